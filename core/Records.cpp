@@ -1,0 +1,32 @@
+#include "Records.h"
+
+QuestionData::QuestionData()
+    : prompt(QLatin1String(""))
+{
+}
+
+QuestionData::~QuestionData()
+{
+    while (!options.isEmpty()) {
+        OptionData *option = options.takeFirst();
+        delete option;
+    }
+}
+
+MainQuestion::~MainQuestion()
+{
+    while (!questions.isEmpty()) {
+        QuestionData *question = questions.takeFirst();
+        delete question;
+    }
+}
+
+void registerRecordMetaTypes()
+{
+    qRegisterMetaType<QList<MainQuestion *>>("QList<MainQuestion*>");
+    qRegisterMetaType<MainQuestion *>("MainQuestion*");
+    qRegisterMetaType<SqliteData *>("SqliteData*");
+    qRegisterMetaType<UserData *>("UserData *");
+    qRegisterMetaType<QList<SqliteData *>>("QList<SqliteData*>");
+    qRegisterMetaType<ExamOutlineData *>("ExamOutlineData*");
+}

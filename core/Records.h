@@ -1,0 +1,115 @@
+#pragma once
+// Plain records that carry rows of the question bank from the data layer to the pages.
+// Whoever receives a record (in a signal or appended to a list) owns it and deletes it.
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+class QuestionTypeInfo;
+
+// One answer option (a row of tQueOpt).
+class OptionData
+{
+public:
+    OptionData() = default;
+
+    int optId = 0;
+    int queId = 0;
+    QString optName;
+    QString optText;
+};
+
+// One question (a row of tQue) with its options and the user's state.
+class QuestionData
+{
+public:
+    QuestionData();
+    ~QuestionData();
+    QuestionData(const QuestionData &) = delete;
+    QuestionData &operator=(const QuestionData &) = delete;
+
+    QString publicQueText;
+    int queId = 0;
+    int cateListId = 0;
+    QString queText;
+    QString answer;
+    QString prompt;
+    bool isDel = false;
+    QList<OptionData *> options;
+    QString userAnswer;
+    bool userFav = false;
+    QString userNote;
+    QDateTime userTime;
+    int userStatus = 0;
+};
+
+// One question group (a row of tCateList) with the questions loaded for it.
+class MainQuestion
+{
+public:
+    MainQuestion() = default;
+    ~MainQuestion();
+    MainQuestion(const MainQuestion &) = delete;
+    MainQuestion &operator=(const MainQuestion &) = delete;
+
+    int cateListId = 0;
+    int cateId = 0;
+    int queTypeId = 0;
+    QString publicQueText;
+    QList<QuestionData *> questions;
+    QuestionTypeInfo *typeInfo = nullptr; // entry of the type map; not owned
+};
+
+// One row of tQueType, kept in the type map of SqliteClass.
+class QuestionTypeInfo
+{
+public:
+    QuestionTypeInfo() = default;
+
+    int queTypeId = 0;
+    QString queTypeName;
+    QString memo;
+    int extra1 = 0; // sixth column
+    int extra2 = 0; // fourth column
+    int extra3 = 0; // fifth column
+};
+
+// Generic row record: nine texts and one date-time; each producer documents its slots.
+class SqliteData
+{
+public:
+    SqliteData() = default;
+
+    QString text[9];
+    QDateTime time;
+};
+
+// The stored user record: fifteen texts in sysRegInfo column order.
+class UserData
+{
+public:
+    UserData() = default;
+
+    QString text[15];
+};
+
+// One entry of the exam guide.
+class ExamOutlineData
+{
+public:
+    ExamOutlineData() = default;
+
+    QString title;
+    QString id;
+    QString content;
+};
+
+Q_DECLARE_METATYPE(MainQuestion *)
+Q_DECLARE_METATYPE(SqliteData *)
+Q_DECLARE_METATYPE(UserData *)
+Q_DECLARE_METATYPE(ExamOutlineData *)
+
+// Registers the record types for queued signals, under the names the signals use.
+void registerRecordMetaTypes();

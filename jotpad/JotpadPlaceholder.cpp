@@ -1,0 +1,2 @@
+// Placeholder until the note book lands.
+int jotpadPlaceholder() { return 0; }

@@ -1,0 +1,1 @@
+int shellPlaceholder() { return 0; }
