@@ -1,0 +1,312 @@
+#include "SqliteClass.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QFile>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextCodec>
+
+#include "KSQLiteCipherDriver.h"
+#include "LoginBaseClass.h"
+#include "StudyConstants.h"
+
+SqliteClass *SqliteClass::s_instance = nullptr;
+
+namespace {
+// The last failure of the calling thread.
+thread_local QString t_lastError;
+// Height of the last picture met by the calling thread's question-text conversion.
+thread_local int t_imageHeight = 0;
+
+QString configText(const QString &key, const QString &fallback)
+{
+    QSettings ini(QStringLiteral("Config.ini"), QSettings::IniFormat);
+    const QString value = ini.value(key).toString();
+    return value.isEmpty() ? fallback : value;
+}
+} // namespace
+
+QString StudyConstants::scramblerKey()
+{
+    return configText(ScramblerKeySetting, DefaultScramblerKey);
+}
+
+SqliteClass *SqliteClass::getSqliteClass()
+{
+    static QBasicMutex creation;
+    QMutexLocker lock(&creation);
+    if (!s_instance)
+        s_instance = new SqliteClass;
+    return s_instance;
+}
+
+QString SqliteClass::bankKey()
+{
+    return configText(StudyConstants::BankKeySetting, StudyConstants::DefaultBankKey);
+}
+
+SqliteClass::SqliteClass()
+    : QObject(nullptr)
+{
+    registerRecordMetaTypes();
+    m_uploadClient = new LoginBaseClass(nullptr);
+    m_driver = new KSQLiteCipherDriver(nullptr);
+    m_db = QSqlDatabase::addDatabase(m_driver);
+    m_examWindowOpen = false;
+    m_userTables << QStringLiteral("ConfigTable") << QStringLiteral("tQueLog")
+                 << QStringLiteral("sysConfig") << QStringLiteral("sysRegInfo");
+    m_questionTables << QStringLiteral("tQue") << QStringLiteral("ytQue");
+}
+
+SqliteClass::~SqliteClass()
+{
+    // The object lives for the whole run; this only runs if somebody deletes it on purpose.
+    qDeleteAll(m_questionTypes);
+}
+
+bool SqliteClass::isOpen() const
+{
+    FairLocker lock(&m_mutex);
+    return m_db.isOpen();
+}
+
+int SqliteClass::openFile(const QString &path, const QString &key)
+{
+    const QFileInfo before(path);
+    const bool existed = before.exists();
+    const bool present = existed && before.size() > 0;
+
+    m_db.setDatabaseName(path);
+    m_db.setPassword(key);
+    if (!m_db.open())
+        return present ? -2 : -1;
+
+    if (!present) {
+        // No bank there: the connection stays on a new, empty database. A file that the
+        // open itself created is removed again so no 0-byte bank is left behind.
+        if (!existed) {
+            const QFileInfo after(path);
+            if (after.exists() && after.size() == 0)
+                QFile::remove(path);
+        }
+        return 1;
+    }
+    if (checkKey())
+        return 2;
+    m_db.close();
+    return 0;
+}
+
+bool SqliteClass::checkKey()
+{
+    QSqlQuery q(m_db);
+    return q.exec(QStringLiteral("select name,sql from sqlite_master where type = 'table'"));
+}
+
+int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, int mode)
+{
+    FairLocker lock(&m_mutex);
+    int result;
+    if (mode == 1) {
+        result = openFile(folderOrPath, key);
+    } else {
+        result = openFile(folderOrPath + QStringLiteral("/DarezedAD.db"), key);
+        m_dataDir = folderOrPath;
+    }
+
+    switch (result) {
+    case 2:
+        break;
+    case 1:
+        qDebug() << "create sql sucess";
+        setLastErrorText(QStringLiteral("缺少[%1]数据库文件.").arg(folderOrPath));
+        break;
+    case 0:
+        // The key itself is never shown or logged.
+        setLastErrorText(QStringLiteral("错误的数据库密码"));
+        break;
+    default:
+        setLastErrorText(QStringLiteral("打开[%1]数据库失败.").arg(folderOrPath));
+        break;
+    }
+    return result;
+}
+
+void SqliteClass::openOtherDatabase(const QString &path)
+{
+    getSqliteClass()->openDatabase(path, bankKey(), 1);
+}
+
+void SqliteClass::closeDatabase()
+{
+    FairLocker lock(&m_mutex);
+    if (m_db.isOpen())
+        m_db.close();
+}
+
+bool SqliteClass::runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    FairLocker lock(&m_mutex);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = query.exec(statement);
+    } else {
+        ok = query.prepare(statement);
+        if (ok) {
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            ok = query.exec();
+        }
+    }
+    if (!ok)
+        setQueryError(statement, query);
+    return ok;
+}
+
+void SqliteClass::setQueryError(const QString &statement, const QSqlQuery &query)
+{
+    setLastErrorText(QStringLiteral("%1:%2").arg(statement, query.lastError().text()));
+}
+
+void SqliteClass::setLastErrorText(const QString &text)
+{
+    t_lastError = text;
+}
+
+int SqliteClass::execSql(const QString &statement)
+{
+    return execSql(statement, {});
+}
+
+int SqliteClass::execSql(const QString &statement, const QVariantList &values)
+{
+    FairLocker lock(&m_mutex);
+    QSqlQuery q(m_db);
+    return runQuery(q, statement, values) ? 0 : -1;
+}
+
+QString SqliteClass::lastErrorText() const
+{
+    return QStringLiteral("[Error:]") + t_lastError;
+}
+
+QString SqliteClass::lastError() const
+{
+    return t_lastError;
+}
+
+QString SqliteClass::getDataDir() const
+{
+    FairLocker lock(&m_mutex);
+    return m_dataDir;
+}
+
+bool SqliteClass::beginTransaction()
+{
+    m_mutex.lock();
+    if (m_db.transaction())
+        return true;
+    setLastErrorText(QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()));
+    m_mutex.unlock();
+    return false;
+}
+
+bool SqliteClass::commitTransaction()
+{
+    const bool ok = m_db.commit();
+    if (!ok) {
+        setLastErrorText(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()));
+        m_db.rollback();
+    }
+    m_mutex.unlock();
+    return ok;
+}
+
+void SqliteClass::rollbackTransaction()
+{
+    m_db.rollback();
+    m_mutex.unlock();
+}
+
+int SqliteClass::loadQuestionTypes()
+{
+    FairLocker lock(&m_mutex);
+    QSqlQuery q(m_db);
+    const QString sql = QStringLiteral("select * from tQueType");
+    if (!runQuery(q, sql))
+        return -1;
+
+    // Records that pages still point at stay valid: an entry is updated in place when its
+    // id is still there and only entries gone from the table are freed.
+    QMap<int, QuestionTypeInfo *> fresh;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        QuestionTypeInfo *info = fresh.value(id);
+        if (!info)
+            info = m_questionTypes.take(id);
+        if (!info)
+            info = new QuestionTypeInfo;
+        info->queTypeId = id;
+        info->queTypeName = q.value(1).toString();
+        info->memo = q.value(2).toString();
+        info->extra2 = q.value(3).toInt();
+        info->extra3 = q.value(4).toInt();
+        info->extra1 = q.value(5).toInt();
+        fresh.insert(id, info);
+    }
+    qDeleteAll(m_questionTypes);
+    m_questionTypes = fresh;
+    return 0;
+}
+
+int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
+{
+    FairLocker lock(&m_mutex);
+    info = m_questionTypes.value(typeId, nullptr);
+    return 0;
+}
+
+bool SqliteClass::isGroupType(int typeId)
+{
+    return typeId == 3 || typeId == 4 || typeId == 7;
+}
+
+bool SqliteClass::isExamWindowOpen() const
+{
+    FairLocker lock(&m_mutex);
+    return m_examWindowOpen;
+}
+
+void SqliteClass::setExamWindowOpen(bool open)
+{
+    FairLocker lock(&m_mutex);
+    m_examWindowOpen = open;
+}
+
+int SqliteClass::imageHeight() const
+{
+    return t_imageHeight;
+}
+
+void SqliteClass::setImageHeight(int height)
+{
+    t_imageHeight = height;
+}
+
+QString SqliteClass::scrambleText(const QString &text) const
+{
+    if (text.isEmpty())
+        return text;
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    const QByteArray encoded = gbk ? gbk->fromUnicode(text) : text.toLocal8Bit();
+    const QByteArray key = StudyConstants::scramblerKey().toLocal8Bit();
+    if (key.isEmpty())
+        return QString::fromLatin1(encoded.toBase64());
+    QByteArray out;
+    out.reserve(encoded.size());
+    for (int i = 0; i < encoded.size(); ++i)
+        out.append(char(encoded.at(i) ^ key.at(i % key.size())));
+    return QString::fromLatin1(out.toBase64());
+}

@@ -1,1 +1,0 @@
-int shellPlaceholder() { return 0; }

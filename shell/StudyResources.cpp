@@ -1,0 +1,8 @@
+#include "StudyResources.h"
+
+#include <QtGlobal>
+
+void initStudyResources()
+{
+    Q_INIT_RESOURCE(studydesk_resources);
+}

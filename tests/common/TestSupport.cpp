@@ -1,0 +1,63 @@
+#include "TestSupport.h"
+
+#include <QMutexLocker>
+
+namespace TestSupport {
+
+namespace {
+WarningTrap *g_trap = nullptr;
+}
+
+WarningTrap::WarningTrap(const QStringList &fragments)
+    : m_fragments(fragments)
+{
+    g_trap = this;
+    m_previous = qInstallMessageHandler(&WarningTrap::handler);
+}
+
+WarningTrap::~WarningTrap()
+{
+    qInstallMessageHandler(m_previous);
+    g_trap = nullptr;
+}
+
+QStringList WarningTrap::caught() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_caught;
+}
+
+void WarningTrap::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    WarningTrap *trap = g_trap;
+    if (trap && type != QtDebugMsg && type != QtInfoMsg) {
+        for (const QString &fragment : trap->m_fragments) {
+            if (message.contains(fragment, Qt::CaseInsensitive)) {
+                QMutexLocker lock(&trap->m_lock);
+                trap->m_caught << message;
+                break;
+            }
+        }
+    }
+    if (trap && trap->m_previous)
+        trap->m_previous(type, context, message);
+}
+
+QStringList threadWarningFragments()
+{
+    return {QStringLiteral("thread"), QStringLiteral("QSqlDatabase"), QStringLiteral("connection"),
+            QStringLiteral("QObject::"), QStringLiteral("QSocketNotifier"), QStringLiteral("QBasicTimer"),
+            QStringLiteral("QSqlQuery")};
+}
+
+QString sourceDir()
+{
+    return QString::fromLocal8Bit(qgetenv("SD_SOURCE_DIR"));
+}
+
+QString binaryDir()
+{
+    return QString::fromLocal8Bit(qgetenv("SD_BINARY_DIR"));
+}
+
+} // namespace TestSupport

@@ -1,0 +1,274 @@
+// The database object: opening and key proof, error convention, type map, small services.
+
+#include <QtTest>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "BankBuilder.h"
+#include "SqliteClass.h"
+#include "StudyConstants.h"
+
+namespace {
+const QString kKey = StudyConstants::DefaultBankKey;
+
+bool makeBank(const QString &folder, const QString &key = kKey)
+{
+    BankBuilder b(folder, key);
+    bool ok = b.create();
+    ok = ok && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
+    ok = ok && b.addQuestionType(7, QStringLiteral("B1型题"), QStringLiteral("配伍"), 5) > 0;
+    ok = ok && b.finish();
+    if (!ok)
+        qWarning() << b.errorString();
+    return ok;
+}
+} // namespace
+
+class tst_SqliteClass : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SqliteClass *db = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        db = SqliteClass::getSqliteClass();
+        QCOMPARE(SqliteClass::getSqliteClass(), db);
+        QVERIFY(!db->isOpen());
+        QVERIFY(makeBank(m_dir.filePath(QStringLiteral("good"))));
+    }
+
+    void openDatabase_data()
+    {
+        QTest::addColumn<QString>("setup");   // what lies in the folder
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("openAfter");
+        QTest::addColumn<QString>("errorStart");
+        QTest::addColumn<bool>("dataDirSet");
+
+        QTest::newRow("right key") << "good" << kKey << 0 << 2 << true << "" << true;
+        QTest::newRow("wrong key") << "good" << "not the key" << 0 << 0 << false << "错误的数据库密码" << true;
+        QTest::newRow("missing file") << "missing" << kKey << 0 << 1 << true << "缺少[" << true;
+        QTest::newRow("0-byte file") << "zero" << kKey << 0 << 1 << true << "缺少[" << true;
+        QTest::newRow("garbage file") << "garbage" << kKey << 0 << 0 << false << "错误的数据库密码" << true;
+        QTest::newRow("unopenable file") << "directory" << kKey << 0 << -2 << false << "打开[" << true;
+        QTest::newRow("unopenable, no file") << "nofolder" << kKey << 0 << -1 << false << "打开[" << true;
+        QTest::newRow("mode 1 right key") << "good" << kKey << 1 << 2 << true << "" << false;
+        QTest::newRow("mode 1 missing") << "missing" << kKey << 1 << 1 << true << "缺少[" << false;
+    }
+
+    void openDatabase()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, key);
+        QFETCH(int, mode);
+        QFETCH(int, result);
+        QFETCH(bool, openAfter);
+        QFETCH(QString, errorStart);
+        QFETCH(bool, dataDirSet);
+
+        QString folder = m_dir.filePath(setup);
+        if (setup == QLatin1String("missing")) {
+            QDir().mkpath(folder);
+        } else if (setup == QLatin1String("zero")) {
+            QDir().mkpath(folder);
+            QFile f(folder + QStringLiteral("/DarezedAD.db"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (setup == QLatin1String("garbage")) {
+            QDir().mkpath(folder);
+            QFile f(folder + QStringLiteral("/DarezedAD.db"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        } else if (setup == QLatin1String("directory")) {
+            // A directory where the bank file should be: not openable, but "present".
+            QDir().mkpath(folder + QStringLiteral("/DarezedAD.db"));
+            QFile marker(folder + QStringLiteral("/DarezedAD.db/filler"));
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            marker.write("x");
+        } else if (setup == QLatin1String("nofolder")) {
+            folder = m_dir.filePath(QStringLiteral("no/such/folder"));
+        }
+        const QString path = folder + QStringLiteral("/DarezedAD.db");
+        const QByteArray before = QFileInfo(path).isFile() ? [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }() : QByteArray();
+
+        db->closeDatabase();
+        const QString unchangedDir = QStringLiteral("/previous/folder");
+        db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, 0); // sets a data folder
+        db->closeDatabase();
+        const QString dirBefore = db->getDataDir();
+        Q_UNUSED(unchangedDir);
+
+        const int r = db->openDatabase(mode == 1 ? path : folder, key, mode);
+        QCOMPARE(r, result);
+        QCOMPARE(db->isOpen(), openAfter);
+        if (!errorStart.isEmpty())
+            QVERIFY2(db->lastError().startsWith(errorStart), qPrintable(db->lastError()));
+        if (result == 0) {
+            // The message never carries the key or a scrambled form of it.
+            QCOMPARE(db->lastError(), QStringLiteral("错误的数据库密码"));
+            QVERIFY(!db->lastErrorText().contains(key));
+            QVERIFY(!db->lastErrorText().contains(db->scrambleText(key)));
+        }
+        if (result == 1) {
+            QCOMPARE(db->lastError(), QStringLiteral("缺少[%1]数据库文件.").arg(mode == 1 ? path : folder));
+            // No 0-byte bank is left behind where there was none.
+            if (setup == QLatin1String("missing"))
+                QVERIFY(!QFileInfo::exists(path));
+        }
+        QCOMPARE(db->getDataDir(), dataDirSet ? folder : dirBefore);
+
+        // A file that was there is never removed or changed by a failed or refused open.
+        if (!before.isEmpty() || setup == QLatin1String("zero")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+        db->closeDatabase();
+    }
+
+    void errorConvention()
+    {
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, 0), 2);
+        const QString bad = QStringLiteral("select nothing from nowhere");
+        QCOMPARE(db->execSql(bad), -1);
+        const QString text = db->lastErrorText();
+        QVERIFY(text.startsWith(QStringLiteral("[Error:]") + bad + QLatin1Char(':')));
+        QVERIFY(text.contains(QStringLiteral("no such table")));
+        // A success leaves the last error as it was.
+        QCOMPARE(db->execSql(QStringLiteral("select count(*) from tQue")), 0);
+        QCOMPARE(db->lastErrorText(), text);
+        // Bound values with quotes.
+        QCOMPARE(db->execSql(QStringLiteral("insert into sysConfig (key, value, memo) values (?, ?, ?)"),
+                             {QStringLiteral("k'1"), QStringLiteral("v\"'2"), QStringLiteral("")}),
+                 0);
+        QSqlQuery q(db->database());
+        QVERIFY(db->runQuery(q, QStringLiteral("select value from sysConfig where key = ?"), {QStringLiteral("k'1")}));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("v\"'2"));
+    }
+
+    void lastErrorIsPerThread()
+    {
+        db->setLastErrorText(QStringLiteral("gui thread failure"));
+        QString other;
+        QThread *t = QThread::create([&] {
+            db->execSql(QStringLiteral("select * from no_table_here"));
+            other = db->lastError();
+        });
+        t->start();
+        t->wait();
+        delete t;
+        QVERIFY(other.contains(QStringLiteral("no_table_here")));
+        QCOMPARE(db->lastError(), QStringLiteral("gui thread failure"));
+    }
+
+    void questionTypes()
+    {
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, 0), 2);
+        QCOMPARE(db->loadQuestionTypes(), 0);
+        QuestionTypeInfo *info = reinterpret_cast<QuestionTypeInfo *>(1);
+        QCOMPARE(db->getQuestionType(info, 1), 0);
+        QVERIFY(info);
+        QCOMPARE(info->queTypeName, QStringLiteral("A1型题"));
+        QCOMPARE(info->memo, QStringLiteral("单选"));
+        QCOMPARE(info->extra1, 20); // exam_count, the sixth column
+        QuestionTypeInfo *first = info;
+
+        // Reloading keeps the records that pages point at.
+        QCOMPARE(db->execSql(QStringLiteral("update tQueType set queTypeName = ? where queTypeId = 1"),
+                             {QStringLiteral("单选题")}),
+                 0);
+        QCOMPARE(db->loadQuestionTypes(), 0);
+        QCOMPARE(db->getQuestionType(info, 1), 0);
+        QCOMPARE(info, first);
+        QCOMPARE(info->queTypeName, QStringLiteral("单选题"));
+
+        QCOMPARE(db->getQuestionType(info, 99), 0);
+        QVERIFY(!info);
+
+        // A failing reload leaves the map as it was.
+        db->closeDatabase();
+        QCOMPARE(db->loadQuestionTypes(), -1);
+        QCOMPARE(db->getQuestionType(info, 7), 0);
+        QVERIFY(info);
+    }
+
+    void groupTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("group");
+        for (int t : {1, 2, 5, 6, 10, 11, 12, 0, -1, 99})
+            QTest::newRow(qPrintable(QString::number(t))) << t << false;
+        for (int t : {3, 4, 7})
+            QTest::newRow(qPrintable(QString::number(t))) << t << true;
+    }
+
+    void groupTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, group);
+        QCOMPARE(SqliteClass::isGroupType(type), group);
+    }
+
+    void scrambler()
+    {
+        QCOMPARE(db->scrambleText(QString()), QString());
+        QCOMPARE(db->scrambleText(QStringLiteral("")), QStringLiteral(""));
+        // XOR with the repeating key, then Base64: undo it and compare.
+        const QString text = QStringLiteral("中医ABC");
+        const QByteArray decoded = QByteArray::fromBase64(db->scrambleText(text).toLatin1());
+        const QByteArray key = StudyConstants::scramblerKey().toLocal8Bit();
+        QByteArray plain;
+        for (int i = 0; i < decoded.size(); ++i)
+            plain.append(char(decoded.at(i) ^ key.at(i % key.size())));
+        QCOMPARE(QTextCodec::codecForName("GBK")->toUnicode(plain), text);
+    }
+
+    void examWindowFlag()
+    {
+        QVERIFY(!db->isExamWindowOpen());
+        db->setExamWindowOpen(true);
+        QVERIFY(db->isExamWindowOpen());
+        db->setExamWindowOpen(false);
+        QVERIFY(!db->isExamWindowOpen());
+    }
+
+    void openOtherKeepsDataDir()
+    {
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, 0), 2);
+        QVERIFY(makeBank(m_dir.filePath(QStringLiteral("other"))));
+        SqliteClass::openOtherDatabase(m_dir.filePath(QStringLiteral("other/DarezedAD.db")));
+        QVERIFY(db->isOpen());
+        QCOMPARE(db->getDataDir(), m_dir.filePath(QStringLiteral("good")));
+        db->closeDatabase();
+    }
+
+    void bankKeyIsASetting()
+    {
+        QCOMPARE(SqliteClass::bankKey(), StudyConstants::DefaultBankKey);
+        QCOMPARE(StudyConstants::DefaultBankKey.size(), 27);
+        // A key set in Config.ini (beside the program: the current folder) takes over.
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        {
+            QSettings ini(QStringLiteral("Config.ini"), QSettings::IniFormat);
+            ini.setValue(StudyConstants::BankKeySetting, QStringLiteral("another key"));
+        }
+        QCOMPARE(SqliteClass::bankKey(), QStringLiteral("another key"));
+        QFile::remove(QStringLiteral("Config.ini"));
+        QVERIFY(QDir::setCurrent(old));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SqliteClass)
+#include "tst_sqliteclass.moc"
