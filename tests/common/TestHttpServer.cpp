@@ -1,0 +1,307 @@
+#include "TestHttpServer.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// One client connection: parses requests (keep-alive) and writes the replies.
+class Connection : public QObject
+{
+public:
+    Connection(QTcpSocket *socket, TestHttpServer *server)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_server(server)
+    {
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+private:
+    void onReadyRead()
+    {
+        m_buffer += m_socket->readAll();
+        while (!m_busy) {
+            const int headerEnd = m_buffer.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
+            TestHttpServer::Request request;
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.method = first.value(0);
+            request.rawTarget = first.value(1);
+            for (int i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines.at(i).trimmed();
+                const int colon = line.indexOf(':');
+                if (colon > 0)
+                    request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+            }
+            const int length = request.headers.value("content-length").toInt();
+            if (m_buffer.size() < headerEnd + 4 + length)
+                return;
+            request.body = m_buffer.mid(headerEnd + 4, length);
+            m_buffer.remove(0, headerEnd + 4 + length);
+
+            const QUrl target(QString::fromLatin1("http://localhost") + QString::fromLatin1(request.rawTarget));
+            request.path = target.path();
+            request.query = QUrlQuery(target);
+            m_server->record(request);
+            const TestHttpServer::Reply reply = m_server->replyFor(request);
+            m_busy = true;
+            if (reply.delayMs > 0) {
+                QPointer<Connection> self(this);
+                QTimer::singleShot(reply.delayMs, this, [this, request, reply] { answer(request, reply); });
+            } else {
+                answer(request, reply);
+            }
+        }
+    }
+
+    void answer(const TestHttpServer::Request &request, const TestHttpServer::Reply &reply)
+    {
+        if (reply.dropWithoutReply) {
+            m_socket->abort();
+            return;
+        }
+        int status = reply.status;
+        QByteArray body = reply.body;
+        QList<QPair<QByteArray, QByteArray>> headers = reply.headers;
+        const QByteArray range = request.header("range");
+        if (!range.isEmpty() && reply.honourRange && status == 200) {
+            static const QRegularExpression pattern(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
+            const QRegularExpressionMatch m = pattern.match(QString::fromLatin1(range));
+            if (m.hasMatch()) {
+                const qint64 total = body.size();
+                const qint64 from = m.captured(1).toLongLong();
+                qint64 to = m.captured(2).isEmpty() ? total - 1 : m.captured(2).toLongLong();
+                if (from >= total) {
+                    status = 416;
+                    headers << qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(total));
+                    body.clear();
+                } else {
+                    to = qMin(to, total - 1);
+                    status = 206;
+                    headers << qMakePair(QByteArray("Content-Range"),
+                                         "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
+                                             + QByteArray::number(total));
+                    body = body.mid(int(from), int(to - from + 1));
+                }
+            }
+        }
+        if (!reply.location.isEmpty())
+            headers << qMakePair(QByteArray("Location"), reply.location);
+
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+        out += "Content-Type: " + reply.contentType + "\r\n";
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (!reply.honourRange)
+            out += "Accept-Ranges: none\r\n";
+        else
+            out += "Accept-Ranges: bytes\r\n";
+        for (const auto &h : headers)
+            out += h.first + ": " + h.second + "\r\n";
+        const bool cut = reply.cutAfter >= 0 && reply.cutAfter < body.size();
+        if (cut)
+            out += "Connection: close\r\n";
+        out += "\r\n";
+        if (request.method != "HEAD")
+            out += cut ? body.left(reply.cutAfter) : body;
+        m_socket->write(out);
+        if (cut) {
+            m_socket->flush();
+            m_socket->disconnectFromHost();
+            return;
+        }
+        m_busy = false;
+        if (!m_buffer.isEmpty())
+            QTimer::singleShot(0, this, [this] { onReadyRead(); });
+    }
+
+    QTcpSocket *m_socket;
+    TestHttpServer *m_server;
+    QByteArray m_buffer;
+    bool m_busy = false;
+};
+
+} // namespace
+
+TestHttpServer::Reply TestHttpServer::Reply::text(const QByteArray &body, int status)
+{
+    Reply r;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::json(const QByteArray &body, int status)
+{
+    Reply r = text(body, status);
+    r.contentType = "application/json; charset=utf-8";
+    return r;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::file(const QByteArray &body)
+{
+    Reply r = text(body);
+    r.contentType = "application/octet-stream";
+    return r;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::redirect(const QByteArray &location, int status)
+{
+    Reply r = text(QByteArray(), status);
+    r.location = location;
+    return r;
+}
+
+TestHttpServer::TestHttpServer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    if (m_thread) {
+        QMetaObject::invokeMethod(m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_context;
+        delete m_thread;
+    }
+}
+
+bool TestHttpServer::start()
+{
+    if (m_thread)
+        return true;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("TestHttpServer"));
+    m_context = new QObject;
+    m_context->moveToThread(m_thread);
+    m_thread->start();
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &ok] {
+            m_server = new QTcpServer;
+            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+                while (QTcpSocket *socket = m_server->nextPendingConnection())
+                    new Connection(socket, this);
+            });
+            ok = m_server->listen(QHostAddress::LocalHost, 0);
+            m_port = m_server->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+QString TestHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QUrl TestHttpServer::url(const QString &pathAndQuery) const
+{
+    return QUrl(baseUrl() + pathAndQuery);
+}
+
+void TestHttpServer::route(const QByteArray &method, const QString &path, const Reply &reply)
+{
+    route(method, path, Handler([reply](const Request &) { return reply; }));
+}
+
+void TestHttpServer::route(const QByteArray &method, const QString &path, const Handler &handler)
+{
+    QMutexLocker lock(&m_lock);
+    // A newer route for the same method and path takes the place of the older one.
+    for (int i = m_routes.size() - 1; i >= 0; --i) {
+        if (m_routes.at(i).method == method && m_routes.at(i).path == path)
+            m_routes.removeAt(i);
+    }
+    m_routes.append({method, path, handler});
+}
+
+void TestHttpServer::clearRoutes()
+{
+    QMutexLocker lock(&m_lock);
+    m_routes.clear();
+}
+
+void TestHttpServer::setFallback(const Handler &handler)
+{
+    QMutexLocker lock(&m_lock);
+    m_fallback = handler;
+}
+
+TestHttpServer::Reply TestHttpServer::replyFor(const Request &request)
+{
+    Handler handler;
+    {
+        QMutexLocker lock(&m_lock);
+        for (const Route &r : qAsConst(m_routes)) {
+            if ((r.method == "*" || r.method == request.method) && r.path == request.path) {
+                handler = r.handler;
+                break;
+            }
+        }
+        if (!handler)
+            handler = m_fallback;
+    }
+    if (handler)
+        return handler(request);
+    return Reply::text("not found", 404);
+}
+
+void TestHttpServer::record(const Request &request)
+{
+    QMutexLocker lock(&m_lock);
+    m_requests.append(request);
+}
+
+QList<TestHttpServer::Request> TestHttpServer::requests() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_requests;
+}
+
+QList<TestHttpServer::Request> TestHttpServer::requestsTo(const QString &path) const
+{
+    QMutexLocker lock(&m_lock);
+    QList<Request> out;
+    for (const Request &r : m_requests) {
+        if (r.path == path)
+            out.append(r);
+    }
+    return out;
+}
+
+void TestHttpServer::clearRequests()
+{
+    QMutexLocker lock(&m_lock);
+    m_requests.clear();
+}

@@ -1,0 +1,103 @@
+#pragma once
+// A small HTTP/1.1 server for the tests: it listens on 127.0.0.1 (a free port), answers from a
+// table of routes and records every request with its headers and body. It runs on a thread of
+// its own, so code that waits for a reply in a local event loop (or blocks) still gets one.
+//
+//   TestHttpServer server;
+//   QVERIFY(server.start());
+//   server.route("GET", "/catalogue", TestHttpServer::Reply::json(R"({"code":1})"));
+//   ... point the program's host setting at server.baseUrl() ...
+//   QCOMPARE(server.requests().size(), 1);
+//
+// A reply can come with a status, headers, a delay, a body cut off after some bytes (the
+// announced length stays that of the whole body), a redirect, and byte ranges (206 and 416, or
+// a server that ignores Range and sends the whole body with 200).
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+
+class QThread;
+class QTcpServer;
+
+class TestHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QString path;             // without the query
+        QUrlQuery query;          // decoded query items
+        QByteArray rawTarget;     // the request target as sent
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+        QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    };
+
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "text/plain; charset=utf-8";
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        int delayMs = 0;         // wait this long before answering
+        int cutAfter = -1;       // send only this many body bytes, then drop the connection
+        QByteArray location;     // with a 3xx status: the Location header
+        bool honourRange = true; // false: a server that ignores Range headers
+        bool dropWithoutReply = false; // close the connection at once (a network error)
+
+        static Reply text(const QByteArray &body, int status = 200);
+        static Reply json(const QByteArray &body, int status = 200);
+        static Reply file(const QByteArray &body); // application/octet-stream
+        static Reply redirect(const QByteArray &location, int status = 302);
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
+
+    bool start();
+    quint16 port() const { return m_port; }
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+    QUrl url(const QString &pathAndQuery) const;
+
+    // A fixed reply for a method ("*" for any) and a path (exact, without the query).
+    void route(const QByteArray &method, const QString &path, const Reply &reply);
+    // A reply computed per request.
+    void route(const QByteArray &method, const QString &path, const Handler &handler);
+    void clearRoutes();
+    // Unrouted requests get 404 unless a fallback is set.
+    void setFallback(const Handler &handler);
+
+    QList<Request> requests() const;
+    QList<Request> requestsTo(const QString &path) const;
+    void clearRequests();
+
+    // Used by the connection handler on the server thread.
+    Reply replyFor(const Request &request);
+    void record(const Request &request);
+
+private:
+    struct Route {
+        QByteArray method;
+        QString path;
+        Handler handler;
+    };
+
+    mutable QMutex m_lock;
+    QList<Route> m_routes;
+    Handler m_fallback;
+    QList<Request> m_requests;
+    QThread *m_thread = nullptr;
+    QObject *m_context = nullptr; // lives on the server thread
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,145 @@
+// The loopback HTTP server the network tests talk to.
+
+#include <QtTest>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "TestHttpServer.h"
+
+namespace {
+struct Result {
+    int status = 0;
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray contentRange;
+};
+
+Result fetch(QNetworkAccessManager &nam, QNetworkRequest request, const QByteArray &verb = "GET",
+             const QByteArray &body = QByteArray())
+{
+    QNetworkReply *reply = nam.sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    Result r;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.body = reply->readAll();
+    r.error = reply->error();
+    r.contentRange = reply->rawHeader("Content-Range");
+    reply->deleteLater();
+    return r;
+}
+} // namespace
+
+class tst_TestHttpServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer server;
+    QNetworkAccessManager nam;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        QVERIFY(server.port() > 0);
+        server.route("GET", "/json", TestHttpServer::Reply::json(R"({"code":1})"));
+        server.route("*", "/echo", [](const TestHttpServer::Request &r) {
+            return TestHttpServer::Reply::text(r.method + ' ' + r.query.queryItemValue(QStringLiteral("a")).toUtf8() + ' ' + r.body);
+        });
+        TestHttpServer::Reply cut = TestHttpServer::Reply::file(QByteArray(10000, 'x'));
+        cut.cutAfter = 100;
+        server.route("GET", "/cut", cut);
+        server.route("GET", "/file", TestHttpServer::Reply::file("0123456789"));
+        TestHttpServer::Reply ignoring = TestHttpServer::Reply::file("0123456789");
+        ignoring.honourRange = false;
+        server.route("GET", "/norange", ignoring);
+        server.route("GET", "/moved", TestHttpServer::Reply::redirect("/json"));
+        TestHttpServer::Reply slow = TestHttpServer::Reply::text("late");
+        slow.delayMs = 200;
+        server.route("GET", "/slow", slow);
+        TestHttpServer::Reply drop;
+        drop.dropWithoutReply = true;
+        server.route("GET", "/drop", drop);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("networkError");
+        QTest::newRow("json") << "/json" << QByteArray() << 200 << QByteArray(R"({"code":1})") << false;
+        QTest::newRow("404") << "/nothing" << QByteArray() << 404 << QByteArray("not found") << true;
+        QTest::newRow("range from") << "/file" << QByteArray("bytes=4-") << 206 << QByteArray("456789") << false;
+        QTest::newRow("range from-to") << "/file" << QByteArray("bytes=2-3") << 206 << QByteArray("23") << false;
+        QTest::newRow("range past end") << "/file" << QByteArray("bytes=10-") << 416 << QByteArray() << true;
+        QTest::newRow("range ignored") << "/norange" << QByteArray("bytes=4-") << 200 << QByteArray("0123456789") << false;
+        QTest::newRow("redirect followed") << "/moved" << QByteArray() << 200 << QByteArray(R"({"code":1})") << false;
+        QTest::newRow("delay") << "/slow" << QByteArray() << 200 << QByteArray("late") << false;
+        QTest::newRow("query decoded") << "/echo?a=%E4%B8%AD%20b" << QByteArray() << 200 << QByteArray("GET 中 b ") << false;
+    }
+
+    void replies()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, networkError);
+        QNetworkRequest request(server.url(path));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        const Result r = fetch(nam, request);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.body, body);
+        QCOMPARE(r.error != QNetworkReply::NoError, networkError);
+    }
+
+    void cutOffBodyIsAnError()
+    {
+        const Result r = fetch(nam, QNetworkRequest(server.url(QStringLiteral("/cut"))));
+        QVERIFY(r.error != QNetworkReply::NoError);
+        QVERIFY(r.body.size() <= 100);
+    }
+
+    void droppedConnectionIsAnError()
+    {
+        const Result r = fetch(nam, QNetworkRequest(server.url(QStringLiteral("/drop"))));
+        QVERIFY(r.error != QNetworkReply::NoError);
+        QCOMPARE(r.status, 0);
+    }
+
+    void recordsRequests()
+    {
+        server.clearRequests();
+        QNetworkRequest request(server.url(QStringLiteral("/echo?a=1")));
+        request.setRawHeader("X-Product", "studydesk");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain");
+        const Result r = fetch(nam, request, "POST", "payload");
+        QCOMPARE(r.body, QByteArray("POST 1 payload"));
+        const QList<TestHttpServer::Request> seen = server.requestsTo(QStringLiteral("/echo"));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().method, QByteArray("POST"));
+        QCOMPARE(seen.first().header("x-product"), QByteArray("studydesk"));
+        QCOMPARE(seen.first().body, QByteArray("payload"));
+        QCOMPARE(seen.first().query.queryItemValue(QStringLiteral("a")), QStringLiteral("1"));
+    }
+
+    void answersWhileTheCallerBlocks()
+    {
+        // The server runs on its own thread: a blocking wait in the caller still gets a reply.
+        QNetworkReply *reply = nam.get(QNetworkRequest(server.url(QStringLiteral("/json"))));
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QCOMPARE(reply->readAll(), QByteArray(R"({"code":1})"));
+        delete reply;
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TestHttpServer)
+#include "tst_testhttpserver.moc"
