@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFont>
 #include <QSettings>
 
 namespace {
@@ -77,4 +78,12 @@ void PublicData::setAutoRun(bool on)
     if (!Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on))
         qDebug() << "PublicData::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
     writeConfig(QStringLiteral("AutoRun/Jotpad"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void PublicData::installFonts()
+{
+    const QStringList cjk{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")};
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("Microsoft Yahei"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
 }
