@@ -89,10 +89,10 @@ void CustomizeCalendarWidget::initMonthMenu()
         return;
     m_monthMenu = new QMenu;
     m_monthMenu->setStyleSheet(
-        QStringLiteral("QMenu{ background-color: rgb(%1);border-bottom:1px solid white;}"
+        QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
                        "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;"
                        "background-color: transparent;padding:5px 25px 5px 20px;margin:2px;}"
-                       "QMenu::item:selected{background-color: rgb(%2);color:rgb(255,255,255);}")
+                       "QMenu::item:selected{background-color: rgba(%2);color:rgb(255,255,255);}")
             .arg(PublicData::colorToString(PublicData::instance()->lightColor),
                  PublicData::colorToString(PublicData::instance()->themeColor)));
     for (int i = 0; i < m_monthNames.size(); ++i) {

@@ -19,6 +19,11 @@ FindBaseListView::FindBaseListView(QWidget *parent)
     setAlternatingRowColors(true);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    // The painter fills selected rows light grey; the style's selection look keeps to that colour.
+    QPalette p = palette();
+    p.setColor(QPalette::Highlight, QColor(245, 244, 244));
+    p.setColor(QPalette::HighlightedText, QColor(89, 89, 89));
+    setPalette(p);
 }
 
 void FindBaseListView::dragMoveEvent(QDragMoveEvent *event)

@@ -44,6 +44,9 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     ui->listView->setFocusPolicy(Qt::NoFocus);
     ui->listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->widget_right->hide();
+    ui->splitter->setChildrenCollapsible(false);
+    ui->splitter->setStretchFactor(0, 3);
+    ui->splitter->setStretchFactor(1, 2);
     connect(ui->splitter, &QSplitter::splitterMoved, this, &NoteBookWidget::receivesplitterMoved);
     PublicData *data = PublicData::instance();
     ui->comboBox_one->addItems(data->categoryList);
@@ -191,7 +194,16 @@ void NoteBookWidget::closeEditor()
 
 void NoteBookWidget::openNoteAt(const QModelIndex &index)
 {
-    ui->widget_right->show();
+    if (ui->widget_right->isHidden()) {
+        ui->widget_right->show();
+        const QList<int> sizes = ui->splitter->sizes();
+        if (sizes.value(1) < 50) {
+            const int total = sizes.value(0) + sizes.value(1);
+            // The left pane keeps room for its row of buttons and the search field.
+            const int left = qMax(total * 3 / 5, qMin(460, total - 180));
+            ui->splitter->setSizes({left, total - left});
+        }
+    }
     NoteRecord *note = noteAt(index.row());
     if (!note) {
         qDebug() << "data is empty";
