@@ -8,7 +8,9 @@
 #include "SqliteClass.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -131,6 +133,7 @@ private slots:
     void autostartBox();
     void doubleClickOnTitleMaximises();
     void closingWithNoteBookOpen();
+    void dragMovesWindowAfterThreshold();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -576,6 +579,28 @@ void TestWidgets::closingWithNoteBookOpen()
     clickBadge(book, 1, FindListViewDelegate::Level);
     delete w;
     QCOMPARE(SqliteClass::instance()->countNotes(QDate::currentDate().toString("yyyyMMdd")), 1);
+}
+
+// Where the window manager offers no move (here: offscreen), the window follows the pointer, but only
+// once the pointer has passed the drag distance.
+void TestWidgets::dragMovesWindowAfterThreshold()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    w->move(100, 100);
+    const QPoint start = w->pos();
+    auto send = [&w](QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, local, w->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(w.data(), &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(301, 10), Qt::LeftButton);
+    QCOMPARE(w->pos(), start);
+    send(QEvent::MouseMove, QPoint(340, 40), Qt::LeftButton);
+    QCOMPARE(w->pos(), start + QPoint(40, 30));
+    send(QEvent::MouseButtonRelease, QPoint(340, 40), Qt::NoButton);
+    send(QEvent::MouseMove, QPoint(400, 80), Qt::NoButton);
+    QCOMPARE(w->pos(), start + QPoint(40, 30));
 }
 
 QTEST_MAIN(TestWidgets)
