@@ -1,11 +1,17 @@
+#include "MainWidget.h"
+#include "PublicData.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QLabel w(QStringLiteral("Jotpad"));
-    w.resize(400, 300);
+    // Every relative path (NoteBook.db, Config.ini) resolves against the program folder.
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    Q_INIT_RESOURCE(jotpad_resources);
+    PublicData::installFonts();
+    MainWidget w;
     w.show();
     return app.exec();
 }

@@ -1,0 +1,13 @@
+#pragma once
+#include <QStyledItemDelegate>
+
+// Paints one day of the month grid: day number, lower text and the note-count badge.
+class CalendarTableViewItem : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit CalendarTableViewItem(QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+};

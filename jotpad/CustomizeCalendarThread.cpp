@@ -1,0 +1,151 @@
+#include "CustomizeCalendarThread.h"
+
+#include "SqliteClass.h"
+
+#include <QDebug>
+
+namespace {
+
+void setColors(CellData *cell)
+{
+    const QColor text(91, 91, 91);
+    cell->dayColor = text;
+    cell->textColor = text;
+    cell->badgeHoverColor = QColor(42, 42, 42);
+    cell->badgeBorderHoverColor = QColor(255, 255, 255);
+    cell->badgeBorderColor = QColor(255, 255, 255);
+    switch (cell->dayType) {
+    case -2:
+    case 2:
+        cell->backColor = QColor(240, 240, 240);
+        cell->badgeColor = QColor(138, 138, 138);
+        break;
+    case -1:
+        cell->backColor = QColor(255, 255, 255);
+        cell->badgeColor = QColor(138, 138, 138);
+        break;
+    case 0:
+        cell->backColor = QColor(242, 188, 0);
+        cell->badgeColor = QColor(255, 0, 0);
+        break;
+    default:
+        cell->backColor = QColor(255, 255, 255);
+        cell->badgeColor = QColor(0, 159, 168);
+        break;
+    }
+}
+
+}
+
+CustomizeCalendarThread::CustomizeCalendarThread(QObject *parent)
+    : QThread(parent)
+{
+    m_solarFestivals.insert(QStringLiteral("11"), QStringLiteral("元旦"));
+    m_solarFestivals.insert(QStringLiteral("214"), QStringLiteral("情人节"));
+    m_solarFestivals.insert(QStringLiteral("38"), QStringLiteral("妇女节"));
+    m_solarFestivals.insert(QStringLiteral("41"), QStringLiteral("愚人节"));
+    m_solarFestivals.insert(QStringLiteral("45"), QStringLiteral("清明节"));
+    m_solarFestivals.insert(QStringLiteral("51"), QStringLiteral("劳动节"));
+    m_solarFestivals.insert(QStringLiteral("61"), QStringLiteral("儿童节"));
+    m_solarFestivals.insert(QStringLiteral("71"), QStringLiteral("建党节"));
+    m_solarFestivals.insert(QStringLiteral("81"), QStringLiteral("建军节"));
+    m_solarFestivals.insert(QStringLiteral("101"), QStringLiteral("国庆节"));
+    m_solarFestivals.insert(QStringLiteral("105"), QStringLiteral("教师节"));
+    m_solarFestivals.insert(QStringLiteral("1031"), QStringLiteral("万圣节"));
+    m_solarFestivals.insert(QStringLiteral("1225"), QStringLiteral("圣诞节"));
+}
+
+CustomizeCalendarThread::~CustomizeCalendarThread()
+{
+    requestInterruption();
+    wait();
+}
+
+void CustomizeCalendarThread::registerMetaTypes()
+{
+    qRegisterMetaType<CellData *>("CellData*");
+    qRegisterMetaType<QList<CellData *>>("QList<CellData*>");
+}
+
+void CustomizeCalendarThread::setTask(int task, const QVariant &date)
+{
+    m_task = task;
+    m_date = date;
+}
+
+void CustomizeCalendarThread::run()
+{
+    m_cells.clear();  // the previous build belongs to its receiver
+    if (m_task != 1) {
+        emit sendThreadOver(0, QString(), QList<CellData *>());
+        return;
+    }
+    const QDate date = m_date.toDate();
+    if (!date.isValid()) {
+        emit sendThreadOver(-1, QStringLiteral("invalid date"), QList<CellData *>());
+        return;
+    }
+    // The counting runs on a connection of this thread.
+    SqliteClass::ThreadConnection connection;
+    if (buildMonthCells(date, &m_cells) < 0)
+        return;  // asked to stop: nobody waits for the cells
+    emit sendThreadOver(0, QString(), m_cells);
+}
+
+int CustomizeCalendarThread::buildMonthCells(const QDate &date, QList<CellData *> *cells)
+{
+    if (!date.isValid() || !cells)
+        return -1;
+    const QDate first(date.year(), date.month(), 1);
+    const QDate previous = first.addMonths(-1);
+    const QDate next = first.addMonths(1);
+    const int lead = first.dayOfWeek() - 1;  // Monday first
+    const int length = first.daysInMonth();
+    const int day = date.day();
+
+    QList<CellData *> built;
+    const LunarCalendarClass lunar;
+    SqliteClass *store = SqliteClass::instance();
+    for (int i = 0; i < 42; ++i) {
+        if (isInterruptionRequested() && QThread::currentThread() == this) {
+            qDeleteAll(built);
+            return -1;
+        }
+        auto *cell = new CellData;
+        int n = 0;
+        if (i < lead) {
+            n = previous.daysInMonth() - lead + i + 1;
+            cell->date = QDate(previous.year(), previous.month(), n);
+            cell->dayType = -2;
+        } else if (i < lead + length) {
+            n = i - lead + 1;
+            cell->date = QDate(first.year(), first.month(), n);
+            cell->dayType = n < day ? -1 : (n == day ? 0 : 1);
+        } else {
+            n = i - (lead + length) + 1;
+            cell->date = QDate(next.year(), next.month(), n);
+            cell->dayType = 2;
+        }
+        cell->dayText = QString::number(n);
+        setColors(cell);
+        cell->noteCount = store->countNotes(cell->date.toString(QStringLiteral("yyyyMMdd")));
+        if (lunar.getLunarDayInfo(cell->date, &cell->lunarInfo)) {
+            const LunarDayInfo *info = cell->lunarInfo;
+            const QString solar = m_solarFestivals.value(
+                QString::number(cell->date.month()) + QString::number(cell->date.day()));
+            if (!info->festival.isEmpty()) {
+                cell->otherText = info->festival;
+            } else if (!info->solarTerm.isEmpty()) {
+                cell->otherText = info->solarTerm;
+            } else if (!solar.isEmpty()) {
+                cell->otherText = solar;
+                cell->solarFestival = solar;
+            } else {
+                cell->otherText = info->lunarDay;
+            }
+        }
+        built.append(cell);
+    }
+    cells->append(built);
+    return 0;
+}

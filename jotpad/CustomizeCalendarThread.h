@@ -1,0 +1,37 @@
+#pragma once
+#include "CellData.h"
+
+#include <QMap>
+#include <QThread>
+#include <QVariant>
+
+// Builds the 42 day cells (six weeks, Monday first) of a month on its own thread.
+class CustomizeCalendarThread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit CustomizeCalendarThread(QObject *parent = nullptr);
+    ~CustomizeCalendarThread() override;
+
+    void setTask(int task, const QVariant &date);
+
+    // Appends the 42 cells of the date's month to cells; -1 (nothing appended) for an invalid date, or
+    // when the thread is asked to stop (the cells built so far are deleted).
+    int buildMonthCells(const QDate &date, QList<CellData *> *cells);
+
+    static void registerMetaTypes();
+
+signals:
+    // Once per run. ret 0 with the cells; ret -1 with an empty list and the reason for a refused task.
+    // The receiver owns the cells.
+    void sendThreadOver(int ret, QString debug, QList<CellData *> datalist);
+
+protected:
+    void run() override;
+
+private:
+    int m_task = 0;
+    QVariant m_date;
+    QList<CellData *> m_cells;
+    QMap<QString, QString> m_solarFestivals;
+};

@@ -1,0 +1,324 @@
+#include "CustomizeCalendarWidget.h"
+#include "ui_CustomizeCalendarWidget.h"
+
+#include "CalendarTableViewItem.h"
+#include "CustomizeCalendarThread.h"
+#include "PublicData.h"
+#include "SqliteClass.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStandardItemModel>
+
+namespace {
+const int kFirstYear = 1920;
+const int kLastYear = 7999;
+}
+
+CustomizeCalendarWidget::CustomizeCalendarWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::CustomizeCalendarWidget)
+{
+    ui->setupUi(this);
+    m_startDate = QDate::currentDate();
+    m_month = m_startDate.month();
+    m_keptDay = m_startDate.day();
+    m_delegate = new CalendarTableViewItem(this);
+    ui->tableView->setMouseTracking(true);
+
+    if (SqliteClass::instance()->openStore(QStringLiteral("./NoteBook.db")) == -1)
+        qDebug() << SqliteClass::instance()->getLastError();
+}
+
+CustomizeCalendarWidget::~CustomizeCalendarWidget()
+{
+    m_closing = true;
+    if (m_builder) {
+        m_builder->requestInterruption();
+        m_builder->wait();
+        // A finished build may still sit in the queue: take its cells so that they are freed.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        delete m_builder;
+    }
+    delete m_monthMenu;
+    QAbstractItemModel *model = ui->tableView->model();
+    ui->tableView->setModel(nullptr);
+    PublicData::clearModel(model);
+    qDeleteAll(m_cells);
+    m_cells.clear();
+    delete ui;
+}
+
+void CustomizeCalendarWidget::setStartDate(const QDate &date)
+{
+    if (!date.isValid() || m_started)
+        return;
+    m_startDate = date;
+    m_month = date.month();
+    m_keptDay = date.day();
+}
+
+QTableView *CustomizeCalendarWidget::tableView() const
+{
+    return ui->tableView;
+}
+
+int CustomizeCalendarWidget::shownYear() const
+{
+    for (const CellData *cell : m_cells)
+        if (cell->dayType >= -1 && cell->dayType <= 1)
+            return cell->date.year();
+    return 0;
+}
+
+int CustomizeCalendarWidget::shownMonth() const
+{
+    for (const CellData *cell : m_cells)
+        if (cell->dayType >= -1 && cell->dayType <= 1)
+            return cell->date.month();
+    return 0;
+}
+
+void CustomizeCalendarWidget::initMonthMenu()
+{
+    m_monthNames = QStringList{"一月", "二月", "三月", "四月", "五月", "六月",
+                               "七月", "八月", "九月", "十月", "十一月", "十二月"};
+    if (m_monthMenu)
+        return;
+    m_monthMenu = new QMenu;
+    m_monthMenu->setStyleSheet(
+        QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
+                       "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;"
+                       "background-color: transparent;padding:5px 25px 5px 20px;margin:2px;}"
+                       "QMenu::item:selected{background-color: rgba(%2);color:rgb(255,255,255);}")
+            .arg(PublicData::colorToString(PublicData::instance()->lightColor),
+                 PublicData::colorToString(PublicData::instance()->themeColor)));
+    for (int i = 0; i < m_monthNames.size(); ++i) {
+        QAction *action = m_monthMenu->addAction(m_monthNames.at(i));
+        action->setData(i);
+        connect(action, &QAction::triggered, this, &CustomizeCalendarWidget::receiveTrigered);
+    }
+}
+
+void CustomizeCalendarWidget::initCalendar()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    loadMonth(1, m_startDate);
+}
+
+void CustomizeCalendarWidget::updateCurrentCellNoteCount()
+{
+    if (!m_lastClicked.isValid())
+        return;
+    auto *model = qobject_cast<QStandardItemModel *>(ui->tableView->model());
+    auto *cell = reinterpret_cast<CellData *>(m_lastClicked.data(Qt::UserRole).value<quintptr>());
+    if (!model || !cell || !m_cells.contains(cell))
+        return;
+    cell->noteCount = SqliteClass::instance()->countNotes(cell->date.toString(QStringLiteral("yyyyMMdd")));
+    model->setData(m_lastClicked, QVariant::fromValue(reinterpret_cast<quintptr>(cell)), Qt::UserRole);
+    ui->tableView->update(m_lastClicked);
+}
+
+void CustomizeCalendarWidget::receiveTrigered(bool)
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    qDebug() << "CustomizeCalendarWidget::receiveTrigered";
+    requestMonth(ui->spinBox->value(), action->data().toInt() + 1);
+}
+
+void CustomizeCalendarWidget::on_pushButton_month_clicked()
+{
+    if (!m_monthMenu)
+        initMonthMenu();
+    m_monthMenu->popup(mapToGlobal(ui->pushButton_month->pos()));
+}
+
+void CustomizeCalendarWidget::on_pushButton_clicked()
+{
+    qDebug() << "CustomizeCalendarWidget::on_pushButton_clicked";
+    int year = ui->spinBox->value();
+    if (m_month == 1 && year <= kFirstYear)
+        return;
+    if (m_month == 1) {
+        --year;
+        requestMonth(year, 12);
+    } else {
+        requestMonth(year, m_month - 1);
+    }
+}
+
+void CustomizeCalendarWidget::on_pushButton_2_clicked()
+{
+    qDebug() << "CustomizeCalendarWidget::on_pushButton_2_clicked";
+    int year = ui->spinBox->value();
+    if (m_month == 12 && year >= kLastYear)
+        return;
+    if (m_month == 12) {
+        ++year;
+        requestMonth(year, 1);
+    } else {
+        requestMonth(year, m_month + 1);
+    }
+}
+
+void CustomizeCalendarWidget::on_spinBox_valueChanged(int year)
+{
+    if (m_settingControls)
+        return;
+    qDebug() << "CustomizeCalendarWidget::on_spinBox_valueChanged";
+    requestMonth(year, m_month);
+}
+
+void CustomizeCalendarWidget::on_tableView_clicked(const QModelIndex &index)
+{
+    m_lastClicked = index;
+    auto *cell = reinterpret_cast<CellData *>(index.data(Qt::UserRole).value<quintptr>());
+    if (cell)
+        emit sendCheckedTableView(cell);
+    else
+        qDebug() << "on_tableView_clicked cell NULL";
+}
+
+void CustomizeCalendarWidget::on_tableView_entered(const QModelIndex &index)
+{
+    auto *cell = reinterpret_cast<CellData *>(index.data(Qt::UserRole).value<quintptr>());
+    if (cell)
+        showCellInfo(cell);
+}
+
+// The kept day, clamped to the month's length (31 becomes 30 in April).
+void CustomizeCalendarWidget::requestMonth(int year, int month)
+{
+    year = qBound(kFirstYear, year, kLastYear);
+    m_month = month;
+    const QDate first(year, month, 1);
+    loadMonth(1, QDate(year, month, qMin(m_keptDay, first.daysInMonth())));
+}
+
+void CustomizeCalendarWidget::showControls(int year, int month)
+{
+    m_settingControls = true;
+    ui->spinBox->setValue(year);
+    m_settingControls = false;
+    if (month >= 1 && month <= m_monthNames.size())
+        ui->pushButton_month->setText(m_monthNames.at(month - 1));
+    else
+        ui->pushButton_month->setText(QStringLiteral("%1月").arg(month));
+    updateNavigation();
+}
+
+void CustomizeCalendarWidget::updateNavigation()
+{
+    const int year = ui->spinBox->value();
+    ui->pushButton->setEnabled(!(year <= kFirstYear && m_month == 1));
+    ui->pushButton_2->setEnabled(!(year >= kLastYear && m_month == 12));
+}
+
+void CustomizeCalendarWidget::loadMonth(int task, const QDate &date)
+{
+    if (!m_builder) {
+        m_builder = new CustomizeCalendarThread;
+        connect(m_builder, &CustomizeCalendarThread::sendThreadOver, this,
+                &CustomizeCalendarWidget::receiveThreadOver);
+    }
+    m_month = date.month();
+    showControls(date.year(), date.month());
+    if (m_builder->isRunning() || m_loading) {
+        // Shown when the running build ends, so that the table follows the controls.
+        m_pending = date;
+        return;
+    }
+    m_loading = true;
+    m_builder->setTask(task, date);
+    m_builder->start();
+}
+
+void CustomizeCalendarWidget::receiveThreadOver(int ret, QString debug, QList<CellData *> datalist)
+{
+    if (m_closing) {
+        qDeleteAll(datalist);
+        return;
+    }
+    m_builder->wait();
+    if (ret != 0) {
+        qDebug() << "CustomizeCalendarWidget::receiveThreadOver" << ret << debug;
+        qDeleteAll(datalist);
+    } else {
+        const QList<CellData *> old = m_cells;
+        m_cells = datalist;
+        fillTableView(ui->tableView, m_cells, 7);
+        qDeleteAll(old);  // the table no longer points at them
+    }
+    m_loading = false;
+    if (m_pending.isValid()) {
+        const QDate next = m_pending;
+        m_pending = QDate();
+        loadMonth(1, next);
+        return;
+    }
+    if (ret == 0)
+        emit sendMonthShown(shownYear(), shownMonth());
+}
+
+void CustomizeCalendarWidget::fillTableView(QTableView *view, const QList<CellData *> &cells, int columns)
+{
+    QAbstractItemModel *oldModel = view->model();
+    auto *model = new QStandardItemModel;
+    view->verticalHeader()->hide();
+    view->setFocusPolicy(Qt::NoFocus);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    model->setColumnCount(columns);
+    model->setRowCount((cells.size() + columns - 1) / columns);
+    model->setHorizontalHeaderLabels({"周一", "周二", "周三", "周四", "周五", "周六", "周日"});
+    view->setShowGrid(true);
+    view->horizontalHeader()->setVisible(true);
+    view->setMouseTracking(true);
+    view->setItemDelegate(m_delegate);
+
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            auto *item = new QStandardItem;
+            const int i = r * columns + c;
+            CellData *cell = i < cells.size() ? cells.at(i) : nullptr;
+            item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(cell)), Qt::UserRole);
+            item->setFlags(Qt::NoItemFlags);
+            model->setItem(r, c, item);
+            if (cell && cell->dayType == 0)
+                showCellInfo(cell);
+        }
+    }
+    view->setModel(model);
+    PublicData::clearModel(oldModel);
+}
+
+void CustomizeCalendarWidget::showCellInfo(CellData *cell)
+{
+    ui->label_Other->clear();
+    const LunarDayInfo *info = cell->lunarInfo;
+    if (!info) {
+        ui->label_LunarShuXiang->clear();
+        ui->label_MonthDay->clear();
+        return;
+    }
+    ui->label_LunarShuXiang->setText(info->zodiac);
+    ui->label_MonthDay->setText(info->lunarMonth + info->lunarDay);
+    if (!info->festival.isEmpty()) {
+        cell->otherText = info->festival;
+        ui->label_Other->setText(info->festival);
+    } else if (!info->solarTerm.isEmpty()) {
+        cell->otherText = info->solarTerm;
+        ui->label_Other->setText(QStringLiteral(" ") + info->solarTerm);
+    } else if (!cell->solarFestival.isEmpty()) {
+        cell->otherText = cell->solarFestival;
+        ui->label_Other->setText(QStringLiteral(" ") + cell->solarFestival);
+    } else {
+        cell->otherText = info->lunarDay;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include "CellData.h"
+
+#include <QDate>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+namespace Ui {
+class CustomizeCalendarWidget;
+}
+class CustomizeCalendarThread;
+class CalendarTableViewItem;
+class QMenu;
+class QTableView;
+
+// The month view: zodiac, year, month and lunar labels above six weeks of days, Monday first.
+class CustomizeCalendarWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomizeCalendarWidget(QWidget *parent = nullptr);
+    ~CustomizeCalendarWidget() override;
+
+    void initMonthMenu();
+    void initCalendar();
+    void updateCurrentCellNoteCount();
+
+    // The date the calendar starts from (today by default); call before initCalendar.
+    void setStartDate(const QDate &date);
+
+    int shownYear() const;
+    int shownMonth() const;
+    bool isLoading() const { return m_loading; }
+    const QList<CellData *> &cells() const { return m_cells; }
+    QTableView *tableView() const;
+
+signals:
+    void sendCheckedTableView(CellData *cell);
+    // A month's cells are on screen.
+    void sendMonthShown(int year, int month);
+
+public slots:
+    void receiveTrigered(bool checked);
+    void receiveThreadOver(int ret, QString debug, QList<CellData *> datalist);
+
+private slots:
+    void on_pushButton_month_clicked();
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_spinBox_valueChanged(int year);
+    void on_tableView_clicked(const QModelIndex &index);
+    void on_tableView_entered(const QModelIndex &index);
+
+private:
+    void loadMonth(int task, const QDate &date);
+    void requestMonth(int year, int month);
+    void fillTableView(QTableView *view, const QList<CellData *> &cells, int columns);
+    void showCellInfo(CellData *cell);
+    void showControls(int year, int month);
+    void updateNavigation();
+
+    Ui::CustomizeCalendarWidget *ui;
+    QMenu *m_monthMenu = nullptr;
+    QStringList m_monthNames;
+    int m_month = 1;           // the month asked for last (shown when no build is running)
+    int m_keptDay = 1;
+    QDate m_startDate;
+    QPersistentModelIndex m_lastClicked;
+    QList<CellData *> m_cells;
+    CustomizeCalendarThread *m_builder = nullptr;
+    CalendarTableViewItem *m_delegate = nullptr;
+    QDate m_pending;           // latest month asked for while a build runs
+    bool m_loading = false;
+    bool m_started = false;
+    bool m_settingControls = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,78 @@
+#include "FindBaseListView.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+
+FindBaseListView::FindBaseListView(QWidget *parent)
+    : QListView(parent)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDefaultDropAction(Qt::MoveAction);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragDropOverwriteMode(false);
+    setSpacing(5);
+    setIconSize(QSize(40, 40));
+    setDropIndicatorShown(true);
+    setAlternatingRowColors(true);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    // The painter fills selected rows light grey; the style's selection look keeps to that colour.
+    QPalette p = palette();
+    p.setColor(QPalette::Highlight, QColor(245, 244, 244));
+    p.setColor(QPalette::HighlightedText, QColor(89, 89, 89));
+    setPalette(p);
+}
+
+void FindBaseListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->ignore();
+    if (event->source() != this || !(event->possibleActions() & Qt::MoveAction))
+        return;
+    const QModelIndex over = indexAt(event->pos());
+    const QModelIndex current = currentIndex();
+    if (!over.isValid() || !current.isValid() || over.parent() != current.parent())
+        return;
+    const QRect rect = visualRect(over);
+    const int y = event->pos().y();
+    if (y - rect.top() <= 1 || rect.bottom() - y <= 1)
+        QListView::dragMoveEvent(event);
+}
+
+void FindBaseListView::dropEvent(QDropEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (event->source() != this || !current.isValid() || !model()) {
+        QListView::dropEvent(event);
+        return;
+    }
+    const QModelIndex over = indexAt(event->pos());
+    int row = model()->rowCount();
+    if (over.isValid()) {
+        const QRect rect = visualRect(over);
+        row = event->pos().y() - rect.top() < rect.height() / 2 ? over.row() : over.row() + 1;
+    }
+    if (row != current.row() && row != current.row() + 1)
+        model()->moveRow(QModelIndex(), current.row(), QModelIndex(), row);
+    // The row is moved here: the drag source must not remove it afterwards.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+}
+
+bool NoteListModel::moveRows(const QModelIndex &sourceParent, int sourceRow, int count,
+                             const QModelIndex &destinationParent, int destinationChild)
+{
+    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0
+        || sourceRow >= rowCount() || destinationChild < 0 || destinationChild > rowCount()
+        || destinationChild == sourceRow || destinationChild == sourceRow + 1)
+        return false;
+    const QList<QStandardItem *> items = takeRow(sourceRow);
+    insertRow(destinationChild > sourceRow ? destinationChild - 1 : destinationChild, items);
+    emit rowsReordered();
+    return true;
+}

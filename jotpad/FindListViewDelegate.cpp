@@ -1,0 +1,160 @@
+#include "FindListViewDelegate.h"
+
+#include "NoteRecord.h"
+#include "PublicData.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace {
+
+bool isUnfinished(const NoteRecord *note)
+{
+    return note->v7 == QLatin1String("0") || note->v7 == QLatin1String("1");
+}
+
+// Entry of a list, empty when the index is outside it.
+QString listEntry(const QStringList &list, const QString &index)
+{
+    bool ok = false;
+    const int i = index.toInt(&ok);
+    return ok && i >= 0 && i < list.size() ? list.at(i) : QString();
+}
+
+}
+
+FindListViewDelegate::FindListViewDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void FindListViewDelegate::setRowHeight(int height)
+{
+    m_rowHeight = height;
+}
+
+QSize FindListViewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), m_rowHeight);
+}
+
+QRect FindListViewDelegate::badgeRect(const QRect &row, Badge badge)
+{
+    const int top = row.top() + (row.bottom() - row.top() - 19) / 2;
+    int left = 0;
+    switch (badge) {
+    case Completion: left = row.right() - 208; break;
+    case Category: left = row.right() - 139; break;
+    case Level: left = row.right() - 70; break;
+    }
+    return QRect(left, top, 60, 20);
+}
+
+int FindListViewDelegate::hitTest(const QRect &row, const QPoint &pos, QPoint *menuPoint)
+{
+    for (Badge badge : {Completion, Level, Category}) {
+        const QRect r = badgeRect(row, badge);
+        if (r.contains(pos)) {
+            if (menuPoint)
+                *menuPoint = QPoint(r.left(), r.top() + 20);
+            return badge;
+        }
+    }
+    if (menuPoint)
+        *menuPoint = QPoint(0, 0);
+    return 0;
+}
+
+void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    const auto *note = reinterpret_cast<const NoteRecord *>(index.data(Qt::UserRole).value<quintptr>());
+    if (!note)
+        return;
+    PublicData *data = PublicData::instance();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.state &= ~QStyle::State_HasFocus;
+
+    const bool highlighted = opt.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+    painter->fillRect(opt.rect, highlighted ? QColor(245, 244, 244) : QColor(255, 255, 255));
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const bool open = isUnfinished(note);
+    const QString html = open ? QStringLiteral("<font color=\"#FF0000\">%1</font><font color=\"#009fa8\">%2</font>")
+                              : QStringLiteral("<font color=\"#5f5f5f\">%1</font><font color=\"#5f5f5f\">%2</font>");
+    QTextDocument doc;
+    doc.setHtml(html.arg(note->v1.toHtmlEscaped(), note->v3));
+    doc.setDefaultFont(QFont(QStringLiteral("Microsoft Yahei"), 12));
+    QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    // Keep the text clear of the badges.
+    textRect.setRight(qMin(textRect.right(), badgeRect(opt.rect, Completion).left() - 6));
+    painter->save();
+    painter->translate(textRect.topLeft());
+    painter->setClipRect(textRect.translated(-textRect.topLeft()));
+    doc.drawContents(painter);
+    painter->restore();
+
+    const QColor theme = data->themeColor;
+    const QColor grey(96, 96, 96);
+    QColor levelColor;
+    const QString v6 = note->v6;
+    if (open) {
+        if (v6 == QLatin1String("1"))
+            levelColor = theme;
+        else if (v6 == QLatin1String("2"))
+            levelColor = QColor(255, 170, 0);
+        else if (v6 == QLatin1String("3"))
+            levelColor = QColor(255, 0, 0);
+    } else if (v6 == QLatin1String("1") || v6 == QLatin1String("2") || v6 == QLatin1String("3")) {
+        levelColor = grey;
+    }
+
+    QFont font(QStringLiteral("Microsoft Yahei"), 10);
+    painter->setFont(font);
+    auto badge = [painter](const QRect &r, const QColor &fill, const QString &text) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(r, 5, 5);
+        painter->setPen(QPen(Qt::white, 1));
+        painter->drawText(r, Qt::AlignCenter, text);
+    };
+    if (levelColor.isValid())
+        badge(badgeRect(opt.rect, Level), levelColor,
+              QStringLiteral("%1▼").arg(listEntry(data->levelList, v6)));
+    badge(badgeRect(opt.rect, Category), theme, QStringLiteral("%1▼").arg(listEntry(data->categoryList, note->v4)));
+    if (open)
+        badge(badgeRect(opt.rect, Completion), QColor(255, 0, 0), QStringLiteral("未完成"));
+    else
+        badge(badgeRect(opt.rect, Completion), grey,
+              note->v7 == QLatin1String("2") ? QStringLiteral("已完成") : QString());
+    painter->restore();
+}
+
+bool FindListViewDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+        return QStyledItemDelegate::editorEvent(event, nullptr, option, index);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    m_mousePoint = mouse->localPos().toPoint();
+    QPoint point;
+    const int sendtype = hitTest(option.rect, m_mousePoint, &point);
+    if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        emit sendCheckedButton(sendtype, index, point);
+    } else if (type == QEvent::MouseMove) {
+        if (auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+            view->viewport()->setCursor(sendtype ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QPoint>
+#include <QRect>
+#include <QStyledItemDelegate>
+
+// Paints one note per row (time stamp and text, badges for completion, category and level) and turns
+// clicks into sendCheckedButton: 1 completion badge, 2 level badge, 3 category badge, 0 elsewhere.
+class FindListViewDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit FindListViewDelegate(QObject *parent = nullptr);
+    void setRowHeight(int height);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+    enum Badge { Completion = 1, Level = 2, Category = 3 };
+    // The painted rectangle of a badge in a row rectangle; clicks hit exactly these.
+    static QRect badgeRect(const QRect &row, Badge badge);
+    // sendtype for a point of a row, and the point below the badge where its menu opens.
+    static int hitTest(const QRect &row, const QPoint &pos, QPoint *menuPoint);
+
+signals:
+    void sendCheckedButton(int sendtype, QModelIndex index, QPoint point);
+
+private:
+    int m_rowHeight = 50;
+    QPoint m_mousePoint;
+};

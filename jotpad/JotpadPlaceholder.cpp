@@ -1,2 +1,0 @@
-// Placeholder until the note book lands.
-int jotpadPlaceholder() { return 0; }

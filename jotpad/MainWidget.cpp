@@ -1,0 +1,148 @@
+#include "MainWidget.h"
+#include "ui_MainWidget.h"
+
+#include "CustomizeCalendarThread.h"
+#include "CustomizeCalendarWidget.h"
+#include "NoteBookWidget.h"
+#include "PublicData.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QMouseEvent>
+
+MainWidget::MainWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::MainWidget), m_move(this)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui->widget_title->setAttribute(Qt::WA_StyledBackground, true);
+    CustomizeCalendarThread::registerMetaTypes();
+    PublicData::instance()->themeColor = PublicData::stringToColor(QStringLiteral("0,159,168,255"));
+    PublicData::instance()->lightColor = PublicData::stringToColor(QStringLiteral("236,245,246,255"));
+    ui->widget_calendar->initMonthMenu();
+    ui->widget_calendar->initCalendar();
+    connect(ui->widget_calendar, &CustomizeCalendarWidget::sendCheckedTableView, this,
+            &MainWidget::receiveCheckTableView);
+    ui->pushButton_skin->hide();
+    ui->pushButton_menu->hide();
+    const QString value = PublicData::readConfig(QStringLiteral("AutoRun/Jotpad"));
+    qDebug() << "value:" << value;
+    if (value == QLatin1String("1"))
+        ui->checkBox_startrun->setCheckState(Qt::Checked);
+}
+
+MainWidget::~MainWidget()
+{
+    if (m_noteBook)
+        m_noteBook->close();
+    delete ui;
+}
+
+CustomizeCalendarWidget *MainWidget::calendar() const
+{
+    return ui->widget_calendar;
+}
+
+void MainWidget::receiveCheckTableView(CellData *cell)
+{
+    showNoteBookWidget(1);
+    if (m_noteBook)
+        m_noteBook->loadDayNotes(cell);
+}
+
+void MainWidget::receiveNoteBookWidgetReturn()
+{
+    // The close inside showNoteBookWidget reports a second return of the same note book: ignore it.
+    if (sender() && sender() != m_noteBook.data())
+        return;
+    ui->widget_calendar->updateCurrentCellNoteCount();
+    showNoteBookWidget(0);
+}
+
+void MainWidget::showNoteBookWidget(int mode)
+{
+    m_noteBook = nullptr;
+    QList<QWidget *> widgets;
+    while (QLayoutItem *item = ui->verticalLayout_Main->takeAt(0)) {
+        if (item->widget())
+            widgets << item->widget();
+        delete item;
+    }
+    for (QWidget *widget : widgets)
+        widget->close();  // hides the calendar; a note book deletes itself later
+
+    if (mode == 0) {
+        ui->verticalLayout_Main->addWidget(ui->widget_calendar);
+        ui->widget_calendar->initCalendar();
+        ui->widget_calendar->show();
+    } else if (mode == 1) {
+        auto *book = new NoteBookWidget(this);
+        m_noteBook = book;
+        connect(book, &NoteBookWidget::sendReturn, this, &MainWidget::receiveNoteBookWidgetReturn);
+        ui->verticalLayout_Main->addWidget(book);
+        book->show();
+    }
+}
+
+void MainWidget::setMaxButtonPictures(bool maximised)
+{
+    const QString base = QStringLiteral(":/MainImages/MainHomePage/MainImages/MainHomePage/");
+    const QString normal = base + (maximised ? "zuidahua_max_normal.png" : "zuidahua_normal.png");
+    const QString hover = base + (maximised ? "zuidahua_max_hover.png" : "zuidahua_hover.png");
+    ui->pushButton_max->setStyleSheet(QStringLiteral("QPushButton{border-image:url(%1);}"
+                                                     "QPushButton:hover{border-image:url(%2);}"
+                                                     "QPushButton:pressed{border-image:url(%1);}")
+                                          .arg(normal, hover));
+}
+
+void MainWidget::on_pushButton_min_clicked()
+{
+    showMinimized();
+}
+
+void MainWidget::on_pushButton_max_clicked()
+{
+    if (isMaximized()) {
+        setMaxButtonPictures(false);
+        showNormal();
+    } else {
+        showMaximized();
+        setMaxButtonPictures(true);
+    }
+}
+
+void MainWidget::on_pushButton_exit_clicked()
+{
+    QApplication::quit();
+}
+
+void MainWidget::on_checkBox_startrun_clicked()
+{
+    PublicData::instance()->setAutoRun(ui->checkBox_startrun->isChecked());
+}
+
+void MainWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_move.press(event);
+    QWidget::mousePressEvent(event);
+}
+
+void MainWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    m_move.move(event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_move.release(event);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QRect title(0, 0, ui->widget_title->width(), ui->widget_title->height());
+    if (title.contains(event->localPos().toPoint()))
+        on_pushButton_max_clicked();
+    QWidget::mouseDoubleClickEvent(event);
+}

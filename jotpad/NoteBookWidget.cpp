@@ -1,0 +1,388 @@
+#include "NoteBookWidget.h"
+#include "ui_NoteBookWidget.h"
+
+#include "FindBaseListView.h"
+#include "FindListViewDelegate.h"
+#include "PublicData.h"
+#include "SqliteClass.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QMenu>
+
+namespace {
+
+const char kNoteKind[] = "006";
+
+NoteRecord *newNote(const QDate &day)
+{
+    auto *note = new NoteRecord;
+    note->key = QStringLiteral("0");
+    note->v2 = day.toString(QStringLiteral("yyyyMMdd"));
+    note->v3 = QStringLiteral("点击添加便签");
+    note->v4 = QStringLiteral("0");
+    note->v6 = QStringLiteral("1");
+    note->v7 = QStringLiteral("1");
+    note->v8 = QStringLiteral("0");
+    return note;
+}
+
+QVariant address(NoteRecord *note)
+{
+    return QVariant::fromValue(reinterpret_cast<quintptr>(note));
+}
+
+}
+
+NoteBookWidget::NoteBookWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::NoteBookWidget)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    ui->listView->setFocusPolicy(Qt::NoFocus);
+    ui->listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->widget_right->hide();
+    ui->splitter->setChildrenCollapsible(false);
+    ui->splitter->setStretchFactor(0, 3);
+    ui->splitter->setStretchFactor(1, 2);
+    connect(ui->splitter, &QSplitter::splitterMoved, this, &NoteBookWidget::receivesplitterMoved);
+    PublicData *data = PublicData::instance();
+    ui->comboBox_one->addItems(data->categoryList);
+    ui->comboBox_two->addItems(data->levelList);
+    ui->comboBox_iscomplete->addItems(data->completionList);
+
+    m_delegate = new FindListViewDelegate(this);
+    m_delegate->setRowHeight(50);
+    connect(m_delegate, &FindListViewDelegate::sendCheckedButton, this, &NoteBookWidget::receiveCheckedButton);
+    ui->listView->setItemDelegate(m_delegate);
+}
+
+NoteBookWidget::~NoteBookWidget()
+{
+    ui->listView->setModel(nullptr);
+    PublicData::clearModel(m_model);
+    m_model = nullptr;
+    qDeleteAll(m_records);
+    m_records.clear();
+    delete m_levelMenu;
+    delete m_categoryMenu;
+    delete ui;
+}
+
+NoteRecord *NoteBookWidget::noteAt(int row) const
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return nullptr;
+    return reinterpret_cast<NoteRecord *>(m_model->index(row, 0).data(Qt::UserRole).value<quintptr>());
+}
+
+int NoteBookWidget::rowCount() const
+{
+    return m_model ? m_model->rowCount() : 0;
+}
+
+int NoteBookWidget::rowOf(const NoteRecord *note) const
+{
+    for (int row = 0; note && row < rowCount(); ++row)
+        if (noteAt(row) == note)
+            return row;
+    return -1;
+}
+
+void NoteBookWidget::loadDayNotes(CellData *cell)
+{
+    if (!cell)
+        return;
+    m_day = cell->date;
+    QList<NoteRecord *> notes;
+    if (SqliteClass::instance()->queryDayNotes(m_day.toString(QStringLiteral("yyyyMMdd")), &notes,
+                                               QString::fromLatin1(kNoteKind)) == -1)
+        qDebug() << SqliteClass::instance()->getLastError();
+    if (notes.isEmpty())
+        notes.append(newNote(m_day));
+    resetListModel(notes, true);
+}
+
+void NoteBookWidget::resetListModel(const QList<NoteRecord *> &notes, bool orderedByNumber)
+{
+    NoteListModel *oldModel = m_model;
+    const QList<NoteRecord *> oldRecords = m_records;
+    m_openNote = nullptr;
+    m_menuNote = nullptr;
+
+    m_model = new NoteListModel;
+    m_model->setColumnCount(1);
+    for (NoteRecord *note : notes) {
+        auto *item = new QStandardItem;
+        item->setData(address(note), Qt::UserRole);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+        m_model->appendRow(item);
+    }
+    m_records = notes;
+    connect(m_model, &NoteListModel::rowsReordered, this, &NoteBookWidget::saveListOrder);
+    ui->listView->setModel(m_model);
+    // A text search is ordered by time: moving rows there would not stick, so it is offered only for
+    // lists in stored order.
+    ui->listView->setDragEnabled(orderedByNumber);
+
+    // The old rows are freed only after the view has left their model.
+    PublicData::clearModel(oldModel);
+    qDeleteAll(oldRecords);
+}
+
+void NoteBookWidget::on_pushButton_return_clicked()
+{
+    emit sendReturn();
+}
+
+void NoteBookWidget::on_pushButton_additem_clicked()
+{
+    if (!m_model)
+        resetListModel({}, true);
+    NoteRecord *note = newNote(m_day);
+    m_records.append(note);
+    auto *item = new QStandardItem;
+    item->setData(address(note), Qt::UserRole);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    m_model->appendRow(item);
+    const QModelIndex index = m_model->index(m_model->rowCount() - 1, 0);
+    ui->listView->setCurrentIndex(index);
+    openNoteAt(index);
+    ui->textEdit->setFocus();
+}
+
+void NoteBookWidget::on_pushButton_delete_clicked()
+{
+    if (rowCount() == 0) {
+        qDebug() << "没有需要删除的项";
+        return;
+    }
+    const QModelIndex current = ui->listView->currentIndex();
+    if (!current.isValid()) {
+        qDebug() << "未选中需要删除的项";
+        return;
+    }
+    NoteRecord *note = noteAt(current.row());
+    if (!note) {
+        qDebug() << "data is empty";
+        return;
+    }
+    if (note->key != QLatin1String("0") && SqliteClass::instance()->deleteNote(note->key) == -1) {
+        qDebug() << SqliteClass::instance()->getLastError();
+        return;
+    }
+    if (note == m_openNote)
+        closeEditor();
+    if (note == m_menuNote)
+        m_menuNote = nullptr;
+    m_model->removeRow(current.row());
+    m_records.removeOne(note);
+    delete note;
+}
+
+void NoteBookWidget::closeEditor()
+{
+    m_openNote = nullptr;
+    m_loading = true;
+    ui->textEdit->clear();
+    ui->label_texttitle->clear();
+    m_loading = false;
+    ui->widget_right->hide();
+}
+
+void NoteBookWidget::openNoteAt(const QModelIndex &index)
+{
+    if (ui->widget_right->isHidden()) {
+        ui->widget_right->show();
+        const QList<int> sizes = ui->splitter->sizes();
+        if (sizes.value(1) < 50) {
+            const int total = sizes.value(0) + sizes.value(1);
+            // The left pane keeps room for its row of buttons and the search field.
+            const int left = qMax(total * 3 / 5, qMin(460, total - 180));
+            ui->splitter->setSizes({left, total - left});
+        }
+    }
+    NoteRecord *note = noteAt(index.row());
+    if (!note) {
+        qDebug() << "data is empty";
+        return;
+    }
+    m_loading = true;
+    if (note->key != QLatin1String("0")) {
+        ui->textEdit->setText(note->v3);
+    } else {
+        ui->textEdit->clear();
+        note->key = note->v2 + QTime::currentTime().toString(QStringLiteral("hhmmsszzz"));
+    }
+    ui->label_texttitle->setText(note->v1.isEmpty() ? m_day.toString(QStringLiteral("yyyy-MM-dd")) : note->v1);
+    m_openNote = note;
+    m_loading = false;
+}
+
+void NoteBookWidget::on_textEdit_textChanged()
+{
+    if (m_loading)
+        return;
+    // Always the note that was loaded into the editor, whichever row is current now.
+    NoteRecord *note = m_openNote;
+    if (!note) {
+        qDebug() << "data is empty";
+        return;
+    }
+    note->v3 = ui->textEdit->toHtml();
+    if (note->v1.isEmpty())
+        note->v1 = QDateTime(m_day, QTime::currentTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+    storeAndRepaint(note);
+}
+
+void NoteBookWidget::storeAndRepaint(NoteRecord *note)
+{
+    // A placeholder that was never opened has no key of its own yet: it is stored when it is opened and
+    // typed into, with the values set meanwhile.
+    if (note->key != QLatin1String("0")) {
+        note->v2 = QString::fromLatin1(kNoteKind);
+        if (SqliteClass::instance()->storeNote(note) == -1)
+            qDebug() << SqliteClass::instance()->getLastError();
+    }
+    repaint(note);
+}
+
+void NoteBookWidget::repaint(NoteRecord *note)
+{
+    const int row = rowOf(note);
+    if (row >= 0)
+        m_model->setData(m_model->index(row, 0), address(note), Qt::UserRole);
+}
+
+void NoteBookWidget::receiveCheckedButton(int sendtype, QModelIndex index, QPoint m_mousePoint)
+{
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    ui->listView->setCurrentIndex(index);
+    if (sendtype == 0) {
+        openNoteAt(index);
+        return;
+    }
+    NoteRecord *note = noteAt(index.row());
+    if (!note) {
+        qDebug() << "listView:currentIndex.row:" << index.row() << " is empty ";
+        return;
+    }
+    if (sendtype == 1) {
+        note->v7 = note->v7 == QLatin1String("2") ? QStringLiteral("1") : QStringLiteral("2");
+        storeAndRepaint(note);
+        return;
+    }
+    if (sendtype == 2 || sendtype == 3) {
+        m_menuNote = note;
+        badgeMenu(sendtype)->popup(ui->listView->viewport()->mapToGlobal(m_mousePoint));
+    }
+}
+
+QMenu *NoteBookWidget::badgeMenu(int sendtype)
+{
+    QMenu *&menu = sendtype == 2 ? m_levelMenu : m_categoryMenu;
+    if (menu)
+        return menu;
+    menu = new QMenu(this);
+    const QStringList &entries = sendtype == 2 ? PublicData::instance()->levelList : PublicData::instance()->categoryList;
+    for (int i = 1; i < entries.size(); ++i) {
+        QAction *action = menu->addAction(entries.at(i));
+        action->setData(i);
+        if (sendtype == 2)
+            connect(action, &QAction::triggered, this, &NoteBookWidget::receiveTwoMenuAction);
+        else
+            connect(action, &QAction::triggered, this, &NoteBookWidget::receiveOneMenuAction);
+    }
+    return menu;
+}
+
+void NoteBookWidget::receiveOneMenuAction(bool)
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    NoteRecord *note = m_menuNote;
+    if (!action || !note || !m_records.contains(note))
+        return;
+    note->v4 = QString::number(action->data().toInt());
+    storeAndRepaint(note);
+}
+
+void NoteBookWidget::receiveTwoMenuAction(bool)
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    NoteRecord *note = m_menuNote;
+    if (!action || !note || !m_records.contains(note))
+        return;
+    note->v6 = QString::number(action->data().toInt());
+    storeAndRepaint(note);
+}
+
+void NoteBookWidget::on_pushButton_search_clicked()
+{
+    receiveComBoBoxChangeIndex(-1);
+}
+
+void NoteBookWidget::on_pushButton_lookup_clicked()
+{
+    receiveComBoBoxChangeIndex(-2);
+}
+
+void NoteBookWidget::receiveComBoBoxChangeIndex(int index)
+{
+    closeEditor();
+    if (index == -1)
+        queryNotes(ui->comboBox_one->currentIndex(), ui->comboBox_two->currentIndex(),
+                   ui->comboBox_iscomplete->currentIndex());
+    else if (index == -2)
+        queryNotes(0, 0, 0);
+}
+
+void NoteBookWidget::queryNotes(int category, int level, int completion)
+{
+    QList<NoteRecord *> notes;
+    const QString search = ui->lineEdit->text();
+    if (SqliteClass::instance()->queryNotes(search, &notes, category, level, completion) == -1)
+        qDebug() << SqliteClass::instance()->getLastError();
+    resetListModel(notes, search.isEmpty());
+}
+
+// After a drag the stored notes of the list take their order numbers in the new order of the rows.
+void NoteBookWidget::saveListOrder()
+{
+    QList<NoteRecord *> stored;
+    QList<qlonglong> numbers;
+    for (int row = 0; row < rowCount(); ++row) {
+        NoteRecord *note = noteAt(row);
+        bool ok = false;
+        const qlonglong number = note ? note->v5.toLongLong(&ok) : 0;
+        if (ok && number > 0) {
+            stored << note;
+            numbers << number;
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < stored.size(); ++i) {
+        const QString order = QString::number(numbers.at(i));
+        if (stored.at(i)->v5 == order)
+            continue;
+        if (SqliteClass::instance()->setNoteOrder(stored.at(i)->key, order) == -1) {
+            qDebug() << SqliteClass::instance()->getLastError();
+            continue;
+        }
+        stored.at(i)->v5 = order;
+    }
+}
+
+void NoteBookWidget::receivesplitterMoved(int pos, int index)
+{
+    Q_UNUSED(pos);
+    Q_UNUSED(index);
+}
+
+void NoteBookWidget::closeEvent(QCloseEvent *event)
+{
+    emit sendReturn();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,75 @@
+#pragma once
+#include "CellData.h"
+#include "NoteRecord.h"
+
+#include <QDate>
+#include <QModelIndex>
+#include <QWidget>
+
+namespace Ui {
+class NoteBookWidget;
+}
+class FindListViewDelegate;
+class NoteListModel;
+class QMenu;
+
+// The notes of one day: list, editor with autosave, badges, search and filters.
+class NoteBookWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NoteBookWidget(QWidget *parent = nullptr);
+    ~NoteBookWidget() override;
+
+    void loadDayNotes(CellData *cell);
+
+    QDate day() const { return m_day; }
+    // The note in the editor, null when none is open.
+    NoteRecord *openNote() const { return m_openNote; }
+    NoteRecord *noteAt(int row) const;
+    int rowCount() const;
+
+signals:
+    void sendReturn();
+
+public slots:
+    void receiveCheckedButton(int sendtype, QModelIndex index, QPoint m_mousePoint);
+    void receiveOneMenuAction(bool ischecked);
+    void receiveTwoMenuAction(bool ischecked);
+    void receiveComBoBoxChangeIndex(int index);
+    void receivesplitterMoved(int pos, int index);
+
+private slots:
+    void on_pushButton_return_clicked();
+    void on_pushButton_additem_clicked();
+    void on_pushButton_delete_clicked();
+    void on_textEdit_textChanged();
+    void on_pushButton_search_clicked();
+    void on_pushButton_lookup_clicked();
+    void saveListOrder();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void resetListModel(const QList<NoteRecord *> &notes, bool orderedByNumber);
+    void queryNotes(int category, int level, int completion);
+    void openNoteAt(const QModelIndex &index);
+    void closeEditor();
+    // Stores a note changed through the editor or a badge and repaints its row.
+    void storeAndRepaint(NoteRecord *note);
+    void repaint(NoteRecord *note);
+    int rowOf(const NoteRecord *note) const;
+    QMenu *badgeMenu(int sendtype);
+
+    Ui::NoteBookWidget *ui;
+    NoteListModel *m_model = nullptr;
+    FindListViewDelegate *m_delegate = nullptr;
+    QList<NoteRecord *> m_records;  // every record of the list, owned here
+    NoteRecord *m_openNote = nullptr;
+    NoteRecord *m_menuNote = nullptr;
+    QDate m_day;
+    bool m_loading = false;
+    QMenu *m_levelMenu = nullptr;
+    QMenu *m_categoryMenu = nullptr;
+};

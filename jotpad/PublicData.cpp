@@ -1,0 +1,89 @@
+#include "PublicData.h"
+
+#include "Autostart.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFont>
+#include <QSettings>
+
+namespace {
+const char kConfigFile[] = "Config.ini";
+const char kConfigCodec[] = "GB2312";
+}
+
+PublicData::PublicData()
+    : themeColor(0, 159, 168, 255),
+      lightColor(236, 245, 246, 255),
+      categoryList{QStringLiteral("类别"), QStringLiteral("工作"), QStringLiteral("生活")},
+      levelList{QStringLiteral("事件等级"), QStringLiteral("一般"), QStringLiteral("中等"), QStringLiteral("紧急")},
+      completionList{QStringLiteral("完成情况"), QStringLiteral("未完成"), QStringLiteral("已完成")}
+{
+}
+
+PublicData *PublicData::instance()
+{
+    static PublicData *data = new PublicData;
+    return data;
+}
+
+QString PublicData::colorToString(const QColor &color)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+QColor PublicData::stringToColor(const QString &text)
+{
+    QColor color(0, 0, 0, 255);
+    if (!text.contains(QLatin1Char(',')))
+        return color;
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return color;
+    color.setRgb(qBound(0, parts.at(0).trimmed().toInt(), 255), qBound(0, parts.at(1).trimmed().toInt(), 255),
+                 qBound(0, parts.at(2).trimmed().toInt(), 255), qBound(0, parts.at(3).trimmed().toInt(), 255));
+    return color;
+}
+
+QString PublicData::readConfig(const QString &key)
+{
+    QSettings settings(QString::fromLatin1(kConfigFile), QSettings::IniFormat);
+    settings.setIniCodec(kConfigCodec);
+    return settings.value(key).toString();
+}
+
+void PublicData::writeConfig(const QString &key, const QString &value)
+{
+    QSettings settings(QString::fromLatin1(kConfigFile), QSettings::IniFormat);
+    settings.setIniCodec(kConfigCodec);
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+void PublicData::clearModel(QAbstractItemModel *model)
+{
+    if (!model)
+        return;
+    while (model->rowCount() > 0) {
+        if (!model->removeRow(0))
+            break;
+    }
+    delete model;
+}
+
+void PublicData::setAutoRun(bool on)
+{
+    const QString name = QCoreApplication::applicationName();
+    if (!Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on))
+        qDebug() << "PublicData::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
+    writeConfig(QStringLiteral("AutoRun/Jotpad"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void PublicData::installFonts()
+{
+    const QStringList cjk{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")};
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("Microsoft Yahei"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "NoteRecord.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlQuery;
+
+// Jotpad's note store over NoteBook.db (one table, ConfigTable). Every value is bound.
+//
+// The thread that opens the store uses the default connection. Any other thread gets a connection of
+// its own: for the life of a ThreadConnection it creates on that thread, or else for one operation.
+class SqliteClass : public QObject
+{
+    Q_OBJECT
+public:
+    static SqliteClass *instance();
+
+    int openStore(const QString &path);
+    int createTable();
+    int updateTable();
+    int runStatement(const QString &sql);
+    int storeNote(NoteRecord *note);
+    int deleteNote(const QString &key);
+    int countNotes(const QString &day);
+    int queryDayNotes(const QString &day, QList<NoteRecord *> *notes, const QString &kind);
+    int queryNotes(const QString &search, QList<NoteRecord *> *notes, int category, int level, int completion);
+    // Writes the order number of a stored note (drag and drop in the note list).
+    int setNoteOrder(const QString &key, const QString &order);
+    QString getLastError() const;
+    QString databasePath() const;
+
+    // Keeps a connection of the current (non-store) thread open while it lives.
+    class ThreadConnection
+    {
+    public:
+        ThreadConnection();
+        ~ThreadConnection();
+        ThreadConnection(const ThreadConnection &) = delete;
+        ThreadConnection &operator=(const ThreadConnection &) = delete;
+
+    private:
+        QString m_name;
+    };
+
+private:
+    SqliteClass();
+    class Use;
+    int fail(const QString &statement, const QString &driverText);
+    int succeed(int result);
+    int exec(QSqlQuery &query, const QString &statement);
+    static QString threadConnectionName();
+
+    mutable QMutex m_mutex;  // guards the fields below
+    QString m_path;
+    QString m_lastError;
+    int m_result = 0;
+    bool m_open = false;
+};

@@ -1,0 +1,162 @@
+#include "Autostart.h"
+#include "PublicData.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+class TestPublicData : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void stringToColor_data();
+    void stringToColor();
+    void colorToString();
+    void lists();
+    void clearModel();
+    void configKeepsChineseOfBothPrograms();
+    void autoRunWritesEntryAndKey();
+    void execQuoting_data();
+    void execQuoting();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QString m_oldCwd;
+    QByteArray m_oldXdg;
+};
+
+void TestPublicData::init()
+{
+    m_dir = new QTemporaryDir;
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    m_oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path() + "/xdg"));
+}
+
+void TestPublicData::cleanup()
+{
+    QDir::setCurrent(m_oldCwd);
+    qputenv("XDG_CONFIG_HOME", m_oldXdg);
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TestPublicData::stringToColor_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("theme") << "0,159,168,255" << QColor(0, 159, 168, 255);
+    QTest::newRow("three parts") << "1,2,3" << QColor(0, 0, 0, 255);
+    QTest::newRow("empty") << "" << QColor(0, 0, 0, 255);
+    QTest::newRow("no comma") << "red" << QColor(0, 0, 0, 255);
+    QTest::newRow("not numbers") << "a,b,c,d" << QColor(0, 0, 0, 0);
+    QTest::newRow("empty parts") << ",,," << QColor(0, 0, 0, 0);
+    QTest::newRow("five parts") << "1,2,3,4,5" << QColor(0, 0, 0, 255);
+}
+
+void TestPublicData::stringToColor()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, color);
+    const QColor got = PublicData::stringToColor(text);
+    QCOMPARE(got.rgba(), color.rgba());
+}
+
+void TestPublicData::colorToString()
+{
+    QCOMPARE(PublicData::colorToString(PublicData::instance()->themeColor), QString("0,159,168,255"));
+    QCOMPARE(PublicData::colorToString(PublicData::instance()->lightColor), QString("236,245,246,255"));
+    QCOMPARE(PublicData::colorToString(PublicData::stringToColor("1,2,3,4")), QString("1,2,3,4"));
+}
+
+void TestPublicData::lists()
+{
+    PublicData *d = PublicData::instance();
+    QCOMPARE(d->categoryList, QStringList({"类别", "工作", "生活"}));
+    QCOMPARE(d->levelList, QStringList({"事件等级", "一般", "中等", "紧急"}));
+    QCOMPARE(d->completionList, QStringList({"完成情况", "未完成", "已完成"}));
+}
+
+void TestPublicData::clearModel()
+{
+    auto *model = new QStandardItemModel(5, 1);
+    QPointer<QStandardItemModel> guard(model);
+    PublicData::clearModel(model);
+    QVERIFY(guard.isNull());
+    PublicData::clearModel(nullptr);
+}
+
+// studydesk writes Config.ini as GB2312; Jotpad reads and writes it the same way.
+void TestPublicData::configKeepsChineseOfBothPrograms()
+{
+    QFile file("Config.ini");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QTextCodec::codecForName("GB2312")->fromUnicode("[Skin]\nName=蓝色天空\n[AutoRun]\nJotpad=0\n"));
+    file.close();
+
+    QCOMPARE(PublicData::readConfig("Skin/Name"), QString("蓝色天空"));
+    QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("0"));
+    QCOMPARE(PublicData::readConfig("No/Such"), QString());
+    PublicData::writeConfig("Note/Title", "便签");
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QTextCodec::codecForName("GB2312")->toUnicode(file.readAll());
+    QVERIFY2(text.contains("Name=蓝色天空"), qPrintable(text));
+    QVERIFY2(text.contains("Title=便签"), qPrintable(text));
+    file.close();
+    QCOMPARE(PublicData::readConfig("Note/Title"), QString("便签"));
+}
+
+void TestPublicData::autoRunWritesEntryAndKey()
+{
+    QCoreApplication::setApplicationName("Jotpad");
+    const QString entry = m_dir->path() + "/xdg/autostart/Jotpad.desktop";
+    QCOMPARE(Autostart::entryPath("Jotpad"), entry);
+
+    PublicData::instance()->setAutoRun(true);
+    QVERIFY(QFile::exists(entry));
+    QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("1"));
+    QSettings desktop(entry, QSettings::IniFormat);
+    QCOMPARE(desktop.value("Desktop Entry/Type").toString(), QString("Application"));
+    QFile f(entry);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"\n"), qPrintable(text));
+    QVERIFY(Autostart::isEnabled("Jotpad"));
+
+    PublicData::instance()->setAutoRun(false);
+    QVERIFY(!QFile::exists(entry));
+    QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("0"));
+    PublicData::instance()->setAutoRun(false);  // removing twice is fine
+    QVERIFY(!Autostart::isEnabled("Jotpad"));
+}
+
+void TestPublicData::execQuoting_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << "/opt/app/Jotpad" << "\"/opt/app/Jotpad\"";
+    QTest::newRow("blank") << "/opt/my app/Jotpad" << "\"/opt/my app/Jotpad\"";
+    QTest::newRow("quote dollar") << "/opt/a\"b$c/Jotpad" << "\"/opt/a\\\\\"b\\\\$c/Jotpad\"";
+    QTest::newRow("percent") << "/opt/100%/Jotpad" << "\"/opt/100%%/Jotpad\"";
+    QTest::newRow("backslash") << "/opt/a\\b/Jotpad" << "\"/opt/a\\\\\\\\b/Jotpad\"";
+    QTest::newRow("chinese") << "/opt/便签/Jotpad" << "\"/opt/便签/Jotpad\"";
+}
+
+void TestPublicData::execQuoting()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    QCOMPARE(Autostart::execValue(path), exec);
+}
+
+QTEST_GUILESS_MAIN(TestPublicData)
+#include "tst_publicdata.moc"

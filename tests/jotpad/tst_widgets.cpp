@@ -1,0 +1,607 @@
+#include "CustomizeCalendarWidget.h"
+#include "FindBaseListView.h"
+#include "FindListViewDelegate.h"
+#include "MainWidget.h"
+#include "NoteBookWidget.h"
+#include "PublicData.h"
+#include "SearchLineEdit.h"
+#include "SqliteClass.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QElapsedTimer>
+#include <QVBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace {
+
+// Screenshots for a person to look at: set JOTPAD_SHOT_DIR.
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JOTPAD_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + "/" + name + ".png");
+}
+
+template <class T> T *child(QObject *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qWarning() << "no child" << name;
+    return w;
+}
+
+NoteRecord storedNote(const QString &key)
+{
+    NoteRecord n;
+    QList<NoteRecord *> all;
+    SqliteClass::instance()->queryDayNotes(key.left(8), &all, "006");
+    for (NoteRecord *r : all)
+        if (r->key == key)
+            n = *r;
+    qDeleteAll(all);
+    return n;
+}
+
+void storeNote(const QString &key, const QString &text)
+{
+    NoteRecord n;
+    n.key = key;
+    n.v1 = QString("%1-%2-%3 09:00:00:000").arg(key.left(4), key.mid(4, 2), key.mid(6, 2));
+    n.v2 = "006";
+    n.v3 = text;
+    n.v4 = "0";
+    n.v6 = "1";
+    n.v7 = "1";
+    n.v8 = "0";
+    QCOMPARE(SqliteClass::instance()->storeNote(&n), 0);
+}
+
+CellData *cellOf(CustomizeCalendarWidget *calendar, const QDate &date)
+{
+    for (CellData *c : calendar->cells())
+        if (c->date == date)
+            return c;
+    return nullptr;
+}
+
+QModelIndex indexOf(CustomizeCalendarWidget *calendar, const QDate &date)
+{
+    QAbstractItemModel *m = calendar->tableView()->model();
+    for (int r = 0; m && r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QModelIndex i = m->index(r, c);
+            auto *cell = reinterpret_cast<CellData *>(i.data(Qt::UserRole).value<quintptr>());
+            if (cell && cell->date == date)
+                return i;
+        }
+    return {};
+}
+
+void clickBadge(NoteBookWidget *book, int row, FindListViewDelegate::Badge badge)
+{
+    auto *list = child<FindBaseListView>(book, "listView");
+    const QRect rowRect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, FindListViewDelegate::badgeRect(rowRect, badge).center());
+}
+
+void clickRow(NoteBookWidget *book, int row)
+{
+    auto *list = child<FindBaseListView>(book, "listView");
+    const QRect rowRect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rowRect.left() + 20, rowRect.center().y()));
+}
+
+}
+
+class TestWidgets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void calendarShowsTodayMarked();
+    void keptDayClampedToMonth();
+    void rapidMonthClicksEndOnButtonMonth();
+    void previousFromJanuaryLoadsOnce();
+    void boundsDisableButtons();
+
+    void badgeHitAreas_data();
+    void badgeHitAreas();
+    void paintsOddValuesWithoutCrash();
+    void searchFieldClearButton();
+
+    void scriptedSession();
+    void typingChangesOnlyTheOpenNote();
+    void placeholderWithBadgeStaysANote();
+    void badgeOnUnopenedPlaceholderStoresNothing();
+    void deletingOpenNoteClosesEditor();
+    void dragOrderIsSaved();
+    void autostartBox();
+    void doubleClickOnTitleMaximises();
+    void closingWithNoteBookOpen();
+    void dragMovesWindowAfterThreshold();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QString m_cwd;
+    MainWidget *newWindow();
+    NoteBookWidget *openDay(MainWidget *w, const QDate &date);
+};
+
+void TestWidgets::initTestCase()
+{
+    Q_INIT_RESOURCE(jotpad_resources);
+    PublicData::installFonts();
+    QCoreApplication::setApplicationName("Jotpad");
+    m_cwd = QDir::currentPath();
+}
+
+void TestWidgets::init()
+{
+    m_dir = new QTemporaryDir;
+    QDir::setCurrent(m_dir->path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path() + "/xdg"));
+}
+
+void TestWidgets::cleanup()
+{
+    QDir::setCurrent(m_cwd);
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+MainWidget *TestWidgets::newWindow()
+{
+    auto *w = new MainWidget;
+    w->resize(650, 450);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning() << "window not exposed";
+    QElapsedTimer timer;
+    timer.start();
+    while (!(w->calendar()->cells().size() == 42 && !w->calendar()->isLoading()) && timer.elapsed() < 10000)
+        QTest::qWait(10);
+    return w;
+}
+
+NoteBookWidget *TestWidgets::openDay(MainWidget *w, const QDate &date)
+{
+    CellData *cell = cellOf(w->calendar(), date);
+    if (!cell)
+        return nullptr;
+    w->receiveCheckTableView(cell);
+    return w->noteBook();
+}
+
+void TestWidgets::calendarShowsTodayMarked()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    CustomizeCalendarWidget *calendar = w->calendar();
+    const QDate today = QDate::currentDate();
+    CellData *cell = cellOf(calendar, today);
+    QVERIFY(cell);
+    QCOMPARE(cell->dayType, 0);
+    QCOMPARE(calendar->shownMonth(), today.month());
+    QCOMPARE(child<QSpinBox>(calendar, "spinBox")->value(), today.year());
+    QCOMPARE(child<QLabel>(calendar, "label_MonthDay")->text(), cell->lunarInfo->lunarMonth + cell->lunarInfo->lunarDay);
+    QCOMPARE(child<QLabel>(calendar, "label_LunarShuXiang")->text(), cell->lunarInfo->zodiac);
+    shot(w.data(), "calendar");
+}
+
+void TestWidgets::keptDayClampedToMonth()
+{
+    CustomizeCalendarWidget calendar;
+    calendar.resize(463, 325);
+    calendar.initMonthMenu();
+    calendar.setStartDate(QDate(2024, 3, 31));
+    calendar.initCalendar();
+    QTRY_VERIFY(calendar.shownMonth() == 3 && !calendar.isLoading());
+    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_2"), Qt::LeftButton);
+    QTRY_VERIFY(calendar.shownMonth() == 4 && !calendar.isLoading());
+    QCOMPARE(cellOf(&calendar, QDate(2024, 4, 30))->dayType, 0);
+    QCOMPARE(child<QLabel>(&calendar, "label_MonthDay")->text(), QString("三月廿二"));
+    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_2"), Qt::LeftButton);
+    QTRY_VERIFY(calendar.shownMonth() == 5 && !calendar.isLoading());
+    QCOMPARE(cellOf(&calendar, QDate(2024, 5, 31))->dayType, 0);  // the kept day itself, not 30
+    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_2"), Qt::LeftButton);
+    QTRY_VERIFY(calendar.shownMonth() == 6 && !calendar.isLoading());
+    QCOMPARE(cellOf(&calendar, QDate(2024, 6, 30))->dayType, 0);
+}
+
+void TestWidgets::rapidMonthClicksEndOnButtonMonth()
+{
+    CustomizeCalendarWidget calendar;
+    calendar.initMonthMenu();
+    calendar.setStartDate(QDate(2024, 5, 15));
+    calendar.initCalendar();
+    auto *next = child<QPushButton>(&calendar, "pushButton_2");
+    auto *previous = child<QPushButton>(&calendar, "pushButton");
+    for (int i = 0; i < 9; ++i)
+        QTest::mouseClick(next, Qt::LeftButton);  // through the year boundary, while builds run
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!calendar.isLoading(), 10000);
+    QTest::qWait(50);
+    QTRY_VERIFY(!calendar.isLoading());
+    QCOMPARE(child<QSpinBox>(&calendar, "spinBox")->value(), 2025);
+    QCOMPARE(child<QPushButton>(&calendar, "pushButton_month")->text(), QString("一月"));
+    QCOMPARE(calendar.shownYear(), 2025);
+    QCOMPARE(calendar.shownMonth(), 1);
+    QCOMPARE(cellOf(&calendar, QDate(2025, 1, 15))->dayType, 0);
+}
+
+void TestWidgets::previousFromJanuaryLoadsOnce()
+{
+    CustomizeCalendarWidget calendar;
+    calendar.initMonthMenu();
+    calendar.setStartDate(QDate(2024, 1, 10));
+    calendar.initCalendar();
+    QTRY_VERIFY(calendar.shownMonth() == 1 && !calendar.isLoading());
+    QSignalSpy shown(&calendar, &CustomizeCalendarWidget::sendMonthShown);
+    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton"), Qt::LeftButton);
+    QTRY_COMPARE(shown.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown[0][0].toInt(), 2023);
+    QCOMPARE(shown[0][1].toInt(), 12);
+    QCOMPARE(child<QSpinBox>(&calendar, "spinBox")->value(), 2023);
+}
+
+void TestWidgets::boundsDisableButtons()
+{
+    {
+        CustomizeCalendarWidget calendar;
+        calendar.initMonthMenu();
+        calendar.setStartDate(QDate(1920, 1, 5));
+        calendar.initCalendar();
+        QTRY_VERIFY(!calendar.isLoading());
+        QVERIFY(!child<QPushButton>(&calendar, "pushButton")->isEnabled());
+        QVERIFY(child<QPushButton>(&calendar, "pushButton_2")->isEnabled());
+    }
+    {
+        CustomizeCalendarWidget calendar;
+        calendar.initMonthMenu();
+        calendar.setStartDate(QDate(7999, 12, 5));
+        calendar.initCalendar();
+        QTRY_VERIFY(!calendar.isLoading());
+        QVERIFY(!child<QPushButton>(&calendar, "pushButton_2")->isEnabled());
+        QVERIFY(child<QPushButton>(&calendar, "pushButton")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(&calendar, "pushButton"), Qt::LeftButton);
+        QTRY_VERIFY(calendar.shownMonth() == 11 && !calendar.isLoading());
+        QVERIFY(child<QPushButton>(&calendar, "pushButton_2")->isEnabled());
+    }
+}
+
+void TestWidgets::badgeHitAreas_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<int>("sendtype");
+    // Row 0,0 to 399,49: completion 191-250, category 260-319, level 329-388, band y 15-34.
+    QTest::newRow("completion left edge") << QPoint(191, 15) << 1;
+    QTest::newRow("completion right edge") << QPoint(250, 34) << 1;
+    QTest::newRow("left of completion") << QPoint(186, 25) << 0;
+    QTest::newRow("category") << QPoint(290, 25) << 3;
+    QTest::newRow("gap") << QPoint(255, 25) << 0;
+    QTest::newRow("level rightmost") << QPoint(388, 25) << 2;
+    QTest::newRow("right of level") << QPoint(392, 25) << 0;
+    QTest::newRow("above band") << QPoint(290, 14) << 0;
+    QTest::newRow("text") << QPoint(20, 25) << 0;
+}
+
+void TestWidgets::badgeHitAreas()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(int, sendtype);
+    const QRect row(0, 0, 400, 50);
+    QCOMPARE(FindListViewDelegate::badgeRect(row, FindListViewDelegate::Completion), QRect(191, 15, 60, 20));
+    QPoint menu;
+    QCOMPARE(FindListViewDelegate::hitTest(row, pos, &menu), sendtype);
+    if (sendtype == 1)
+        QCOMPARE(menu, QPoint(191, 35));
+}
+
+void TestWidgets::paintsOddValuesWithoutCrash()
+{
+    FindBaseListView view;
+    view.resize(500, 300);
+    FindListViewDelegate delegate;
+    delegate.setRowHeight(50);
+    view.setItemDelegate(&delegate);
+    QStandardItemModel model;
+    QVector<NoteRecord> notes(4);
+    const char *values[4][3] = {{"7", "9", "5"}, {"-1", "", "0"}, {"x", "3", "2"}, {"2", "1", "1"}};
+    for (int i = 0; i < 4; ++i) {
+        notes[i].v1 = "2024-01-01 10:00:00:000";
+        notes[i].v3 = "<b>note</b>";
+        notes[i].v4 = values[i][0];
+        notes[i].v6 = values[i][1];
+        notes[i].v7 = values[i][2];
+        auto *item = new QStandardItem;
+        item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(&notes[i])), Qt::UserRole);
+        model.appendRow(item);
+    }
+    model.appendRow(new QStandardItem);  // no record
+    view.setModel(&model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(!view.grab().isNull());
+}
+
+void TestWidgets::searchFieldClearButton()
+{
+    SearchLineEdit edit;
+    edit.show();
+    QVERIFY(!edit.clearButton()->isVisible());
+    QTest::keyClicks(&edit, "milk");
+    QVERIFY(edit.clearButton()->isVisible());
+    QTest::mouseClick(edit.clearButton(), Qt::LeftButton);
+    QVERIFY(edit.text().isEmpty());
+    QVERIFY(!edit.clearButton()->isVisible());
+    QCOMPARE(edit.placeholderText(), QString("搜索"));
+}
+
+// Calendar → day click → note book: add, type, badge, searches, delete, return.
+void TestWidgets::scriptedSession()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    CustomizeCalendarWidget *calendar = w->calendar();
+    const QDate today = QDate::currentDate();
+    const QString day = today.toString("yyyyMMdd");
+    QTableView *table = calendar->tableView();
+    const QModelIndex todayIndex = indexOf(calendar, today);
+    QVERIFY(todayIndex.isValid());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(todayIndex).center());
+    NoteBookWidget *book = w->noteBook();
+    QVERIFY(book);
+    QCOMPARE(book->day(), today);
+    QCOMPARE(book->rowCount(), 1);
+    QCOMPARE(book->noteAt(0)->v3, QString("点击添加便签"));
+
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 2);
+    QVERIFY(child<QWidget>(book, "widget_right")->isVisible());
+    QCOMPARE(child<QLabel>(book, "label_texttitle")->text(), today.toString("yyyy-MM-dd"));
+    QCOMPARE(SqliteClass::instance()->countNotes(day), 0);
+    auto *edit = child<QTextEdit>(book, "textEdit");
+    QTest::keyClicks(edit, "a'b it's");
+    QCOMPARE(SqliteClass::instance()->countNotes(day), 1);
+    NoteRecord *note = book->noteAt(1);
+    QCOMPARE(note->key.left(8), day);
+    QCOMPARE(note->key.size(), 17);
+    NoteRecord stored = storedNote(note->key);
+    QVERIFY(stored.v3.contains("a'b it's"));
+    QCOMPARE(stored.v1.left(10), today.toString("yyyy-MM-dd"));
+
+    clickBadge(book, 1, FindListViewDelegate::Completion);
+    QCOMPARE(storedNote(note->key).v7, QString("2"));
+    shot(w.data(), "notebook");
+
+    auto *search = child<SearchLineEdit>(book, "lineEdit");
+    QTest::keyClicks(search, "it's");
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 1);
+    QVERIFY(!child<QWidget>(book, "widget_right")->isVisible());
+    child<QComboBox>(book, "comboBox_iscomplete")->setCurrentIndex(1);  // 未完成
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_search"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 0);
+    child<QComboBox>(book, "comboBox_iscomplete")->setCurrentIndex(2);  // 已完成
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_search"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 1);
+    search->clear();
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 1);
+
+    clickRow(book, 0);
+    QVERIFY(child<QWidget>(book, "widget_right")->isVisible());
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 0);
+    QCOMPARE(SqliteClass::instance()->countNotes(day), 0);
+
+    // Keep one note so that the calendar shows a count after the return.
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+    QTest::keyClicks(edit, "kept");
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_return"), Qt::LeftButton);
+    QVERIFY(!w->noteBook());
+    QTRY_VERIFY(calendar->isVisible());
+    int calendars = 0;
+    auto *layout = w->findChild<QVBoxLayout *>("verticalLayout_Main");
+    for (int i = 0; i < layout->count(); ++i)
+        calendars += layout->itemAt(i)->widget() == calendar;
+    QCOMPARE(layout->count(), 1);
+    QCOMPARE(calendars, 1);
+    QCOMPARE(cellOf(calendar, today)->noteCount, 1);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w->findChildren<NoteBookWidget *>().isEmpty());
+    shot(w.data(), "calendar-after-return");
+}
+
+void TestWidgets::typingChangesOnlyTheOpenNote()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    storeNote("20240610080000001", "note A");
+    storeNote("20240610080000002", "note B");
+    CellData cell;
+    cell.date = QDate(2024, 6, 10);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    QCOMPARE(book->rowCount(), 2);
+    clickRow(book, 0);
+    QCOMPARE(book->openNote()->key, QString("20240610080000001"));
+    clickBadge(book, 1, FindListViewDelegate::Completion);  // B becomes current
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "X");
+    QTextDocument typed;
+    typed.setHtml(storedNote("20240610080000001").v3);
+    QCOMPARE(typed.toPlainText(), QString("Xnote A"));
+    QCOMPARE(storedNote("20240610080000002").v3, QString("note B"));
+    QCOMPARE(storedNote("20240610080000002").v7, QString("2"));
+    QCOMPARE(storedNote("20240610080000001").v7, QString("1"));
+}
+
+void TestWidgets::placeholderWithBadgeStaysANote()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    CellData cell;
+    cell.date = QDate(2024, 6, 11);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    QCOMPARE(book->rowCount(), 1);
+    clickRow(book, 0);
+    const QString key = book->noteAt(0)->key;
+    QVERIFY(key.startsWith("20240611"));
+    clickBadge(book, 0, FindListViewDelegate::Completion);
+    QCOMPARE(SqliteClass::instance()->countNotes("20240611"), 1);
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed");
+    QCOMPARE(storedNote(key).v2, QString("006"));
+    QCOMPARE(storedNote(key).v7, QString("2"));
+    QList<NoteRecord *> found;
+    QCOMPARE(SqliteClass::instance()->queryNotes("typed", &found, 0, 0, 0), 0);
+    QCOMPARE(found.size(), 1);
+    qDeleteAll(found);
+}
+
+void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    CellData cell;
+    cell.date = QDate(2024, 6, 12);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    clickBadge(book, 0, FindListViewDelegate::Completion);
+    QCOMPARE(book->noteAt(0)->key, QString("0"));
+    QCOMPARE(book->noteAt(0)->v7, QString("2"));
+    QList<NoteRecord *> all;
+    QCOMPARE(SqliteClass::instance()->queryDayNotes("0", &all, "20240612"), 0);
+    QVERIFY(all.isEmpty());
+    QCOMPARE(SqliteClass::instance()->queryNotes("", &all, 0, 0, 0), 0);
+    QVERIFY(all.isEmpty());
+    // Opened and typed later, it is stored with the badge's value.
+    clickRow(book, 0);
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "x");
+    QCOMPARE(storedNote(book->noteAt(0)->key).v7, QString("2"));
+}
+
+void TestWidgets::deletingOpenNoteClosesEditor()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    storeNote("20240613080000001", "one");
+    storeNote("20240613080000002", "two");
+    CellData cell;
+    cell.date = QDate(2024, 6, 13);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    clickRow(book, 1);
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 1);
+    QVERIFY(!book->openNote());
+    QVERIFY(!child<QWidget>(book, "widget_right")->isVisible());
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "z");
+    QCOMPARE(storedNote("20240613080000001").v3, QString("one"));
+    QCOMPARE(SqliteClass::instance()->countNotes("20240613"), 1);
+}
+
+void TestWidgets::dragOrderIsSaved()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    storeNote("20240614080000001", "first");
+    storeNote("20240614080000002", "second");
+    storeNote("20240614080000003", "third");
+    CellData cell;
+    cell.date = QDate(2024, 6, 14);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    auto *list = child<FindBaseListView>(book, "listView");
+    QVERIFY(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    QList<NoteRecord *> notes;
+    QCOMPARE(SqliteClass::instance()->queryDayNotes("20240614", &notes, "006"), 0);
+    QStringList texts;
+    for (NoteRecord *n : notes)
+        texts << n->v3;
+    qDeleteAll(notes);
+    QCOMPARE(texts, QStringList({"second", "third", "first"}));
+}
+
+void TestWidgets::autostartBox()
+{
+    const QString entry = m_dir->path() + "/xdg/autostart/Jotpad.desktop";
+    {
+        QScopedPointer<MainWidget> w(newWindow());
+        auto *box = child<QCheckBox>(w.data(), "checkBox_startrun");
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QVERIFY(QFile::exists(entry));
+        QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("1"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!QFile::exists(entry));
+        QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("0"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(QFile::exists(entry));
+        QFile::remove(entry);
+    }
+    QScopedPointer<MainWidget> again(newWindow());
+    QVERIFY(child<QCheckBox>(again.data(), "checkBox_startrun")->isChecked());
+}
+
+void TestWidgets::doubleClickOnTitleMaximises()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 100));
+    QVERIFY(!w->isMaximized());
+    QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 10));
+    QTRY_VERIFY(w->isMaximized());
+    QVERIFY(child<QPushButton>(w.data(), "pushButton_max")->styleSheet().contains("zuidahua_max_normal.png"));
+    QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 10));
+    QTRY_VERIFY(!w->isMaximized());
+    QVERIFY(!child<QPushButton>(w.data(), "pushButton_max")->styleSheet().contains("zuidahua_max"));
+}
+
+void TestWidgets::closingWithNoteBookOpen()
+{
+    auto *w = newWindow();
+    NoteBookWidget *book = openDay(w, QDate::currentDate());
+    QVERIFY(book);
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "bye");
+    clickBadge(book, 1, FindListViewDelegate::Level);
+    delete w;
+    QCOMPARE(SqliteClass::instance()->countNotes(QDate::currentDate().toString("yyyyMMdd")), 1);
+}
+
+// Where the window manager offers no move (here: offscreen), the window follows the pointer, but only
+// once the pointer has passed the drag distance.
+void TestWidgets::dragMovesWindowAfterThreshold()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    w->move(100, 100);
+    const QPoint start = w->pos();
+    auto send = [&w](QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, local, w->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(w.data(), &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(301, 10), Qt::LeftButton);
+    QCOMPARE(w->pos(), start);
+    send(QEvent::MouseMove, QPoint(340, 40), Qt::LeftButton);
+    QCOMPARE(w->pos(), start + QPoint(40, 30));
+    send(QEvent::MouseButtonRelease, QPoint(340, 40), Qt::NoButton);
+    send(QEvent::MouseMove, QPoint(400, 80), Qt::NoButton);
+    QCOMPARE(w->pos(), start + QPoint(40, 30));
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
