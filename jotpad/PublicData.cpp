@@ -80,10 +80,3 @@ void PublicData::setAutoRun(bool on)
     writeConfig(QStringLiteral("AutoRun/Jotpad"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void PublicData::installFonts()
-{
-    const QStringList cjk{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")};
-    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("Microsoft Yahei"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
-}

@@ -22,8 +22,6 @@ public:
     // Removes every row of the model and deletes it; nothing for null.
     static void clearModel(QAbstractItemModel *model);
 
-    // Maps the forms' font names ("微软雅黑", "Microsoft Yahei") to the installed CJK font.
-    static void installFonts();
 
     // Writes or removes the autostart entry of this program and stores "AutoRun/Jotpad".
     void setAutoRun(bool on);

@@ -1,4 +1,5 @@
 #include "MainWidget.h"
+#include "DesktopDefaults.h"
 #include "PublicData.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@ int main(int argc, char *argv[])
     // Every relative path (NoteBook.db, Config.ini) resolves against the program folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     Q_INIT_RESOURCE(jotpad_resources);
-    PublicData::installFonts();
+    DesktopDefaults::apply();
     MainWidget w;
     w.show();
     return app.exec();

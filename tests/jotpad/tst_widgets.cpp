@@ -3,6 +3,7 @@
 #include "FindListViewDelegate.h"
 #include "MainWidget.h"
 #include "NoteBookWidget.h"
+#include "DesktopDefaults.h"
 #include "PublicData.h"
 #include "SearchLineEdit.h"
 #include "SqliteClass.h"
@@ -145,7 +146,7 @@ private:
 void TestWidgets::initTestCase()
 {
     Q_INIT_RESOURCE(jotpad_resources);
-    PublicData::installFonts();
+    DesktopDefaults::apply();
     QCoreApplication::setApplicationName("Jotpad");
     m_cwd = QDir::currentPath();
 }
