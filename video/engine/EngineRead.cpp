@@ -311,8 +311,10 @@ int readThreadMain(void *arg)
                 || (streamHasEnoughPackets(is->audioStream, is->audioStreamIndex, &is->audioPackets)
                     && streamHasEnoughPackets(is->videoStream, is->videoStreamIndex, &is->videoPackets)
                     && streamHasEnoughPackets(is->subtitleStream, is->subtitleStreamIndex, &is->subtitlePackets)))) {
+            // Queues full: wait for a decoder to drain them. While paused nothing drains,
+            // so wait longer; a pause toggle, a seek and the stop wake this wait at once.
             SDL_mutexP(waitMutex);
-            SDL_CondWaitTimeout(is->continueReading, waitMutex, 10);
+            SDL_CondWaitTimeout(is->continueReading, waitMutex, is->paused ? 100 : 10);
             SDL_mutexV(waitMutex);
             continue;
         }

@@ -133,7 +133,9 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     avformat_network_init();
     if (m_windowId)
         qputenv("SDL_WINDOWID", QByteArray("0x") + QByteArray::number(qulonglong(m_windowId), 16));
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE)) {
+    // No SDL timer subsystem: the engine uses none of its timers, and its thread would wake
+    // every millisecond (CPU while paused). No parachute: crashes stay with the debugger.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE)) {
         av_log(nullptr, AV_LOG_FATAL, "Could not initialize SDL - %s\n", SDL_GetError());
         av_log(nullptr, AV_LOG_FATAL, "(Did you set the DISPLAY variable?)\n");
         avformat_network_deinit();
@@ -234,6 +236,7 @@ void MediaEngine::togglePause()
         return;
     mediaengine::togglePause(m_state);
     m_state->stepping = 0;
+    SDL_CondSignal(m_state->continueReading); // the read thread passes the pause to the demuxer
     emit pausedChanged(m_state->paused);
     scheduleTick(0);
 }
