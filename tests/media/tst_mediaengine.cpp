@@ -84,7 +84,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_clip, m_lesson, m_videoOnly, m_audioOnly;
+    QString m_clip, m_lesson, m_videoOnly, m_audioOnly, m_withSubtitles;
     QStringList m_reference;
 };
 
@@ -116,6 +116,15 @@ void TestMediaEngine::initTestCase()
     a.seconds = 1;
     m_audioOnly = m_dir.filePath("audio-only.m4a");
     QVERIFY(makeClip(m_audioOnly, a));
+
+    // A text subtitle track: decoded, not drawn (only bitmap subtitles are drawn).
+    const QString srt = m_dir.filePath("subs.srt");
+    QFile s(srt);
+    QVERIFY(s.open(QIODevice::WriteOnly));
+    s.write("1\n00:00:00,200 --> 00:00:01,000\n第一句\n\n2\n00:00:01,000 --> 00:00:01,800\n第二句\n");
+    s.close();
+    m_withSubtitles = m_dir.filePath("subtitled.mp4");
+    QVERIFY(runFfmpeg({"-i", m_clip, "-i", srt, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "mov_text", m_withSubtitles}));
 }
 
 void TestMediaEngine::formatPlayTime_data()
@@ -174,6 +183,7 @@ void TestMediaEngine::plainFilesPlayToTheEnd_data()
     QTest::newRow("video and sound") << "clip" << 20 << 1.9;
     QTest::newRow("video only") << "video" << 10 << 0.9;
     QTest::newRow("sound only (spectrum)") << "audio" << 0 << -1.0; // shorter than 2 s: no report
+    QTest::newRow("with a subtitle track") << "subtitles" << 20 << 1.9;
 }
 
 void TestMediaEngine::plainFilesPlayToTheEnd()
@@ -181,7 +191,10 @@ void TestMediaEngine::plainFilesPlayToTheEnd()
     QFETCH(QString, which);
     QFETCH(int, pictures);
     QFETCH(double, minSeconds);
-    const QString file = which == "clip" ? m_clip : which == "video" ? m_videoOnly : m_audioOnly;
+    const QString file = which == "clip" ? m_clip
+        : which == "video"                 ? m_videoOnly
+        : which == "subtitles"             ? m_withSubtitles
+                                           : m_audioOnly;
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(file, false, LessonScramble::DefaultByte));

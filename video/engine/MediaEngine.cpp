@@ -68,6 +68,22 @@ void blendSubtitle(SDL_Overlay *dst, const AVSubtitleRect *r, int overlayWidth, 
         }
     }
 }
+// Real-time inputs with the external clock as master: run the clock a little slower when the
+// queues run low and a little faster when they fill up.
+void adjustExternalClockSpeed(VideoState *is)
+{
+    PlaybackClock *c = &is->externalClock;
+    const bool low = (is->videoStreamIndex >= 0 && is->videoPackets.packetCount <= 2)
+        || (is->audioStreamIndex >= 0 && is->audioPackets.packetCount <= 2);
+    const bool high = (is->videoStreamIndex < 0 || is->videoPackets.packetCount > 10)
+        && (is->audioStreamIndex < 0 || is->audioPackets.packetCount > 10);
+    if (low)
+        clockSetSpeed(c, FFMAX(0.900, c->speed - 0.001));
+    else if (high)
+        clockSetSpeed(c, FFMIN(1.010, c->speed + 0.001));
+    else if (c->speed != 1.0)
+        clockSetSpeed(c, c->speed + 0.001 * (1.0 - c->speed) / std::fabs(1.0 - c->speed));
+}
 } // namespace
 
 MediaEngine::MediaEngine(QObject *parent) : QObject(parent)
@@ -365,8 +381,11 @@ void MediaEngine::tick()
             return;
     }
     double remaining = RefreshRate;
-    if (is->showMode != ShowNone && (!is->paused || is->refreshNow))
+    if (is->showMode != ShowNone && (!is->paused || is->refreshNow)) {
+        if (!is->paused && is->realtime && !is->audioStream)
+            adjustExternalClockSpeed(is);
         refresh(&remaining);
+    }
     if (!m_state)
         return;
 
