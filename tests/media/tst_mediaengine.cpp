@@ -66,6 +66,7 @@ private slots:
     void initTestCase();
     void formatPlayTime_data();
     void formatPlayTime();
+    void scrambledLessonPlaysEveryPictureToTheEnd_data();
     void scrambledLessonPlaysEveryPictureToTheEnd();
     void withoutDescramblingThePicturesDiffer();
     void plainFilesPlayToTheEnd_data();
@@ -80,11 +81,12 @@ private slots:
     void diskAudioFollowsVolume_data();
     void diskAudioFollowsVolume();
     void keysAndMouse();
+    void arrowKeysSeekTenSeconds();
     void drawAreaResizeWhilePlaying();
 
 private:
     QTemporaryDir m_dir;
-    QString m_clip, m_lesson, m_videoOnly, m_audioOnly, m_withSubtitles;
+    QString m_clip, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles;
     QStringList m_reference;
 };
 
@@ -97,14 +99,18 @@ void TestMediaEngine::initTestCase()
     QCOMPARE(m_reference.size(), 20);
 
     m_lesson = m_dir.filePath("lesson.mp4");
-    QFFmpeg remuxer(LessonScramble::DefaultByte);
-    remuxer.setInputFileName(m_clip);
-    remuxer.setOutput(m_lesson, true);
-    QCOMPARE(remuxer.openInput(), 0);
-    remuxer.start();
-    QVERIFY(remuxer.wait(60000));
-    remuxer.closeFFmpeg();
-    QVERIFY(QFileInfo(m_lesson).size() > 1000);
+    m_lesson40 = m_dir.filePath("lesson-40.mp4");
+    for (int k : {0x80, 0x40}) {
+        const QString out = k == 0x80 ? m_lesson : m_lesson40;
+        QFFmpeg remuxer(std::uint8_t(k), nullptr);
+        remuxer.setInputFileName(m_clip);
+        remuxer.setOutput(out, true);
+        QCOMPARE(remuxer.openInput(), 0);
+        remuxer.start();
+        QVERIFY(remuxer.wait(60000));
+        remuxer.closeFFmpeg();
+        QVERIFY(QFileInfo(out).size() > 1000);
+    }
 
     ClipOptions v;
     v.audio = false;
@@ -146,11 +152,19 @@ void TestMediaEngine::formatPlayTime()
     QCOMPARE(MediaEngine::formatPlayTime(seconds), text);
 }
 
+void TestMediaEngine::scrambledLessonPlaysEveryPictureToTheEnd_data()
+{
+    QTest::addColumn<int>("k");
+    QTest::newRow("default constant 0x80") << 0x80;
+    QTest::newRow("constant 0x40 from the setting") << 0x40;
+}
+
 void TestMediaEngine::scrambledLessonPlaysEveryPictureToTheEnd()
 {
+    QFETCH(int, k);
     MediaEngine engine;
     Recorder rec(engine);
-    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+    QVERIFY(engine.play(k == 0x80 ? m_lesson : m_lesson40, true, std::uint8_t(k)));
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
     QCOMPARE(rec.errors.count(), 0);
     QVERIFY(engine.isPlaying()); // the end does not stop the engine
@@ -435,6 +449,29 @@ void TestMediaEngine::keysAndMouse()
     QCOMPARE(engine.volume(), 128);
     engine.setVolume(-3);
     QCOMPARE(engine.volume(), 0);
+}
+
+void TestMediaEngine::arrowKeysSeekTenSeconds()
+{
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.maxSeconds() >= 1.0, 20000);
+    // Left: ten seconds back, held at the start of the file.
+    const int before = rec.positions.count();
+    engine.handleKey(Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (int i = before; i < rec.positions.count(); ++i)
+            if (rec.positions.at(i).at(1).toDouble() < 0.6)
+                return true;
+        return false;
+    }(), 20000);
+    // Right: past the end; the playback goes on and reaches the end.
+    engine.handleKey(Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    QVERIFY(engine.isPlaying());
+    engine.stop();
 }
 
 void TestMediaEngine::drawAreaResizeWhilePlaying()
