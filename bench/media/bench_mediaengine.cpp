@@ -1,0 +1,161 @@
+// CPU time of the media engine playing a 60 s 720p lesson, against ffplay on the same
+// unscrambled file, and the engine's CPU use while paused.
+//
+// bench_mediaengine [--seconds N] [--keep DIR] [--paused-only]
+// Both players run headless (SDL dummy video and audio drivers) in real time; the CPU time is
+// user + system time of all threads (getrusage), for ffplay of the child process.
+#include "LessonScramble.h"
+#include "MediaEngine.h"
+#include "QFFmpeg.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Run {
+    double cpu = 0;
+    double wall = 0;
+    bool ok = false;
+};
+
+Run playWithEngine(const QString &file, bool descramble)
+{
+    MediaEngine engine;
+    QEventLoop loop;
+    bool ended = false, failed = false;
+    QObject::connect(&engine, &MediaEngine::endReached, &loop, [&] { ended = true; loop.quit(); });
+    QObject::connect(&engine, &MediaEngine::errorOccurred, &loop, [&](const QString &m) {
+        fprintf(stderr, "engine error: %s\n", qPrintable(m));
+        failed = true;
+        loop.quit();
+    });
+    engine.setDrawAreaSize(1280, 720);
+    const double c0 = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer t;
+    t.start();
+    engine.play(file, descramble, LessonScramble::DefaultByte);
+    QTimer::singleShot(10 * 60 * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    engine.stop();
+    return {cpuSeconds(RUSAGE_SELF) - c0, t.elapsed() / 1000.0, ended && !failed};
+}
+
+Run playWithFfplay(const QString &file)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_VIDEODRIVER", "dummy");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    p.setProcessEnvironment(env);
+    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer t;
+    t.start();
+    p.start("ffplay", {"-hide_banner", "-loglevel", "error", "-autoexit", "-x", "1280", "-y", "720", file});
+    const bool finished = p.waitForFinished(10 * 60 * 1000);
+    return {cpuSeconds(RUSAGE_CHILDREN) - c0, t.elapsed() / 1000.0, finished && p.exitCode() == 0};
+}
+
+double pausedCpuPercent(const QString &file, int pauseSeconds)
+{
+    MediaEngine engine;
+    engine.play(file, true, LessonScramble::DefaultByte);
+    waitMs(3000);
+    engine.togglePause();
+    waitMs(500); // let the queues settle
+    const double c0 = cpuSeconds(RUSAGE_SELF);
+    waitMs(pauseSeconds * 1000);
+    const double used = cpuSeconds(RUSAGE_SELF) - c0;
+    engine.stop();
+    return 100.0 * used / pauseSeconds;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QGuiApplication app(argc, argv);
+    int seconds = 60;
+    QString keep;
+    const bool pausedOnly = app.arguments().contains("--paused-only");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--seconds")
+            seconds = args[i + 1].toInt();
+        else if (args[i] == "--keep")
+            keep = args[i + 1];
+    }
+    QTemporaryDir tmp;
+    const QString dir = keep.isEmpty() ? tmp.path() : keep;
+    const QString plain = dir + "/lesson-plain.mp4";
+    const QString scrambled = dir + "/lesson.mp4";
+
+    if (!QFileInfo::exists(plain)) {
+        fprintf(stderr, "making a %d s 1280x720 H.264 + AAC lesson...\n", seconds);
+        QProcess ff;
+        ff.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                            "-f", "lavfi", "-i", QString("testsrc2=size=1280x720:rate=25:duration=%1").arg(seconds),
+                            "-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+                            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50", "-b:v", "1500k",
+                            "-c:a", "aac", "-b:a", "96k", plain});
+        if (!ff.waitForFinished(30 * 60 * 1000) || ff.exitCode() != 0) {
+            fprintf(stderr, "ffmpeg failed\n");
+            return 1;
+        }
+    }
+    if (!QFileInfo::exists(scrambled)) {
+        QFFmpeg remuxer(LessonScramble::DefaultByte);
+        remuxer.setInputFileName(plain);
+        remuxer.setOutput(scrambled, true);
+        if (remuxer.openInput() != 0)
+            return 1;
+        QElapsedTimer t;
+        t.start();
+        remuxer.start();
+        remuxer.wait();
+        remuxer.closeFFmpeg();
+        printf("remux with preview of the lesson: %.2f s wall\n", t.elapsed() / 1000.0);
+    }
+
+    if (pausedOnly) {
+        printf("engine while paused: %.2f %% of one core\n", pausedCpuPercent(scrambled, 10));
+        return 0;
+    }
+    const Run ffplay = playWithFfplay(plain);
+    const Run engine = playWithEngine(plain, false);
+    const Run engineScrambled = playWithEngine(scrambled, true);
+    const double paused = pausedCpuPercent(scrambled, 10);
+
+    printf("lesson: %d s, 1280x720, 25 fps, H.264 1.5 Mbit/s + AAC 44.1 kHz\n", seconds);
+    printf("ffplay, plain file:          cpu %.2f s  wall %.2f s  %s\n", ffplay.cpu, ffplay.wall, ffplay.ok ? "" : "(FAILED)");
+    printf("engine, plain file:          cpu %.2f s  wall %.2f s  %s\n", engine.cpu, engine.wall, engine.ok ? "" : "(FAILED)");
+    printf("engine, scrambled lesson:    cpu %.2f s  wall %.2f s  %s\n", engineScrambled.cpu, engineScrambled.wall,
+           engineScrambled.ok ? "" : "(FAILED)");
+    if (ffplay.cpu > 0)
+        printf("ratio engine / ffplay (plain): %.2f\n", engine.cpu / ffplay.cpu);
+    printf("engine while paused: %.2f %% of one core\n", paused);
+    return ffplay.ok && engine.ok && engineScrambled.ok ? 0 : 1;
+}

@@ -1,0 +1,493 @@
+#include "LessonScramble.h"
+#include "MediaEngine.h"
+#include "MediaFixtures.h"
+#include "QFFmpeg.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+using namespace MediaFixtures;
+
+namespace {
+// MD5 of a decoded yuv420p picture, laid out like ffmpeg's rawvideo (no line padding).
+QString pictureHash(const AVFrame *f)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    const int w[3] = {f->width, (f->width + 1) / 2, (f->width + 1) / 2};
+    const int h[3] = {f->height, (f->height + 1) / 2, (f->height + 1) / 2};
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < h[p]; ++y)
+            md5.addData(reinterpret_cast<const char *>(f->data[p] + y * f->linesize[p]), w[p]);
+    return QString::fromLatin1(md5.result().toHex());
+}
+
+// Collects what a playback reports.
+struct Recorder {
+    explicit Recorder(MediaEngine &e)
+        : positions(&e, &MediaEngine::positionChanged), ends(&e, &MediaEngine::endReached),
+          errors(&e, &MediaEngine::errorOccurred), stops(&e, &MediaEngine::stopped),
+          durations(&e, &MediaEngine::durationChanged), pauses(&e, &MediaEngine::pausedChanged)
+    {
+        e.setFrameObserver([this](const AVFrame *f) {
+            QMutexLocker lock(&mutex);
+            hashes << pictureHash(f);
+        });
+    }
+    double maxSeconds() const
+    {
+        double m = -1;
+        for (const auto &args : positions)
+            m = qMax(m, args.at(1).toDouble());
+        return m;
+    }
+    QStringList frameHashes()
+    {
+        QMutexLocker lock(&mutex);
+        return hashes;
+    }
+    QSignalSpy positions, ends, errors, stops, durations, pauses;
+    QMutex mutex;
+    QStringList hashes;
+};
+} // namespace
+
+class TestMediaEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void formatPlayTime_data();
+    void formatPlayTime();
+    void scrambledLessonPlaysEveryPictureToTheEnd_data();
+    void scrambledLessonPlaysEveryPictureToTheEnd();
+    void withoutDescramblingThePicturesDiffer();
+    void plainFilesPlayToTheEnd_data();
+    void plainFilesPlayToTheEnd();
+    void seekToMiddle_data();
+    void seekToMiddle();
+    void pauseHoldsTheClockAndSeekWhilePausedSteps();
+    void unplayableFilesStopWithMessage_data();
+    void unplayableFilesStopWithMessage();
+    void damagedPayloadStillPlays();
+    void startStopCycles();
+    void diskAudioFollowsVolume_data();
+    void diskAudioFollowsVolume();
+    void keysAndMouse();
+    void arrowKeysSeekTenSeconds();
+    void drawAreaResizeWhilePlaying();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_clip, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles;
+    QStringList m_reference;
+};
+
+void TestMediaEngine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_clip = m_dir.filePath("clip.mp4");
+    QVERIFY(makeClip(m_clip));
+    m_reference = referenceFrameHashes(m_clip);
+    QCOMPARE(m_reference.size(), 20);
+
+    m_lesson = m_dir.filePath("lesson.mp4");
+    m_lesson40 = m_dir.filePath("lesson-40.mp4");
+    for (int k : {0x80, 0x40}) {
+        const QString out = k == 0x80 ? m_lesson : m_lesson40;
+        QFFmpeg remuxer(std::uint8_t(k), nullptr);
+        remuxer.setInputFileName(m_clip);
+        remuxer.setOutput(out, true);
+        QCOMPARE(remuxer.openInput(), 0);
+        remuxer.start();
+        QVERIFY(remuxer.wait(60000));
+        remuxer.closeFFmpeg();
+        QVERIFY(QFileInfo(out).size() > 1000);
+    }
+
+    ClipOptions v;
+    v.audio = false;
+    v.seconds = 1;
+    m_videoOnly = m_dir.filePath("video-only.mp4");
+    QVERIFY(makeClip(m_videoOnly, v));
+    ClipOptions a;
+    a.video = false;
+    a.seconds = 1;
+    m_audioOnly = m_dir.filePath("audio-only.m4a");
+    QVERIFY(makeClip(m_audioOnly, a));
+
+    // A text subtitle track: decoded, not drawn (only bitmap subtitles are drawn).
+    const QString srt = m_dir.filePath("subs.srt");
+    QFile s(srt);
+    QVERIFY(s.open(QIODevice::WriteOnly));
+    s.write("1\n00:00:00,200 --> 00:00:01,000\n第一句\n\n2\n00:00:01,000 --> 00:00:01,800\n第二句\n");
+    s.close();
+    m_withSubtitles = m_dir.filePath("subtitled.mp4");
+    QVERIFY(runFfmpeg({"-i", m_clip, "-i", srt, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "mov_text", m_withSubtitles}));
+}
+
+void TestMediaEngine::formatPlayTime_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0 << "no time";
+    QTest::newRow("seconds") << 7 << "00:00:07";
+    QTest::newRow("minutes") << 65 << "00:01:05";
+    QTest::newRow("hours") << 3600 + 600 + 59 << "01:10:59";
+    QTest::newRow("long") << 36000 << "10:00:00";
+    QTest::newRow("very long") << 100 * 3600 << "100:00:00";
+}
+
+void TestMediaEngine::formatPlayTime()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(MediaEngine::formatPlayTime(seconds), text);
+}
+
+void TestMediaEngine::scrambledLessonPlaysEveryPictureToTheEnd_data()
+{
+    QTest::addColumn<int>("k");
+    QTest::newRow("default constant 0x80") << 0x80;
+    QTest::newRow("constant 0x40 from the setting") << 0x40;
+}
+
+void TestMediaEngine::scrambledLessonPlaysEveryPictureToTheEnd()
+{
+    QFETCH(int, k);
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(k == 0x80 ? m_lesson : m_lesson40, true, std::uint8_t(k)));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    QVERIFY(engine.isPlaying()); // the end does not stop the engine
+    QCOMPARE(rec.frameHashes(), m_reference);
+    QVERIFY2(rec.maxSeconds() >= 1.9, qPrintable(QString::number(rec.maxSeconds())));
+    QCOMPARE(rec.durations.count(), 1);
+    QCOMPARE(rec.durations.first().at(0).toInt(), 2);
+    QCOMPARE(rec.durations.first().at(1).toString(), QString("00:00:02"));
+    QVERIFY(rec.positions.last().at(2).toString().endsWith("/00:00:02"));
+    engine.stop();
+    QCOMPARE(rec.stops.count(), 1);
+    QVERIFY(!engine.isPlaying());
+}
+
+void TestMediaEngine::withoutDescramblingThePicturesDiffer()
+{
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(m_lesson, false, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QVERIFY(rec.frameHashes() != m_reference);
+    engine.stop();
+}
+
+void TestMediaEngine::plainFilesPlayToTheEnd_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<double>("minSeconds");
+    QTest::newRow("video and sound") << "clip" << 20 << 1.9;
+    QTest::newRow("video only") << "video" << 10 << 0.9;
+    QTest::newRow("sound only (spectrum)") << "audio" << 0 << -1.0; // shorter than 2 s: no report
+    QTest::newRow("with a subtitle track") << "subtitles" << 20 << 1.9;
+}
+
+void TestMediaEngine::plainFilesPlayToTheEnd()
+{
+    QFETCH(QString, which);
+    QFETCH(int, pictures);
+    QFETCH(double, minSeconds);
+    const QString file = which == "clip" ? m_clip
+        : which == "video"                 ? m_videoOnly
+        : which == "subtitles"             ? m_withSubtitles
+                                           : m_audioOnly;
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(file, false, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    QCOMPARE(rec.frameHashes().size(), pictures);
+    if (minSeconds > 0)
+        QVERIFY2(rec.maxSeconds() >= minSeconds, qPrintable(QString::number(rec.maxSeconds())));
+    if (which == "audio")
+        QVERIFY(engine.positionSeconds() > 0.5); // the audio clock ran
+    engine.stop();
+}
+
+void TestMediaEngine::seekToMiddle_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("stored start position 500") << true;
+    QTest::newRow("seek while playing") << false;
+}
+
+void TestMediaEngine::seekToMiddle()
+{
+    QFETCH(bool, atStart);
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte, atStart ? 500 : 0));
+    if (!atStart) {
+        QTRY_VERIFY_WITH_TIMEOUT(rec.positions.count() > 0, 20000);
+        QVERIFY(rec.positions.last().at(1).toDouble() < 0.5);
+        engine.seekPermille(500);
+    }
+    // The first report past 0.5 s is the new place, not the way there.
+    double landed = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((landed = [&] {
+        for (const auto &args : rec.positions)
+            if (args.at(1).toDouble() >= 0.5)
+                return args.at(1).toDouble();
+        return -1.0;
+    }()) > 0, 20000);
+    QVERIFY2(landed >= 0.85 && landed <= 1.3, qPrintable(QString::number(landed)));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::pauseHoldsTheClockAndSeekWhilePausedSteps()
+{
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
+    engine.togglePause();
+    QVERIFY(engine.isPaused());
+    QCOMPARE(rec.pauses.count(), 1);
+    const double held = engine.positionSeconds();
+    QTest::qWait(300);
+    QCOMPARE(engine.positionSeconds(), held);
+    const int reports = rec.positions.count();
+    QTest::qWait(100);
+    QCOMPARE(rec.positions.count(), reports); // no reports while paused
+
+    // A seek while paused shows one picture of the new place and pauses again.
+    const int decoded = rec.frameHashes().size();
+    engine.seekPermille(500);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.pauses.count() >= 2, 20000);
+    QVERIFY(engine.isPaused());
+    QVERIFY(rec.frameHashes().size() > decoded);
+    QVERIFY(rec.frameHashes().contains(m_reference.at(10))); // the picture at 1.0 s
+    QCOMPARE(rec.ends.count(), 0);
+
+    engine.handleKey(Qt::Key_Space);
+    QVERIFY(!engine.isPaused());
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::unplayableFilesStopWithMessage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("garbage") << "garbage";
+    QTest::newRow("text") << "text";
+    QTest::newRow("truncated lesson") << "truncated";
+}
+
+void TestMediaEngine::unplayableFilesStopWithMessage()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir.filePath("bad-" + kind + ".mp4");
+    if (kind != "missing") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == "garbage") {
+            QByteArray junk(64 * 1024, 0);
+            for (int i = 0; i < junk.size(); ++i)
+                junk[i] = char((i * 7919) >> 3);
+            f.write(junk);
+        } else if (kind == "text") {
+            f.write("这不是视频文件\n");
+        } else if (kind == "truncated") {
+            QFile lesson(m_lesson);
+            QVERIFY(lesson.open(QIODevice::ReadOnly));
+            f.write(lesson.read(lesson.size() / 3)); // the index sits at the end
+        }
+    }
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(path, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.stops.count(), 1, 20000);
+    QCOMPARE(rec.errors.count(), 1);
+    QVERIFY(rec.errors.first().first().toString().contains("bad-" + kind));
+    QVERIFY(!engine.isPlaying());
+    QCOMPARE(rec.ends.count(), 0);
+    // The engine can play again after a failure.
+    Recorder again(engine);
+    QVERIFY(engine.play(m_videoOnly, false, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(again.ends.count(), 1, 30000);
+    engine.stop();
+}
+
+void TestMediaEngine::damagedPayloadStillPlays()
+{
+    // Garbage in the middle of the media data: decoding errors, no stop, no crash.
+    const QString path = m_dir.filePath("damaged.mp4");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_clip, path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    f.seek(size / 4);
+    QByteArray junk(int(size / 4), 0);
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char(i * 31 + 7);
+    f.write(junk);
+    f.close();
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(path, false, LessonScramble::DefaultByte));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.ends.count() == 1 || rec.stops.count() == 1, 30000);
+    engine.stop();
+}
+
+void TestMediaEngine::startStopCycles()
+{
+    MediaEngine engine;
+    QSignalSpy errors(&engine, &MediaEngine::errorOccurred);
+    QSignalSpy stops(&engine, &MediaEngine::stopped);
+    for (int i = 0; i < 50; ++i) {
+        QVERIFY(engine.play(i % 2 ? m_lesson : m_clip, i % 2, LessonScramble::DefaultByte, i % 3 ? 0 : 300));
+        QTest::qWait((i % 5) * 15); // stop at every stage: opening, first pictures, playing
+        if (i % 7 == 3)
+            engine.togglePause();
+        if (i % 11 == 5)
+            engine.seekPermille(700);
+        engine.stop();
+        QVERIFY(!engine.isPlaying());
+    }
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(stops.count(), 50);
+    // A second engine takes over from a playing one.
+    MediaEngine other;
+    QVERIFY(engine.play(m_clip, false, 0x80));
+    QVERIFY(other.play(m_clip, false, 0x80));
+    QVERIFY(!engine.isPlaying());
+    QVERIFY(other.isPlaying());
+    other.stop();
+}
+
+void TestMediaEngine::diskAudioFollowsVolume_data()
+{
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("volume 50") << 50 << false;
+    QTest::newRow("volume 0") << 0 << true;
+}
+
+void TestMediaEngine::diskAudioFollowsVolume()
+{
+    QFETCH(int, volume);
+    QFETCH(bool, silent);
+    const QString raw = m_dir.filePath(QString("audio-%1.raw").arg(volume));
+    const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
+    qputenv("SDL_DISKAUDIODELAY", "20");
+    MediaEngine engine;
+    Recorder rec(engine);
+    engine.setVolume(volume);
+    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.stop();
+    qputenv("SDL_AUDIODRIVER", oldDriver);
+    qunsetenv("SDL_DISKAUDIOFILE");
+    qunsetenv("SDL_DISKAUDIODELAY");
+
+    QFile f(raw);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    QVERIFY2(data.size() > 44100, qPrintable(QString::number(data.size()))); // ~a second or more of sound
+    const auto *samples = reinterpret_cast<const qint16 *>(data.constData());
+    int peak = 0;
+    for (int i = 0; i < data.size() / 2; ++i)
+        peak = qMax(peak, qAbs(int(samples[i])));
+    if (silent)
+        QCOMPARE(peak, 0);
+    else
+        QVERIFY2(peak > 500, qPrintable(QString::number(peak)));
+}
+
+void TestMediaEngine::keysAndMouse()
+{
+    MediaEngine engine;
+    QSignalSpy volume(&engine, &MediaEngine::volumeStepRequested);
+    QSignalSpy full(&engine, &MediaEngine::fullScreenToggleRequested);
+    engine.handleKey(Qt::Key_Up);
+    engine.handleKey(Qt::Key_Down);
+    engine.handleKey(Qt::Key_A);
+    QCOMPARE(volume.count(), 2);
+    QCOMPARE(volume.at(0).at(0).toInt(), 1);
+    QCOMPARE(volume.at(1).at(0).toInt(), -1);
+    engine.handleKey(Qt::Key_Space); // nothing plays: ignored
+    QVERIFY(!engine.isPaused());
+
+    engine.handleMouseRelease(10, 20);
+    QCOMPARE(full.count(), 0);
+    engine.handleMouseRelease(10, 20);
+    QCOMPARE(full.count(), 1);
+    engine.handleMouseRelease(10, 20); // the third release at the same pixel does not toggle
+    QCOMPARE(full.count(), 1);
+    engine.handleMouseRelease(10, 20); // the fourth does
+    QCOMPARE(full.count(), 2);
+    engine.handleMouseRelease(11, 20);
+    QCOMPARE(full.count(), 2);
+
+    engine.setVolume(500);
+    QCOMPARE(engine.volume(), 128);
+    engine.setVolume(-3);
+    QCOMPARE(engine.volume(), 0);
+}
+
+void TestMediaEngine::arrowKeysSeekTenSeconds()
+{
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.maxSeconds() >= 1.0, 20000);
+    // Left: ten seconds back, held at the start of the file.
+    const int before = rec.positions.count();
+    engine.handleKey(Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (int i = before; i < rec.positions.count(); ++i)
+            if (rec.positions.at(i).at(1).toDouble() < 0.6)
+                return true;
+        return false;
+    }(), 20000);
+    // Right: past the end; the playback goes on and reaches the end.
+    engine.handleKey(Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    QVERIFY(engine.isPlaying());
+    engine.stop();
+}
+
+void TestMediaEngine::drawAreaResizeWhilePlaying()
+{
+    MediaEngine engine;
+    Recorder rec(engine);
+    engine.setDrawAreaSize(320, 180);
+    QVERIFY(engine.play(m_clip, false, 0x80));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
+    engine.setDrawAreaSize(200, 300);
+    engine.setDrawAreaSize(640, 480);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    QCOMPARE(rec.frameHashes().size(), 20);
+    engine.stop();
+}
+
+QTEST_MAIN(TestMediaEngine)
+#include "tst_mediaengine.moc"

@@ -1,0 +1,596 @@
+// Decoder threads, lesson-file descrambling, the audio device and its callback.
+#include "EngineInternal.h"
+#include "LessonScramble.h"
+
+#include <QDebug>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace mediaengine {
+
+void reportFailure(VideoState *is, const std::string &text)
+{
+    if (is->errorText.empty())
+        is->errorText = text;
+    SDL_Event event;
+    event.type = ReadFailedEvent;
+    event.user.code = 0;
+    event.user.data1 = is;
+    event.user.data2 = nullptr;
+    SDL_PushEvent(&event);
+}
+
+// ---- decoders -------------------------------------------------------------------------------
+
+void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is)
+{
+    d->packet = av_packet_alloc();
+    d->codec = codec;
+    d->queue = queue;
+    d->emptyQueueCond = emptyQueueCond;
+    d->startPts = AV_NOPTS_VALUE;
+    d->packetSerial = -1;
+    d->finished = 0;
+    d->packetPending = false;
+    d->state = is;
+}
+
+int decoderStart(StreamDecoder *d, int (*body)(void *), VideoState *is)
+{
+    if (!d->packet)
+        return AVERROR(ENOMEM);
+    packetQueueStart(d->queue);
+    d->thread = SDL_CreateThread(body, is);
+    if (!d->thread) {
+        av_log(nullptr, AV_LOG_ERROR, "SDL_CreateThread(): %s\n", SDL_GetError());
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+void decoderAbort(StreamDecoder *d, DecodedFrameQueue *fq)
+{
+    packetQueueAbort(d->queue);
+    frameQueueSignal(fq);
+    if (d->thread)
+        SDL_WaitThread(d->thread, nullptr);
+    d->thread = nullptr;
+    packetQueueFlush(d->queue);
+}
+
+void decoderDestroy(StreamDecoder *d)
+{
+    av_packet_free(&d->packet);
+    avcodec_free_context(&d->codec);
+}
+
+// One frame (or subtitle) from the decoder: 1 produced, 0 finished, -1 aborted.
+static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
+{
+    VideoState *is = d->state;
+    int ret = AVERROR(EAGAIN);
+    for (;;) {
+        if (d->queue->serial == d->packetSerial) {
+            do {
+                if (d->queue->abortRequest)
+                    return -1;
+                switch (d->codec->codec_type) {
+                case AVMEDIA_TYPE_VIDEO:
+                    ret = avcodec_receive_frame(d->codec, frame);
+                    if (ret >= 0)
+                        frame->pts = frame->best_effort_timestamp;
+                    break;
+                case AVMEDIA_TYPE_AUDIO:
+                    ret = avcodec_receive_frame(d->codec, frame);
+                    if (ret >= 0) {
+                        const AVRational tb{1, frame->sample_rate};
+                        if (frame->pts != AV_NOPTS_VALUE)
+                            frame->pts = av_rescale_q(frame->pts, d->codec->pkt_timebase, tb);
+                        else if (d->nextPts != AV_NOPTS_VALUE)
+                            frame->pts = av_rescale_q(d->nextPts, d->nextPtsTb, tb);
+                        if (frame->pts != AV_NOPTS_VALUE) {
+                            d->nextPts = frame->pts + frame->nb_samples;
+                            d->nextPtsTb = tb;
+                        }
+                    }
+                    break;
+                default:
+                    break;
+                }
+                if (ret == AVERROR_EOF) {
+                    d->finished = d->packetSerial;
+                    avcodec_flush_buffers(d->codec);
+                    return 0;
+                }
+                if (ret >= 0)
+                    return 1;
+            } while (ret != AVERROR(EAGAIN));
+        }
+
+        bool fresh = false;
+        do {
+            if (d->queue->packetCount == 0)
+                SDL_CondSignal(d->emptyQueueCond);
+            if (d->packetPending) {
+                d->packetPending = false;
+            } else {
+                bool flushMarker = false;
+                av_packet_unref(d->packet);
+                if (packetQueueGet(d->queue, d->packet, true, &d->packetSerial, &flushMarker) < 0)
+                    return -1;
+                if (flushMarker) {
+                    avcodec_flush_buffers(d->codec);
+                    d->finished = 0;
+                    d->nextPts = d->startPts;
+                    d->nextPtsTb = d->startPtsTb;
+                    continue;
+                }
+                fresh = true;
+            }
+            if (d->queue->serial == d->packetSerial)
+                break;
+            av_packet_unref(d->packet);
+            fresh = false;
+        } while (true);
+
+        // Lesson files: restore the start of the payload once, when the packet is taken.
+        if (fresh && is->descramble && d->packet->data && d->packet->size > 0
+            && av_packet_make_writable(d->packet) >= 0)
+            LessonScramble::descramble(d->packet->data, d->packet->size, is->scrambleByte);
+
+        if (d->codec->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+            int gotFrame = 0;
+            ret = avcodec_decode_subtitle2(d->codec, sub, &gotFrame, d->packet);
+            if (ret < 0) {
+                ret = AVERROR(EAGAIN);
+            } else {
+                if (gotFrame && !d->packet->data)
+                    d->packetPending = true; // drain the decoder at the end of the stream
+                ret = gotFrame ? 0 : (d->packet->data ? AVERROR(EAGAIN) : AVERROR_EOF);
+            }
+            av_packet_unref(d->packet);
+        } else {
+            const int sent = avcodec_send_packet(d->codec, d->packet);
+            if (sent == AVERROR(EAGAIN)) {
+                // The decoder is full: receive first, then offer the same packet again.
+                d->packetPending = true;
+            } else {
+                // Sent, or rejected as undecodable: either way this packet is done.
+                av_packet_unref(d->packet);
+            }
+        }
+    }
+}
+
+static void padOverlayPlanes(SDL_Overlay *o, int w, int h)
+{
+    const int widths[3] = {w, (w + 1) / 2, (w + 1) / 2};
+    const int heights[3] = {h, (h + 1) / 2, (h + 1) / 2};
+    for (int p = 0; p < 3 && p < o->planes; ++p) {
+        if (widths[p] >= o->pitches[p] || widths[p] <= 0)
+            continue;
+        for (int y = 0; y < heights[p]; ++y) {
+            Uint8 *row = o->pixels[p] + y * o->pitches[p];
+            row[widths[p]] = row[widths[p] - 1];
+        }
+    }
+}
+
+static int queuePicture(VideoState *is, AVFrame *src, double pts, double duration, int64_t pos, int serial)
+{
+    DecodedFrameQueue *pq = &is->pictureQueue;
+    QueuedFrame *vp = frameQueuePeekWritable(pq);
+    if (!vp)
+        return -1;
+    vp->sar = src->sample_aspect_ratio;
+
+    if (!vp->overlay || !vp->allocated || vp->width != src->width || vp->height != src->height) {
+        // The overlay is made on the GUI thread; ask for it and wait.
+        vp->allocated = 0;
+        vp->width = src->width;
+        vp->height = src->height;
+        SDL_Event event;
+        event.type = AllocOverlayEvent;
+        event.user.code = 0;
+        event.user.data1 = is;
+        event.user.data2 = nullptr;
+        SDL_PushEvent(&event);
+        SDL_mutexP(pq->mutex);
+        while (!vp->allocated && !is->videoPackets.abortRequest && !is->stopRequested)
+            SDL_CondWait(pq->cond, pq->mutex);
+        if (is->videoPackets.abortRequest
+            && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_EVENTMASK(AllocOverlayEvent)) != 1) {
+            // The GUI thread took the request already: let it finish with the slot.
+            while (!vp->allocated && !is->stopRequested)
+                SDL_CondWait(pq->cond, pq->mutex);
+        }
+        SDL_mutexV(pq->mutex);
+        if (is->videoPackets.abortRequest || is->stopRequested || !vp->allocated)
+            return -1;
+    }
+
+    if (!vp->overlay)
+        return -1;
+    SDL_LockYUVOverlay(vp->overlay);
+    // YV12: the second plane is V, the third U.
+    uint8_t *data[4] = {vp->overlay->pixels[0], vp->overlay->pixels[2], vp->overlay->pixels[1], nullptr};
+    int linesize[4] = {vp->overlay->pitches[0], vp->overlay->pitches[2], vp->overlay->pitches[1], 0};
+    is->pictureScaler = sws_getCachedContext(is->pictureScaler, vp->width, vp->height, AVPixelFormat(src->format),
+                                             vp->width, vp->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                             nullptr, nullptr, nullptr);
+    if (!is->pictureScaler) {
+        SDL_UnlockYUVOverlay(vp->overlay);
+        av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the conversion context\n");
+        reportFailure(is, "Cannot initialize the conversion context");
+        return -1;
+    }
+    sws_scale(is->pictureScaler, src->data, src->linesize, 0, vp->height, data, linesize);
+    padOverlayPlanes(vp->overlay, vp->width, vp->height);
+    SDL_UnlockYUVOverlay(vp->overlay);
+
+    vp->pts = pts;
+    vp->duration = duration;
+    vp->bytePosition = pos;
+    vp->serial = serial;
+    frameQueuePush(pq);
+    return 0;
+}
+
+int videoDecodeThread(void *arg)
+{
+    auto *is = static_cast<VideoState *>(arg);
+    AVFrame *frame = av_frame_alloc();
+    if (!frame)
+        return AVERROR(ENOMEM);
+    const AVRational tb = is->videoStream->time_base;
+    const AVRational rate = av_guess_frame_rate(is->formatContext, is->videoStream, nullptr);
+
+    for (;;) {
+        const int got = decodeNextFrame(&is->videoDecoder, frame, nullptr);
+        if (got < 0)
+            break;
+        if (!got)
+            continue;
+        if (is->frameObserver)
+            is->frameObserver(frame);
+
+        const double pts = frame->pts == AV_NOPTS_VALUE ? NAN : frame->pts * av_q2d(tb);
+        frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->formatContext, is->videoStream, frame);
+        is->decodedWidth = frame->width;
+        is->decodedHeight = frame->height;
+
+        // Early drop: a picture already behind the master clock while more are queued.
+        if (!std::isnan(pts)) {
+            const double diff = pts - masterClock(is);
+            if (!std::isnan(diff) && std::fabs(diff) < NoSyncThreshold && diff < 0
+                && is->videoDecoder.packetSerial == is->videoClock.serial
+                && is->videoPackets.packetCount > 0) {
+                ++is->earlyDrops;
+                av_frame_unref(frame);
+                continue;
+            }
+        }
+        const double duration = (rate.num && rate.den) ? av_q2d(AVRational{rate.den, rate.num}) : 0;
+        const int ret = queuePicture(is, frame, pts, duration, frame->pkt_pos, is->videoDecoder.packetSerial);
+        av_frame_unref(frame);
+        if (ret < 0)
+            break;
+    }
+    av_frame_free(&frame);
+    return 0;
+}
+
+int audioDecodeThread(void *arg)
+{
+    auto *is = static_cast<VideoState *>(arg);
+    AVFrame *frame = av_frame_alloc();
+    if (!frame)
+        return AVERROR(ENOMEM);
+    for (;;) {
+        const int got = decodeNextFrame(&is->audioDecoder, frame, nullptr);
+        if (got < 0)
+            break;
+        if (!got)
+            continue;
+        QueuedFrame *af = frameQueuePeekWritable(&is->sampleQueue);
+        if (!af)
+            break;
+        af->pts = frame->pts == AV_NOPTS_VALUE ? NAN : frame->pts / double(frame->sample_rate);
+        af->bytePosition = frame->pkt_pos;
+        af->serial = is->audioDecoder.packetSerial;
+        af->duration = frame->nb_samples / double(frame->sample_rate);
+        av_frame_move_ref(af->frame, frame);
+        frameQueuePush(&is->sampleQueue);
+    }
+    av_frame_free(&frame);
+    return 0;
+}
+
+int subtitleDecodeThread(void *arg)
+{
+    auto *is = static_cast<VideoState *>(arg);
+    for (;;) {
+        QueuedFrame *sp = frameQueuePeekWritable(&is->subtitleQueue);
+        if (!sp)
+            break;
+        const int got = decodeNextFrame(&is->subtitleDecoder, nullptr, &sp->sub);
+        if (got < 0)
+            break;
+        if (!got)
+            continue;
+        sp->hasSubtitle = true;
+        if (sp->sub.format != 0) {
+            avsubtitle_free(&sp->sub);
+            sp->hasSubtitle = false;
+            continue;
+        }
+        sp->pts = sp->sub.pts != AV_NOPTS_VALUE ? sp->sub.pts / double(AV_TIME_BASE) : 0;
+        sp->serial = is->subtitleDecoder.packetSerial;
+        bool ok = true;
+        for (unsigned i = 0; i < sp->sub.num_rects && ok; ++i) {
+            AVSubtitleRect *r = sp->sub.rects[i];
+            const int subW = is->subtitleDecoder.codec->width ? is->subtitleDecoder.codec->width : is->decodedWidth;
+            const int subH = is->subtitleDecoder.codec->height ? is->subtitleDecoder.codec->height : is->decodedHeight;
+            const bool scale = is->decodedWidth && is->decodedHeight && subW && subH;
+            const int outW = scale ? r->w * is->decodedWidth / subW : r->w;
+            const int outH = scale ? r->h * is->decodedHeight / subH : r->h;
+            if (outW <= 0 || outH <= 0 || r->w <= 0 || r->h <= 0)
+                continue;
+            uint8_t *pict[4];
+            int lines[4];
+            if (av_image_alloc(pict, lines, outW, outH, AV_PIX_FMT_YUVA420P, 16) < 0) {
+                ok = false;
+                break;
+            }
+            is->subtitleScaler = sws_getCachedContext(is->subtitleScaler, r->w, r->h, AV_PIX_FMT_PAL8, outW, outH,
+                                                      AV_PIX_FMT_YUVA420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            if (!is->subtitleScaler) {
+                av_freep(&pict[0]);
+                av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the sub conversion context\n");
+                reportFailure(is, "Cannot initialize the sub conversion context");
+                ok = false;
+                break;
+            }
+            sws_scale(is->subtitleScaler, r->data, r->linesize, 0, r->h, pict, lines);
+            av_freep(&r->data[0]);
+            av_freep(&r->data[1]);
+            for (int p = 0; p < 4; ++p) {
+                r->data[p] = pict[p];
+                r->linesize[p] = lines[p];
+            }
+            if (scale) {
+                r->x = (r->x * is->decodedWidth / subW) & ~1;
+                r->y = (r->y * is->decodedHeight / subH) & ~1;
+            }
+            r->w = outW;
+            r->h = outH;
+            r->nb_colors = 0;
+        }
+        if (!ok) {
+            avsubtitle_free(&sp->sub);
+            sp->hasSubtitle = false;
+            break;
+        }
+        frameQueuePush(&is->subtitleQueue);
+    }
+    return 0;
+}
+
+// ---- audio output ---------------------------------------------------------------------------
+
+int openAudioDevice(VideoState *is, const AVChannelLayout *wantedLayoutIn, int wantedSampleRate, AudioFormatParams *target)
+{
+    static const int nextChannelCount[] = {0, 0, 1, 6, 2, 6, 4, 6};
+    static const int fallbackRates[] = {0, 44100, 48000, 96000, 192000};
+    int rateIndex = int(FF_ARRAY_ELEMS(fallbackRates)) - 1;
+
+    AVChannelLayout wantedLayout{};
+    av_channel_layout_copy(&wantedLayout, wantedLayoutIn);
+    int wantedChannels = wantedLayout.nb_channels;
+    if (const char *env = SDL_getenv("SDL_AUDIO_CHANNELS")) {
+        wantedChannels = atoi(env);
+        av_channel_layout_uninit(&wantedLayout);
+        av_channel_layout_default(&wantedLayout, wantedChannels);
+    }
+    if (wantedLayout.order != AV_CHANNEL_ORDER_NATIVE || wantedLayout.nb_channels != wantedChannels) {
+        av_channel_layout_uninit(&wantedLayout);
+        av_channel_layout_default(&wantedLayout, wantedChannels);
+    }
+    wantedChannels = wantedLayout.nb_channels;
+
+    SDL_AudioSpec wanted{}, spec{};
+    wanted.channels = Uint8(wantedChannels);
+    wanted.freq = wantedSampleRate;
+    if (wanted.freq <= 0 || wantedChannels <= 0) {
+        av_log(nullptr, AV_LOG_ERROR, "Invalid sample rate or channel count!\n");
+        av_channel_layout_uninit(&wantedLayout);
+        return -1;
+    }
+    while (rateIndex && fallbackRates[rateIndex] >= wanted.freq)
+        --rateIndex;
+    wanted.format = AUDIO_S16SYS;
+    wanted.silence = 0;
+    wanted.samples = Uint16(FFMAX(AudioMinBufferSamples, 2 << av_log2(wanted.freq / AudioMaxCallbacksPerSec)));
+    wanted.callback = audioCallback;
+    wanted.userdata = is;
+    while (SDL_OpenAudio(&wanted, &spec) < 0) {
+        av_log(nullptr, AV_LOG_WARNING, "SDL_OpenAudio (%d channels, %d Hz): %s\n", wanted.channels, wanted.freq, SDL_GetError());
+        wanted.channels = Uint8(nextChannelCount[FFMIN(7, int(wanted.channels))]);
+        if (!wanted.channels) {
+            wanted.freq = fallbackRates[rateIndex--];
+            wanted.channels = Uint8(wantedChannels);
+            if (!wanted.freq) {
+                av_log(nullptr, AV_LOG_ERROR, "No more combinations to try, audio open failed\n");
+                av_channel_layout_uninit(&wantedLayout);
+                return -1;
+            }
+        }
+        av_channel_layout_uninit(&wantedLayout);
+        av_channel_layout_default(&wantedLayout, wanted.channels);
+    }
+    if (spec.format != AUDIO_S16SYS) {
+        av_log(nullptr, AV_LOG_ERROR, "SDL advised audio format %d is not supported!\n", spec.format);
+        SDL_CloseAudio();
+        av_channel_layout_uninit(&wantedLayout);
+        return -1;
+    }
+    if (spec.channels != wanted.channels) {
+        av_channel_layout_uninit(&wantedLayout);
+        av_channel_layout_default(&wantedLayout, spec.channels);
+        if (wantedLayout.order != AV_CHANNEL_ORDER_NATIVE) {
+            av_log(nullptr, AV_LOG_ERROR, "SDL advised channel count %d is not supported!\n", spec.channels);
+            SDL_CloseAudio();
+            av_channel_layout_uninit(&wantedLayout);
+            return -1;
+        }
+    }
+    target->format = AV_SAMPLE_FMT_S16;
+    target->sampleRate = spec.freq;
+    av_channel_layout_uninit(&target->layout);
+    av_channel_layout_copy(&target->layout, &wantedLayout);
+    av_channel_layout_uninit(&wantedLayout);
+    target->frameSize = av_samples_get_buffer_size(nullptr, target->layout.nb_channels, 1, target->format, 1);
+    target->bytesPerSec = av_samples_get_buffer_size(nullptr, target->layout.nb_channels, target->sampleRate, target->format, 1);
+    if (target->bytesPerSec <= 0 || target->frameSize <= 0) {
+        av_log(nullptr, AV_LOG_ERROR, "av_samples_get_buffer_size failed\n");
+        SDL_CloseAudio();
+        return -1;
+    }
+    return int(spec.size);
+}
+
+static void updateSampleRing(VideoState *is, const int16_t *samples, int size)
+{
+    size /= int(sizeof(int16_t));
+    while (size > 0) {
+        int len = SampleRingSize - is->sampleRingIndex;
+        if (len > size)
+            len = size;
+        memcpy(is->sampleRing + is->sampleRingIndex, samples, size_t(len) * sizeof(int16_t));
+        samples += len;
+        is->sampleRingIndex += len;
+        if (is->sampleRingIndex >= SampleRingSize)
+            is->sampleRingIndex = 0;
+        size -= len;
+    }
+}
+
+// Bytes of the next audio frame in the device format (in audioOutput), or -1.
+static int takeAudioFrame(VideoState *is)
+{
+    if (is->paused)
+        return -1;
+    QueuedFrame *af = nullptr;
+    do {
+        while (frameQueueRemaining(&is->sampleQueue) == 0) {
+            if (av_gettime_relative() - is->callbackTime
+                > 1000000LL * is->audioDeviceBufferSize / is->audioTarget.bytesPerSec / 2)
+                return -1;
+            av_usleep(1000);
+        }
+        af = frameQueuePeekReadable(&is->sampleQueue);
+        if (!af)
+            return -1;
+        frameQueueNext(&is->sampleQueue);
+    } while (af->serial != is->audioPackets.serial);
+
+    AVFrame *f = af->frame;
+    AVChannelLayout layout{};
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_NATIVE && f->ch_layout.nb_channels > 0)
+        av_channel_layout_copy(&layout, &f->ch_layout);
+    else
+        av_channel_layout_default(&layout, f->ch_layout.nb_channels);
+    const int dataSize = av_samples_get_buffer_size(nullptr, layout.nb_channels, f->nb_samples, AVSampleFormat(f->format), 1);
+
+    if (f->format != is->audioSource.format || av_channel_layout_compare(&layout, &is->audioSource.layout)
+        || f->sample_rate != is->audioSource.sampleRate) {
+        swr_free(&is->resampler);
+        swr_alloc_set_opts2(&is->resampler, &is->audioTarget.layout, is->audioTarget.format, is->audioTarget.sampleRate,
+                            &layout, AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+        if (!is->resampler || swr_init(is->resampler) < 0) {
+            av_log(nullptr, AV_LOG_ERROR,
+                   "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d channels!\n",
+                   f->sample_rate, av_get_sample_fmt_name(AVSampleFormat(f->format)), layout.nb_channels,
+                   is->audioTarget.sampleRate, av_get_sample_fmt_name(is->audioTarget.format), is->audioTarget.layout.nb_channels);
+            swr_free(&is->resampler);
+            av_channel_layout_uninit(&layout);
+            return -1;
+        }
+        av_channel_layout_uninit(&is->audioSource.layout);
+        av_channel_layout_copy(&is->audioSource.layout, &layout);
+        is->audioSource.sampleRate = f->sample_rate;
+        is->audioSource.format = AVSampleFormat(f->format);
+    }
+    av_channel_layout_uninit(&layout);
+
+    int size;
+    if (is->resampler) {
+        const int outCount = int(int64_t(f->nb_samples) * is->audioTarget.sampleRate / f->sample_rate + 256);
+        const int outSize = av_samples_get_buffer_size(nullptr, is->audioTarget.layout.nb_channels, outCount, is->audioTarget.format, 0);
+        if (outSize < 0) {
+            av_log(nullptr, AV_LOG_ERROR, "av_samples_get_buffer_size() failed\n");
+            return -1;
+        }
+        av_fast_malloc(&is->resampleBuffer, &is->resampleBufferCapacity, size_t(outSize));
+        if (!is->resampleBuffer)
+            return -1;
+        uint8_t *out[1] = {is->resampleBuffer};
+        const int converted = swr_convert(is->resampler, out, outCount, const_cast<const uint8_t **>(f->extended_data), f->nb_samples);
+        if (converted < 0) {
+            av_log(nullptr, AV_LOG_ERROR, "swr_convert() failed\n");
+            return -1;
+        }
+        if (converted == outCount) {
+            av_log(nullptr, AV_LOG_WARNING, "audio buffer is probably too small\n");
+            if (swr_init(is->resampler) < 0)
+                swr_free(&is->resampler);
+        }
+        is->audioOutput = is->resampleBuffer;
+        size = converted * is->audioTarget.layout.nb_channels * av_get_bytes_per_sample(is->audioTarget.format);
+    } else {
+        is->audioOutput = f->data[0];
+        size = dataSize;
+    }
+    is->audioPtsEnd = std::isnan(af->pts) ? NAN : af->pts + double(f->nb_samples) / f->sample_rate;
+    is->audioPtsSerial = af->serial;
+    return size;
+}
+
+void audioCallback(void *opaque, Uint8 *stream, int len)
+{
+    auto *is = static_cast<VideoState *>(opaque);
+    is->callbackTime = av_gettime_relative();
+    const int volume = is->volume ? FFMAX(0, FFMIN(SDL_MIX_MAXVOLUME, is->volume->load())) : SDL_MIX_MAXVOLUME;
+    while (len > 0) {
+        if (is->audioOutputIndex >= int(is->audioOutputSize)) {
+            const int size = takeAudioFrame(is);
+            if (size < 0) {
+                is->audioOutput = is->silence;
+                is->audioOutputSize = unsigned(int(sizeof(is->silence)) / is->audioTarget.frameSize * is->audioTarget.frameSize);
+            } else {
+                if (is->showMode != ShowVideo)
+                    updateSampleRing(is, reinterpret_cast<const int16_t *>(is->audioOutput), size);
+                is->audioOutputSize = unsigned(size);
+            }
+            is->audioOutputIndex = 0;
+        }
+        int chunk = int(is->audioOutputSize) - is->audioOutputIndex;
+        if (chunk > len)
+            chunk = len;
+        SDL_MixAudio(stream, is->audioOutput + is->audioOutputIndex, Uint32(chunk), volume);
+        len -= chunk;
+        stream += chunk;
+        is->audioOutputIndex += chunk;
+    }
+    is->audioUnplayedBytes = int(is->audioOutputSize) - is->audioOutputIndex;
+    if (!std::isnan(is->audioPtsEnd)) {
+        clockSetAt(&is->audioClock,
+                   is->audioPtsEnd - double(2 * is->audioDeviceBufferSize + is->audioUnplayedBytes) / is->audioTarget.bytesPerSec,
+                   is->audioPtsSerial, is->callbackTime / 1000000.0);
+        clockSyncToSlave(&is->externalClock, &is->audioClock);
+    }
+}
+
+} // namespace mediaengine

@@ -1,0 +1,292 @@
+#pragma once
+// Internals of the media engine: queues, clocks, the playback record VideoState and the
+// functions that the read thread, the decoder threads, the audio callback and the GUI side
+// share. Only the engine's own sources and its tests include this header; the player uses
+// MediaEngine.h.
+
+#include <QString>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/avfft.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/time.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+#include <SDL/SDL.h>
+#include <SDL/SDL_thread.h>
+
+namespace mediaengine {
+
+// SDL 1.2 event numbers used by the engine (SDL_USEREVENT is 24).
+enum EngineEvent {
+    AllocOverlayEvent = SDL_USEREVENT,   // 24: the picture decoder needs an overlay
+    ReadFailedEvent = SDL_USEREVENT + 2, // 26: reading or decoding failed; stop the engine
+};
+
+constexpr int PictureQueueSize = 3;
+constexpr int SubtitleQueueSize = 16;
+constexpr int SampleQueueSize = 9;
+constexpr int FrameQueueSlots = 16;
+constexpr int MaxQueueBytes = 15 * 1024 * 1024;
+constexpr int MinFrames = 25;
+constexpr double SyncThresholdMin = 0.04;
+constexpr double SyncThresholdMax = 0.1;
+constexpr double FrameDupThreshold = 0.1;
+constexpr double NoSyncThreshold = 10.0;
+constexpr double RefreshRate = 0.01;
+constexpr double VisualRefreshInterval = 0.02;
+constexpr int SampleRingSize = 512 * 1024;
+constexpr int AudioMinBufferSamples = 512;
+constexpr int AudioMaxCallbacksPerSec = 30;
+
+inline double systemTime() { return av_gettime_relative() / 1000000.0; }
+
+// ---- packet queue ---------------------------------------------------------------------------
+
+struct QueuedPacket {
+    AVPacket *packet = nullptr; // null for a flush marker
+    bool flushMarker = false;
+    int serial = 0;
+    QueuedPacket *next = nullptr;
+};
+
+struct MediaPacketQueue {
+    QueuedPacket *first = nullptr;
+    QueuedPacket *last = nullptr;
+    std::atomic<int> packetCount{0};
+    std::atomic<int> byteSize{0};
+    std::atomic<int> abortRequest{1};
+    std::atomic<int> serial{0};
+    SDL_mutex *mutex = nullptr;
+    SDL_cond *cond = nullptr;
+};
+
+int packetQueueInit(MediaPacketQueue *q);
+void packetQueueStart(MediaPacketQueue *q);
+// Takes the packet's reference (the packet is left blank); -1 when aborted or out of memory.
+int packetQueuePut(MediaPacketQueue *q, AVPacket *packet);
+int packetQueuePutFlush(MediaPacketQueue *q);
+int packetQueuePutEndOfStream(MediaPacketQueue *q, AVPacket *scratch, int streamIndex);
+// 1 with a packet (or a flush marker: *flushMarker set), 0 when empty and not blocking,
+// -1 when aborted.
+int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker);
+void packetQueueFlush(MediaPacketQueue *q);
+void packetQueueAbort(MediaPacketQueue *q);
+void packetQueueDestroy(MediaPacketQueue *q);
+
+// ---- frame queue ----------------------------------------------------------------------------
+
+struct QueuedFrame {
+    AVFrame *frame = nullptr;
+    AVSubtitle sub{};
+    bool hasSubtitle = false;
+    int serial = 0;
+    double pts = NAN;
+    double duration = 0;
+    int64_t bytePosition = -1;
+    SDL_Overlay *overlay = nullptr;
+    int allocated = 0;
+    int width = 0;
+    int height = 0;
+    AVRational sar{0, 1};
+};
+
+struct DecodedFrameQueue {
+    QueuedFrame queue[FrameQueueSlots];
+    int readIndex = 0;
+    int writeIndex = 0;
+    std::atomic<int> size{0};
+    int maxSize = 0;
+    int keepLast = 0;
+    int readIndexShown = 0;
+    SDL_mutex *mutex = nullptr;
+    SDL_cond *cond = nullptr;
+    MediaPacketQueue *packets = nullptr;
+};
+
+int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast);
+void frameQueueDestroy(DecodedFrameQueue *f);
+void frameQueueSignal(DecodedFrameQueue *f);
+QueuedFrame *frameQueuePeek(DecodedFrameQueue *f);
+QueuedFrame *frameQueuePeekNext(DecodedFrameQueue *f);
+QueuedFrame *frameQueuePeekLast(DecodedFrameQueue *f);
+QueuedFrame *frameQueuePeekWritable(DecodedFrameQueue *f);
+QueuedFrame *frameQueuePeekReadable(DecodedFrameQueue *f);
+void frameQueuePush(DecodedFrameQueue *f);
+void frameQueueNext(DecodedFrameQueue *f);
+int frameQueuePrevious(DecodedFrameQueue *f);
+int frameQueueRemaining(DecodedFrameQueue *f);
+
+// ---- clocks ---------------------------------------------------------------------------------
+
+struct PlaybackClock {
+    double pts = NAN;
+    double drift = NAN;
+    double lastUpdated = 0;
+    double speed = 1.0;
+    int serial = -1;
+    int paused = 0;
+    const std::atomic<int> *followedSerial = nullptr; // null: the clock follows itself (external)
+};
+
+double clockGet(const PlaybackClock *c);
+void clockSetAt(PlaybackClock *c, double pts, int serial, double time);
+void clockSet(PlaybackClock *c, double pts, int serial);
+void clockSetSpeed(PlaybackClock *c, double speed);
+void clockInit(PlaybackClock *c, const std::atomic<int> *followedSerial);
+void clockSyncToSlave(PlaybackClock *c, const PlaybackClock *slave);
+
+// Delay before the next picture, given the nominal duration of the one on screen, the video
+// clock minus the master clock and the largest timestamp step that is not a discontinuity.
+double presentationDelay(double nominal, double videoMinusMaster, double maxFrameDuration);
+// Duration between the picture on screen and the next one.
+double pictureDuration(const QueuedFrame *current, const QueuedFrame *next, double maxFrameDuration);
+
+struct DisplayRect { int x, y, w, h; };
+DisplayRect computeDisplayRect(int left, int top, int areaWidth, int areaHeight,
+                               int pictureWidth, int pictureHeight, AVRational sar);
+
+// ---- decoders -------------------------------------------------------------------------------
+
+struct VideoState;
+
+struct StreamDecoder {
+    AVPacket *packet = nullptr;
+    MediaPacketQueue *queue = nullptr;
+    AVCodecContext *codec = nullptr;
+    int packetSerial = -1;
+    int finished = 0;
+    bool packetPending = false;
+    SDL_cond *emptyQueueCond = nullptr;
+    int64_t startPts = AV_NOPTS_VALUE;
+    AVRational startPtsTb{0, 1};
+    int64_t nextPts = AV_NOPTS_VALUE;
+    AVRational nextPtsTb{0, 1};
+    SDL_Thread *thread = nullptr;
+    VideoState *state = nullptr;
+};
+
+struct AudioFormatParams {
+    int sampleRate = 0;
+    AVChannelLayout layout{};
+    AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+    int frameSize = 0;
+    int bytesPerSec = 0;
+};
+
+enum ShowMode { ShowNone = -1, ShowVideo = 0, ShowWaves = 1, ShowSpectrum = 2 };
+
+using FrameObserver = std::function<void(const AVFrame *frame)>;
+
+struct VideoState {
+    SDL_Thread *readThread = nullptr;
+    std::atomic<int> stopRequested{0};
+    std::atomic<int> refreshNow{0};
+    std::atomic<int> paused{0};
+    int lastPaused = 0;
+    std::atomic<int> attachmentsRequested{0};
+    std::atomic<int> seekPending{0};
+    int seekFlags = 0;
+    int64_t seekTarget = 0;
+    int64_t seekDelta = 0;
+    int readPauseResult = 0;
+    AVFormatContext *formatContext = nullptr;
+    int realtime = 0;
+
+    PlaybackClock audioClock, videoClock, externalClock;
+    DecodedFrameQueue pictureQueue, subtitleQueue, sampleQueue;
+    StreamDecoder audioDecoder, videoDecoder, subtitleDecoder;
+    int decodedWidth = 0, decodedHeight = 0;
+
+    int audioStreamIndex = -1;
+    double audioPtsEnd = NAN;
+    int audioPtsSerial = -1;
+    AVStream *audioStream = nullptr;
+    MediaPacketQueue audioPackets;
+    int audioDeviceBufferSize = 0;
+    uint8_t silence[512] = {};
+    uint8_t *audioOutput = nullptr;
+    uint8_t *resampleBuffer = nullptr;
+    unsigned audioOutputSize = 0;
+    unsigned resampleBufferCapacity = 0;
+    int audioOutputIndex = 0;
+    int audioUnplayedBytes = 0;
+    AudioFormatParams audioSource, audioTarget;
+    SwrContext *resampler = nullptr;
+    bool audioDeviceOpen = false;
+    int64_t callbackTime = 0;
+
+    std::atomic<int> earlyDrops{0};
+    int lateDrops = 0;
+    std::atomic<int> showMode{ShowNone};
+    int16_t sampleRing[SampleRingSize] = {};
+    int sampleRingIndex = 0;
+    int lastDisplayStart = 0;
+    RDFTContext *rdft = nullptr;
+    int rdftBits = 0;
+    FFTSample *rdftData = nullptr;
+    int spectrumColumn = 0;
+    double lastVisualTime = 0;
+
+    int subtitleStreamIndex = -1;
+    AVStream *subtitleStream = nullptr;
+    MediaPacketQueue subtitlePackets;
+
+    double frameTimer = 0;
+    int videoStreamIndex = -1;
+    AVStream *videoStream = nullptr;
+    MediaPacketQueue videoPackets;
+    double maxFrameDuration = 3600.0;
+    SwsContext *pictureScaler = nullptr;
+    SwsContext *subtitleScaler = nullptr;
+    SDL_Rect lastDisplayRect{0, 0, 0, 0};
+    std::atomic<int> endOfFile{0};
+    std::string fileName;
+    int width = 0, height = 0, left = 0, top = 0;
+    std::atomic<int> stepping{0};
+    SDL_cond *continueReading = nullptr;
+
+    // Per playback settings and links to the engine.
+    bool descramble = false;
+    uint8_t scrambleByte = 0x80;
+    const std::atomic<int> *volume = nullptr;
+    FrameObserver frameObserver;
+    // Facts of the open input for the GUI side, set by the read thread before inputOpen.
+    int durationSeconds = 0;
+    int64_t durationUs = AV_NOPTS_VALUE;
+    int64_t startTimeUs = AV_NOPTS_VALUE;
+    int64_t fileBytes = -1;
+    std::atomic<bool> inputOpen{false};
+    std::string errorText; // written before ReadFailedEvent is pushed
+};
+
+// Master clock: audio when an audio stream is open, else the external clock.
+double masterClock(VideoState *is);
+void togglePause(VideoState *is);
+void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes);
+
+// Decoders and audio (EngineDecode.cpp).
+void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is);
+int decoderStart(StreamDecoder *d, int (*body)(void *), VideoState *is);
+void decoderAbort(StreamDecoder *d, DecodedFrameQueue *fq);
+void decoderDestroy(StreamDecoder *d);
+int videoDecodeThread(void *arg);
+int audioDecodeThread(void *arg);
+int subtitleDecodeThread(void *arg);
+int openAudioDevice(VideoState *is, const AVChannelLayout *wantedLayout, int wantedSampleRate, AudioFormatParams *target);
+void audioCallback(void *opaque, Uint8 *stream, int len);
+void reportFailure(VideoState *is, const std::string &text);
+
+// Read thread and stream components (EngineRead.cpp).
+int readThreadMain(void *arg);
+void closeStreamComponent(VideoState *is, int streamIndex);
+
+} // namespace mediaengine

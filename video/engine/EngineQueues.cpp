@@ -1,0 +1,413 @@
+// Packet and frame queues, clocks and the timing rules of the media engine.
+#include "EngineInternal.h"
+
+namespace mediaengine {
+
+// ---- packet queue ---------------------------------------------------------------------------
+
+static int putLocked(MediaPacketQueue *q, AVPacket *packet, bool flushMarker)
+{
+    if (q->abortRequest)
+        return -1;
+    auto *node = new (std::nothrow) QueuedPacket;
+    if (!node)
+        return -1;
+    if (flushMarker) {
+        node->flushMarker = true;
+        ++q->serial;
+    } else {
+        node->packet = av_packet_alloc();
+        if (!node->packet) {
+            delete node;
+            return -1;
+        }
+        av_packet_move_ref(node->packet, packet);
+    }
+    node->serial = q->serial;
+    if (!q->last)
+        q->first = node;
+    else
+        q->last->next = node;
+    q->last = node;
+    ++q->packetCount;
+    q->byteSize += (node->packet ? node->packet->size : 0) + int(sizeof(*node));
+    SDL_CondSignal(q->cond);
+    return 0;
+}
+
+int packetQueueInit(MediaPacketQueue *q)
+{
+    q->first = q->last = nullptr;
+    q->packetCount = 0;
+    q->byteSize = 0;
+    q->serial = 0;
+    q->mutex = SDL_CreateMutex();
+    q->cond = SDL_CreateCond();
+    q->abortRequest = 1;
+    return (q->mutex && q->cond) ? 0 : AVERROR(ENOMEM);
+}
+
+void packetQueueStart(MediaPacketQueue *q)
+{
+    SDL_mutexP(q->mutex);
+    q->abortRequest = 0;
+    putLocked(q, nullptr, true);
+    SDL_mutexV(q->mutex);
+}
+
+int packetQueuePut(MediaPacketQueue *q, AVPacket *packet)
+{
+    // The packet becomes self-owned: a packet without a reference-counted buffer is copied.
+    if (!packet->buf && packet->data && av_packet_make_refcounted(packet) < 0) {
+        av_packet_unref(packet);
+        return -1;
+    }
+    SDL_mutexP(q->mutex);
+    const int ret = putLocked(q, packet, false);
+    SDL_mutexV(q->mutex);
+    if (ret < 0)
+        av_packet_unref(packet);
+    return ret;
+}
+
+int packetQueuePutFlush(MediaPacketQueue *q)
+{
+    SDL_mutexP(q->mutex);
+    const int ret = putLocked(q, nullptr, true);
+    SDL_mutexV(q->mutex);
+    return ret;
+}
+
+int packetQueuePutEndOfStream(MediaPacketQueue *q, AVPacket *scratch, int streamIndex)
+{
+    av_packet_unref(scratch);
+    scratch->stream_index = streamIndex;
+    return packetQueuePut(q, scratch);
+}
+
+int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker)
+{
+    int ret;
+    SDL_mutexP(q->mutex);
+    for (;;) {
+        if (q->abortRequest) {
+            ret = -1;
+            break;
+        }
+        QueuedPacket *node = q->first;
+        if (node) {
+            q->first = node->next;
+            if (!q->first)
+                q->last = nullptr;
+            --q->packetCount;
+            q->byteSize -= (node->packet ? node->packet->size : 0) + int(sizeof(*node));
+            *flushMarker = node->flushMarker;
+            if (node->packet) {
+                av_packet_move_ref(packet, node->packet);
+                av_packet_free(&node->packet);
+            }
+            if (serial)
+                *serial = node->serial;
+            delete node;
+            ret = 1;
+            break;
+        }
+        if (!block) {
+            ret = 0;
+            break;
+        }
+        SDL_CondWait(q->cond, q->mutex);
+    }
+    SDL_mutexV(q->mutex);
+    return ret;
+}
+
+void packetQueueFlush(MediaPacketQueue *q)
+{
+    SDL_mutexP(q->mutex);
+    for (QueuedPacket *node = q->first; node;) {
+        QueuedPacket *next = node->next;
+        av_packet_free(&node->packet);
+        delete node;
+        node = next;
+    }
+    q->first = q->last = nullptr;
+    q->packetCount = 0;
+    q->byteSize = 0;
+    SDL_mutexV(q->mutex);
+}
+
+void packetQueueAbort(MediaPacketQueue *q)
+{
+    SDL_mutexP(q->mutex);
+    q->abortRequest = 1;
+    SDL_CondSignal(q->cond);
+    SDL_mutexV(q->mutex);
+}
+
+void packetQueueDestroy(MediaPacketQueue *q)
+{
+    if (q->mutex)
+        packetQueueFlush(q);
+    if (q->mutex)
+        SDL_DestroyMutex(q->mutex);
+    if (q->cond)
+        SDL_DestroyCond(q->cond);
+    q->mutex = nullptr;
+    q->cond = nullptr;
+}
+
+// ---- frame queue ----------------------------------------------------------------------------
+
+static void unrefSlot(QueuedFrame *vp)
+{
+    if (vp->frame)
+        av_frame_unref(vp->frame);
+    if (vp->hasSubtitle) {
+        avsubtitle_free(&vp->sub);
+        vp->hasSubtitle = false;
+    }
+}
+
+int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast)
+{
+    f->mutex = SDL_CreateMutex();
+    f->cond = SDL_CreateCond();
+    if (!f->mutex || !f->cond)
+        return AVERROR(ENOMEM);
+    f->packets = packets;
+    f->maxSize = FFMIN(capacity, FrameQueueSlots);
+    f->keepLast = keepLast ? 1 : 0;
+    for (int i = 0; i < f->maxSize; ++i) {
+        f->queue[i].frame = av_frame_alloc();
+        if (!f->queue[i].frame)
+            return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+void frameQueueDestroy(DecodedFrameQueue *f)
+{
+    for (int i = 0; i < f->maxSize; ++i) {
+        QueuedFrame *vp = &f->queue[i];
+        unrefSlot(vp);
+        av_frame_free(&vp->frame);
+        if (vp->overlay) {
+            SDL_FreeYUVOverlay(vp->overlay);
+            vp->overlay = nullptr;
+        }
+    }
+    if (f->mutex)
+        SDL_DestroyMutex(f->mutex);
+    if (f->cond)
+        SDL_DestroyCond(f->cond);
+    f->mutex = nullptr;
+    f->cond = nullptr;
+}
+
+void frameQueueSignal(DecodedFrameQueue *f)
+{
+    SDL_mutexP(f->mutex);
+    SDL_CondSignal(f->cond);
+    SDL_mutexV(f->mutex);
+}
+
+QueuedFrame *frameQueuePeek(DecodedFrameQueue *f)
+{
+    return &f->queue[(f->readIndex + f->readIndexShown) % f->maxSize];
+}
+
+QueuedFrame *frameQueuePeekNext(DecodedFrameQueue *f)
+{
+    return &f->queue[(f->readIndex + f->readIndexShown + 1) % f->maxSize];
+}
+
+QueuedFrame *frameQueuePeekLast(DecodedFrameQueue *f)
+{
+    return &f->queue[f->readIndex];
+}
+
+QueuedFrame *frameQueuePeekWritable(DecodedFrameQueue *f)
+{
+    SDL_mutexP(f->mutex);
+    while (f->size >= f->maxSize && !f->packets->abortRequest)
+        SDL_CondWait(f->cond, f->mutex);
+    SDL_mutexV(f->mutex);
+    if (f->packets->abortRequest)
+        return nullptr;
+    return &f->queue[f->writeIndex];
+}
+
+QueuedFrame *frameQueuePeekReadable(DecodedFrameQueue *f)
+{
+    SDL_mutexP(f->mutex);
+    while (f->size - f->readIndexShown <= 0 && !f->packets->abortRequest)
+        SDL_CondWait(f->cond, f->mutex);
+    SDL_mutexV(f->mutex);
+    if (f->packets->abortRequest)
+        return nullptr;
+    return &f->queue[(f->readIndex + f->readIndexShown) % f->maxSize];
+}
+
+void frameQueuePush(DecodedFrameQueue *f)
+{
+    if (++f->writeIndex == f->maxSize)
+        f->writeIndex = 0;
+    SDL_mutexP(f->mutex);
+    ++f->size;
+    SDL_CondSignal(f->cond);
+    SDL_mutexV(f->mutex);
+}
+
+void frameQueueNext(DecodedFrameQueue *f)
+{
+    if (f->keepLast && !f->readIndexShown) {
+        f->readIndexShown = 1;
+        return;
+    }
+    unrefSlot(&f->queue[f->readIndex]);
+    if (++f->readIndex == f->maxSize)
+        f->readIndex = 0;
+    SDL_mutexP(f->mutex);
+    --f->size;
+    SDL_CondSignal(f->cond);
+    SDL_mutexV(f->mutex);
+}
+
+int frameQueuePrevious(DecodedFrameQueue *f)
+{
+    const int shown = f->readIndexShown;
+    f->readIndexShown = 0;
+    return shown;
+}
+
+int frameQueueRemaining(DecodedFrameQueue *f)
+{
+    return f->size - f->readIndexShown;
+}
+
+// ---- clocks ---------------------------------------------------------------------------------
+
+double clockGet(const PlaybackClock *c)
+{
+    if (c->followedSerial && *c->followedSerial != c->serial)
+        return NAN;
+    if (c->paused)
+        return c->pts;
+    const double time = systemTime();
+    return c->drift + time - (time - c->lastUpdated) * (1.0 - c->speed);
+}
+
+void clockSetAt(PlaybackClock *c, double pts, int serial, double time)
+{
+    c->pts = pts;
+    c->lastUpdated = time;
+    c->drift = pts - time;
+    c->serial = serial;
+}
+
+void clockSet(PlaybackClock *c, double pts, int serial)
+{
+    clockSetAt(c, pts, serial, systemTime());
+}
+
+void clockSetSpeed(PlaybackClock *c, double speed)
+{
+    clockSet(c, clockGet(c), c->serial);
+    c->speed = speed;
+}
+
+void clockInit(PlaybackClock *c, const std::atomic<int> *followedSerial)
+{
+    c->speed = 1.0;
+    c->paused = 0;
+    c->followedSerial = followedSerial;
+    clockSet(c, NAN, -1);
+}
+
+void clockSyncToSlave(PlaybackClock *c, const PlaybackClock *slave)
+{
+    const double clock = clockGet(c);
+    const double slaveClock = clockGet(slave);
+    if (!std::isnan(slaveClock) && (std::isnan(clock) || std::fabs(clock - slaveClock) > NoSyncThreshold))
+        clockSet(c, slaveClock, slave->serial);
+}
+
+double presentationDelay(double nominal, double diff, double maxFrameDuration)
+{
+    double delay = nominal;
+    const double threshold = FFMAX(SyncThresholdMin, FFMIN(SyncThresholdMax, delay));
+    if (!std::isnan(diff) && std::fabs(diff) < maxFrameDuration) {
+        if (diff <= -threshold)
+            delay = FFMAX(0, delay + diff);
+        else if (diff >= threshold && delay > FrameDupThreshold)
+            delay = delay + diff;
+        else if (diff >= threshold)
+            delay = 2 * delay;
+    }
+    return delay;
+}
+
+double pictureDuration(const QueuedFrame *current, const QueuedFrame *next, double maxFrameDuration)
+{
+    if (current->serial != next->serial)
+        return 0.0;
+    const double duration = next->pts - current->pts;
+    if (std::isnan(duration) || duration <= 0 || duration > maxFrameDuration)
+        return current->duration;
+    return duration;
+}
+
+DisplayRect computeDisplayRect(int left, int top, int areaWidth, int areaHeight,
+                               int pictureWidth, int pictureHeight, AVRational sar)
+{
+    float aspect = (sar.num <= 0 || sar.den <= 0) ? 1.0f : float(av_q2d(sar));
+    if (pictureHeight > 0)
+        aspect *= float(pictureWidth) / float(pictureHeight);
+    if (aspect <= 0)
+        aspect = 1.0f;
+    int h = areaHeight;
+    int w = int(lrintf(h * aspect)) & ~1;
+    if (w > areaWidth) {
+        w = areaWidth;
+        h = int(lrintf(w / aspect)) & ~1;
+    }
+    const int x = (areaWidth - w) / 2;
+    const int y = (areaHeight - h) / 2;
+    return {left + x, top + y, FFMAX(w, 1), FFMAX(h, 1)};
+}
+
+double masterClock(VideoState *is)
+{
+    return is->audioStream ? clockGet(&is->audioClock) : clockGet(&is->externalClock);
+}
+
+void togglePause(VideoState *is)
+{
+    if (is->paused) {
+        is->frameTimer += systemTime() - is->videoClock.lastUpdated;
+        if (is->readPauseResult != AVERROR(ENOSYS))
+            is->videoClock.paused = 0;
+        clockSet(&is->videoClock, clockGet(&is->videoClock), is->videoClock.serial);
+    }
+    clockSet(&is->externalClock, clockGet(&is->externalClock), is->externalClock.serial);
+    const int paused = !is->paused;
+    is->paused = paused;
+    is->audioClock.paused = is->videoClock.paused = is->externalClock.paused = paused;
+}
+
+void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes)
+{
+    if (is->seekPending)
+        return;
+    is->seekTarget = target;
+    is->seekDelta = delta;
+    if (byBytes)
+        is->seekFlags |= AVSEEK_FLAG_BYTE;
+    else
+        is->seekFlags &= ~AVSEEK_FLAG_BYTE;
+    is->seekPending = 1;
+    SDL_CondSignal(is->continueReading);
+}
+
+} // namespace mediaengine

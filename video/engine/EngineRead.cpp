@@ -1,0 +1,382 @@
+// The read thread: opens the lesson file and its streams, feeds the packet queues, seeks and
+// marks the end of the file.
+#include "EngineInternal.h"
+
+#include <QDebug>
+
+namespace mediaengine {
+
+static int interruptCallback(void *opaque)
+{
+    return static_cast<VideoState *>(opaque)->stopRequested ? 1 : 0;
+}
+
+static bool isRealtime(AVFormatContext *s)
+{
+    if (!strcmp(s->iformat->name, "rtp") || !strcmp(s->iformat->name, "rtsp") || !strcmp(s->iformat->name, "sdp"))
+        return true;
+    if (s->pb && (!strncmp(s->url, "rtp:", 4) || !strncmp(s->url, "udp:", 4)))
+        return true;
+    return false;
+}
+
+static bool streamHasEnoughPackets(AVStream *st, int streamIndex, MediaPacketQueue *queue)
+{
+    return streamIndex < 0 || queue->abortRequest || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        || queue->packetCount > MinFrames;
+}
+
+static int openStreamComponent(VideoState *is, int streamIndex)
+{
+    AVFormatContext *ic = is->formatContext;
+    if (streamIndex < 0 || unsigned(streamIndex) >= ic->nb_streams)
+        return -1;
+    AVStream *st = ic->streams[streamIndex];
+    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) {
+        av_log(nullptr, AV_LOG_WARNING, "No codec could be found with id %d\n", int(st->codecpar->codec_id));
+        return -1;
+    }
+    AVCodecContext *avctx = avcodec_alloc_context3(codec);
+    if (!avctx)
+        return AVERROR(ENOMEM);
+    int ret = avcodec_parameters_to_context(avctx, st->codecpar);
+    if (ret < 0) {
+        avcodec_free_context(&avctx);
+        return ret;
+    }
+    avctx->pkt_timebase = st->time_base;
+    avctx->lowres = 0;
+    ret = avcodec_open2(avctx, codec, nullptr);
+    if (ret < 0) {
+        qDebug() << "goto fail";
+        avcodec_free_context(&avctx);
+        return ret;
+    }
+    is->endOfFile = 0;
+    st->discard = AVDISCARD_DEFAULT;
+
+    switch (avctx->codec_type) {
+    case AVMEDIA_TYPE_AUDIO: {
+        AVChannelLayout layout{};
+        av_channel_layout_copy(&layout, &avctx->ch_layout);
+        const int bufferSize = openAudioDevice(is, &layout, avctx->sample_rate, &is->audioTarget);
+        av_channel_layout_uninit(&layout);
+        if (bufferSize < 0) {
+            qDebug() << "goto fail";
+            avcodec_free_context(&avctx);
+            return -1;
+        }
+        is->audioDeviceOpen = true;
+        is->audioDeviceBufferSize = bufferSize;
+        av_channel_layout_uninit(&is->audioSource.layout);
+        av_channel_layout_copy(&is->audioSource.layout, &is->audioTarget.layout);
+        is->audioSource.format = is->audioTarget.format;
+        is->audioSource.sampleRate = is->audioTarget.sampleRate;
+        is->audioSource.frameSize = is->audioTarget.frameSize;
+        is->audioSource.bytesPerSec = is->audioTarget.bytesPerSec;
+        is->audioOutputSize = 0;
+        is->audioOutputIndex = 0;
+        is->audioStreamIndex = streamIndex;
+        is->audioStream = st;
+        decoderInit(&is->audioDecoder, avctx, &is->audioPackets, is->continueReading, is);
+        if ((ic->iformat->flags & (AVFMT_NOBINSEARCH | AVFMT_NOGENSEARCH | AVFMT_NO_BYTE_SEEK))
+            && !ic->iformat->read_seek) {
+            is->audioDecoder.startPts = st->start_time;
+            is->audioDecoder.startPtsTb = st->time_base;
+        }
+        if ((ret = decoderStart(&is->audioDecoder, audioDecodeThread, is)) < 0)
+            return ret;
+        SDL_PauseAudio(0);
+        break;
+    }
+    case AVMEDIA_TYPE_VIDEO:
+        is->videoStreamIndex = streamIndex;
+        is->videoStream = st;
+        is->decodedWidth = avctx->width;
+        is->decodedHeight = avctx->height;
+        decoderInit(&is->videoDecoder, avctx, &is->videoPackets, is->continueReading, is);
+        if ((ret = decoderStart(&is->videoDecoder, videoDecodeThread, is)) < 0)
+            return ret;
+        is->attachmentsRequested = 1;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        is->subtitleStreamIndex = streamIndex;
+        is->subtitleStream = st;
+        decoderInit(&is->subtitleDecoder, avctx, &is->subtitlePackets, is->continueReading, is);
+        if ((ret = decoderStart(&is->subtitleDecoder, subtitleDecodeThread, is)) < 0)
+            return ret;
+        break;
+    default:
+        avcodec_free_context(&avctx);
+        return -1;
+    }
+    return 0;
+}
+
+void closeStreamComponent(VideoState *is, int streamIndex)
+{
+    AVFormatContext *ic = is->formatContext;
+    if (!ic || streamIndex < 0 || unsigned(streamIndex) >= ic->nb_streams)
+        return;
+    AVStream *st = ic->streams[streamIndex];
+    switch (st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        decoderAbort(&is->audioDecoder, &is->sampleQueue);
+        if (is->audioDeviceOpen) {
+            SDL_CloseAudio();
+            is->audioDeviceOpen = false;
+        }
+        decoderDestroy(&is->audioDecoder);
+        swr_free(&is->resampler);
+        av_freep(&is->resampleBuffer);
+        is->resampleBufferCapacity = 0;
+        is->audioOutput = nullptr;
+        is->audioOutputSize = 0;
+        is->audioOutputIndex = 0;
+        if (is->rdft) {
+            av_rdft_end(is->rdft);
+            is->rdft = nullptr;
+            av_freep(&is->rdftData);
+            is->rdftBits = 0;
+        }
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        decoderAbort(&is->videoDecoder, &is->pictureQueue);
+        decoderDestroy(&is->videoDecoder);
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        decoderAbort(&is->subtitleDecoder, &is->subtitleQueue);
+        decoderDestroy(&is->subtitleDecoder);
+        break;
+    default:
+        break;
+    }
+    st->discard = AVDISCARD_ALL;
+    switch (st->codecpar->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        is->audioStream = nullptr;
+        is->audioStreamIndex = -1;
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        is->videoStream = nullptr;
+        is->videoStreamIndex = -1;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        is->subtitleStream = nullptr;
+        is->subtitleStreamIndex = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+int readThreadMain(void *arg)
+{
+    auto *is = static_cast<VideoState *>(arg);
+    int ret = 0;
+    int streamIndex[AVMEDIA_TYPE_NB];
+    for (int &i : streamIndex)
+        i = -1;
+    is->videoStreamIndex = is->audioStreamIndex = is->subtitleStreamIndex = -1;
+    is->endOfFile = 0;
+
+    AVPacket *pkt = av_packet_alloc();
+    AVFormatContext *ic = avformat_alloc_context();
+    SDL_mutex *waitMutex = SDL_CreateMutex();
+    if (!pkt || !ic || !waitMutex) {
+        av_log(nullptr, AV_LOG_FATAL, "Could not allocate context.\n");
+        is->errorText = "Could not allocate context.";
+        ret = AVERROR(ENOMEM);
+        goto fail;
+    }
+    ic->interrupt_callback.callback = interruptCallback;
+    ic->interrupt_callback.opaque = is;
+    {
+        AVDictionary *opts = nullptr;
+        av_dict_set(&opts, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
+        const int err = avformat_open_input(&ic, is->fileName.c_str(), nullptr, &opts);
+        av_dict_free(&opts);
+        if (err < 0) {
+            char buf[128];
+            av_strerror(err, buf, sizeof(buf));
+            is->errorText = buf;
+            ic = nullptr; // freed by avformat_open_input
+            ret = -1;
+            goto fail;
+        }
+    }
+    is->formatContext = ic;
+    av_format_inject_global_side_data(ic);
+    if (avformat_find_stream_info(ic, nullptr) < 0) {
+        av_log(nullptr, AV_LOG_WARNING, "%s: could not find codec parameters\n", is->fileName.c_str());
+        is->errorText = "could not find codec parameters";
+        ret = -1;
+        goto fail;
+    }
+    if (ic->pb)
+        ic->pb->eof_reached = 0;
+
+    is->maxFrameDuration = (ic->iformat->flags & AVFMT_TS_DISCONT) ? 10.0 : 3600.0;
+    is->realtime = isRealtime(ic);
+    av_dump_format(ic, 0, is->fileName.c_str(), 0);
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        ic->streams[i]->discard = AVDISCARD_ALL;
+
+    streamIndex[AVMEDIA_TYPE_VIDEO] = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    streamIndex[AVMEDIA_TYPE_AUDIO] = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, streamIndex[AVMEDIA_TYPE_VIDEO], nullptr, 0);
+    streamIndex[AVMEDIA_TYPE_SUBTITLE] = av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, -1,
+        streamIndex[AVMEDIA_TYPE_AUDIO] >= 0 ? streamIndex[AVMEDIA_TYPE_AUDIO] : streamIndex[AVMEDIA_TYPE_VIDEO], nullptr, 0);
+
+    is->durationUs = ic->duration;
+    is->startTimeUs = ic->start_time;
+    is->durationSeconds = ic->duration != AV_NOPTS_VALUE && ic->duration > 0 ? int(ic->duration / 1000000) : 0;
+    is->fileBytes = ic->pb ? avio_size(ic->pb) : -1;
+    is->inputOpen = true;
+
+    is->showMode = ShowNone;
+    if (streamIndex[AVMEDIA_TYPE_AUDIO] >= 0)
+        openStreamComponent(is, streamIndex[AVMEDIA_TYPE_AUDIO]);
+    ret = -1;
+    if (streamIndex[AVMEDIA_TYPE_VIDEO] >= 0)
+        ret = openStreamComponent(is, streamIndex[AVMEDIA_TYPE_VIDEO]);
+    is->showMode = ret >= 0 ? ShowVideo : ShowSpectrum;
+    if (streamIndex[AVMEDIA_TYPE_SUBTITLE] >= 0)
+        openStreamComponent(is, streamIndex[AVMEDIA_TYPE_SUBTITLE]);
+
+    if (is->videoStreamIndex < 0 && is->audioStreamIndex < 0) {
+        av_log(nullptr, AV_LOG_FATAL, "Failed to open file '%s' or configure filtergraph\n", is->fileName.c_str());
+        is->errorText = "no playable audio or video stream";
+        ret = -1;
+        goto fail;
+    }
+    ret = 0;
+
+    while (!is->stopRequested) {
+        if (is->paused != is->lastPaused) {
+            is->lastPaused = is->paused;
+            if (is->paused)
+                is->readPauseResult = av_read_pause(ic);
+            else
+                av_read_play(ic);
+        }
+        if (is->seekPending) {
+            const int64_t target = is->seekTarget;
+            const int64_t minTs = is->seekDelta > 0 ? target - is->seekDelta + 2 : INT64_MIN;
+            const int64_t maxTs = is->seekDelta < 0 ? target - is->seekDelta - 2 : INT64_MAX;
+            if (avformat_seek_file(ic, -1, minTs, target, maxTs, is->seekFlags) < 0) {
+                av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", is->fileName.c_str());
+            } else {
+                if (is->audioStreamIndex >= 0) {
+                    packetQueueFlush(&is->audioPackets);
+                    packetQueuePutFlush(&is->audioPackets);
+                }
+                if (is->subtitleStreamIndex >= 0) {
+                    packetQueueFlush(&is->subtitlePackets);
+                    packetQueuePutFlush(&is->subtitlePackets);
+                }
+                if (is->videoStreamIndex >= 0) {
+                    packetQueueFlush(&is->videoPackets);
+                    packetQueuePutFlush(&is->videoPackets);
+                }
+                if (is->seekFlags & AVSEEK_FLAG_BYTE)
+                    clockSet(&is->externalClock, NAN, 0);
+                else
+                    clockSet(&is->externalClock, target / double(AV_TIME_BASE), 0);
+            }
+            is->attachmentsRequested = 1;
+            is->endOfFile = 0;
+            // Show one picture of the new place when paused; then the seek is done (the GUI
+            // side keeps refreshing while a seek is pending or a step is due).
+            if (is->paused) {
+                togglePause(is);
+                is->stepping = 1;
+            }
+            is->seekPending = 0;
+        }
+        if (is->attachmentsRequested) {
+            if (is->videoStream && (is->videoStream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                AVPacket *copy = av_packet_alloc();
+                if (copy && av_packet_ref(copy, &is->videoStream->attached_pic) >= 0) {
+                    packetQueuePut(&is->videoPackets, copy);
+                    packetQueuePutEndOfStream(&is->videoPackets, copy, is->videoStreamIndex);
+                }
+                av_packet_free(&copy);
+            }
+            is->attachmentsRequested = 0;
+        }
+
+        if (!is->realtime
+            && (is->audioPackets.byteSize + is->videoPackets.byteSize + is->subtitlePackets.byteSize > MaxQueueBytes
+                || (streamHasEnoughPackets(is->audioStream, is->audioStreamIndex, &is->audioPackets)
+                    && streamHasEnoughPackets(is->videoStream, is->videoStreamIndex, &is->videoPackets)
+                    && streamHasEnoughPackets(is->subtitleStream, is->subtitleStreamIndex, &is->subtitlePackets)))) {
+            // Queues full: wait for a decoder to drain them. While paused nothing drains,
+            // so wait longer; a pause toggle, a seek and the stop wake this wait at once.
+            SDL_mutexP(waitMutex);
+            SDL_CondWaitTimeout(is->continueReading, waitMutex, is->paused ? 100 : 10);
+            SDL_mutexV(waitMutex);
+            continue;
+        }
+
+        const int readResult = av_read_frame(ic, pkt);
+        if (readResult < 0) {
+            if ((readResult == AVERROR_EOF || avio_feof(ic->pb)) && !is->endOfFile) {
+                if (is->videoStreamIndex >= 0)
+                    packetQueuePutEndOfStream(&is->videoPackets, pkt, is->videoStreamIndex);
+                if (is->audioStreamIndex >= 0)
+                    packetQueuePutEndOfStream(&is->audioPackets, pkt, is->audioStreamIndex);
+                if (is->subtitleStreamIndex >= 0)
+                    packetQueuePutEndOfStream(&is->subtitlePackets, pkt, is->subtitleStreamIndex);
+                is->endOfFile = 1;
+            }
+            if (ic->pb && ic->pb->error) {
+                // An I/O error ends the reading; the decoders drain what is queued.
+                while (!is->stopRequested)
+                    SDL_Delay(100);
+                break;
+            }
+            SDL_mutexP(waitMutex);
+            SDL_CondWaitTimeout(is->continueReading, waitMutex, 10);
+            SDL_mutexV(waitMutex);
+            continue;
+        }
+        is->endOfFile = 0;
+        if (pkt->stream_index == is->audioStreamIndex)
+            packetQueuePut(&is->audioPackets, pkt);
+        else if (pkt->stream_index == is->videoStreamIndex
+                 && !(is->videoStream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            packetQueuePut(&is->videoPackets, pkt);
+        else if (pkt->stream_index == is->subtitleStreamIndex)
+            packetQueuePut(&is->subtitlePackets, pkt);
+        else
+            av_packet_unref(pkt);
+    }
+    ret = 0;
+
+fail:
+    is->inputOpen = false;
+    if (is->formatContext) {
+        if (is->audioStreamIndex >= 0)
+            closeStreamComponent(is, is->audioStreamIndex);
+        if (is->videoStreamIndex >= 0)
+            closeStreamComponent(is, is->videoStreamIndex);
+        if (is->subtitleStreamIndex >= 0)
+            closeStreamComponent(is, is->subtitleStreamIndex);
+        // Codec contexts of streams whose start failed half way.
+        decoderDestroy(&is->audioDecoder);
+        decoderDestroy(&is->videoDecoder);
+        decoderDestroy(&is->subtitleDecoder);
+        avformat_close_input(&is->formatContext);
+    } else if (ic) {
+        avformat_free_context(ic);
+    }
+    av_packet_free(&pkt);
+    if (waitMutex)
+        SDL_DestroyMutex(waitMutex);
+    if (ret != 0 && !is->stopRequested)
+        reportFailure(is, is->errorText.empty() ? std::string("read failed") : is->errorText);
+    return 0;
+}
+
+} // namespace mediaengine

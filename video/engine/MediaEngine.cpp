@@ -1,0 +1,803 @@
+// The GUI side of the media engine: starting and stopping a playback, the display refresh,
+// the engine's SDL events, the position reports and the input from the host widget.
+#include "MediaEngine.h"
+#include "EngineInternal.h"
+
+#include <QDebug>
+#include <climits>
+
+using namespace mediaengine;
+
+namespace {
+MediaEngine *s_activeEngine = nullptr;
+constexpr int PausedPollMs = 200;     // while paused: only engine events are looked at
+constexpr qint64 StatusIntervalUs = 30000;
+constexpr int CursorHideMs = 5000;
+
+SDL_Surface *surfaceOf(void *p) { return static_cast<SDL_Surface *>(p); }
+
+void fillRect(SDL_Surface *screen, int x, int y, int w, int h, Uint32 color)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    SDL_Rect rect{Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
+    SDL_FillRect(screen, &rect, color);
+}
+
+void blendSubtitle(SDL_Overlay *dst, const AVSubtitleRect *r, int overlayWidth, int overlayHeight)
+{
+    // Luma with the rectangle's alpha; chroma with the mean alpha of each 2x2 block.
+    const int x0 = FFMAX(0, r->x), y0 = FFMAX(0, r->y);
+    const int x1 = FFMIN(overlayWidth, r->x + r->w), y1 = FFMIN(overlayHeight, r->y + r->h);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const uint8_t *srcY = r->data[0], *srcU = r->data[1], *srcV = r->data[2], *srcA = r->data[3];
+    for (int y = y0; y < y1; ++y) {
+        Uint8 *row = dst->pixels[0] + y * dst->pitches[0];
+        const uint8_t *sy = srcY + (y - r->y) * r->linesize[0];
+        const uint8_t *sa = srcA + (y - r->y) * r->linesize[3];
+        for (int x = x0; x < x1; ++x) {
+            const int a = sa[x - r->x];
+            row[x] = Uint8((sy[x - r->x] * a + row[x] * (255 - a)) / 255);
+        }
+    }
+    for (int cy = y0 / 2; cy < (y1 + 1) / 2; ++cy) {
+        Uint8 *rowV = dst->pixels[1] + cy * dst->pitches[1];
+        Uint8 *rowU = dst->pixels[2] + cy * dst->pitches[2];
+        const int sy = cy - r->y / 2;
+        if (sy < 0 || sy >= (r->h + 1) / 2)
+            continue;
+        for (int cx = x0 / 2; cx < (x1 + 1) / 2; ++cx) {
+            const int sx = cx - r->x / 2;
+            if (sx < 0 || sx >= (r->w + 1) / 2)
+                continue;
+            int sum = 0, n = 0;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int ly = 2 * sy + dy, lx = 2 * sx + dx;
+                    if (ly < r->h && lx < r->w) {
+                        sum += srcA[ly * r->linesize[3] + lx];
+                        ++n;
+                    }
+                }
+            }
+            const int a = n ? sum / n : 0;
+            const int u = srcU[sy * r->linesize[1] + sx], v = srcV[sy * r->linesize[2] + sx];
+            rowU[cx] = Uint8((u * a + rowU[cx] * (255 - a)) / 255);
+            rowV[cx] = Uint8((v * a + rowV[cx] * (255 - a)) / 255);
+        }
+    }
+}
+// Real-time inputs with the external clock as master: run the clock a little slower when the
+// queues run low and a little faster when they fill up.
+void adjustExternalClockSpeed(VideoState *is)
+{
+    PlaybackClock *c = &is->externalClock;
+    const bool low = (is->videoStreamIndex >= 0 && is->videoPackets.packetCount <= 2)
+        || (is->audioStreamIndex >= 0 && is->audioPackets.packetCount <= 2);
+    const bool high = (is->videoStreamIndex < 0 || is->videoPackets.packetCount > 10)
+        && (is->audioStreamIndex < 0 || is->audioPackets.packetCount > 10);
+    if (low)
+        clockSetSpeed(c, FFMAX(0.900, c->speed - 0.001));
+    else if (high)
+        clockSetSpeed(c, FFMIN(1.010, c->speed + 0.001));
+    else if (c->speed != 1.0)
+        clockSetSpeed(c, c->speed + 0.001 * (1.0 - c->speed) / std::fabs(1.0 - c->speed));
+}
+} // namespace
+
+MediaEngine::MediaEngine(QObject *parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &MediaEngine::tick);
+}
+
+MediaEngine::~MediaEngine()
+{
+    // No signals to a half-destroyed owner.
+    blockSignals(true);
+    stop();
+}
+
+void MediaEngine::setWindowId(WId id)
+{
+    m_windowId = id;
+}
+
+void MediaEngine::setDrawAreaSize(int width, int height)
+{
+    m_drawWidth = FFMAX(0, width);
+    m_drawHeight = FFMAX(0, height);
+    if (m_state && m_surface) {
+        if (openVideoMode(true, 0, 0, 0, 1) < 0)
+            return;
+        m_state->refreshNow = 1;
+        scheduleTick(0);
+    }
+}
+
+QString MediaEngine::formatPlayTime(int seconds)
+{
+    if (seconds == 0)
+        return QStringLiteral("no time");
+    auto part = [](int v) { return v < 10 ? QStringLiteral("0%1").arg(v) : QStringLiteral("%1").arg(v); };
+    const int h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
+    return QStringLiteral("%1:%2:%3").arg(part(h), part(m), part(s));
+}
+
+bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t scrambleByte, int startPermille)
+{
+    stop();
+    if (s_activeEngine && s_activeEngine != this)
+        s_activeEngine->stop();
+
+    m_durationSeconds = 0;
+    m_durationText.clear();
+    m_durationReported = false;
+    m_startPermille = startPermille;
+    m_startSeekDone = false;
+    m_lastStatusTime = 0;
+    m_endReported = false;
+    m_endSerial = -1;
+    m_stopping = false;
+    m_cursorShown = -1;
+    m_mouseMotion.invalidate();
+    m_lastReleaseX = m_lastReleaseY = 1.1;
+
+    av_log_set_flags(AV_LOG_SKIP_REPEATED);
+    avformat_network_init();
+    if (m_windowId)
+        qputenv("SDL_WINDOWID", QByteArray("0x") + QByteArray::number(qulonglong(m_windowId), 16));
+    // No SDL timer subsystem: the engine uses none of its timers, and its thread would wake
+    // every millisecond (CPU while paused). No parachute: crashes stay with the debugger.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE)) {
+        av_log(nullptr, AV_LOG_FATAL, "Could not initialize SDL - %s\n", SDL_GetError());
+        av_log(nullptr, AV_LOG_FATAL, "(Did you set the DISPLAY variable?)\n");
+        avformat_network_deinit();
+        emit errorOccurred(QStringLiteral("无法启动视频播放（%1）。").arg(QString::fromLocal8Bit(SDL_GetError())));
+        return false;
+    }
+    SDL_EventState(SDL_ACTIVEEVENT, SDL_IGNORE);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+    // SDL_USEREVENT stays on: the decoders and the read thread speak through it.
+
+    auto *is = new VideoState;
+    is->fileName = fileName.toUtf8().left(1023).toStdString();
+    is->descramble = descramble;
+    is->scrambleByte = scrambleByte;
+    is->volume = &m_volume;
+    is->frameObserver = m_frameObserver;
+    bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1) == 0
+        && frameQueueInit(&is->subtitleQueue, &is->subtitlePackets, SubtitleQueueSize, 0) == 0
+        && frameQueueInit(&is->sampleQueue, &is->audioPackets, SampleQueueSize, 1) == 0
+        && packetQueueInit(&is->videoPackets) == 0 && packetQueueInit(&is->audioPackets) == 0
+        && packetQueueInit(&is->subtitlePackets) == 0;
+    if (ok)
+        is->continueReading = SDL_CreateCond();
+    ok = ok && is->continueReading;
+    clockInit(&is->videoClock, &is->videoPackets.serial);
+    clockInit(&is->audioClock, &is->audioPackets.serial);
+    clockInit(&is->externalClock, nullptr);
+    is->audioPtsSerial = -1;
+    m_state = is;
+    s_activeEngine = this;
+    if (ok) {
+        is->readThread = SDL_CreateThread(readThreadMain, is);
+        ok = is->readThread != nullptr;
+    }
+    if (!ok) {
+        av_log(nullptr, AV_LOG_FATAL, "Failed to initialize VideoState!\n");
+        stopWithError(QStringLiteral("Failed to initialize VideoState"));
+        return true; // started and stopped at once, like a file that cannot be read
+    }
+    scheduleTick(0);
+    return true;
+}
+
+void MediaEngine::stop()
+{
+    if (m_stopping)
+        return;
+    if (!m_state && s_activeEngine != this)
+        return;
+    m_stopping = true;
+    m_timer.stop();
+    if (VideoState *is = m_state) {
+        is->stopRequested = 1;
+        if (is->continueReading)
+            SDL_CondSignal(is->continueReading);
+        if (is->readThread)
+            SDL_WaitThread(is->readThread, nullptr);
+        packetQueueDestroy(&is->videoPackets);
+        packetQueueDestroy(&is->audioPackets);
+        packetQueueDestroy(&is->subtitlePackets);
+        frameQueueDestroy(&is->pictureQueue);
+        frameQueueDestroy(&is->sampleQueue);
+        frameQueueDestroy(&is->subtitleQueue);
+        if (is->continueReading)
+            SDL_DestroyCond(is->continueReading);
+        sws_freeContext(is->pictureScaler);
+        sws_freeContext(is->subtitleScaler);
+        av_channel_layout_uninit(&is->audioSource.layout);
+        av_channel_layout_uninit(&is->audioTarget.layout);
+        delete is;
+        m_state = nullptr;
+    }
+    m_surface = nullptr;
+    avformat_network_deinit();
+    SDL_Quit();
+    if (s_activeEngine == this)
+        s_activeEngine = nullptr;
+    m_stopping = false;
+    emit stopped();
+}
+
+void MediaEngine::stopWithError(const QString &detail)
+{
+    const QString name = m_state ? QString::fromStdString(m_state->fileName) : QString();
+    qDebug() << "media engine stops:" << name << detail;
+    emit errorOccurred(QStringLiteral("视频文件无法播放：%1（%2）").arg(name, detail));
+    stop();
+}
+
+bool MediaEngine::isPaused() const
+{
+    return m_state && m_state->paused;
+}
+
+void MediaEngine::togglePause()
+{
+    if (!m_state)
+        return;
+    mediaengine::togglePause(m_state);
+    m_state->stepping = 0;
+    SDL_CondSignal(m_state->continueReading); // the read thread passes the pause to the demuxer
+    emit pausedChanged(m_state->paused);
+    scheduleTick(0);
+}
+
+void MediaEngine::seekPermille(int permille)
+{
+    VideoState *is = m_state;
+    if (!is)
+        return;
+    if (!is->inputOpen) {
+        // Not open yet: seek once the first position report is due.
+        m_startPermille = permille;
+        m_startSeekDone = false;
+        return;
+    }
+    if (is->durationUs != AV_NOPTS_VALUE && is->durationUs > 0) {
+        int64_t target = int64_t(is->durationUs * (permille / 1000.0));
+        if (is->startTimeUs != AV_NOPTS_VALUE)
+            target += is->startTimeUs;
+        requestSeek(is, target, 0, false);
+    } else {
+        requestSeek(is, is->fileBytes * permille / 1000, 0, true);
+    }
+    m_endReported = false;
+    scheduleTick(0);
+}
+
+void MediaEngine::seekBy(double seconds)
+{
+    VideoState *is = m_state;
+    if (!is || !is->inputOpen)
+        return;
+    double pos = masterClock(is);
+    if (std::isnan(pos))
+        pos = double(is->seekTarget) / AV_TIME_BASE;
+    pos += seconds;
+    if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
+        pos = is->startTimeUs / double(AV_TIME_BASE);
+    requestSeek(is, int64_t(pos * AV_TIME_BASE), int64_t(seconds * AV_TIME_BASE), false);
+    m_endReported = false;
+    scheduleTick(0);
+}
+
+void MediaEngine::setVolume(int volume)
+{
+    m_volume = FFMAX(0, FFMIN(SDL_MIX_MAXVOLUME, volume));
+}
+
+double MediaEngine::positionSeconds() const
+{
+    return m_state ? masterClock(m_state) : NAN;
+}
+
+void MediaEngine::handleKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Space:
+    case Qt::Key_P:
+        togglePause();
+        break;
+    case Qt::Key_Up:
+        emit volumeStepRequested(1);
+        break;
+    case Qt::Key_Down:
+        emit volumeStepRequested(-1);
+        break;
+    case Qt::Key_Right:
+        seekBy(10.0);
+        break;
+    case Qt::Key_Left:
+        seekBy(-10.0);
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaEngine::handleMouseMove()
+{
+    m_mouseMotion.start();
+}
+
+void MediaEngine::handleMouseRelease(int x, int y)
+{
+    qDebug() << "SDL_MOUSEBUTTONUP :oldx:" << m_lastReleaseX << m_lastReleaseY << x << y;
+    if (double(x) == m_lastReleaseX && double(y) == m_lastReleaseY) {
+        m_lastReleaseX = m_lastReleaseY = 0;
+        emit fullScreenToggleRequested();
+    } else {
+        m_lastReleaseX = x;
+        m_lastReleaseY = y;
+    }
+}
+
+// ---- the event loop, driven by the timer ------------------------------------------------------
+
+void MediaEngine::scheduleTick(double remaining)
+{
+    if (!m_state)
+        return;
+    int ms;
+    if (m_state->paused && !m_state->seekPending && !m_state->refreshNow)
+        ms = PausedPollMs;
+    else
+        ms = int(FFMAX(0.0, FFMIN(RefreshRate, remaining)) * 1000.0 + 0.5);
+    m_timer.start(ms);
+}
+
+void MediaEngine::tick()
+{
+    if (!m_state)
+        return;
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (m_state && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0)
+        handleEvent(event);
+    VideoState *is = m_state;
+    if (!is)
+        return;
+    if (!m_durationReported && is->inputOpen) {
+        m_durationReported = true;
+        m_durationSeconds = is->durationSeconds;
+        m_durationText = formatPlayTime(m_durationSeconds);
+        emit durationChanged(m_durationSeconds, m_durationText);
+        if (!m_state)
+            return;
+    }
+    double remaining = RefreshRate;
+    if (is->showMode != ShowNone && (!is->paused || is->refreshNow)) {
+        if (!is->paused && is->realtime && !is->audioStream)
+            adjustExternalClockSpeed(is);
+        refresh(&remaining);
+    }
+    if (!m_state)
+        return;
+
+    // The cursor hides after five seconds without motion over the picture.
+    if (m_mouseMotion.isValid()) {
+        const int show = m_mouseMotion.elapsed() > CursorHideMs ? 0 : 1;
+        if (show != m_cursorShown) {
+            SDL_ShowCursor(show);
+            m_cursorShown = show;
+        }
+    }
+    checkEnd();
+    scheduleTick(remaining);
+}
+
+void MediaEngine::handleEvent(const SDL_Event &event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+        case SDLK_SPACE: handleKey(Qt::Key_Space); break;
+        case SDLK_p: handleKey(Qt::Key_P); break;
+        case SDLK_UP: handleKey(Qt::Key_Up); break;
+        case SDLK_DOWN: handleKey(Qt::Key_Down); break;
+        case SDLK_RIGHT: handleKey(Qt::Key_Right); break;
+        case SDLK_LEFT: handleKey(Qt::Key_Left); break;
+        default: break;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        handleMouseMove();
+        break;
+    case SDL_MOUSEBUTTONUP:
+        handleMouseRelease(event.button.x, event.button.y);
+        break;
+    case SDL_QUIT:
+        stop();
+        break;
+    case ReadFailedEvent:
+        if (m_state && event.user.data1 == m_state)
+            stopWithError(QString::fromStdString(m_state->errorText));
+        break;
+    case SDL_VIDEORESIZE:
+        if (m_state) {
+            m_drawWidth = event.resize.w;
+            m_drawHeight = event.resize.h;
+            if (openVideoMode(true, 0, 0, 0, 1) < 0)
+                return;
+            m_state->refreshNow = 1;
+        }
+        break;
+    case AllocOverlayEvent:
+        if (m_state && event.user.data1 == m_state)
+            allocateOverlay();
+        break;
+    default:
+        break;
+    }
+}
+
+int MediaEngine::openVideoMode(bool force, int pictureWidth, int pictureHeight, int sarNum, int sarDen)
+{
+    VideoState *is = m_state;
+    if (pictureWidth > 0 && pictureHeight > 0) {
+        const DisplayRect r = computeDisplayRect(0, 0, INT_MAX, pictureHeight, pictureWidth, pictureHeight,
+                                                 AVRational{sarNum, sarDen});
+        m_defaultWidth = r.w;
+        m_defaultHeight = r.h;
+    }
+    int w = m_drawWidth > 0 ? m_drawWidth : m_defaultWidth;
+    const int h = m_drawHeight > 0 ? m_drawHeight : m_defaultHeight;
+    w = FFMIN(16383, w);
+    SDL_Surface *screen = surfaceOf(m_surface);
+    if (screen && is->width == screen->w && screen->w == w && is->height == screen->h && screen->h == h && !force)
+        return 0;
+    const Uint32 flags = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_HWACCEL | SDL_RESIZABLE;
+    screen = SDL_SetVideoMode(w, h, 0, flags);
+    // Overlays need at least 16 bits per pixel; a palette surface (the dummy driver) gets 32.
+    if (screen && screen->format->BitsPerPixel < 16)
+        screen = SDL_SetVideoMode(w, h, 32, flags);
+    if (!screen) {
+        av_log(nullptr, AV_LOG_FATAL, "SDL: could not set video mode - exiting\n");
+        m_surface = nullptr;
+        stopWithError(QStringLiteral("could not set video mode"));
+        return -1;
+    }
+    SDL_WM_SetCaption(is->fileName.c_str(), is->fileName.c_str());
+    m_surface = screen;
+    is->width = screen->w;
+    is->height = screen->h;
+    return 0;
+}
+
+void MediaEngine::allocateOverlay()
+{
+    VideoState *is = m_state;
+    QueuedFrame *vp = &is->pictureQueue.queue[is->pictureQueue.writeIndex];
+    if (vp->overlay) {
+        SDL_FreeYUVOverlay(vp->overlay);
+        vp->overlay = nullptr;
+    }
+    if (openVideoMode(false, vp->width, vp->height, vp->sar.num, vp->sar.den) < 0)
+        return;
+    vp->overlay = SDL_CreateYUVOverlay(vp->width, vp->height, SDL_YV12_OVERLAY, surfaceOf(m_surface));
+    if (!vp->overlay || vp->overlay->pitches[0] < vp->width
+        || vp->overlay->pixels[1] - vp->overlay->pixels[0] < ptrdiff_t(vp->height) * vp->overlay->pitches[0]) {
+        av_log(nullptr, AV_LOG_FATAL,
+               "Error: the video system does not support an image\nsize of %dx%d pixels. Try using -lowres or -vf \"scale=w:h\"\nto reduce the image size.\n",
+               vp->width, vp->height);
+        stopWithError(QStringLiteral("picture size %1x%2 not supported").arg(vp->width).arg(vp->height));
+        return;
+    }
+    SDL_mutexP(is->pictureQueue.mutex);
+    vp->allocated = 1;
+    SDL_CondSignal(is->pictureQueue.cond);
+    SDL_mutexV(is->pictureQueue.mutex);
+}
+
+void MediaEngine::refresh(double *remaining)
+{
+    VideoState *is = m_state;
+    if (is->showMode != ShowVideo && is->audioStream) {
+        const double time = systemTime();
+        if (is->refreshNow || is->lastVisualTime + VisualRefreshInterval < time) {
+            displayAudioVisual();
+            is->lastVisualTime = time;
+        }
+        *remaining = FFMIN(*remaining, is->lastVisualTime + VisualRefreshInterval - time);
+        if (!m_state)
+            return;
+    }
+
+    if (is->videoStream) {
+        DecodedFrameQueue *pq = &is->pictureQueue;
+        int redisplay = 0;
+        if (is->refreshNow)
+            redisplay = frameQueuePrevious(pq);
+    retry:
+        if (frameQueueRemaining(pq) > 0) {
+            QueuedFrame *lastvp = frameQueuePeekLast(pq);
+            QueuedFrame *vp = frameQueuePeek(pq);
+            if (vp->serial != is->videoPackets.serial) {
+                frameQueueNext(pq);
+                redisplay = 0;
+                goto retry;
+            }
+            if (lastvp->serial != vp->serial && !redisplay)
+                is->frameTimer = systemTime();
+            if (!is->paused) {
+                const double lastDuration = pictureDuration(lastvp, vp, is->maxFrameDuration);
+                const double delay = redisplay ? 0.0
+                    : presentationDelay(lastDuration, clockGet(&is->videoClock) - masterClock(is), is->maxFrameDuration);
+                const double time = systemTime();
+                if (time < is->frameTimer + delay && !redisplay) {
+                    *remaining = FFMIN(is->frameTimer + delay - time, *remaining);
+                    return;
+                }
+                is->frameTimer += delay;
+                if (delay > 0 && time - is->frameTimer > SyncThresholdMax)
+                    is->frameTimer = time;
+
+                SDL_mutexP(pq->mutex);
+                if (!redisplay && !std::isnan(vp->pts)) {
+                    clockSet(&is->videoClock, vp->pts, vp->serial);
+                    clockSyncToSlave(&is->externalClock, &is->videoClock);
+                }
+                SDL_mutexV(pq->mutex);
+
+                if (frameQueueRemaining(pq) > 1) {
+                    QueuedFrame *nextvp = frameQueuePeekNext(pq);
+                    const double duration = pictureDuration(vp, nextvp, is->maxFrameDuration);
+                    if (!is->stepping && time > is->frameTimer + duration) {
+                        if (!redisplay)
+                            ++is->lateDrops;
+                        frameQueueNext(pq);
+                        redisplay = 0;
+                        goto retry;
+                    }
+                }
+
+                if (is->subtitleStream) {
+                    DecodedFrameQueue *sq = &is->subtitleQueue;
+                    while (frameQueueRemaining(sq) > 0) {
+                        QueuedFrame *sp = frameQueuePeek(sq);
+                        QueuedFrame *sp2 = frameQueueRemaining(sq) > 1 ? frameQueuePeekNext(sq) : nullptr;
+                        if (sp->serial != is->subtitlePackets.serial
+                            || is->videoClock.pts > sp->pts + sp->sub.end_display_time / 1000.0
+                            || (sp2 && is->videoClock.pts > sp2->pts + sp2->sub.start_display_time / 1000.0))
+                            frameQueueNext(sq);
+                        else
+                            break;
+                    }
+                }
+            }
+            // Display.
+            if (is->showMode == ShowVideo)
+                displayPicture();
+            if (!m_state)
+                return;
+            frameQueueNext(pq);
+            if (is->stepping && !is->paused) {
+                mediaengine::togglePause(is);
+                emit pausedChanged(true);
+                if (!m_state)
+                    return;
+            }
+        }
+    }
+    is->refreshNow = 0;
+    const qint64 now = av_gettime_relative();
+    if (!m_lastStatusTime || now - m_lastStatusTime >= StatusIntervalUs)
+        statusUpdate();
+}
+
+void MediaEngine::fillBlackBorders(int x, int y, int w, int h)
+{
+    VideoState *is = m_state;
+    SDL_Surface *screen = surfaceOf(m_surface);
+    const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+    const int left = x - is->left, right = is->width - w - left;
+    const int top = y - is->top, bottom = is->height - h - top;
+    fillRect(screen, is->left, is->top, left, is->height, black);
+    fillRect(screen, is->left + is->width - right, is->top, right, is->height, black);
+    fillRect(screen, is->left + left, is->top, is->width - left - right, top, black);
+    fillRect(screen, is->left + left, is->top + is->height - bottom, is->width - left - right, bottom, black);
+    SDL_UpdateRect(screen, is->left, is->top, is->width, is->height);
+}
+
+void MediaEngine::displayPicture()
+{
+    VideoState *is = m_state;
+    if (!m_surface && openVideoMode(false, 0, 0, 0, 1) < 0)
+        return;
+    QueuedFrame *vp = frameQueuePeek(&is->pictureQueue);
+    if (!vp->overlay)
+        return;
+    if (is->subtitleStream && frameQueueRemaining(&is->subtitleQueue) > 0) {
+        QueuedFrame *sp = frameQueuePeek(&is->subtitleQueue);
+        if (sp->hasSubtitle && vp->pts >= sp->pts + sp->sub.start_display_time / 1000.0) {
+            SDL_LockYUVOverlay(vp->overlay);
+            for (unsigned i = 0; i < sp->sub.num_rects; ++i)
+                blendSubtitle(vp->overlay, sp->sub.rects[i], vp->width, vp->height);
+            SDL_UnlockYUVOverlay(vp->overlay);
+        }
+    }
+    const DisplayRect r = computeDisplayRect(is->left, is->top, is->width, is->height, vp->width, vp->height, vp->sar);
+    SDL_Rect rect{Sint16(r.x), Sint16(r.y), Uint16(r.w), Uint16(r.h)};
+    SDL_DisplayYUVOverlay(vp->overlay, &rect);
+    if (rect.x != is->lastDisplayRect.x || rect.y != is->lastDisplayRect.y || rect.w != is->lastDisplayRect.w
+        || rect.h != is->lastDisplayRect.h || is->refreshNow) {
+        fillBlackBorders(r.x, r.y, r.w, r.h);
+        is->lastDisplayRect = rect;
+    }
+}
+
+void MediaEngine::displayAudioVisual()
+{
+    VideoState *s = m_state;
+    if (!m_surface && openVideoMode(false, 0, 0, 0, 1) < 0)
+        return;
+    SDL_Surface *screen = surfaceOf(m_surface);
+    const int channels = FFMAX(1, s->audioTarget.layout.nb_channels);
+    int rdftBits = 1;
+    while ((1 << rdftBits) < 2 * s->height)
+        ++rdftBits;
+    const int nbFreq = 1 << (rdftBits - 1);
+
+    int start;
+    if (!s->paused) {
+        const int used = s->showMode == ShowWaves ? s->width : 2 * nbFreq;
+        int delay = s->audioUnplayedBytes / (2 * channels);
+        if (s->callbackTime) {
+            const int64_t diff = av_gettime_relative() - s->callbackTime;
+            delay -= int(diff * s->audioTarget.sampleRate / 1000000);
+        }
+        delay += 2 * used;
+        if (delay < used)
+            delay = used;
+        start = (s->sampleRingIndex - delay * channels) % SampleRingSize;
+        if (start < 0)
+            start += SampleRingSize;
+        if (s->showMode == ShowWaves) {
+            int best = INT_MIN;
+            const int x = start;
+            for (int i = 0; i < 1000; i += channels) {
+                const int idx = (SampleRingSize + x - i) % SampleRingSize;
+                const int a = s->sampleRing[idx];
+                const int b = s->sampleRing[(idx + 4 * channels) % SampleRingSize];
+                const int c = s->sampleRing[(idx + 5 * channels) % SampleRingSize];
+                const int d = s->sampleRing[(idx + 9 * channels) % SampleRingSize];
+                const int score = a - d;
+                if (best < score && (b ^ c) < 0) {
+                    best = score;
+                    start = idx;
+                }
+            }
+        }
+        s->lastDisplayStart = start;
+    } else {
+        start = s->lastDisplayStart;
+    }
+
+    const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+    if (s->showMode == ShowWaves) {
+        fillRect(screen, s->left, s->top, s->width, s->height, black);
+        const Uint32 white = SDL_MapRGB(screen->format, 0xff, 0xff, 0xff);
+        const int h = s->height / channels;
+        const int h2 = (h * 9) / 20;
+        for (int ch = 0; ch < channels; ++ch) {
+            int i = start + ch;
+            const int y1 = s->top + ch * h + h / 2;
+            for (int x = 0; x < s->width; ++x) {
+                int y = (s->sampleRing[i] * h2) >> 15;
+                int ys = y1;
+                if (y < 0) {
+                    y = -y;
+                    ys = y1 - y;
+                }
+                fillRect(screen, s->left + x, ys, 1, y, white);
+                i += channels;
+                if (i >= SampleRingSize)
+                    i -= SampleRingSize;
+            }
+        }
+        const Uint32 blue = SDL_MapRGB(screen->format, 0x00, 0x00, 0xff);
+        for (int ch = 1; ch < channels; ++ch)
+            fillRect(screen, s->left, s->top + ch * h, s->width, 1, blue);
+        SDL_UpdateRect(screen, s->left, s->top, s->width, s->height);
+        return;
+    }
+
+    const int shown = FFMIN(channels, 2);
+    if (rdftBits != s->rdftBits) {
+        if (s->rdft)
+            av_rdft_end(s->rdft);
+        av_freep(&s->rdftData);
+        s->rdft = av_rdft_init(rdftBits, DFT_R2C);
+        s->rdftBits = rdftBits;
+        s->rdftData = static_cast<FFTSample *>(av_malloc_array(nbFreq, 4 * sizeof(FFTSample)));
+    }
+    if (!s->rdft || !s->rdftData) {
+        av_log(nullptr, AV_LOG_ERROR, "Failed to allocate buffers for RDFT, switching to waves display\n");
+        s->showMode = ShowWaves;
+        return;
+    }
+    FFTSample *data[2] = {s->rdftData, s->rdftData + 2 * nbFreq};
+    for (int ch = 0; ch < shown; ++ch) {
+        int i = start + ch;
+        for (int x = 0; x < 2 * nbFreq; ++x) {
+            const double w = (x - nbFreq) * (1.0 / nbFreq);
+            data[ch][x] = FFTSample(s->sampleRing[i] * (1.0 - w * w));
+            i += channels;
+            if (i >= SampleRingSize)
+                i -= SampleRingSize;
+        }
+        av_rdft_calc(s->rdft, data[ch]);
+    }
+    if (s->spectrumColumn < s->left || s->spectrumColumn >= s->left + s->width)
+        s->spectrumColumn = s->left;
+    const double w = 1 / std::sqrt(double(nbFreq));
+    for (int y = 0; y < s->height && 2 * y + 1 < 2 * nbFreq; ++y) {
+        int a = int(std::sqrt(w * std::sqrt(double(data[0][2 * y]) * data[0][2 * y] + double(data[0][2 * y + 1]) * data[0][2 * y + 1])));
+        int b = shown == 2 ? int(std::sqrt(w * std::hypot(double(data[1][2 * y]), double(data[1][2 * y + 1])))) : a;
+        a = FFMIN(a, 255);
+        b = FFMIN(b, 255);
+        const Uint32 color = SDL_MapRGB(screen->format, Uint8(a), Uint8(b), Uint8((a + b) / 2));
+        fillRect(screen, s->spectrumColumn, s->top + s->height - 1 - y, 1, 1, color);
+    }
+    SDL_UpdateRect(screen, s->spectrumColumn, s->top, 1, s->height);
+    if (!s->paused) {
+        ++s->spectrumColumn;
+        if (s->spectrumColumn >= s->left + s->width)
+            s->spectrumColumn = s->left;
+    }
+}
+
+void MediaEngine::statusUpdate()
+{
+    VideoState *is = m_state;
+    m_lastStatusTime = av_gettime_relative();
+    if (!is->inputOpen)
+        return;
+    if (m_startPermille > 0 && !m_startSeekDone) {
+        m_startSeekDone = true;
+        seekPermille(m_startPermille);
+        return;
+    }
+    if (m_durationSeconds <= 0)
+        return;
+    const double master = masterClock(is);
+    if (std::isnan(master))
+        return;
+    const int permille = int(master * 1000 / m_durationSeconds);
+    if (permille > 0) {
+        const int current = int(master);
+        emit positionChanged(permille, master, QStringLiteral("%1/%2").arg(formatPlayTime(current), m_durationText));
+    }
+}
+
+void MediaEngine::checkEnd()
+{
+    VideoState *is = m_state;
+    if (!is || !is->endOfFile || m_endReported || is->seekPending)
+        return;
+    const bool videoDone = is->videoStreamIndex < 0
+        || (is->videoDecoder.finished == is->videoPackets.serial && frameQueueRemaining(&is->pictureQueue) == 0);
+    const bool audioDone = is->audioStreamIndex < 0
+        || (is->audioDecoder.finished == is->audioPackets.serial && frameQueueRemaining(&is->sampleQueue) == 0);
+    if (!videoDone || !audioDone)
+        return;
+    m_endReported = true;
+    statusUpdate();
+    if (m_state)
+        emit endReached();
+}

@@ -1,0 +1,143 @@
+#pragma once
+// MediaEngine: plays one lesson file (plain or scrambled MP4) with FFmpeg and SDL 1.2.
+//
+// Host it in a Qt widget:
+//   MediaEngine engine;
+//   engine.setWindowId(drawingArea->winId());            // SDL draws into that X11 window
+//   engine.setDrawAreaSize(drawingArea->width(), drawingArea->height());
+//   connect(&engine, &MediaEngine::positionChanged, bar, ...);   // slider and time label
+//   connect(&engine, &MediaEngine::errorOccurred, ...);          // show the message
+//   engine.setVolume(50);
+//   engine.play(path, /*descramble*/ true, LessonScramble::scrambleByteSetting(), startPermille);
+// Forward the area's resize events to setDrawAreaSize(), its key presses to handleKey(), its
+// mouse moves and button releases to handleMouseMove() and handleMouseRelease().
+//
+// Everything is called on the GUI thread. The engine runs its own threads (reading, one
+// decoder per stream, SDL's audio callback); the display refresh and the engine's events are
+// handled on the GUI thread by a Qt timer: every 10 ms (or sooner when a picture is due) while
+// playing, not at all while paused. One playback exists per process at a time (SDL 1.2 has one
+// video surface and one audio device): play() stops any other engine first.
+//
+// Headless use (tests): SDL_VIDEODRIVER=dummy and SDL_AUDIODRIVER=dummy or disk; no window id.
+//
+// Positions: per mille of the file's duration (0..1000) and seconds of the master clock
+// (the audio clock when the file has sound, else the external clock). Volume: 0..128.
+// The end of the file does not stop the playback: the last picture stays, endReached() is
+// emitted once, and a seek plays on from the new place. A file that cannot be opened or
+// decoded stops the playback: errorOccurred() then stopped().
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtGui/qwindowdefs.h>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+struct AVFrame;
+union SDL_Event;
+
+namespace mediaengine {
+struct VideoState;
+}
+
+class MediaEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MediaEngine(QObject *parent = nullptr);
+    ~MediaEngine() override;
+
+    // Native window SDL draws into (SDL_WINDOWID); 0 lets SDL use its own (or dummy) surface.
+    // Takes effect at the next play().
+    void setWindowId(WId id);
+    // Size in pixels of the drawing area; while playing, the picture is laid out anew.
+    void setDrawAreaSize(int width, int height);
+
+    // Starts a playback. descramble: undo the lesson-file scrambling with scrambleByte.
+    // startPermille > 0: seek there once, at the first position report.
+    // false when SDL cannot be started (errorOccurred is emitted too).
+    bool play(const QString &fileName, bool descramble, std::uint8_t scrambleByte, int startPermille = 0);
+    // Stops the playback and frees everything; safe to call at any time.
+    void stop();
+
+    bool isPlaying() const { return m_state != nullptr; }
+    bool isPaused() const;
+    void togglePause();
+    // Seeks to a per-mille position of the file (byte position when the duration is unknown).
+    void seekPermille(int permille);
+    // Seeks by a step in seconds from the current position (keys right and left: +10, -10).
+    void seekBy(double seconds);
+    void setVolume(int volume);
+    int volume() const { return m_volume; }
+
+    // Seconds of the master clock (NaN when unknown) and whole seconds of the file (0 unknown).
+    double positionSeconds() const;
+    int durationSeconds() const { return m_durationSeconds; }
+
+    // Input from the host widget (Qt key codes; x, y in the drawing area).
+    void handleKey(int qtKey);
+    void handleMouseMove();
+    void handleMouseRelease(int x, int y);
+
+    // "h:mm:ss"-style text of whole seconds: "no time" for 0, else "%1:%2:%3" with each part
+    // below 10 written with a leading 0.
+    static QString formatPlayTime(int seconds);
+
+    // Diagnostics and tests: called on the picture decoder thread with every decoded picture.
+    using FrameObserver = std::function<void(const AVFrame *frame)>;
+    void setFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
+
+signals:
+    // Position report (at most every 30 ms while playing): per mille, seconds, and the text
+    // "current/duration" for the time label.
+    void positionChanged(int permille, double seconds, const QString &timeText);
+    // The file is open; whole seconds and their text.
+    void durationChanged(int seconds, const QString &text);
+    void pausedChanged(bool paused);
+    // Every stream has played out; emitted once per end (again after a seek back).
+    void endReached();
+    // The file cannot be played; the playback stops (stopped() follows).
+    void errorOccurred(const QString &message);
+    void stopped();
+    // Keys up and down: the control bar changes the volume (+1 up, -1 down) and calls setVolume.
+    void volumeStepRequested(int direction);
+    // Two button releases at the same pixel: the window toggles full screen.
+    void fullScreenToggleRequested();
+
+private:
+    void tick();
+    void handleEvent(const SDL_Event &event);
+    void refresh(double *remaining);
+    void displayPicture();
+    void displayAudioVisual();
+    void allocateOverlay();
+    int openVideoMode(bool force, int pictureWidth, int pictureHeight, int sarNum, int sarDen);
+    void statusUpdate();
+    void checkEnd();
+    void scheduleTick(double remaining);
+    void stopWithError(const QString &detail);
+    void fillBlackBorders(int x, int y, int w, int h);
+
+    mediaengine::VideoState *m_state = nullptr;
+    QTimer m_timer;
+    WId m_windowId = 0;
+    int m_drawWidth = 0, m_drawHeight = 0;
+    int m_defaultWidth = 640, m_defaultHeight = 480;
+    void *m_surface = nullptr; // SDL_Surface of the drawing area
+    std::atomic<int> m_volume{50};
+    int m_durationSeconds = 0;
+    QString m_durationText;
+    bool m_durationReported = false;
+    int m_startPermille = 0;
+    bool m_startSeekDone = false;
+    qint64 m_lastStatusTime = 0;
+    bool m_endReported = false;
+    int m_endSerial = -1;
+    QElapsedTimer m_mouseMotion;
+    int m_cursorShown = -1;
+    double m_lastReleaseX = 1.1, m_lastReleaseY = 1.1;
+    bool m_stopping = false;
+    FrameObserver m_frameObserver;
+};

@@ -1,0 +1,75 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVPacket;
+
+// QFFmpeg: the scrambling remuxer of the video scrambling tool.
+//
+// Copies the first video stream and the first audio stream of one media file, packet by
+// packet and without re-encoding, into a new file whose container follows the output name
+// (".mp4" for lessons), optionally scrambling every packet for the media engine
+// (see LessonScramble.h). The video is decoded alongside for a preview.
+//
+// Use (GUI thread): set the input name, setOutput(), openInput(), start(); the run emits
+// getImage() for every decoded picture and sendOver(-1) at its end; after the thread has
+// finished (wait()), closeFFmpeg() writes the trailer and closes everything. setOpened(false)
+// stops a running remux early; the output written so far is still finished by closeFFmpeg().
+// The same object serves any number of runs.
+class QFFmpeg : public QThread
+{
+    Q_OBJECT
+public:
+    explicit QFFmpeg(std::uint8_t scrambleByte, QObject *parent = nullptr);
+    ~QFFmpeg() override;
+
+    void setInputFileName(const QString &fileName) { m_inputFileName = fileName; }
+    QString inputFileName() const { return m_inputFileName; }
+
+    // 0, or -1 when the input cannot be opened, has no video stream or lacks a decoder.
+    int openInput();
+    // Output file and scramble switch for the next run; returns 0.
+    int setOutput(const QString &fileName, bool scramble);
+    void setOpened(bool opened) { m_opened = opened; }
+    bool isOpened() const { return m_opened; }
+    // After the run has ended: finishes the output and closes decoder and input; returns 0.
+    int closeFFmpeg();
+
+    // Frame counts of the video stream plus the audio stream (0 for a stream without a count).
+    qint64 total() const { return m_total; }
+
+signals:
+    void getImage(QImage image, int packetsRead, int total);
+    void sendOver(int code);
+
+protected:
+    void run() override;
+
+private:
+    int openOutput();
+    int writePacket(AVPacket *packet);
+    void closeOutput();
+    void decodePreview(AVPacket *packet, struct AVFrame *frame, struct SwsContext **scaler,
+                       int *packetsRead);
+
+    enum OutputState { NoOutput = 0, OutputRequested = 1, OutputOpen = 2, OutputFinishing = 3 };
+
+    std::uint8_t m_scrambleByte;
+    QString m_inputFileName;
+    QString m_outputFileName;
+    bool m_scramble = false;
+    AVFormatContext *m_input = nullptr;
+    AVFormatContext *m_output = nullptr;
+    AVCodecContext *m_videoDecoder = nullptr;
+    int m_videoIndex = -1;
+    int m_audioIndex = -1;
+    int m_outputIndex[2] = {-1, -1}; // output stream of the video and of the audio input stream
+    int m_outputState = NoOutput;
+    std::atomic<bool> m_opened{false};
+    qint64 m_total = 0;
+};
