@@ -72,8 +72,8 @@ bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig, co
     bool ok = b.create();
     ok = ok && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
     QMap<QString, QString> rows = sysConfig;
-    for (const QString &n : {"1", "2", "4", "7", "8", "9"}) {
-        const QString key = QStringLiteral("sysGoodsHave") + n;
+    for (const char *n : {"1", "2", "4", "7", "8", "9"}) {
+        const QString key = QStringLiteral("sysGoodsHave") + QLatin1String(n);
         if (!rows.contains(key) && !absent.contains(key))
             rows.insert(key, QStringLiteral("Y"));
     }

@@ -223,8 +223,8 @@ private slots:
         const QRegularExpression named(QStringLiteral(":/[A-Za-z0-9_/]+\\.(png|jpg|gif|qm)"));
         QStringList missing;
         int checked = 0;
-        for (const QString &folder : {"forms", "shell", "core", "practice", "papers", "video", "bankhome", "dataservices"}) {
-            QDirIterator it(source + "/" + folder, {"*.ui", "*.cpp", "*.h"}, QDir::Files);
+        for (const char *folder : {"forms", "shell", "core", "practice", "papers", "video", "bankhome", "dataservices"}) {
+            QDirIterator it(source + "/" + QLatin1String(folder), {"*.ui", "*.cpp", "*.h"}, QDir::Files);
             while (it.hasNext()) {
                 QFile file(it.next());
                 QVERIFY(file.open(QIODevice::ReadOnly));
