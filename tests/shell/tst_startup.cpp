@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
+#include "ChoiceDialog.h"
 #include "DataSynchronizationDialog.h"
 #include "HomePageDownUi.h"
 #include "HomePageUpUi.h"
@@ -686,6 +687,45 @@ private slots:
         QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), 1);
         QCOMPARE(topLevels<SelectSubjectsDialog>(false).size(), 1);
         QCOMPARE(catalogue()->property("loadMode").toInt(), 0);
+    }
+
+    // Exit: confirmation, the synchronisation when the box is ticked, then the fade-out and the
+    // close. (Runs last: the close ends the application's event loop.)
+    void exitAfterConfirmation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("synchronises");
+        QTest::newRow("box unticked") << "0" << false;
+        QTest::newRow("box ticked") << "1" << true;
+    }
+    void exitAfterConfirmation()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, synchronises);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 0);
+
+        w.findChild<QPushButton *>("pushButton_exit")->click();
+        const auto confirmations = topLevels<ChoiceDialog>();
+        QCOMPARE(confirmations.size(), 1);
+        ChoiceDialog *confirm = confirmations.first();
+        QCOMPARE(confirm->findChild<QLabel *>("label_message")->text(), QStringLiteral("确定要退出程序吗？"));
+        // Cancel keeps the program open.
+        confirm->findChild<QPushButton *>("pushButton_save_2")->click();
+        QTest::qWait(600);
+        QVERIFY(w.isVisible());
+
+        w.findChild<QPushButton *>("pushButton_exit")->click();
+        confirm->findChild<QPushButton *>("pushButton_save")->click();
+        // With the box ticked the synchronisation runs first; its report lets the exit go on.
+        QCOMPARE(topLevels<DataSynchronizationDialog>().size(), synchronises ? 1 : 0);
+        QVERIFY(w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QVERIFY(w.windowOpacity() < 0.1);
     }
 
     // Started from anywhere, the program works in its own folder.
