@@ -6,6 +6,10 @@
 #include <QObject>
 #include <QString>
 
+class QByteArray;
+class QFont;
+class QNetworkRequest;
+
 // Main and light colour of one skin (colour texts "r,g,b,a").
 class SkinColors
 {
@@ -22,6 +26,37 @@ class PublicData : public QObject
     Q_OBJECT
 public:
     static PublicData *getPublicData();
+
+    // One key of Config.ini (program folder), "Section/Key".
+    void setConfigValue(const QString &key, const QString &value);
+    QString getConfigValue(const QString &key);
+    // Sets isDataSynchronization and stores it as "AppModel/IsDataSycnchronization" ("1"/"0").
+    void setDataSynchronization(bool on);
+    // The two product headers every web request of ours carries.
+    void setRequestHeaders(QNetworkRequest &request) const;
+
+    // Appends the GB2312 percent-encoding of text to out (nothing when GB2312 cannot encode it).
+    static void urlEncodeGb2312(const QString &text, QByteArray &out);
+    // The text, elided on the right to width when it does not fit.
+    static QString elideText(const QFont &font, const QString &text, int width);
+    // Red and green raised by 20 (at most 255); "0,0,0,255" for a malformed colour.
+    static QString lightenColor(const QString &color);
+    // Days from the second date ("yyyy-MM-dd") to the first; 0 when either is not a date.
+    static int daysBetween(const QString &first, const QString &second);
+
+    // Style sheets built from colour texts.
+    QString tabBarStyle(const QString &color) const;
+    QString tableWidgetStyle(const QString &color) const;
+    QString tableViewStyle(const QString &color) const;
+    QString treeStyle(const QString &color, int kind) const;
+    QString progressBarStyle() const;
+
+    // The skin the program uses for a stored name: the name itself when the table knows it,
+    // else the first skin of the table ("blue").
+    QString knownSkinName(const QString &name) const;
+    static QString firstSkinName();
+    // Edition code → agent id (282 for edition 0).
+    static int agentIdFor(int logoType);
 
     QString logoDir = QStringLiteral("Logo");
     QString logoPath;

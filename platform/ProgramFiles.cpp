@@ -10,12 +10,27 @@ QString programDir()
     return QCoreApplication::applicationDirPath();
 }
 
+QString programFileName(const QString &name)
+{
+    QString fileName = name;
+    if (fileName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        fileName.chop(4);
+    return fileName;
+}
+
 QString executablePath(const QString &baseName)
 {
-    QString name = baseName;
-    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        name.chop(4);
-    return QDir(programDir()).absoluteFilePath(name);
+    return QDir(programDir()).absoluteFilePath(programFileName(baseName));
+}
+
+QString updaterFileName()
+{
+    return programFileName(QStringLiteral("UpdateKestra.exe"));
+}
+
+QString newUpdaterFileName()
+{
+    return programFileName(QStringLiteral("NewUpdateKestra.exe"));
 }
 
 }

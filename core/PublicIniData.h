@@ -1,0 +1,142 @@
+#pragma once
+// The settings of studydesk in Config.ini (program folder): the key paths of every setting,
+// the defaults that stand for an empty value, and the holder of the main settings as read at
+// start-up.
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+// Config.ini as every part of studydesk opens it: INI format, Chinese texts in GB2312. Reading
+// and writing through the same codec keeps the shipped GB2312 texts intact when the program
+// writes any key (a settings object without the codec would write them back as Latin-1 escapes).
+class ConfigIni : public QSettings
+{
+public:
+    explicit ConfigIni(const QString &fileName = QStringLiteral("Config.ini"));
+};
+
+// Key paths ("Section/Key") of Config.ini.
+namespace ConfigKeys {
+inline const QString Contact1 = QStringLiteral("ContactUs/Contact1");
+inline const QString HygienicQualification = QStringLiteral("ContactUs/Hygienicqualification");
+inline const QString PhysicianQualification = QStringLiteral("ContactUs/Physicianqualification");
+inline const QString LicensedPharmacist = QStringLiteral("ContactUs/Licensedpharmacist");
+inline const QString ProxyButtonText1 = QStringLiteral("ProxyUI/ProxyButtonText1");
+inline const QString ProxyButtonText2 = QStringLiteral("ProxyUI/ProxyButtonText2");
+inline const QString ProxyButtonText3 = QStringLiteral("ProxyUI/ProxyButtonText3");
+inline const QString ProxyKestraUrl = QStringLiteral("ProxyUI/ProxyKestraUrl");
+inline const QString ProxyVelmoraLogo = QStringLiteral("ProxyUI/ProxyVelmoraLogo");
+inline const QString SkinColor = QStringLiteral("QuestionCell/SkinColor");
+inline const QString SkinImage = QStringLiteral("QuestionCell/SkinImage");
+inline const QString QuestionColor = QStringLiteral("QuestionCell/questioncolor");
+inline const QString QuestionButton = QStringLiteral("QuestionCell/questionbutton");
+inline const QString QuestionFont = QStringLiteral("QuestionCell/questionfont");
+inline const QString QuestionCellCount = QStringLiteral("QuestionCell/questionCellCount");
+inline const QString IsChecked = QStringLiteral("QuestionCell/IsChecked");
+inline const QString ViewReportFontColor = QStringLiteral("QuestionCell/ViewReportFontColor");
+inline const QString ViewReportBkColor = QStringLiteral("QuestionCell/ViewReportBkColor");
+inline const QString VersionProgram = QStringLiteral("Version/PROGRAM");
+inline const QString VersionDatabase = QStringLiteral("Version/DATABASE");
+inline const QString VersionImages = QStringLiteral("Version/IMAGES");
+inline const QString AppModel = QStringLiteral("AppModel/model");
+inline const QString IsChoose = QStringLiteral("AppModel/IsChoose");
+inline const QString IsDataSynchronization = QStringLiteral("AppModel/IsDataSycnchronization");
+inline const QString LogoType = QStringLiteral("Logo/Type");
+inline const QString ProxyType = QStringLiteral("Logo/ProxyType");
+inline const QString RemoveType = QStringLiteral("Remove/Type");
+inline const QString DBPath = QStringLiteral("Data/DBPath");
+inline const QString VideoVolume = QStringLiteral("Video/VideoVolumn");
+inline const QString DownLoadUrl = QStringLiteral("DownLoadUrl/Url");
+} // namespace ConfigKeys
+
+// What an empty (or absent) value means, for the keys whose readers fall back to a value.
+namespace ConfigDefaults {
+inline const QString QuestionColor = QStringLiteral("255,255,255,255");
+inline const QString QuestionButton = QStringLiteral("bg2.png");
+inline const QString QuestionFont = QStringLiteral("12");
+inline const QString VideoVolume = QStringLiteral("50");
+inline const QString DBPath = QStringLiteral("./data");
+inline const QString ReportFontColor = QStringLiteral("0,0,0,255");      // the report window's reset
+inline const QString ReportBkColor = QStringLiteral("255,255,255,255");  // the report window's reset
+// The value a reader uses for key when the stored value is empty; the empty text when the key
+// has no such default (empty then means "off", 0 or "not set", as the key list says).
+QString forKey(const QString &key);
+// value, or the default of key when value is empty.
+QString orDefault(const QString &key, const QString &value);
+} // namespace ConfigDefaults
+
+// Holder of the main settings: the key paths and their values as text, read once at start-up.
+class PublicIniData : public QObject
+{
+    Q_OBJECT
+public:
+    static PublicIniData *getPublicIniData();
+
+    // Reads the values of the keys marked below from the INI file. A missing file leaves
+    // every value empty.
+    void readIni(const QString &fileName);
+
+    // Pairs of key path and value (values empty until readIni; "key only" values stay empty).
+    QString contact1Key = ConfigKeys::Contact1;
+    QString contact1;
+    QString hygienicQualificationKey = ConfigKeys::HygienicQualification;
+    QString hygienicQualification;
+    QString physicianQualificationKey = ConfigKeys::PhysicianQualification;
+    QString physicianQualification;
+    QString licensedPharmacistKey = ConfigKeys::LicensedPharmacist;
+    QString licensedPharmacist;
+    QString proxyButtonText1Key = ConfigKeys::ProxyButtonText1;
+    QString proxyButtonText1;
+    QString proxyButtonText2Key = ConfigKeys::ProxyButtonText2;
+    QString proxyButtonText2;
+    QString proxyButtonText3Key = ConfigKeys::ProxyButtonText3;
+    QString proxyButtonText3;
+    QString skinColorKey = ConfigKeys::SkinColor;
+    QString skinColor;
+    QString questionColorKey = ConfigKeys::QuestionColor;
+    QString questionColor;
+    QString questionButtonKey = ConfigKeys::QuestionButton;
+    QString questionButton;
+    QString questionFontKey = ConfigKeys::QuestionFont;
+    QString questionFont;
+    QString questionCellCountKey = ConfigKeys::QuestionCellCount;
+    QString questionCellCount;
+    QString skinImageKey = ConfigKeys::SkinImage;
+    QString skinImage;
+    QString isCheckedKey = ConfigKeys::IsChecked; // key only
+    QString isChecked;
+    QString versionProgramKey = ConfigKeys::VersionProgram;
+    QString versionProgram;
+    QString versionDatabaseKey = ConfigKeys::VersionDatabase;
+    QString versionDatabase;
+    QString versionImagesKey = ConfigKeys::VersionImages;
+    QString versionImages;
+    QString appModelKey = ConfigKeys::AppModel;
+    QString appModel;
+    QString isChooseKey = ConfigKeys::IsChoose;
+    QString isChoose;
+    QString logoTypeKey = ConfigKeys::LogoType;
+    QString logoType;
+    QString proxyTypeKey = ConfigKeys::ProxyType; // key only
+    QString proxyType;
+    QString removeTypeKey = ConfigKeys::RemoveType;
+    QString removeType;
+    QString dbPathKey = ConfigKeys::DBPath;
+    QString dbPath;
+    QString videoVolumeKey = ConfigKeys::VideoVolume;
+    QString videoVolume;
+    QString proxyKestraUrlKey = ConfigKeys::ProxyKestraUrl;
+    QString proxyKestraUrl;
+    QString proxyVelmoraLogoKey = ConfigKeys::ProxyVelmoraLogo; // key only
+    QString proxyVelmoraLogo;
+    QString downLoadUrlKey = ConfigKeys::DownLoadUrl;
+    QString downLoadUrl;
+
+    // The two links without a key (the home screen's extra buttons of one edition).
+    QString shortLinkUrl;
+    QString partnerCourseUrl;
+
+private:
+    PublicIniData();
+};

@@ -1,0 +1,14 @@
+#include "ReadTestSitesUi.h"
+
+#include "StandIn.h"
+
+ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
+    : QWidget(parent)
+{
+    StandIn::fillPage(this, QStringLiteral("考点阅读"));
+}
+
+void ReadTestSitesUi::setSkinColor(QString colour)
+{
+    m_colour = colour;
+}

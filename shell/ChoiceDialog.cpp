@@ -1,0 +1,78 @@
+#include "ChoiceDialog.h"
+#include "ui_ChoiceDialog.h"
+
+#include <QMouseEvent>
+
+#include "DialogStyles.h"
+
+ChoiceDialog::ChoiceDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::ChoiceDialog)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+    ui->label_message->setWordWrap(true);
+}
+
+ChoiceDialog::~ChoiceDialog()
+{
+    delete ui;
+}
+
+void ChoiceDialog::setButtonColor(const QString &color)
+{
+    if (color.isEmpty())
+        return;
+    const QString sheet = DialogStyles::textButtonStyle(color);
+    ui->pushButton_save->setStyleSheet(sheet);
+    ui->pushButton_save_2->setStyleSheet(sheet);
+}
+
+void ChoiceDialog::setTitle(const QString &title)
+{
+    ui->label_title->setText(title);
+}
+
+void ChoiceDialog::setMessage(const QString &message)
+{
+    ui->label_message->setText(message);
+}
+
+void ChoiceDialog::on_pushButton_save_clicked()
+{
+    emit sendOk();
+    close();
+}
+
+void ChoiceDialog::on_pushButton_save_2_clicked()
+{
+    close();
+}
+
+void ChoiceDialog::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void ChoiceDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_windowPos = pos();
+    m_pressPos = event->screenPos().toPoint();
+    m_dragging = true;
+}
+
+void ChoiceDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(m_windowPos + event->screenPos().toPoint() - m_pressPos);
+}
+
+void ChoiceDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+}

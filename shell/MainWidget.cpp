@@ -1,0 +1,987 @@
+#include "MainWidget.h"
+#include "ui_MainWidget.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QParallelAnimationGroup>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+#include "ChoiceDialog.h"
+#include "ConfigDialog.h"
+#include "DataRecoveryWidget.h"
+#include "DataSynchronizationDialog.h"
+#include "FeedBaceDialog.h"
+#include "HomePageDownUi.h"
+#include "HomePageUpUi.h"
+#include "MiJuanUi.h"
+#include "MyMessageBox.h"
+#include "NavigateButton.h"
+#include "ProgramFiles.h"
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "QuanTiWidget.h"
+#include "QuestionsMainUI.h"
+#include "ReadTestSitesUi.h"
+#include "SelectSubjectsDialog.h"
+#include "ShellQueries.h"
+#include "SqliteClass.h"
+#include "VideoMainUi.h"
+#include "WelcomeWidget.h"
+#include "YaTiWidget.h"
+
+const char *const MainWidget::ProgramVersion = "14.044";
+const char *const MainWidget::DatabaseVersion = "2.010";
+const char *const MainWidget::ImagesVersion = "1.017";
+
+namespace {
+const QString kDataFolder = QStringLiteral("./data");
+const QString kBankFile = QStringLiteral("/DarezedAD.db");
+const QString kSubjectIni = QStringLiteral("subject.ini");
+
+// A bank is there when the folder holds a DarezedAD.db with content; an empty file is what a
+// failed first open leaves behind and counts as no bank.
+bool bankPresent(const QString &folder)
+{
+    const QFileInfo info(folder + kBankFile);
+    return info.isFile() && info.size() > 0;
+}
+
+struct NavigationEntry {
+    const char *name;
+    const char *text;
+    int r, g, b;
+    int strip;
+};
+// Module buttons in id order: object name, caption, plate colour, animation strip.
+const NavigationEntry kNavigation[] = {
+    {"button_HomePage", QT_TRANSLATE_NOOP("MainWidget", "首页"), 214, 250, 178, 5},
+    {"button_Questions", QT_TRANSLATE_NOOP("MainWidget", "题库"), 228, 229, 179, 1},
+    {"button_YaTi", QT_TRANSLATE_NOOP("MainWidget", "押题"), 249, 240, 152, 2},
+    {"button_QuanTi", QT_TRANSLATE_NOOP("MainWidget", "圈题"), 249, 240, 152, 8},
+    {"button_Video", QT_TRANSLATE_NOOP("MainWidget", "视频"), 214, 250, 178, 3},
+    {"button_MiJuan", QT_TRANSLATE_NOOP("MainWidget", "密卷"), 214, 250, 178, 4},
+    {"button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "dav"), 160, 252, 216, 7},
+    {"button_movefuntions", QT_TRANSLATE_NOOP("MainWidget", "更多"), 214, 250, 178, 6},
+};
+
+QString menuStyle(const QString &light, const QString &color)
+{
+    return QStringLiteral("QMenu{ background-color: rgb(%1);border-bottom:1px solid white;}"
+                          "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;background-color: transparent;"
+                          "padding:5px 25px 5px 20px;margin:2px;}"
+                          "QMenu::item:selected{background-color: rgb(%2);color:rgb(255,255,255);}")
+        .arg(light, color);
+}
+
+const QString kMaxNormalStyle = QStringLiteral(
+    "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_normal.png);}"
+    "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_hover.png);}QToopTip{border-image:none;}");
+const QString kMaxMaximisedStyle = QStringLiteral(
+    "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_normal.png);}"
+    "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_hover.png);}QToopTip{border-image:none;}");
+} // namespace
+
+MainWidget::MainWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::MainWidget)
+{
+    ui->setupUi(this);
+    ui->pushButton_skin->setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_min->setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_max->setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_exit->setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_skin->setToolTip(QStringLiteral("换肤"));
+    ui->pushButton_min->setToolTip(QStringLiteral("最小化"));
+    ui->pushButton_max->setToolTip(QStringLiteral("最大化"));
+    ui->pushButton_exit->setToolTip(QStringLiteral("退出"));
+    ui->pushButton_config->setToolTip(QStringLiteral("菜单"));
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
+
+    PublicIniData::getPublicIniData()->readIni(QStringLiteral("Config.ini"));
+    PublicData *data = PublicData::getPublicData();
+    {
+        ConfigIni ini;
+        m_contactText = ini.value(ConfigKeys::Contact1).toString();
+        m_programVersion = ini.value(ConfigKeys::VersionProgram).toString();
+        data->version = m_programVersion;
+        m_dbFolder = ini.value(ConfigKeys::DBPath).toString();
+        data->dbPath = m_dbFolder;
+        m_packageUrl = ini.value(ConfigKeys::DownLoadUrl).toString();
+        // A stored name the skin table does not know (or none) falls back to the first skin.
+        m_skinName = data->knownSkinName(ini.value(ConfigKeys::SkinImage).toString());
+        data->skinName = m_skinName;
+        const SkinColors *skin = data->skinTable.value(m_skinName);
+        m_skinColor = skin->mainColor;
+        data->mainColor = skin->mainColor;
+        m_lightColor = skin->lightColor;
+        data->lightColor = skin->lightColor;
+        m_edition = ini.value(ConfigKeys::LogoType).toString().toInt();
+        data->logoType = m_edition;
+        data->agentId = PublicData::agentIdFor(m_edition);
+    }
+    if (m_dbFolder.isEmpty())
+        m_dbFolder = kDataFolder;
+
+    if (QScreen *screen = QGuiApplication::screens().value(0)) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    }
+
+    takeOverDiscInstallation();
+}
+
+MainWidget::~MainWidget()
+{
+    deleteHomePageAnimations();
+    delete m_questions;
+    delete m_yaTi;
+    delete m_quanTi;
+    delete m_video;
+    delete m_miJuan;
+    delete m_testSites;
+    delete m_messageBox;
+    delete m_menu;
+    delete m_welcome;
+    delete m_homeUp;
+    delete m_homeDown;
+    delete m_exitDialog;
+    delete m_subjectDialog;
+    delete m_backupDialog;
+    delete m_feedbackDialog;
+    delete m_repairDialog;
+    delete m_syncDialog;
+    if (m_startTimer) {
+        m_startTimer->stop();
+        delete m_startTimer;
+    }
+    delete m_fadeOut;
+    delete ui;
+}
+
+void MainWidget::takeOverDiscInstallation()
+{
+    if (!QFile::exists(kSubjectIni)) {
+        qDebug() << "您安装的是网络安装版";
+        return;
+    }
+    qDebug() << "您安装的是光盘版";
+    ConfigIni disc(kSubjectIni);
+    if (!disc.value(QStringLiteral("pname/IsSave")).toString().isEmpty())
+        return;
+    disc.setValue(QStringLiteral("pname/IsSave"), QStringLiteral("1"));
+    disc.sync();
+    const QString folder = disc.value(QStringLiteral("pname/name")).toString();
+    if (folder.isEmpty())
+        return;
+    m_dbFolder = folder;
+    qDebug() << "DBPath:" << folder;
+    PublicData *data = PublicData::getPublicData();
+    data->setConfigValue(ConfigKeys::DBPath, folder);
+    data->dbPath = folder;
+}
+
+void MainWidget::raiseStoredVersions()
+{
+    ConfigIni ini;
+    const struct {
+        const QString &key;
+        const char *builtIn;
+    } versions[] = {
+        {ConfigKeys::VersionProgram, ProgramVersion},
+        {ConfigKeys::VersionDatabase, DatabaseVersion},
+        {ConfigKeys::VersionImages, ImagesVersion},
+    };
+    for (const auto &version : versions) {
+        const QString builtIn = QString::fromLatin1(version.builtIn);
+        if (builtIn.toFloat() > ini.value(version.key).toString().toFloat())
+            ini.setValue(version.key, builtIn);
+    }
+    ini.sync();
+}
+
+int MainWidget::initStartUp()
+{
+    PublicData *data = PublicData::getPublicData();
+    raiseStoredVersions();
+    data->version = m_programVersion;
+
+    // The configured folder first, then "./data" (which then becomes the configured one).
+    const bool configured = !data->dbPath.isEmpty();
+    if (!configured || !bankPresent(m_dbFolder)) {
+        m_dbFolder = kDataFolder;
+        if (bankPresent(m_dbFolder)) {
+            data->setConfigValue(ConfigKeys::DBPath, kDataFolder);
+            data->dbPath = kDataFolder;
+        } else {
+            data->setConfigValue(ConfigKeys::AppModel, QStringLiteral("0"));
+            showSelectSubjectsDialog();
+            return 0;
+        }
+    }
+
+    if (!m_startTimer) {
+        m_startTimer = new QTimer;
+        connect(m_startTimer, &QTimer::timeout, this, &MainWidget::receiveStaredOK);
+        m_startTimer->start(15000);
+    }
+    data->setConfigValue(ConfigKeys::AppModel, QStringLiteral("0"));
+
+    if (initWelcomeWidget() == -2) {
+        showSelectSubjectsDialog();
+        return 0;
+    }
+
+    show();
+    receiveButtonSlot(1);
+    showHomePage();
+
+    if (data->isDataSynchronization && !ui->pushButton->isHidden() && !data->sysKeMu.isEmpty())
+        on_pushButton_clicked();
+    return 0;
+}
+
+int MainWidget::initWelcomeWidget()
+{
+    if (!m_welcome)
+        m_welcome = new WelcomeWidget;
+    if (m_welcome->init(m_dbFolder) == -1) {
+        // The bank file stays as it is: the user's records may still be recovered from it.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), SqliteClass::getSqliteClass()->lastErrorText());
+        box.exec();
+        return -2;
+    }
+
+    receiveSkinDialogColor(m_skinName, m_skinColor, m_lightColor);
+    applyLogos();
+    initModuleVisibility();
+    ui->checkBox->setChecked(PublicData::getPublicData()->isDataSynchronization);
+    return 0;
+}
+
+void MainWidget::applyLogos()
+{
+    ui->label_mylogo->hide();
+    ui->label_onlymylogo->hide();
+    ui->label_proxy->hide();
+    const int edition = PublicData::getPublicData()->logoType;
+    if (edition == 0 || edition == 2) {
+        ui->label_onlymylogo->show();
+    } else if (edition == 1) {
+        ui->label_mylogo->show();
+        ui->label_proxy->show();
+    } else {
+        const QString logo = QStringLiteral("Logo/logo.png");
+        if (QFile::exists(logo)) {
+            ui->label_mylogo->show();
+            ui->label_proxy->show();
+            ui->label_proxy->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(logo));
+        } else {
+            ui->label_onlymylogo->show();
+        }
+    }
+}
+
+NavigateButton *MainWidget::buttonOfModule(int id) const
+{
+    return findChild<NavigateButton *>(QString::fromLatin1(kNavigation[id].name));
+}
+
+int MainWidget::initModuleVisibility()
+{
+    PublicData *data = PublicData::getPublicData();
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    const auto removeModule = [this](int id) {
+        NavigateButton *button = buttonOfModule(id);
+        button->hide();
+        m_navButtons.removeAll(button);
+    };
+    const auto read = [db](const QString &key, QString &value) {
+        QString memo;
+        if (ShellQueries::getSysConfig(key, value, memo) != 0) {
+            qDebug() << db->lastErrorText();
+            return false;
+        }
+        return true;
+    };
+
+    const struct {
+        const char *key;
+        int module;
+        bool *flag;
+    } modules[] = {
+        {"sysGoodsHave1", 4, &data->goodsHave1}, {"sysGoodsHave7", 5, &data->goodsHave7},
+        {"sysGoodsHave2", 1, &data->goodsHave2}, {"sysGoodsHave4", 2, &data->goodsHave4},
+        {"sysGoodsHave9", 3, &data->goodsHave9}, {"sysGoodsHave8", 6, &data->goodsHave8},
+    };
+    for (const auto &module : modules) {
+        const QString key = QString::fromLatin1(module.key);
+        QString value;
+        if (!read(key, value))
+            return -1;
+        if (module.module == 1 && value == QLatin1String("N")) {
+            if (ShellQueries::updateSysConfig(key, QStringLiteral("Y")) != 0) {
+                qDebug() << db->lastErrorText();
+                return -1;
+            }
+            if (!read(key, value))
+                return -1;
+        }
+        bool present = value == QLatin1String("Y");
+        if (module.module == 4 || module.module == 5)
+            present = present && m_edition == 99999;
+        *module.flag = present;
+
+        if (module.module == 3) {
+            // Circled papers take the place of the predicted papers.
+            if (present) {
+                removeModule(2);
+                data->goodsHave4 = false;
+            } else {
+                removeModule(3);
+            }
+        } else if (!present) {
+            removeModule(module.module);
+        }
+    }
+    return 0;
+}
+
+void MainWidget::showSelectSubjectsDialog()
+{
+    if (m_subjectDialog)
+        m_subjectDialog->deleteLater();
+    m_subjectDialog = new SelectSubjectsDialog;
+    connect(m_subjectDialog, &SelectSubjectsDialog::sendCurrentDBPath, this, &MainWidget::receiveCurrentDBPath);
+    if (!m_skinColor.isEmpty())
+        m_subjectDialog->setSkinColor(m_skinColor);
+    m_subjectDialog->show();
+    if (!m_packageUrl.isEmpty())
+        m_subjectDialog->startLoad(m_packageUrl, 1);
+    else
+        m_subjectDialog->startLoad(QString(), 0);
+}
+
+void MainWidget::receiveStaredOK()
+{
+    if (m_startTimer) {
+        m_startTimer->stop();
+        m_startTimer->deleteLater();
+        m_startTimer = nullptr;
+    }
+    const QString fresh = ProgramFiles::newUpdaterFileName();
+    const QString current = ProgramFiles::updaterFileName();
+    if (!QFileInfo::exists(fresh))
+        return;
+    // The new updater goes in place also when there is no old one to replace.
+    bool ok = true;
+    if (QFileInfo::exists(current) || QFileInfo(current).isSymLink())
+        ok = QFile::remove(current);
+    if (ok)
+        ok = QFile::rename(fresh, current);
+    if (ok)
+        qDebug().noquote() << QStringLiteral("%1改名[%2]成功").arg(fresh, current);
+    else
+        qDebug().noquote() << QStringLiteral("[%1]失败").arg(current);
+}
+
+// --- navigation -------------------------------------------------------------------------
+
+void MainWidget::initConfigMenu()
+{
+    m_menuTexts = QStringList{QStringLiteral("切换科目"), QStringLiteral("数据备份"), QStringLiteral("意见反馈"),
+                              QStringLiteral("关于软件"), QStringLiteral("数据修复"), QStringLiteral("数据同步")};
+    m_menu = new QMenu(this);
+    for (int i = 0; i < m_menuTexts.size(); ++i) {
+        auto *action = new QAction(m_menuTexts.at(i), this);
+        action->setData(i);
+        connect(action, &QAction::triggered, this, &MainWidget::receiveConfigAction);
+        m_menu->addAction(action);
+    }
+    ui->pushButton_config->setMenu(m_menu);
+}
+
+void MainWidget::initNavigateButtons()
+{
+    initConfigMenu();
+    for (int id = 0; id < 8; ++id) {
+        const NavigationEntry &entry = kNavigation[id];
+        NavigateButton *button = buttonOfModule(id);
+        m_navButtons.append(button);
+        button->init(tr(entry.text), QColor(entry.r, entry.g, entry.b, 255), QString(),
+                     QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
+        button->setIndex(id);
+        connect(button, &NavigateButton::clicked, this, &MainWidget::receiveNavigateButton);
+    }
+}
+
+void MainWidget::receiveNavigateButton(bool)
+{
+    auto *button = qobject_cast<NavigateButton *>(sender());
+    if (!button)
+        return;
+    qDebug() << "button:" << button->getIndex();
+    receiveButtonSlot(button->getIndex());
+}
+
+void MainWidget::clearPageArea()
+{
+    while (QLayoutItem *item = ui->verticalLayout_Main->takeAt(0)) {
+        if (QWidget *page = item->widget())
+            page->close();
+        delete item;
+    }
+}
+
+void MainWidget::showPage(QWidget *page)
+{
+    ui->verticalLayout_Main->addWidget(page, 0, Qt::Alignment());
+    page->show();
+}
+
+void MainWidget::receiveButtonSlot(int id)
+{
+    if (m_navLocked)
+        return;
+    // The more-functions page (7) joins with its own step.
+    if (id == 7)
+        return;
+    if (id >= 0 && id <= 7) {
+        if (id == m_currentModule && m_currentModule != 4 && !m_homeUp)
+            return;
+        for (NavigateButton *button : qAsConst(m_navButtons))
+            button->setSelected(button->getIndex() == id);
+        m_currentModule = id;
+        m_selectedId = id;
+        if (id != 0)
+            clearPageArea();
+    }
+
+    m_navLocked = true;
+    switch (id) {
+    case 0:
+        showHomePage();
+        break;
+    case 1:
+        if (!m_questions) {
+            m_questions = new QuestionsMainUI;
+            connect(m_questions, &QuestionsMainUI::sendMainWidget, this, &MainWidget::receiveMainWidget);
+            m_questions->setContactText(m_contactText);
+            m_questions->initModulePages();
+            m_questions->setSkinColor(m_skinName, m_skinColor);
+        }
+        showPage(m_questions);
+        break;
+    case 2:
+        if (!m_yaTi) {
+            m_yaTi = new YaTiWidget;
+            m_yaTi->initTabButtons(m_skinColor);
+            m_yaTi->setSkinColor(m_skinColor);
+        }
+        showPage(m_yaTi);
+        break;
+    case 3:
+        if (!m_quanTi) {
+            m_quanTi = new QuanTiWidget;
+            m_quanTi->initTabButtons(m_skinColor);
+            m_quanTi->setSkinColor(m_skinColor);
+        }
+        showPage(m_quanTi);
+        break;
+    case 4:
+        if (!m_video) {
+            m_video = new VideoMainUi;
+            if (m_questions)
+                connect(m_video, &VideoMainUi::sendVideoTalk, m_questions, &QuestionsMainUI::receiveVideoTalk);
+            m_video->initTabButtons(m_skinColor);
+            m_video->setSkinColor(m_skinColor);
+        }
+        showPage(m_video);
+        break;
+    case 5:
+        if (!m_miJuan) {
+            m_miJuan = new MiJuanUi;
+            m_miJuan->setSkinColor(m_skinColor);
+        }
+        showPage(m_miJuan);
+        m_miJuan->initPaperList();
+        break;
+    case 6:
+        if (!m_testSites) {
+            m_testSites = new ReadTestSitesUi;
+            m_testSites->setSkinColor(m_skinColor);
+        }
+        showPage(m_testSites);
+        break;
+    case 10:
+        recieveFeedbace();
+        break;
+    case 11:
+        receiveCellPress(4);
+        break;
+    case 14:
+        receiveBkData();
+        break;
+    case 16:
+        receiveDataRecoveryWidget(false);
+        break;
+    default:
+        // 12 (exam date), 13 (about) and 15 (web site) join with their own steps.
+        break;
+    }
+    hideHomePageAnimation(id);
+    m_navLocked = false;
+}
+
+void MainWidget::receiveConfigAction(bool)
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    switch (action->data().toInt()) {
+    case 0:
+        receiveCellPress(4);
+        break;
+    case 1:
+        receiveBkData();
+        break;
+    case 2:
+        recieveFeedbace();
+        break;
+    case 4:
+        receiveDataRecoveryWidget(false);
+        break;
+    case 5:
+        on_pushButton_clicked();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWidget::receiveCellPress(int id)
+{
+    switch (id) {
+    case 0:
+        receiveMoveFunctionOutOutline(0);
+        break;
+    case 1:
+        receiveMoveFunctionOutOutline(3);
+        break;
+    case 3:
+        receiveDataRecoveryWidget(false);
+        break;
+    case 4:
+        openSubjectCatalogue();
+        break;
+    case 5:
+        on_pushButton_clicked();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWidget::receiveMoveFunctionOutOutline(int index)
+{
+    switch (index) {
+    case 1:
+        receiveBkData();
+        break;
+    case 2:
+        recieveFeedbace();
+        break;
+    case 5:
+        receiveDataRecoveryWidget(false);
+        break;
+    default:
+        // 0 and 3 (web pages) and 4 (about) join with their own steps.
+        break;
+    }
+}
+
+// --- home overlay -----------------------------------------------------------------------
+
+int MainWidget::showHomePage()
+{
+    if (!m_homeDown) {
+        m_homeDown = new HomePageDownUi(this);
+        connect(m_homeDown, &HomePageDownUi::sendCellPressById, this, &MainWidget::receiveCellPress);
+        m_homeDown->setContactText(m_contactText);
+        m_homeDown->show();
+    }
+    if (!m_homeUp) {
+        m_homeUp = new HomePageUpUi(this);
+        m_homeUp->initMenu(0, m_menuTexts);
+        connect(m_homeUp, &HomePageUpUi::sendButtonClieckId, this, &MainWidget::receiveButtonSlot);
+        m_homeUp->show();
+    }
+    m_homeHidden = false;
+    initHomePageAnimations();
+    m_homeUp->setSkinColor(m_skinColor);
+    m_showGroup->start();
+    return 0;
+}
+
+void MainWidget::hideHomePageAnimation(int id)
+{
+    if (id >= 1 && id <= 7 && !m_homeHidden && m_hideGroup) {
+        m_homeHidden = true;
+        m_hideGroup->start();
+    }
+}
+
+void MainWidget::initHomePageAnimations()
+{
+    deleteHomePageAnimations();
+    if (!m_homeUp || !m_homeDown)
+        return;
+    const int w = width();
+    const int h = height();
+    const int u = static_cast<int>(0.7 * h);
+    const int d = static_cast<int>(0.3 * h);
+    const int t = static_cast<int>(-0.7 * h);
+    const auto animate = [](QWidget *part, int ms, const QRect &from, const QRect &to) {
+        auto *animation = new QPropertyAnimation(part, "geometry");
+        animation->setDuration(ms);
+        animation->setStartValue(from);
+        animation->setEndValue(to);
+        return animation;
+    };
+    m_showGroup = new QParallelAnimationGroup;
+    m_showGroup->addAnimation(animate(m_homeUp, 200, QRect(0, t, w, 0), QRect(0, 0, w, u)));
+    m_showGroup->addAnimation(animate(m_homeDown, 200, QRect(1, h, w - 2, 0), QRect(1, u, w - 2, d)));
+    m_hideGroup = new QParallelAnimationGroup;
+    m_hideGroup->addAnimation(animate(m_homeUp, 300, QRect(0, 0, w, u), QRect(0, t, w, 20)));
+    m_hideGroup->addAnimation(animate(m_homeDown, 200, QRect(1, u, w - 2, d), QRect(1, h + 20, w - 2, 0)));
+}
+
+void MainWidget::deleteHomePageAnimations()
+{
+    delete m_showGroup;
+    m_showGroup = nullptr;
+    delete m_hideGroup;
+    m_hideGroup = nullptr;
+}
+
+void MainWidget::resizeEvent(QResizeEvent *event)
+{
+    if (m_homeUp && m_homeDown) {
+        initHomePageAnimations();
+        const int w = width();
+        const int h = height();
+        const int u = static_cast<int>(0.7 * h);
+        const int d = static_cast<int>(0.3 * h);
+        const int t = static_cast<int>(-0.7 * h);
+        if (!m_homeHidden) {
+            m_homeUp->move(0, 0);
+            m_homeDown->move(0, u);
+        } else {
+            m_homeUp->move(0, t);
+            m_homeDown->move(0, h);
+        }
+        m_homeDown->setFixedSize(w, d);
+        m_homeUp->setFixedSize(w, u);
+    }
+    QWidget::resizeEvent(event);
+}
+
+// --- skin -------------------------------------------------------------------------------
+
+void MainWidget::receiveSkinDialogColor(QString skinimage, QString color, QString hovercolor)
+{
+    PublicData *data = PublicData::getPublicData();
+    m_skinColor = color;
+    m_skinName = skinimage;
+    data->lightColor = hovercolor;
+    data->skinColor = color;
+
+    if (!m_navBuilt) {
+        m_navBuilt = true;
+        if (m_navButtons.isEmpty())
+            initNavigateButtons();
+    }
+
+    {
+        ConfigIni ini;
+        ini.setValue(ConfigKeys::SkinColor, color);
+        ini.setValue(ConfigKeys::SkinImage, skinimage);
+    }
+
+    ui->widget_title->setStyleSheet(
+        QStringLiteral("#widget_user,#widget_2{border-image:none;}#widget_title{background-color: rgb(%1);"
+                       "border-image: url(:/images/NavigationLabel/OneNavigation_BK_Normal.png);border:0px;}"
+                       "QToopTip{border-image:none;color:rgb(255,255,255,255);}")
+            .arg(color));
+    ui->widget_user->setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
+    if (m_menu)
+        m_menu->setStyleSheet(menuStyle(data->lightColor, color));
+
+    if (m_questions)
+        m_questions->setSkinColor(m_skinName, color);
+    if (m_yaTi)
+        m_yaTi->setSkinColor(color);
+    if (m_quanTi)
+        m_quanTi->setSkinColor(color);
+    if (m_testSites)
+        m_testSites->setSkinColor(color);
+    if (m_video)
+        m_video->setSkinColor(color);
+    if (m_miJuan)
+        m_miJuan->setSkinColor(color);
+    if (m_homeUp)
+        m_homeUp->setSkinColor(color);
+}
+
+// --- exit, restart and the dialogs of data maintenance -------------------------------------
+
+void MainWidget::on_pushButton_exit_clicked()
+{
+    if (!m_exitDialog) {
+        m_exitDialog = new ChoiceDialog;
+        connect(m_exitDialog, &ChoiceDialog::sendOk, this, &MainWidget::receiveChoiceDialogOk);
+    }
+    m_exitDialog->setButtonColor(m_skinColor);
+    moveToCenter(m_exitDialog);
+    m_exitDialog->setMessage(QStringLiteral("确定要退出程序吗？"));
+    m_exitDialog->show();
+}
+
+void MainWidget::receiveChoiceDialogOk()
+{
+    closeMainWidget();
+}
+
+void MainWidget::closeMainWidget()
+{
+    m_closing = true;
+    if (ui->checkBox->isChecked() && !ui->pushButton->isHidden() && !PublicData::getPublicData()->sysKeMu.isEmpty())
+        on_pushButton_clicked();
+    else
+        closeWidget();
+}
+
+void MainWidget::closeWidget()
+{
+    if (!m_fadeOut) {
+        m_fadeOut = new QPropertyAnimation(this, "windowOpacity");
+        connect(m_fadeOut, &QPropertyAnimation::finished, this, &QWidget::close);
+    }
+    m_fadeOut->stop();
+    m_fadeOut->setDuration(500);
+    m_fadeOut->setStartValue(1.0);
+    m_fadeOut->setEndValue(0.0);
+    m_fadeOut->start();
+}
+
+void MainWidget::closeEvent(QCloseEvent *event)
+{
+    QCoreApplication::quit();
+    QWidget::closeEvent(event);
+}
+
+void MainWidget::on_pushButton_clicked()
+{
+    showDataSynchronizationDialog(ui->checkBox->isChecked());
+}
+
+void MainWidget::showDataSynchronizationDialog(bool autoStart)
+{
+    if (m_syncDialog)
+        m_syncDialog->deleteLater();
+    m_syncDialog = new DataSynchronizationDialog;
+    connect(m_syncDialog, &DataSynchronizationDialog::sendDataSychronizationType, this, &MainWidget::receiveDataSynchronization);
+    m_syncDialog->setAutoStart(autoStart);
+    m_syncDialog->setSkinColor(m_skinColor);
+    moveToCenter(m_syncDialog);
+    m_syncDialog->show();
+}
+
+void MainWidget::receiveDataSynchronization(int type)
+{
+    switch (type) {
+    case 1:
+        if (m_syncDialog)
+            m_syncDialog->close();
+        if (m_questions)
+            m_questions->refresh();
+        if (m_closing)
+            closeWidget();
+        break;
+    case 2:
+        if (m_syncDialog)
+            m_syncDialog->close();
+        ui->checkBox->setChecked(false);
+        break;
+    case 3:
+        if (m_syncDialog)
+            m_syncDialog->close();
+        receiveDataRecoveryWidget(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWidget::on_checkBox_clicked()
+{
+    PublicData::getPublicData()->setDataSynchronization(ui->checkBox->isChecked());
+}
+
+void MainWidget::restartApplication()
+{
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments(), QDir::currentPath());
+    QCoreApplication::exit(0);
+}
+
+void MainWidget::receiveMainWidget()
+{
+    restartApplication();
+}
+
+void MainWidget::receiveCurrentDBPath(QString dbpath)
+{
+    m_dbFolder = dbpath;
+    if (m_subjectDialog)
+        m_subjectDialog->close();
+    PublicData *data = PublicData::getPublicData();
+    data->setConfigValue(ConfigKeys::RemoveType, QStringLiteral("0"));
+    data->setConfigValue(ConfigKeys::DBPath, dbpath);
+    data->dbPath = dbpath;
+    restartApplication();
+}
+
+void MainWidget::receiveDataRecovery()
+{
+    if (m_repairDialog)
+        m_repairDialog->close();
+    restartApplication();
+}
+
+void MainWidget::openSubjectCatalogue()
+{
+    if (m_subjectDialog)
+        m_subjectDialog->deleteLater();
+    m_subjectDialog = new SelectSubjectsDialog;
+    m_subjectDialog->setSkinColor(m_skinColor);
+    connect(m_subjectDialog, &SelectSubjectsDialog::sendCurrentDBPath, this, &MainWidget::receiveCurrentDBPath);
+    moveToCenter(m_subjectDialog);
+    m_subjectDialog->show();
+    m_subjectDialog->startLoad(QString(), 0);
+}
+
+void MainWidget::receiveBkData()
+{
+    if (m_backupDialog)
+        m_backupDialog->deleteLater();
+    m_backupDialog = new ConfigDialog;
+    m_backupDialog->setSkinColor(m_skinColor);
+    moveToCenter(m_backupDialog);
+    m_backupDialog->show();
+}
+
+void MainWidget::recieveFeedbace()
+{
+    if (m_feedbackDialog)
+        m_feedbackDialog->deleteLater();
+    m_feedbackDialog = new FeedBaceDialog;
+    m_feedbackDialog->setFeedbackType(0);
+    m_feedbackDialog->setSkinColor(m_skinColor);
+    moveToCenter(m_feedbackDialog);
+    m_feedbackDialog->show();
+}
+
+void MainWidget::receiveDataRecoveryWidget(bool isstart)
+{
+    if (m_repairDialog)
+        m_repairDialog->deleteLater();
+    m_repairDialog = new DataRecoveryWidget;
+    connect(m_repairDialog, &DataRecoveryWidget::sendDataRecovery, this, &MainWidget::receiveDataRecovery);
+    m_repairDialog->setSkinColor(m_skinColor);
+    m_repairDialog->init(isstart);
+    moveToCenter(m_repairDialog);
+    m_repairDialog->show();
+}
+
+// --- window handling --------------------------------------------------------------------
+
+void MainWidget::moveToCenter(QWidget *w)
+{
+    w->move(x() + (width() - w->width()) / 2, y() + (height() - w->height()) / 2);
+}
+
+void MainWidget::toggleMaximised()
+{
+    if (isMaximized()) {
+        showNormal();
+        ui->pushButton_max->setStyleSheet(kMaxNormalStyle);
+    } else {
+        showMaximized();
+        ui->pushButton_max->setStyleSheet(kMaxMaximisedStyle);
+    }
+}
+
+void MainWidget::on_pushButton_min_clicked()
+{
+    showMinimized();
+}
+
+void MainWidget::on_pushButton_max_clicked()
+{
+    toggleMaximised();
+}
+
+void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton
+        && QRect(QPoint(0, 0), ui->widget_title->size()).contains(event->localPos().toPoint()))
+        toggleMaximised();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void MainWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QRect titleBar(ui->widget_title->pos(), QSize(width(), ui->widget_title->height()));
+        if (titleBar.contains(event->localPos().toPoint()) || m_homeUp) {
+            m_pressed = true;
+            m_windowPos = pos();
+            m_pressPos = event->globalPos();
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MainWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed) {
+        m_moving = true;
+        const QPoint offset = event->globalPos() - m_pressPos;
+        if (qAbs(offset.x()) > 5 || qAbs(offset.y()) > 5)
+            move(m_windowPos + offset);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        m_moving = false;
+    }
+    if (m_questions)
+        m_questions->hideSearchCompleter();
+    QWidget::mouseReleaseEvent(event);
+}

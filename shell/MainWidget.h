@@ -1,0 +1,167 @@
+#pragma once
+// The main window of studydesk: a frameless window with the module buttons, the window and
+// synchronisation buttons in its title bar and one page area for the current module page.
+// The constructor only reads settings; initStartUp() finds and opens the bank and shows the
+// window (or the subject catalogue when no usable bank exists).
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class ChoiceDialog;
+class ConfigDialog;
+class DataRecoveryWidget;
+class DataSynchronizationDialog;
+class FeedBaceDialog;
+class HomePageDownUi;
+class HomePageUpUi;
+class MiJuanUi;
+class MyMessageBox;
+class NavigateButton;
+class QMenu;
+class QParallelAnimationGroup;
+class QPropertyAnimation;
+class QTimer;
+class QuanTiWidget;
+class QuestionsMainUI;
+class ReadTestSitesUi;
+class SelectSubjectsDialog;
+class VideoMainUi;
+class WelcomeWidget;
+class YaTiWidget;
+
+namespace Ui {
+class MainWidget;
+}
+
+class MainWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainWidget(QWidget *parent = nullptr);
+    ~MainWidget() override;
+
+    // Built-in versions that the stored ones are raised to at start.
+    static const char *const ProgramVersion;
+    static const char *const DatabaseVersion;
+    static const char *const ImagesVersion;
+
+    // Start-up: 0 in every case (the window is up, or the subject catalogue is open instead).
+    int initStartUp();
+    // Opens the bank through the start-up widget and prepares the window: 0, or -2 when the
+    // bank did not open.
+    int initWelcomeWidget();
+    // Hides the module buttons of modules the bank lacks; -1 when a sysConfig read fails.
+    int initModuleVisibility();
+    // The subject catalogue in place of the main window.
+    void showSelectSubjectsDialog();
+
+    void initNavigateButtons();
+    void initConfigMenu();
+    int showHomePage();
+    void hideHomePageAnimation(int id);
+    void initHomePageAnimations();
+    void deleteHomePageAnimations();
+    void moveToCenter(QWidget *w);
+    void showDataSynchronizationDialog(bool autoStart);
+    void restartApplication();
+
+public slots:
+    void receiveStaredOK();
+    void receiveButtonSlot(int id);
+    void receiveNavigateButton(bool);
+    void receiveConfigAction(bool);
+    void receiveCellPress(int id);
+    void receiveMoveFunctionOutOutline(int index);
+    void receiveSkinDialogColor(QString skinimage, QString color, QString hovercolor);
+    void receiveDataSynchronization(int type);
+    void receiveChoiceDialogOk();
+    void closeMainWidget();
+    void closeWidget();
+    void receiveMainWidget();
+    void receiveCurrentDBPath(QString dbpath);
+    void receiveDataRecovery();
+    void recieveFeedbace();
+    void receiveBkData();
+    void receiveDataRecoveryWidget(bool isstart);
+
+private slots:
+    void on_pushButton_min_clicked();
+    void on_pushButton_max_clicked();
+    void on_pushButton_exit_clicked();
+    void on_pushButton_clicked();
+    void on_checkBox_clicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void raiseStoredVersions();
+    void takeOverDiscInstallation();
+    void applyLogos();
+    void clearPageArea();
+    void showPage(QWidget *page);
+    void toggleMaximised();
+    void openSubjectCatalogue();
+    NavigateButton *buttonOfModule(int id) const;
+
+    Ui::MainWidget *ui;
+
+    // Settings taken at construction.
+    QString m_dbFolder;
+    QString m_packageUrl;
+    int m_edition = 0;
+    QString m_contactText;
+    QString m_programVersion;
+    QString m_skinName;
+    QString m_skinColor;
+    QString m_lightColor;
+
+    // Navigation state.
+    QList<NavigateButton *> m_navButtons;
+    int m_currentModule = 4;
+    int m_selectedId = -1;
+    bool m_navLocked = false;
+    bool m_homeHidden = false;
+    bool m_navBuilt = false;
+    QStringList m_menuTexts;
+    QMenu *m_menu = nullptr;
+
+    // Module pages, built on first use.
+    QuestionsMainUI *m_questions = nullptr;
+    YaTiWidget *m_yaTi = nullptr;
+    QuanTiWidget *m_quanTi = nullptr;
+    VideoMainUi *m_video = nullptr;
+    MiJuanUi *m_miJuan = nullptr;
+    ReadTestSitesUi *m_testSites = nullptr;
+    HomePageUpUi *m_homeUp = nullptr;
+    HomePageDownUi *m_homeDown = nullptr;
+
+    // Dialogs and helpers (created without parent; a new one replaces and frees the last).
+    WelcomeWidget *m_welcome = nullptr;
+    QTimer *m_startTimer = nullptr;
+    ChoiceDialog *m_exitDialog = nullptr;
+    MyMessageBox *m_messageBox = nullptr;
+    QPointer<SelectSubjectsDialog> m_subjectDialog;
+    QPointer<ConfigDialog> m_backupDialog;
+    QPointer<FeedBaceDialog> m_feedbackDialog;
+    QPointer<DataRecoveryWidget> m_repairDialog;
+    QPointer<DataSynchronizationDialog> m_syncDialog;
+    QParallelAnimationGroup *m_showGroup = nullptr;
+    QParallelAnimationGroup *m_hideGroup = nullptr;
+    QPropertyAnimation *m_fadeOut = nullptr;
+
+    bool m_closing = false;
+    bool m_pressed = false;
+    bool m_moving = false;
+    QPoint m_windowPos;
+    QPoint m_pressPos;
+};

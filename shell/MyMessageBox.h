@@ -1,0 +1,37 @@
+#pragma once
+// Frameless, translucent, stay-on-top message box: title, word-wrapped message and one OK
+// button; every button only hides it.
+
+#include <QDialog>
+#include <QPoint>
+
+namespace Ui {
+class MyMessageBox;
+}
+
+class MyMessageBox : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit MyMessageBox(QWidget *parent = nullptr);
+    ~MyMessageBox() override;
+
+    void setButtonColor(const QString &color);
+    void setTitle(const QString &title);
+    void setMessage(const QString &message);
+
+private slots:
+    void on_pushButton_save_clicked();
+    void on_pushButton_exit_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    Ui::MyMessageBox *ui;
+    QPoint m_windowPos;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+};

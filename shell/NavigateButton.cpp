@@ -1,0 +1,165 @@
+#include "NavigateButton.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+const int kFrames = 25;
+const int kPlateX = 25;
+const int kPlateY = 15;
+} // namespace
+
+NavigateButton::NavigateButton(QWidget *parent)
+    : QPushButton(parent)
+{
+}
+
+NavigateButton::~NavigateButton()
+{
+    delete m_enterAnimation;
+    delete m_leaveAnimation;
+}
+
+QList<QPixmap> NavigateButton::cutStrip(const QPixmap &strip)
+{
+    QList<QPixmap> frames;
+    const int width = strip.width() / kFrames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.append(strip.isNull() ? QPixmap() : strip.copy(i * width, 0, width, strip.height()));
+    return frames;
+}
+
+QVariantAnimation *NavigateButton::makeAnimation()
+{
+    auto *animation = new QVariantAnimation;
+    animation->setStartValue(0);
+    animation->setEndValue(kFrames - 1);
+    animation->setDuration(1000);
+    return animation;
+}
+
+void NavigateButton::init(const QString &text, const QColor &color, const QString &plateName,
+                          const QString &enterStrip, const QString &leaveStrip)
+{
+    // A second init replaces the frames and animations of the first.
+    delete m_enterAnimation;
+    m_enterAnimation = nullptr;
+    delete m_leaveAnimation;
+    m_leaveAnimation = nullptr;
+    m_enterFrames.clear();
+    m_leaveFrames.clear();
+
+    m_selected = false;
+    m_text = text;
+    m_color = color;
+    const QPixmap enter = enterStrip.isEmpty() ? QPixmap() : QPixmap(enterStrip);
+    const QPixmap leave = leaveStrip.isEmpty() ? QPixmap() : QPixmap(leaveStrip);
+
+    setCursor(Qt::PointingHandCursor);
+    m_outside = true;
+    m_hovering = false;
+    m_enterIndex = kFrames - 1;
+    m_leaveIndex = kFrames - 1;
+    m_plateName = plateName;
+
+    m_enterFrames = cutStrip(enter);
+    m_frameHeight = enter.height();
+    m_frameWidth = enter.width() / kFrames;
+    m_enterAnimation = makeAnimation();
+    connect(m_enterAnimation, &QVariantAnimation::valueChanged, this, &NavigateButton::entervaluechange);
+
+    if (!leaveStrip.isEmpty()) {
+        m_leaveFrames = cutStrip(leave);
+        m_leaveAnimation = makeAnimation();
+        connect(m_leaveAnimation, &QVariantAnimation::valueChanged, this, &NavigateButton::leavevaluechange);
+    }
+    update();
+}
+
+int NavigateButton::getIndex() const
+{
+    return m_index;
+}
+
+void NavigateButton::setIndex(int index)
+{
+    m_index = index;
+}
+
+void NavigateButton::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+bool NavigateButton::isSelected() const
+{
+    return m_selected;
+}
+
+void NavigateButton::entervaluechange(QVariant value)
+{
+    m_enterIndex = qBound(0, value.toInt(), kFrames - 1);
+    update();
+}
+
+void NavigateButton::leavevaluechange(QVariant value)
+{
+    m_leaveIndex = qBound(0, value.toInt(), kFrames - 1);
+    update();
+}
+
+void NavigateButton::enterEvent(QEvent *event)
+{
+    m_hovering = true;
+    if (m_outside)
+        emit sendButtonEnter(m_index);
+    m_outside = false;
+    if (m_enterAnimation && m_enterAnimation->state() != QAbstractAnimation::Running)
+        m_enterAnimation->start();
+    QPushButton::enterEvent(event);
+}
+
+void NavigateButton::leaveEvent(QEvent *event)
+{
+    m_hovering = false;
+    if (!m_outside)
+        emit sendButtonLeave(m_index);
+    m_outside = true;
+    if (m_leaveAnimation && !m_leaveFrames.isEmpty() && m_leaveAnimation->state() != QAbstractAnimation::Running)
+        m_leaveAnimation->start();
+    QPushButton::leaveEvent(event);
+}
+
+void NavigateButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect frameRect(kPlateX, kPlateY, m_frameWidth, m_frameHeight);
+
+    if (m_plateName.isEmpty()) {
+        painter.setPen(QPen(m_color, 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        painter.setBrush(QBrush(m_color, Qt::SolidPattern));
+        painter.drawRoundedRect(frameRect, 5, 5, Qt::AbsoluteSize);
+    }
+
+    painter.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    QFont font(QStringLiteral("Microsoft Yahei"), 11);
+    font.setWeight(75);
+    painter.setFont(font);
+
+    QPixmap frame;
+    if (m_hovering)
+        frame = m_enterFrames.value(m_enterIndex);
+    else if (!m_leaveFrames.isEmpty())
+        frame = m_leaveFrames.value(m_leaveIndex);
+    else
+        frame = m_enterFrames.value(m_enterIndex);
+    if (!frame.isNull())
+        painter.drawPixmap(frameRect, frame);
+
+    painter.drawText(QRect(QPoint(0, m_frameHeight + kPlateY), rect().bottomRight()), Qt::AlignCenter, m_text);
+
+    if (m_selected)
+        painter.fillRect(rect(), QColor(220, 220, 220, 50));
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A module button of the main window's title bar: an animated picture cut from a strip of 25
+// frames, the module name below it, an optional rounded colour plate and a veil when selected.
+
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QVariant>
+
+class QVariantAnimation;
+
+class NavigateButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit NavigateButton(QWidget *parent = nullptr);
+    ~NavigateButton() override;
+
+    // Text, plate colour, plate name (empty: the plate is painted), enter strip, leave strip
+    // (empty: none). Called once per button.
+    void init(const QString &text, const QColor &color, const QString &plateName,
+              const QString &enterStrip, const QString &leaveStrip);
+    int getIndex() const;
+    void setIndex(int index);
+    void setSelected(bool selected);
+    bool isSelected() const;
+
+signals:
+    void sendButtonEnter(int index);
+    void sendButtonLeave(int index);
+
+public slots:
+    void entervaluechange(QVariant value);
+    void leavevaluechange(QVariant value);
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static QList<QPixmap> cutStrip(const QPixmap &strip);
+    QVariantAnimation *makeAnimation();
+
+    QVariantAnimation *m_enterAnimation = nullptr;
+    QVariantAnimation *m_leaveAnimation = nullptr;
+    QList<QPixmap> m_enterFrames;
+    QList<QPixmap> m_leaveFrames;
+    QString m_plateName;
+    int m_enterIndex = 0;
+    int m_leaveIndex = 0;
+    bool m_hovering = false;
+    bool m_outside = true;
+    QString m_text;
+    QColor m_color;
+    bool m_selected = false;
+    int m_index = 0;
+    int m_frameHeight = 0;
+    int m_frameWidth = 0;
+};

@@ -1,0 +1,132 @@
+#include "WelcomeWidget.h"
+#include "ui_WelcomeWidget.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+
+#include "FileAttributes.h"
+#include "MachineIdentity.h"
+#include "ProgramFiles.h"
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "Records.h"
+#include "ShellQueries.h"
+#include "SqliteClass.h"
+
+WelcomeWidget::WelcomeWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::WelcomeWidget)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    ui->pushButton_exit->setFocusPolicy(Qt::NoFocus);
+    ui->label_text->hide();
+}
+
+WelcomeWidget::~WelcomeWidget()
+{
+    delete ui;
+}
+
+int WelcomeWidget::init(const QString &folder)
+{
+    PublicData *data = PublicData::getPublicData();
+    PublicIniData *keys = PublicIniData::getPublicIniData();
+    {
+        ConfigIni ini;
+        m_contactText = ini.value(keys->contact1Key).toString();
+        data->proxyButtonText1 = ini.value(keys->proxyButtonText1Key).toString();
+        data->proxyButtonText2 = ini.value(keys->proxyButtonText2Key).toString();
+        data->proxyButtonText3 = ini.value(keys->proxyButtonText3Key).toString();
+        data->proxyLogo = ini.value(keys->proxyVelmoraLogoKey).toString();
+        data->proxyType = ini.value(keys->proxyTypeKey).toString().toInt();
+        const QString sync = ini.value(ConfigKeys::IsDataSynchronization).toString();
+        if (sync.isEmpty())
+            data->isDataSynchronization = true;
+        else if (sync == QLatin1String("0"))
+            data->isDataSynchronization = false;
+
+        QString contact = m_contactText;
+        contact.replace(QLatin1Char('\t'), QLatin1Char('\n'));
+        ui->label_ContactUs->setText(contact);
+        data->contactText = contact;
+        if (data->mainColor.isEmpty())
+            data->mainColor = QStringLiteral("95,182,2,255");
+    }
+
+    setFileAttributeNormal(folder + QStringLiteral("/DarezedAD.db"));
+    setFileAttributeNormal(QStringLiteral("Config.ini"));
+
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(folder, SqliteClass::bankKey(), 0) != 2)
+        return -1;
+    db->loadQuestionTypes();
+
+    if (data->logoType == 1) {
+        ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/Welcome/images/Welcome/velmoralogo.png);"));
+    } else if (QFile::exists(data->bigLogoPath)) {
+        m_logoPath = data->bigLogoPath;
+        ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(m_logoPath));
+    }
+
+    // A key that the bank lacks leaves its field as it was (getSysConfig leaves the outputs alone).
+    ShellQueries::getSysConfig(QStringLiteral("sysTypeISN"), data->sysTypeISN, data->subjectTitle);
+    QString memo;
+    ShellQueries::getSysConfig(QStringLiteral("sysTypeGoods"), data->sysTypeGoods, memo);
+    ShellQueries::getSysConfig(QStringLiteral("sysKeMu"), data->sysKeMu, memo);
+    ShellQueries::getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
+    ui->label_title->setText(data->subjectTitle);
+
+    data->macId = MachineIdentity::installationId(ProgramFiles::programDir());
+
+    QList<UserData *> users;
+    if (ShellQueries::loadUserData(users) != 0)
+        qDebug() << db->lastErrorText();
+    qDeleteAll(users);
+    return 2;
+}
+
+void WelcomeWidget::setFileAttributeNormal(const QString &filePath)
+{
+    const QString path = QDir::toNativeSeparators(filePath);
+    qDebug() << "filePath:" << path;
+    if (FileAttributes::isNormal(filePath))
+        return;
+    if (FileAttributes::setNormal(filePath))
+        qDebug() << "修改文件属性成功.";
+    else
+        qDebug() << "修改文件属性失败.";
+}
+
+void WelcomeWidget::on_pushButton_exit_clicked()
+{
+    QApplication::quit();
+}
+
+void WelcomeWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_windowPos = pos();
+        m_pressPos = event->screenPos().toPoint();
+        m_dragging = true;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void WelcomeWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(m_windowPos + event->screenPos().toPoint() - m_pressPos);
+    QWidget::mouseMoveEvent(event);
+}
+
+void WelcomeWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}

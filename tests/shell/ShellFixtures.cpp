@@ -1,0 +1,134 @@
+#include "ShellFixtures.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QTextCodec>
+#include <QWidget>
+
+#include "BankBuilder.h"
+#include "DesktopDefaults.h"
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "SqliteClass.h"
+#include "StudyResources.h"
+
+namespace ShellFixtures {
+
+void initShellTest()
+{
+    initStudyResources();
+    DesktopDefaults::apply();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+ProgramFolder::ProgramFolder()
+{
+    m_previous = QDir::currentPath();
+    if (m_dir.isValid())
+        QDir::setCurrent(m_dir.path());
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    QDir::setCurrent(m_previous);
+}
+
+QString ProgramFolder::path(const QString &relative) const
+{
+    return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
+}
+
+bool ProgramFolder::writeConfig(const QMap<QString, QString> &values, const QString &fileName) const
+{
+    // Grouped by section, raw GB2312 bytes, tabs escaped as the shipped files do.
+    QMap<QString, QStringList> sections;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const int slash = it.key().indexOf(QLatin1Char('/'));
+        QString value = it.value();
+        value.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+        sections[it.key().left(slash)] << it.key().mid(slash + 1) + QLatin1Char('=') + value;
+    }
+    QString text;
+    for (auto it = sections.constBegin(); it != sections.constEnd(); ++it)
+        text += QLatin1Char('[') + it.key() + QStringLiteral("]\n") + it.value().join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+    QFile file(path(fileName));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(QTextCodec::codecForName("GB2312")->fromUnicode(text)) >= 0;
+}
+
+QString ProgramFolder::config(const QString &key, const QString &fileName) const
+{
+    ConfigIni ini(path(fileName));
+    return ini.value(key).toString();
+}
+
+bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig, const QStringList &absent,
+              const QString &phone, const QString &idCard)
+{
+    BankBuilder b(folder, SqliteClass::bankKey());
+    bool ok = b.create();
+    ok = ok && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
+    QMap<QString, QString> rows = sysConfig;
+    for (const char *n : {"1", "2", "4", "7", "8", "9"}) {
+        const QString key = QStringLiteral("sysGoodsHave") + QLatin1String(n);
+        if (!rows.contains(key) && !absent.contains(key))
+            rows.insert(key, QStringLiteral("Y"));
+    }
+    if (!rows.contains(QStringLiteral("sysTypeISN")) && !absent.contains(QStringLiteral("sysTypeISN")))
+        rows.insert(QStringLiteral("sysTypeISN"), QStringLiteral("[TEST]"));
+    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
+        const QString memo = it.key() == QLatin1String("sysTypeISN") ? QStringLiteral("测试科目") : it.key();
+        ok = ok && b.addConfig(it.key(), it.value(), memo);
+    }
+    if (!phone.isEmpty() || !idCard.isEmpty())
+        ok = ok && b.setUser(phone, idCard);
+    ok = ok && b.finish();
+    if (!ok)
+        qWarning() << "bank fixture:" << b.errorString();
+    return ok;
+}
+
+void resetPublicData()
+{
+    PublicData *d = PublicData::getPublicData();
+    d->logoType = 0;
+    d->agentId = 282;
+    d->proxyType = 0;
+    d->proxyButtonText1.clear();
+    d->proxyButtonText2.clear();
+    d->proxyButtonText3.clear();
+    d->proxyLogo.clear();
+    d->skinName.clear();
+    d->lightColor.clear();
+    d->mainColor.clear();
+    d->skinColor.clear();
+    d->isDataSynchronization = true;
+    d->dbPath.clear();
+    d->contactText.clear();
+    d->subjectTitle.clear();
+    d->sysTypeISN.clear();
+    d->sysKeMu.clear();
+    d->userMobile.clear();
+    d->userIdCard.clear();
+    d->sysDataSynchronization.clear();
+    d->sysTypeGoods.clear();
+    d->macId.clear();
+    d->version.clear();
+    d->goodsHave1 = d->goodsHave2 = d->goodsHave4 = d->goodsHave7 = d->goodsHave8 = d->goodsHave9 = false;
+}
+
+void cleanUp()
+{
+    SqliteClass::getSqliteClass()->closeDatabase();
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible())
+            w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace ShellFixtures

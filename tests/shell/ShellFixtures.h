@@ -1,0 +1,44 @@
+#pragma once
+// Fixtures of the shell tests: a temporary program folder that is the current directory, its
+// Config.ini, small banks, and the shared state put back to its start values.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace ShellFixtures {
+
+// Resources, desktop defaults (CJK font, zh_CN) and no quit on the last closed window.
+void initShellTest();
+
+// A temporary folder made the current directory for its lifetime (the program folder).
+class ProgramFolder
+{
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    bool isValid() const { return m_dir.isValid(); }
+    QString path(const QString &relative = QString()) const;
+    // Writes Config.ini from "Section/Key" → value, Chinese texts in GB2312 as shipped files hold them.
+    bool writeConfig(const QMap<QString, QString> &values, const QString &fileName = QStringLiteral("Config.ini")) const;
+    // One key of Config.ini as the program reads it.
+    QString config(const QString &key, const QString &fileName = QStringLiteral("Config.ini")) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// Writes a small bank into folder with the given sysConfig rows (key → value, memo = key).
+// Every sysGoodsHave key not named is written as "Y" unless absent is listed.
+bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig = {},
+              const QStringList &absent = {}, const QString &phone = QString(), const QString &idCard = QString());
+
+// PublicData fields back to their start values.
+void resetPublicData();
+
+// Closes the bank connection and the top-level widgets a test left behind.
+void cleanUp();
+
+} // namespace ShellFixtures

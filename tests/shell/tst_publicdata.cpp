@@ -1,0 +1,279 @@
+// The shared state and the settings: helpers, style sheets, Config.ini access and the holder.
+
+#include <QtTest>
+#include <QFile>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTabWidget>
+#include <QTextCodec>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "ShellFixtures.h"
+#include "TestSupport.h"
+
+using ShellFixtures::ProgramFolder;
+
+class tst_PublicData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ShellFixtures::initShellTest(); }
+    void init() { ShellFixtures::resetPublicData(); }
+
+    void urlEncodeGb2312_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("one character") << QStringLiteral("中") << QByteArray() << QByteArray("%D6%D0");
+        QTest::newRow("ascii unchanged") << QStringLiteral("a b&c=d%e/f?") << QByteArray() << QByteArray("a b&c=d%e/f?");
+        QTest::newRow("mixed") << QStringLiteral("科目A1") << QByteArray() << QByteArray("%BF%C6%C4%BFA1");
+        QTest::newRow("appends to what is there") << QStringLiteral("中") << QByteArray("x=") << QByteArray("x=%D6%D0");
+        QTest::newRow("emoji: nothing at all") << QStringLiteral("中\U0001F600") << QByteArray("x=") << QByteArray("x=");
+        QTest::newRow("empty") << QString() << QByteArray("x") << QByteArray("x");
+    }
+    void urlEncodeGb2312()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, expected);
+        QByteArray out = prefix;
+        PublicData::urlEncodeGb2312(text, out);
+        QCOMPARE(out, expected);
+    }
+
+    void lightenColor_data()
+    {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("capped at 255") << "250,245,100,128" << "255,255,100,128";
+        QTest::newRow("blanks ignored") << "0, 159, 168,255" << "20,179,168,255";
+        QTest::newRow("empty") << "" << "0,0,0,255";
+        QTest::newRow("three parts") << "10,20,30" << "0,0,0,255";
+        QTest::newRow("fifth part dropped") << "1,2,3,4,5" << "21,22,3,4";
+        QTest::newRow("not numbers") << "a,b,c,d" << "20,20,0,0";
+    }
+    void lightenColor()
+    {
+        QFETCH(QString, color);
+        QFETCH(QString, expected);
+        QCOMPARE(PublicData::lightenColor(color), expected);
+    }
+
+    void daysBetween_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("days");
+        QTest::newRow("later first") << "2024-05-10" << "2024-05-01" << 9;
+        QTest::newRow("swapped") << "2024-05-01" << "2024-05-10" << -9;
+        QTest::newRow("same day") << "2024-05-10" << "2024-05-10" << 0;
+        QTest::newRow("over a year end") << "2025-01-02" << "2024-12-30" << 3;
+        QTest::newRow("leap day") << "2024-03-01" << "2024-02-28" << 2;
+        QTest::newRow("first without -") << "20240510" << "2024-05-01" << 0;
+        QTest::newRow("second without -") << "2024-05-10" << "" << 0;
+        QTest::newRow("not a date") << "2024-02-30" << "2024-02-01" << 0;
+        QTest::newRow("too few parts") << "2024-05" << "2024-05-01" << 0;
+    }
+    void daysBetween()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, days);
+        QCOMPARE(PublicData::daysBetween(first, second), days);
+    }
+
+    void agentId_data()
+    {
+        QTest::addColumn<int>("logoType");
+        QTest::addColumn<int>("agentId");
+        QTest::newRow("edition 0") << 0 << 282;
+        QTest::newRow("edition 1384") << 1384 << 1384;
+        QTest::newRow("edition 99999") << 99999 << 99999;
+    }
+    void agentId()
+    {
+        QFETCH(int, logoType);
+        QFETCH(int, agentId);
+        QCOMPARE(PublicData::agentIdFor(logoType), agentId);
+    }
+
+    void elideText()
+    {
+        const QFont font(QStringLiteral("微软雅黑"), 12);
+        QCOMPARE(PublicData::elideText(font, QStringLiteral("短"), 400), QStringLiteral("短"));
+        const QString longText(40, QChar(0x9898));
+        const QString elided = PublicData::elideText(font, longText, 100);
+        QVERIFY(elided.length() < longText.length());
+        QVERIFY(elided.endsWith(QChar(0x2026)));
+        QVERIFY(QFontMetrics(font).horizontalAdvance(elided) <= 100);
+    }
+
+    void skinTableAndFallback()
+    {
+        PublicData *d = PublicData::getPublicData();
+        QCOMPARE(d->skinTable.size(), 8);
+        QCOMPARE(d->skinTable.value("blue")->mainColor, QStringLiteral("95,182,2,255"));
+        QCOMPARE(d->skinTable.value("back")->lightColor, QStringLiteral("244,244,244,255"));
+        QCOMPARE(d->knownSkinName("pink"), QStringLiteral("pink"));
+        QCOMPARE(d->knownSkinName(""), QStringLiteral("blue"));
+        QCOMPARE(d->knownSkinName("purple"), QStringLiteral("blue"));
+        QCOMPARE(d->logoPath, QStringLiteral("Logo/logo.png"));
+        QCOMPARE(d->bigLogoPath, QStringLiteral("Logo/biglogo.png"));
+        QCOMPARE(d->proxyButtonPath, QStringLiteral("Logo/ProxyButton"));
+    }
+
+    void styleSheets()
+    {
+        PublicData *d = PublicData::getPublicData();
+        d->lightColor = QStringLiteral("239,245,233,255");
+        // The list styles ignore the colour passed; only the light colour changes them.
+        QCOMPARE(d->tableWidgetStyle("1,2,3,4"), d->tableWidgetStyle("200,100,50,255"));
+        QVERIFY(d->tableWidgetStyle(QString()).contains("rgb(239,245,233,255)"));
+        QVERIFY(d->tableWidgetStyle(QString()).contains("color: rgb(91,91,91,255)"));
+        QCOMPARE(d->tableViewStyle("1,2,3,4"), d->tableViewStyle(QString()));
+        QCOMPARE(d->treeStyle("1,1,1,1", 2), QString());
+        QVERIFY(d->treeStyle(QString(), 0).contains("TreeItemIconOpen.png"));
+        QVERIFY(d->treeStyle(QString(), 1).startsWith("QTreeWidget{"));
+        QVERIFY(d->tabBarStyle(QString()).contains("border-left:1px solid rgb(91,91,91,255)"));
+        QVERIFY(d->tabBarStyle("1,2,3,255").contains("border-bottom: 1px solid rgb(1,2,3,255)"));
+        d->skinColor = QStringLiteral("0, 123, 168,255");
+        QCOMPARE(d->progressBarStyle(),
+                 QStringLiteral("QProgressBar{border:0px;background-color: rgba(220, 220, 220,255);}"
+                                "QProgressBar::chunk {background-color: rgba(20,143,168,255);}"));
+    }
+
+    // Every builder's sheet is one Qt accepts.
+    void styleSheetsParse()
+    {
+        PublicData *d = PublicData::getPublicData();
+        d->lightColor = QStringLiteral("239,245,233,255");
+        d->skinColor = QStringLiteral("95,182,2,255");
+        TestSupport::WarningTrap trap({QStringLiteral("Could not parse")});
+        QTreeView view;
+        view.setStyleSheet(d->treeStyle(QString(), 0));
+        QTreeWidget tree;
+        tree.setStyleSheet(d->treeStyle(QString(), 1));
+        QTableWidget table;
+        table.setStyleSheet(d->tableWidgetStyle(QString()));
+        QTabWidget tabs;
+        tabs.setStyleSheet(d->tabBarStyle("95,182,2,255"));
+        QProgressBar bar;
+        bar.setStyleSheet(d->progressBarStyle());
+        for (QWidget *w : std::initializer_list<QWidget *>{&view, &tree, &table, &tabs, &bar})
+            w->ensurePolished();
+        QCOMPARE(trap.caught(), QStringList());
+    }
+
+    void requestHeaders()
+    {
+        PublicData *d = PublicData::getPublicData();
+        d->version = QStringLiteral("14.044");
+        QNetworkRequest request;
+        d->setRequestHeaders(request);
+        QCOMPARE(request.rawHeader("kestract"), QByteArray("client"));
+        QCOMPARE(request.rawHeader("kestraver"), QByteArray("14.044"));
+    }
+
+    void configValues()
+    {
+        ProgramFolder program;
+        QVERIFY(program.isValid());
+        PublicData *d = PublicData::getPublicData();
+        QCOMPARE(d->getConfigValue("Data/DBPath"), QString());
+        d->setConfigValue("Data/DBPath", "./data/ZYYS");
+        QCOMPARE(d->getConfigValue("Data/DBPath"), QStringLiteral("./data/ZYYS"));
+        QVERIFY(QFile::exists(program.path("Config.ini")));
+    }
+
+    void setDataSynchronization()
+    {
+        ProgramFolder program;
+        PublicData *d = PublicData::getPublicData();
+        d->setDataSynchronization(false);
+        QVERIFY(!d->isDataSynchronization);
+        QCOMPARE(program.config("AppModel/IsDataSycnchronization"), QStringLiteral("0"));
+        d->setDataSynchronization(true);
+        QVERIFY(d->isDataSynchronization);
+        QCOMPARE(program.config("AppModel/IsDataSycnchronization"), QStringLiteral("1"));
+    }
+
+    // Writing a key keeps the shipped GB2312 texts as they are in the file.
+    void gb2312TextsSurviveWrites()
+    {
+        ProgramFolder program;
+        const QString contact = QStringLiteral("客服热线：400-000-0000\t周一至周五");
+        QVERIFY(program.writeConfig({{"ContactUs/Contact1", contact}, {"ProxyUI/ProxyButtonText1", QStringLiteral("手机版")}}));
+        PublicData::getPublicData()->setConfigValue("Version/PROGRAM", "14.044");
+        PublicData::getPublicData()->setDataSynchronization(true);
+        QCOMPARE(program.config("ContactUs/Contact1"), contact);
+        QCOMPARE(PublicData::getPublicData()->getConfigValue("ProxyUI/ProxyButtonText1"), QStringLiteral("手机版"));
+        QFile file(program.path("Config.ini"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.contains(QTextCodec::codecForName("GB2312")->fromUnicode(QStringLiteral("客服热线"))));
+    }
+
+    void holderKeysAndValues()
+    {
+        ProgramFolder program;
+        PublicIniData *ini = PublicIniData::getPublicIniData();
+        QCOMPARE(PublicIniData::getPublicIniData(), ini);
+        QCOMPARE(ini->contact1Key, QStringLiteral("ContactUs/Contact1"));
+        QCOMPARE(ini->isCheckedKey, QStringLiteral("QuestionCell/IsChecked"));
+        QCOMPARE(ini->proxyTypeKey, QStringLiteral("Logo/ProxyType"));
+        QCOMPARE(ini->videoVolumeKey, QStringLiteral("Video/VideoVolumn"));
+        QVERIFY(!ini->shortLinkUrl.isEmpty());
+        QVERIFY(!ini->partnerCourseUrl.isEmpty());
+
+        QVERIFY(program.writeConfig({{"ContactUs/Contact1", QStringLiteral("联系我们")},
+                                     {"QuestionCell/IsChecked", "2"},
+                                     {"Logo/ProxyType", "1"},
+                                     {"Logo/Type", "1384"},
+                                     {"Video/VideoVolumn", "80"},
+                                     {"ProxyUI/ProxyKestraUrl", "https://example.org/x"}}));
+        ini->readIni("Config.ini");
+        QCOMPARE(ini->contact1, QStringLiteral("联系我们"));
+        QCOMPARE(ini->logoType, QStringLiteral("1384"));
+        QCOMPARE(ini->videoVolume, QStringLiteral("80"));
+        QCOMPARE(ini->proxyKestraUrl, QStringLiteral("https://example.org/x"));
+        // Keys held by path only are not read.
+        QCOMPARE(ini->isChecked, QString());
+        QCOMPARE(ini->proxyType, QString());
+
+        // A missing file empties every value.
+        QFile::remove(program.path("Config.ini"));
+        ini->readIni("Config.ini");
+        QCOMPARE(ini->contact1, QString());
+        QCOMPARE(ini->logoType, QString());
+    }
+
+    void defaults_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("database folder") << ConfigKeys::DBPath << "" << "./data";
+        QTest::newRow("volume") << ConfigKeys::VideoVolume << "" << "50";
+        QTest::newRow("font size") << ConfigKeys::QuestionFont << "" << "12";
+        QTest::newRow("practice background") << ConfigKeys::QuestionColor << "" << "255,255,255,255";
+        QTest::newRow("background picture") << ConfigKeys::QuestionButton << "" << "bg2.png";
+        QTest::newRow("stored value wins") << ConfigKeys::VideoVolume << "90" << "90";
+        QTest::newRow("no default") << ConfigKeys::DownLoadUrl << "" << "";
+    }
+    void defaults()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, used);
+        QCOMPARE(ConfigDefaults::orDefault(key, stored), used);
+    }
+};
+
+QTEST_MAIN(tst_PublicData)
+#include "tst_publicdata.moc"

@@ -1,0 +1,147 @@
+// Offscreen pictures of the main window over the demo bank (with the home overlay and with the
+// question-bank page) and of the confirmation dialog. The PNGs go to the temporary folder
+// ("studydesk-screenshots"); the test checks that the Chinese texts are set in a font that has
+// their glyphs.
+
+#include <QtTest>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRawFont>
+
+#include "BankBuilder.h"
+#include "ChoiceDialog.h"
+#include "HomePageUpUi.h"
+#include "MainWidget.h"
+#include "NavigateButton.h"
+#include "PublicData.h"
+#include "ShellFixtures.h"
+#include "SqliteClass.h"
+#include "TestSupport.h"
+
+using ShellFixtures::ProgramFolder;
+
+namespace {
+QString shotPath(const QString &name)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
+// The font the widget's text is really drawn in has the glyphs of text.
+bool drawsGlyphs(const QWidget *w, const QString &text)
+{
+    const QRawFont raw = QRawFont::fromFont(w->font());
+    if (!raw.isValid())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x2e80 && !raw.supportsCharacter(c))
+            return false;
+    }
+    return true;
+}
+
+// Distinct colours in the picture: a blank or failed grab has very few.
+int colourCount(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+} // namespace
+
+class tst_Screenshots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ShellFixtures::initShellTest(); }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    void cjkFont()
+    {
+        const QFont font(QStringLiteral("微软雅黑"), 12);
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("WenQuanYi Micro Hei"));
+        QVERIFY(QRawFont::fromFont(font).supportsCharacter(QChar(0x9898)));
+    }
+
+    void mainWindowOverDemoBank()
+    {
+        ProgramFolder program;
+        const QString source = TestSupport::sourceDir();
+        QFile shipped(source + "/tools/demo/Config.ini");
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QFile config(program.path("Config.ini"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(shipped.readAll().replace("@SUBJECT@", "ZYYS"));
+        config.close();
+        QString error;
+        QVERIFY2(BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
+                                                   SqliteClass::bankKey(), &error),
+                 qPrintable(error));
+
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *up = w.findChild<HomePageUpUi *>();
+        QVERIFY(up);
+        QTRY_COMPARE(up->geometry().top(), 0);
+        QTest::qWait(250);
+        const QImage home = w.grab().toImage();
+        QVERIFY(home.save(shotPath("mainwindow-home.png")));
+        qInfo() << "picture:" << shotPath("mainwindow-home.png");
+        QVERIFY(colourCount(home) > 50);
+
+        auto *subject = up->findChild<QLabel *>("label_subject");
+        QVERIFY(subject->text().contains(QStringLiteral("中医执业医师")));
+        QVERIFY(drawsGlyphs(subject, subject->text()));
+        auto *tile = up->findChild<QPushButton *>("module_1");
+        QVERIFY(drawsGlyphs(tile, tile->text()));
+
+        // The question-bank page with the title bar and its module buttons.
+        emit up->sendButtonClieckId(1);
+        QTRY_VERIFY(up->geometry().bottom() <= 20);
+        QTest::qWait(100);
+        const QImage page = w.grab().toImage();
+        QVERIFY(page.save(shotPath("mainwindow-questions.png")));
+        qInfo() << "picture:" << shotPath("mainwindow-questions.png");
+        QVERIFY(colourCount(page) > 20);
+        // The title bar is in the skin colour.
+        const QColor title = page.pixelColor(600, 5);
+        QVERIFY2(title.green() > title.red() && title.green() > title.blue(), qPrintable(title.name()));
+        auto *button = w.findChild<NavigateButton *>("button_Questions");
+        QVERIFY(button->isVisible());
+        QFont captionFont(QStringLiteral("Microsoft Yahei"), 11);
+        QVERIFY(QRawFont::fromFont(captionFont).supportsCharacter(QChar(0x9898)));
+    }
+
+    void choiceDialog()
+    {
+        PublicData::getPublicData()->skinColor = QStringLiteral("95,182,2,255");
+        ChoiceDialog dialog;
+        dialog.setButtonColor(QStringLiteral("95,182,2,255"));
+        dialog.setMessage(QStringLiteral("确定要退出程序吗？"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage image = dialog.grab().toImage();
+        QVERIFY(image.save(shotPath("choicedialog.png")));
+        qInfo() << "picture:" << shotPath("choicedialog.png");
+        QVERIFY(colourCount(image) > 10);
+        // The panel's surroundings stay transparent; its middle is white.
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(image.pixelColor(250, 110), QColor(Qt::white));
+        for (const char *name : {"label_message", "label_title"}) {
+            auto *label = dialog.findChild<QLabel *>(name);
+            QVERIFY2(drawsGlyphs(label, label->text()), name);
+        }
+        auto *ok = dialog.findChild<QPushButton *>("pushButton_save");
+        QVERIFY(drawsGlyphs(ok, ok->text()));
+    }
+};
+
+QTEST_MAIN(tst_Screenshots)
+#include "tst_screenshots.moc"

@@ -1,0 +1,747 @@
+// Start-up of studydesk: the main window constructor and start-up routine, the start-up widget,
+// the module visibility, the disc installation and the updater hand-over.
+
+#include <QtTest>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlQuery>
+
+#include "ChoiceDialog.h"
+#include "DataSynchronizationDialog.h"
+#include "HomePageDownUi.h"
+#include "HomePageUpUi.h"
+#include "MainWidget.h"
+#include "NavigateButton.h"
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "QuanTiWidget.h"
+#include "QuestionsMainUI.h"
+#include "ReadTestSitesUi.h"
+#include "SelectSubjectsDialog.h"
+#include "ShellFixtures.h"
+#include "ShellQueries.h"
+#include "SqliteClass.h"
+#include "StudyApplication.h"
+#include "WelcomeWidget.h"
+
+using ShellFixtures::ProgramFolder;
+using Settings = QMap<QString, QString>;
+
+namespace {
+QStringList g_log;
+QtMessageHandler g_previous = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_log << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+template<typename T>
+QList<T *> topLevels(bool visibleOnly = true)
+{
+    QList<T *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<T *>(w)) {
+            if (!visibleOnly || t->isVisible())
+                found << t;
+        }
+    }
+    return found;
+}
+
+SelectSubjectsDialog *catalogue()
+{
+    const auto dialogs = topLevels<SelectSubjectsDialog>();
+    return dialogs.isEmpty() ? nullptr : dialogs.first();
+}
+
+// Closes the standard message box of a failed open and remembers its text.
+class MessageBoxCloser : public QObject
+{
+public:
+    MessageBoxCloser()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->done(0);
+            }
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+bool buttonShown(MainWidget &w, const char *name)
+{
+    auto *b = w.findChild<NavigateButton *>(QString::fromLatin1(name));
+    return b && !b->isHidden();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+} // namespace
+
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        g_previous = qInstallMessageHandler(collect);
+    }
+    void init()
+    {
+        ShellFixtures::resetPublicData();
+        g_log.clear();
+    }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    // Configured folder set or empty × where a bank lies → main window or subject catalogue.
+    void startupDecisions_data()
+    {
+        QTest::addColumn<QString>("configured"); // Data/DBPath
+        QTest::addColumn<QString>("banks");      // folders with a bank; "zero:" = a 0-byte file
+        QTest::addColumn<QString>("package");    // DownLoadUrl/Url
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::addColumn<QString>("openedFolder");
+        QTest::addColumn<int>("catalogueMode");
+        QTest::newRow("configured, bank there") << "data/A" << "data/A" << "" << true << "data/A" << "data/A" << -1;
+        QTest::newRow("configured, bank there and in ./data") << "data/A" << "data/A,data" << "" << true << "data/A" << "data/A" << -1;
+        QTest::newRow("configured, bank only in ./data") << "data/A" << "data" << "" << true << "./data" << "./data" << -1;
+        QTest::newRow("configured, no bank") << "data/A" << "" << "" << false << "data/A" << "" << 0;
+        QTest::newRow("configured folder missing, no bank") << "nowhere" << "" << "" << false << "nowhere" << "" << 0;
+        QTest::newRow("empty, bank in ./data") << "" << "data" << "" << true << "./data" << "./data" << -1;
+        QTest::newRow("empty, no bank") << "" << "" << "" << false << "" << "" << 0;
+        QTest::newRow("empty, no bank, package set") << "" << "" << "http://example.org/ZYYS.zip" << false << "" << "" << 1;
+        QTest::newRow("configured 0-byte bank, bank in ./data") << "data/A" << "zero:data/A,data" << "" << true << "./data" << "./data" << -1;
+        QTest::newRow("0-byte bank in ./data only") << "" << "zero:data" << "" << false << "" << "" << 0;
+    }
+    void startupDecisions()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, banks);
+        QFETCH(QString, package);
+        QFETCH(bool, window);
+        QFETCH(QString, storedAfter);
+        QFETCH(QString, openedFolder);
+        QFETCH(int, catalogueMode);
+
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Data/DBPath", configured}, {"DownLoadUrl/Url", package},
+                                     {"AppModel/IsDataSycnchronization", "0"}}));
+        for (const QString &bank : banks.split(',', Qt::SkipEmptyParts)) {
+            if (bank.startsWith("zero:")) {
+                QDir().mkpath(program.path(bank.mid(5)));
+                QFile zero(program.path(bank.mid(5) + "/DarezedAD.db"));
+                QVERIFY(zero.open(QIODevice::WriteOnly));
+            } else {
+                QVERIFY(ShellFixtures::makeBank(program.path(bank)));
+            }
+        }
+
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QCOMPARE(w.isVisible(), window);
+        QCOMPARE(program.config("Data/DBPath"), storedAfter);
+        QCOMPARE(program.config("AppModel/model"), QStringLiteral("0"));
+        SelectSubjectsDialog *dialog = catalogue();
+        if (catalogueMode < 0) {
+            QVERIFY(!dialog);
+            QVERIFY(SqliteClass::getSqliteClass()->isOpen());
+            QCOMPARE(SqliteClass::getSqliteClass()->getDataDir(), openedFolder);
+            QCOMPARE(PublicData::getPublicData()->dbPath, storedAfter);
+        } else {
+            QVERIFY(dialog);
+            QCOMPARE(dialog->property("loadMode").toInt(), catalogueMode);
+            QCOMPARE(dialog->property("loadUrl").toString(), package);
+        }
+        // A 0-byte file is left alone.
+        for (const QString &bank : banks.split(',', Qt::SkipEmptyParts)) {
+            if (bank.startsWith("zero:"))
+                QVERIFY(QFile::exists(program.path(bank.mid(5) + "/DarezedAD.db")));
+        }
+    }
+
+    // A bank that exists but does not open: the reason is shown, the catalogue follows, and the
+    // user's file is left exactly as it was.
+    void failedOpenKeepsTheBank_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a bank") << "garbage";
+        QTest::newRow("wrong key") << "wrongkey";
+    }
+    void failedOpenKeepsTheBank()
+    {
+        QFETCH(QString, kind);
+        ProgramFolder program;
+        const QString bank = program.path("data/A/DarezedAD.db");
+        if (kind == "garbage") {
+            QDir().mkpath(program.path("data/A"));
+            QFile file(bank);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        } else {
+            QVERIFY(ShellFixtures::makeBank(program.path("data/A")));
+        }
+        QVERIFY(program.writeConfig({{"Data/DBPath", "data/A"}, {"Data/BankKey", "another key"}}));
+        const QByteArray before = fileBytes(bank);
+
+        MessageBoxCloser closer;
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QCOMPARE(closer.texts.size(), 1);
+        QVERIFY(closer.texts.first().startsWith("[Error:]"));
+        QVERIFY(!closer.texts.first().contains("another key"));
+        QVERIFY(!w.isVisible());
+        QVERIFY(catalogue());
+        QCOMPARE(fileBytes(bank), before);
+        QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/A"));
+    }
+
+    void versionRaise_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("images");
+        QTest::addColumn<QString>("programAfter");
+        QTest::addColumn<QString>("databaseAfter");
+        QTest::addColumn<QString>("imagesAfter");
+        QTest::newRow("all empty") << "" << "" << "" << "14.044" << "2.010" << "1.017";
+        QTest::newRow("older") << "13.9" << "2.001" << "1.0" << "14.044" << "2.010" << "1.017";
+        QTest::newRow("newer stay") << "14.1" << "2.1" << "1.2" << "14.1" << "2.1" << "1.2";
+        QTest::newRow("equal stay") << "14.044" << "2.010" << "1.017" << "14.044" << "2.010" << "1.017";
+        QTest::newRow("not numbers") << "v14" << "abc" << "-" << "14.044" << "2.010" << "1.017";
+    }
+    void versionRaise()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, database);
+        QFETCH(QString, images);
+        QFETCH(QString, programAfter);
+        QFETCH(QString, databaseAfter);
+        QFETCH(QString, imagesAfter);
+        ProgramFolder folder;
+        Settings settings{{"AppModel/IsDataSycnchronization", "0"}};
+        if (!program.isEmpty())
+            settings.insert("Version/PROGRAM", program);
+        if (!database.isEmpty())
+            settings.insert("Version/DATABASE", database);
+        if (!images.isEmpty())
+            settings.insert("Version/IMAGES", images);
+        QVERIFY(folder.writeConfig(settings));
+        MainWidget w;
+        w.initStartUp(); // no bank: the catalogue, after the raise
+        QCOMPARE(folder.config("Version/PROGRAM"), programAfter);
+        QCOMPARE(folder.config("Version/DATABASE"), databaseAfter);
+        QCOMPARE(folder.config("Version/IMAGES"), imagesAfter);
+        // The version in memory (request header, about box) is the one read at construction.
+        QCOMPARE(PublicData::getPublicData()->version, program);
+    }
+
+    void moduleVisibility_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<Settings>("goods"); // sysGoodsHave* values; "-" = row absent
+        QTest::addColumn<QString>("shown");  // navigation ids whose buttons stay
+        QTest::addColumn<QString>("flags");  // goodsHave 1,2,4,7,8,9 as 0/1
+        const Settings all{{"1", "Y"}, {"2", "Y"}, {"4", "Y"}, {"7", "Y"}, {"8", "Y"}, {"9", "Y"}};
+        QTest::newRow("edition 0, everything") << 0 << all << "0,1,3,6,7" << "010011";
+        QTest::newRow("edition 99999, everything") << 99999 << all << "0,1,3,4,5,6,7" << "110111";
+        Settings noCircled = all;
+        noCircled["9"] = "N";
+        QTest::newRow("edition 0, predicted instead of circled") << 0 << noCircled << "0,1,2,6,7" << "011010";
+        QTest::newRow("edition 99999, predicted instead of circled") << 99999 << noCircled << "0,1,2,4,5,6,7" << "111110";
+        const Settings none{{"1", "N"}, {"2", "X"}, {"4", "N"}, {"7", "N"}, {"8", "N"}, {"9", "N"}};
+        QTest::newRow("edition 99999, nothing") << 99999 << none << "0,7" << "000000";
+        const Settings absent{{"1", "-"}, {"2", "-"}, {"4", "-"}, {"7", "-"}, {"8", "-"}, {"9", "-"}};
+        QTest::newRow("edition 0, no rows") << 0 << absent << "0,7" << "000000";
+        Settings lower{{"1", "y"}, {"2", "N"}, {"4", "Y"}, {"7", "Y"}, {"8", "Y "}, {"9", "N"}};
+        QTest::newRow("edition 99999, exact Y only; N question bank rewritten") << 99999 << lower << "0,1,2,5,7" << "011100";
+    }
+    void moduleVisibility()
+    {
+        QFETCH(int, edition);
+        QFETCH(Settings, goods);
+        QFETCH(QString, shown);
+        QFETCH(QString, flags);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Logo/Type", QString::number(edition)}, {"AppModel/IsDataSycnchronization", "0"}}));
+        Settings rows;
+        QStringList absent;
+        for (auto it = goods.constBegin(); it != goods.constEnd(); ++it) {
+            if (it.value() == "-")
+                absent << "sysGoodsHave" + it.key();
+            else
+                rows.insert("sysGoodsHave" + it.key(), it.value());
+        }
+        QVERIFY(program.writeConfig({{"Logo/Type", QString::number(edition)}, {"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), rows, absent));
+
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(w.isVisible());
+        const char *names[] = {"button_HomePage", "button_Questions", "button_YaTi", "button_QuanTi",
+                               "button_Video", "button_MiJuan", "button_ReadTestSites", "button_movefuntions"};
+        QStringList visible;
+        for (int id = 0; id < 8; ++id) {
+            if (buttonShown(w, names[id]))
+                visible << QString::number(id);
+        }
+        QCOMPARE(visible.join(','), shown);
+        PublicData *d = PublicData::getPublicData();
+        const QString actual = QStringLiteral("%1%2%3%4%5%6").arg(int(d->goodsHave1)).arg(int(d->goodsHave2)).arg(int(d->goodsHave4))
+                                   .arg(int(d->goodsHave7)).arg(int(d->goodsHave8)).arg(int(d->goodsHave9));
+        QCOMPARE(actual, flags);
+        // The home screen offers the same modules.
+        auto *home = w.findChild<HomePageUpUi *>();
+        QVERIFY(home);
+        for (int id = 1; id <= 6; ++id)
+            QCOMPARE(bool(home->findChild<QPushButton *>(QStringLiteral("module_%1").arg(id))), shown.split(',').contains(QString::number(id)));
+        if (goods.value("2") == "N") {
+            QString value;
+            QString memo;
+            QCOMPARE(ShellQueries::getSysConfig("sysGoodsHave2", value, memo), 0);
+            QCOMPARE(value, QStringLiteral("Y"));
+        }
+    }
+
+    void discInstallationTakenOverOnce()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Data/DBPath", "data/OLD"}, {"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(program.writeConfig({{"pname/name", "disc/ZYYS"}, {"pname/IsSave", ""}}, "subject.ini"));
+        QVERIFY(ShellFixtures::makeBank(program.path("disc/ZYYS")));
+        {
+            MainWidget w;
+            QVERIFY(g_log.contains(QStringLiteral("您安装的是光盘版")));
+            QCOMPARE(program.config("Data/DBPath"), QStringLiteral("disc/ZYYS"));
+            QCOMPARE(program.config("pname/IsSave", "subject.ini"), QStringLiteral("1"));
+            QCOMPARE(w.initStartUp(), 0);
+            QVERIFY(w.isVisible());
+            QCOMPARE(SqliteClass::getSqliteClass()->getDataDir(), QStringLiteral("disc/ZYYS"));
+        }
+        ShellFixtures::cleanUp();
+        // The next start ignores the disc file.
+        PublicData::getPublicData()->setConfigValue("Data/DBPath", "data/NEW");
+        {
+            MainWidget w;
+            QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/NEW"));
+        }
+        // Without the file: the network installation.
+        QFile::remove(program.path("subject.ini"));
+        g_log.clear();
+        MainWidget w;
+        QVERIFY(g_log.contains(QStringLiteral("您安装的是网络安装版")));
+    }
+
+    void discInstallationWithoutFolder()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Data/DBPath", "data/OLD"}}));
+        QVERIFY(program.writeConfig({{"pname/other", "x"}}, "subject.ini"));
+        MainWidget w;
+        QCOMPARE(program.config("pname/IsSave", "subject.ini"), QStringLiteral("1"));
+        QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/OLD"));
+    }
+
+    void updaterHandOver_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<QString>("current"); // "", "file", "busy" (a folder that cannot be removed)
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<bool>("freshAfter");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("new and old") << true << "file" << "NewUpdateKestra改名[UpdateKestra]成功" << false << true;
+        QTest::newRow("new, no old") << true << "" << "NewUpdateKestra改名[UpdateKestra]成功" << false << true;
+        QTest::newRow("old only") << false << "file" << "" << false << false;
+        QTest::newRow("neither") << false << "" << "" << false << false;
+        QTest::newRow("old cannot be removed") << true << "busy" << "[UpdateKestra]失败" << true << false;
+    }
+    void updaterHandOver()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(QString, current);
+        QFETCH(QString, logLine);
+        QFETCH(bool, freshAfter);
+        QFETCH(bool, installed);
+        ProgramFolder program;
+        auto write = [&](const QString &name, const QByteArray &content) {
+            QFile f(program.path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        };
+        if (fresh)
+            write("NewUpdateKestra", "new updater");
+        if (current == "file")
+            write("UpdateKestra", "old updater");
+        if (current == "busy") {
+            QDir().mkpath(program.path("UpdateKestra/inside"));
+        }
+        MainWidget w;
+        g_log.clear();
+        w.receiveStaredOK();
+        QCOMPARE(QFile::exists(program.path("NewUpdateKestra")), freshAfter);
+        if (installed)
+            QCOMPARE(fileBytes(program.path("UpdateKestra")), QByteArray("new updater"));
+        else if (current == "file")
+            QCOMPARE(fileBytes(program.path("UpdateKestra")), QByteArray("old updater"));
+        if (logLine.isEmpty())
+            QVERIFY(!g_log.join('\n').contains("UpdateKestra"));
+        else
+            QVERIFY2(g_log.contains(logLine), qPrintable(g_log.join('\n')));
+    }
+
+    // "AppModel/IsDataSycnchronization": empty or absent on, "0" off, anything else unchanged.
+    void syncSwitchFromConfig_data()
+    {
+        QTest::addColumn<QString>("stored"); // "<absent>" for no key
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("absent, was off") << "<absent>" << false << true;
+        QTest::newRow("empty, was off") << "" << false << true;
+        QTest::newRow("0, was on") << "0" << true << false;
+        QTest::newRow("1, was off") << "1" << false << false;
+        QTest::newRow("1, was on") << "1" << true << true;
+        QTest::newRow("other text, was off") << "yes" << false << false;
+        QTest::newRow("other text, was on") << "no" << true << true;
+    }
+    void syncSwitchFromConfig()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        ProgramFolder program;
+        Settings settings{{"Logo/Type", "0"}};
+        if (stored != "<absent>")
+            settings.insert("AppModel/IsDataSycnchronization", stored);
+        QVERIFY(program.writeConfig(settings));
+        PublicData::getPublicData()->isDataSynchronization = before;
+        WelcomeWidget welcome;
+        QCOMPARE(welcome.init(program.path("nobank")), -1); // the settings are read before the open
+        QCOMPARE(PublicData::getPublicData()->isDataSynchronization, after);
+    }
+
+    void syncAtStart_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("subjectCode");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("switched on") << "" << "ZYYS01" << true << true;
+        QTest::newRow("switched off") << "0" << "ZYYS01" << false << false;
+        QTest::newRow("bank without subject code") << "1" << "" << true << false;
+    }
+    void syncAtStart()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, subjectCode);
+        QFETCH(bool, ticked);
+        QFETCH(bool, dialog);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}}));
+        Settings rows;
+        if (!subjectCode.isEmpty())
+            rows.insert("sysKeMu", subjectCode);
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), rows));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QCOMPARE(w.findChild<QCheckBox *>("checkBox")->isChecked(), ticked);
+        QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), dialog ? 1 : 0);
+        if (dialog) {
+            // The automatic run reports back and the dialog closes; the program stays open.
+            QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 0);
+            QVERIFY(w.isVisible());
+        }
+    }
+
+    // A GB2312 contact text in Config.ini reaches the pages intact, although the start-up
+    // writes Config.ini several times.
+    void contactTextArrivesIntact()
+    {
+        ProgramFolder program;
+        const QString contact = QStringLiteral("客服热线：400-000-0000\t服务时间：周一至周日 8:30-21:00");
+        QVERIFY(program.writeConfig({{"ContactUs/Contact1", contact}, {"ProxyUI/ProxyButtonText1", QStringLiteral("手机版下载")}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(w.isVisible());
+        PublicData *d = PublicData::getPublicData();
+        QString lines = contact;
+        lines.replace('\t', '\n');
+        QCOMPARE(d->contactText, lines);
+        QCOMPARE(d->proxyButtonText1, QStringLiteral("手机版下载"));
+        QCOMPARE(w.findChild<QuestionsMainUI *>()->findChild<QLabel *>("label_contact")->text(), contact);
+        QCOMPARE(w.findChild<HomePageDownUi *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
+        // The file still holds the text after the start-up's writes, for the next start too.
+        QCOMPARE(program.config("ContactUs/Contact1"), contact);
+        QCOMPARE(program.config("Version/PROGRAM"), QStringLiteral("14.044"));
+        QCOMPARE(PublicIniData::getPublicIniData()->contact1, contact);
+    }
+
+    void skinAtStart_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<QString>("mainColor");
+        QTest::newRow("none: the first skin") << "" << "blue" << "95,182,2,255";
+        QTest::newRow("unknown: the first skin") << "purple" << "blue" << "95,182,2,255";
+        QTest::newRow("back") << "back" << "back" << "53,53,53,255";
+        QTest::newRow("skin_7") << "skin_7" << "skin_7" << "0, 126, 138,255";
+    }
+    void skinAtStart()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, used);
+        QFETCH(QString, mainColor);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"QuestionCell/SkinImage", stored}, {"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        PublicData *d = PublicData::getPublicData();
+        QCOMPARE(d->skinName, used);
+        QCOMPARE(d->mainColor, mainColor);
+        QCOMPARE(d->skinColor, mainColor);
+        QCOMPARE(d->lightColor, d->skinTable.value(used)->lightColor);
+        QCOMPARE(program.config("QuestionCell/SkinImage"), used);
+        QCOMPARE(program.config("QuestionCell/SkinColor"), mainColor);
+        QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains(QStringLiteral("rgb(%1)").arg(mainColor)));
+    }
+
+    void logosByEdition_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<bool>("logoFile");
+        QTest::addColumn<QString>("visible");
+        QTest::newRow("edition 0") << 0 << true << "label_onlymylogo";
+        QTest::newRow("edition 2") << 2 << false << "label_onlymylogo";
+        QTest::newRow("edition 1") << 1 << false << "label_mylogo,label_proxy";
+        QTest::newRow("edition 5 without Logo/logo.png") << 5 << false << "label_onlymylogo";
+        QTest::newRow("edition 5 with Logo/logo.png") << 5 << true << "label_mylogo,label_proxy";
+    }
+    void logosByEdition()
+    {
+        QFETCH(int, edition);
+        QFETCH(bool, logoFile);
+        QFETCH(QString, visible);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Logo/Type", QString::number(edition)}, {"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        if (logoFile) {
+            QDir().mkpath(program.path("Logo"));
+            QImage(110, 32, QImage::Format_RGB32).save(program.path("Logo/logo.png"));
+        }
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QStringList shown;
+        for (const char *name : {"label_mylogo", "label_onlymylogo", "label_proxy"}) {
+            if (!w.findChild<QLabel *>(name)->isHidden())
+                shown << name;
+        }
+        shown.sort();
+        QCOMPARE(shown.join(','), visible);
+        if (edition == 5 && logoFile)
+            QCOMPARE(w.findChild<QLabel *>("label_proxy")->styleSheet(), QStringLiteral("border-image: url(Logo/logo.png);"));
+    }
+
+    void editionAndAgent_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("logoType");
+        QTest::addColumn<int>("agentId");
+        QTest::newRow("absent") << "<absent>" << 0 << 282;
+        QTest::newRow("1384") << "1384" << 1384 << 1384;
+        QTest::newRow("not a number") << "abc" << 0 << 282;
+    }
+    void editionAndAgent()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, logoType);
+        QFETCH(int, agentId);
+        ProgramFolder program;
+        Settings settings{{"Version/PROGRAM", "13.1"}};
+        if (stored != "<absent>")
+            settings.insert("Logo/Type", stored);
+        QVERIFY(program.writeConfig(settings));
+        MainWidget w;
+        QCOMPARE(PublicData::getPublicData()->logoType, logoType);
+        QCOMPARE(PublicData::getPublicData()->agentId, agentId);
+        QCOMPARE(PublicData::getPublicData()->version, QStringLiteral("13.1"));
+    }
+
+    // The start-up widget fills the shared state from Config.ini and the bank.
+    void welcomeFillsSharedState()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"ProxyUI/ProxyButtonText2", QStringLiteral("更多辅导")},
+                                     {"ProxyUI/ProxyVelmoraLogo", "1"}, {"Logo/ProxyType", "1"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data/S"),
+                                        {{"sysTypeISN", "[ZYYS]"}, {"sysTypeGoods", "H"},
+                                         {"sysDataSynchronization", "[]"}},
+                                        {"sysKeMu"}, "13800000000", "ID-42"));
+        PublicData *d = PublicData::getPublicData();
+        d->sysKeMu = QStringLiteral("KEEP"); // the bank has no such row: left as it was
+        d->mainColor.clear();
+        WelcomeWidget welcome;
+        QCOMPARE(welcome.init(program.path("data/S")), 2);
+        QCOMPARE(d->sysTypeISN, QStringLiteral("[ZYYS]"));
+        QCOMPARE(d->subjectTitle, QStringLiteral("测试科目"));
+        QCOMPARE(d->sysTypeGoods, QStringLiteral("H"));
+        QCOMPARE(d->sysDataSynchronization, QStringLiteral("[]"));
+        QCOMPARE(d->sysKeMu, QStringLiteral("KEEP"));
+        QCOMPARE(d->userMobile, QStringLiteral("13800000000"));
+        QCOMPARE(d->userIdCard, QStringLiteral("ID-42"));
+        QCOMPARE(d->proxyButtonText2, QStringLiteral("更多辅导"));
+        QCOMPARE(d->proxyLogo, QStringLiteral("1"));
+        QCOMPARE(d->proxyType, 1);
+        QCOMPARE(d->mainColor, QStringLiteral("95,182,2,255"));
+        QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(d->macId).hasMatch());
+        QCOMPARE(welcome.findChild<QLabel *>("label_title")->text(), QStringLiteral("测试科目"));
+        QVERIFY(SqliteClass::getSqliteClass()->isOpen());
+        QuestionTypeInfo *type = nullptr;
+        SqliteClass::getSqliteClass()->getQuestionType(type, 1);
+        QVERIFY(type);
+    }
+
+    void readOnlyFilesMadeWritable()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Logo/Type", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        const QString bank = program.path("data/DarezedAD.db");
+        for (const QString &path : {bank, program.path("Config.ini")})
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        WelcomeWidget welcome;
+        QCOMPARE(welcome.init(program.path("data")), 2);
+        for (const QString &path : {bank, program.path("Config.ini")})
+            QVERIFY(QFileInfo(path).permissions() & QFile::WriteOwner);
+        QVERIFY(g_log.contains(QStringLiteral("修改文件属性成功.")));
+        // A missing file: only the failure line.
+        g_log.clear();
+        welcome.setFileAttributeNormal(program.path("missing.db"));
+        QVERIFY(g_log.contains(QStringLiteral("修改文件属性失败.")));
+    }
+
+    void navigationAfterStart()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        auto *questions = w.findChild<QuestionsMainUI *>();
+        QVERIFY(questions && questions->isVisible());
+        auto *up = w.findChild<HomePageUpUi *>();
+        QVERIFY(up && up->isVisible());
+        QVERIFY(w.findChild<NavigateButton *>("button_Questions")->isSelected());
+
+        // A module from the home screen: its page replaces the question bank, the overlay leaves.
+        emit up->sendButtonClieckId(3);
+        auto *circled = w.findChild<QuanTiWidget *>();
+        QVERIFY(circled && circled->isVisible());
+        QVERIFY(!questions->isVisible());
+        QVERIFY(w.findChild<NavigateButton *>("button_QuanTi")->isSelected());
+        QVERIFY(!w.findChild<NavigateButton *>("button_Questions")->isSelected());
+        QTRY_VERIFY(up->geometry().bottom() <= 20);
+
+        // Home: the overlay comes back over the page, which stays.
+        w.receiveButtonSlot(0);
+        QVERIFY(circled->isVisible());
+        QTRY_COMPARE(up->geometry().top(), 0);
+        // The same module again: the page is shown once more.
+        w.receiveButtonSlot(6);
+        w.receiveButtonSlot(6);
+        QCOMPARE(w.findChildren<ReadTestSitesUi *>().size(), 1);
+        QVERIFY(w.findChild<ReadTestSitesUi *>()->isVisible());
+    }
+
+    // Dialogs opened on each use replace the previous one instead of piling up.
+    void dialogsAreReplaced()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        for (int i = 0; i < 3; ++i) {
+            QMetaObject::invokeMethod(&w, "on_pushButton_clicked");
+            w.receiveCellPress(4);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), 1);
+        QCOMPARE(topLevels<SelectSubjectsDialog>(false).size(), 1);
+        QCOMPARE(catalogue()->property("loadMode").toInt(), 0);
+    }
+
+    // Exit: confirmation, the synchronisation when the box is ticked, then the fade-out and the
+    // close. (Runs last: the close ends the application's event loop.)
+    void exitAfterConfirmation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("synchronises");
+        QTest::newRow("box unticked") << "0" << false;
+        QTest::newRow("box ticked") << "1" << true;
+    }
+    void exitAfterConfirmation()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, synchronises);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 0);
+
+        w.findChild<QPushButton *>("pushButton_exit")->click();
+        const auto confirmations = topLevels<ChoiceDialog>();
+        QCOMPARE(confirmations.size(), 1);
+        ChoiceDialog *confirm = confirmations.first();
+        QCOMPARE(confirm->findChild<QLabel *>("label_message")->text(), QStringLiteral("确定要退出程序吗？"));
+        // Cancel keeps the program open.
+        confirm->findChild<QPushButton *>("pushButton_save_2")->click();
+        QTest::qWait(600);
+        QVERIFY(w.isVisible());
+
+        w.findChild<QPushButton *>("pushButton_exit")->click();
+        confirm->findChild<QPushButton *>("pushButton_save")->click();
+        // With the box ticked the synchronisation runs first; its report lets the exit go on.
+        QCOMPARE(topLevels<DataSynchronizationDialog>().size(), synchronises ? 1 : 0);
+        QVERIFY(w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QVERIFY(w.windowOpacity() < 0.1);
+    }
+
+    // Started from anywhere, the program works in its own folder.
+    void programFolderBecomesCurrent()
+    {
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(QDir::rootPath());
+        QTranslator translator;
+        StudyApplication::prepareApplication(translator);
+        QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+        QVERIFY(!translator.isEmpty());
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QCoreApplication::removeTranslator(&translator);
+        QDir::setCurrent(before);
+    }
+};
+
+QTEST_MAIN(tst_Startup)
+#include "tst_startup.moc"
