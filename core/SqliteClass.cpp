@@ -310,3 +310,9 @@ QString SqliteClass::scrambleText(const QString &text) const
         out.append(char(encoded.at(i) ^ key.at(i % key.size())));
     return QString::fromLatin1(out.toBase64());
 }
+
+int SqliteClass::cancelled()
+{
+    setLastErrorText(QStringLiteral("cancelled:the request was abandoned"));
+    return -1;
+}

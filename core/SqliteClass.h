@@ -19,9 +19,11 @@
 #include "FairRecursiveMutex.h"
 #include "Records.h"
 
+class DataDelivery;
 class KSQLiteCipherDriver;
 class LoginBaseClass;
 class QSqlQuery;
+class SyncTableState;
 
 class SqliteClass : public QObject
 {
@@ -56,6 +58,60 @@ public:
     int imageHeight() const;
 
     QString scrambleText(const QString &text) const;
+
+    // --- question text to HTML (SqliteClass_Html.cpp) ----------------------------------------
+    // Bank text to rich text: "\\r\\n" and "\\n" become line breaks, < and > full-width forms,
+    // picture tags img elements of data folder/images (a picture above 100 px on a line of its
+    // own). The image height (per thread) is reset, then set to each picture's height.
+    QString questionTextToHtml(QString text, int flag = 0);
+    // The same for one option row, without the missing-file log line.
+    QString questionTextToHtmlCell(QString text);
+    // Report text: only the picture tags are converted; the image height stays.
+    QString reportTextToHtml(QString text, int flag = 0);
+    // Wraps every literal occurrence of the keyword in red markup (text inside tags and
+    // entities is left alone), drops "\r" and turns "\n" into "<br><br/>". An empty keyword
+    // returns the text unchanged.
+    QString highlightKeyword(QString text, QString keyword);
+    // One-line preview: full-width < and >, no line breaks, picture tags removed.
+    QString escapeQuestionText(QString text);
+
+    // --- answers, notes, favourites, journal, user record (SqliteClass_Answers.cpp) ---------
+    // The journal row and the question's update are written in one transaction. Answers are
+    // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
+    int saveAnswer(int queId, const QString &answer, const QString &status, const QString &type);
+    // As above, and the caller's answer text is replaced by its stored form.
+    int saveAnswer(int queId, QString &answer, const QString &status, const QString &type);
+    int saveNote(int queId, const QString &note);
+    int getNote(int queId, QString &note);
+    int saveFavourite(int queId, int mark);
+    // Applies one downloaded record (journal-row shape) to the question table named.
+    int applySyncRecord(const QString &table, SqliteData *record);
+    // Appends the journal rows above each entry's serial (in serial order) to its rows; the
+    // serial becomes the largest lsh read and the count the number of rows held.
+    int getJournalSince(QList<SyncTableState *> &entries);
+    // flags "answers,favourites,notes" (1 = clear) for the groups filed under the chapter;
+    // progress in sendClearQuestions (or the delivery) after each group.
+    int clearCategoryRecords(const QString &flags, int cateId, DataDelivery *delivery = nullptr);
+    // Marks right every stored answer that equals the right answer once blanks are dropped,
+    // in one transaction; removes the journal rows already uploaded. -1 when any write failed.
+    int regradeAnswers();
+    int loadUserData(QList<UserData *> &list);
+    int loadUserData(QList<UserData *> *list);
+    int updateUserPhone(const QString &phone, const QString &key);
+
+    // --- settings and learning records (SqliteClass_Settings.cpp) ----------------------------
+    int getSysConfig(const QString &key, QString &value, QString &memo);
+    int getSysConfig(const QString &key, QString *value, QString *memo);
+    int updateSysConfig(const QString &key, const QString &value);
+    // Updates the key's row, or inserts one when the key is absent.
+    int setSysConfig(const QString &key, const QString &value);
+    int saveConfigRecord(const QString &key, SqliteData *record);
+    int getConfigRecord(const QString &key, SqliteData *&record);
+    int getConfigRecord(const QString &key, SqliteData **record);
+    int getConfigRecordV3V4(const QString &key, QString &report, QString &counts);
+    int deleteConfigRecord(const QString &key);
+    int InsertExamTable(SqliteData *record);
+    int getConfigRecordsOfKind(QList<SqliteData *> &list, int code);
 
     QStringList userTables() const { return m_userTables; }
     QStringList questionTables() const { return m_questionTables; }
@@ -93,6 +149,15 @@ protected:
     void setImageHeight(int height);
 
 private:
+    enum class PictureMode { Question, Cell, Report };
+    QString convertPictures(QString text, PictureMode mode);
+    int writeWithJournal(const QString &update, const QVariantList &updateValues, const QString &journal,
+                         const QVariantList &journalValues);
+    int readSyncSerial(const QString &table, bool *found = nullptr);
+    int lowerSyncSerial(const QString &table, int serial);
+    // Ends an abandoned run's loader: sets the last error and returns -1.
+    int cancelled();
+
     SqliteClass();
     ~SqliteClass() override;
 

@@ -1,0 +1,31 @@
+#pragma once
+// Where the loaders of SqliteClass hand their records when a background worker runs them.
+//
+// Every loader that streams records takes an optional DataDelivery. Without one (a direct
+// call) it emits the SqliteClass signal of the same name. With one, the records go to that
+// delivery only: DataToUiThreadClass implements it and passes them on to the page that
+// started the run, and only as long as that run has not been abandoned (see
+// DataToUiThreadClass.h). A delivery takes ownership of every record handed to it.
+
+#include <QList>
+#include <QString>
+
+class MainQuestion;
+
+class DataDelivery
+{
+public:
+    virtual ~DataDelivery() = default;
+
+    // True once the run has been abandoned: loaders stop at the next row and return -1.
+    virtual bool isCancelled() const = 0;
+
+    // One method per record signal of SqliteClass, with that signal's arguments.
+    enum class ListKind { Wrong, Done, Favourite, Noted };
+    virtual void deliverTalkQuestions(int queTypeId, const QList<MainQuestion *> &questions) = 0;
+    virtual void deliverQuickQuestion(MainQuestion *group) = 0;
+    virtual void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) = 0;
+    virtual void deliverListQuestion(ListKind kind, int index, MainQuestion *question) = 0;
+    virtual void deliverClearProgress(int total, int index) = 0;
+    virtual void deliverCopyTable(int total, int index, const QString &text) = 0;
+};

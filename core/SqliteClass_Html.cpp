@@ -1,0 +1,224 @@
+// Question text to HTML: picture tags to img elements, keyword highlighting, one-line previews.
+
+#include "SqliteClass.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
+
+#include "SqliteClass_p.h"
+
+namespace {
+
+const QChar kFullLess(0xFF1C);
+const QChar kFullGreater(0xFF1E);
+const int kInlinePictureLimit = 100; // pictures up to this height stand inline
+
+// Distinct image tags of a text, in the order of first appearance.
+QStringList findImageTags(const QString &text)
+{
+    QStringList tags;
+    if (!text.contains(QLatin1Char('[')))
+        return tags;
+    QRegularExpressionMatchIterator it = SqlText::imageTagExpression().globalMatch(text);
+    while (it.hasNext()) {
+        const QString tag = it.next().captured(0);
+        if (!tags.contains(tag))
+            tags << tag;
+    }
+    return tags;
+}
+
+// Replaces every image tag of the text in one pass with its replacement (a tag without
+// one is removed).
+QString replaceImageTags(const QString &text, const QHash<QString, QString> &replacements)
+{
+    QString out;
+    out.reserve(text.size() + 64 * replacements.size());
+    int from = 0;
+    QRegularExpressionMatchIterator it = SqlText::imageTagExpression().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.midRef(from, m.capturedStart() - from);
+        out += replacements.value(m.captured(0));
+        from = m.capturedEnd();
+    }
+    out += text.midRef(from);
+    return out;
+}
+
+// Height of a picture file in pixels, 0 when it is missing or cannot be read. Only the
+// header is read; heights are remembered per file as long as its size and time stay.
+struct PictureEntry {
+    qint64 size = -1;
+    qint64 modified = 0;
+    int height = 0;
+};
+QMutex g_pictureLock;
+QHash<QString, PictureEntry> g_pictures;
+
+int pictureHeight(const QFileInfo &file)
+{
+    if (!file.exists())
+        return 0;
+    const QString path = file.absoluteFilePath();
+    const qint64 size = file.size();
+    const qint64 modified = file.lastModified().toMSecsSinceEpoch();
+    {
+        QMutexLocker lock(&g_pictureLock);
+        const auto found = g_pictures.constFind(path);
+        if (found != g_pictures.constEnd() && found->size == size && found->modified == modified)
+            return found->height;
+    }
+    QImageReader reader(path);
+    QSize pictureSize = reader.size();
+    if (!pictureSize.isValid()) {
+        const QImage image = reader.read();
+        pictureSize = image.isNull() ? QSize() : image.size();
+    }
+    const int height = pictureSize.isValid() ? pictureSize.height() : 0;
+    QMutexLocker lock(&g_pictureLock);
+    if (g_pictures.size() > 4096)
+        g_pictures.clear();
+    g_pictures.insert(path, PictureEntry{size, modified, height});
+    return height;
+}
+
+QString imageElement(const QString &path, int height)
+{
+    // The path goes into an attribute: quote and ampersand are written as entities.
+    const QString src = path.toHtmlEscaped();
+    if (height > kInlinePictureLimit)
+        return QStringLiteral("<br><br/><img src=\"") + src + QStringLiteral("\" />");
+    return QStringLiteral("<img src=\"") + src + QStringLiteral("\" />");
+}
+
+} // namespace
+
+QString SqliteClass::convertPictures(QString text, PictureMode mode)
+{
+    const bool question = mode != PictureMode::Report;
+    if (question) {
+        setImageHeight(0);
+        text.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
+        text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('<'), kFullLess);
+        text.replace(QLatin1Char('>'), kFullGreater);
+    }
+    const QStringList tags = findImageTags(text);
+    if (tags.isEmpty())
+        return text;
+
+    const QString folder = getDataDir();
+    QHash<QString, QString> replacements;
+    for (const QString &tag : tags) {
+        const QString name = tag.mid(1, tag.size() - 2);
+        const QString path = folder + QStringLiteral("/images/") + name;
+        const QFileInfo file(path);
+        if (mode == PictureMode::Question && !file.exists())
+            qDebug() << "no_imagepath:" << path;
+        const int height = pictureHeight(file);
+        if (question)
+            setImageHeight(height);
+        if (mode == PictureMode::Question && height <= kInlinePictureLimit)
+            qDebug() << "item.mid (1, item.length () -2):" << name;
+        replacements.insert(tag, imageElement(path, height));
+    }
+    text = replaceImageTags(text, replacements);
+    if (question) {
+        text.remove(QLatin1Char('\r'));
+        text.remove(QLatin1Char('\n'));
+    }
+    return text;
+}
+
+QString SqliteClass::questionTextToHtml(QString text, int)
+{
+    return convertPictures(std::move(text), PictureMode::Question);
+}
+
+QString SqliteClass::questionTextToHtmlCell(QString text)
+{
+    return convertPictures(std::move(text), PictureMode::Cell);
+}
+
+QString SqliteClass::reportTextToHtml(QString text, int)
+{
+    return convertPictures(std::move(text), PictureMode::Report);
+}
+
+QString SqliteClass::highlightKeyword(QString text, QString keyword)
+{
+    if (keyword.isEmpty())
+        return text;
+    setImageHeight(0);
+
+    // The keyword is found as literal text, and only in the text between markup: tags
+    // (img elements with their paths, line breaks) and character entities stay as they are.
+    QString out;
+    out.reserve(text.size() + 64);
+    const int n = text.size();
+    int i = 0;
+    int segmentStart = 0;
+    auto flushSegment = [&](int end) {
+        int from = segmentStart;
+        while (from < end) {
+            const int hit = text.indexOf(keyword, from, Qt::CaseSensitive);
+            if (hit < 0 || hit + keyword.size() > end)
+                break;
+            out += text.midRef(from, hit - from);
+            out += QStringLiteral("<font color=\"#FF0000\">");
+            out += text.midRef(hit, keyword.size());
+            out += QStringLiteral("</font>");
+            from = hit + keyword.size();
+        }
+        out += text.midRef(from, end - from);
+    };
+    while (i < n) {
+        const QChar c = text.at(i);
+        int markupEnd = -1;
+        if (c == QLatin1Char('<') && i + 1 < n) {
+            const QChar next = text.at(i + 1);
+            if (next.isLetter() || next == QLatin1Char('/') || next == QLatin1Char('!')) {
+                const int close = text.indexOf(QLatin1Char('>'), i + 1);
+                if (close > 0)
+                    markupEnd = close + 1;
+            }
+        } else if (c == QLatin1Char('&')) {
+            int j = i + 1;
+            while (j < n && j - i <= 10 && (text.at(j).isLetterOrNumber() || text.at(j) == QLatin1Char('#')))
+                ++j;
+            if (j < n && j > i + 1 && text.at(j) == QLatin1Char(';'))
+                markupEnd = j + 1;
+        }
+        if (markupEnd > 0) {
+            flushSegment(i);
+            out += text.midRef(i, markupEnd - i);
+            i = markupEnd;
+            segmentStart = i;
+        } else {
+            ++i;
+        }
+    }
+    flushSegment(n);
+
+    out.remove(QLatin1Char('\r'));
+    out.replace(QLatin1Char('\n'), QLatin1String("<br><br/>"));
+    return out;
+}
+
+QString SqliteClass::escapeQuestionText(QString text)
+{
+    text.replace(QLatin1Char('<'), kFullLess);
+    text.replace(QLatin1Char('>'), kFullGreater);
+    text.remove(QLatin1String("\\r"));
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1String("\\n"));
+    text.remove(QLatin1Char('\n'));
+    const QStringList tags = findImageTags(text);
+    if (!tags.isEmpty())
+        text = replaceImageTags(text, {});
+    return text;
+}

@@ -1,0 +1,137 @@
+// Text helpers of the statement files: time texts, the stored answer form, LIKE patterns.
+
+#include "SqliteClass_p.h"
+
+#include "StudyConstants.h"
+
+namespace SqlText {
+
+namespace {
+inline void put2(QChar *out, int value)
+{
+    out[0] = QLatin1Char(char('0' + value / 10));
+    out[1] = QLatin1Char(char('0' + value % 10));
+}
+
+// Reads n digits at text[pos]; -1 when any is not a digit.
+int digits(const QString &text, int pos, int n)
+{
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = text.at(pos + i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+} // namespace
+
+QString timeText(const QDateTime &when)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    if (!d.isValid() || !t.isValid())
+        return QStringLiteral("");
+    // Built by hand: this runs for every saved answer and every journal row.
+    QString out(23, QLatin1Char('0'));
+    QChar *p = out.data();
+    const int year = d.year();
+    if (year < 0 || year > 9999)
+        return when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+    put2(p, year / 100);
+    put2(p + 2, year % 100);
+    p[4] = QLatin1Char('-');
+    put2(p + 5, d.month());
+    p[7] = QLatin1Char('-');
+    put2(p + 8, d.day());
+    p[10] = QLatin1Char(' ');
+    put2(p + 11, t.hour());
+    p[13] = QLatin1Char(':');
+    put2(p + 14, t.minute());
+    p[16] = QLatin1Char(':');
+    put2(p + 17, t.second());
+    p[19] = QLatin1Char(':');
+    const int ms = t.msec();
+    p[20] = QLatin1Char(char('0' + ms / 100));
+    put2(p + 21, ms % 100);
+    return out;
+}
+
+QDateTime parseTime(const QString &text)
+{
+    if (text.size() < 19)
+        return QDateTime();
+    const ushort sep[] = {'-', '-', ' ', ':', ':'};
+    const int sepPos[] = {4, 7, 10, 13, 16};
+    for (int i = 0; i < 5; ++i) {
+        const ushort c = text.at(sepPos[i]).unicode();
+        if (c != sep[i] && !(i == 2 && c == 'T'))
+            return QDateTime();
+    }
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return QDateTime();
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
+QDateTime parseTime(const QVariant &value)
+{
+    if (value.isNull())
+        return QDateTime();
+    return parseTime(value.toString());
+}
+
+QString storedAnswer(const QString &answer)
+{
+    QString stored = answer;
+    stored.replace(QLatin1Char('\''), QLatin1Char('"'));
+    stored.replace(QLatin1Char('<'), QChar(0xFF1C));
+    stored.replace(QLatin1Char('>'), QChar(0xFF1E));
+    return stored;
+}
+
+QString containsPattern(const QString &keyword)
+{
+    QString pattern;
+    pattern.reserve(keyword.size() + 8);
+    pattern += QLatin1Char('%');
+    for (const QChar c : keyword) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    pattern += QLatin1Char('%');
+    return pattern;
+}
+
+bool isPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 128)
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+const QRegularExpression &imageTagExpression()
+{
+    thread_local const QRegularExpression expression(StudyConstants::ImageTagPattern);
+    return expression;
+}
+
+} // namespace SqlText

@@ -1,0 +1,39 @@
+#pragma once
+// Small helpers shared by the statement files of SqliteClass (not for the pages).
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QString>
+#include <QVariant>
+
+namespace SqlText {
+
+// The time text of answers and journal rows: "yyyy-MM-dd hh:mm:ss:zzz", local time.
+QString timeText(const QDateTime &when);
+inline QString nowText() { return timeText(QDateTime::currentDateTime()); }
+
+// Reads a stored time text ("yyyy-MM-dd hh:mm:ss" with or without ":zzz") to the second:
+// the date from the first ten characters, the time of day from "hh:mm:ss". Anything that
+// does not have that shape gives a null date-time.
+QDateTime parseTime(const QString &text);
+QDateTime parseTime(const QVariant &value);
+
+// The stored form of an answer: ' -> ", < -> ＜, > -> ＞.
+QString storedAnswer(const QString &answer);
+
+// A bound text that is never SQL NULL (a null QString binds as NULL).
+inline QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+// Pattern for "LIKE ? ESCAPE '\'" that finds the keyword literally anywhere in the text.
+QString containsPattern(const QString &keyword);
+
+// True for a plain SQL identifier (letters, digits, underscore; not starting with a digit).
+bool isPlainIdentifier(const QString &name);
+
+// The image-tag pattern of question texts (one instance per thread).
+const QRegularExpression &imageTagExpression();
+
+} // namespace SqlText

@@ -1,0 +1,44 @@
+#pragma once
+// The small question bank of the data-layer tests, built once per test program and copied
+// fresh for every test that writes.
+//
+// Main bank (chapter ids in brackets; questions q1..q14 in this order of ids):
+//   第一篇 [1]
+//     第一章 [2]
+//       第一节 [3]  g1 type 1: q1 (A..D, answer B)
+//                   g2 type 3, stem "病例一": q2, q3, q4 (A..C)
+//                   g3 type 1: q5, deleted
+//                   g4 type 6: q6 (A..E, answer ACD)
+//       第二节 [4]  g5 type 1: q7 "比例为50%_的'引号'题" (A, B)
+//                   g6 type 7, stem "配伍": q8, q9 (A..C each)
+//     第二章 [5]
+//       第三节 [6]  g7 type 11: q10 (A 正确, B 错误)
+//   第二篇 [7]
+//     第四章 [8]
+//       第五节 [9]  g8 type 1: q11 with a tall picture [tall.png]
+//                   g9 type 99 (not in tQueType): q12
+//                   g10 type 3 stem "全删": q13 deleted, q14 deleted
+// Pictures: tall.png 40x120, small.png 40x80, edge.png 40x100, edge101.png 40x101.
+// Papers: yt paper [1] "预测一" (H_type 1, proType 4) with g1 type 1 (2 questions) and
+//         g2 type 3 (2 questions); yt paper [2] "圈题一" (0, 9); mj paper [1] "密卷一" with
+//         one type-1 group; vt chapter [1] with three type-1 groups and one type-3 group.
+// Knowledge: node 1 (faId 0) with child node 2; tag 10 on node 1 linked to q1 (type 1), q7
+//            (type 1), g2 (type 3) and the deleted q5 (type 1); tag 11 on node 2 without links.
+// Lessons: category 1 with two lessons, category 2 with none.
+
+#include <QString>
+#include <QVariant>
+
+namespace DataFixture {
+
+// Builds the template bank into the folder (once per program).
+bool buildTemplate(const QString &folder, QString *error = nullptr);
+// Copies the template bank into a fresh folder and opens it through SqliteClass (result of
+// openDatabase, 2 on success) and loads the question types.
+int openCopy(const QString &templateFolder, const QString &folder);
+// Runs one statement on the open bank; false with a warning on failure.
+bool exec(const QString &statement, const QVariantList &values = {});
+// First column of the first row of a query on the open bank (invalid QVariant when none).
+QVariant scalar(const QString &statement, const QVariantList &values = {});
+
+} // namespace DataFixture

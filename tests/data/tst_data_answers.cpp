@@ -1,0 +1,421 @@
+// Answers, notes and favourites with their journal; downloaded records, upload reading,
+// clearing, re-grading and the user record.
+
+#include <QtTest>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "DataFixture.h"
+#include "PublicData.h"
+#include "SqliteClass.h"
+#include "SyncTableState.h"
+
+using DataFixture::exec;
+using DataFixture::scalar;
+
+class tst_DataAnswers : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SqliteClass *db = nullptr;
+    int m_copy = 0;
+
+    int journalRows(int queId, const QString &type)
+    {
+        return scalar(QStringLiteral("select count(*) from tQueLog where queId=? and type=?"), {queId, type}).toInt();
+    }
+    void setSyncState(const QString &json)
+    {
+        QVERIFY(exec(QStringLiteral("delete from sysConfig where key='sysDataSynchronization'")));
+        QVERIFY(exec(QStringLiteral("insert into sysConfig (key,value,memo) values ('sysDataSynchronization',?, '')"),
+                     {json}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        db = SqliteClass::getSqliteClass();
+    }
+
+    void init()
+    {
+        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
+                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
+                 2);
+    }
+
+    void cleanupTestCase() { db->closeDatabase(); }
+
+    void saveAnswerStoredForm_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("letters") << "AC" << "AC";
+        QTest::newRow("quote and brackets") << "a'b<c>d" << "a\"b＜c＞d";
+        QTest::newRow("empty answer") << "" << "";
+        QTest::newRow("text answer with quotes") << "脾'胃'" << "脾\"胃\"";
+    }
+
+    void saveAnswerStoredForm()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        QCOMPARE(db->saveAnswer(6, answer, QStringLiteral("2"), QStringLiteral("001")), 0);
+        QSqlQuery q(db->database());
+        QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userTime from tQue where queId=6")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("2"));
+        QCOMPARE(q.value(1).toString(), stored);
+        QVERIFY(!q.value(1).isNull());
+        const QString time = q.value(2).toString();
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}$")).match(time).hasMatch());
+        QVERIFY(q.exec(QStringLiteral("select type, userStatus, userAnswer, userTime, userNote, userFav from tQueLog "
+                                      "where queId=6")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("001"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("2"));
+        QCOMPARE(q.value(2).toString(), stored);
+        QCOMPARE(q.value(3).toString(), time); // one time text in both
+        QVERIFY(q.value(4).isNull());
+        QVERIFY(q.value(5).isNull());
+        QVERIFY(!q.next());
+    }
+
+    void saveAnswerHandsBackStoredForm()
+    {
+        QString answer = QStringLiteral("<A>");
+        QCOMPARE(db->saveAnswer(1, answer, QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(answer, QStringLiteral("＜A＞"));
+    }
+
+    void notesAndFavourites()
+    {
+        const QString note = QStringLiteral("它's \"注\" <b>; drop table tQue; --");
+        QCOMPARE(db->saveNote(1, note), 0);
+        QString read = QStringLiteral("unchanged");
+        QCOMPARE(db->getNote(1, read), 0);
+        QCOMPARE(read, note);
+        QCOMPARE(scalar(QStringLiteral("select userNote from tQueLog where queId=1 and type='004'")).toString(), note);
+        QVERIFY(scalar(QStringLiteral("select userTime from tQue where queId=1")).isNull()); // a note sets no time
+
+        QCOMPARE(db->saveNote(1, QString()), 0); // an empty note is stored as empty text, with a row
+        QCOMPARE(scalar(QStringLiteral("select userNote is not null and userNote = '' from tQue where queId=1")).toInt(), 1);
+        QCOMPARE(journalRows(1, QStringLiteral("004")), 2);
+
+        QCOMPARE(db->saveFavourite(2, 1), 0);
+        QCOMPARE(db->saveFavourite(2, 0), 0);
+        QSqlQuery q(db->database());
+        QVERIFY(q.exec(QStringLiteral("select userFav from tQueLog where queId=2 and type='005' order by lsh")));
+        QStringList marks;
+        while (q.next())
+            marks << q.value(0).toString();
+        QCOMPARE(marks, QStringList({QStringLiteral("1"), QStringLiteral("0")}));
+        QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=2")).toString(), QStringLiteral("0"));
+
+        read = QStringLiteral("unchanged");
+        QCOMPARE(db->getNote(999, read), 0);
+        QCOMPARE(read, QStringLiteral("unchanged"));
+    }
+
+    void failedWriteLeavesNothing_data()
+    {
+        QTest::addColumn<int>("what"); // 0 answer, 1 note, 2 favourite
+        QTest::newRow("answer") << 0;
+        QTest::newRow("note") << 1;
+        QTest::newRow("favourite") << 2;
+    }
+
+    void failedWriteLeavesNothing()
+    {
+        QFETCH(int, what);
+        // A journal that cannot take the row: the question must stay as it was.
+        QVERIFY(exec(QStringLiteral("create trigger refuse before insert on tQueLog begin "
+                                    "select raise(abort, 'journal refused'); end")));
+        int result = 0;
+        if (what == 0)
+            result = db->saveAnswer(1, QStringLiteral("B"), QStringLiteral("3"), QStringLiteral("001"));
+        else if (what == 1)
+            result = db->saveNote(1, QStringLiteral("笔记"));
+        else
+            result = db->saveFavourite(1, 1);
+        QCOMPARE(result, -1);
+        QVERIFY(db->lastErrorText().contains(QStringLiteral("journal refused")));
+        QSqlQuery q(db->database());
+        QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userNote, userFav from tQue where queId=1")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("0"));
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.value(2).isNull());
+        QCOMPARE(q.value(3).toString(), QStringLiteral("0"));
+        q.finish();
+        // The connection is usable afterwards (no transaction left open).
+        QVERIFY(exec(QStringLiteral("drop trigger refuse")));
+        QCOMPARE(db->saveFavourite(1, 1), 0);
+    }
+
+    void applySyncRecord_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("fav");
+        QTest::newRow("answer record sets all five")
+            << "001" << 0 << "3" << "B'x" << "n'1" << "1";
+        QTest::newRow("note record") << "004" << 0 << "0" << "" << "n'1" << "0";
+        QTest::newRow("favourite record") << "005" << 0 << "0" << "" << "" << "1";
+        QTest::newRow("unknown type") << "002" << -1 << "0" << "" << "" << "0";
+        QTest::newRow("case matters") << "00l" << -1 << "0" << "" << "" << "0";
+    }
+
+    void applySyncRecord()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, result);
+        QFETCH(QString, status);
+        QFETCH(QString, answer);
+        QFETCH(QString, note);
+        QFETCH(QString, fav);
+        SqliteData record;
+        record.text[1] = QStringLiteral("1");
+        record.text[2] = type;
+        record.text[3] = QStringLiteral("3");
+        record.text[4] = QStringLiteral("B'x");
+        record.text[5] = QStringLiteral("n'1");
+        record.text[6] = QStringLiteral("1");
+        record.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+        QCOMPARE(db->applySyncRecord(QStringLiteral("tQue"), &record), result);
+        if (result < 0)
+            QCOMPARE(db->lastErrorText(), QStringLiteral("[Error:]没有此数据类型"));
+        QSqlQuery q(db->database());
+        QVERIFY(q.exec(QStringLiteral("select userStatus, ifnull(userAnswer,''), ifnull(userNote,''), userFav, "
+                                      "ifnull(userTime,'') from tQue where queId=1")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), status);
+        QCOMPARE(q.value(1).toString(), answer);
+        QCOMPARE(q.value(2).toString(), note);
+        QCOMPARE(q.value(3).toString(), fav);
+        QCOMPARE(q.value(4).toString(), result == 0 ? QStringLiteral("2026-03-04 05:06:07:089") : QString());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from tQueLog")).toInt(), 0); // no journal row
+        // A question that does not exist changes nothing and is no failure.
+        record.text[1] = QStringLiteral("9999");
+        record.text[2] = QStringLiteral("004");
+        QCOMPARE(db->applySyncRecord(QStringLiteral("tQue"), &record), 0);
+    }
+
+    void journalSince()
+    {
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(db->saveAnswer(i % 2 ? 1 : 2, QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveNote(2, QStringLiteral("笔")), 0);
+        // Rows inserted out of question order still come in serial order.
+        QList<SyncTableState *> entries;
+        auto *state = new SyncTableState;
+        state->tableName = QStringLiteral("tQueLog");
+        state->serial = 2;
+        entries << state;
+        QCOMPARE(db->getJournalSince(entries), 0);
+        QCOMPARE(state->rows.size(), 4);
+        QStringList serials;
+        for (SqliteData *row : state->rows)
+            serials << row->text[0];
+        QCOMPARE(serials, QStringList({"3", "4", "5", "6"}));
+        QCOMPARE(state->serial, 6);
+        QCOMPARE(state->rowCount, 4);
+        SqliteData *last = state->rows.last();
+        QCOMPARE(last->text[2], QStringLiteral("004"));
+        QCOMPARE(last->text[5], QStringLiteral("笔")); // note from the question's state
+        QVERIFY(last->time.isValid());
+        QCOMPARE(last->time.time().msec(), 0);
+
+        // Nothing new: rows dropped, serial and count kept.
+        QCOMPARE(db->getJournalSince(entries), 0);
+        QVERIFY(state->rows.isEmpty());
+        QCOMPARE(state->serial, 6);
+        QCOMPARE(state->rowCount, 4);
+
+        // A failing entry stops the reading.
+        auto *bad = new SyncTableState;
+        bad->tableName = QStringLiteral("noSuchTable");
+        entries.prepend(bad);
+        QCOMPARE(db->getJournalSince(entries), -1);
+        QVERIFY(db->lastErrorText().contains(QStringLiteral("noSuchTable")));
+        QList<SyncTableState *> none;
+        QCOMPARE(db->getJournalSince(none), 0);
+        for (SyncTableState *s : entries)
+            qDeleteAll(s->rows);
+        qDeleteAll(entries);
+    }
+
+    void journalSinceInBatches()
+    {
+        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 4500) "
+                                    "insert into tQueLog (queId, type, userStatus, userAnswer, userTime) "
+                                    "select 1 + i % 10, '001', '3', 'A', '2026-01-01 00:00:00:000' from n")));
+        SyncTableState state;
+        state.tableName = QStringLiteral("tQueLog");
+        QList<SyncTableState *> entries{&state};
+        QCOMPARE(db->getJournalSince(entries), 0);
+        QCOMPARE(state.rows.size(), 4500);
+        QCOMPARE(state.serial, 4500);
+        QCOMPARE(state.rows.at(2000)->text[0], QStringLiteral("2001"));
+        qDeleteAll(state.rows);
+    }
+
+    void clearRecords_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<bool>("answersCleared");
+        QTest::addColumn<bool>("favCleared");
+        QTest::addColumn<bool>("noteCleared");
+        QTest::newRow("answers only") << "1,0,0" << true << false << false;
+        QTest::newRow("favourites and notes") << "0,1,1" << false << true << true;
+        QTest::newRow("notes only") << "0,0,1" << false << false << true;
+        QTest::newRow("everything") << "1,1,1" << true << true << true;
+    }
+
+    void clearRecords()
+    {
+        QFETCH(QString, flags);
+        QFETCH(bool, answersCleared);
+        QFETCH(bool, favCleared);
+        QFETCH(bool, noteCleared);
+        // Chapter 3 has four groups; chapter 4's question 7 must stay untouched.
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='A', userTime='2026-01-01 00:00:00:000', "
+                                    "userFav='1', userNote='n' where queId in (1,2,6,7)")));
+        QSignalSpy spy(db, &SqliteClass::sendClearQuestions);
+        QCOMPARE(db->clearCategoryRecords(flags, 3), 0);
+        QCOMPARE(spy.count(), 4);
+        QCOMPARE(spy.at(0).at(0).toInt(), 4);
+        QCOMPARE(spy.at(0).at(1).toInt(), 1);
+        QCOMPARE(spy.at(3).at(1).toInt(), 4);
+        for (int queId : {1, 2, 6}) {
+            QSqlQuery q(db->database());
+            QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userTime, userFav, userNote from tQue "
+                                          "where queId=%1").arg(queId)));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), answersCleared ? QStringLiteral("0") : QStringLiteral("2"));
+            QCOMPARE(q.value(1).isNull(), answersCleared);
+            QCOMPARE(q.value(2).isNull(), answersCleared);
+            QCOMPARE(q.value(3).toString(), favCleared ? QStringLiteral("0") : QStringLiteral("1"));
+            QCOMPARE(q.value(4).isNull(), noteCleared);
+        }
+        QCOMPARE(scalar(QStringLiteral("select userStatus||userFav||userNote from tQue where queId=7")).toString(),
+                 QStringLiteral("21n"));
+    }
+
+    void clearRecordsEdges()
+    {
+        QSignalSpy spy(db, &SqliteClass::sendClearQuestions);
+        QCOMPARE(db->clearCategoryRecords(QStringLiteral("1,1,1"), 1), 0); // a chapter without groups
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(db->clearCategoryRecords(QStringLiteral("0,0,0"), 3), -1); // nothing chosen
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void regrade()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer='B', userStatus='2' where queId=1")));
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer='A C D', userStatus='2' where queId=6")));
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer='a', userStatus='2' where queId=7"))); // lower case
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer='A', userStatus='2' where queId=5")));  // deleted
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer='B', userStatus='3' where queId=10"))); // wrong, stays
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(db->saveNote(3, QStringLiteral("n%1").arg(i)), 0);
+        setSyncState(QStringLiteral("[{\"id\": 4, \"sysTime\": \"2026\", \"tableName\": \"tQueLog\"}]"));
+
+        QCOMPARE(db->regradeAnswers(), 0);
+        QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=1")).toString(), QStringLiteral("3"));
+        QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=6")).toString(), QStringLiteral("3"));
+        QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=7")).toString(), QStringLiteral("2"));
+        QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=5")).toString(), QStringLiteral("2"));
+        QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=10")).toString(), QStringLiteral("3"));
+        // Uploaded rows (lsh 1..4) go; unsent rows 5 and 6 stay.
+        QCOMPARE(scalar(QStringLiteral("select group_concat(lsh) from tQueLog")).toString(), QStringLiteral("5,6"));
+    }
+
+    void regradeKeepsNewestAndSerialInRange_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<int>("storedSerial");
+        QTest::newRow("all uploaded: newest row kept") << "[{\"id\": 3, \"tableName\": \"tQueLog\"}]" << "3" << 3;
+        QTest::newRow("serial above the journal is lowered") << "[{\"id\": \"40\", \"tableName\": \"tQueLog\"}]" << "3" << 3;
+        QTest::newRow("no state: nothing counts as uploaded") << "" << "1,2,3" << -1;
+        QTest::newRow("old state without serial") << "[{\"tableName\":\"tQueLog\",\"sysTime\":\"0\"}]" << "1,2,3" << -1;
+    }
+
+    void regradeKeepsNewestAndSerialInRange()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, remaining);
+        QFETCH(int, storedSerial);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(db->saveFavourite(4, i % 2), 0);
+        setSyncState(state);
+        PublicData::getPublicData()->sysDataSynchronization = state;
+        QCOMPARE(db->regradeAnswers(), 0);
+        QCOMPARE(scalar(QStringLiteral("select group_concat(lsh) from tQueLog")).toString(), remaining);
+        QString value, memo;
+        QCOMPARE(db->getSysConfig(QStringLiteral("sysDataSynchronization"), value, memo), 0);
+        if (storedSerial >= 0) {
+            const QJsonArray array = QJsonDocument::fromJson(value.toUtf8()).array();
+            QCOMPARE(array.first().toObject().value(QStringLiteral("id")).toVariant().toInt(), storedSerial);
+            QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, value);
+        } else {
+            QCOMPARE(value, state);
+        }
+        // New rows continue above every serial.
+        QCOMPARE(db->saveFavourite(4, 1), 0);
+        QCOMPARE(scalar(QStringLiteral("select max(lsh) from tQueLog")).toInt(), 4);
+    }
+
+    void regradeReportsFailedUpdate()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer='B', userStatus='2' where queId=1")));
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer='ACD', userStatus='2' where queId=6")));
+        QVERIFY(exec(QStringLiteral("create trigger refuse before update of userStatus on tQue when new.queId = 1 "
+                                    "begin select raise(abort, 'no update'); end")));
+        QCOMPARE(db->regradeAnswers(), -1);
+        QVERIFY(db->lastErrorText().contains(QStringLiteral("no update")));
+        QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=6")).toString(), QStringLiteral("3"));
+    }
+
+    void userRecord()
+    {
+        PublicData *shared = PublicData::getPublicData();
+        QList<UserData *> users;
+        QCOMPARE(db->loadUserData(users), 0);
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users.first()->text[6], QStringLiteral("1"));
+        QCOMPARE(users.first()->text[7], QStringLiteral("13800000000"));
+        QCOMPARE(users.first()->text[9], QStringLiteral("ID-7"));
+        QCOMPARE(shared->userMobile, QStringLiteral("13800000000"));
+        QCOMPARE(shared->userIdCard, QStringLiteral("ID-7"));
+
+        QCOMPARE(db->updateUserPhone(QStringLiteral("139'0"), users.first()->text[6]), 0);
+        qDeleteAll(users);
+        users.clear();
+        QCOMPARE(db->loadUserData(&users), 0);
+        QCOMPARE(users.first()->text[7], QStringLiteral("139'0"));
+        qDeleteAll(users);
+        users.clear();
+
+        QVERIFY(exec(QStringLiteral("delete from sysRegInfo")));
+        shared->userMobile = QStringLiteral("kept");
+        QCOMPARE(db->loadUserData(users), 0);
+        QVERIFY(users.isEmpty());
+        QCOMPARE(shared->userMobile, QStringLiteral("kept"));
+        QVERIFY(exec(QStringLiteral("drop table sysRegInfo")));
+        QCOMPARE(db->loadUserData(users), -1);
+        QVERIFY(users.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_DataAnswers)
+#include "tst_data_answers.moc"
