@@ -35,7 +35,6 @@
 #include "QuestionsMainUI.h"
 #include "ReadTestSitesUi.h"
 #include "SelectSubjectsDialog.h"
-#include "ShellQueries.h"
 #include "SqliteClass.h"
 #include "VideoMainUi.h"
 #include "WelcomeWidget.h"
@@ -310,7 +309,7 @@ int MainWidget::initModuleVisibility()
     };
     const auto read = [db](const QString &key, QString &value) {
         QString memo;
-        if (ShellQueries::getSysConfig(key, value, memo) != 0) {
+        if (SqliteClass::getSqliteClass()->getSysConfig(key, value, memo) != 0) {
             qDebug() << db->lastErrorText();
             return false;
         }
@@ -332,7 +331,7 @@ int MainWidget::initModuleVisibility()
         if (!read(key, value))
             return -1;
         if (module.module == 1 && value == QLatin1String("N")) {
-            if (ShellQueries::updateSysConfig(key, QStringLiteral("Y")) != 0) {
+            if (SqliteClass::getSqliteClass()->updateSysConfig(key, QStringLiteral("Y")) != 0) {
                 qDebug() << db->lastErrorText();
                 return -1;
             }

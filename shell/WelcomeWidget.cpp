@@ -13,7 +13,6 @@
 #include "PublicData.h"
 #include "PublicIniData.h"
 #include "Records.h"
-#include "ShellQueries.h"
 #include "SqliteClass.h"
 
 WelcomeWidget::WelcomeWidget(QWidget *parent)
@@ -74,17 +73,17 @@ int WelcomeWidget::init(const QString &folder)
     }
 
     // A key that the bank lacks leaves its field as it was (getSysConfig leaves the outputs alone).
-    ShellQueries::getSysConfig(QStringLiteral("sysTypeISN"), data->sysTypeISN, data->subjectTitle);
+    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysTypeISN"), data->sysTypeISN, data->subjectTitle);
     QString memo;
-    ShellQueries::getSysConfig(QStringLiteral("sysTypeGoods"), data->sysTypeGoods, memo);
-    ShellQueries::getSysConfig(QStringLiteral("sysKeMu"), data->sysKeMu, memo);
-    ShellQueries::getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
+    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysTypeGoods"), data->sysTypeGoods, memo);
+    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysKeMu"), data->sysKeMu, memo);
+    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
     ui->label_title->setText(data->subjectTitle);
 
     data->macId = MachineIdentity::installationId(ProgramFiles::programDir());
 
     QList<UserData *> users;
-    if (ShellQueries::loadUserData(users) != 0)
+    if (SqliteClass::getSqliteClass()->loadUserData(users) != 0)
         qDebug() << db->lastErrorText();
     qDeleteAll(users);
     return 2;

@@ -22,7 +22,6 @@
 #include "ReadTestSitesUi.h"
 #include "SelectSubjectsDialog.h"
 #include "ShellFixtures.h"
-#include "ShellQueries.h"
 #include "SqliteClass.h"
 #include "StudyApplication.h"
 #include "WelcomeWidget.h"
@@ -316,7 +315,7 @@ private slots:
         if (goods.value("2") == "N") {
             QString value;
             QString memo;
-            QCOMPARE(ShellQueries::getSysConfig("sysGoodsHave2", value, memo), 0);
+            QCOMPARE(SqliteClass::getSqliteClass()->getSysConfig("sysGoodsHave2", value, memo), 0);
             QCOMPARE(value, QStringLiteral("Y"));
         }
     }
