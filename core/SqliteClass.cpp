@@ -3,13 +3,13 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QFile>
-#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextCodec>
 
 #include "KSQLiteCipherDriver.h"
 #include "LoginBaseClass.h"
+#include "PublicIniData.h"
 #include "StudyConstants.h"
 
 SqliteClass *SqliteClass::s_instance = nullptr;
@@ -22,7 +22,7 @@ thread_local int t_imageHeight = 0;
 
 QString configText(const QString &key, const QString &fallback)
 {
-    QSettings ini(QStringLiteral("Config.ini"), QSettings::IniFormat);
+    ConfigIni ini;
     const QString value = ini.value(key).toString();
     return value.isEmpty() ? fallback : value;
 }
