@@ -118,6 +118,9 @@ int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, i
 
     switch (result) {
     case 2:
+        // The user's own bank gets the indexes its statements need (once; read-write only).
+        if (mode != 1)
+            ensureIndexes();
         break;
     case 1:
         qDebug() << "create sql sucess";
