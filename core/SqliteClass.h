@@ -10,6 +10,7 @@
 // Error convention: a statement method returns -1 on failure (else 0 or a count) and keeps
 // "%1:%2" (statement, the query's error text) as the calling thread's last error.
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
@@ -282,6 +283,11 @@ private:
     int parentOf(int cateId, int *parent);
     // Creates the indexes the statements rely on, where absent, in a bank open read-write.
     void ensureIndexes();
+    // Prepared statements kept for the hot paths (page, options, journal writes). The
+    // caller holds the lock for as long as it uses the query and finishes it afterwards.
+    QSqlQuery *runCached(const QString &statement, const QVariantList &values);
+    void clearStatementCache();
+    QHash<QString, QSqlQuery *> m_statements;
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
     int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
     int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);

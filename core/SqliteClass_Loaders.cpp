@@ -41,17 +41,17 @@ int SqliteClass::loadOptions(QList<OptionData *> *list, int queId, const QString
         return -1;
     }
     SqlLock lock(this);
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!runQuery(q, QStringLiteral("select optId,optName,optText from %1QueOpt where queId = ? order by rowid").arg(bank),
-                  {queId}))
+    QSqlQuery *q = runCached(QStringLiteral("select optId,optName,optText from %1QueOpt where queId = ? order by rowid").arg(bank),
+                             {queId});
+    if (!q)
         return -1;
-    while (q.next()) {
+    SqlText::Finish finish(q);
+    while (q->next()) {
         auto *option = new OptionData;
-        option->optId = q.value(0).toInt();
+        option->optId = q->value(0).toInt();
         option->queId = queId;
-        option->optName = q.value(1).toString();
-        option->optText = q.value(2).toString();
+        option->optName = q->value(1).toString();
+        option->optText = q->value(2).toString();
         list->append(option);
     }
     return 0;
@@ -86,20 +86,28 @@ int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QSt
         values.reserve(n);
         for (int i = 0; i < n; ++i)
             values << ids.at(start + i);
+        const QString statement = QStringLiteral("select optId,optName,optText,queId from %1QueOpt where queId in (%2) "
+                                                 "order by queId, rowid")
+                                      .arg(bank, placeholders(n));
         SqlLock lock(this);
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        if (!runQuery(q,
-                      QStringLiteral("select optId,optName,optText,queId from %1QueOpt where queId in (%2) "
-                                     "order by queId, rowid")
-                          .arg(bank, placeholders(n)),
-                      values))
+        // Page-sized lists keep their prepared statement; longer ones are prepared each time.
+        QSqlQuery plain(database());
+        QSqlQuery *q = nullptr;
+        if (n <= 64) {
+            q = runCached(statement, values);
+        } else {
+            plain.setForwardOnly(true);
+            if (runQuery(plain, statement, values))
+                q = &plain;
+        }
+        if (!q)
             return -1;
-        while (q.next()) {
-            const int queId = q.value(3).toInt();
-            const int optId = q.value(0).toInt();
-            const QString name = q.value(1).toString();
-            const QString text = q.value(2).toString();
+        SqlText::Finish finish(q);
+        while (q->next()) {
+            const int queId = q->value(3).toInt();
+            const int optId = q->value(0).toInt();
+            const QString name = q->value(1).toString();
+            const QString text = q->value(2).toString();
             for (QuestionData *question : byId.value(queId)) {
                 auto *option = new OptionData;
                 option->optId = optId;
@@ -119,16 +127,17 @@ int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery
     QList<QuestionData *> questions;
     {
         SqlLock lock(this);
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        if (!runQuery(q,
-                      QStringLiteral("select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,"
-                                     "tQue.answer,tQue.IsDel,tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,"
-                                     "tQue.userStatus,tQue.cateListId  from tCateList ,tQue where tCateList.cateId = ? "
-                                     "and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
-                                     "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?"),
-                      {cateId, qMax(0, first), count}))
+        QSqlQuery *query = runCached(
+            QStringLiteral("select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,"
+                           "tQue.answer,tQue.IsDel,tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,"
+                           "tQue.userStatus,tQue.cateListId  from tCateList ,tQue where tCateList.cateId = ? "
+                           "and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
+                           "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?"),
+            {cateId, qMax(0, first), count});
+        if (!query)
             return -1;
+        SqlText::Finish finish(query);
+        QSqlQuery &q = *query;
         while (q.next()) {
             auto *group = new MainQuestion;
             group->cateId = cateId;
@@ -424,7 +433,7 @@ int SqliteClass::searchQuestions(const QString &keyword, QList<SqliteData *> *hi
         "select a.cateName, c.queText, d.queTypeId,a.cateId, b.publicQueText,c.queId,c.prompt from tCate a, "
         "tCateList b, tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = c.cateListId and b.queTypeId = "
         "d.queTypeId and  c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' and c.queId > ? order by c.queId limit ?");
-    const int batch = 2000;
+    const int batch = 5000;
     qint64 last = std::numeric_limits<qint64>::min();
     for (;;) {
         if (delivery && delivery->isCancelled())

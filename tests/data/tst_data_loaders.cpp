@@ -300,14 +300,14 @@ private slots:
     void searchBeyondOneBatch()
     {
         // More hits than one batch of rows: every one comes, once, in question order.
-        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 4100) "
+        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 6100) "
                                     "insert into tQue (queId, cateListId, queText, answer, prompt, ord, IsDel, userStatus, "
                                     "userFav) select 100 + i, 1, '批量题' || i, 'A', '', i, '0', '0', '0' from n")));
         QList<SqliteData *> hits;
         QCOMPARE(db->searchQuestions(QStringLiteral("批量"), &hits), 0);
-        QCOMPARE(hits.size(), 4100);
+        QCOMPARE(hits.size(), 6100);
         QCOMPARE(hits.first()->text[5], QStringLiteral("101"));
-        QCOMPARE(hits.last()->text[5], QStringLiteral("4200"));
+        QCOMPARE(hits.last()->text[5], QStringLiteral("6200"));
         qDeleteAll(hits);
         hits.clear();
         QVERIFY(exec(QStringLiteral("drop table tQueType")));
