@@ -542,12 +542,12 @@ int main(int argc, char **argv)
     out << "-- each operation: through SqliteClass / directly over the C API (median) --\n";
     // Open with key proof.
     report(QStringLiteral("open with key proof"),
-           medianMs(5,
+           medianMs(9,
                     [&] {
                         db->closeDatabase();
                         db->openDatabase(folder, StudyConstants::DefaultBankKey, 0);
                     }),
-           medianMs(5,
+           medianMs(9,
                     [&] {
                         Raw r;
                         r.open(dbPath);
@@ -559,24 +559,24 @@ int main(int argc, char **argv)
     qDeleteAll(rawPage(raw, leaf, 0, 50));
     db->loadCategoryPage(leaf, 0, 50);
 
-    report(QStringLiteral("50-question chapter page with options"), medianMs(15, [&] { db->loadCategoryPage(leaf, 0, 50); }),
-           medianMs(15, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); }), false);
+    report(QStringLiteral("50-question chapter page with options"), medianMs(31, [&] { db->loadCategoryPage(leaf, 0, 50); }),
+           medianMs(31, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); }), false);
     report(QStringLiteral("chapter list with counts (40 children)"),
-           medianMs(15,
+           medianMs(31,
                     [&] {
                         QList<SqliteData *> l;
                         db->getChildCategoriesWithCounts(l, forty);
                         qDeleteAll(l);
                     }),
-           medianMs(15, [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); }), true);
+           medianMs(31, [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); }), true);
     report(QStringLiteral("chapter statistics"),
-           medianMs(15,
+           medianMs(31,
                     [&] {
                         SqliteData *r = nullptr;
                         db->getCategoryStatistics(r, leaf);
                         delete r;
                     }),
-           medianMs(15, [&] { delete rawStatistics(raw, leaf); }), true);
+           medianMs(31, [&] { delete rawStatistics(raw, leaf); }), true);
     int hitCount = 0;
     report(QStringLiteral("one-character search (\"脾\")"),
            medianMs(5,
@@ -589,7 +589,7 @@ int main(int argc, char **argv)
            medianMs(5, [&] { qDeleteAll(rawSearch(raw, QStringLiteral("脾"), typeNames)); }), false);
     out << "   (" << hitCount << " hits)\n";
     report(QStringLiteral("120-question random paper"),
-           medianMs(9,
+           medianMs(15,
                     [&] {
                         for (const Section &s : paper) {
                             if (SqliteClass::isGroupType(s.type))
@@ -598,7 +598,7 @@ int main(int argc, char **argv)
                                 db->selectRandomQuestions(s.count, s.type);
                         }
                     }),
-           medianMs(9, [&] { qDeleteAll(rawPaper(raw, paper)); }), false);
+           medianMs(15, [&] { qDeleteAll(rawPaper(raw, paper)); }), false);
 
     // The chapter tree through the worker (mode 15), from start() to the last level.
     {
@@ -611,14 +611,14 @@ int main(int argc, char **argv)
                                  done = true;
                          });
         worker.setMode(15, 0);
-        const double ours = medianMs(5, [&] {
+        const double ours = medianMs(9, [&] {
             done = false;
             worker.start();
             while (!done)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             worker.wait();
         });
-        report(QStringLiteral("simulated-exam chapter tree (mode 15)"), ours, medianMs(5, [&] { rawTree(raw); }), false);
+        report(QStringLiteral("simulated-exam chapter tree (mode 15)"), ours, medianMs(9, [&] { rawTree(raw); }), false);
     }
 
     {
@@ -655,14 +655,14 @@ int main(int argc, char **argv)
         }
         const QString dir = db->getDataDir();
         report(QStringLiteral("question text to HTML, 50-question page"),
-               medianMs(15,
+               medianMs(31,
                         [&] {
                             for (const QString &s : stems)
                                 db->questionTextToHtml(s, 0);
                             for (const QString &o : options)
                                 db->questionTextToHtmlCell(o);
                         }),
-               medianMs(15,
+               medianMs(31,
                         [&] {
                             for (const QString &s : stems)
                                 plainHtml(s, dir);
