@@ -29,7 +29,7 @@
 //   (int) final result, (int, MainQuestion*) one record). Connect them with
 //   QOverload<int>::of(&DataToUiThreadClass::sendErrorQuestion) or
 //   QOverload<int, MainQuestion *>::of(...).
-// * A mode whose Part has no final signal still ends visibly on failure: a failed chapter
+// * A mode without a final signal of its own still ends visibly on failure: a failed chapter
 //   page (mode 13) or chapter-tree walk (mode 15) ends with sendSqliteClass(-1).
 // * Setters and start() are refused (return false) while the worker runs. Never delete the
 //   worker inside one of its own signals; use deleteLater().
