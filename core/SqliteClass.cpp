@@ -63,6 +63,7 @@ SqliteClass::SqliteClass()
 SqliteClass::~SqliteClass()
 {
     // The object lives for the whole run; this only runs if somebody deletes it on purpose.
+    clearStatementCache();
     qDeleteAll(m_questionTypes);
 }
 
@@ -74,6 +75,7 @@ bool SqliteClass::isOpen() const
 
 int SqliteClass::openFile(const QString &path, const QString &key)
 {
+    clearStatementCache();
     const QFileInfo before(path);
     const bool existed = before.exists();
     const bool present = existed && before.size() > 0;
@@ -118,6 +120,9 @@ int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, i
 
     switch (result) {
     case 2:
+        // The user's own bank gets the indexes its statements need (once; read-write only).
+        if (mode != 1)
+            ensureIndexes();
         break;
     case 1:
         qDebug() << "create sql sucess";
@@ -142,6 +147,7 @@ void SqliteClass::openOtherDatabase(const QString &path)
 void SqliteClass::closeDatabase()
 {
     FairLocker lock(&m_mutex);
+    clearStatementCache();
     if (m_db.isOpen())
         m_db.close();
 }
@@ -315,4 +321,35 @@ int SqliteClass::cancelled()
 {
     setLastErrorText(QStringLiteral("cancelled:the request was abandoned"));
     return -1;
+}
+
+QSqlQuery *SqliteClass::runCached(const QString &statement, const QVariantList &values)
+{
+    FairLocker lock(&m_mutex);
+    QSqlQuery *query = m_statements.value(statement, nullptr);
+    if (!query) {
+        query = new QSqlQuery(m_db);
+        query->setForwardOnly(true);
+        if (!query->prepare(statement)) {
+            setQueryError(statement, *query);
+            delete query;
+            return nullptr;
+        }
+        m_statements.insert(statement, query);
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values.at(i));
+    if (!query->exec()) {
+        setQueryError(statement, *query);
+        query->finish();
+        return nullptr;
+    }
+    return query;
+}
+
+void SqliteClass::clearStatementCache()
+{
+    FairLocker lock(&m_mutex);
+    qDeleteAll(m_statements);
+    m_statements.clear();
 }

@@ -10,6 +10,7 @@
 // Error convention: a statement method returns -1 on failure (else 0 or a count) and keeps
 // "%1:%2" (statement, the query's error text) as the calling thread's last error.
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
@@ -20,6 +21,7 @@
 #include "Records.h"
 
 class DataDelivery;
+class ExamSectionData;
 class KSQLiteCipherDriver;
 class LoginBaseClass;
 class QSqlQuery;
@@ -113,6 +115,126 @@ public:
     int InsertExamTable(SqliteData *record);
     int getConfigRecordsOfKind(QList<SqliteData *> &list, int code);
 
+    // --- chapter tree and statistics (SqliteClass_Chapters.cpp) -------------------------------
+    // Chapter records: text[0] cateId, [1] cateName, [2] questions, [3] right, [4] done
+    // (questions not deleted, of the chapter's own groups; right and done per question id),
+    // time = latest answer time (null when none).
+    int getCategoryName(QString &name, int cateId);
+    int getQuestionText(QString &text, int queId);
+    int getLastSiblingCateId(int cateId);
+    // Fills the caller's record with the section after cateId (the same one when it is last).
+    int getSiblingCategories(int cateId, SqliteData *record);
+    // Children in ord order with counts; [5] "0", [7] choose.
+    int getChildCategoriesWithCounts(QList<SqliteData *> &list, int faId);
+    // Children in ord order; [2] number of their own children, [7] choose.
+    int getChildCategoriesWithChoice(QList<SqliteData *> &list, int faId);
+    int getChildCategoryList(int faId, QList<SqliteData *> &list);
+    int getChildCategoryList(int faId, QList<SqliteData *> *list);
+    int countAllQuestions();
+    int countDoneQuestions();
+    int countRightQuestions();
+    int countWrongQuestions();
+    int countUnjudgedQuestions();
+    int countChildCategories(const QString &faId);
+    int countCategoryQuestions(int cateId);
+    int countCategoryQuestionsOfType(int cateId, int queTypeId);
+    int countCategoryDoneQuestions(int cateId);
+    int countCategoryRightQuestions(int cateId);
+    int countExamOutline();
+    int getCategoryLastTime(QDateTime &time, int cateId);
+    // A new record for the chapter, or null when there is no such chapter.
+    int getCategoryStatistics(SqliteData *&record, int cateId);
+    // The (at most eleven) chapters answered last, newest first: [0] cateId, [1] cateName,
+    // [2] queId of the last answer, [3] faId, time = that answer's time.
+    int getRecentCategories(QList<SqliteData *> &list);
+    // Types that have groups, ascending, with the first 3 or 4 moved to the end.
+    int getQuestionTypeIds(QList<int> &ids);
+    int countQuestionsPerType(QList<int> &counts, int cateId);
+    bool hasQuestionType(int queTypeId); // true also when the statement fails
+    int getQuestionTypeMemo(QString &memo, int queTypeId);
+    int setExamCount(int queTypeId, int count);
+    int setCategoryChosen(int cateId, int choose);
+    int cleanUpCategoryTree();
+    int deleteOrphanRows(int kind);
+    int getExamOutlineEntries(QList<ExamOutlineData *> &list, const QString &idPattern);
+    int getExamOutlineContent(QString &content, const QString &id);
+    int getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids);
+    int getKnowledgeTags(int treeId, int *unused, QStringList &names, QList<int> &ids);
+
+    // --- practice and list loaders (SqliteClass_Loaders.cpp) --------------------------------
+    // Loaders that stream records take an optional DataDelivery (see DataDelivery.h): with
+    // one, the records go to it only; without, the SqliteClass signal is emitted. Either way
+    // the receiver owns the records.
+    //
+    // One page of a chapter: one MainQuestion per question (group fields repeated), in type,
+    // group and ord order, with options; sendQuestionBycateIdBycount(list, first, count).
+    int loadCategoryPage(int cateId, int first, int count, DataDelivery *delivery = nullptr);
+    // The chapter's groups in ord order, each with its live questions (stored answers kept)
+    // and their options: one sendQuickQuestion per group.
+    int loadQuickQuestions(int cateId, DataDelivery *delivery = nullptr);
+    // Appends the live questions of a group (blankAnswers 1: empty userAnswer) with options.
+    int loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateListId, int blankAnswers);
+    // Record lists, oldest answer time first, one record (one question, no options) per
+    // signal with a running index: sendErrorQuestion, sendNewKnowQuestion,
+    // sendCollectoQuestion, sendNoteQuestion.
+    int loadWrongQuestions(DataDelivery *delivery = nullptr);
+    int loadDoneQuestions(DataDelivery *delivery = nullptr);
+    int loadFavouriteQuestions(DataDelivery *delivery = nullptr);
+    int loadNotedQuestions(DataDelivery *delivery = nullptr);
+    // The group's type (null when the group or its type is unknown).
+    int getGroupInfo(QuestionTypeInfo **typeInfo, int cateListId);
+    int loadOptions(QList<OptionData *> *list, int queId);
+    int loadOptions(QList<OptionData *> &list, int queId);
+    // A new record with the question's stored state and options (only the id when the
+    // question is absent or deleted).
+    int getAnswerState(QuestionData *&question, int queId);
+    int getAnswerState(QuestionData **question, int queId);
+    // Questions whose text holds the keyword literally: text[0] cateName, [1] queText,
+    // [2] type name, [3] cateId, [4] stem, [5] queId, [6] queTypeId, [7] prompt.
+    int searchQuestions(const QString &keyword, QList<SqliteData *> *hits, DataDelivery *delivery = nullptr);
+    int searchQuestions(const QString &keyword, QList<SqliteData *> &hits);
+
+    // --- exam papers (SqliteClass_Papers.cpp) -----------------------------------------------
+    // Each hands its records out in sendTalkQuesion(queTypeId, list) (or the delivery): one
+    // record per question, unanswered. -1 when a statement or a group failed (the other
+    // groups are still drawn).
+    int selectRandomGroups(int count, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectRandomVtGroups(int count, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectRandomQuestions(int count, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectRandomVtQuestions(int count, int queTypeId, DataDelivery *delivery = nullptr);
+    // From the chapters chosen for the simulated exam: one list for the whole type.
+    int selectRandomChosen(int count, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId,
+                                 DataDelivery *delivery = nullptr);
+    int selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId);
+    // Every group of the type in a predicted/circled (yt) or secret (mj) paper, one list per group.
+    int selectPaperQuestions(int paperId, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectSecretPaperQuestions(int paperId, int queTypeId, DataDelivery *delivery = nullptr);
+    // The questions linked to a knowledge tag: single types in one list, groups one by one.
+    int selectTagQuestions(int tagId, int queTypeId, DataDelivery *delivery = nullptr);
+    int loadGroupQuestionsForExam(QList<MainQuestion *> &list, MainQuestion *header, int groupId);
+    int loadVtGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId);
+    int loadYtGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId);
+    int loadMjGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId);
+    int loadYtOptions(QList<OptionData *> &list, int queId);
+    int loadMjOptions(QList<OptionData *> &list, int queId);
+    int loadVtOptions(QList<OptionData *> &list, int queId);
+
+    // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
+    // table: "ytCate" or "mjCate"; hType 0 lists the top level without filters.
+    int getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType);
+    int getKnowledgeNodes(QList<SqliteData *> &list, int faId);
+    int getPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
+    int getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId);
+    int getVideoCategories(QList<SqliteData *> &list);
+    int getVideoLessons(int cateId, QList<SqliteData *> &list);
+    int setVideoChosen(int cateListId, int choose);
+    int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
+                          const QString &localVideoPath);
+
+    // --- repair merge (its own task) ----------------------------------------------------------
+    int mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery = nullptr);
+
     QStringList userTables() const { return m_userTables; }
     QStringList questionTables() const { return m_questionTables; }
     LoginBaseClass *uploadClient() const { return m_uploadClient; }
@@ -157,6 +279,36 @@ private:
     int lowerSyncSerial(const QString &table, int serial);
     // Ends an abandoned run's loader: sets the last error and returns -1.
     int cancelled();
+    int scalarInt(const QString &statement, const QVariantList &values, int noRow);
+    int parentOf(int cateId, int *parent);
+    // Creates the indexes the statements rely on, where absent, in a bank open read-write.
+    void ensureIndexes();
+    // Prepared statements kept for the hot paths (page, options, journal writes). The
+    // caller holds the lock for as long as it uses the query and finishes it afterwards.
+    QSqlQuery *runCached(const QString &statement, const QVariantList &values);
+    void clearStatementCache();
+    QHash<QString, QSqlQuery *> m_statements;
+    QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
+    int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
+    int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);
+    enum class RecordList { Wrong, Done, Favourite, Noted };
+    int loadRecordList(RecordList kind, DataDelivery *delivery);
+    struct GroupHeaderRow {
+        int cateId;
+        int queTypeId;
+        QString stem;
+        int cateListId;
+    };
+    void handOverPaper(DataDelivery *delivery, int queTypeId, const QList<MainQuestion *> &questions);
+    int loadExamGroup(const QString &bank, QList<MainQuestion *> &list, const MainQuestion *header, int groupId);
+    int readGroupHeaders(const QString &statement, const QVariantList &values, QList<GroupHeaderRow> &rows);
+    int drawGroups(const QString &bank, const QList<GroupHeaderRow> &rows, DataDelivery *delivery,
+                   QList<MainQuestion *> *into);
+    int drawRandomGroups(const QString &bank, int count, int queTypeId, DataDelivery *delivery);
+    int drawSingleQuestions(const QString &statement, const QVariantList &values, const QString &bank, int queTypeId,
+                            bool withGroup, QList<MainQuestion *> &records);
+    int drawPaper(const QString &bank, int paperId, int queTypeId, DataDelivery *delivery);
+    int sectionsOfTypes(QList<ExamSectionData *> &list, const QString &statement, int id);
 
     SqliteClass();
     ~SqliteClass() override;

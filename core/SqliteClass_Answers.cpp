@@ -30,10 +30,13 @@ int SqliteClass::writeWithJournal(const QString &update, const QVariantList &upd
     SqlLock lock(this);
     if (!beginTransaction())
         return -1;
-    bool ok;
-    {
-        QSqlQuery q(database());
-        ok = runQuery(q, journal, journalValues) && runQuery(q, update, updateValues);
+    bool ok = false;
+    if (QSqlQuery *q = runCached(journal, journalValues)) {
+        q->finish();
+        if (QSqlQuery *u = runCached(update, updateValues)) {
+            u->finish();
+            ok = true;
+        }
     }
     if (!ok) {
         rollbackTransaction();
@@ -127,7 +130,7 @@ int SqliteClass::applySyncRecord(const QString &table, SqliteData *record)
 int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
 {
     // Rows are read in serial order, a batch at a time, so the lock is never held for long.
-    const int batch = 2000;
+    const int batch = 5000;
     for (SyncTableState *entry : entries) {
         if (!entry)
             continue;

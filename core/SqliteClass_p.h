@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -35,5 +36,22 @@ bool isPlainIdentifier(const QString &name);
 
 // The image-tag pattern of question texts (one instance per thread).
 const QRegularExpression &imageTagExpression();
+
+// Finishes a kept (cached) query when the scope ends, so its statement is reset.
+class Finish
+{
+public:
+    explicit Finish(QSqlQuery *query) : m_query(query) {}
+    ~Finish()
+    {
+        if (m_query)
+            m_query->finish();
+    }
+    Finish(const Finish &) = delete;
+    Finish &operator=(const Finish &) = delete;
+
+private:
+    QSqlQuery *m_query;
+};
 
 } // namespace SqlText

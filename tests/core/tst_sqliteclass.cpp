@@ -127,8 +127,9 @@ private slots:
         }
         QCOMPARE(db->getDataDir(), dataDirSet ? folder : dirBefore);
 
-        // A file that was there is never removed or changed by a failed or refused open.
-        if (!before.isEmpty() || setup == QLatin1String("zero")) {
+        // A file that was there is never removed or changed by a failed or refused open. (The
+        // user's bank opened read-write in folder mode gains the data layer's indexes.)
+        if ((!before.isEmpty() || setup == QLatin1String("zero")) && !(result == 2 && mode != 1)) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), before);

@@ -254,16 +254,16 @@ private slots:
 
     void journalSinceInBatches()
     {
-        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 4500) "
+        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 6500) "
                                     "insert into tQueLog (queId, type, userStatus, userAnswer, userTime) "
                                     "select 1 + i % 10, '001', '3', 'A', '2026-01-01 00:00:00:000' from n")));
         SyncTableState state;
         state.tableName = QStringLiteral("tQueLog");
         QList<SyncTableState *> entries{&state};
         QCOMPARE(db->getJournalSince(entries), 0);
-        QCOMPARE(state.rows.size(), 4500);
-        QCOMPARE(state.serial, 4500);
-        QCOMPARE(state.rows.at(2000)->text[0], QStringLiteral("2001"));
+        QCOMPARE(state.rows.size(), 6500);
+        QCOMPARE(state.serial, 6500);
+        QCOMPARE(state.rows.at(4000)->text[0], QStringLiteral("4001"));
         qDeleteAll(state.rows);
     }
 

@@ -1,0 +1,689 @@
+// Data-layer benchmark. Builds the synthetic bank (50,000 questions, 200,000 options, 600
+// chapters in three levels, 20,000 journal rows), then times each operation through
+// SqliteClass and the same work done directly with the SQLCipher C API (prepared
+// statements, the same statements, the same records built), and prints the ratio.
+//
+//   bench_data [--bank DIR] [--quick]
+//   --bank DIR: keep / reuse the bank there (default: a temporary folder)
+//   --quick: skip the measurements on the bank without indexes (they take about a minute)
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "BankBuilder.h"
+#include "DataToUiThreadClass.h"
+#include "SqliteClass.h"
+#include "SqliteClass_p.h"
+#include "StudyConstants.h"
+#include "SyncTableState.h"
+
+namespace {
+
+QTextStream out(stdout);
+const QByteArray kKey = StudyConstants::DefaultBankKey.toUtf8();
+
+double medianMs(int repeats, const std::function<void()> &work)
+{
+    QVector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+// --- the C API side ---------------------------------------------------------------------------
+
+struct Raw {
+    sqlite3 *db = nullptr;
+    bool open(const QString &path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_key(db, kKey.constData(), kKey.size());
+        sqlite3_busy_timeout(db, 5000);
+        return exec("select name,sql from sqlite_master where type = 'table'");
+    }
+    void close()
+    {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+            out << "prepare failed: " << sqlite3_errmsg(db) << "\n" << sql << "\n";
+            out.flush();
+            ::exit(2);
+        }
+        return s;
+    }
+    bool exec(const char *sql)
+    {
+        sqlite3_stmt *s = prepare(sql);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(s);
+        return rc == SQLITE_DONE;
+    }
+};
+
+inline QString text(sqlite3_stmt *s, int i)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
+}
+
+void rawOptions(Raw &raw, const QList<QuestionData *> &questions)
+{
+    QHash<int, QList<QuestionData *>> byId;
+    QList<int> ids;
+    for (QuestionData *q : questions) {
+        if (!byId.contains(q->queId))
+            ids << q->queId;
+        byId[q->queId] << q;
+    }
+    for (int start = 0; start < ids.size(); start += 400) {
+        const int n = qMin(400, ids.size() - start);
+        QByteArray sql = "select optId,optName,optText,queId from tQueOpt where queId in (";
+        for (int i = 0; i < n; ++i)
+            sql += i ? ",?" : "?";
+        sql += ") order by queId, rowid";
+        sqlite3_stmt *s = raw.prepare(sql.constData());
+        for (int i = 0; i < n; ++i)
+            sqlite3_bind_int(s, i + 1, ids.at(start + i));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const int queId = sqlite3_column_int(s, 3);
+            for (QuestionData *q : byId.value(queId)) {
+                auto *o = new OptionData;
+                o->optId = sqlite3_column_int(s, 0);
+                o->queId = queId;
+                o->optName = text(s, 1);
+                o->optText = text(s, 2);
+                q->options << o;
+            }
+        }
+        sqlite3_finalize(s);
+    }
+}
+
+QList<MainQuestion *> rawPage(Raw &raw, int cateId, int first, int count)
+{
+    sqlite3_stmt *s = raw.prepare(
+        "select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,tQue.answer,tQue.IsDel,"
+        "tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,tQue.userStatus,tQue.cateListId  from tCateList ,tQue "
+        "where tCateList.cateId = ? and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
+        "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?");
+    sqlite3_bind_int(s, 1, cateId);
+    sqlite3_bind_int(s, 2, first);
+    sqlite3_bind_int(s, 3, count);
+    QList<MainQuestion *> page;
+    QList<QuestionData *> questions;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto *g = new MainQuestion;
+        g->cateId = cateId;
+        g->queTypeId = sqlite3_column_int(s, 0);
+        g->publicQueText = text(s, 1);
+        g->cateListId = sqlite3_column_int(s, 11);
+        auto *q = new QuestionData;
+        q->queId = sqlite3_column_int(s, 2);
+        q->queText = text(s, 3);
+        q->answer = text(s, 4);
+        q->isDel = sqlite3_column_int(s, 5) != 0;
+        q->userNote = text(s, 6);
+        q->userFav = sqlite3_column_int(s, 7) != 0;
+        q->prompt = text(s, 8);
+        q->userAnswer = text(s, 9);
+        q->userStatus = sqlite3_column_int(s, 10);
+        g->questions << q;
+        page << g;
+        questions << q;
+    }
+    sqlite3_finalize(s);
+    rawOptions(raw, questions);
+    return page;
+}
+
+const char *kCounts =
+    "(select count(a.queId) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
+    "and a.IsDel != '1'), "
+    "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
+    "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus = '3' and a.IsDel != '1'), "
+    "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
+    "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus != '0' and a.IsDel != '1'), "
+    "(select max(a.userTime) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
+    "and a.userStatus != '0' and a.IsDel != '1')";
+
+QList<SqliteData *> rawChildrenWithCounts(Raw &raw, int faId)
+{
+    const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.choose, ") + kCounts
+                           + " from tCate c where c.faId = ? order by c.ord";
+    sqlite3_stmt *s = raw.prepare(sql.constData());
+    sqlite3_bind_int(s, 1, faId);
+    QList<SqliteData *> list;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto *r = new SqliteData;
+        r->text[0] = text(s, 0);
+        r->text[1] = text(s, 1);
+        r->text[7] = text(s, 2);
+        r->text[2] = QString::number(sqlite3_column_int(s, 3));
+        r->text[3] = QString::number(sqlite3_column_int(s, 4));
+        r->text[4] = QString::number(sqlite3_column_int(s, 5));
+        r->time = SqlText::parseTime(text(s, 6));
+        r->text[5] = QStringLiteral("0");
+        list << r;
+    }
+    sqlite3_finalize(s);
+    return list;
+}
+
+QList<SqliteData *> rawChildrenWithChoice(Raw &raw, int faId)
+{
+    sqlite3_stmt *s = raw.prepare("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
+                                  "c.cateId) from tCate c where c.faId =? ORDER BY c.ord");
+    sqlite3_bind_int(s, 1, faId);
+    QList<SqliteData *> list;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto *r = new SqliteData;
+        r->text[0] = text(s, 0);
+        r->text[2] = QString::number(sqlite3_column_int(s, 3));
+        r->text[1] = text(s, 1);
+        r->text[7] = text(s, 2);
+        list << r;
+    }
+    sqlite3_finalize(s);
+    return list;
+}
+
+SqliteData *rawStatistics(Raw &raw, int cateId)
+{
+    const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.ord, ") + kCounts
+                           + " from tCate c where c.cateId = ? order by c.ord";
+    sqlite3_stmt *s = raw.prepare(sql.constData());
+    sqlite3_bind_int(s, 1, cateId);
+    SqliteData *r = nullptr;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        r = new SqliteData;
+        r->text[0] = text(s, 0);
+        r->text[1] = text(s, 1);
+        r->text[2] = QString::number(sqlite3_column_int(s, 3));
+        r->text[3] = QString::number(sqlite3_column_int(s, 4));
+        r->text[4] = QString::number(sqlite3_column_int(s, 5));
+        r->time = SqlText::parseTime(text(s, 6));
+    }
+    sqlite3_finalize(s);
+    return r;
+}
+
+QList<SqliteData *> rawSearch(Raw &raw, const QString &keyword, const QMap<int, QString> &typeNames)
+{
+    sqlite3_stmt *s = raw.prepare(
+        "select a.cateName, c.queText, d.queTypeId,a.cateId, b.publicQueText,c.queId,c.prompt from tCate a, tCateList b, "
+        "tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = c.cateListId and b.queTypeId = d.queTypeId and  "
+        "c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' order by c.queId");
+    const QByteArray pattern = SqlText::containsPattern(keyword).toUtf8();
+    sqlite3_bind_text(s, 1, pattern.constData(), pattern.size(), SQLITE_TRANSIENT);
+    QList<SqliteData *> hits;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto *h = new SqliteData;
+        h->text[0] = text(s, 0);
+        h->text[1] = text(s, 1);
+        const int type = sqlite3_column_int(s, 2);
+        h->text[2] = typeNames.value(type);
+        h->text[3] = text(s, 3);
+        h->text[4] = text(s, 4);
+        h->text[5] = text(s, 5);
+        h->text[6] = QString::number(type);
+        h->text[7] = text(s, 6);
+        hits << h;
+    }
+    sqlite3_finalize(s);
+    return hits;
+}
+
+struct Section {
+    int type;
+    int count;
+};
+
+QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
+{
+    QList<MainQuestion *> all;
+    for (const Section &sec : sections) {
+        if (SqliteClass::isGroupType(sec.type)) {
+            sqlite3_stmt *g = raw.prepare("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate a,tCateList b  "
+                                          "where  a.cateId = b.cateId and b.queTypeId =? order by random()  limit 0, ?");
+            sqlite3_bind_int(g, 1, sec.type);
+            sqlite3_bind_int(g, 2, sec.count);
+            sqlite3_stmt *q = raw.prepare("select queId,queText,answer,IsDel,userNote,userStatus,userAnswer,userTime,userFav,"
+                                          "prompt from tQue where cateListId = ? and IsDel != '1' order by ord");
+            while (sqlite3_step(g) == SQLITE_ROW) {
+                QList<QuestionData *> questions;
+                QList<MainQuestion *> group;
+                sqlite3_reset(q);
+                sqlite3_bind_int(q, 1, sqlite3_column_int(g, 3));
+                while (sqlite3_step(q) == SQLITE_ROW) {
+                    auto *r = new MainQuestion;
+                    r->cateId = sqlite3_column_int(g, 0);
+                    r->cateListId = sqlite3_column_int(g, 3);
+                    r->queTypeId = sec.type;
+                    r->publicQueText = text(g, 2);
+                    auto *d = new QuestionData;
+                    d->queId = sqlite3_column_int(q, 0);
+                    d->cateListId = r->cateListId;
+                    d->queText = text(q, 1);
+                    d->answer = text(q, 2);
+                    d->isDel = sqlite3_column_int(q, 3) != 0;
+                    d->userNote = text(q, 4);
+                    d->userAnswer = QStringLiteral("");
+                    d->userTime = SqlText::parseTime(text(q, 7));
+                    d->userFav = sqlite3_column_int(q, 8) != 0;
+                    d->prompt = text(q, 9);
+                    r->questions << d;
+                    group << r;
+                    questions << d;
+                }
+                rawOptions(raw, questions);
+                all << group;
+            }
+            sqlite3_finalize(q);
+            sqlite3_finalize(g);
+        } else {
+            sqlite3_stmt *s = raw.prepare("select tQue.queId,tQue.queText,tQue.answer,tQue.prompt from tQue,tCateList where  "
+                                          "tQue.cateListId = tCateList.cateListId and tCateList.queTypeId=? and tQue.IsDel "
+                                          "!= '1'  order by random(),tQue.cateListId limit 0,?");
+            sqlite3_bind_int(s, 1, sec.type);
+            sqlite3_bind_int(s, 2, sec.count);
+            QList<QuestionData *> questions;
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                auto *r = new MainQuestion;
+                r->queTypeId = sec.type;
+                auto *d = new QuestionData;
+                d->queId = sqlite3_column_int(s, 0);
+                d->queText = text(s, 1);
+                d->answer = text(s, 2);
+                d->prompt = text(s, 3);
+                r->questions << d;
+                all << r;
+                questions << d;
+            }
+            sqlite3_finalize(s);
+            rawOptions(raw, questions);
+        }
+    }
+    return all;
+}
+
+int rawTree(Raw &raw)
+{
+    int records = 0;
+    QList<SqliteData *> top = rawChildrenWithChoice(raw, 0);
+    records += top.size();
+    for (SqliteData *t : top) {
+        QList<SqliteData *> children = rawChildrenWithChoice(raw, t->text[0].toInt());
+        records += children.size();
+        for (SqliteData *c : children) {
+            QList<SqliteData *> leaves = rawChildrenWithCounts(raw, c->text[0].toInt());
+            records += leaves.size();
+            qDeleteAll(leaves);
+        }
+        qDeleteAll(children);
+    }
+    qDeleteAll(top);
+    return records;
+}
+
+void rawSaveAnswers(Raw &raw, int n, int firstQueId)
+{
+    sqlite3_stmt *ins = raw.prepare("insert into tQueLog (queId, type, userStatus, userAnswer, userTime)  values(?, ?, ?, ?, ?)");
+    sqlite3_stmt *upd = raw.prepare("update tQue set userStatus = ? ,userAnswer = ? ,userTime = ? where queId=?");
+    for (int i = 0; i < n; ++i) {
+        const int queId = firstQueId + i;
+        const QByteArray answer = SqlText::storedAnswer(QStringLiteral("AB")).toUtf8();
+        const QByteArray now = SqlText::nowText().toUtf8();
+        raw.exec("BEGIN");
+        sqlite3_reset(ins);
+        sqlite3_bind_int(ins, 1, queId);
+        sqlite3_bind_text(ins, 2, "001", 3, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 3, "2", 1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 4, answer.constData(), answer.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 5, now.constData(), now.size(), SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(upd);
+        sqlite3_bind_text(upd, 1, "2", 1, SQLITE_STATIC);
+        sqlite3_bind_text(upd, 2, answer.constData(), answer.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(upd, 3, now.constData(), now.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_int(upd, 4, queId);
+        sqlite3_step(upd);
+        raw.exec("COMMIT");
+    }
+    sqlite3_finalize(ins);
+    sqlite3_finalize(upd);
+}
+
+QList<SqliteData *> rawJournal(Raw &raw, int serial)
+{
+    sqlite3_stmt *s = raw.prepare("select a.lsh,a.queId,a.type,a.userStatus,a.userAnswer,a.userTime,b.userNote,b.userFav  "
+                                  "from tQueLog a INNER JOIN tQue b  where lsh>? and a.queId=b.queId order by a.lsh");
+    sqlite3_bind_int(s, 1, serial);
+    QList<SqliteData *> rows;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto *r = new SqliteData;
+        r->text[0] = text(s, 0);
+        r->text[1] = text(s, 1);
+        r->text[2] = text(s, 2);
+        r->text[3] = text(s, 3);
+        r->text[4] = text(s, 4);
+        r->time = SqlText::parseTime(text(s, 5));
+        r->text[5] = text(s, 6);
+        r->text[6] = text(s, 7);
+        rows << r;
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+// The floor of the HTML conversion: plain replaces and one header read per picture.
+QString plainHtml(QString t, const QString &dir)
+{
+    t.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
+    t.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('<'), QChar(0xFF1C));
+    t.replace(QLatin1Char('>'), QChar(0xFF1E));
+    const int open = t.indexOf(QLatin1Char('['));
+    const int close = open >= 0 ? t.indexOf(QLatin1Char(']'), open) : -1;
+    if (close > open && open >= 0) {
+        const QString name = t.mid(open + 1, close - open - 1);
+        const QString path = dir + QStringLiteral("/images/") + name;
+        const int h = QImageReader(path).size().height();
+        t.replace(open, close - open + 1, (h > 100 ? QStringLiteral("<br><br/><img src=\"") : QStringLiteral("<img src=\""))
+                                               + path + QStringLiteral("\" />"));
+        t.remove(QLatin1Char('\n'));
+    }
+    return t;
+}
+
+struct Row {
+    QString name;
+    double ours;
+    double floor;
+    bool gui;
+};
+QList<Row> g_rows;
+
+void report(const QString &name, double ours, double floor, bool gui)
+{
+    g_rows << Row{name, ours, floor, gui};
+    out << QStringLiteral("%1  ours %2 ms  floor %3 ms  ratio %4%5\n")
+               .arg(name, -44)
+               .arg(ours, 9, 'f', 2)
+               .arg(floor, 9, 'f', 2)
+               .arg(floor > 0 ? ours / floor : 0.0, 5, 'f', 2)
+               .arg(gui ? QStringLiteral("  [GUI thread]") : QString());
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    QString folder;
+    QTemporaryDir temp;
+    const QStringList args = app.arguments();
+    const int bankArg = args.indexOf(QStringLiteral("--bank"));
+    folder = bankArg > 0 && bankArg + 1 < args.size() ? args.at(bankArg + 1) : temp.path();
+    const QString dbPath = folder + QStringLiteral("/DarezedAD.db");
+    const QString pristine = folder + QStringLiteral("/pristine.db");
+
+    if (!QFile::exists(pristine)) {
+        out << "building the synthetic bank in " << folder << " ...\n";
+        out.flush();
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        if (!BankBuilder::buildSynthetic(BankBuilder::SyntheticSize(), folder, StudyConstants::DefaultBankKey, &error)) {
+            out << "build failed: " << error << "\n";
+            return 1;
+        }
+        // A chapter with 40 sub-chapters for the chapter-list measurement.
+        Raw raw;
+        raw.open(dbPath);
+        raw.exec("insert into tCate (cateId, cateName, faId, ord, choose) values (90000, '四十节', 1, 99, '0')");
+        raw.exec("update tCate set faId = 90000 where cateId in (select cateId from tCate where cateId in "
+                 "(select faId from tCate) = 0 and faId != 0 order by cateId limit 40)");
+        raw.close();
+        QFile::copy(dbPath, pristine);
+        out << "built in " << t.elapsed() / 1000.0 << " s\n";
+    }
+    QFile::remove(dbPath);
+    QFile::copy(pristine, dbPath); // every run starts from the bank as delivered (no indexes)
+
+    Raw raw;
+    if (!raw.open(dbPath)) {
+        out << "cannot open the bank\n";
+        return 1;
+    }
+    // Chapters used below: the leaf with the most questions, the 40-child chapter.
+    int leaf = 0;
+    {
+        sqlite3_stmt *s = raw.prepare("select b.cateId, count(*) n from tCateList b, tQue a where a.cateListId = "
+                                      "b.cateListId group by b.cateId order by n desc limit 1");
+        if (sqlite3_step(s) == SQLITE_ROW)
+            leaf = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    const int forty = 90000;
+    QMap<int, QString> typeNames;
+    {
+        sqlite3_stmt *s = raw.prepare("select queTypeId, queTypeName from tQueType");
+        while (sqlite3_step(s) == SQLITE_ROW)
+            typeNames.insert(sqlite3_column_int(s, 0), text(s, 1));
+        sqlite3_finalize(s);
+    }
+    const QList<Section> paper{{1, 50}, {2, 25}, {6, 24}, {3, 7}};
+
+    // 1. The floor on the bank as delivered, before any index exists (skipped with --quick).
+    if (!args.contains(QStringLiteral("--quick"))) {
+    out << "\n-- floor on the bank as delivered (no indexes) --\n";
+    const double pageNoIndex = medianMs(3, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); });
+    const double listNoIndex = medianMs(3, [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); });
+    const double statsNoIndex = medianMs(3, [&] { delete rawStatistics(raw, leaf); });
+    const double paperNoIndex = medianMs(3, [&] { qDeleteAll(rawPaper(raw, paper)); });
+    const double treeNoIndex = medianMs(1, [&] { rawTree(raw); });
+    out << QStringLiteral("50-question page %1 ms, 40-child chapter list %2 ms, statistics %3 ms, 120-question paper %4 ms, "
+                          "chapter tree %5 ms\n")
+               .arg(pageNoIndex, 0, 'f', 1)
+               .arg(listNoIndex, 0, 'f', 1)
+               .arg(statsNoIndex, 0, 'f', 1)
+               .arg(paperNoIndex, 0, 'f', 1)
+               .arg(treeNoIndex, 0, 'f', 1);
+    }
+    raw.close();
+
+    // 2. The first open through SqliteClass creates the indexes (once per bank).
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QElapsedTimer t;
+    t.start();
+    if (db->openDatabase(folder, StudyConstants::DefaultBankKey, 0) != 2) {
+        out << "open failed: " << db->lastErrorText() << "\n";
+        return 1;
+    }
+    const double firstOpen = t.nsecsElapsed() / 1e6;
+    db->loadQuestionTypes();
+    out << QStringLiteral("first open with index creation: %1 ms (once per bank)\n\n").arg(firstOpen, 0, 'f', 1);
+    raw.open(dbPath);
+
+    QObject sink;
+    QObject::connect(db, &SqliteClass::sendQuestionBycateIdBycount, &sink,
+                     [](QList<MainQuestion *> l, int, int) { qDeleteAll(l); });
+    QObject::connect(db, &SqliteClass::sendTalkQuesion, &sink, [](int, QList<MainQuestion *> l) { qDeleteAll(l); });
+
+    out << "-- each operation: through SqliteClass / directly over the C API (median) --\n";
+    // Open with key proof.
+    report(QStringLiteral("open with key proof"),
+           medianMs(9,
+                    [&] {
+                        db->closeDatabase();
+                        db->openDatabase(folder, StudyConstants::DefaultBankKey, 0);
+                    }),
+           medianMs(9,
+                    [&] {
+                        Raw r;
+                        r.open(dbPath);
+                        r.close();
+                    }),
+           true);
+
+    // Warm both caches once.
+    qDeleteAll(rawPage(raw, leaf, 0, 50));
+    db->loadCategoryPage(leaf, 0, 50);
+
+    report(QStringLiteral("50-question chapter page with options"), medianMs(31, [&] { db->loadCategoryPage(leaf, 0, 50); }),
+           medianMs(31, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); }), false);
+    report(QStringLiteral("chapter list with counts (40 children)"),
+           medianMs(31,
+                    [&] {
+                        QList<SqliteData *> l;
+                        db->getChildCategoriesWithCounts(l, forty);
+                        qDeleteAll(l);
+                    }),
+           medianMs(31, [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); }), true);
+    report(QStringLiteral("chapter statistics"),
+           medianMs(31,
+                    [&] {
+                        SqliteData *r = nullptr;
+                        db->getCategoryStatistics(r, leaf);
+                        delete r;
+                    }),
+           medianMs(31, [&] { delete rawStatistics(raw, leaf); }), true);
+    int hitCount = 0;
+    report(QStringLiteral("one-character search (\"脾\")"),
+           medianMs(5,
+                    [&] {
+                        QList<SqliteData *> hits;
+                        db->searchQuestions(QStringLiteral("脾"), &hits);
+                        hitCount = hits.size();
+                        qDeleteAll(hits);
+                    }),
+           medianMs(5, [&] { qDeleteAll(rawSearch(raw, QStringLiteral("脾"), typeNames)); }), false);
+    out << "   (" << hitCount << " hits)\n";
+    report(QStringLiteral("120-question random paper"),
+           medianMs(15,
+                    [&] {
+                        for (const Section &s : paper) {
+                            if (SqliteClass::isGroupType(s.type))
+                                db->selectRandomGroups(s.count, s.type);
+                            else
+                                db->selectRandomQuestions(s.count, s.type);
+                        }
+                    }),
+           medianMs(15, [&] { qDeleteAll(rawPaper(raw, paper)); }), false);
+
+    // The chapter tree through the worker (mode 15), from start() to the last level.
+    {
+        DataToUiThreadClass worker;
+        bool done = false;
+        QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &sink,
+                         [&](int level, int, int, QList<SqliteData *> l) {
+                             qDeleteAll(l);
+                             if (level == 4)
+                                 done = true;
+                         });
+        worker.setMode(15, 0);
+        const double ours = medianMs(9, [&] {
+            done = false;
+            worker.start();
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            worker.wait();
+        });
+        report(QStringLiteral("simulated-exam chapter tree (mode 15)"), ours, medianMs(9, [&] { rawTree(raw); }), false);
+    }
+
+    {
+        QElapsedTimer a;
+        a.start();
+        for (int i = 0; i < 1000; ++i)
+            db->saveAnswer(1 + i, QStringLiteral("AB"), QStringLiteral("2"), QStringLiteral("001"));
+        const double ours = a.nsecsElapsed() / 1e6;
+        a.restart();
+        rawSaveAnswers(raw, 1000, 2001);
+        const double floor = a.nsecsElapsed() / 1e6;
+        report(QStringLiteral("saving 1,000 answers"), ours, floor, false);
+        report(QStringLiteral("  one answer"), ours / 1000, floor / 1000, true);
+    }
+
+    report(QStringLiteral("getJournalSince (all 22,000 rows)"),
+           medianMs(5,
+                    [&] {
+                        SyncTableState state;
+                        state.tableName = QStringLiteral("tQueLog");
+                        QList<SyncTableState *> list{&state};
+                        db->getJournalSince(list);
+                        qDeleteAll(state.rows);
+                    }),
+           medianMs(5, [&] { qDeleteAll(rawJournal(raw, 0)); }), false);
+
+    // Question text to HTML for a page of 50 questions with pictures (stem and four options each).
+    {
+        QStringList stems, options;
+        for (int i = 0; i < 50; ++i) {
+            stems << QStringLiteral("第%1题：患者舌象如下图\\n[syn%2.png]请判断＜证型＞。").arg(i).arg(i % 20);
+            for (int o = 0; o < 4; ++o)
+                options << QStringLiteral("选项%1，脾胃虚弱").arg(o);
+        }
+        const QString dir = db->getDataDir();
+        report(QStringLiteral("question text to HTML, 50-question page"),
+               medianMs(31,
+                        [&] {
+                            for (const QString &s : stems)
+                                db->questionTextToHtml(s, 0);
+                            for (const QString &o : options)
+                                db->questionTextToHtmlCell(o);
+                        }),
+               medianMs(31,
+                        [&] {
+                            for (const QString &s : stems)
+                                plainHtml(s, dir);
+                            for (const QString &o : options)
+                                plainHtml(o, dir);
+                        }),
+               true);
+    }
+
+    raw.close();
+    db->closeDatabase();
+    double worstRatio = 0;
+    double worstGui = 0;
+    for (const Row &r : g_rows) {
+        if (r.floor > 0)
+            worstRatio = qMax(worstRatio, r.ours / r.floor);
+        if (r.gui)
+            worstGui = qMax(worstGui, r.ours);
+    }
+    out << QStringLiteral("\nlargest ratio %1 (target 1.5); slowest GUI-thread operation %2 ms (target 50)\n")
+               .arg(worstRatio, 0, 'f', 2)
+               .arg(worstGui, 0, 'f', 1);
+    return 0;
+}

@@ -1,0 +1,490 @@
+#include "DataToUiThreadClass.h"
+
+#include <QDebug>
+
+#include "SqliteClass.h"
+
+namespace {
+// Emissions handled per turn of the GUI event loop, so a long stream keeps the page responsive.
+const int kEmitsPerTurn = 200;
+} // namespace
+
+DataToUiThreadClass::DataToUiThreadClass(QObject *parent)
+    : QThread(parent)
+{
+    SqliteClass::getSqliteClass(); // registers the record types for the queued signals
+    m_lastError = QStringLiteral("[Error:]");
+}
+
+DataToUiThreadClass::~DataToUiThreadClass()
+{
+    abandon();
+    QThread::wait();
+    dropPending();
+}
+
+bool DataToUiThreadClass::refuseWhileRunning(const char *what) const
+{
+    if (!isRunning())
+        return false;
+    qDebug() << "DataToUiThreadClass:" << what << "refused while a query runs";
+    return true;
+}
+
+bool DataToUiThreadClass::setMode(int mode, int value)
+{
+    if (refuseWhileRunning("setMode"))
+        return false;
+    m_mode = mode;
+    m_value = value;
+    return true;
+}
+
+bool DataToUiThreadClass::setModeWithText(int mode, const QString &keyword)
+{
+    if (refuseWhileRunning("setModeWithText"))
+        return false;
+    m_mode = mode;
+    m_keyword = keyword;
+    return true;
+}
+
+bool DataToUiThreadClass::setModeWithPage(int mode, int cateId, int first, int count)
+{
+    if (refuseWhileRunning("setModeWithPage"))
+        return false;
+    m_mode = mode;
+    m_pageCateId = cateId;
+    m_pageFirst = first;
+    m_pageCount = count;
+    return true;
+}
+
+bool DataToUiThreadClass::setModeWithIdAndText(int mode, int value, const QString &recordKinds)
+{
+    if (refuseWhileRunning("setModeWithIdAndText"))
+        return false;
+    m_mode = mode;
+    m_value = value;
+    m_recordKinds = recordKinds;
+    return true;
+}
+
+bool DataToUiThreadClass::setModeWithTypeCounts(int mode, const QList<ExamSectionData *> &sections)
+{
+    if (refuseWhileRunning("setModeWithTypeCounts"))
+        return false;
+    m_mode = mode;
+    m_sections = sections;
+    return true;
+}
+
+bool DataToUiThreadClass::setModeWithChapterLists(int mode, const QList<ChapterChoiceLevel1 *> &choices)
+{
+    if (refuseWhileRunning("setModeWithChapterLists"))
+        return false;
+    m_mode = mode;
+    m_chapterChoices = choices;
+    return true;
+}
+
+bool DataToUiThreadClass::setPaperItems(const QList<int> &questionTypes)
+{
+    if (refuseWhileRunning("setPaperItems"))
+        return false;
+    m_questionTypes = questionTypes;
+    return true;
+}
+
+bool DataToUiThreadClass::setModeWithPaths(int mode, const QString &firstPath, const QString &secondPath)
+{
+    if (refuseWhileRunning("setModeWithPaths"))
+        return false;
+    m_mode = mode;
+    m_firstPath = firstPath;
+    m_secondPath = secondPath;
+    return true;
+}
+
+bool DataToUiThreadClass::start(QThread::Priority priority)
+{
+    if (refuseWhileRunning("start"))
+        return false;
+    // A new request: whatever an earlier run left undelivered is dropped.
+    m_runRequest = ++m_request;
+    dropPending();
+    {
+        QMutexLocker lock(&m_lock);
+        m_lastError = QStringLiteral("[Error:]");
+    }
+    QThread::start(priority);
+    return true;
+}
+
+void DataToUiThreadClass::abandon()
+{
+    ++m_request;
+    dropPending();
+}
+
+void DataToUiThreadClass::terminate()
+{
+    abandon();
+}
+
+QString DataToUiThreadClass::lastErrorText() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_lastError;
+}
+
+bool DataToUiThreadClass::isCancelled() const
+{
+    return m_request.load() != m_runRequest;
+}
+
+void DataToUiThreadClass::post(std::function<void()> emitIt, std::function<void()> dropIt)
+{
+    const quint64 request = m_runRequest;
+    if (m_request.load() != request) {
+        if (dropIt)
+            dropIt();
+        return;
+    }
+    bool wasEmpty;
+    {
+        QMutexLocker lock(&m_lock);
+        wasEmpty = m_pending.isEmpty();
+        m_pending.enqueue({request, std::move(emitIt), std::move(dropIt)});
+    }
+    if (wasEmpty)
+        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void DataToUiThreadClass::drain()
+{
+    for (int handled = 0;; ++handled) {
+        Pending item;
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_pending.isEmpty())
+                return;
+            if (handled == kEmitsPerTurn) {
+                // The rest follows in the next turn of the event loop.
+                QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+                return;
+            }
+            item = m_pending.dequeue();
+        }
+        if (item.request == m_request.load())
+            item.emitIt();
+        else if (item.dropIt)
+            item.dropIt();
+    }
+}
+
+void DataToUiThreadClass::dropPending()
+{
+    QQueue<Pending> dropped;
+    {
+        QMutexLocker lock(&m_lock);
+        dropped.swap(m_pending);
+    }
+    for (Pending &item : dropped) {
+        if (item.dropIt)
+            item.dropIt();
+    }
+}
+
+void DataToUiThreadClass::captureError(int result)
+{
+    if (result >= 0)
+        return;
+    const QString text = SqliteClass::getSqliteClass()->lastErrorText(); // this thread's error
+    QMutexLocker lock(&m_lock);
+    m_lastError = text;
+}
+
+void DataToUiThreadClass::finish(void (DataToUiThreadClass::*signal)(int), int result)
+{
+    captureError(result);
+    post([this, signal, result] { emit(this->*signal)(result); });
+}
+
+// --- DataDelivery ---------------------------------------------------------------------------
+
+void DataToUiThreadClass::deliverTalkQuestions(int queTypeId, const QList<MainQuestion *> &questions)
+{
+    post([this, queTypeId, questions] { emit sendTalkQuesion(queTypeId, questions); },
+         [questions] { qDeleteAll(questions); });
+}
+
+void DataToUiThreadClass::deliverQuickQuestion(MainQuestion *group)
+{
+    post([this, group] { emit sendQuickQuestion(group); }, [group] { delete group; });
+}
+
+void DataToUiThreadClass::deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count)
+{
+    post([this, questions, first, count] { emit sendQuestionBycateIdBycount(questions, first, count); },
+         [questions] { qDeleteAll(questions); });
+}
+
+void DataToUiThreadClass::deliverListQuestion(ListKind kind, int index, MainQuestion *question)
+{
+    post(
+        [this, kind, index, question] {
+            switch (kind) {
+            case ListKind::Wrong:
+                emit sendErrorQuestion(index, question);
+                break;
+            case ListKind::Done:
+                emit sendNewKnowQuestion(index, question);
+                break;
+            case ListKind::Favourite:
+                emit sendCollectoQuestion(index, question);
+                break;
+            case ListKind::Noted:
+                emit sendNoteQuestion(index, question);
+                break;
+            }
+        },
+        [question] { delete question; });
+}
+
+void DataToUiThreadClass::deliverClearProgress(int total, int index)
+{
+    post([this, total, index] { emit sendClearQuestions(total, index); });
+}
+
+void DataToUiThreadClass::deliverCopyTable(int total, int index, const QString &text)
+{
+    post([this, total, index, text] { emit sendCopyTable(total, index, text); });
+}
+
+// --- the modes --------------------------------------------------------------------------------
+
+void DataToUiThreadClass::run()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    using Self = DataToUiThreadClass;
+    switch (m_mode) {
+    case 3:
+        finish(static_cast<void (Self::*)(int)>(&Self::sendErrorQuestion), db->loadWrongQuestions(this));
+        break;
+    case 4:
+        finish(&Self::sendMarkQuestion, db->loadFavouriteQuestions(this));
+        break;
+    case 5:
+        finish(static_cast<void (Self::*)(int)>(&Self::sendNoteQuestion), db->loadNotedQuestions(this));
+        break;
+    case 6: {
+        QList<SqliteData *> hits;
+        const int result = db->searchQuestions(m_keyword, &hits, this);
+        for (SqliteData *hit : qAsConst(hits))
+            post([this, hit] { emit sendFindQuestion(hit); }, [hit] { delete hit; });
+        finish(&Self::sendFindQuestions, result);
+        break;
+    }
+    case 7:
+    case 8:
+    case 19:
+        runSections(m_mode);
+        break;
+    case 10:
+        finish(static_cast<void (Self::*)(int)>(&Self::sendNewKnowQuestion), db->loadDoneQuestions(this));
+        break;
+    case 12:
+        finish(&Self::sendSqliteClass, db->loadQuickQuestions(m_value, this));
+        break;
+    case 13: {
+        const int result = db->loadCategoryPage(m_pageCateId, m_pageFirst, m_pageCount, this);
+        if (result < 0)
+            finish(&Self::sendSqliteClass, result); // the page stops waiting
+        break;
+    }
+    case 14:
+        runContinueLearning();
+        break;
+    case 15:
+        runChapterTree();
+        break;
+    case 16:
+    case 17:
+    case 18:
+        runPaperTypes(m_mode);
+        break;
+    case 20:
+        runChapterChoice();
+        break;
+    case 21:
+        finish(&Self::sendSqliteClass, db->clearCategoryRecords(m_recordKinds, m_value, this));
+        break;
+    case 22:
+        finish(&Self::sendSqliteClass, db->mergeDatabases(m_firstPath, m_secondPath, this));
+        break;
+    default:
+        break;
+    }
+}
+
+void DataToUiThreadClass::runSections(int mode)
+{
+    // Mode 7 draws every section and reports -1 when any failed; modes 8 and 19 stop at the
+    // first failure.
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    int result = 0;
+    for (const ExamSectionData *section : qAsConst(m_sections)) {
+        if (isCancelled())
+            return;
+        if (!section)
+            continue;
+        int r;
+        if (mode == 7)
+            r = SqliteClass::isGroupType(section->queTypeId) ? db->selectRandomGroups(section->count, section->queTypeId, this)
+                                                             : db->selectRandomQuestions(section->count, section->queTypeId, this);
+        else if (mode == 8)
+            r = SqliteClass::isGroupType(section->queTypeId)
+                    ? db->selectRandomVtGroups(section->count, section->queTypeId, this)
+                    : db->selectRandomVtQuestions(section->count, section->queTypeId, this);
+        else
+            r = db->selectRandomChosen(section->count, section->queTypeId, this);
+        if (r < 0) {
+            captureError(r);
+            result = -1;
+            if (mode != 7)
+                break;
+        }
+    }
+    finish(&DataToUiThreadClass::sendTalkError, result);
+}
+
+void DataToUiThreadClass::runPaperTypes(int mode)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    int result = 0;
+    for (int type : qAsConst(m_questionTypes)) {
+        if (isCancelled())
+            return;
+        if (mode == 16)
+            result = db->selectPaperQuestions(m_value, type, this);
+        else if (mode == 17)
+            result = db->selectSecretPaperQuestions(m_value, type, this);
+        else
+            result = db->selectTagQuestions(m_value, type, this);
+        if (result < 0)
+            break;
+    }
+    finish(&DataToUiThreadClass::sendTalkError, result);
+}
+
+void DataToUiThreadClass::runContinueLearning()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QList<SqliteData *> chapters;
+    const int result = db->getRecentCategories(chapters);
+    if (result < 0 || chapters.isEmpty()) {
+        qDeleteAll(chapters);
+        finish(&DataToUiThreadClass::sendSqliteClass, result);
+        return;
+    }
+    for (int i = 0; i < chapters.size(); ++i) {
+        SqliteData *chapter = chapters.at(i);
+        SqliteData *statistics = nullptr;
+        QString parentName;
+        QString questionText;
+        bool ok = !isCancelled();
+        if (ok)
+            ok = db->getCategoryStatistics(statistics, chapter->text[0].toInt()) >= 0;
+        if (ok && statistics) {
+            chapter->text[5] = statistics->text[2];
+            chapter->text[6] = statistics->text[3];
+            chapter->text[7] = statistics->text[4];
+            chapter->time = statistics->time;
+        }
+        delete statistics;
+        ok = ok && db->getCategoryName(parentName, chapter->text[3].toInt()) >= 0;
+        ok = ok && db->getQuestionText(questionText, chapter->text[2].toInt()) >= 0;
+        if (!ok) {
+            qDeleteAll(chapters.mid(i));
+            if (!isCancelled())
+                finish(&DataToUiThreadClass::sendSqliteClass, -1);
+            return;
+        }
+        post([this, i, chapter, parentName, questionText] {
+            emit sendtQueLogAnswerHistory(i, chapter, parentName, questionText);
+        },
+             [chapter] { delete chapter; });
+    }
+    finish(&DataToUiThreadClass::sendSqliteClass, 0);
+}
+
+void DataToUiThreadClass::runChapterTree()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    auto handOver = [this](int level, int i, int j, const QList<SqliteData *> &list) {
+        post([this, level, i, j, list] { emit sendAlltCate(level, i, j, list); }, [list] { qDeleteAll(list); });
+    };
+    auto idsOf = [](const QList<SqliteData *> &list) {
+        QList<int> ids;
+        for (const SqliteData *record : list)
+            ids << record->text[0].toInt();
+        return ids;
+    };
+    auto fail = [this](const QList<SqliteData *> &unsent) {
+        qDeleteAll(unsent);
+        qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+        if (!isCancelled())
+            finish(&DataToUiThreadClass::sendSqliteClass, -1);
+    };
+
+    QList<SqliteData *> top;
+    if (db->getChildCategoriesWithChoice(top, 0) < 0)
+        return fail(top);
+    const QList<int> topIds = idsOf(top); // read before the records are handed over
+    handOver(1, 0, 0, top);
+    for (int i = 0; i < topIds.size(); ++i) {
+        QList<SqliteData *> children;
+        if (isCancelled() || db->getChildCategoriesWithChoice(children, topIds.at(i)) < 0)
+            return fail(children);
+        const QList<int> childIds = idsOf(children);
+        handOver(2, i, 0, children);
+        for (int j = 0; j < childIds.size(); ++j) {
+            QList<SqliteData *> grandchildren;
+            if (isCancelled() || db->getChildCategoriesWithCounts(grandchildren, childIds.at(j)) < 0)
+                return fail(grandchildren);
+            handOver(3, i, j, grandchildren);
+        }
+    }
+    handOver(4, 0, 0, {});
+}
+
+void DataToUiThreadClass::runChapterChoice()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    int result = 0;
+    auto write = [&](int id, int choose) {
+        if (db->setCategoryChosen(id, choose) < 0) {
+            qDebug() << db->lastErrorText();
+            captureError(-1);
+            result = -1;
+        }
+    };
+    for (const ChapterChoiceLevel1 *top : qAsConst(m_chapterChoices)) {
+        if (isCancelled())
+            return;
+        if (!top)
+            continue;
+        write(top->chapterId, top->choose);
+        for (const ChapterChoiceLevel2 *middle : top->children) {
+            if (!middle)
+                continue;
+            write(middle->chapterId, middle->choose);
+            for (const ChapterChoiceLevel3 *leaf : middle->children) {
+                if (leaf)
+                    write(leaf->chapterId, leaf->choose);
+            }
+        }
+    }
+    finish(&DataToUiThreadClass::sendSqliteClass, result);
+}

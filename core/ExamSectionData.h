@@ -1,0 +1,19 @@
+#pragma once
+// One section of an exam paper: what to draw for one question type, and what was drawn.
+
+#include <QList>
+#include <QString>
+
+class MainQuestion;
+
+class ExamSectionData
+{
+public:
+    ExamSectionData() = default;
+
+    int count = 0;          // questions (single types) or groups (group types) to draw
+    QString caption;        // the section's title (the type's name)
+    int queTypeId = 0;      // the question type of the section
+    QString description;    // the type's description (memo)
+    QList<MainQuestion *> questions; // collected by the exam window, which owns them
+};

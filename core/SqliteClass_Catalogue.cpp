@@ -1,0 +1,143 @@
+// What the paper, test-site, exam and video pages list before any question is loaded:
+// papers of a paper set, the knowledge tree, the question types of a paper or tag, the
+// lesson catalogue, and the download state of a lesson.
+
+#include "SqliteClass.h"
+
+#include <QDebug>
+#include <QSqlQuery>
+
+#include "ExamSectionData.h"
+#include "SqliteClass_p.h"
+
+int SqliteClass::getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType)
+{
+    if (!SqlText::isPlainIdentifier(table)) {
+        setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(table));
+        qDebug() << lastErrorText();
+        return -1;
+    }
+    QString statement;
+    QVariantList values;
+    if (hType == 0) {
+        statement = QStringLiteral("select cateId,cateName  from %1 where faId = ? order by ord ").arg(table);
+        values = {faId};
+    } else {
+        statement = QStringLiteral("select cateId,cateName  from %1 where faId = ? and H_type = ? and proType = ? "
+                                   "order by ord ").arg(table);
+        values = {faId, hType, proType};
+    }
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, statement, values)) {
+        qDebug() << lastErrorText();
+        return -1;
+    }
+    while (q.next()) {
+        auto *record = new SqliteData;
+        record->text[0] = q.value(0).toString();
+        record->text[1] = q.value(1).toString();
+        list.append(record);
+    }
+    return 0;
+}
+
+int SqliteClass::getKnowledgeNodes(QList<SqliteData *> &list, int faId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select treeId,faId,name,con,descript from kTree where faId = ? "), {faId})) {
+        qDebug() << lastErrorText();
+        return -1;
+    }
+    while (q.next()) {
+        auto *record = new SqliteData;
+        for (int i = 0; i < 5; ++i)
+            record->text[i] = q.value(i).toString();
+        list.append(record);
+    }
+    return 0;
+}
+
+int SqliteClass::sectionsOfTypes(QList<ExamSectionData *> &list, const QString &statement, int id)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, statement, {id})) {
+        qDebug() << lastErrorText();
+        return -1;
+    }
+    while (q.next()) {
+        auto *section = new ExamSectionData;
+        section->queTypeId = q.value(0).toInt();
+        if (const QuestionTypeInfo *info = typeInfoLocked(section->queTypeId)) {
+            section->caption = info->queTypeName;
+            section->description = info->memo;
+        }
+        list.append(section);
+    }
+    return 0;
+}
+
+int SqliteClass::getPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId)
+{
+    return sectionsOfTypes(list,
+                           QStringLiteral("select DISTINCT (queTypeId) from ytCateList where cateId =? ORDER BY queTypeId"),
+                           paperId);
+}
+
+int SqliteClass::getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId)
+{
+    return sectionsOfTypes(list,
+                           QStringLiteral("select DISTINCT (queTypeId) from kTagsQue where tId =? ORDER BY queTypeId"),
+                           tagId);
+}
+
+int SqliteClass::getVideoCategories(QList<SqliteData *> &list)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select * from vCate where faid = '0' order by ord ")))
+        return -1;
+    while (q.next()) {
+        auto *record = new SqliteData;
+        record->text[0] = q.value(0).toString();
+        record->text[1] = q.value(1).toString();
+        list.append(record);
+    }
+    return 0;
+}
+
+int SqliteClass::getVideoLessons(int cateId, QList<SqliteData *> &list)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select * from vCateList where cateId = ? order by ord "), {cateId}))
+        return -1;
+    const int columns[] = {0, 2, 6, 7, 8, 9, 10};
+    while (q.next()) {
+        auto *record = new SqliteData;
+        for (int i = 0; i < 7; ++i)
+            record->text[i] = q.value(columns[i]).toString();
+        record->time = SqlText::parseTime(q.value(11));
+        list.append(record);
+    }
+    return 0;
+}
+
+int SqliteClass::setVideoChosen(int cateListId, int choose)
+{
+    const QString statement = QStringLiteral("update vCateList set choose = ? where cateListId = ?");
+    qDebug() << "\"" + statement + "\"" << choose << cateListId;
+    return execSql(statement, {QString::number(choose), cateListId});
+}
+
+int SqliteClass::saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
+                                   const QString &localVideoPath)
+{
+    const QString statement = QStringLiteral(
+        "update vCateList set VideoSize = ? ,PlaybackProgress = ?,LocalVideoPath = ?  where cateListId = ?");
+    qDebug() << "mysql:" << statement << videoSize << playbackProgress << localVideoPath << cateListId;
+    return execSql(statement, {SqlText::text(videoSize), SqlText::text(playbackProgress),
+                               SqlText::text(localVideoPath), cateListId});
+}

@@ -1,0 +1,514 @@
+// The chapter tree, its statistics, question types per chapter, the simulated-exam choice,
+// the one-time clean-up of the tree, the exam guide and key-point tags.
+
+#include "SqliteClass.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QSqlQuery>
+
+#include "SqliteClass_p.h"
+
+namespace {
+
+// Per-chapter statistics as correlated sub-selects on the chapter row "c": questions of the
+// chapter's own groups that are not deleted; right and done count each question id once.
+const QString kChapterCounts = QStringLiteral(
+    "(select count(a.queId) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
+    "and a.IsDel != '1'), "
+    "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
+    "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus = '3' and a.IsDel != '1'), "
+    "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
+    "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus != '0' and a.IsDel != '1'), "
+    "(select max(a.userTime) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
+    "and a.userStatus != '0' and a.IsDel != '1')");
+
+} // namespace
+
+int SqliteClass::scalarInt(const QString &statement, const QVariantList &values, int noRow)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, statement, values))
+        return -1;
+    return q.next() ? q.value(0).toInt() : noRow;
+}
+
+int SqliteClass::getCategoryName(QString &name, int cateId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select cateName from tCate where cateId =?"), {cateId}))
+        return -1;
+    while (q.next())
+        name = q.value(0).toString();
+    return 0;
+}
+
+int SqliteClass::getQuestionText(QString &text, int queId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select queText from tQue where queId =?"), {queId}))
+        return -1;
+    while (q.next())
+        text = q.value(0).toString();
+    return 0;
+}
+
+int SqliteClass::parentOf(int cateId, int *parent)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select faId from tCate where cateId =? ORDER BY ord "), {cateId}))
+        return -1;
+    *parent = q.next() ? q.value(0).toInt() : 0;
+    return 0;
+}
+
+int SqliteClass::getLastSiblingCateId(int cateId)
+{
+    int parent = 0;
+    if (parentOf(cateId, &parent) < 0)
+        return -1;
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select cateId from tCate where faId =? ORDER BY ord DESC"), {parent}))
+        return -1;
+    return q.next() ? q.value(0).toInt() : parent;
+}
+
+int SqliteClass::getSiblingCategories(int cateId, SqliteData *record)
+{
+    if (!record) {
+        setLastErrorText(QStringLiteral("getSiblingCategories:no record"));
+        return -1;
+    }
+    int parent = 0;
+    if (parentOf(cateId, &parent) < 0)
+        return -1;
+    int next = parent;
+    {
+        SqlLock lock(this);
+        QSqlQuery q(database());
+        if (!runQuery(q, QStringLiteral("select cateId from tCate where faId =? ORDER BY ord "), {parent}))
+            return -1;
+        bool seen = false;
+        while (q.next()) {
+            next = q.value(0).toInt();
+            if (seen)
+                break;
+            if (next == cateId)
+                seen = true;
+        }
+    }
+    record->text[0] = QString::number(next);
+    const int questions = countCategoryQuestions(next);
+    if (questions < 0)
+        return -1;
+    record->text[2] = QString::number(questions);
+    const int right = countCategoryRightQuestions(next);
+    if (right < 0)
+        return -1;
+    record->text[3] = QString::number(right);
+    const int done = countCategoryDoneQuestions(next);
+    if (done < 0)
+        return -1;
+    record->text[4] = QString::number(done);
+    getCategoryLastTime(record->time, next);
+    QString name = record->text[1];
+    if (getCategoryName(name, next) < 0)
+        return -1;
+    record->text[1] = name;
+    return 0;
+}
+
+int SqliteClass::getChildCategoriesWithCounts(QList<SqliteData *> &list, int faId)
+{
+    // One statement for the children and their counts (instead of four per child).
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!runQuery(q,
+                  QStringLiteral("select c.cateId, c.cateName, c.choose, %1 from tCate c where c.faId = ? order by c.ord")
+                      .arg(kChapterCounts),
+                  {faId}))
+        return -1;
+    while (q.next()) {
+        auto *record = new SqliteData;
+        record->text[0] = q.value(0).toString();
+        record->text[1] = q.value(1).toString();
+        record->text[7] = q.value(2).toString();
+        record->text[2] = QString::number(q.value(3).toInt());
+        record->text[3] = QString::number(q.value(4).toInt());
+        record->text[4] = QString::number(q.value(5).toInt());
+        record->time = SqlText::parseTime(q.value(6));
+        record->text[5] = QStringLiteral("0");
+        list.append(record);
+    }
+    return 0;
+}
+
+int SqliteClass::getChildCategoriesWithChoice(QList<SqliteData *> &list, int faId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!runQuery(q,
+                  QStringLiteral("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
+                                 "c.cateId) from tCate c where c.faId =? ORDER BY c.ord"),
+                  {faId}))
+        return -1;
+    while (q.next()) {
+        auto *record = new SqliteData;
+        record->text[0] = q.value(0).toString();
+        record->text[2] = QString::number(q.value(3).toInt());
+        record->text[1] = q.value(1).toString();
+        record->text[7] = q.value(2).toString();
+        list.append(record);
+    }
+    return 0;
+}
+
+int SqliteClass::getChildCategoryList(int faId, QList<SqliteData *> &list)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select cateId, cateName from tCate where faId = ? order by ord"), {faId}))
+        return -1;
+    while (q.next()) {
+        auto *record = new SqliteData;
+        record->text[0] = q.value(0).toString();
+        record->text[1] = q.value(1).toString();
+        list.append(record);
+    }
+    return 0;
+}
+
+int SqliteClass::getChildCategoryList(int faId, QList<SqliteData *> *list)
+{
+    if (!list)
+        return -1;
+    return getChildCategoryList(faId, *list);
+}
+
+int SqliteClass::countAllQuestions()
+{
+    return scalarInt(QStringLiteral("select count(queId) from tQue where IsDel != '1' "), {}, 0);
+}
+
+int SqliteClass::countDoneQuestions()
+{
+    return scalarInt(QStringLiteral("select count(queId) from tQue where userStatus !='0' and IsDel != '1'"), {}, 0);
+}
+
+int SqliteClass::countRightQuestions()
+{
+    return scalarInt(QStringLiteral("select count(queId) from tQue where userStatus = '3' and IsDel != '1' "), {}, 0);
+}
+
+int SqliteClass::countWrongQuestions()
+{
+    return scalarInt(QStringLiteral("select count(queId) from tQue where userStatus = '2' and IsDel != '1' "), {}, 0);
+}
+
+int SqliteClass::countUnjudgedQuestions()
+{
+    return scalarInt(QStringLiteral("select count(queId) from tQue where userStatus = '1' and IsDel != '1' "), {}, 0);
+}
+
+int SqliteClass::countChildCategories(const QString &faId)
+{
+    return scalarInt(QStringLiteral("select count(cateId) from tCate where faId =?"), {SqlText::text(faId)}, 0);
+}
+
+int SqliteClass::countCategoryQuestions(int cateId)
+{
+    return scalarInt(QStringLiteral("select count(a.queId) from tQue a, tCateList b, tCate c where a.cateListId = "
+                                    "b.cateListId and b.cateId = c.cateId and c.cateId = ? and a.IsDel != '1' "),
+                     {cateId}, -1);
+}
+
+int SqliteClass::countCategoryQuestionsOfType(int cateId, int queTypeId)
+{
+    return scalarInt(QStringLiteral("select count(a.queId) from tQue a, tCateList b, tCate c where a.cateListId = "
+                                    "b.cateListId and b.cateId = c.cateId and c.cateId = ? and b.queTypeId = ? and "
+                                    "a.IsDel != '1' "),
+                     {cateId, queTypeId}, -1);
+}
+
+int SqliteClass::countCategoryDoneQuestions(int cateId)
+{
+    return scalarInt(QStringLiteral("select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
+                                    "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
+                                    "c.cateId = ? and a.userStatus !='0' and a.IsDel != '1'"),
+                     {cateId}, -1);
+}
+
+int SqliteClass::countCategoryRightQuestions(int cateId)
+{
+    return scalarInt(QStringLiteral("select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
+                                    "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
+                                    "c.cateId = ? and a.userStatus = '3' and a.IsDel != '1' "),
+                     {cateId}, -1);
+}
+
+int SqliteClass::countExamOutline()
+{
+    return scalarInt(QStringLiteral("select count(id) FROM examOutline "), {}, 0);
+}
+
+int SqliteClass::getCategoryLastTime(QDateTime &time, int cateId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select max(c.userTime) from tCate a, tCateList b, tQue c where a.cateId = b.cateId "
+                                    "and b.cateListId = c.cateListId and  a.cateId = ? and c.userStatus != '0' and "
+                                    "c.IsDel != '1'"),
+                  {cateId}))
+        return -1;
+    if (q.next())
+        time = SqlText::parseTime(q.value(0));
+    return 0;
+}
+
+int SqliteClass::getCategoryStatistics(SqliteData *&record, int cateId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select c.cateId, c.cateName, c.ord, %1 from tCate c where c.cateId = ? order by c.ord")
+                         .arg(kChapterCounts),
+                  {cateId}))
+        return -1;
+    if (!q.next()) {
+        record = nullptr; // no such chapter: the caller gets no record
+        return 0;
+    }
+    record = new SqliteData;
+    record->text[0] = q.value(0).toString();
+    record->text[1] = q.value(1).toString();
+    record->text[2] = QString::number(q.value(3).toInt());
+    record->text[3] = QString::number(q.value(4).toInt());
+    record->text[4] = QString::number(q.value(5).toInt());
+    record->time = SqlText::parseTime(q.value(6));
+    return 0;
+}
+
+int SqliteClass::getRecentCategories(QList<SqliteData *> &list)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!runQuery(q, QStringLiteral("select max(c.userTime),a.cateId,a.cateName,c.queId, a.faId from tCate a,tCateList "
+                                    "b,tQue c where a.cateId = b.cateId and b.cateListId = c.cateListId and "
+                                    "c.userStatus != '0' and c.IsDel != '1' group by a.cateId order by c.userTime desc")))
+        return -1;
+    int rows = 0;
+    while (q.next() && ++rows <= 11) {
+        auto *record = new SqliteData;
+        record->time = SqlText::parseTime(q.value(0));
+        record->text[0] = q.value(1).toString();
+        record->text[1] = q.value(2).toString();
+        record->text[2] = q.value(3).toString();
+        record->text[3] = q.value(4).toString();
+        list.append(record);
+    }
+    return 0;
+}
+
+int SqliteClass::getQuestionTypeIds(QList<int> &ids)
+{
+    QList<int> found;
+    {
+        SqlLock lock(this);
+        QSqlQuery q(database());
+        if (!runQuery(q, QStringLiteral("select DISTINCT (a.queTypeId),b.queTypeName from tCateList a,tQueType b where "
+                                        "a.queTypeId = b.queTypeId ORDER BY a.queTypeId ")))
+            return -1;
+        while (q.next())
+            found << q.value(0).toInt();
+    }
+    // The first 3 or 4 found moves to the end (only that one).
+    for (int i = 0; i < found.size(); ++i) {
+        if (found.at(i) == 3 || found.at(i) == 4) {
+            found.append(found.takeAt(i));
+            break;
+        }
+    }
+    ids += found;
+    return 0;
+}
+
+int SqliteClass::countQuestionsPerType(QList<int> &counts, int cateId)
+{
+    QList<int> types;
+    if (getQuestionTypeIds(types) < 0)
+        return -1;
+    for (int type : types) {
+        const int count = countCategoryQuestionsOfType(cateId, type);
+        if (count < 0)
+            return -1;
+        counts.append(count);
+    }
+    return 0;
+}
+
+bool SqliteClass::hasQuestionType(int queTypeId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select queTypeId from tCateList where queTypeId= ?"), {queTypeId})) {
+        qDebug() << lastErrorText();
+        return true;
+    }
+    return q.next() && q.value(0).toInt() != 0;
+}
+
+int SqliteClass::getQuestionTypeMemo(QString &memo, int queTypeId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select memo from tQueType where queTypeId = ?"), {queTypeId}))
+        return -1;
+    if (q.next())
+        memo = q.value(0).toString();
+    return 0;
+}
+
+int SqliteClass::setExamCount(int queTypeId, int count)
+{
+    return execSql(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId});
+}
+
+int SqliteClass::setCategoryChosen(int cateId, int choose)
+{
+    return execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(choose), cateId});
+}
+
+int SqliteClass::cleanUpCategoryTree()
+{
+    // The whole tree is read once and judged in memory: the same decisions as one parent
+    // lookup and one child count per chapter, on the tree as it was before any deletion.
+    QList<int> ids;
+    QHash<int, int> parentOfId; // first row of each id
+    QHash<int, int> children;
+    {
+        SqlLock lock(this);
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!runQuery(q, QStringLiteral("select cateId, faId from tCate order by rowid"))) {
+            qDebug() << lastErrorText();
+            return -1;
+        }
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            const int parent = q.value(1).toInt();
+            ids << id;
+            if (!parentOfId.contains(id))
+                parentOfId.insert(id, parent);
+            children[parent] += 1;
+        }
+    }
+    QList<int> marked;
+    for (int id : qAsConst(ids)) {
+        const int parent = parentOfId.value(id, 0);
+        if (parent == 0) {
+            if (children.value(id) == 0) {
+                qDebug() << "delete:cateId" << id;
+                marked << id;
+            }
+            continue;
+        }
+        if (!parentOfId.contains(parent)) {
+            marked << id;
+            continue;
+        }
+        const int grand = parentOfId.value(parent);
+        if (grand == 0) {
+            if (children.value(id) == 0) {
+                qDebug() << "delete:cateId" << id;
+                marked << id;
+            }
+            continue;
+        }
+        if (!parentOfId.contains(grand) || parentOfId.value(grand) != 0)
+            marked << id;
+    }
+    for (int id : qAsConst(marked)) {
+        if (execSql(QStringLiteral("delete  from tCate where cateId=? "), {id}) < 0) {
+            qDebug() << lastErrorText();
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int SqliteClass::deleteOrphanRows(int kind)
+{
+    QString statement;
+    if (kind == 1)
+        statement = QStringLiteral("delete from tCateList where cateId not in (select cateId from tCate )");
+    else if (kind == 2)
+        statement = QStringLiteral("delete from tQueOpt where queId in (select a.queId from tQue as a left join "
+                                   "tCateList as b on a.cateListId=b.cateListId where b.cateId is null)");
+    else if (kind == 3)
+        statement = QStringLiteral("delete from tQue where queId in (select a.queId from tQue as a left join tCateList "
+                                   "as b on a.cateListId=b.cateListId where b.cateId is null)");
+    if (statement.isEmpty()) {
+        setLastErrorText(QStringLiteral(":no statement for kind %1").arg(kind));
+        qDebug() << lastErrorText();
+        return -1;
+    }
+    if (execSql(statement) < 0) {
+        qDebug() << lastErrorText();
+        return -1;
+    }
+    return 0;
+}
+
+int SqliteClass::getExamOutlineEntries(QList<ExamOutlineData *> &list, const QString &idPattern)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select * FROM examOutline WHERE id LIKE ?"), {SqlText::text(idPattern)}))
+        return -1;
+    while (q.next()) {
+        auto *entry = new ExamOutlineData;
+        entry->title = q.value(1).toString();
+        entry->id = q.value(0).toString();
+        entry->content = q.value(2).toString();
+        list.append(entry);
+    }
+    return 0;
+}
+
+int SqliteClass::getExamOutlineContent(QString &content, const QString &id)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select  content FROM examOutline WHERE id LIKE ?"), {SqlText::text(id)}))
+        return -1;
+    if (q.next())
+        content = q.value(0).toString();
+    return 0;
+}
+
+int SqliteClass::getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select tId,tagName from kTags where treeId=?"), {treeId})) {
+        qDebug() << lastErrorText();
+        return -1;
+    }
+    while (q.next()) {
+        ids.append(q.value(0).toInt());
+        names.append(q.value(1).toString());
+    }
+    return 0;
+}
+
+int SqliteClass::getKnowledgeTags(int treeId, int *, QStringList &names, QList<int> &ids)
+{
+    return getKnowledgeTags(treeId, names, ids);
+}

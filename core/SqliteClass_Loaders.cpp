@@ -1,0 +1,472 @@
+// Questions for practice and for the record lists: a chapter page, quick recitation, the
+// wrong-answer, done, favourite and note lists, the keyword search, options and the stored
+// state of one question.
+//
+// Records are collected under the lock, one statement (or short batch) at a time, and handed
+// on after the lock is released: to the run's DataDelivery when a worker runs the loader,
+// else through the SqliteClass signal.
+
+#include "SqliteClass.h"
+
+#include <QSqlQuery>
+
+#include "DataDelivery.h"
+#include "SqliteClass_p.h"
+
+namespace {
+// Bound values per statement when options are read for many questions at once.
+const int kOptionBatch = 400;
+
+QString placeholders(int n)
+{
+    QString list;
+    list.reserve(n * 2);
+    for (int i = 0; i < n; ++i)
+        list += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return list;
+}
+} // namespace
+
+QuestionTypeInfo *SqliteClass::typeInfoLocked(int queTypeId) const
+{
+    return m_questionTypes.value(queTypeId, nullptr);
+}
+
+int SqliteClass::loadOptions(QList<OptionData *> *list, int queId, const QString &bank)
+{
+    if (!list)
+        return -1;
+    if (!SqlText::isPlainIdentifier(bank)) {
+        setLastErrorText(QStringLiteral("loadOptions:%1").arg(bank));
+        return -1;
+    }
+    SqlLock lock(this);
+    QSqlQuery *q = runCached(QStringLiteral("select optId,optName,optText from %1QueOpt where queId = ? order by rowid").arg(bank),
+                             {queId});
+    if (!q)
+        return -1;
+    SqlText::Finish finish(q);
+    while (q->next()) {
+        auto *option = new OptionData;
+        option->optId = q->value(0).toInt();
+        option->queId = queId;
+        option->optName = q->value(1).toString();
+        option->optText = q->value(2).toString();
+        list->append(option);
+    }
+    return 0;
+}
+
+int SqliteClass::loadOptions(QList<OptionData *> &list, int queId)
+{
+    return loadOptions(&list, queId, QStringLiteral("t"));
+}
+
+int SqliteClass::loadOptions(QList<OptionData *> *list, int queId)
+{
+    return loadOptions(list, queId, QStringLiteral("t"));
+}
+
+int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank)
+{
+    if (!SqlText::isPlainIdentifier(bank)) {
+        setLastErrorText(QStringLiteral("loadOptions:%1").arg(bank));
+        return -1;
+    }
+    QHash<int, QList<QuestionData *>> byId;
+    QList<int> ids;
+    for (QuestionData *question : questions) {
+        if (!byId.contains(question->queId))
+            ids << question->queId;
+        byId[question->queId] << question;
+    }
+    for (int start = 0; start < ids.size(); start += kOptionBatch) {
+        const int n = qMin(kOptionBatch, ids.size() - start);
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values << ids.at(start + i);
+        const QString statement = QStringLiteral("select optId,optName,optText,queId from %1QueOpt where queId in (%2) "
+                                                 "order by queId, rowid")
+                                      .arg(bank, placeholders(n));
+        SqlLock lock(this);
+        // Page-sized lists keep their prepared statement; longer ones are prepared each time.
+        QSqlQuery plain(database());
+        QSqlQuery *q = nullptr;
+        if (n <= 64) {
+            q = runCached(statement, values);
+        } else {
+            plain.setForwardOnly(true);
+            if (runQuery(plain, statement, values))
+                q = &plain;
+        }
+        if (!q)
+            return -1;
+        SqlText::Finish finish(q);
+        while (q->next()) {
+            const int queId = q->value(3).toInt();
+            const int optId = q->value(0).toInt();
+            const QString name = q->value(1).toString();
+            const QString text = q->value(2).toString();
+            for (QuestionData *question : byId.value(queId)) {
+                auto *option = new OptionData;
+                option->optId = optId;
+                option->queId = queId;
+                option->optName = name;
+                option->optText = text;
+                question->options.append(option);
+            }
+        }
+    }
+    return 0;
+}
+
+int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery *delivery)
+{
+    QList<MainQuestion *> page;
+    QList<QuestionData *> questions;
+    {
+        SqlLock lock(this);
+        QSqlQuery *query = runCached(
+            QStringLiteral("select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,"
+                           "tQue.answer,tQue.IsDel,tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,"
+                           "tQue.userStatus,tQue.cateListId  from tCateList ,tQue where tCateList.cateId = ? "
+                           "and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
+                           "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?"),
+            {cateId, qMax(0, first), count});
+        if (!query)
+            return -1;
+        SqlText::Finish finish(query);
+        QSqlQuery &q = *query;
+        while (q.next()) {
+            auto *group = new MainQuestion;
+            group->cateId = cateId;
+            group->queTypeId = q.value(0).toInt();
+            group->publicQueText = q.value(1).toString();
+            group->cateListId = q.value(11).toInt();
+            group->typeInfo = typeInfoLocked(group->queTypeId);
+            auto *question = new QuestionData;
+            question->queId = q.value(2).toInt();
+            question->queText = q.value(3).toString();
+            question->answer = q.value(4).toString();
+            question->isDel = q.value(5).toInt() != 0;
+            question->userNote = q.value(6).toString();
+            question->userFav = q.value(7).toInt() != 0;
+            question->prompt = q.value(8).toString();
+            question->userAnswer = q.value(9).toString();
+            question->userStatus = q.value(10).toInt();
+            group->questions.append(question);
+            page.append(group);
+            questions.append(question);
+        }
+    }
+    if ((delivery && delivery->isCancelled()) || loadOptionsOf(questions, QStringLiteral("t")) < 0) {
+        qDeleteAll(page);
+        return delivery && delivery->isCancelled() ? cancelled() : -1;
+    }
+    if (delivery)
+        delivery->deliverCategoryPage(page, first, count);
+    else
+        emit sendQuestionBycateIdBycount(page, first, count);
+    return 0;
+}
+
+int SqliteClass::loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateListId, int blankAnswers)
+{
+    if (!list)
+        return -1;
+    QList<QuestionData *> loaded;
+    {
+        SqlLock lock(this);
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!runQuery(q,
+                      QStringLiteral("select tQue.queId,tQue.queText,tQue.answer,tQue.IsDel,tQue.userNote,"
+                                     "tQue.userStatus,tQue.userAnswer,tQue.userTime,tQue.userFav,tQue.prompt from tQue "
+                                     "where tQue.cateListId = ? and tQue.IsDel != '1' order by ord"),
+                      {cateListId}))
+            return -1;
+        while (q.next()) {
+            auto *question = new QuestionData;
+            question->queId = q.value(0).toInt();
+            question->cateListId = cateListId;
+            question->queText = q.value(1).toString();
+            question->answer = q.value(2).toString();
+            question->isDel = q.value(3).toInt() != 0;
+            question->userNote = q.value(4).toString();
+            question->userStatus = q.value(5).toInt();
+            question->userAnswer = blankAnswers == 1 ? QStringLiteral("") : q.value(6).toString();
+            question->userTime = SqlText::parseTime(q.value(7));
+            question->userFav = q.value(8).toInt() != 0;
+            question->prompt = q.value(9).toString();
+            loaded.append(question);
+        }
+    }
+    if (loadOptionsOf(loaded, QStringLiteral("t")) < 0) {
+        qDeleteAll(loaded);
+        return -1;
+    }
+    list->append(loaded);
+    return 0;
+}
+
+int SqliteClass::loadQuickQuestions(int cateId, DataDelivery *delivery)
+{
+    struct GroupRow {
+        int cateListId;
+        int queTypeId;
+        QString stem;
+    };
+    QList<GroupRow> groups;
+    {
+        SqlLock lock(this);
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!runQuery(q, QStringLiteral("select * from tCateList where cateId = ? order by ord"), {cateId}))
+            return -1;
+        while (q.next())
+            groups.append({q.value(0).toInt(), q.value(2).toInt(), q.value(3).toString()});
+    }
+    for (const GroupRow &row : qAsConst(groups)) {
+        if (delivery && delivery->isCancelled())
+            return cancelled();
+        auto *group = new MainQuestion;
+        group->cateListId = row.cateListId;
+        group->cateId = cateId;
+        group->queTypeId = row.queTypeId;
+        group->publicQueText = row.stem;
+        QuestionTypeInfo *info = nullptr;
+        getQuestionType(info, row.queTypeId);
+        group->typeInfo = info;
+        // Every group keeps its stored answers (the recitation shows them beside the right ones).
+        if (loadGroupQuestionsOfList(&group->questions, row.cateListId, 0) < 0) {
+            delete group;
+            return -1;
+        }
+        if (delivery)
+            delivery->deliverQuickQuestion(group);
+        else
+            emit sendQuickQuestion(group);
+    }
+    return 0;
+}
+
+int SqliteClass::loadRecordList(RecordList kind, DataDelivery *delivery)
+{
+    // One statement over the questions joined with their group: the group's type and stem
+    // come with each row. Options are left to the page (the question the user opens).
+    QString condition;
+    switch (kind) {
+    case RecordList::Wrong:
+        condition = QStringLiteral("a.userStatus = '2'");
+        break;
+    case RecordList::Done:
+        condition = QStringLiteral("a.userStatus != '0'");
+        break;
+    case RecordList::Favourite:
+        condition = QStringLiteral("a.userFav = '1'");
+        break;
+    case RecordList::Noted:
+        condition = QStringLiteral("a.userNote != ''");
+        break;
+    }
+    QList<MainQuestion *> records;
+    {
+        SqlLock lock(this);
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!runQuery(q,
+                      QStringLiteral("select a.queId,a.queText,a.answer,a.IsDel,a.userNote,a.userAnswer,a.userTime,"
+                                     "a.userFav,a.cateListId,a.prompt,a.userStatus,b.publicQueText,b.queTypeId  from tQue "
+                                     "a, tCateList b where %1 and a.cateListId = b.cateListId and a.IsDel != '1' order by "
+                                     "a.userTime")
+                          .arg(condition)))
+            return -1;
+        while (q.next()) {
+            auto *group = new MainQuestion;
+            auto *question = new QuestionData;
+            question->queId = q.value(0).toInt();
+            question->queText = q.value(1).toString();
+            question->answer = q.value(2).toString();
+            question->isDel = q.value(3).toInt() != 0;
+            question->userNote = q.value(4).toString();
+            question->userTime = SqlText::parseTime(q.value(6));
+            question->prompt = q.value(9).toString();
+            const QString stem = q.value(11).toString();
+            switch (kind) {
+            case RecordList::Wrong:
+                question->userAnswer = QStringLiteral("");
+                question->userFav = q.value(7).toInt() != 0;
+                question->publicQueText = stem;
+                break;
+            case RecordList::Done:
+                question->userAnswer = QStringLiteral("");
+                question->userFav = q.value(7).toInt() != 0;
+                question->userStatus = q.value(10).toInt();
+                break;
+            case RecordList::Favourite:
+                question->userAnswer = q.value(5).toString();
+                question->userFav = true;
+                question->publicQueText = stem;
+                break;
+            case RecordList::Noted:
+                question->userAnswer = q.value(5).toString();
+                question->userFav = q.value(7).toInt() != 0;
+                question->publicQueText = stem;
+                break;
+            }
+            group->queTypeId = q.value(12).toInt();
+            group->typeInfo = typeInfoLocked(group->queTypeId);
+            group->publicQueText = stem;
+            group->questions.append(question);
+            records.append(group);
+        }
+    }
+    for (int i = 0; i < records.size(); ++i) {
+        if (delivery && delivery->isCancelled()) {
+            qDeleteAll(records.mid(i));
+            return cancelled();
+        }
+        MainQuestion *record = records.at(i);
+        if (delivery) {
+            DataDelivery::ListKind listKind = DataDelivery::ListKind::Wrong;
+            if (kind == RecordList::Done)
+                listKind = DataDelivery::ListKind::Done;
+            else if (kind == RecordList::Favourite)
+                listKind = DataDelivery::ListKind::Favourite;
+            else if (kind == RecordList::Noted)
+                listKind = DataDelivery::ListKind::Noted;
+            delivery->deliverListQuestion(listKind, i, record);
+            continue;
+        }
+        switch (kind) {
+        case RecordList::Wrong:
+            emit sendErrorQuestion(i, record);
+            break;
+        case RecordList::Done:
+            emit sendNewKnowQuestion(i, record);
+            break;
+        case RecordList::Favourite:
+            emit sendCollectoQuestion(i, record);
+            break;
+        case RecordList::Noted:
+            emit sendNoteQuestion(i, record);
+            break;
+        }
+    }
+    return 0;
+}
+
+int SqliteClass::loadWrongQuestions(DataDelivery *delivery)
+{
+    return loadRecordList(RecordList::Wrong, delivery);
+}
+
+int SqliteClass::loadDoneQuestions(DataDelivery *delivery)
+{
+    return loadRecordList(RecordList::Done, delivery);
+}
+
+int SqliteClass::loadFavouriteQuestions(DataDelivery *delivery)
+{
+    return loadRecordList(RecordList::Favourite, delivery);
+}
+
+int SqliteClass::loadNotedQuestions(DataDelivery *delivery)
+{
+    return loadRecordList(RecordList::Noted, delivery);
+}
+
+int SqliteClass::getGroupInfo(QuestionTypeInfo **typeInfo, int cateListId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q, QStringLiteral("select queTypeId,publicQueText from tCateList where cateListId=?"), {cateListId}))
+        return -1;
+    QuestionTypeInfo *found = nullptr;
+    while (q.next())
+        found = typeInfoLocked(q.value(0).toInt());
+    if (typeInfo)
+        *typeInfo = found; // null when the group or its type is unknown
+    return 0;
+}
+
+int SqliteClass::getAnswerState(QuestionData *&question, int queId)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    if (!runQuery(q,
+                  QStringLiteral("select answer,userAnswer,userStatus,userNote,userFav  from tQue where queId = ? and "
+                                 "IsDel != '1' "),
+                  {queId}))
+        return -1;
+    question = new QuestionData;
+    question->queId = queId;
+    if (q.next()) {
+        question->answer = q.value(0).toString();
+        question->userAnswer = q.value(1).toString();
+        question->userStatus = q.value(2).toInt();
+        question->userNote = q.value(3).toString();
+        question->userFav = q.value(4).toInt() != 0;
+        q.finish();
+        if (loadOptions(&question->options, queId, QStringLiteral("t")) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+int SqliteClass::getAnswerState(QuestionData **question, int queId)
+{
+    if (!question)
+        return -1;
+    return getAnswerState(*question, queId);
+}
+
+int SqliteClass::searchQuestions(const QString &keyword, QList<SqliteData *> *hits, DataDelivery *delivery)
+{
+    if (!hits)
+        return -1;
+    // The keyword is found literally (%, _ and \ escaped), in question id order, a batch of
+    // rows at a time so that the lock is never held for the whole scan.
+    const QString pattern = SqlText::containsPattern(keyword);
+    const QString statement = QStringLiteral(
+        "select a.cateName, c.queText, d.queTypeId,a.cateId, b.publicQueText,c.queId,c.prompt from tCate a, "
+        "tCateList b, tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = c.cateListId and b.queTypeId = "
+        "d.queTypeId and  c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' and c.queId > ? order by c.queId limit ?");
+    const int batch = 5000;
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (;;) {
+        if (delivery && delivery->isCancelled())
+            return cancelled();
+        int rows = 0;
+        SqlLock lock(this);
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!runQuery(q, statement, {pattern, last, batch}))
+            return -1;
+        while (q.next()) {
+            auto *hit = new SqliteData;
+            hit->text[0] = q.value(0).toString();
+            hit->text[1] = q.value(1).toString();
+            const int type = q.value(2).toInt();
+            const QuestionTypeInfo *info = typeInfoLocked(type);
+            hit->text[2] = info ? info->queTypeName : QStringLiteral("");
+            hit->text[3] = q.value(3).toString();
+            hit->text[4] = q.value(4).toString();
+            hit->text[5] = q.value(5).toString();
+            hit->text[6] = QString::number(type);
+            hit->text[7] = q.value(6).toString();
+            last = q.value(5).toLongLong();
+            hits->append(hit);
+            ++rows;
+        }
+        if (rows < batch)
+            break;
+    }
+    return 0;
+}
+
+int SqliteClass::searchQuestions(const QString &keyword, QList<SqliteData *> &hits)
+{
+    return searchQuestions(keyword, &hits, nullptr);
+}

@@ -1,0 +1,320 @@
+// Practice and list loaders: chapter pages, quick recitation, record lists, search, options,
+// the stored state of one question.
+
+#include <QtTest>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "DataFixture.h"
+#include "SqliteClass.h"
+
+using DataFixture::exec;
+
+namespace {
+QList<int> idsOf(const QList<MainQuestion *> &records)
+{
+    QList<int> ids;
+    for (const MainQuestion *r : records)
+        for (const QuestionData *q : r->questions)
+            ids << q->queId;
+    return ids;
+}
+} // namespace
+
+class tst_DataLoaders : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SqliteClass *db = nullptr;
+    int m_copy = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        db = SqliteClass::getSqliteClass();
+    }
+
+    void init()
+    {
+        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
+                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
+                 2);
+    }
+
+    void cleanupTestCase() { db->closeDatabase(); }
+
+    void categoryPage_data()
+    {
+        QTest::addColumn<int>("cateId");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("questions");
+        QTest::newRow("first page: type order, stem group consecutive") << 3 << 0 << 3 << QList<int>{1, 2, 3};
+        QTest::newRow("second page, deleted skipped") << 3 << 3 << 3 << QList<int>{4, 6};
+        QTest::newRow("page beyond the end") << 3 << 5 << 3 << QList<int>{};
+        QTest::newRow("matching group") << 4 << 0 << 10 << QList<int>{7, 8, 9};
+        QTest::newRow("chapter without questions") << 1 << 0 << 10 << QList<int>{};
+        QTest::newRow("unknown type kept, deleted group gone") << 9 << 0 << 10 << QList<int>{11, 12};
+    }
+
+    void categoryPage()
+    {
+        QFETCH(int, cateId);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        QFETCH(QList<int>, questions);
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='C', userNote='记', userFav='1' where queId=2")));
+        QSignalSpy spy(db, &SqliteClass::sendQuestionBycateIdBycount);
+        QCOMPARE(db->loadCategoryPage(cateId, first, count), 0);
+        QCOMPARE(spy.count(), 1);
+        const auto page = spy.at(0).at(0).value<QList<MainQuestion *>>();
+        QCOMPARE(spy.at(0).at(1).toInt(), first);
+        QCOMPARE(spy.at(0).at(2).toInt(), count);
+        QCOMPARE(idsOf(page), questions);
+        for (const MainQuestion *r : page) {
+            QCOMPARE(r->questions.size(), 1);
+            QCOMPARE(r->cateId, cateId);
+            const QuestionData *q = r->questions.first();
+            if (q->queId >= 2 && q->queId <= 4) {
+                QCOMPARE(r->queTypeId, 3);
+                QCOMPARE(r->publicQueText, QStringLiteral("病例一"));
+                QCOMPARE(r->cateListId, 2);
+                QVERIFY(r->typeInfo && r->typeInfo->queTypeName == QStringLiteral("A3型题"));
+                QCOMPARE(q->options.size(), 3);
+            }
+            if (q->queId == 2) {
+                QCOMPARE(q->userStatus, 2);
+                QCOMPARE(q->userAnswer, QStringLiteral("C"));
+                QCOMPARE(q->userNote, QStringLiteral("记"));
+                QVERIFY(q->userFav);
+                QCOMPARE(q->options.first()->optText, QStringLiteral("甲A"));
+                QCOMPARE(q->options.first()->queId, 2);
+            }
+            if (q->queId == 12)
+                QVERIFY(!r->typeInfo);
+            if (q->queId == 6) {
+                QStringList letters;
+                for (const OptionData *o : q->options)
+                    letters << o->optName;
+                QCOMPARE(letters, QStringList({"A", "B", "C", "D", "E"}));
+            }
+        }
+        qDeleteAll(page);
+    }
+
+    void categoryPageFailure()
+    {
+        QVERIFY(exec(QStringLiteral("alter table tQueOpt rename to tQueOptGone")));
+        QSignalSpy spy(db, &SqliteClass::sendQuestionBycateIdBycount);
+        QCOMPARE(db->loadCategoryPage(3, 0, 10), -1);
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(db->lastErrorText().contains(QStringLiteral("tQueOpt")));
+    }
+
+    void quickRecitation()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer='X' where queId in (1, 2, 6)")));
+        QSignalSpy spy(db, &SqliteClass::sendQuickQuestion);
+        QCOMPARE(db->loadQuickQuestions(3), 0);
+        QCOMPARE(spy.count(), 4); // four groups in ord order, the deleted one empty
+        QList<int> sizes;
+        for (const QList<QVariant> &args : spy) {
+            auto *group = args.at(0).value<MainQuestion *>();
+            sizes << group->questions.size();
+            QCOMPARE(group->cateId, 3);
+            for (const QuestionData *q : group->questions) {
+                if (q->queId == 1 || q->queId == 2 || q->queId == 6)
+                    QCOMPARE(q->userAnswer, QStringLiteral("X")); // every group keeps its answers
+                QVERIFY(!q->options.isEmpty());
+                QCOMPARE(q->cateListId, group->cateListId);
+            }
+            delete group;
+        }
+        QCOMPARE(sizes, QList<int>({1, 3, 0, 1}));
+    }
+
+    void recordLists_data()
+    {
+        QTest::addColumn<int>("list"); // 0 wrong, 1 done, 2 favourite, 3 noted
+        QTest::addColumn<QList<int>>("questions");
+        QTest::addColumn<bool>("answerKept");
+        QTest::addColumn<bool>("statusKept");
+        QTest::addColumn<bool>("stemOnQuestion");
+        QTest::newRow("wrong") << 0 << QList<int>{7, 2} << false << false << true;
+        QTest::newRow("done") << 1 << QList<int>{8, 7, 2, 12} << false << true << false;
+        QTest::newRow("favourites") << 2 << QList<int>{8, 12} << true << false << true;
+        QTest::newRow("notes") << 3 << QList<int>{8, 12} << true << false << true;
+    }
+
+    void recordLists()
+    {
+        QFETCH(int, list);
+        QFETCH(QList<int>, questions);
+        QFETCH(bool, answerKept);
+        QFETCH(bool, statusKept);
+        QFETCH(bool, stemOnQuestion);
+        // Answer times order the lists; deleted questions (5) never appear.
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='A', userTime='2026-01-03 00:00:00:000' where queId=2")));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='B', userTime='2026-01-02 00:00:00:000' where queId=7")));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userAnswer='A', userTime='2026-01-01 00:00:00:000', userFav='1', userNote='n8' where queId=8")));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='1', userAnswer='Z', userTime='2026-01-04 00:00:00:000', userFav='1', userNote='n12' where queId=12")));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='A', userTime='2025-01-01 00:00:00:000', userFav='1', userNote='n5' where queId=5")));
+        QVERIFY(exec(QStringLiteral("update tQue set userNote='' where queId=1")));
+
+        QScopedPointer<QSignalSpy> spy;
+        int result = 0;
+        switch (list) {
+        case 0:
+            spy.reset(new QSignalSpy(db, &SqliteClass::sendErrorQuestion));
+            result = db->loadWrongQuestions();
+            break;
+        case 1:
+            spy.reset(new QSignalSpy(db, &SqliteClass::sendNewKnowQuestion));
+            result = db->loadDoneQuestions();
+            break;
+        case 2:
+            spy.reset(new QSignalSpy(db, &SqliteClass::sendCollectoQuestion));
+            result = db->loadFavouriteQuestions();
+            break;
+        default:
+            spy.reset(new QSignalSpy(db, &SqliteClass::sendNoteQuestion));
+            result = db->loadNotedQuestions();
+            break;
+        }
+        QCOMPARE(result, 0);
+        QList<int> ids;
+        for (int i = 0; i < spy->count(); ++i) {
+            QCOMPARE(spy->at(i).at(0).toInt(), i);
+            auto *record = spy->at(i).at(1).value<MainQuestion *>();
+            QCOMPARE(record->questions.size(), 1);
+            const QuestionData *q = record->questions.first();
+            ids << q->queId;
+            QVERIFY(q->options.isEmpty());
+            QVERIFY(q->userTime.isValid());
+            QCOMPARE(q->userAnswer.isEmpty(), !answerKept);
+            if (list == 2)
+                QVERIFY(q->userFav);
+            if (q->queId == 8) {
+                QCOMPARE(record->queTypeId, 7);
+                QCOMPARE(record->publicQueText, QStringLiteral("配伍"));
+                QVERIFY(record->typeInfo);
+                QCOMPARE(q->publicQueText, stemOnQuestion ? QStringLiteral("配伍") : QString());
+                QCOMPARE(q->userStatus, statusKept ? 3 : 0);
+                QCOMPARE(q->userNote, QStringLiteral("n8"));
+            }
+            if (q->queId == 12) {
+                QCOMPARE(record->queTypeId, 99); // type unknown to the map: no type record
+                QVERIFY(!record->typeInfo);
+            }
+            delete record;
+        }
+        QCOMPARE(ids, questions);
+    }
+
+    void groupInfoAndOptions()
+    {
+        QuestionTypeInfo *info = reinterpret_cast<QuestionTypeInfo *>(0x1);
+        QCOMPARE(db->getGroupInfo(&info, 2), 0);
+        QVERIFY(info && info->queTypeId == 3);
+        QCOMPARE(db->getGroupInfo(&info, 9999), 0);
+        QVERIFY(!info);
+
+        QList<OptionData *> options;
+        QCOMPARE(db->loadOptions(&options, 1), 0);
+        QCOMPARE(options.size(), 4);
+        QCOMPARE(options.at(1)->optName, QStringLiteral("B"));
+        QCOMPARE(options.at(1)->optText, QStringLiteral("选项1B"));
+        QCOMPARE(db->loadOptions(options, 9999), 0);
+        QCOMPARE(options.size(), 4);
+        qDeleteAll(options);
+    }
+
+    void answerState()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='C', userNote='记', userFav='1' where queId=1")));
+        QuestionData *q = nullptr;
+        QCOMPARE(db->getAnswerState(q, 1), 0);
+        QVERIFY(q);
+        QCOMPARE(q->queId, 1);
+        QCOMPARE(q->answer, QStringLiteral("B"));
+        QCOMPARE(q->userAnswer, QStringLiteral("C"));
+        QCOMPARE(q->userStatus, 2);
+        QCOMPARE(q->userNote, QStringLiteral("记"));
+        QVERIFY(q->userFav);
+        QCOMPARE(q->options.size(), 4);
+        delete q;
+        q = nullptr;
+        QCOMPARE(db->getAnswerState(&q, 5), 0); // deleted: a fresh record with the id only
+        QVERIFY(q);
+        QCOMPARE(q->queId, 5);
+        QVERIFY(q->answer.isEmpty());
+        QVERIFY(q->options.isEmpty());
+        delete q;
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QList<int>>("questions");
+        QTest::newRow("quote is found") << "'引号'" << QList<int>{7};
+        QTest::newRow("percent is literal") << "50%" << QList<int>{7};
+        QTest::newRow("percent alone") << "%" << QList<int>{7};
+        QTest::newRow("underscore is literal") << "%_" << QList<int>{7};
+        QTest::newRow("underscore matches no other character") << "题_" << QList<int>{};
+        QTest::newRow("backslash") << "\\" << QList<int>{};
+        QTest::newRow("plain word") << "共用题" << QList<int>{2, 3, 4};
+        QTest::newRow("deleted questions are not found") << "删" << QList<int>{};
+        QTest::newRow("empty keyword: every live question of a known type")
+            << "" << QList<int>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11};
+    }
+
+    void search()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QList<int>, questions);
+        QList<SqliteData *> hits;
+        QCOMPARE(db->searchQuestions(keyword, hits), 0);
+        QList<int> ids;
+        for (const SqliteData *hit : hits)
+            ids << hit->text[5].toInt();
+        QCOMPARE(ids, questions);
+        for (const SqliteData *hit : hits) {
+            if (hit->text[5] == QLatin1String("7")) {
+                QCOMPARE(hit->text[0], QStringLiteral("第二节"));
+                QCOMPARE(hit->text[1], QStringLiteral("比例为50%_的'引号'题"));
+                QCOMPARE(hit->text[2], QStringLiteral("A1型题"));
+                QCOMPARE(hit->text[3], QStringLiteral("4"));
+                QCOMPARE(hit->text[6], QStringLiteral("1"));
+            }
+            if (hit->text[5] == QLatin1String("2"))
+                QCOMPARE(hit->text[4], QStringLiteral("病例一"));
+            if (hit->text[5] == QLatin1String("1"))
+                QCOMPARE(hit->text[7], QStringLiteral("脾主运化"));
+        }
+        qDeleteAll(hits);
+    }
+
+    void searchBeyondOneBatch()
+    {
+        // More hits than one batch of rows: every one comes, once, in question order.
+        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 6100) "
+                                    "insert into tQue (queId, cateListId, queText, answer, prompt, ord, IsDel, userStatus, "
+                                    "userFav) select 100 + i, 1, '批量题' || i, 'A', '', i, '0', '0', '0' from n")));
+        QList<SqliteData *> hits;
+        QCOMPARE(db->searchQuestions(QStringLiteral("批量"), &hits), 0);
+        QCOMPARE(hits.size(), 6100);
+        QCOMPARE(hits.first()->text[5], QStringLiteral("101"));
+        QCOMPARE(hits.last()->text[5], QStringLiteral("6200"));
+        qDeleteAll(hits);
+        hits.clear();
+        QVERIFY(exec(QStringLiteral("drop table tQueType")));
+        QCOMPARE(db->searchQuestions(QStringLiteral("x"), &hits), -1);
+        QVERIFY(hits.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_DataLoaders)
+#include "tst_data_loaders.moc"

@@ -1,0 +1,307 @@
+// Exam paper drawing from every source, and the paper, knowledge-tree and lesson catalogues.
+
+#include <QtTest>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "DataFixture.h"
+#include "ExamSectionData.h"
+#include "SqliteClass.h"
+
+using DataFixture::exec;
+using DataFixture::scalar;
+
+namespace {
+// Every sendTalkQuesion of a spy: per emission the type and the question ids; frees the records.
+struct Emission {
+    int type;
+    QList<int> ids;
+};
+QList<Emission> takeEmissions(QSignalSpy &spy, bool *allUnanswered = nullptr, QList<bool> *deleted = nullptr)
+{
+    QList<Emission> out;
+    for (const QList<QVariant> &args : spy) {
+        Emission e{args.at(0).toInt(), {}};
+        const auto records = args.at(1).value<QList<MainQuestion *>>();
+        for (const MainQuestion *r : records) {
+            if (r->questions.size() != 1)
+                e.ids << -1;
+            for (const QuestionData *q : r->questions) {
+                e.ids << q->queId;
+                if (allUnanswered && (q->userStatus != 0 || !q->userAnswer.isEmpty() || q->options.isEmpty()))
+                    *allUnanswered = false;
+                if (deleted)
+                    *deleted << q->isDel;
+            }
+        }
+        qDeleteAll(records);
+        out << e;
+    }
+    spy.clear();
+    return out;
+}
+QList<int> sizes(const QList<Emission> &emissions)
+{
+    QList<int> s;
+    for (const Emission &e : emissions)
+        s << e.ids.size();
+    return s;
+}
+} // namespace
+
+class tst_DataPapers : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SqliteClass *db = nullptr;
+    int m_copy = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        db = SqliteClass::getSqliteClass();
+    }
+
+    void init()
+    {
+        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
+                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
+                 2);
+        // Answered questions are drawn unanswered all the same.
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userAnswer='B' where queId in (1, 2, 7)")));
+        QVERIFY(exec(QStringLiteral("update tCate set choose='1' where cateId=3")));
+    }
+
+    void cleanupTestCase() { db->closeDatabase(); }
+
+    void draws_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("id");    // count, or paper / tag id
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int>>("emissionSizes"); // sorted where the order is random
+        QTest::addColumn<int>("distinct");            // distinct questions over all emissions
+
+        QTest::newRow("bank groups: all of them, deleted group empty") << "groups" << 5 << 3 << QList<int>{0, 3} << 3;
+        QTest::newRow("bank groups: count limits") << "groups" << 1 << 3 << QList<int>{-1} << -1;
+        QTest::newRow("bank groups: count 0") << "groups" << 0 << 3 << QList<int>{} << 0;
+        QTest::newRow("bank groups: type without groups") << "groups" << 5 << 4 << QList<int>{} << 0;
+        QTest::newRow("bank questions: one list each") << "questions" << 2 << 1 << QList<int>{1, 1} << 2;
+        QTest::newRow("bank questions: more than there are") << "questions" << 10 << 1 << QList<int>{1, 1, 1} << 3;
+        QTest::newRow("video groups") << "vtgroups" << 5 << 3 << QList<int>{2} << 2;
+        QTest::newRow("video questions") << "vtquestions" << 5 << 1 << QList<int>{1, 1, 1} << 3;
+        QTest::newRow("chosen chapters, single type: no empty record") << "chosen" << 10 << 1 << QList<int>{1} << 1;
+        QTest::newRow("chosen chapters, group type: one list") << "chosen" << 5 << 3 << QList<int>{3} << 3;
+        QTest::newRow("chosen chapters, nothing of the type") << "chosen" << 5 << 7 << QList<int>{0} << 0;
+        QTest::newRow("predicted paper, single type: per group") << "paper" << 1 << 1 << QList<int>{1, 1} << 2;
+        QTest::newRow("predicted paper, group type") << "paper" << 1 << 3 << QList<int>{2} << 2;
+        QTest::newRow("circled paper") << "paper" << 2 << 1 << QList<int>{1} << 1;
+        QTest::newRow("paper without the type") << "paper" << 1 << 6 << QList<int>{} << 0;
+        QTest::newRow("secret paper") << "secret" << 1 << 1 << QList<int>{1} << 1;
+        QTest::newRow("tag, single type: one list, deleted included") << "tag" << 10 << 1 << QList<int>{3} << 3;
+        QTest::newRow("tag, group type: per group") << "tag" << 10 << 3 << QList<int>{3} << 3;
+        QTest::newRow("tag without links: one empty list") << "tag" << 11 << 1 << QList<int>{0} << 0;
+    }
+
+    void draws()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, id);
+        QFETCH(int, type);
+        QFETCH(QList<int>, emissionSizes);
+        QFETCH(int, distinct);
+        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        int result = -2;
+        if (source == QLatin1String("groups"))
+            result = db->selectRandomGroups(id, type);
+        else if (source == QLatin1String("questions"))
+            result = db->selectRandomQuestions(id, type);
+        else if (source == QLatin1String("vtgroups"))
+            result = db->selectRandomVtGroups(id, type);
+        else if (source == QLatin1String("vtquestions"))
+            result = db->selectRandomVtQuestions(id, type);
+        else if (source == QLatin1String("chosen"))
+            result = db->selectRandomChosen(id, type);
+        else if (source == QLatin1String("paper"))
+            result = db->selectPaperQuestions(id, type);
+        else if (source == QLatin1String("secret"))
+            result = db->selectSecretPaperQuestions(id, type);
+        else
+            result = db->selectTagQuestions(id, type);
+        QCOMPARE(result, 0);
+        bool unanswered = true;
+        const QList<Emission> emissions = takeEmissions(spy, &unanswered);
+        QList<int> s = sizes(emissions);
+        std::sort(s.begin(), s.end());
+        if (emissionSizes == QList<int>{-1}) {
+            QCOMPARE(s.size(), 1); // one group of the two
+            return;
+        }
+        QCOMPARE(s, emissionSizes);
+        QSet<int> all;
+        for (const Emission &e : emissions) {
+            QCOMPARE(e.type, type);
+            for (int q : e.ids) {
+                QVERIFY(q > 0);
+                all.insert(q);
+            }
+        }
+        QCOMPARE(all.size(), distinct);
+        QVERIFY(unanswered);
+    }
+
+    void groupRecordsCarryTheGroup()
+    {
+        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QCOMPARE(db->selectRandomChosen(5, 3), 0);
+        const auto records = spy.at(0).at(1).value<QList<MainQuestion *>>();
+        QCOMPARE(records.size(), 3);
+        QList<int> ids;
+        for (const MainQuestion *r : records) {
+            QCOMPARE(r->cateId, 3);
+            QCOMPARE(r->cateListId, 2);
+            QCOMPARE(r->publicQueText, QStringLiteral("病例一"));
+            QVERIFY(r->typeInfo);
+            ids << r->questions.first()->queId;
+        }
+        QCOMPARE(ids, QList<int>({2, 3, 4})); // a group's questions consecutive, in ord order
+        qDeleteAll(records);
+    }
+
+    void papersAreStable()
+    {
+        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QCOMPARE(db->selectPaperQuestions(1, 1), 0);
+        const QList<Emission> first = takeEmissions(spy);
+        QCOMPARE(db->selectPaperQuestions(1, 1), 0);
+        const QList<Emission> second = takeEmissions(spy);
+        QCOMPARE(first.size(), second.size());
+        for (int i = 0; i < first.size(); ++i)
+            QCOMPARE(first.at(i).ids, second.at(i).ids);
+    }
+
+    void tagKeepsDeletedQuestion()
+    {
+        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QCOMPARE(db->selectTagQuestions(10, 1), 0);
+        QList<bool> deleted;
+        const QList<Emission> emissions = takeEmissions(spy, nullptr, &deleted);
+        QCOMPARE(emissions.first().ids, QList<int>({1, 7, 5}));
+        QCOMPARE(deleted, QList<bool>({false, false, true}));
+    }
+
+    void failuresAreReported_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("random groups") << "groups";
+        QTest::newRow("random questions") << "questions";
+        QTest::newRow("chosen groups") << "chosen";
+        QTest::newRow("tag") << "tag";
+    }
+
+    void failuresAreReported()
+    {
+        QFETCH(QString, source);
+        QVERIFY(exec(QStringLiteral("alter table tQueOpt rename to gone")));
+        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        int result = 0;
+        if (source == QLatin1String("groups"))
+            result = db->selectRandomGroups(5, 3);
+        else if (source == QLatin1String("questions"))
+            result = db->selectRandomQuestions(5, 1);
+        else if (source == QLatin1String("chosen"))
+            result = db->selectRandomChosen(5, 3);
+        else
+            result = db->selectTagQuestions(10, 1);
+        QCOMPARE(result, -1);
+        takeEmissions(spy);
+    }
+
+    void paperCatalogue_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("hType");
+        QTest::addColumn<int>("proType");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("plain list") << "ytCate" << 0 << 9 << QStringList{"预测一", "圈题一"};
+        QTest::newRow("title choice 1, predicted") << "ytCate" << 1 << 4 << QStringList{"预测一"};
+        QTest::newRow("title choice 2") << "ytCate" << 2 << 4 << QStringList{};
+        QTest::newRow("secret papers") << "mjCate" << 0 << 0 << QStringList{"密卷一"};
+    }
+
+    void paperCatalogue()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, hType);
+        QFETCH(int, proType);
+        QFETCH(QStringList, names);
+        QList<SqliteData *> list;
+        QCOMPARE(db->getPaperCategories(list, 0, hType, table, proType), 0);
+        QStringList got;
+        for (const SqliteData *r : list)
+            got << r->text[1];
+        QCOMPARE(got, names);
+        qDeleteAll(list);
+    }
+
+    void catalogues()
+    {
+        QList<SqliteData *> list;
+        QCOMPARE(db->getPaperCategories(list, 0, 0, QStringLiteral("ytCate; drop table tQue"), 0), -1);
+        QCOMPARE(db->getKnowledgeNodes(list, 0), 0);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first()->text[2], QStringLiteral("脏腑"));
+        QCOMPARE(list.first()->text[4], QStringLiteral("说明"));
+        qDeleteAll(list);
+        list.clear();
+
+        QVERIFY(exec(QStringLiteral("insert into ytCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (90, 1, 99, '', 9)")));
+        QList<ExamSectionData *> sections;
+        QCOMPARE(db->getPaperQuestionTypes(sections, 1), 0);
+        QCOMPARE(sections.size(), 3);
+        QCOMPARE(sections.at(0)->queTypeId, 1);
+        QCOMPARE(sections.at(0)->caption, QStringLiteral("A1型题"));
+        QCOMPARE(sections.at(0)->description, QStringLiteral("单选说明"));
+        QCOMPARE(sections.at(0)->count, 0);
+        QCOMPARE(sections.at(2)->queTypeId, 99);
+        QVERIFY(sections.at(2)->caption.isEmpty() && sections.at(2)->description.isEmpty());
+        qDeleteAll(sections);
+        sections.clear();
+        QCOMPARE(db->getTagQuestionTypes(sections, 10), 0);
+        QCOMPARE(sections.size(), 2);
+        QCOMPARE(sections.at(1)->queTypeId, 3);
+        qDeleteAll(sections);
+
+        QCOMPARE(db->getVideoCategories(list), 0);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0)->text[1], QStringLiteral("基础课"));
+        qDeleteAll(list);
+        list.clear();
+        QCOMPARE(db->getVideoLessons(1, list), 0);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0)->text[0], QStringLiteral("1"));
+        QCOMPARE(list.at(0)->text[1], QStringLiteral("第一讲"));
+        QCOMPARE(list.at(0)->text[2], QStringLiteral("http://lessons.invalid/1.mp4"));
+        QCOMPARE(list.at(0)->text[3], QStringLiteral("0"));
+        qDeleteAll(list);
+        list.clear();
+
+        const QString path = QStringLiteral("/视频/it's \"课\".mp4");
+        QCOMPARE(db->saveVideoProgress(2, QStringLiteral("1024"), QStringLiteral("0.5'"), path), 0);
+        QCOMPARE(db->setVideoChosen(2, 1), 0);
+        QCOMPARE(db->getVideoLessons(1, list), 0);
+        QCOMPARE(list.at(1)->text[3], QStringLiteral("1"));
+        QCOMPARE(list.at(1)->text[4], QStringLiteral("1024"));
+        QCOMPARE(list.at(1)->text[5], QStringLiteral("0.5'"));
+        QCOMPARE(list.at(1)->text[6], path);
+        qDeleteAll(list);
+        QCOMPARE(db->saveVideoProgress(999, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x")), 0);
+        QCOMPARE(db->setVideoChosen(999, 1), 0);
+    }
+};
+
+QTEST_MAIN(tst_DataPapers)
+#include "tst_data_papers.moc"
