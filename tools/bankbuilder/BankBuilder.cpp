@@ -563,7 +563,7 @@ bool BankBuilder::addSynthetic(const SyntheticSize &size)
     addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[SYN]"), QStringLiteral("合成题库"));
     addConfig(QStringLiteral("sysTypeGoods"), QStringLiteral("C"));
     addConfig(QStringLiteral("sysKeMu"), QStringLiteral("SYN01"));
-    addConfig(QStringLiteral("sysDataSynchronization"), QStringLiteral("[{\"tableName\":\"tQueLog\",\"sysTime\":\"0\"}]"));
+    addConfig(QStringLiteral("sysDataSynchronization"), QStringLiteral("[{\"id\":0,\"sysTime\":\"0\",\"tableName\":\"tQueLog\"}]"));
     for (const QString &n : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("7"),
                              QStringLiteral("8"), QStringLiteral("9")})
         addConfig(QStringLiteral("sysGoodsHave") + n, QStringLiteral("Y"));
