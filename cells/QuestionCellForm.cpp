@@ -20,8 +20,13 @@ QuestionCellForm::QuestionCellForm(QWidget *parent)
     , ui(new Ui::QuestionCellForm)
 {
     ui->setupUi(this);
-    // A click anywhere in the cell gives it the focus, so the page's letter keys reach it.
+    // A click anywhere in the cell gives it (or the button clicked) the focus, so the page's
+    // letter keys reach it; its buttons take no focus by tabbing, so a window's first focus
+    // never picks a cell on its own.
     setFocusPolicy(Qt::ClickFocus);
+    for (QPushButton *b : {ui->pushButton_upquestion, ui->pushButton_downquestion, ui->pushButton_showanswer,
+                           ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
+        b->setFocusPolicy(Qt::ClickFocus);
     ui->textEdit_questiontypename->setWordWrap(true);
     ui->textEdit_title->setWordWrap(true);
     ui->textEdit_prompt->setWordWrap(true);
