@@ -31,7 +31,7 @@ void B1CellOptionForm::setOptions(const QStringList &letters, bool showAnswerFla
     ui->comboBox_answer->addItems(letters);
     m_showAnswerFlag = showAnswerFlag;
     connect(ui->comboBox_answer, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int index) { receiveIndexChange(ui->comboBox_answer->itemText(index)); }, Qt::UniqueConnection);
+            &B1CellOptionForm::receiveIndexChanged, Qt::UniqueConnection);
 }
 
 void B1CellOptionForm::setColor(const QString &colour)
@@ -92,6 +92,11 @@ void B1CellOptionForm::setData(int examKind, const QString &numberText, int numb
     m_favourite = question && question->userFav;
     CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
     CellCommon::showNote(ui->pushButton_note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+}
+
+void B1CellOptionForm::receiveIndexChanged(int index)
+{
+    receiveIndexChange(ui->comboBox_answer->itemText(index));
 }
 
 void B1CellOptionForm::receiveIndexChange(QString answer)

@@ -49,6 +49,9 @@ public slots:
     void receiveSaveNote(QString str);
     void receiveIndexChange(QString answer);
 
+private slots:
+    void receiveIndexChanged(int index);
+
 private:
     Ui::B1CellOptionForm *ui;
     int m_queId = 0;

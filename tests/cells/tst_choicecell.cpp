@@ -481,6 +481,22 @@ private slots:
         QCOMPARE(cell->choiceMode(), 0);
     }
 
+    void groupWithoutQuestion()
+    {
+        MainQuestion empty;
+        empty.queTypeId = 1;
+        m_host.reset(new QWidget);
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *cell = new QuestionCellForm;
+        layout->addWidget(cell);
+        QVERIFY(!cell->setData(1, &empty, nullptr, {}, 0));
+        m_host->show();
+        QCOMPARE(cell->rowCount(), 0);
+        QCOMPARE(cell->getState(), 0);
+        QVERIFY(!cell->pressLetter(Qt::Key_A));
+        cell->showAnswer();
+    }
+
     void failedWriteIsLoggedAndReported()
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
