@@ -14,6 +14,7 @@
 #include "AddDataCell.h"
 #include "BankBuilder.h"
 #include "ChoiceDialog.h"
+#include "HomePageDownUi.h"
 #include "HomePageUpUi.h"
 #include "MainWidget.h"
 #include "MoreFuntionsUi.h"
@@ -151,6 +152,23 @@ private slots:
         QTest::qWait(50);
         QVERIFY(w.grab().save(shotPath("mainwindow-skinchooser.png")));
         qInfo() << "picture:" << shotPath("mainwindow-skinchooser.png");
+    }
+
+    // The lower home part of an agent edition: the three application tiles.
+    void homeTiles()
+    {
+        ProgramFolder program;
+        PublicData::getPublicData()->proxyType = 1;
+        HomePageDownUi down;
+        down.setContactText(QStringLiteral("客服热线：400-000-0000"));
+        down.resize(1078, 210);
+        down.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&down));
+        const QImage image = down.grab().toImage();
+        QVERIFY(image.save(shotPath("home-tiles.png")));
+        qInfo() << "picture:" << shotPath("home-tiles.png");
+        QVERIFY(colourCount(image) > 20);
+        PublicData::getPublicData()->proxyType = 0;
     }
 
     void aboutBox()
