@@ -3,7 +3,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSqlQuery>
 
 #include "AddDataItem.h"
 #include "CompanionProgram.h"
@@ -15,17 +14,6 @@
 
 namespace {
 const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");
-
-// TODO(datalayer): countExamOutline
-int countExamOutline()
-{
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, QStringLiteral("select count(id) FROM examOutline ")))
-        return -1;
-    return q.next() ? q.value(0).toInt() : 0;
-}
 
 AddDataItem *makeItem(int id, int type, const QString &name, const QString &picture, const QString &loadPath)
 {
@@ -84,7 +72,7 @@ void MoreFuntionsUi::fill()
     if (!m_reader)
         m_reader = new ReadAndWriteAddDataXML;
 
-    const int guides = countExamOutline();
+    const int guides = SqliteClass::getSqliteClass()->countExamOutline();
     if (guides < 0)
         qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
 
