@@ -1,0 +1,14 @@
+#include "SimulatedExaminatinWidget.h"
+
+#include "StandIn.h"
+
+SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    StandIn::fillPage(this, QStringLiteral("模拟考场"));
+}
+
+void SimulatedExaminatinWidget::setSkinColor(QString colour)
+{
+    m_colour = colour;
+}

@@ -1,0 +1,258 @@
+#include "NavigationForm.h"
+#include "ui_NavigationForm.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QTimeLine>
+
+#include "PublicData.h"
+#include "PushButton.h"
+
+namespace {
+const QString kMaskBase = QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask");
+
+// Icon base of each navigation id.
+const char *const kIcons[12] = {
+    ":/QuestionsUI/images/QuestionsUI/homepage",        ":/QuestionsUI/images/QuestionsUI/examquestions",
+    ":/QuestionsUI/images/QuestionsUI/errorquestions",  ":/QuestionsUI/images/QuestionsUI/collection",
+    ":/QuestionsUI/images/QuestionsUI/usertext",        ":/QuestionsUI/images/QuestionsUI/simulatedexaminatin",
+    ":/QuestionsUI/images/QuestionsUI/talk",            ":/QuestionsUI/images/QuestionsUI/findquestions",
+    ":/QuestionsUI/images/QuestionsUI/newknow",         ":/QuestionsUI/images/QuestionsUI/quickbackquestions",
+    ":/QuestionsUI/images/QuestionsUI/learnreport",     ":/Brisa/images/Brisa/jineng",
+};
+} // namespace
+
+NavigationForm::NavigationForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::NavigationForm)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::WindowStaysOnTopHint);
+    ui->pushButton_hover->installEventFilter(this);
+
+    const PublicData *data = PublicData::getPublicData();
+    ui->pushButton_ReadHtml->setVisible(data->logoType == 1125 || data->logoType == 913);
+    const bool shortGoods = data->sysTypeGoods == QLatin1String("S");
+    for (QPushButton *b : {static_cast<QPushButton *>(ui->pushButton_ErrorQuestion),
+                           static_cast<QPushButton *>(ui->pushButton_SimulatedExamination),
+                           static_cast<QPushButton *>(ui->pushButton_Talk),
+                           static_cast<QPushButton *>(ui->pushButton_xuexibaogao)})
+        b->setVisible(!shortGoods);
+}
+
+NavigationForm::~NavigationForm()
+{
+    delete m_timeLineIn;
+    delete m_timeLineOut;
+    delete ui;
+}
+
+QList<PushButton *> NavigationForm::formButtons() const
+{
+    return {ui->pushButton_HomePage,  ui->pushButton_ExamQuestions,         ui->pushButton_ErrorQuestion,
+            ui->pushButton_Collection, ui->pushButton_UserText,             ui->pushButton_SimulatedExamination,
+            ui->pushButton_Talk,       ui->pushButton_FindQuestion,         ui->pushButton_wenguzhixin,
+            ui->pushButton_kuaisubeiti, ui->pushButton_xuexibaogao,         ui->pushButton_ReadHtml};
+}
+
+PushButton *NavigationForm::button(int id) const
+{
+    return formButtons().value(id);
+}
+
+QPushButton *NavigationForm::hoverButton() const
+{
+    return ui->pushButton_hover;
+}
+
+void NavigationForm::initWidth()
+{
+    m_slideWidth = width();
+}
+
+void NavigationForm::setColor(QString colour)
+{
+    m_colour = colour;
+}
+
+void NavigationForm::initButtons(const QString &colour)
+{
+    const QList<PushButton *> buttons = formButtons();
+    for (int i = 0; i < buttons.size(); ++i) {
+        PushButton *b = buttons.at(i);
+        b->setPicName(kMaskBase, QString::fromLatin1(kIcons[i]), colour);
+        b->setIndex(i);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, &NavigationForm::receiveButtonSlot);
+        m_buttons << b;
+    }
+    ui->pushButton_HomePage->click();
+}
+
+void NavigationForm::setSkin(QString prefix, QString picture, QString colour)
+{
+    if (!m_buttonsReady) {
+        m_buttonsReady = true;
+        if (m_buttons.isEmpty())
+            initButtons(colour);
+    } else {
+        for (PushButton *b : qAsConst(m_buttons)) {
+            b->setColor(colour);
+            b->setState(b->getIndex() == m_currentIndex ? 2 : 0);
+        }
+    }
+    setStyleSheet(QStringLiteral("QWidget{border:0px;border-image: none;background-color: none;}"));
+    ui->widget_left->setStyleSheet(QStringLiteral("QWidget{border-image: none;\tbackground-color:rgb(%1);}")
+                                       .arg(PublicData::getPublicData()->lightColor));
+    m_prefix = prefix;
+    m_picture = picture;
+    styleHoverButton();
+}
+
+void NavigationForm::styleHoverButton()
+{
+    // Until a skin names its pictures the arrow keeps the form's own look.
+    if (m_picture.isEmpty())
+        return;
+    const QString image = QStringLiteral("%1%2%3").arg(m_prefix, m_picture,
+                                                       m_expanded ? QStringLiteral("_in.png") : QStringLiteral("_out.png"));
+    ui->pushButton_hover->setStyleSheet(QStringLiteral("QPushButton{border-image: url(%1); }").arg(image));
+}
+
+void NavigationForm::keepHoverButton(bool keep)
+{
+    m_keepArrow = keep;
+    ui->pushButton_hover->setVisible(keep);
+}
+
+void NavigationForm::clickHomePage()
+{
+    ui->pushButton_HomePage->click();
+}
+
+void NavigationForm::clickExamQuestions()
+{
+    ui->pushButton_ExamQuestions->click();
+}
+
+void NavigationForm::receiveButtonSlot()
+{
+    auto *sender = qobject_cast<PushButton *>(QObject::sender());
+    if (!sender)
+        return;
+    const int index = sender->getIndex();
+    if (index != m_currentIndex && m_currentIndex != -1) {
+        if (PushButton *previous = m_buttons.value(m_currentIndex))
+            previous->setState(0);
+    }
+    sender->setState(2);
+    m_currentIndex = index;
+    emit sendClickedButtonId(index);
+}
+
+void NavigationForm::createTimeLines()
+{
+    m_frameCount = 3;
+    // A running time line may be the one whose step led here: stop it, delete it later.
+    for (QPointer<QTimeLine> *line : {&m_timeLineIn, &m_timeLineOut}) {
+        if (*line) {
+            (*line)->stop();
+            (*line)->disconnect(this);
+            (*line)->deleteLater();
+        }
+    }
+    auto makeLine = [this](void (NavigationForm::*slot)(int)) {
+        auto *line = new QTimeLine(300, this);
+        line->setEasingCurve(QEasingCurve::Linear);
+        line->setFrameRange(0, m_frameCount);
+        connect(line, &QTimeLine::frameChanged, this, slot);
+        return line;
+    };
+    m_timeLineIn = makeLine(&NavigationForm::SLOTTimerHoverIn);
+    m_timeLineOut = makeLine(&NavigationForm::SLOTTimerHoverOut);
+}
+
+void NavigationForm::expand()
+{
+    m_mouseLeft = false;
+    if (m_expanded || m_sliding)
+        return;
+    createTimeLines();
+    m_expanded = true;
+    styleHoverButton();
+    m_sliding = true;
+    m_timeLineIn->start();
+}
+
+void NavigationForm::collapse()
+{
+    m_mouseLeft = true;
+    if (!m_expanded || m_sliding)
+        return;
+    m_expanded = false;
+    styleHoverButton();
+    m_sliding = true;
+    // The slide-out line exists once the bar has slid in.
+    if (!m_timeLineOut)
+        createTimeLines();
+    m_timeLineOut->start();
+}
+
+void NavigationForm::SLOTTimerHoverIn(int value)
+{
+    int x;
+    if (value == 3) {
+        m_sliding = false;
+        x = 1;
+    } else {
+        x = this->x() + m_slideWidth / m_frameCount;
+    }
+    move(x, 0);
+    qDebug() << "hoverIn:" << x << value;
+    emit sendHoverIn(x, value);
+}
+
+void NavigationForm::SLOTTimerHoverOut(int value)
+{
+    int x;
+    if (value == 3) {
+        m_sliding = false;
+        x = -160;
+    } else {
+        x = this->x() - m_slideWidth / m_frameCount;
+    }
+    move(x, 0);
+    qDebug() << "hoverOut:" << x << value;
+    emit sendHoverOut(x, value);
+}
+
+void NavigationForm::on_pushButton_hover_clicked()
+{
+    if (m_expanded)
+        collapse();
+    else
+        expand();
+}
+
+void NavigationForm::enterEvent(QEvent *event)
+{
+    ui->pushButton_hover->show();
+    QWidget::enterEvent(event);
+}
+
+void NavigationForm::leaveEvent(QEvent *event)
+{
+    if (!m_keepArrow)
+        ui->pushButton_hover->hide();
+    m_mouseLeft = true;
+    QWidget::leaveEvent(event);
+}
+
+bool NavigationForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->pushButton_hover && event->type() == QEvent::Enter && m_mouseLeft && !m_sliding) {
+        expand();
+        m_mouseLeft = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The navigation bar at the left edge of the question-bank module: twelve picture buttons, one
+// per page of the module (index = navigation id), of which the clicked one is marked selected
+// and announced (sendClickedButtonId). The bar slides in and out sideways in three steps; when
+// it is out only its 12-pixel strip with the expand arrow stays in view. The host places the
+// bar by hand and widens the room beside it from sendHoverIn / sendHoverOut (new x, step).
+//
+// The buttons work from the first setSkin on. Which buttons are shown depends on the edition
+// (the skill-practice button in editions 1125 and 913 only) and the goods type ("S" hides the
+// wrong-answer, simulated-exam, computer-based exam and learning-report buttons).
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class PushButton;
+class QPushButton;
+class QTimeLine;
+
+namespace Ui {
+class NavigationForm;
+}
+
+class NavigationForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NavigationForm(QWidget *parent = nullptr);
+    ~NavigationForm() override;
+
+    // The slide distance becomes the bar's current width.
+    void initWidth();
+    void setColor(QString colour);
+    // Applies a skin (picture prefix and name, colour); the first call sets the buttons up and
+    // clicks the home-page button.
+    void setSkin(QString prefix, QString picture, QString colour);
+    // Keeps the expand arrow visible when the mouse leaves the bar (true) or hides it (false).
+    void keepHoverButton(bool keep);
+    void expand();
+    void collapse();
+    void clickHomePage();
+    void clickExamQuestions();
+
+    int currentIndex() const { return m_currentIndex; }
+    bool isExpanded() const { return m_expanded; }
+    bool isSliding() const { return m_sliding; }
+    bool buttonsReady() const { return m_buttonsReady; }
+    int slideWidth() const { return m_slideWidth; }
+    // The button of a navigation id (0 to 11).
+    PushButton *button(int id) const;
+    QPushButton *hoverButton() const;
+
+signals:
+    void sendClickedButtonId(int id);
+    void sendHoverIn(int x, int step);
+    void sendHoverOut(int x, int step);
+
+public slots:
+    void receiveButtonSlot();
+    void SLOTTimerHoverIn(int value);
+    void SLOTTimerHoverOut(int value);
+    void on_pushButton_hover_clicked();
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void initButtons(const QString &colour);
+    void createTimeLines();
+    void styleHoverButton();
+    QList<PushButton *> formButtons() const;
+
+    Ui::NavigationForm *ui;
+    int m_currentIndex = -1;
+    QList<PushButton *> m_buttons;
+    QPointer<QTimeLine> m_timeLineIn;
+    QPointer<QTimeLine> m_timeLineOut;
+    int m_slideWidth = 172;
+    int m_frameCount = 3;
+    bool m_expanded = false;
+    QString m_prefix;
+    QString m_picture;
+    bool m_mouseLeft = true;
+    bool m_sliding = false;
+    QString m_colour;
+    bool m_buttonsReady = false;
+    bool m_keepArrow = false;
+};

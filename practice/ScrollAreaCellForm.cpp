@@ -1,0 +1,278 @@
+#include "ScrollAreaCellForm.h"
+#include "ui_ScrollAreaCellForm.h"
+
+#include <QLayoutItem>
+
+#include "AnswerRules.h"
+#include "B1CellForm.h"
+#include "BLANKCellForm.h"
+#include "FeedBaceDialog.h"
+#include "PublicIniData.h"
+#include "QuestionCellForm.h"
+#include "Records.h"
+#include "SIMPLE_CASE_EXPLAINECellForm.h"
+#include "YNCellForm.h"
+
+namespace {
+
+MainQuestion *copyGroup(const MainQuestion *group)
+{
+    auto *copy = new MainQuestion;
+    copy->cateListId = group->cateListId;
+    copy->cateId = group->cateId;
+    copy->queTypeId = group->queTypeId;
+    copy->publicQueText = group->publicQueText;
+    copy->typeInfo = group->typeInfo; // an entry of the data layer's type map
+    for (const QuestionData *q : group->questions) {
+        if (!q)
+            continue;
+        auto *c = new QuestionData;
+        c->publicQueText = q->publicQueText;
+        c->queId = q->queId;
+        c->cateListId = q->cateListId;
+        c->queText = q->queText;
+        c->answer = q->answer;
+        c->prompt = q->prompt;
+        c->isDel = q->isDel;
+        c->userAnswer = q->userAnswer;
+        c->userFav = q->userFav;
+        c->userNote = q->userNote;
+        c->userTime = q->userTime;
+        c->userStatus = q->userStatus;
+        for (const OptionData *o : q->options) {
+            if (o)
+                c->options << new OptionData(*o);
+        }
+        copy->questions << c;
+    }
+    return copy;
+}
+
+} // namespace
+
+ScrollAreaCellForm::ScrollAreaCellForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::ScrollAreaCellForm)
+{
+    ui->setupUi(this);
+}
+
+ScrollAreaCellForm::~ScrollAreaCellForm()
+{
+    while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    delete ui;
+}
+
+QWidget *ScrollAreaCellForm::cell() const
+{
+    QLayoutItem *item = ui->verticalLayout_add->itemAt(0);
+    return item ? item->widget() : nullptr;
+}
+
+void ScrollAreaCellForm::clearQuestion()
+{
+    // The cell may be the sender of the signal that led here (an owner that moves on when
+    // an answer arrives): it leaves the view and stops reporting now and is deleted later.
+    while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->disconnect(this);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_type = 0;
+}
+
+void ScrollAreaCellForm::setConfigStyle(QString colour, int mode)
+{
+    m_skinColor = colour;
+    ConfigIni ini;
+    m_fontSize = ConfigDefaults::orDefault(ConfigKeys::QuestionFont, ini.value(ConfigKeys::QuestionFont).toString());
+    m_questionColor = ConfigDefaults::orDefault(ConfigKeys::QuestionColor, ini.value(ConfigKeys::QuestionColor).toString());
+    if (mode == 1) {
+        ui->scrollArea->setStyleSheet(
+            QStringLiteral("border:0px;background-color: transparent;font: 75 %1pt \"微软雅黑\";").arg(m_fontSize));
+    } else if (mode == 0) {
+        ui->scrollArea->setStyleSheet(
+            QStringLiteral("background-color: rgb(%1);font: 75 %2pt \"微软雅黑\";").arg(m_questionColor, m_fontSize));
+    }
+}
+
+void ScrollAreaCellForm::setFindText(QString text)
+{
+    m_findText = text;
+}
+
+void ScrollAreaCellForm::setExamKind(int kind)
+{
+    m_examKind = kind;
+}
+
+void ScrollAreaCellForm::takeCopy(MainQuestion *group)
+{
+    // The new copy is made before the old one goes: the group passed in may be the one shown.
+    std::unique_ptr<MainQuestion> copy(group ? copyGroup(group) : nullptr);
+    m_group = std::move(copy);
+}
+
+void ScrollAreaCellForm::setQuestion(MainQuestion *group, int index, int mode)
+{
+    m_index = index;
+    clearQuestion();
+    takeCopy(group);
+    m_type = m_group ? m_group->queTypeId : 0;
+    buildCell(Use::List, mode, QString(), false);
+}
+
+void ScrollAreaCellForm::setExamQuestion(MainQuestion *group, int index, QString number, bool submitted)
+{
+    m_index = index;
+    clearQuestion();
+    takeCopy(group);
+    m_type = m_group ? m_group->queTypeId : 0;
+    if (buildCell(Use::Exam, 0, number, submitted) && submitted)
+        showAnswer();
+}
+
+QWidget *ScrollAreaCellForm::buildCell(Use use, int mode, const QString &numberText, bool submitted)
+{
+    Q_UNUSED(submitted)
+    const int number = m_index + 1;
+    MainQuestion *group = m_group.get();
+    switch (AnswerRules::cellKindForType(m_type)) {
+    case AnswerRules::CellKind::Choice: {
+        auto *c = new QuestionCellForm(nullptr);
+        if (use == Use::List)
+            c->setColor(m_skinColor);
+        connect(c, &QuestionCellForm::sendState, this, &ScrollAreaCellForm::receiveScrollState);
+        connect(c, &QuestionCellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
+        ui->verticalLayout_add->addWidget(c);
+        QuestionData *question = group->questions.value(0);
+        const QList<OptionData *> options = question ? question->options : QList<OptionData *>();
+        if (use == Use::List) {
+            c->setFindText(m_findText);
+            c->setData(number, group, question, options, mode);
+        } else {
+            if (m_answerShown)
+                c->showAnswer();
+            c->setColor(m_skinColor);
+            c->setExamData(m_examKind, numberText, number, group, question, options);
+        }
+        return c;
+    }
+    case AnswerRules::CellKind::Matching: {
+        auto *c = new B1CellForm(nullptr);
+        connect(c, &B1CellForm::sendB1State, this, &ScrollAreaCellForm::receiveScrollState);
+        connect(c, &B1CellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
+        ui->verticalLayout_add->addWidget(c);
+        c->setColor(m_skinColor);
+        if (use == Use::List) {
+            c->setFindText(m_findText);
+            c->setData(m_examKind, QString::number(number), number, group, mode == 1 ? 2 : 0);
+        } else {
+            c->setData(m_examKind, numberText, number, group, 1);
+        }
+        return c;
+    }
+    case AnswerRules::CellKind::Blank: {
+        auto *c = new BLANKCellForm(nullptr);
+        // In the exam window the blank cell's answers do not reach the window; its error
+        // report (a visible button) works everywhere.
+        if (use == Use::List)
+            connect(c, &BLANKCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
+        connect(c, &BLANKCellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
+        ui->verticalLayout_add->addWidget(c);
+        c->setColor(m_skinColor);
+        if (use == Use::List) {
+            c->setFindText(m_findText);
+            c->setData(number, group, mode);
+        } else {
+            c->setData(number, group, 0);
+        }
+        return c;
+    }
+    case AnswerRules::CellKind::YesNo: {
+        auto *c = new YNCellForm(nullptr);
+        connect(c, &YNCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
+        ui->verticalLayout_add->addWidget(c);
+        c->setColor(m_skinColor);
+        if (use == Use::List) {
+            c->setFindText(m_findText);
+            c->setData(number, group, mode);
+        } else {
+            c->setData(number, group, 0);
+        }
+        return c;
+    }
+    case AnswerRules::CellKind::FreeText: {
+        auto *c = new SIMPLE_CASE_EXPLAINECellForm(nullptr);
+        connect(c, &SIMPLE_CASE_EXPLAINECellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
+        ui->verticalLayout_add->addWidget(c);
+        c->setColor(m_skinColor);
+        if (use == Use::List) {
+            c->setFindText(m_findText);
+            c->setData(number, group, mode);
+        } else {
+            c->setData(number, group, 0);
+        }
+        return c;
+    }
+    case AnswerRules::CellKind::None:
+        break;
+    }
+    return nullptr;
+}
+
+void ScrollAreaCellForm::showAnswer()
+{
+    m_answerShown = true;
+    switch (AnswerRules::cellKindForType(m_type)) {
+    case AnswerRules::CellKind::Choice:
+        if (auto *c = qobject_cast<QuestionCellForm *>(cell()))
+            c->showAnswer();
+        break;
+    case AnswerRules::CellKind::Matching:
+        if (auto *c = qobject_cast<B1CellForm *>(cell()))
+            c->showAnswer();
+        break;
+    default:
+        break;
+    }
+}
+
+int ScrollAreaCellForm::getState()
+{
+    switch (AnswerRules::cellKindForType(m_type)) {
+    case AnswerRules::CellKind::Choice:
+        if (auto *c = qobject_cast<QuestionCellForm *>(cell()))
+            return c->getState();
+        break;
+    case AnswerRules::CellKind::Matching:
+        if (auto *c = qobject_cast<B1CellForm *>(cell()))
+            return c->getState();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void ScrollAreaCellForm::receiveScrollState(int id, int state, QString useranswer)
+{
+    emit sendScrollState(id, state, useranswer);
+}
+
+void ScrollAreaCellForm::receiveChangeError(int type, int queid, QString queText)
+{
+    Q_UNUSED(type)
+    auto *dialog = new FeedBaceDialog(nullptr);
+    m_errorDialog = dialog;
+    dialog->setSkinColor(m_skinColor);
+    dialog->setFeedbackType(1);
+    dialog->setQuestion(m_examKind == 2 ? 1 : 0, queid, queText);
+    dialog->show();
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The one-question viewer of the record lists, the search page, review by period and the exam
+// window: a scroll area that shows one question group in the display cell of its type and
+// relays the cell's answers to its owner (sendScrollState).
+//
+// The viewer shows its own copy of the group, so the caller may free or replace its records
+// while a question is shown. Every setQuestion / setExamQuestion replaces the cell; the old
+// one is hidden and disconnected at once and deleted later, so a caller may move on from
+// inside the cell's own answer signal.
+//
+// List, search and review pages: setConfigStyle(colour, 1), then setQuestion(group, row, mode)
+// per picked row (mode 1 on the search page, after setFindText). The exam window:
+// setConfigStyle(colour, 0), setExamKind(kind), setExamQuestion(...) on every move, getState()
+// after each answer, showAnswer() once the paper is handed in.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class FeedBaceDialog;
+class MainQuestion;
+
+namespace Ui {
+class ScrollAreaCellForm;
+}
+
+class ScrollAreaCellForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ScrollAreaCellForm(QWidget *parent = nullptr);
+    ~ScrollAreaCellForm() override;
+
+    // Removes the cell shown, if any.
+    void clearQuestion();
+    // Keeps the skin colour for the cells and reads the question colour and font size from
+    // Config.ini; mode 0 exam window, 1 list, search and review pages.
+    void setConfigStyle(QString colour, int mode);
+    void setFindText(QString text);
+    void setExamKind(int kind);
+    // index: 0-based position in the owner's list (the cell is numbered index + 1); mode 0
+    // favourites, wrong answers, notes and review, 1 search.
+    void setQuestion(MainQuestion *group, int index, int mode);
+    void setExamQuestion(MainQuestion *group, int index, QString number, bool submitted);
+    void showAnswer();
+    // 0 not done, 2 wrong, 3 right of a choice or matching cell; 0 for every other cell and
+    // when none is shown.
+    int getState();
+
+    // What is shown (for the owner and tests).
+    QWidget *cell() const;
+    int currentType() const { return m_type; }
+    int currentIndex() const { return m_index; }
+    bool isAnswerShown() const { return m_answerShown; }
+    int examKind() const { return m_examKind; }
+    QString findText() const { return m_findText; }
+    QString questionColor() const { return m_questionColor; }
+    QString fontSize() const { return m_fontSize; }
+    FeedBaceDialog *lastErrorDialog() const { return m_errorDialog; }
+
+signals:
+    void sendScrollState(int id, int state, QString useranswer);
+
+public slots:
+    void receiveScrollState(int id, int state, QString useranswer);
+    void receiveChangeError(int type, int queid, QString queText);
+
+private:
+    enum class Use { List, Exam };
+    // Builds the cell of the group's type into the layout; null for a type without a cell.
+    QWidget *buildCell(Use use, int mode, const QString &number, bool submitted);
+    void takeCopy(MainQuestion *group);
+
+    Ui::ScrollAreaCellForm *ui;
+    QString m_questionColor;
+    QString m_fontSize;
+    QString m_skinColor;
+    int m_type = 0;
+    int m_index = 0;
+    bool m_answerShown = false;
+    int m_examKind = 0;
+    QString m_findText;
+    QPointer<FeedBaceDialog> m_errorDialog;
+    std::unique_ptr<MainQuestion> m_group; // the copy the cell shows
+};
