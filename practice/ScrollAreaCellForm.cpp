@@ -48,6 +48,13 @@ MainQuestion *copyGroup(const MainQuestion *group)
     return copy;
 }
 
+// A setting's text; an unquoted value with commas (a colour as a shipped file may hold it)
+// reads as a list.
+QString settingText(const QVariant &value)
+{
+    return value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+}
+
 } // namespace
 
 ScrollAreaCellForm::ScrollAreaCellForm(QWidget *parent)
@@ -91,8 +98,8 @@ void ScrollAreaCellForm::setConfigStyle(QString colour, int mode)
 {
     m_skinColor = colour;
     ConfigIni ini;
-    m_fontSize = ConfigDefaults::orDefault(ConfigKeys::QuestionFont, ini.value(ConfigKeys::QuestionFont).toString());
-    m_questionColor = ConfigDefaults::orDefault(ConfigKeys::QuestionColor, ini.value(ConfigKeys::QuestionColor).toString());
+    m_fontSize = ConfigDefaults::orDefault(ConfigKeys::QuestionFont, settingText(ini.value(ConfigKeys::QuestionFont)));
+    m_questionColor = ConfigDefaults::orDefault(ConfigKeys::QuestionColor, settingText(ini.value(ConfigKeys::QuestionColor)));
     if (mode == 1) {
         ui->scrollArea->setStyleSheet(
             QStringLiteral("border:0px;background-color: transparent;font: 75 %1pt \"微软雅黑\";").arg(m_fontSize));

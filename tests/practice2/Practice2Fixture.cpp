@@ -1,0 +1,80 @@
+#include "Practice2Fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QSet>
+#include <QWidget>
+
+#include "DesktopDefaults.h"
+#include "PublicData.h"
+#include "Records.h"
+#include "StudyResources.h"
+
+namespace Practice2Fixture {
+
+namespace {
+QtMessageHandler g_previous = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("QCssParser::parseColorValue: Specified color without alpha value"))
+            || message == QLatin1String("This plugin does not support propagateSizeHints()")))
+        return;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+void initTest()
+{
+    initStudyResources();
+    DesktopDefaults::apply();
+    QApplication::setQuitOnLastWindowClosed(false);
+    registerRecordMetaTypes();
+    if (!g_previous)
+        g_previous = qInstallMessageHandler(quietHandler);
+}
+
+void setBankState(int edition, const QString &goods, const QString &subjectCode, const QString &title)
+{
+    PublicData *d = PublicData::getPublicData();
+    d->logoType = edition;
+    d->sysTypeGoods = goods;
+    d->sysTypeISN = subjectCode;
+    d->subjectTitle = title;
+    d->skinName = QStringLiteral("blue");
+    SkinColors *blue = d->skinTable.value(QStringLiteral("blue"));
+    d->mainColor = blue ? blue->mainColor : QStringLiteral("95,182,2,255");
+    d->lightColor = blue ? blue->lightColor : QStringLiteral("239,245,233,255");
+    d->skinColor = d->mainColor;
+}
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString screenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(name);
+    return widget->grab().save(file) ? file : QString();
+}
+
+int colourCount(const QString &file)
+{
+    const QImage image(file);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+
+} // namespace Practice2Fixture

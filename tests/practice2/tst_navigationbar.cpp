@@ -1,0 +1,250 @@
+// The navigation bar of the question-bank module: which buttons an edition and a goods type
+// show, the buttons' set-up by the first skin, selection and the emitted ids, the arrow's
+// picture, and the slide in and out in three steps.
+
+#include <QtTest>
+#include <QPushButton>
+
+#include "NavigationForm.h"
+#include "Practice2Fixture.h"
+#include "PublicData.h"
+#include "PushButton.h"
+
+namespace {
+const QString kPrefix = QStringLiteral(":/Skin/images/Skin/");
+const QString kBlue = QStringLiteral("95,182,2,255");
+
+// A bar inside a host of the module's size, placed as the host places it.
+struct Host {
+    QWidget widget;
+    NavigationForm *bar;
+    Host()
+    {
+        widget.resize(807, 498);
+        bar = new NavigationForm(&widget);
+        widget.show();
+        bar->show();
+        bar->setGeometry(-bar->width(), 0, bar->width(), widget.height() - 2);
+        bar->initWidth();
+    }
+};
+
+QList<int> steps(const QSignalSpy &spy, int column)
+{
+    QList<int> out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(column).toInt();
+    return out;
+}
+} // namespace
+
+class tst_NavigationBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Practice2Fixture::initTest(); }
+    void init() { Practice2Fixture::setBankState(); }
+
+    void visibleButtons_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::newRow("edition 0, goods C") << 0 << "C" << QList<int>{11};
+        QTest::newRow("edition 1125") << 1125 << "C" << QList<int>{};
+        QTest::newRow("edition 913") << 913 << "C" << QList<int>{};
+        QTest::newRow("edition 1") << 1 << "C" << QList<int>{11};
+        QTest::newRow("goods S") << 0 << "S" << QList<int>{2, 5, 6, 10, 11};
+        QTest::newRow("goods s (case)") << 0 << "s" << QList<int>{11};
+        QTest::newRow("1125 with goods S") << 1125 << "S" << QList<int>{2, 5, 6, 10};
+    }
+
+    void visibleButtons()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, goods);
+        QFETCH(QList<int>, hidden);
+        Practice2Fixture::setBankState(edition, goods);
+        Host host;
+        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        for (int id = 0; id < 12; ++id) {
+            QVERIFY(host.bar->button(id));
+            QCOMPARE(host.bar->button(id)->isHidden(), hidden.contains(id));
+            // Indices stay those of the navigation ids, hidden buttons or not.
+            QCOMPARE(host.bar->button(id)->getIndex(), id);
+        }
+    }
+
+    void captionsAndOrder()
+    {
+        Practice2Fixture::setBankState(1125);
+        Host host;
+        const QStringList captions{"  题库首页", "  考试题库", "  错题重做", "  我的收藏", "  学习笔记", "  模拟考场",
+                                   "  人机对话", "  试题查找", "  温故知新", "  快速背题", "  学习报告", "  技能实践"};
+        for (int id = 0; id < 12; ++id)
+            QCOMPARE(host.bar->button(id)->text(), captions.at(id));
+        // Top to bottom: home, exam bank, skill practice, then 2 to 10.
+        QList<int> order;
+        for (int id = 0; id < 12; ++id)
+            order << id;
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return host.bar->button(a)->y() < host.bar->button(b)->y(); });
+        QCOMPARE(order, QList<int>({0, 1, 11, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QCOMPARE(host.bar->width(), 172);
+        QCOMPARE(host.bar->button(0)->height(), 46);
+    }
+
+    // Before the first skin the buttons have captions but emit nothing; the first skin sets
+    // them up and selects the home page (id 0).
+    void firstSkinSetsUp()
+    {
+        Host host;
+        QSignalSpy ids(host.bar, &NavigationForm::sendClickedButtonId);
+        host.bar->button(3)->click();
+        host.bar->clickHomePage();
+        QCOMPARE(ids.size(), 0);
+        QCOMPARE(host.bar->currentIndex(), -1);
+        QVERIFY(host.bar->button(0)->icon().isNull());
+
+        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        QCOMPARE(steps(ids, 0), QList<int>{0});
+        QCOMPARE(host.bar->currentIndex(), 0);
+        QVERIFY(!host.bar->button(0)->icon().isNull());
+        QVERIFY(host.bar->button(0)->styleSheet().contains("background-color:rgb(95,182,2,255)"));
+        QVERIFY(host.bar->button(0)->styleSheet().contains("ButtonMask_normal.png"));
+        QVERIFY(host.bar->button(1)->styleSheet().contains("ButtonMask_hover.png"));
+        // The second skin does not click again.
+        host.bar->setSkin(kPrefix, QStringLiteral("green"), QStringLiteral("39,153,250,255"));
+        QCOMPARE(ids.size(), 1);
+    }
+
+    void selection()
+    {
+        Host host;
+        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        QSignalSpy ids(host.bar, &NavigationForm::sendClickedButtonId);
+        host.bar->button(7)->click();
+        host.bar->button(7)->click(); // the selected button emits again
+        host.bar->clickExamQuestions();
+        QCOMPARE(steps(ids, 0), QList<int>({7, 7, 1}));
+        QCOMPARE(host.bar->currentIndex(), 1);
+        QVERIFY(host.bar->button(1)->styleSheet().contains("ButtonMask_normal.png"));
+        QVERIFY(host.bar->button(7)->styleSheet().contains("ButtonMask_hover.png"));
+        QVERIFY(host.bar->button(0)->styleSheet().contains("ButtonMask_hover.png"));
+
+        // A new skin recolours every button and keeps the selection.
+        host.bar->setSkin(kPrefix, QStringLiteral("pink"), QStringLiteral("255,127,167,255"));
+        QVERIFY(host.bar->button(1)->styleSheet().contains("background-color:rgb(255,127,167,255)"));
+        QVERIFY(host.bar->button(7)->styleSheet().contains("ButtonMask_hover.png"));
+        QCOMPARE(host.bar->currentIndex(), 1);
+        for (int id = 0; id < 12; ++id)
+            QCOMPARE(host.bar->button(id)->focusPolicy(), Qt::NoFocus);
+    }
+
+    void slideInAndOut()
+    {
+        Host host;
+        QSignalSpy in(host.bar, &NavigationForm::sendHoverIn);
+        QSignalSpy out(host.bar, &NavigationForm::sendHoverOut);
+        QCOMPARE(host.bar->x(), -172);
+        QCOMPARE(host.bar->slideWidth(), 172);
+        host.bar->expand();
+        QVERIFY(host.bar->isSliding());
+        QTRY_COMPARE(host.bar->isSliding(), false);
+        QCOMPARE(host.bar->x(), 1);
+        QCOMPARE(steps(in, 1).last(), 3);
+        QCOMPARE(steps(in, 0).last(), 1);
+        // Three even steps of 57 when no frame was skipped.
+        if (in.size() == 3)
+            QCOMPARE(steps(in, 0), QList<int>({-115, -58, 1}));
+
+        host.bar->collapse();
+        QTRY_COMPARE(host.bar->isSliding(), false);
+        QCOMPARE(host.bar->x(), -160);
+        QCOMPARE(steps(out, 1).last(), 3);
+        if (out.size() == 3)
+            QCOMPARE(steps(out, 0), QList<int>({-56, -113, -160}));
+        QVERIFY(!host.bar->isExpanded());
+
+        in.clear();
+        host.bar->expand();
+        QTRY_COMPARE(host.bar->isSliding(), false);
+        QCOMPARE(host.bar->x(), 1);
+        if (in.size() == 3)
+            QCOMPARE(steps(in, 0), QList<int>({-103, -46, 1}));
+    }
+
+    // The arrow: a click while the bar slides does nothing; the picture follows skin and
+    // position.
+    void arrow()
+    {
+        Host host;
+        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        QCOMPARE(host.bar->hoverButton()->size(), QSize(12, 90));
+        QVERIFY(host.bar->hoverButton()->styleSheet().contains("blue_out.png"));
+        QSignalSpy in(host.bar, &NavigationForm::sendHoverIn);
+        QSignalSpy out(host.bar, &NavigationForm::sendHoverOut);
+        host.bar->hoverButton()->click();
+        QVERIFY(host.bar->hoverButton()->styleSheet().contains(":/Skin/images/Skin/blue_in.png"));
+        host.bar->hoverButton()->click(); // while sliding in
+        QTRY_COMPARE(host.bar->isSliding(), false);
+        QVERIFY(host.bar->isExpanded());
+        QCOMPARE(out.size(), 0);
+        QCOMPARE(host.bar->x(), 1);
+
+        host.bar->setSkin(kPrefix, QStringLiteral("green"), kBlue);
+        QVERIFY(host.bar->hoverButton()->styleSheet().contains("green_in.png"));
+        host.bar->hoverButton()->click();
+        QVERIFY(host.bar->hoverButton()->styleSheet().contains("green_out.png"));
+        host.bar->hoverButton()->click(); // while sliding out
+        QTRY_COMPARE(host.bar->isSliding(), false);
+        QVERIFY(!host.bar->isExpanded());
+        QCOMPARE(host.bar->x(), -160);
+        QCOMPARE(steps(in, 1).count(3), 1);
+    }
+
+    // Mouse: the arrow shows when the mouse is over the bar and hides when it leaves unless
+    // it is kept; coming back onto the arrow after leaving slides the bar in.
+    void mouse()
+    {
+        Host host;
+        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(host.bar, &leave);
+        QVERIFY(host.bar->hoverButton()->isHidden());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(host.bar, &enter);
+        QVERIFY(!host.bar->hoverButton()->isHidden());
+
+        host.bar->keepHoverButton(true);
+        QApplication::sendEvent(host.bar, &leave);
+        QVERIFY(!host.bar->hoverButton()->isHidden());
+        host.bar->keepHoverButton(false);
+        QVERIFY(host.bar->hoverButton()->isHidden());
+        host.bar->keepHoverButton(true);
+
+        // Left the bar: entering the arrow slides it in.
+        QApplication::sendEvent(host.bar->hoverButton(), &enter);
+        QVERIFY(host.bar->isSliding());
+        QTRY_COMPARE(host.bar->isSliding(), false);
+        QCOMPARE(host.bar->x(), 1);
+        // A slide-out counts as having left: the arrow brings the bar back; an enter while
+        // it slides starts nothing more.
+        host.bar->collapse();
+        QTRY_COMPARE(host.bar->isSliding(), false);
+        QSignalSpy in(host.bar, &NavigationForm::sendHoverIn);
+        QApplication::sendEvent(host.bar->hoverButton(), &enter);
+        QVERIFY(host.bar->isSliding());
+        QApplication::sendEvent(host.bar->hoverButton(), &enter);
+        QTRY_COMPARE(host.bar->isSliding(), false);
+        QVERIFY(host.bar->isExpanded());
+        QCOMPARE(steps(in, 1).count(3), 1);
+        // The arrow entered while nothing was left: nothing.
+        QApplication::sendEvent(host.bar->hoverButton(), &enter);
+        QVERIFY(!host.bar->isSliding());
+    }
+};
+
+QTEST_MAIN(tst_NavigationBar)
+#include "tst_navigationbar.moc"

@@ -1,0 +1,448 @@
+// The one-question host: the cell of every question type, one cell at a time, the relayed
+// answers, the exam path (submitted answers shown, the answer flag), getState / showAnswer
+// per type, the styles read from Config.ini, error reports, and that it shows its own copy of
+// the question (the caller may free its records, or move on inside the cell's own signal).
+
+#include <QtTest>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "AnswerCell_QLabel.h"
+#include "B1CellForm.h"
+#include "B1CellOptionForm.h"
+#include "BLANKCellForm.h"
+#include "CellFixture.h"
+#include "FeedBaceDialog.h"
+#include "Practice2Fixture.h"
+#include "QuestionAnswerCellForm.h"
+#include "QuestionCellForm.h"
+#include "Records.h"
+#include "SIMPLE_CASE_EXPLAINECellForm.h"
+#include "ScrollAreaCellForm.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "YNCellForm.h"
+
+using namespace CellFixture;
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const QString kColour = QStringLiteral("95,182,2,255");
+
+int groupId(const QString &name)
+{
+    const Groups &g = groups();
+    const QMap<QString, int> ids = {{"single", g.single},       {"multi", g.multi},         {"shared", g.shared},
+                                    {"matching", g.matching},   {"blank", g.blank},         {"yesNo", g.yesNo},
+                                    {"freeText", g.freeText},   {"unknown", g.unknown},     {"pictures", g.pictures}};
+    return ids.value(name);
+}
+
+QList<QWidget *> cellsIn(ScrollAreaCellForm *host)
+{
+    QList<QWidget *> cells;
+    auto *layout = host->findChild<QVBoxLayout *>(QStringLiteral("verticalLayout_add"));
+    for (int i = 0; i < layout->count(); ++i)
+        cells << layout->itemAt(i)->widget();
+    return cells;
+}
+
+void clickRow(QuestionCellForm *cell, int row)
+{
+    auto *label = cell->row(row)->findChild<AnswerCell_QLabel *>(QStringLiteral("label_text"));
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+}
+
+QList<int> selectedRows(QuestionCellForm *cell)
+{
+    QList<int> rows;
+    for (int i = 0; i < cell->rowCount(); ++i) {
+        if (cell->row(i)->selected())
+            rows << i;
+    }
+    return rows;
+}
+
+bool answerAreaShown(QWidget *cell)
+{
+    auto *area = cell->findChild<QWidget *>(QStringLiteral("widget_answer"));
+    return area && area->isVisible();
+}
+} // namespace
+
+class tst_OneQuestionHost : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<ProgramFolder> m_program;
+    std::unique_ptr<ScrollAreaCellForm> m_host;
+
+    ScrollAreaCellForm *host(int mode = 1)
+    {
+        m_host.reset(new ScrollAreaCellForm);
+        m_host->setConfigStyle(kColour, mode);
+        m_host->resize(700, 600);
+        m_host->show();
+        return m_host.get();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Practice2Fixture::initTest();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+    }
+
+    void init()
+    {
+        m_program.reset(new ProgramFolder);
+        QVERIFY(m_program->writeConfig({}));
+        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+    }
+
+    void cleanup()
+    {
+        m_host.reset();
+        for (FeedBaceDialog *d : ShellTestTools::topLevels<FeedBaceDialog>(false))
+            delete d;
+        Practice2Fixture::runDeferredDeletes();
+        m_program.reset();
+    }
+
+    void cellPerType_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("cellClass");
+        QTest::newRow("type 1 single choice") << "single" << "QuestionCellForm";
+        QTest::newRow("type 6 multiple choice") << "multi" << "QuestionCellForm";
+        QTest::newRow("type 3 shared stem") << "shared" << "QuestionCellForm";
+        QTest::newRow("type 7 matching") << "matching" << "B1CellForm";
+        QTest::newRow("type 10 blank") << "blank" << "BLANKCellForm";
+        QTest::newRow("type 11 yes/no") << "yesNo" << "YNCellForm";
+        QTest::newRow("type 12 short answer") << "freeText" << "SIMPLE_CASE_EXPLAINECellForm";
+        QTest::newRow("type 5 without cell") << "unknown" << "";
+    }
+
+    // Each type in its cell, in the list and in the exam use; a type without a cell leaves
+    // the host empty; every call leaves one cell at most.
+    void cellPerType()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, cellClass);
+        ScrollAreaCellForm *h = host();
+        std::unique_ptr<MainQuestion> record(loadGroup(groupId(group)));
+        QVERIFY(record);
+        for (int round = 0; round < 2; ++round) {
+            if (round == 0)
+                h->setQuestion(record.get(), 4, 0);
+            else
+                h->setExamQuestion(record.get(), 4, QStringLiteral("5"), false);
+            const QList<QWidget *> cells = cellsIn(h);
+            QCOMPARE(h->currentIndex(), 4);
+            if (cellClass.isEmpty()) {
+                QVERIFY(cells.isEmpty());
+                QVERIFY(!h->cell());
+                QCOMPARE(h->getState(), 0);
+                h->showAnswer();
+                QVERIFY(cellsIn(h).isEmpty());
+            } else {
+                QCOMPARE(cells.size(), 1);
+                QCOMPARE(QString::fromLatin1(cells.first()->metaObject()->className()), cellClass);
+                QTRY_VERIFY(cells.first()->isVisible());
+            }
+            QCOMPARE(h->currentType(), record->queTypeId);
+        }
+        Practice2Fixture::runDeferredDeletes();
+        QCOMPARE(h->findChildren<QWidget *>(QRegularExpression("Form$"), Qt::FindDirectChildrenOnly).size(), 0);
+        const int cellWidgets = h->findChild<QWidget *>("scrollAreaWidgetContents")->findChildren<QWidget *>(
+                                    QString(), Qt::FindDirectChildrenOnly).size();
+        QCOMPARE(cellWidgets, cellClass.isEmpty() ? 0 : 1);
+    }
+
+    // Two calls leave exactly one cell, the second; the first is gone once the events ran.
+    void twoCallsOneCell()
+    {
+        ScrollAreaCellForm *h = host();
+        std::unique_ptr<MainQuestion> first(loadGroup(groupId("single")));
+        std::unique_ptr<MainQuestion> second(loadGroup(groupId("yesNo")));
+        h->setQuestion(first.get(), 0, 0);
+        QPointer<QWidget> firstCell = h->cell();
+        h->setQuestion(second.get(), 1, 0);
+        QCOMPARE(cellsIn(h).size(), 1);
+        QVERIFY(qobject_cast<YNCellForm *>(h->cell()));
+        QVERIFY(firstCell && firstCell->isHidden());
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!firstCell);
+        h->clearQuestion();
+        QVERIFY(cellsIn(h).isEmpty());
+        QCOMPARE(h->currentType(), 0);
+        QCOMPARE(h->getState(), 0);
+    }
+
+    // The host shows its own copy: the caller frees its record and the cell keeps working
+    // (answering, the error report, the note button read nothing freed).
+    void callerFreesItsRecord()
+    {
+        ScrollAreaCellForm *h = host();
+        QSignalSpy states(h, &ScrollAreaCellForm::sendScrollState);
+        auto *record = loadGroup(groupId("single"));
+        const int queId = record->questions.first()->queId;
+        h->setQuestion(record, 2, 0);
+        delete record;
+        auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
+        QVERIFY(cell);
+        clickRow(cell, 1); // B, the right answer
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.last().at(0).toInt(), 2);
+        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(states.last().at(2).toString(), QStringLiteral(" B"));
+        QCOMPARE(userStatus(queId), QStringLiteral("3"));
+        QCOMPARE(h->getState(), 3);
+
+        // The matching cell too.
+        auto *matching = loadGroup(groupId("matching"));
+        h->setQuestion(matching, 3, 0);
+        delete matching;
+        auto *b1 = qobject_cast<B1CellForm *>(h->cell());
+        QVERIFY(b1);
+        b1->rows().first()->answerBox()->setCurrentText(QStringLiteral("A"));
+        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(h->getState(), 3);
+    }
+
+    // An owner that moves on to the next question from inside the answer signal (as an exam
+    // window may) deletes nothing under the cell that is still emitting.
+    void moveOnInsideTheSignal()
+    {
+        ScrollAreaCellForm *h = host(0);
+        std::unique_ptr<MainQuestion> first(loadGroup(groupId("single")));
+        std::unique_ptr<MainQuestion> second(loadGroup(groupId("multi")));
+        int moves = 0;
+        connect(h, &ScrollAreaCellForm::sendScrollState, this, [&](int, int, QString) {
+            ++moves;
+            h->setExamQuestion(second.get(), 1, QStringLiteral("2"), false);
+        });
+        h->setExamQuestion(first.get(), 0, QStringLiteral("1"), false);
+        clickRow(qobject_cast<QuestionCellForm *>(h->cell()), 0);
+        QCOMPARE(moves, 1);
+        Practice2Fixture::runDeferredDeletes();
+        QCOMPARE(cellsIn(h).size(), 1);
+        QCOMPARE(qobject_cast<QuestionCellForm *>(h->cell())->questionId(), second->questions.first()->queId);
+    }
+
+    // The exam window: answers are not recorded in choice cells; once handed in, the shown
+    // question shows the answers given and the right answer, and so does every later one.
+    void examPath()
+    {
+        ScrollAreaCellForm *h = host(0);
+        h->setExamKind(0);
+        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
+        std::unique_ptr<MainQuestion> multi(loadGroup(groupId("multi")));
+        const int singleId = single->questions.first()->queId;
+        QSignalSpy states(h, &ScrollAreaCellForm::sendScrollState);
+
+        h->setExamQuestion(single.get(), 0, QStringLiteral("1"), false);
+        auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
+        QCOMPARE(cell->mode(), int(QuestionCellForm::ExamMode));
+        QVERIFY(!answerAreaShown(cell));
+        clickRow(cell, 2); // C, wrong
+        QCOMPARE(states.last().at(2).toString(), QStringLiteral(" C"));
+        QCOMPARE(h->getState(), 2);
+        QCOMPARE(userStatus(singleId), QStringLiteral("0")); // nothing written in the exam
+        // The exam window keeps the answer in its record.
+        single->questions.first()->userAnswer = states.last().at(2).toString();
+        multi->questions.first()->userAnswer = QStringLiteral(" A C");
+
+        // Handed in: the submitted answers with the right answer.
+        h->setExamQuestion(single.get(), 0, QStringLiteral("1"), true);
+        cell = qobject_cast<QuestionCellForm *>(h->cell());
+        QVERIFY(h->isAnswerShown());
+        QVERIFY(cell->isAnswerShown());
+        QCOMPARE(selectedRows(cell), QList<int>{2});
+        QCOMPARE(h->getState(), 2);
+        QVERIFY(cell->findChild<QLabel *>("label_rigthanswer")->text().contains("B"));
+        QVERIFY(!cell->acceptsAnswers());
+        // The next question shows its answer through the flag, without "submitted".
+        h->setExamQuestion(multi.get(), 1, QStringLiteral("2"), false);
+        cell = qobject_cast<QuestionCellForm *>(h->cell());
+        QVERIFY(cell->isAnswerShown());
+        QCOMPARE(selectedRows(cell), QList<int>({0, 2}));
+        QCOMPARE(h->getState(), 3);
+    }
+
+    void examPathOtherCells()
+    {
+        ScrollAreaCellForm *h = host(0);
+        QSignalSpy states(h, &ScrollAreaCellForm::sendScrollState);
+        std::unique_ptr<MainQuestion> matching(loadGroup(groupId("matching")));
+        h->setExamQuestion(matching.get(), 0, QStringLiteral("1"), false);
+        auto *b1 = qobject_cast<B1CellForm *>(h->cell());
+        QCOMPARE(b1->mode(), 1);
+        b1->rows().first()->answerBox()->setCurrentText(QStringLiteral("B"));
+        QCOMPARE(states.last().at(1).toInt(), 2);
+        QCOMPARE(h->getState(), 2);
+        h->setExamQuestion(matching.get(), 0, QStringLiteral("1"), true);
+        b1 = qobject_cast<B1CellForm *>(h->cell());
+        QVERIFY(b1->rows().first()->isAnswerShown());
+
+        // Yes/no, blank and short answer run in practice mode; getState stays 0 for them.
+        std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
+        h->setExamQuestion(yesNo.get(), 2, QStringLiteral("3"), true);
+        auto *yn = qobject_cast<YNCellForm *>(h->cell());
+        QCOMPARE(yn->mode(), 0);
+        states.clear();
+        yn->optionButton(0)->click();
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(h->getState(), 0);
+        QCOMPARE(userStatus(yesNo->questions.first()->queId), QStringLiteral("3"));
+
+        std::unique_ptr<MainQuestion> blank(loadGroup(groupId("blank")));
+        h->setExamQuestion(blank.get(), 3, QStringLiteral("4"), false);
+        auto *blankCell = qobject_cast<BLANKCellForm *>(h->cell());
+        QVERIFY(!blankCell->isSearchMode());
+        states.clear();
+        blankCell->answerBox()->setPlainText(QStringLiteral("甲"));
+        blankCell->on_pushButton_showanswer_clicked();
+        QCOMPARE(states.size(), 0); // the blank cell's answers do not reach the exam window
+        QCOMPARE(h->getState(), 0);
+        h->showAnswer();
+        QCOMPARE(cellsIn(h).size(), 1);
+    }
+
+    // Search mode: the keyword reaches the cell, matching cells run in mode 2, the others in
+    // their search mode; the list pages use mode 0.
+    void searchMode()
+    {
+        ScrollAreaCellForm *h = host();
+        h->setFindText(QStringLiteral("功能"));
+        QCOMPARE(h->findText(), QStringLiteral("功能"));
+        std::unique_ptr<MainQuestion> matching(loadGroup(groupId("matching")));
+        h->setQuestion(matching.get(), 0, 1);
+        QCOMPARE(qobject_cast<B1CellForm *>(h->cell())->mode(), 2);
+        h->setQuestion(matching.get(), 0, 0);
+        QCOMPARE(qobject_cast<B1CellForm *>(h->cell())->mode(), 0);
+
+        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
+        h->setQuestion(single.get(), 0, 1);
+        auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
+        QCOMPARE(cell->mode(), int(QuestionCellForm::SearchMode));
+        QVERIFY(cell->findChild<QLabel *>("textEdit_title")->text().contains("<font color=\"#FF0000\">功能</font>"));
+        clickRow(cell, 1);
+        QCOMPARE(userStatus(single->questions.first()->queId), QStringLiteral("0")); // search records nothing
+
+        std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
+        h->setQuestion(yesNo.get(), 0, 1);
+        QCOMPARE(qobject_cast<YNCellForm *>(h->cell())->mode(), 2); // its search mode
+        std::unique_ptr<MainQuestion> freeText(loadGroup(groupId("freeText")));
+        h->setQuestion(freeText.get(), 0, 1);
+        QVERIFY(qobject_cast<SIMPLE_CASE_EXPLAINECellForm *>(h->cell())->isSearchMode());
+    }
+
+    // getState and showAnswer leave the free-text and yes/no cells alone.
+    void stateAndAnswerByType()
+    {
+        ScrollAreaCellForm *h = host();
+        std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
+        h->setQuestion(yesNo.get(), 0, 0);
+        auto *yn = qobject_cast<YNCellForm *>(h->cell());
+        yn->optionButton(1)->click();
+        QCOMPARE(h->getState(), 0);
+        const bool shownBefore = yn->isAnswerShown();
+        h->showAnswer();
+        QCOMPARE(yn->isAnswerShown(), shownBefore);
+        QCOMPARE(cellsIn(h).size(), 1);
+
+        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
+        h->setQuestion(single.get(), 0, 0);
+        auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
+        QVERIFY(!cell->isAnswerShown());
+        h->showAnswer();
+        QVERIFY(cell->isAnswerShown());
+        QVERIFY(h->isAnswerShown());
+    }
+
+    void styles_data()
+    {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("list, no settings") << "" << "" << 1
+                                           << "border:0px;background-color: transparent;font: 75 12pt \"微软雅黑\";";
+        QTest::newRow("list, settings") << "200,200,200,255" << "15" << 1
+                                        << "border:0px;background-color: transparent;font: 75 15pt \"微软雅黑\";";
+        QTest::newRow("exam, no settings") << "" << "" << 0 << "background-color: rgb(255,255,255,255);font: 75 12pt \"微软雅黑\";";
+        QTest::newRow("exam, settings") << "250,240,230,255" << "14" << 0
+                                        << "background-color: rgb(250,240,230,255);font: 75 14pt \"微软雅黑\";";
+        QTest::newRow("other mode") << "250,240,230,255" << "14" << 2 << "";
+    }
+
+    void styles()
+    {
+        QFETCH(QString, colour);
+        QFETCH(QString, font);
+        QFETCH(int, mode);
+        QFETCH(QString, style);
+        QMap<QString, QString> settings;
+        if (!colour.isEmpty())
+            settings.insert("QuestionCell/questioncolor", colour);
+        if (!font.isEmpty())
+            settings.insert("QuestionCell/questionfont", font);
+        QVERIFY(m_program->writeConfig(settings));
+        ScrollAreaCellForm h;
+        h.setConfigStyle(kColour, mode);
+        QCOMPARE(h.findChild<QScrollArea *>("scrollArea")->styleSheet(), style);
+        QCOMPARE(h.questionColor(), colour.isEmpty() ? QStringLiteral("255,255,255,255") : colour);
+        QCOMPARE(h.fontSize(), font.isEmpty() ? QStringLiteral("12") : font);
+        QCOMPARE(h.objectName(), QStringLiteral("ScrollAreaCellForm"));
+    }
+
+    // Every press of an error button opens a further report; the exam kind 2 marks it.
+    void errorReports()
+    {
+        ScrollAreaCellForm *h = host();
+        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
+        h->setQuestion(single.get(), 0, 0);
+        auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
+        cell->on_pushButton_error_clicked();
+        QPointer<FeedBaceDialog> first = h->lastErrorDialog();
+        QVERIFY(first && first->isVisible());
+        cell->on_pushButton_error_clicked();
+        QVERIFY(h->lastErrorDialog() != first.data());
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(ShellTestTools::topLevels<FeedBaceDialog>().size(), 2);
+        // The blank cell's visible error button reports too.
+        std::unique_ptr<MainQuestion> blank(loadGroup(groupId("blank")));
+        h->setQuestion(blank.get(), 0, 0);
+        qobject_cast<BLANKCellForm *>(h->cell())->on_pushButton_error_clicked();
+        QCOMPARE(ShellTestTools::topLevels<FeedBaceDialog>().size(), 3);
+        // A dialog closed by the user deletes itself.
+        first->close();
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!first);
+    }
+
+    void screenshot()
+    {
+        ScrollAreaCellForm *h = host();
+        std::unique_ptr<MainQuestion> shared(loadGroup(groupId("pictures")));
+        h->setQuestion(shared.get(), 5, 0);
+        QTRY_VERIFY(h->cell()->isVisible());
+        const QString file = Practice2Fixture::screenshot(h, QStringLiteral("practice2-onequestion.png"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(Practice2Fixture::colourCount(file) > 8);
+    }
+};
+
+QTEST_MAIN(tst_OneQuestionHost)
+#include "tst_onequestionhost.moc"

@@ -1,0 +1,327 @@
+// The skill-practice page: the three pages of the subject from the configured host (the
+// loopback test server), tab looks, the loading bar, and the view's limits: another host is
+// never shown in the view (a clicked link to it goes to the desktop's browser), other schemes
+// are refused, plug-ins and script windows are off.
+
+#include <QtTest>
+#include <QPushButton>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebSettings>
+#include <QWebView>
+
+#include "Practice2Fixture.h"
+#include "ProxyReadHtmlWidget.h"
+#include "PublicData.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "SkillPracticePage.h"
+#include "TestHttpServer.h"
+
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const char *const kTabNames[] = {"", "技能实践一", "技能实践二", "技能实践三"};
+
+QByteArray pageHtml(int tab, const QString &extra = QString())
+{
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><title>kq%1</title></head>"
+                          "<body style=\"font-family:'Microsoft Yahei';margin:30px\"><h2>口腔执业医师 · %2</h2>"
+                          "<p>第%1站：口腔检查基本操作（问诊、视诊、探诊、叩诊、扪诊）</p>%3</body></html>")
+        .arg(tab)
+        .arg(QString::fromUtf8(kTabNames[tab]), extra)
+        .toUtf8();
+}
+
+TestHttpServer::Reply html(const QByteArray &body)
+{
+    TestHttpServer::Reply r = TestHttpServer::Reply::text(body);
+    r.contentType = "text/html; charset=utf-8";
+    return r;
+}
+
+bool waitLoaded(QWebView *view, int timeoutMs = 10000)
+{
+    QSignalSpy spy(view, &QWebView::loadFinished);
+    return spy.wait(timeoutMs);
+}
+} // namespace
+
+class tst_SkillPractice : public QObject
+{
+    Q_OBJECT
+
+    TestHttpServer *m_server = nullptr;
+    ProgramFolder *m_program = nullptr;
+    const QString m_colour = QStringLiteral("95,182,2,255");
+
+    QString path(const QString &folder, int tab) const
+    {
+        return QStringLiteral("/Agents/1125/pc/%1/kq_%2/index.html").arg(folder).arg(tab);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Practice2Fixture::initTest();
+        QWebSettings::globalSettings()->setAttribute(QWebSettings::AutoLoadImages, false);
+        m_server = new TestHttpServer;
+        QVERIFY(m_server->start());
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_server;
+    }
+
+    void init()
+    {
+        m_program = new ProgramFolder;
+        QVERIFY(m_program->writeConfig({{"WebServices/SkillPracticeHost", m_server->baseUrl()}}));
+        Practice2Fixture::setBankState(1125, QStringLiteral("C"), QStringLiteral("[KQ_S]"), QStringLiteral("口腔执业医师"));
+        m_server->clearRoutes();
+        m_server->clearRequests();
+        for (int tab = 1; tab <= 3; ++tab)
+            m_server->route("GET", path(QStringLiteral("kouqiangzhiye"), tab), html(pageHtml(tab)));
+    }
+
+    void cleanup()
+    {
+        delete m_program;
+        m_program = nullptr;
+    }
+
+    void subjectFolder_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("firstPath");
+        QTest::newRow("dental assistant") << "[KQZYZL_Y]" << "kouqiangzhuli" << "/Agents/1125/pc/kouqiangzhuli/kq_1/index.html";
+        QTest::newRow("dental physician") << "[KQ_S]" << "kouqiangzhiye" << "/Agents/1125/pc/kouqiangzhiye/kq_1/index.html";
+        QTest::newRow("other subject") << "[ZYYS]" << "" << "/Agents/1125/pc//kq_1/index.html";
+        QTest::newRow("case differs") << "[kq_s]" << "" << "/Agents/1125/pc//kq_1/index.html";
+    }
+
+    void subjectFolder()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, folder);
+        QFETCH(QString, firstPath);
+        PublicData::getPublicData()->sysTypeISN = code;
+        ProxyReadHtmlWidget page;
+        QCOMPARE(page.subjectFolder(), folder);
+        QCOMPARE(page.pageAddress(1).toString(), m_server->baseUrl() + firstPath);
+        QCOMPARE(page.pageAddress(3).path(), firstPath.replace("kq_1", "kq_3"));
+    }
+
+    void blankUntilSkin()
+    {
+        ProxyReadHtmlWidget page;
+        QCOMPARE(page.webView()->url(), QUrl("about:blank"));
+        QCOMPARE(page.progress(), 0);
+        QVERIFY(page.tab(1)->styleSheet().isEmpty());
+        QTest::qWait(50);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // The three pages load from the test server; every click (also on the selected tab)
+    // loads again; the bar follows the load to 100.
+    void threePagesFromTheHost()
+    {
+        ProxyReadHtmlWidget page;
+        page.resize(813, 460);
+        page.show();
+        QSignalSpy finished(page.webView(), &QWebView::loadFinished);
+        page.setSkinColor(m_colour);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.last().at(0).toBool(), true);
+        QCOMPARE(page.webView()->title(), QStringLiteral("kq1"));
+        QCOMPARE(page.progress(), 100);
+
+        for (int tab : {2, 3, 3, 1}) {
+            page.tab(tab)->click();
+            QVERIFY2(waitLoaded(page.webView()), qPrintable(QString::number(tab)));
+            QCOMPARE(page.webView()->title(), QStringLiteral("kq%1").arg(tab));
+            QCOMPARE(page.webView()->url().path(), path(QStringLiteral("kouqiangzhiye"), tab));
+        }
+        QStringList paths;
+        for (const TestHttpServer::Request &r : m_server->requests())
+            paths << r.path;
+        QCOMPARE(paths, QStringList({path("kouqiangzhiye", 1), path("kouqiangzhiye", 2), path("kouqiangzhiye", 3),
+                                     path("kouqiangzhiye", 3), path("kouqiangzhiye", 1)}));
+
+        const QString shot = Practice2Fixture::screenshot(&page, QStringLiteral("practice2-skillpage.png"));
+        QVERIFY(!shot.isEmpty());
+        QVERIFY(Practice2Fixture::colourCount(shot) > 8);
+    }
+
+    void tabStyles()
+    {
+        ProxyReadHtmlWidget page;
+        page.setSkinColor(QStringLiteral("1,2,3,255"));
+        const QString left = QStringLiteral(
+            "QPushButton{width:85px;height:23px;border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid "
+            "rgb(1,2,3,255);color:rgb(255,255,255);background-color: rgb(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);"
+            "background-color: rgb(1,2,3,255);}");
+        const QString middle = QStringLiteral(
+            "QPushButton{width:85px;height:23px;border-top:1px solid rgb(1,2,3,255);border-bottom:1px solid rgb(1,2,3,255);"
+            "color:rgb(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);background-color: rgb(1,2,3,255);}");
+        const QString right = QStringLiteral(
+            "QPushButton{width:85px;height:23px;border-top-right-radius:5px;border-bottom-right-radius:5px;border:1px solid "
+            "rgb(1,2,3,255);color:rgb(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);background-color: rgb(1,2,3,255);}");
+        QCOMPARE(page.tab(1)->styleSheet(), left);
+        QCOMPARE(page.tab(2)->styleSheet(), middle);
+        QCOMPARE(page.tab(3)->styleSheet(), right);
+        page.tab(3)->click();
+        QVERIFY(page.tab(3)->styleSheet().contains("color:rgb(255,255,255);background-color: rgb(1,2,3,255);}QPushButton:hover"));
+        QVERIFY(!page.tab(1)->styleSheet().contains("color:rgb(255,255,255);background-color: rgb(1,2,3,255);}QPushButton:hover"));
+    }
+
+    void viewSettings()
+    {
+        ProxyReadHtmlWidget page;
+        QWebSettings *s = page.webView()->page()->settings();
+        QVERIFY(page.webView()->page() == page.webPage());
+        QVERIFY(!s->testAttribute(QWebSettings::PluginsEnabled));
+        QVERIFY(!s->testAttribute(QWebSettings::JavaEnabled));
+        QVERIFY(!s->testAttribute(QWebSettings::JavascriptCanOpenWindows));
+        QVERIFY(!s->testAttribute(QWebSettings::JavascriptCanAccessClipboard));
+        QVERIFY(!s->testAttribute(QWebSettings::LocalContentCanAccessFileUrls));
+        QCOMPARE(page.webPage()->allowedHost(), QUrl(m_server->baseUrl()));
+    }
+
+    void allowedAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
+        QTest::newRow("the host") << base + "/a.html" << true;
+        QTest::newRow("host with query") << base + "/x?y=1" << true;
+        QTest::newRow("other port") << QStringLiteral("http://127.0.0.1:%1/").arg(m_server->port() + 1) << false;
+        QTest::newRow("other host name") << QStringLiteral("http://localhost:%1/").arg(m_server->port()) << false;
+        QTest::newRow("other scheme, same host") << QStringLiteral("https://127.0.0.1:%1/").arg(m_server->port()) << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1:%1/").arg(m_server->port()) << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    }
+
+    void allowedAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        SkillPracticePage page(m_server->baseUrl());
+        QCOMPARE(page.isAllowed(QUrl(address)), allowed);
+    }
+
+    // A link to another web host is not followed in the view; a click hands it to the
+    // desktop's browser. Links of the host itself open in the view.
+    void linkToAnotherHost()
+    {
+        const QString foreign = QStringLiteral("http://localhost:%1/elsewhere.html").arg(m_server->port());
+        const QString own = m_server->baseUrl() + "/own.html";
+        m_server->route("GET", path(QStringLiteral("kouqiangzhiye"), 1),
+                        html(pageHtml(1, QStringLiteral("<a id=\"out\" href=\"%1\" style=\"display:block;width:300px;height:40px\">外部链接</a>"
+                                                        "<a id=\"in\" href=\"%2\" style=\"display:block;width:300px;height:40px\">本站</a>"
+                                                        "<a id=\"blank\" target=\"_blank\" href=\"%1\" style=\"display:block;width:300px;height:40px\">新窗口</a>")
+                                             .arg(foreign, own))));
+        m_server->route("GET", "/own.html", html("<html><head><title>own</title></head><body>own</body></html>"));
+        m_server->route("GET", "/elsewhere.html", html("<html><head><title>elsewhere</title></head><body>x</body></html>"));
+
+        ShellTestTools::UrlCatcher browser;
+        ProxyReadHtmlWidget page;
+        page.resize(813, 460);
+        page.show();
+        QSignalSpy refused(page.webPage(), &SkillPracticePage::navigationRefused);
+        QSignalSpy finished(page.webView(), &QWebView::loadFinished);
+        page.setSkinColor(m_colour);
+        QVERIFY(finished.wait(10000));
+
+        auto clickLink = [&page](const QString &id) {
+            const QWebElement link = page.webView()->page()->mainFrame()->findFirstElement("#" + id);
+            QVERIFY(!link.isNull());
+            const QPoint centre = link.geometry().center() - page.webView()->page()->mainFrame()->scrollPosition();
+            QTest::mouseClick(page.webView(), Qt::LeftButton, Qt::NoModifier, centre);
+        };
+        clickLink("out");
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.last().at(0).toUrl(), QUrl(foreign));
+        QCOMPARE(browser.urls, QList<QUrl>({QUrl(foreign)}));
+        clickLink("blank");
+        QTRY_COMPARE(refused.size(), 2);
+        QCOMPARE(browser.urls.size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(page.webView()->title(), QStringLiteral("kq1"));
+        QVERIFY(m_server->requestsTo("/elsewhere.html").isEmpty());
+
+        finished.clear();
+        clickLink("in");
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(page.webView()->title(), QStringLiteral("own"));
+        QCOMPARE(browser.urls.size(), 2);
+    }
+
+    // A page of the host that sends the view on to another host by itself (redirect,
+    // script) stays where it is; nothing goes to the browser without a click.
+    void noWayOutWithoutClick_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("redirect") << "redirect";
+        QTest::newRow("script") << "script";
+        QTest::newRow("refresh") << "refresh";
+        QTest::newRow("file link by script") << "file";
+    }
+
+    void noWayOutWithoutClick()
+    {
+        QFETCH(QString, how);
+        const QString foreign = QStringLiteral("http://localhost:%1/elsewhere.html").arg(m_server->port());
+        m_server->route("GET", "/elsewhere.html", html("<html><head><title>elsewhere</title></head><body>x</body></html>"));
+        const QString page1 = path(QStringLiteral("kouqiangzhiye"), 1);
+        if (how == QLatin1String("redirect")) {
+            m_server->route("GET", page1, TestHttpServer::Reply::redirect(foreign.toUtf8()));
+        } else if (how == QLatin1String("script")) {
+            m_server->route("GET", page1, html(pageHtml(1, QStringLiteral("<script>window.location.href='%1';</script>").arg(foreign))));
+        } else if (how == QLatin1String("refresh")) {
+            m_server->route("GET", page1, html(QStringLiteral("<html><head><title>kq1</title><meta http-equiv=\"refresh\" "
+                                                              "content=\"0;url=%1\"></head><body>r</body></html>").arg(foreign).toUtf8()));
+        } else {
+            m_server->route("GET", page1, html(pageHtml(1, QStringLiteral("<script>window.location.href='file:///etc/hostname';</script>"))));
+        }
+        ShellTestTools::UrlCatcher browser;
+        ProxyReadHtmlWidget page;
+        QSignalSpy refused(page.webPage(), &SkillPracticePage::navigationRefused);
+        QSignalSpy finished(page.webView(), &QWebView::loadFinished);
+        page.setSkinColor(m_colour);
+        // The engine itself keeps a web page away from local files; other ways out reach the
+        // page's check and are refused there.
+        if (how == QLatin1String("file"))
+            QVERIFY(finished.wait(10000));
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(refused.size() >= 1, 10000);
+        QTest::qWait(200);
+        QVERIFY(m_server->requestsTo("/elsewhere.html").isEmpty());
+        QVERIFY(browser.urls.isEmpty());
+        QVERIFY(page.webView()->url().host() != QLatin1String("localhost"));
+        QVERIFY(page.webView()->url().scheme() != QLatin1String("file"));
+    }
+
+    // A page that cannot be loaded is not reported; the bar keeps what it had.
+    void failedLoadIsQuiet()
+    {
+        m_server->route("GET", path(QStringLiteral("kouqiangzhiye"), 2), [](const TestHttpServer::Request &) {
+            TestHttpServer::Reply r;
+            r.dropWithoutReply = true;
+            return r;
+        });
+        ProxyReadHtmlWidget page;
+        page.setSkinColor(m_colour);
+        QVERIFY(waitLoaded(page.webView()));
+        QSignalSpy finished(page.webView(), &QWebView::loadFinished);
+        page.tab(2)->click();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.last().at(0).toBool(), false);
+    }
+};
+
+QTEST_MAIN(tst_SkillPractice)
+#include "tst_skillpractice.moc"
