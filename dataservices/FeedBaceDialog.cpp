@@ -23,3 +23,10 @@ void FeedBaceDialog::setFeedbackType(int type)
 {
     m_type = type;
 }
+
+void FeedBaceDialog::setQuestion(int flag, int queId, QString queText)
+{
+    m_questionFlag = flag;
+    m_queId = queId;
+    m_queText = queText;
+}
