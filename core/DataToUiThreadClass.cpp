@@ -127,11 +127,6 @@ void DataToUiThreadClass::abandon()
     dropPending();
 }
 
-void DataToUiThreadClass::terminate()
-{
-    abandon();
-}
-
 QString DataToUiThreadClass::lastErrorText() const
 {
     QMutexLocker lock(&m_lock);

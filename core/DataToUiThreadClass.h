@@ -20,7 +20,7 @@
 // * All of a run's signals are emitted on the GUI thread, in the order produced, with the
 //   final signal last. A record signal hands the record(s) to the receiver, which deletes
 //   them; connect exactly one receiver to each record signal.
-// * abandon() (also terminate(), and every new start()) ends the current request: the run
+// * abandon() (and every new start()) ends the current request: the run
 //   stops at its next row, and whatever it produced that has not been emitted yet is
 //   deleted by the worker and never emitted, so a late result never reaches the page.
 //   Deleting the worker abandons its run as well, waits for the thread and frees what was
@@ -93,8 +93,8 @@ public:
     bool start(QThread::Priority priority = QThread::InheritPriority);
     // Ends the current request: the run stops soon, nothing more of it is emitted.
     void abandon();
-    // The same as abandon(): the thread is never killed.
-    void terminate();
+    // A worker thread is never killed: pages end a request with abandon() and wait().
+    void terminate() = delete;
 
     // The data layer's last error of the last run ("[Error:]..."), for logging a -1.
     QString lastErrorText() const;

@@ -1,6 +1,8 @@
 #include "PublicIniData.h"
 
+#include <QDebug>
 #include <QMutex>
+#include <QUrl>
 
 ConfigIni::ConfigIni(const QString &fileName)
     : QSettings(fileName, QSettings::IniFormat)
@@ -20,12 +22,90 @@ QString ConfigDefaults::forKey(const QString &key)
         return VideoVolume;
     if (key == ConfigKeys::DBPath)
         return DBPath;
+    if (key == ConfigKeys::ApiHost)
+        return ApiHost;
+    if (key == ConfigKeys::DownloadHost)
+        return DownloadHost;
+    if (key == ConfigKeys::SyncHost)
+        return SyncHost;
+    if (key == ConfigKeys::WebSiteHost)
+        return WebSiteHost;
+    if (key == ConfigKeys::SkillPracticeHost)
+        return SkillPracticeHost;
+    if (key == ConfigKeys::PartnerSiteHost)
+        return PartnerSiteHost;
+    if (key == ConfigKeys::PartnerMemberHost)
+        return PartnerMemberHost;
+    if (key == ConfigKeys::SignKey)
+        return SignKey;
     return QString();
 }
 
 QString ConfigDefaults::orDefault(const QString &key, const QString &value)
 {
     return value.isEmpty() ? forKey(key) : value;
+}
+
+QString WebServices::settingKey(Host host)
+{
+    switch (host) {
+    case Host::Api:
+        return ConfigKeys::ApiHost;
+    case Host::Download:
+        return ConfigKeys::DownloadHost;
+    case Host::Sync:
+        return ConfigKeys::SyncHost;
+    case Host::WebSite:
+        return ConfigKeys::WebSiteHost;
+    case Host::SkillPractice:
+        return ConfigKeys::SkillPracticeHost;
+    case Host::PartnerSite:
+        return ConfigKeys::PartnerSiteHost;
+    case Host::PartnerMember:
+        return ConfigKeys::PartnerMemberHost;
+    }
+    return QString();
+}
+
+QString WebServices::defaultValue(Host host)
+{
+    return ConfigDefaults::forKey(settingKey(host));
+}
+
+QString WebServices::normalisedHost(const QString &value)
+{
+    QString text = value.trimmed();
+    if (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()
+        || !url.path().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        return QString();
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString WebServices::host(Host host)
+{
+    const QString key = settingKey(host);
+    const QString stored = ConfigIni().value(key).toString();
+    if (!stored.trimmed().isEmpty()) {
+        const QString usable = normalisedHost(stored);
+        if (!usable.isEmpty())
+            return usable;
+        qDebug() << "Config.ini" << key << "is not an http or https host, the default is used:" << stored;
+    }
+    return defaultValue(host);
+}
+
+QString WebServices::address(Host host, const QString &pathAndQuery)
+{
+    return WebServices::host(host) + pathAndQuery;
+}
+
+QString WebServices::signKey()
+{
+    return ConfigDefaults::orDefault(ConfigKeys::SignKey, ConfigIni().value(ConfigKeys::SignKey).toString());
 }
 
 PublicIniData *PublicIniData::getPublicIniData()

@@ -48,6 +48,16 @@ inline const QString RemoveType = QStringLiteral("Remove/Type");
 inline const QString DBPath = QStringLiteral("Data/DBPath");
 inline const QString VideoVolume = QStringLiteral("Video/VideoVolumn");
 inline const QString DownLoadUrl = QStringLiteral("DownLoadUrl/Url");
+// The maker's web services: scheme and host (an optional port) of each, and the request-signing
+// constant. Paths and queries are the callers'.
+inline const QString ApiHost = QStringLiteral("WebServices/ApiHost");
+inline const QString DownloadHost = QStringLiteral("WebServices/DownloadHost");
+inline const QString SyncHost = QStringLiteral("WebServices/SyncHost");
+inline const QString WebSiteHost = QStringLiteral("WebServices/WebSiteHost");
+inline const QString SkillPracticeHost = QStringLiteral("WebServices/SkillPracticeHost");
+inline const QString PartnerSiteHost = QStringLiteral("WebServices/PartnerSiteHost");
+inline const QString PartnerMemberHost = QStringLiteral("WebServices/PartnerMemberHost");
+inline const QString SignKey = QStringLiteral("WebServices/SignKey");
 } // namespace ConfigKeys
 
 // What an empty (or absent) value means, for the keys whose readers fall back to a value.
@@ -59,12 +69,46 @@ inline const QString VideoVolume = QStringLiteral("50");
 inline const QString DBPath = QStringLiteral("./data");
 inline const QString ReportFontColor = QStringLiteral("0,0,0,255");      // the report window's reset
 inline const QString ReportBkColor = QStringLiteral("255,255,255,255");  // the report window's reset
+inline const QString ApiHost = QStringLiteral("https://api.example.com");
+inline const QString DownloadHost = QStringLiteral("https://download.example.com");
+inline const QString SyncHost = QStringLiteral("https://sync.example.com");
+inline const QString WebSiteHost = QStringLiteral("https://www.example.com");
+inline const QString SkillPracticeHost = QStringLiteral("https://www.example.com");
+inline const QString PartnerSiteHost = QStringLiteral("https://edu.example.com");
+inline const QString PartnerMemberHost = QStringLiteral("https://member.edu.example.com");
+inline const QString SignKey = QStringLiteral("Sd7q2Kx9Lm4Vt8Rw"); // 16 characters, as the services expect
 // The value a reader uses for key when the stored value is empty; the empty text when the key
 // has no such default (empty then means "off", 0 or "not set", as the key list says).
 QString forKey(const QString &key);
 // value, or the default of key when value is empty.
 QString orDefault(const QString &key, const QString &value);
 } // namespace ConfigDefaults
+
+// The maker's web services as this installation reaches them (Config.ini, section WebServices).
+// Every request of the program builds its address here, so a setting moves all of them.
+namespace WebServices {
+enum class Host {
+    Api,           // link lists, subject catalogue, repair information, feedback and error reports
+    Download,      // subject and repair packages
+    Sync,          // synchronisation of the answer records
+    WebSite,       // the maker's web site (product pages, banner page, service links)
+    SkillPractice, // the skill-practice web pages
+    PartnerSite,   // the partner education site of edition 1 (its home page)
+    PartnerMember, // the partner's member host (course selection)
+};
+QString settingKey(Host host);
+QString defaultValue(Host host);
+// "scheme://host" or "scheme://host:port" with the scheme http or https. The stored value is
+// used when it is exactly that (a trailing "/" is dropped); an empty value, or one with another
+// scheme, no host, a path, a query or user data, gives the default.
+QString host(Host host);
+// The host followed by a path (with its query), e.g. address(Host::Api, "/client/indexUrl.php?").
+QString address(Host host, const QString &pathAndQuery);
+// Checks one value as host() does; the normalised form, or an empty text when it is not usable.
+QString normalisedHost(const QString &value);
+// The request-signing constant: the stored value, or the built-in one when empty.
+QString signKey();
+} // namespace WebServices
 
 // Holder of the main settings: the key paths and their values as text, read once at start-up.
 class PublicIniData : public QObject

@@ -51,9 +51,9 @@ int SqliteClass::saveAnswer(int queId, const QString &answer, const QString &sta
     const QString now = SqlText::nowText();
     return writeWithJournal(
         QStringLiteral("update tQue set userStatus = ? ,userAnswer = ? ,userTime = ? where queId=?"),
-        {SqlText::text(status), stored, now, queId},
+        {SqlText::text(status), SqlText::text(stored), now, queId},
         QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime)  values(?, ?, ?, ?, ?)"),
-        {queId, SqlText::text(type), SqlText::text(status), stored, now});
+        {queId, SqlText::text(type), SqlText::text(status), SqlText::text(stored), now});
 }
 
 int SqliteClass::saveAnswer(int queId, QString &answer, const QString &status, const QString &type)

@@ -1,6 +1,6 @@
 #pragma once
 // One function tile of the home screen and the more-functions page (a plain record passed by
-// pointer; whoever holds it last deletes it).
+// pointer). Once handed to a tile grid, the tile that shows it owns it.
 
 #include <QString>
 

@@ -1,48 +1,260 @@
 #include "HomePageDownUi.h"
+#include "ui_HomePageDownUi.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include "AddDataItem.h"
+#include "CompanionProgram.h"
+#include "DesktopBrowser.h"
+#include "DownLoadQThread.h"
+#include "NormalAppForm.h"
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "SqliteClass.h"
+
+namespace {
+const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");
+
+// A JSON value as text ("status" may come as a number or a string).
+QString textOf(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString();
+}
+} // namespace
 
 HomePageDownUi::HomePageDownUi(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::HomePageDownUi)
 {
-    setObjectName(QStringLiteral("HomePageDownUi"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#HomePageDownUi{background-color: rgb(255, 255, 255);}"));
-    auto *layout = new QVBoxLayout(this);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(40);
-    row->addStretch(1);
-    const struct {
-        int id;
-        const char *name;
-    } tiles[] = {{3, "数据修复"}, {4, "切换科目"}, {5, "数据同步"}};
-    for (const auto &tile : tiles) {
-        auto *button = new QPushButton(QString::fromUtf8(tile.name), this);
-        button->setObjectName(QStringLiteral("tile_%1").arg(tile.id));
-        button->setFixedSize(110, 60);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton{border:1px solid rgb(220,220,220);border-radius:6px;background-color: rgb(250,250,250);"
-                                             "color: rgb(91,91,91);font: 75 12pt \"微软雅黑\";}"
-                                             "QPushButton:hover{border:1px solid rgb(142,142,142);}"));
-        const int id = tile.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { emit sendCellPressById(id); });
-        row->addWidget(button);
+    ui->setupUi(this);
+    const PublicData *data = PublicData::getPublicData();
+    bool bannerAndPicture = true;
+
+    if (data->logoType == 1384) {
+        ui->stackedWidget->setCurrentIndex(2);
+    } else if (data->proxyType == 1) {
+        ui->pushButton->hide();
+        ui->stackedWidget->setCurrentIndex(1);
+        initAppForm();
+    } else {
+        ui->stackedWidget->setCurrentIndex(0);
+        if (data->logoType == 1146) {
+            // Only the contact line.
+            while (QLayoutItem *item = ui->horizontalLayout->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            bannerAndPicture = false;
+        } else {
+            m_linkButtons = {ui->toolButton,   ui->toolButton_2, ui->toolButton_3, ui->toolButton_4,
+                             ui->toolButton_5, ui->toolButton_6, ui->toolButton_7, ui->toolButton_8};
+            for (QToolButton *button : qAsConst(m_linkButtons)) {
+                button->setFocusPolicy(Qt::NoFocus);
+                button->hide();
+                connect(button, &QToolButton::clicked, this, &HomePageDownUi::receiveToolButtonChecked);
+            }
+            ui->pushButton->setVisible(data->logoType == 0);
+            requestIndexUrl(WebServices::address(WebServices::Host::Api, QStringLiteral("/client/indexUrl.php?")));
+        }
     }
-    row->addStretch(1);
-    layout->addStretch(1);
-    layout->addLayout(row);
-    layout->addStretch(1);
-    m_contact = new QLabel(this);
-    m_contact->setObjectName(QStringLiteral("label_Contactus"));
-    m_contact->setAlignment(Qt::AlignCenter);
-    m_contact->setStyleSheet(QStringLiteral("font: 75 10pt \"微软雅黑\";color: rgb(165, 165, 165);"));
-    layout->addWidget(m_contact);
+
+    if (!bannerAndPicture)
+        return;
+    if (data->proxyLogo.toInt() == 1)
+        ui->pushButton->hide();
+    if (QFile::exists(QStringLiteral("./Logo/pic.png"))) {
+        ui->label_2->setStyleSheet(QStringLiteral("border-image: url(./Logo/pic.png);"));
+    } else if (data->logoType == 1125) {
+        ui->label_2->setStyleSheet(QStringLiteral("border-image: url(:/Brisa/images/Brisa/trelm_app_pic.jpg);"));
+        ui->pushButton->hide();
+    } else if (data->logoType == 913) {
+        ui->label_2->setStyleSheet(QStringLiteral("border-image: url(:/Skin/images/Skin/913_normal.png);"));
+    } else {
+        qDebug() << "else";
+    }
+    if (QFile::exists(QStringLiteral("./Logo/proxyIcon.jpg"))) {
+        ui->pushButton->setStyleSheet(QStringLiteral("border-image: url(./Logo/proxyIcon.jpg);"));
+        ui->pushButton->show();
+    }
+}
+
+HomePageDownUi::~HomePageDownUi()
+{
+    clearLinks();
+    delete m_downloader;
+    delete ui;
 }
 
 void HomePageDownUi::setContactText(QString text)
 {
-    m_contact->setText(text.replace(QLatin1Char('\n'), QLatin1Char('\t')));
+    ui->label_Contactus->setText(text.replace(QLatin1Char('\n'), QLatin1Char('\t')));
+}
+
+QString HomePageDownUi::md5Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+int HomePageDownUi::requestIndexUrl(const QString &baseUrl)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QString goods;
+    QString isn;
+    QString memo;
+    if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0
+        || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, memo) != 0) {
+        qDebug() << db->lastErrorText();
+        return -1;
+    }
+    if (!m_downloader) {
+        m_downloader = new DownLoadQThread;
+        connect(m_downloader, &DownLoadQThread::sendUpdateDataProgress, this, &HomePageDownUi::receiveUpdateDataProgress);
+        connect(m_downloader, &DownLoadQThread::sendGetJsonFinish, this, &HomePageDownUi::receiveGetJsonFinish);
+        connect(m_downloader, &DownLoadQThread::sendNetworkError, this, &HomePageDownUi::receiveNetworkError);
+    }
+    const QString key = md5Hex(WebServices::signKey() + goods + isn);
+    // The values are percent-encoded, so a bank value cannot add or change query items.
+    const auto encoded = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
+    const QString address = QStringLiteral("%1key=%2&sysTypeGoods=%3&sysTypeISN=%4")
+                                .arg(baseUrl, key, encoded(goods), encoded(isn));
+    return m_downloader->getJson(address);
+}
+
+void HomePageDownUi::clearLinks()
+{
+    qDeleteAll(m_links);
+    m_links.clear();
+}
+
+int HomePageDownUi::parseIndexUrlJson(const QByteArray &json)
+{
+    clearLinks();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug() << error.errorString();
+        return -1;
+    }
+    if (document.isNull() || document.isEmpty())
+        return -1;
+    if (!document.isObject()) {
+        qDebug() << "msg:" << QString();
+        return -1;
+    }
+    const QJsonObject object = document.object();
+    if (textOf(object.value(QStringLiteral("status"))) != QLatin1String("0"))
+        return 0;
+    const QJsonArray entries = object.value(QStringLiteral("msg")).toArray();
+    for (const QJsonValue &entry : entries) {
+        const QJsonObject link = entry.toObject();
+        auto *item = new IndexUrlItem;
+        item->name = textOf(link.value(QStringLiteral("name")));
+        item->url = textOf(link.value(QStringLiteral("url")));
+        m_links << item;
+    }
+    return 0;
+}
+
+void HomePageDownUi::receiveGetJsonFinish(QByteArray json)
+{
+    if (json.isEmpty()) {
+        qDebug() << "没有获取到Json文件信息.";
+        return;
+    }
+    if (parseIndexUrlJson(json) != 0)
+        return;
+    for (int i = 0; i < m_linkButtons.size(); ++i) {
+        if (i < m_links.size())
+            m_linkButtons.at(i)->setText(m_links.at(i)->name);
+        m_linkButtons.at(i)->setVisible(i < m_links.size());
+    }
+}
+
+void HomePageDownUi::receiveNetworkError(QNetworkReply::NetworkError)
+{
+    for (QToolButton *button : qAsConst(m_linkButtons))
+        button->show();
+}
+
+void HomePageDownUi::receiveUpdateDataProgress(qint64, qint64)
+{
+}
+
+void HomePageDownUi::receiveToolButtonChecked(bool)
+{
+    auto *button = qobject_cast<QToolButton *>(sender());
+    if (!button)
+        return;
+    const QString caption = button->text();
+    for (const IndexUrlItem *link : qAsConst(m_links)) {
+        if (link->name == caption) {
+            // Only web addresses are opened; anything else from the server is ignored.
+            if (!link->url.isEmpty())
+                DesktopBrowser::open(link->url);
+            return;
+        }
+    }
+}
+
+void HomePageDownUi::on_pushButton_clicked()
+{
+    QString address;
+    if (QDir(PublicData::getPublicData()->logoDir).exists())
+        address = PublicIniData::getPublicIniData()->proxyKestraUrl;
+    if (address.isEmpty())
+        address = WebServices::address(WebServices::Host::WebSite, QStringLiteral("/clientCorvin.php"));
+    DesktopBrowser::open(address);
+}
+
+void HomePageDownUi::on_pushButton_1384url1_clicked()
+{
+    DesktopBrowser::open(PublicIniData::getPublicIniData()->shortLinkUrl);
+}
+
+void HomePageDownUi::on_pushButton_1384url2_clicked()
+{
+    DesktopBrowser::open(PublicIniData::getPublicIniData()->partnerCourseUrl);
+}
+
+void HomePageDownUi::initAppForm()
+{
+    const auto item = [](int id, int type, const QString &picture, const QString &name, const QString &loadPath) {
+        auto *entry = new AddDataItem;
+        entry->isUrl = false;
+        entry->id = id;
+        entry->type = type;
+        entry->iconPath = kPictures + picture;
+        entry->name = name;
+        entry->loadPath = loadPath;
+        return entry;
+    };
+    const QList<AddDataItem *> items{
+        item(4, 0, QStringLiteral("xuanzekemu_normal.png"), QStringLiteral("切换科目"), QStringLiteral("this_4")),
+        item(5, 0, QStringLiteral("DataSynchronizationDialog_normal.png"), QStringLiteral("数据同步"), QStringLiteral("this_5")),
+        item(6, 1, QStringLiteral("notebook_note.png"), QStringLiteral("便签"), QStringLiteral("Jotbook.exe")),
+    };
+    auto *grid = new NormalAppForm(this);
+    grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"), items, items.size(), 1);
+    ui->horizontalLayout_form->addWidget(grid);
+}
+
+void HomePageDownUi::receiveCellPress(int type, int id)
+{
+    if (type == 0)
+        emit sendCellPressById(id);
+    else if (type == 1)
+        CompanionProgram::startForTile(id);
 }

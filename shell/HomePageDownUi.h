@@ -1,23 +1,70 @@
 #pragma once
-// Stand-in of the home screen's lower part until the home screen is built: the function tiles
-// (each sends its tile id) and the contact line.
+// The lower strip of the home screen. By edition it shows the common web links (their addresses
+// come from the maker's link-list service), a small grid of application tiles (switch subject,
+// synchronisation, Jotpad) or a recommended-course page; beside it a banner button and a QR-code
+// picture, under everything the contact line.
 
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
 #include <QString>
 #include <QWidget>
 
-class QLabel;
+class DownLoadQThread;
+class QToolButton;
+
+namespace Ui {
+class HomePageDownUi;
+}
+
+// One entry of the link list.
+class IndexUrlItem
+{
+public:
+    QString name;
+    QString url;
+};
 
 class HomePageDownUi : public QWidget
 {
     Q_OBJECT
 public:
     explicit HomePageDownUi(QWidget *parent = nullptr);
+    ~HomePageDownUi() override;
 
+    // Shows the text with every line break turned into a tab.
     void setContactText(QString text);
+
+    // Sends the signed link-list request to the service at baseUrl ("...indexUrl.php?"); 0, or
+    // -1 when the bank's settings cannot be read (nothing is sent then).
+    int requestIndexUrl(const QString &baseUrl);
+    // Lower-case hexadecimal MD5 of the Latin-1 bytes of text.
+    static QString md5Hex(const QString &text);
+    // Fills the link list from a reply; 0, or -1 for a body that is not a JSON object.
+    int parseIndexUrlJson(const QByteArray &json);
+    const QList<IndexUrlItem *> &links() const { return m_links; }
 
 signals:
     void sendCellPressById(int id);
 
+public slots:
+    void receiveGetJsonFinish(QByteArray json);
+    void receiveNetworkError(QNetworkReply::NetworkError error);
+    void receiveUpdateDataProgress(qint64 current, qint64 total);
+    void receiveToolButtonChecked(bool ischecked);
+    void receiveCellPress(int type, int id);
+
+private slots:
+    void on_pushButton_clicked();
+    void on_pushButton_1384url1_clicked();
+    void on_pushButton_1384url2_clicked();
+
 private:
-    QLabel *m_contact = nullptr;
+    void initAppForm();
+    void clearLinks();
+
+    Ui::HomePageDownUi *ui;
+    DownLoadQThread *m_downloader = nullptr;
+    QList<QToolButton *> m_linkButtons;
+    QList<IndexUrlItem *> m_links;
 };

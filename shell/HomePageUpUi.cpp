@@ -1,139 +1,170 @@
 #include "HomePageUpUi.h"
+#include "ui_HomePageUpUi.h"
 
 #include <QAction>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QDate>
+#include <QDebug>
+#include <QFile>
 #include <QMenu>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "PublicData.h"
-
-namespace {
-QPushButton *windowButton(QWidget *parent, const QString &name, const QString &picture)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setFixedSize(30, 20);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/%1_normal.png);}"
-                                         "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/%1_hover.png);}"
-                                         "QPushButton::menu-indicator{image:None;}")
-                              .arg(picture));
-    return button;
-}
-} // namespace
+#include "SqliteClass.h"
 
 HomePageUpUi::HomePageUpUi(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::HomePageUpUi)
 {
-    PublicData *data = PublicData::getPublicData();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_background = new QWidget(this);
-    m_background->setObjectName(QStringLiteral("widget"));
-    outer->addWidget(m_background);
+    ui->setupUi(this);
+    ui->stackedWidget->setCurrentIndex(0);
+    const PublicData *data = PublicData::getPublicData();
 
-    auto *layout = new QVBoxLayout(m_background);
-    layout->setContentsMargins(20, 6, 6, 20);
-
-    auto *top = new QHBoxLayout;
-    top->addStretch(1);
-    m_menuButton = windowButton(m_background, QStringLiteral("pushButton_config"), QStringLiteral("shezhi"));
-    auto *minimise = windowButton(m_background, QStringLiteral("pushButton_min"), QStringLiteral("zuixiaohua"));
-    auto *exit = windowButton(m_background, QStringLiteral("pushButton_exit"), QStringLiteral("mainguanbi"));
-    top->addWidget(m_menuButton);
-    top->addWidget(minimise);
-    top->addWidget(exit);
-    if (parent) {
-        connect(minimise, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_min_clicked()));
-        connect(exit, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_exit_clicked()));
-    }
-    layout->addLayout(top);
-
-    const QString white = QStringLiteral("background-color:none;border:0px;border-image:none;color: rgb(255, 255, 255);font: 75 14pt \"微软雅黑\";");
-    auto *logo = new QLabel(m_background);
-    logo->setFixedSize(128, 44);
-    logo->setStyleSheet(QStringLiteral("border-image: url(:/MainHomePage/images/MainHomePage/LOGO.png);background-color:none;"));
-    layout->addWidget(logo);
-
-    auto *subject = new QLabel(QStringLiteral("您当前选择的是: %1").arg(data->subjectTitle), m_background);
-    subject->setObjectName(QStringLiteral("label_subject"));
-    subject->setStyleSheet(white);
-    m_countdown = new QPushButton(QStringLiteral("设置考试时间"), m_background);
-    m_countdown->setObjectName(QStringLiteral("pushButton_setExamTime"));
-    m_countdown->setStyleSheet(white);
-    m_countdown->setCursor(Qt::PointingHandCursor);
-    connect(m_countdown, &QPushButton::clicked, this, [this] { emit sendButtonClieckId(12); });
-    auto *info = new QHBoxLayout;
-    info->addSpacing(120);
-    info->addWidget(subject);
-    info->addSpacing(30);
-    info->addWidget(m_countdown);
-    info->addStretch(1);
-    layout->addLayout(info);
-    layout->addStretch(1);
-
-    // One button per module the bank holds, then "more".
+    // One picture button per module the bank holds.
     const struct {
         bool present;
-        int id;
-        const char *name;
+        QPushButton *button;
     } modules[] = {
-        {data->goodsHave2, 1, "题库"}, {data->goodsHave4, 2, "押题"}, {data->goodsHave9, 3, "圈题"},
-        {data->goodsHave1, 4, "视频"}, {data->goodsHave7, 5, "密卷"}, {data->goodsHave8, 6, "考点阅读"},
+        {data->goodsHave2, ui->pushButton},   {data->goodsHave4, ui->pushButton_2}, {data->goodsHave1, ui->pushButton_3},
+        {data->goodsHave7, ui->pushButton_4}, {data->goodsHave8, ui->pushButton_6}, {data->goodsHave9, ui->pushButton_7},
     };
-    auto *row = new QHBoxLayout;
-    row->setSpacing(24);
-    row->addStretch(1);
-    const QString tile = QStringLiteral("QPushButton{border:2px solid rgba(255,255,255,160);border-radius:8px;border-image:none;"
-                                        "background-color: rgba(255,255,255,40);color: rgb(255,255,255);font: 75 16pt \"微软雅黑\";}"
-                                        "QPushButton:hover{background-color: rgba(255,255,255,90);}");
+    int count = 0;
     for (const auto &module : modules) {
-        if (!module.present)
-            continue;
-        auto *button = new QPushButton(QString::fromUtf8(module.name), m_background);
-        button->setObjectName(QStringLiteral("module_%1").arg(module.id));
-        button->setFixedSize(140, 160);
-        button->setStyleSheet(tile);
-        button->setCursor(Qt::PointingHandCursor);
-        const int id = module.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { emit sendButtonClieckId(id); });
-        row->addWidget(button);
+        if (module.present)
+            ++count;
+        else
+            module.button->hide();
     }
-    row->addStretch(1);
-    layout->addLayout(row);
-    layout->addStretch(2);
+    // Few modules: repair, about and backup fill the row.
+    QPushButton *const fillers[] = {ui->pushButton_website, ui->pushButton_about, ui->pushButton_beifen};
+    for (QPushButton *filler : fillers) {
+        filler->setFocusPolicy(Qt::NoFocus);
+        filler->hide();
+    }
+    if (count <= 4) {
+        for (int i = 0; i < qMin(5 - count, 3); ++i)
+            fillers[i]->show();
+    }
+
+    if (parent) {
+        connect(ui->pushButton_skin, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_skin_clicked()));
+        connect(ui->pushButton_max, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_max_clicked()));
+        connect(ui->pushButton_min, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_min_clicked()));
+        connect(ui->pushButton_exit, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_exit_clicked()));
+    }
+    for (QPushButton *button : {ui->pushButton_skin, ui->pushButton_max, ui->pushButton_min, ui->pushButton_exit,
+                                ui->pushButton_yijianfankui})
+        button->setFocusPolicy(Qt::NoFocus);
+
+    applyLogos();
+    readExamCountdown();
+    ui->pushButton_choosesubect_1->setText(data->subjectTitle);
+
+    const QString logoDir = data->logoDir;
+    if (QFile::exists(QStringLiteral("%1/label_proxy_new.png").arg(logoDir))) {
+        ui->stackedWidget->setCurrentIndex(1);
+        ui->label_proxy_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_proxy_new.png);").arg(logoDir));
+        ui->label_kestra_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_kestra_new.png);").arg(logoDir));
+    }
 }
 
-void HomePageUpUi::initMenu(int, QStringList texts)
+HomePageUpUi::~HomePageUpUi()
+{
+    delete m_menu;
+    delete ui;
+}
+
+void HomePageUpUi::applyLogos()
+{
+    const PublicData *data = PublicData::getPublicData();
+    ui->label_mylogo->hide();
+    ui->label_onlymylogo->hide();
+    ui->label_proxy->hide();
+    const int edition = data->logoType;
+    if (edition == 0 || edition == 2) {
+        ui->label_onlymylogo->show();
+        return;
+    }
+    if (edition == 1) {
+        ui->label_mylogo->show();
+        ui->label_proxy->show();
+        return;
+    }
+    ui->label_mylogo->show();
+    if (QFile::exists(data->logoPath)) {
+        ui->label_proxy->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(data->logoPath));
+        ui->label_proxy->show();
+    } else {
+        ui->label_mylogo->hide();
+        ui->label_onlymylogo->show();
+    }
+    if (QFile::exists(data->logoDir + QStringLiteral("/about_normal.png")))
+        ui->pushButton_about->setStyleSheet(QStringLiteral("QPushButton{background-color: none;border-image: url(%1/about_normal.png);}"
+                                                           "QPushButton:hover{\tborder-image: url(%1/about_hover.png);}")
+                                                .arg(data->logoDir));
+}
+
+void HomePageUpUi::readExamCountdown()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqliteData *record = nullptr;
+    if (db->getConfigRecord(QStringLiteral("ExamTime"), record) != 0) {
+        qDebug() << db->lastErrorText();
+        return;
+    }
+    if (!record)
+        return;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const int days = PublicData::daysBetween(record->text[0], today);
+    ui->pushButton_setExamTime->setText(QStringLiteral("距离考试还有%1天").arg(days));
+    delete record;
+}
+
+void HomePageUpUi::initConfigMenu(int, const QStringList &names)
 {
     delete m_menu;
     m_menu = new QMenu(this);
-    for (int i = 0; i < texts.size(); ++i) {
-        QAction *action = m_menu->addAction(texts.at(i));
+    for (int i = 0; i < names.size(); ++i) {
+        QAction *action = m_menu->addAction(names.at(i));
         action->setData(i);
         if (parentWidget())
             connect(action, SIGNAL(triggered(bool)), parentWidget(), SLOT(receiveConfigAction(bool)));
     }
-    m_menuButton->setMenu(m_menu);
+    ui->pushButton_config->setMenu(m_menu);
 }
 
-void HomePageUpUi::setSkinColor(QString colour)
+void HomePageUpUi::setSkinColor(const QString &colour)
 {
-    m_background->setStyleSheet(
-        QStringLiteral("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);background-color: rgb(%1);}")
-            .arg(colour));
-    if (m_menu) {
+    // Only the background widget itself: its children keep their own pictures on it.
+    ui->widget->setStyleSheet(
+        QStringLiteral("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);background-color: rgb(%1);}").arg(colour));
+    if (m_menu)
         m_menu->setStyleSheet(QStringLiteral("QMenu{ background-color: rgb(%1);border-bottom:1px solid white;}"
                                              "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;background-color: transparent;"
                                              "padding:5px 25px 5px 20px;margin:2px;}"
                                              "QMenu::item:selected{background-color: rgb(%2);color:rgb(255,255,255);}")
                                   .arg(PublicData::getPublicData()->lightColor, colour));
-    }
 }
 
-void HomePageUpUi::setCountdownText(QString text)
+void HomePageUpUi::setExamTimeText(const QString &text)
 {
-    m_countdown->setText(text);
+    ui->pushButton_setExamTime->setText(text);
 }
+
+void HomePageUpUi::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void HomePageUpUi::on_pushButton_clicked() { emit sendButtonClieckId(1); }
+void HomePageUpUi::on_pushButton_2_clicked() { emit sendButtonClieckId(2); }
+void HomePageUpUi::on_pushButton_7_clicked() { emit sendButtonClieckId(3); }
+void HomePageUpUi::on_pushButton_3_clicked() { emit sendButtonClieckId(4); }
+void HomePageUpUi::on_pushButton_4_clicked() { emit sendButtonClieckId(5); }
+void HomePageUpUi::on_pushButton_6_clicked() { emit sendButtonClieckId(6); }
+void HomePageUpUi::on_pushButton_5_clicked() { emit sendButtonClieckId(7); }
+void HomePageUpUi::on_pushButton_yijianfankui_clicked() { emit sendButtonClieckId(10); }
+void HomePageUpUi::on_pushButton_choosesubect_1_clicked() { emit sendButtonClieckId(11); }
+void HomePageUpUi::on_pushButton_choosesubject_2_clicked() { emit sendButtonClieckId(11); }
+void HomePageUpUi::on_pushButton_setExamTime_clicked() { emit sendButtonClieckId(12); }
+void HomePageUpUi::on_pushButton_about_clicked() { emit sendButtonClieckId(13); }
+void HomePageUpUi::on_pushButton_beifen_clicked() { emit sendButtonClieckId(14); }
+void HomePageUpUi::on_pushButton_website_clicked() { emit sendButtonClieckId(16); }

@@ -1,31 +1,58 @@
 #pragma once
-// Stand-in of the home screen's upper part until the home screen is built: the subject, the
-// exam countdown, one button per module of the bank (each sends its navigation id), the
-// settings menu and the window's exit and minimise buttons.
+// The upper, larger part of the home screen: on the skin colour, its own window buttons (wired
+// to the main window), the edition's logos, the installed subject, the exam countdown, one
+// picture button per module of the bank (with fillers when there are few) and the feedback
+// button. It decides nothing itself: every button becomes a navigation id for the main window.
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 class QMenu;
-class QPushButton;
+
+namespace Ui {
+class HomePageUpUi;
+}
 
 class HomePageUpUi : public QWidget
 {
     Q_OBJECT
 public:
     explicit HomePageUpUi(QWidget *parent = nullptr);
+    ~HomePageUpUi() override;
 
-    void initMenu(int, QStringList texts);
-    void setSkinColor(QString colour);
-    void setCountdownText(QString text);
+    // The settings menu on the menu button: one action per name, its index as data, each
+    // connected to the parent's receiveConfigAction(bool). The integer is not used.
+    void initConfigMenu(int, const QStringList &names);
+    void setSkinColor(const QString &colour);
+    void setExamTimeText(const QString &text);
 
 signals:
     void sendButtonClieckId(int id);
 
+private slots:
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_4_clicked();
+    void on_pushButton_5_clicked();
+    void on_pushButton_6_clicked();
+    void on_pushButton_7_clicked();
+    void on_pushButton_yijianfankui_clicked();
+    void on_pushButton_choosesubect_1_clicked();
+    void on_pushButton_choosesubject_2_clicked();
+    void on_pushButton_setExamTime_clicked();
+    void on_pushButton_about_clicked();
+    void on_pushButton_beifen_clicked();
+    void on_pushButton_website_clicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
-    QWidget *m_background = nullptr;
-    QPushButton *m_menuButton = nullptr;
-    QPushButton *m_countdown = nullptr;
+    void applyLogos();
+    void readExamCountdown();
+
+    Ui::HomePageUpUi *ui;
     QMenu *m_menu = nullptr;
 };

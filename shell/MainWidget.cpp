@@ -13,21 +13,24 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
-#include <QProcess>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
 
+#include "AboutApp.h"
 #include "ChoiceDialog.h"
 #include "ConfigDialog.h"
 #include "DataRecoveryWidget.h"
 #include "DataSynchronizationDialog.h"
+#include "DesktopBrowser.h"
 #include "FeedBaceDialog.h"
 #include "HomePageDownUi.h"
 #include "HomePageUpUi.h"
 #include "MiJuanUi.h"
+#include "MoreFuntionsUi.h"
 #include "MyMessageBox.h"
 #include "NavigateButton.h"
+#include "ProcessLauncher.h"
 #include "ProgramFiles.h"
 #include "PublicData.h"
 #include "PublicIniData.h"
@@ -35,6 +38,8 @@
 #include "QuestionsMainUI.h"
 #include "ReadTestSitesUi.h"
 #include "SelectSubjectsDialog.h"
+#include "SetExamTime.h"
+#include "SkinDialog.h"
 #include "SqliteClass.h"
 #include "VideoMainUi.h"
 #include "WelcomeWidget.h"
@@ -162,6 +167,9 @@ MainWidget::~MainWidget()
     delete m_feedbackDialog;
     delete m_repairDialog;
     delete m_syncDialog;
+    delete m_examTimeDialog;
+    delete m_aboutDialog;
+    delete m_skinDialog;
     if (m_startTimer) {
         m_startTimer->stop();
         delete m_startTimer;
@@ -454,9 +462,6 @@ void MainWidget::receiveButtonSlot(int id)
 {
     if (m_navLocked)
         return;
-    // The more-functions page (7) joins with its own step.
-    if (id == 7)
-        return;
     if (id >= 0 && id <= 7) {
         if (id == m_currentModule && m_currentModule != 4 && !m_homeUp)
             return;
@@ -524,20 +529,36 @@ void MainWidget::receiveButtonSlot(int id)
         }
         showPage(m_testSites);
         break;
+    case 7:
+        if (!m_moreFunctions) {
+            m_moreFunctions = new MoreFuntionsUi(this);
+            connect(m_moreFunctions, &MoreFuntionsUi::sendCellPress, this, &MainWidget::receiveCellPress);
+            m_moreFunctions->setSkinColor(m_skinColor);
+        }
+        showPage(m_moreFunctions);
+        break;
     case 10:
         recieveFeedbace();
         break;
     case 11:
         receiveCellPress(4);
         break;
+    case 12:
+        showSetExamTime();
+        break;
+    case 13:
+        receiveAboutApp();
+        break;
     case 14:
         receiveBkData();
+        break;
+    case 15:
+        DesktopBrowser::open(WebServices::host(WebServices::Host::WebSite));
         break;
     case 16:
         receiveDataRecoveryWidget(false);
         break;
     default:
-        // 12 (exam date), 13 (about) and 15 (web site) join with their own steps.
         break;
     }
     hideHomePageAnimation(id);
@@ -558,6 +579,9 @@ void MainWidget::receiveConfigAction(bool)
         break;
     case 2:
         recieveFeedbace();
+        break;
+    case 3:
+        receiveAboutApp();
         break;
     case 4:
         receiveDataRecoveryWidget(false);
@@ -596,19 +620,119 @@ void MainWidget::receiveCellPress(int id)
 void MainWidget::receiveMoveFunctionOutOutline(int index)
 {
     switch (index) {
+    case 0:
+        openOnLinePage(QStringLiteral("OnLineCurriculum"));
+        break;
     case 1:
         receiveBkData();
         break;
     case 2:
         recieveFeedbace();
         break;
+    case 3:
+        openOnLinePage(QStringLiteral("OnLineInformation"));
+        break;
+    case 4:
+        receiveAboutApp();
+        break;
     case 5:
         receiveDataRecoveryWidget(false);
         break;
     default:
-        // 0 and 3 (web pages) and 4 (about) join with their own steps.
         break;
     }
+}
+
+QString MainWidget::onLinePageAddress(const QString &name) const
+{
+    using WebServices::Host;
+    if (name != QLatin1String("OnLineInformation") && name != QLatin1String("OnLineCurriculum"))
+        return QString();
+    if (m_edition == 1) {
+        if (name == QLatin1String("OnLineInformation"))
+            return WebServices::address(Host::PartnerSite, QStringLiteral("/"));
+        return WebServices::address(Host::PartnerMember, QStringLiteral("/selcourse/selectCourse.shtm?courseEduId=90168"));
+    }
+    return WebServices::address(Host::WebSite, QStringLiteral("/chanpin"));
+}
+
+int MainWidget::openOnLinePage(QString name)
+{
+    const QString address = onLinePageAddress(name);
+    if (!address.isEmpty())
+        DesktopBrowser::open(address);
+    return 0;
+}
+
+// --- exam date --------------------------------------------------------------------------
+
+void MainWidget::showSetExamTime()
+{
+    // A new dialog for every opening; the previous one goes.
+    if (m_examTimeDialog)
+        m_examTimeDialog->deleteLater();
+    m_examTimeDialog = new SetExamTime;
+    m_examTimeDialog->setSkinColor(m_skinColor);
+    connect(m_examTimeDialog, &SetExamTime::sendDateTime, this, &MainWidget::receiveDateTime);
+
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqliteData *record = nullptr;
+    if (db->getConfigRecord(QStringLiteral("ExamTime"), record) != 0)
+        qDebug() << db->lastErrorText();
+    if (record) {
+        const QStringList parts = record->text[0].split(QLatin1Char('-'));
+        m_examTimeDialog->setDate(QDate(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const int days = PublicData::daysBetween(record->text[0], today);
+        if (days >= 1 && m_homeUp)
+            m_homeUp->setExamTimeText(QStringLiteral("距离考试还有%1天").arg(days));
+        delete record;
+    }
+    moveToCenter(m_examTimeDialog);
+    m_examTimeDialog->show();
+}
+
+void MainWidget::receiveDateTime(QDate date)
+{
+    const QString chosen = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const int days = PublicData::daysBetween(chosen, today);
+    if (days < 1) {
+        showMessage(QStringLiteral("考试时间已过期,请重新设置."));
+        return;
+    }
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqliteData record;
+    record.text[0] = chosen;
+    for (int i = 1; i < 5; ++i)
+        record.text[i] = QStringLiteral("");
+    if (db->saveConfigRecord(QStringLiteral("ExamTime"), &record) != 0) {
+        qDebug() << db->lastErrorText();
+        return;
+    }
+    if (m_homeUp)
+        m_homeUp->setExamTimeText(QStringLiteral("距离考试还有%1天").arg(days));
+}
+
+void MainWidget::showMessage(const QString &message)
+{
+    // A new box for every message; the previous one goes.
+    delete m_messageBox;
+    m_messageBox = new MyMessageBox;
+    m_messageBox->setButtonColor(m_skinColor);
+    m_messageBox->setMessage(message);
+    moveToCenter(m_messageBox);
+    m_messageBox->show();
+}
+
+void MainWidget::receiveAboutApp()
+{
+    if (!m_aboutDialog)
+        m_aboutDialog = new AboutApp;
+    m_aboutDialog->setVersionText(m_programVersion, QString::number(m_edition));
+    m_aboutDialog->setLogo(m_edition, PublicData::getPublicData()->bigLogoPath);
+    moveToCenter(m_aboutDialog);
+    m_aboutDialog->show();
 }
 
 // --- home overlay -----------------------------------------------------------------------
@@ -623,7 +747,7 @@ int MainWidget::showHomePage()
     }
     if (!m_homeUp) {
         m_homeUp = new HomePageUpUi(this);
-        m_homeUp->initMenu(0, m_menuTexts);
+        m_homeUp->initConfigMenu(0, m_menuTexts);
         connect(m_homeUp, &HomePageUpUi::sendButtonClieckId, this, &MainWidget::receiveButtonSlot);
         m_homeUp->show();
     }
@@ -740,8 +864,22 @@ void MainWidget::receiveSkinDialogColor(QString skinimage, QString color, QStrin
         m_video->setSkinColor(color);
     if (m_miJuan)
         m_miJuan->setSkinColor(color);
+    if (m_moreFunctions)
+        m_moreFunctions->setSkinColor(color);
     if (m_homeUp)
         m_homeUp->setSkinColor(color);
+}
+
+void MainWidget::on_pushButton_skin_clicked()
+{
+    delete m_skinDialog;
+    m_skinDialog = new SkinDialog(this);
+    connect(m_skinDialog, &SkinDialog::sendSkinDialogColor, this, &MainWidget::receiveSkinDialogColor);
+    // Right edge under the skin button's right edge, top at its bottom.
+    const QPoint corner = ui->pushButton_skin->mapTo(this, QPoint(ui->pushButton_skin->width(), ui->pushButton_skin->height()));
+    m_skinDialog->move(corner.x() - m_skinDialog->width(), corner.y());
+    m_skinDialog->show();
+    m_skinDialog->raise();
 }
 
 // --- exit, restart and the dialogs of data maintenance -------------------------------------
@@ -810,6 +948,9 @@ void MainWidget::showDataSynchronizationDialog(bool autoStart)
 
 void MainWidget::receiveDataSynchronization(int type)
 {
+    // A dialog's result is taken once.
+    if (auto *dialog = qobject_cast<DataSynchronizationDialog *>(sender()))
+        disconnect(dialog, &DataSynchronizationDialog::sendDataSychronizationType, this, &MainWidget::receiveDataSynchronization);
     switch (type) {
     case 1:
         if (m_syncDialog)
@@ -823,10 +964,14 @@ void MainWidget::receiveDataSynchronization(int type)
         if (m_syncDialog)
             m_syncDialog->close();
         ui->checkBox->setChecked(false);
+        // The user stays: a later synchronisation must not close the program.
+        m_closing = false;
         break;
     case 3:
         if (m_syncDialog)
             m_syncDialog->close();
+        // The exit gives way to the repair, which restarts the program when it completes.
+        m_closing = false;
         receiveDataRecoveryWidget(true);
         break;
     default:
@@ -839,10 +984,17 @@ void MainWidget::on_checkBox_clicked()
     PublicData::getPublicData()->setDataSynchronization(ui->checkBox->isChecked());
 }
 
-void MainWidget::restartApplication()
+bool MainWidget::restartApplication()
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments(), QDir::currentPath());
+    // The new instance gets the arguments this one got (without the program path).
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!ProcessLauncher::instance()->startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath())) {
+        qDebug() << "restart failed:" << QCoreApplication::applicationFilePath();
+        showMessage(QStringLiteral("程序重新启动失败，请关闭后手动启动程序。"));
+        return false;
+    }
     QCoreApplication::exit(0);
+    return true;
 }
 
 void MainWidget::receiveMainWidget()

@@ -4,6 +4,7 @@
 // The constructor only reads settings; initStartUp() finds and opens the bank and shows the
 // window (or the subject catalogue when no usable bank exists).
 
+#include <QDate>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class AboutApp;
 class ChoiceDialog;
 class ConfigDialog;
 class DataRecoveryWidget;
@@ -19,6 +21,7 @@ class FeedBaceDialog;
 class HomePageDownUi;
 class HomePageUpUi;
 class MiJuanUi;
+class MoreFuntionsUi;
 class MyMessageBox;
 class NavigateButton;
 class QMenu;
@@ -29,6 +32,8 @@ class QuanTiWidget;
 class QuestionsMainUI;
 class ReadTestSitesUi;
 class SelectSubjectsDialog;
+class SetExamTime;
+class SkinDialog;
 class VideoMainUi;
 class WelcomeWidget;
 class YaTiWidget;
@@ -67,7 +72,18 @@ public:
     void deleteHomePageAnimations();
     void moveToCenter(QWidget *w);
     void showDataSynchronizationDialog(bool autoStart);
-    void restartApplication();
+    // Starts a new instance of the program (same arguments, same working folder) and ends this
+    // one; when the start fails the user is told and this instance stays open. True when the
+    // new instance was started.
+    bool restartApplication();
+    // Opens a web page of the edition ("OnLineInformation", "OnLineCurriculum") in the desktop's
+    // browser; 0.
+    int openOnLinePage(QString name);
+    // The address openOnLinePage opens for a name (empty for an unknown name).
+    QString onLinePageAddress(const QString &name) const;
+    void showSetExamTime();
+    // True while the home overlay is shown (or sliding in).
+    bool isHomePageShown() const { return m_homeUp && !m_homeHidden; }
 
 public slots:
     void receiveStaredOK();
@@ -87,8 +103,11 @@ public slots:
     void recieveFeedbace();
     void receiveBkData();
     void receiveDataRecoveryWidget(bool isstart);
+    void receiveAboutApp();
+    void receiveDateTime(QDate date);
 
 private slots:
+    void on_pushButton_skin_clicked();
     void on_pushButton_min_clicked();
     void on_pushButton_max_clicked();
     void on_pushButton_exit_clicked();
@@ -109,6 +128,7 @@ private:
     void applyLogos();
     void clearPageArea();
     void showPage(QWidget *page);
+    void showMessage(const QString &message);
     void toggleMaximised();
     void openSubjectCatalogue();
     NavigateButton *buttonOfModule(int id) const;
@@ -142,6 +162,7 @@ private:
     VideoMainUi *m_video = nullptr;
     MiJuanUi *m_miJuan = nullptr;
     ReadTestSitesUi *m_testSites = nullptr;
+    MoreFuntionsUi *m_moreFunctions = nullptr;
     HomePageUpUi *m_homeUp = nullptr;
     HomePageDownUi *m_homeDown = nullptr;
 
@@ -155,6 +176,9 @@ private:
     QPointer<FeedBaceDialog> m_feedbackDialog;
     QPointer<DataRecoveryWidget> m_repairDialog;
     QPointer<DataSynchronizationDialog> m_syncDialog;
+    QPointer<SetExamTime> m_examTimeDialog;
+    QPointer<SkinDialog> m_skinDialog;
+    AboutApp *m_aboutDialog = nullptr;
     QParallelAnimationGroup *m_showGroup = nullptr;
     QParallelAnimationGroup *m_hideGroup = nullptr;
     QPropertyAnimation *m_fadeOut = nullptr;

@@ -1,53 +1,73 @@
 #include "NormalAppForm.h"
+#include "ui_NormalAppForm.h"
 
 #include <QDebug>
-#include <QGridLayout>
-#include <QLabel>
-#include <QMetaObject>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QMouseEvent>
 
+#include "AddDataCell.h"
 #include "AddDataItem.h"
+#include "AddNormalCell.h"
+
+namespace {
+const QString kUnfold = QStringLiteral(":/MoveFuntions/images/MoveFuntions/Unfold_normal.png");
+const QString kShrink = QStringLiteral(":/MoveFuntions/images/MoveFuntions/Shrink_normal.png");
+}
 
 NormalAppForm::NormalAppForm(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::NormalAppForm)
 {
-    auto *layout = new QVBoxLayout(this);
-    m_title = new QLabel(this);
-    m_title->setStyleSheet(QStringLiteral("font: 75 12pt \"微软雅黑\";color: rgb(91, 91, 91);"));
-    layout->addWidget(m_title);
-    m_grid = new QGridLayout;
-    layout->addLayout(m_grid);
+    ui->setupUi(this);
+    ui->tableWidget->setFocusPolicy(Qt::NoFocus);
 }
 
 NormalAppForm::~NormalAppForm()
 {
-    qDeleteAll(m_items);
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        for (int column = 0; column < ui->tableWidget->columnCount(); ++column)
+            delete ui->tableWidget->cellWidget(row, column);
+    }
+    delete m_addCell;
+    delete ui;
 }
 
-int NormalAppForm::setData(QString title, QString picPath, QList<AddDataItem *> items, int perRow, int hide)
+int NormalAppForm::setItems(const QString &title, const QString &icon, QList<AddDataItem *> items, int columns, int flag)
 {
-    m_title->setText(title);
-    m_title->setToolTip(picPath);
-    m_title->setVisible(hide != 1);
-    const int columns = qMax(1, perRow);
-    QWidget *host = parentWidget();
-    for (int i = 0; i < items.size(); ++i) {
-        AddDataItem *item = items.at(i);
-        m_items.append(item);
-        auto *tile = new QToolButton(this);
-        tile->setFixedSize(100, 100);
-        tile->setIcon(QIcon(item->iconPath));
-        tile->setIconSize(QSize(48, 48));
-        tile->setText(item->name);
-        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        const int type = item->type;
-        const int id = item->id;
-        connect(tile, &QToolButton::clicked, this, [host, type, id] {
-            if (host)
-                QMetaObject::invokeMethod(host, "receiveCellPress", Q_ARG(int, type), Q_ARG(int, id));
-        });
-        m_grid->addWidget(tile, i / columns, i % columns);
+    delete m_addCell;
+    m_addCell = new AddNormalCell;
+    ui->label_appName->setText(title);
+    ui->label_icon->setPixmap(QPixmap(icon));
+    ui->label_Stretch->setPixmap(QPixmap(kUnfold));
+
+    columns = qMax(1, columns);
+    const int count = items.size();
+    const int rows = count > 0 ? count / columns + 1 : 0;
+    const int remainder = count % columns;
+    ui->tableWidget->horizontalHeader()->hide();
+    ui->tableWidget->verticalHeader()->hide();
+    ui->tableWidget->setRowCount(rows);
+    ui->tableWidget->setColumnCount(columns);
+
+    // Presses go to the page that hosts the grid (it must have the slot).
+    QObject *host = parent();
+    const bool hostTakesPresses = host && host->metaObject()->indexOfSlot("receiveCellPress(int,int)") >= 0;
+    for (int row = 0; row < rows; ++row) {
+        ui->tableWidget->setRowHeight(row, 100);
+        for (int column = 0; column < columns; ++column) {
+            if (row == rows - 1 && column >= remainder)
+                break;
+            auto *cell = new AddDataCell;
+            if (hostTakesPresses)
+                connect(cell, SIGNAL(sendPressSignal(int,int)), host, SLOT(receiveCellPress(int,int)));
+            connect(cell, &AddDataCell::sendDeleteSignal, this, &NormalAppForm::receiveCellDelete);
+            cell->setItem(items.at(row * columns + column));
+            ui->tableWidget->setCellWidget(row, column, cell);
+            ui->tableWidget->setColumnWidth(column, 100);
+        }
+    }
+    if (flag == 1) {
+        ui->widget_Stretch->hide();
+        ui->tableWidget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     return 0;
 }
@@ -55,4 +75,34 @@ int NormalAppForm::setData(QString title, QString picPath, QList<AddDataItem *> 
 void NormalAppForm::receiveCellDelete(int, int id)
 {
     qDebug() << "删除id:" << id;
+}
+
+void NormalAppForm::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+    QWidget::mousePressEvent(event);
+}
+
+void NormalAppForm::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressed && QRect(QPoint(0, 0), ui->widget_Stretch->size()).contains(event->pos())) {
+        if (m_folded) {
+            ui->label_label->show();
+            ui->tableWidget->show();
+            ui->label_Stretch->setPixmap(QPixmap(kUnfold));
+        } else {
+            ui->label_Stretch->setPixmap(QPixmap(kShrink));
+            ui->label_label->hide();
+            ui->tableWidget->hide();
+        }
+        m_folded = !m_folded;
+    }
+    m_pressed = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool NormalAppForm::eventFilter(QObject *watched, QEvent *event)
+{
+    return QObject::eventFilter(watched, event);
 }

@@ -1,15 +1,19 @@
 #pragma once
-// Stand-in of the tile grid until the more-functions page is built: one button per item, in
-// rows of the given width; a press goes to the host page's receiveCellPress(int type, int id).
-// The grid owns the items it is given.
+// A titled, foldable grid of function tiles: the items are laid out row by row as AddDataCell
+// tiles (100 x 100) in a table; every tile press goes to receiveCellPress(int type, int id) of
+// the widget that was the grid's parent when it was filled. A click on the title bar folds or
+// unfolds the table.
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 class AddDataItem;
-class QGridLayout;
-class QLabel;
+class AddNormalCell;
+
+namespace Ui {
+class NormalAppForm;
+}
 
 class NormalAppForm : public QWidget
 {
@@ -18,13 +22,22 @@ public:
     explicit NormalAppForm(QWidget *parent = nullptr);
     ~NormalAppForm() override;
 
-    int setData(QString title, QString picPath, QList<AddDataItem *> items, int perRow, int hide);
+    // Fills the grid once: title, title picture, the items (the tiles take them over), tiles
+    // per row and flag 1 for no title bar and no vertical scroll bar. 0.
+    int setItems(const QString &title, const QString &icon, QList<AddDataItem *> items, int columns, int flag);
+    bool isFolded() const { return m_folded; }
 
 public slots:
     void receiveCellDelete(int type, int id);
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    QLabel *m_title = nullptr;
-    QGridLayout *m_grid = nullptr;
-    QList<AddDataItem *> m_items;
+    Ui::NormalAppForm *ui;
+    bool m_pressed = false;
+    bool m_folded = false;
+    AddNormalCell *m_addCell = nullptr;
 };

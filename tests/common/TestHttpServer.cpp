@@ -129,9 +129,32 @@ private:
         if (cut)
             out += "Connection: close\r\n";
         out += "\r\n";
-        if (request.method != "HEAD")
-            out += cut ? body.left(reply.cutAfter) : body;
-        m_socket->write(out);
+        const QByteArray sent = request.method == "HEAD" ? QByteArray() : (cut ? body.left(reply.cutAfter) : body);
+        if (reply.chunkSize > 0 && !sent.isEmpty()) {
+            m_socket->write(out);
+            m_socket->flush();
+            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, cut);
+            return;
+        }
+        m_socket->write(out + sent);
+        finish(cut);
+    }
+
+    // Sends body from offset on, one piece per turn, then finishes the reply.
+    void sendPiece(const QByteArray &body, int offset, int size, int delayMs, bool cut)
+    {
+        m_socket->write(body.mid(offset, size));
+        m_socket->flush();
+        const int next = offset + size;
+        if (next >= body.size()) {
+            finish(cut);
+            return;
+        }
+        QTimer::singleShot(delayMs, this, [this, body, next, size, delayMs, cut] { sendPiece(body, next, size, delayMs, cut); });
+    }
+
+    void finish(bool cut)
+    {
         if (cut) {
             m_socket->flush();
             m_socket->disconnectFromHost();

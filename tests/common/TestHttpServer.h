@@ -10,8 +10,8 @@
 //   QCOMPARE(server.requests().size(), 1);
 //
 // A reply can come with a status, headers, a delay, a body cut off after some bytes (the
-// announced length stays that of the whole body), a redirect, and byte ranges (206 and 416, or
-// a server that ignores Range and sends the whole body with 200).
+// announced length stays that of the whole body), a body sent slowly in pieces, a redirect, and
+// byte ranges (206 and 416, or a server that ignores Range and sends the whole body with 200).
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +52,8 @@ public:
         QByteArray location;     // with a 3xx status: the Location header
         bool honourRange = true; // false: a server that ignores Range headers
         bool dropWithoutReply = false; // close the connection at once (a network error)
+        int chunkSize = 0;       // > 0: send the body in pieces of this size ...
+        int chunkDelayMs = 0;    // ... with this pause between them (a slow, streaming server)
 
         static Reply text(const QByteArray &body, int status = 200);
         static Reply json(const QByteArray &body, int status = 200);

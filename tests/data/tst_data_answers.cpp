@@ -57,6 +57,7 @@ private slots:
         QTest::newRow("letters") << "AC" << "AC";
         QTest::newRow("quote and brackets") << "a'b<c>d" << "a\"b＜c＞d";
         QTest::newRow("empty answer") << "" << "";
+        QTest::newRow("null answer") << QString() << "";
         QTest::newRow("text answer with quotes") << "脾'胃'" << "脾\"胃\"";
     }
 

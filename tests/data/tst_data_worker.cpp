@@ -298,7 +298,7 @@ private slots:
             QVERIFY(!worker.setModeWithText(6, QStringLiteral("x")));
             QVERIFY(!worker.start());
             QCOMPARE(worker.mode(), 3);
-            worker.terminate(); // abandons; the thread is not killed
+            worker.abandon(); // the thread is not killed
         }
         QVERIFY(worker.wait(10000));
         QTest::qWait(20);

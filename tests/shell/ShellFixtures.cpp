@@ -43,8 +43,16 @@ QString ProgramFolder::path(const QString &relative) const
 bool ProgramFolder::writeConfig(const QMap<QString, QString> &values, const QString &fileName) const
 {
     // Grouped by section, raw GB2312 bytes, tabs escaped as the shipped files do.
+    QMap<QString, QString> all = values;
+    if (fileName == QLatin1String("Config.ini")) {
+        // The tests never reach the internet: unless a test names its own, the web services
+        // are a closed port on this machine.
+        for (const QString &key : {ConfigKeys::ApiHost, ConfigKeys::DownloadHost, ConfigKeys::SyncHost})
+            if (!all.contains(key))
+                all.insert(key, closedHost());
+    }
     QMap<QString, QStringList> sections;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
         const int slash = it.key().indexOf(QLatin1Char('/'));
         QString value = it.value();
         value.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
@@ -63,6 +71,11 @@ QString ProgramFolder::config(const QString &key, const QString &fileName) const
 {
     ConfigIni ini(path(fileName));
     return ini.value(key).toString();
+}
+
+QString closedHost()
+{
+    return QStringLiteral("http://127.0.0.1:1");
 }
 
 bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig, const QStringList &absent,

@@ -21,6 +21,7 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path(const QString &relative = QString()) const;
     // Writes Config.ini from "Section/Key" → value, Chinese texts in GB2312 as shipped files hold them.
+    // The web service hosts that values do not name are set to closedHost().
     bool writeConfig(const QMap<QString, QString> &values, const QString &fileName = QStringLiteral("Config.ini")) const;
     // One key of Config.ini as the program reads it.
     QString config(const QString &key, const QString &fileName = QStringLiteral("Config.ini")) const;
@@ -29,6 +30,9 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// A web host where nothing answers (connections are refused at once).
+QString closedHost();
 
 // Writes a small bank into folder with the given sysConfig rows (key → value, memo = key).
 // Every sysGoodsHave key not named is written as "Y" unless absent is listed.

@@ -11,16 +11,23 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
 
 #include "NavigateButton.h"
 #include "PushButton.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
 #include "ui_AboutApp.h"
+#include "ui_AddDataCell.h"
+#include "ui_AddNormalCell.h"
 #include "ui_ChoiceDialog.h"
+#include "ui_HomePageDownUi.h"
+#include "ui_HomePageUpUi.h"
 #include "ui_MainWidget.h"
 #include "ui_MoreFuntionsUi.h"
 #include "ui_MyMessageBox.h"
+#include "ui_NormalAppForm.h"
 #include "ui_SkinDialog.h"
 #include "ui_WaitingForm.h"
 #include "ui_WelcomeWidget.h"
@@ -198,6 +205,98 @@ private slots:
         QCOMPARE(ui.widget_2->minimumHeight(), 24);
         QCOMPARE(ui.widget_2->maximumHeight(), 24);
         QVERIFY(ui.label_Contactus);
+    }
+
+    void homeUpperForm()
+    {
+        QWidget w;
+        Ui::HomePageUpUi ui;
+        ui.setupUi(&w);
+        QCOMPARE(w.size(), QSize(1504, 578));
+        for (QPushButton *b : {ui.pushButton_skin, ui.pushButton_config, ui.pushButton_min, ui.pushButton_max, ui.pushButton_exit}) {
+            QVERIFY(fixedAt(b, 30, 20));
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        }
+        QVERIFY(ui.pushButton_config->styleSheet().contains("QPushButton::menu-indicator"));
+        QVERIFY(fixedAt(ui.widget_2, 400, 100));
+        QCOMPARE(ui.stackedWidget->currentIndex(), 1);
+        QCOMPARE(ui.label_proxy->geometry(), QRect(70, 40, 110, 32));
+        QCOMPARE(ui.label_mylogo->geometry(), QRect(70, 0, 110, 32));
+        QCOMPARE(ui.label_onlymylogo->geometry(), QRect(70, 0, 128, 44));
+        QCOMPARE(ui.label_proxy_new->geometry(), QRect(60, 20, 155, 55));
+        QCOMPARE(ui.label_kestra_new->geometry(), QRect(230, 30, 101, 38));
+        QCOMPARE(ui.verticalLayout_2->contentsMargins().left(), 140);
+        QCOMPARE(ui.horizontalLayout_8->spacing(), 15);
+        QCOMPARE(ui.label_3->text(), QStringLiteral("您当前选择的是:"));
+        QCOMPARE(ui.pushButton_setExamTime->text(), QStringLiteral("设置考试时间"));
+        QCOMPARE(ui.pushButton_setExamTime->iconSize(), QSize(17, 22));
+        const QList<QPushButton *> pictures{ui.pushButton, ui.pushButton_2, ui.pushButton_7, ui.pushButton_3, ui.pushButton_4,
+                                            ui.pushButton_6, ui.pushButton_website, ui.pushButton_about, ui.pushButton_beifen,
+                                            ui.pushButton_5};
+        const QStringList names{"tiku", "yati", "quanTi", "video", "mijuan", "readtestsites", "shujuxiufu_2", "about", "beifeng", "morefuntions"};
+        for (int i = 0; i < pictures.size(); ++i) {
+            QVERIFY(fixedAt(pictures.at(i), 160, 214));
+            QCOMPARE(ui.horizontalLayout_3->indexOf(pictures.at(i)), i);
+            QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_normal.png"));
+            QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_hover.png"));
+        }
+        QVERIFY(fixedAt(ui.pushButton_yijianfankui, 104, 85));
+        QCOMPARE(ui.horizontalLayout_5->contentsMargins().left(), 59);
+    }
+
+    void homeLowerForm()
+    {
+        QWidget w;
+        Ui::HomePageDownUi ui;
+        ui.setupUi(&w);
+        QCOMPARE(w.size(), QSize(1120, 194));
+        QCOMPARE(ui.verticalLayout_7->contentsMargins(), QMargins(50, 0, 50, 0));
+        QCOMPARE(ui.horizontalLayout->spacing(), 30);
+        QCOMPARE(ui.stackedWidget->count(), 3);
+        QCOMPARE(ui.widget_url->maximumWidth(), 600);
+        const QList<QToolButton *> links{ui.toolButton, ui.toolButton_2, ui.toolButton_3, ui.toolButton_4,
+                                         ui.toolButton_5, ui.toolButton_6, ui.toolButton_7, ui.toolButton_8};
+        const QStringList captions{"中国卫计委", "国家医学考试网", "世界卫生组织", "丁香园", "中华医学会", "中国卫生人才网", "中国药学会", "万方医学网"};
+        for (int i = 0; i < links.size(); ++i)
+            QCOMPARE(links.at(i)->text(), captions.at(i));
+        QCOMPARE(ui.horizontalLayout_form->contentsMargins(), QMargins(15, 25, 0, 0));
+        QVERIFY(fixedAt(ui.pushButton, 110, 141));
+        QVERIFY(fixedAt(ui.label_2, 110, 141));
+        QCOMPARE(ui.widget_2->maximumHeight(), 24);
+        QCOMPARE(ui.label_3->text(), QStringLiteral("精彩课程推荐："));
+    }
+
+    void tileForms()
+    {
+        QWidget grid;
+        Ui::NormalAppForm g;
+        g.setupUi(&grid);
+        QCOMPARE(grid.size(), QSize(688, 131));
+        QCOMPARE(g.widget_Stretch->maximumHeight(), 32);
+        QCOMPARE(g.horizontalLayout->contentsMargins(), QMargins(30, 1, 30, 1));
+        QCOMPARE(g.horizontalLayout->spacing(), 12);
+        QVERIFY(fixedAt(g.label_icon, 26, 26));
+        QVERIFY(fixedAt(g.label_Stretch, 22, 16));
+        QCOMPARE(g.label_label->minimumHeight(), 30);
+        QVERIFY(!g.tableWidget->showGrid());
+
+        QWidget tile;
+        Ui::AddDataCell t;
+        t.setupUi(&tile);
+        QCOMPARE(tile.size(), QSize(100, 102));
+        QVERIFY(tile.acceptDrops());
+        QVERIFY(fixedAt(t.widget, 100, 100));
+        QVERIFY(fixedAt(t.widget_2, 70, 70));
+        QCOMPARE(t.label_addicon->geometry(), QRect(10, 5, 53, 53));
+        QCOMPARE(t.pushButton_delete->geometry(), QRect(50, 0, 20, 20));
+        QCOMPARE(t.label_addname->text(), QStringLiteral("添加"));
+
+        QWidget add;
+        Ui::AddNormalCell a;
+        a.setupUi(&add);
+        QCOMPARE(add.size(), QSize(100, 100));
+        QCOMPARE(a.pushButton->geometry(), QRect(12, 7, 45, 45));
+        QVERIFY(a.pushButton->styleSheet().contains("addData_hover.png"));
     }
 
     void welcomeForm()

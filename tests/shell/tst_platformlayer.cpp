@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "DesktopBrowser.h"
 #include "FileAttributes.h"
 #include "MachineIdentity.h"
 #include "ProgramFiles.h"
@@ -85,6 +86,32 @@ private slots:
         QCOMPARE(ProgramFiles::updaterFileName(), QStringLiteral("UpdateKestra"));
         QCOMPARE(ProgramFiles::newUpdaterFileName(), QStringLiteral("NewUpdateKestra"));
         QCOMPARE(ProgramFiles::executablePath("Jotpad.exe"), QCoreApplication::applicationDirPath() + "/Jotpad");
+    }
+
+    // Only http and https addresses with a host go to the browser.
+    void webAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("web");
+        QTest::newRow("https") << "https://www.example.com/chanpin" << true;
+        QTest::newRow("http with port") << "http://127.0.0.1:8080/x?y=1" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://www.example.com" << true;
+        QTest::newRow("blanks around") << "  https://www.example.com  " << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no scheme") << "www.example.com" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("mail") << "mailto:a@example.com" << false;
+        QTest::newRow("windows path") << "C:\\Windows\\calc.exe" << false;
+        QTest::newRow("no host") << "http:///etc/passwd" << false;
+    }
+    void webAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, web);
+        QCOMPARE(DesktopBrowser::isWebAddress(address), web);
+        if (!web)
+            QVERIFY(!DesktopBrowser::open(address)); // refused before the desktop is asked
     }
 };
 

@@ -273,6 +273,75 @@ private slots:
         QFETCH(QString, used);
         QCOMPARE(ConfigDefaults::orDefault(key, stored), used);
     }
+
+    // The web service hosts: scheme and host (and port) from Config.ini, else the defaults.
+    void webServiceHosts_data()
+    {
+        QTest::addColumn<QString>("stored"); // "<absent>": no key
+        QTest::addColumn<QString>("used");
+        const QString fallback = QStringLiteral("https://api.example.com");
+        QTest::newRow("absent") << "<absent>" << fallback;
+        QTest::newRow("empty") << "" << fallback;
+        QTest::newRow("https host") << "https://api.kestra.test" << "https://api.kestra.test";
+        QTest::newRow("http with port") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
+        QTest::newRow("trailing slash") << "https://api.kestra.test/" << "https://api.kestra.test";
+        QTest::newRow("upper case") << "HTTPS://API.Kestra.TEST" << "https://api.kestra.test";
+        QTest::newRow("other scheme") << "ftp://api.kestra.test" << fallback;
+        QTest::newRow("no scheme") << "api.kestra.test" << fallback;
+        QTest::newRow("with a path") << "https://api.kestra.test/v1" << fallback;
+        QTest::newRow("with a query") << "https://api.kestra.test?x=1" << fallback;
+        QTest::newRow("with user data") << "https://user:pw@api.kestra.test" << fallback;
+        QTest::newRow("not a URL") << "https://exa mple.com" << fallback;
+    }
+    void webServiceHosts()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, used);
+        ShellFixtures::ProgramFolder program;
+        QMap<QString, QString> values;
+        if (stored != "<absent>")
+            values.insert(ConfigKeys::ApiHost, stored);
+        QVERIFY(program.writeConfig(values, QStringLiteral("Other.ini")));
+        QFile::rename(program.path("Other.ini"), program.path("Config.ini"));
+        QCOMPARE(WebServices::host(WebServices::Host::Api), used);
+        QCOMPARE(WebServices::address(WebServices::Host::Api, "/client/indexUrl.php?"), used + "/client/indexUrl.php?");
+    }
+
+    void webServiceDefaults()
+    {
+        ShellFixtures::ProgramFolder program;
+        using WebServices::Host;
+        const QList<QPair<Host, QString>> defaults = {
+            {Host::Api, "https://api.example.com"}, {Host::Download, "https://download.example.com"},
+            {Host::Sync, "https://sync.example.com"}, {Host::WebSite, "https://www.example.com"},
+            {Host::SkillPractice, "https://www.example.com"}, {Host::PartnerSite, "https://edu.example.com"},
+            {Host::PartnerMember, "https://member.edu.example.com"}};
+        QSet<QString> keys;
+        for (const auto &entry : defaults) {
+            QCOMPARE(WebServices::host(entry.first), entry.second);
+            QCOMPARE(WebServices::defaultValue(entry.first), entry.second);
+            QVERIFY(WebServices::settingKey(entry.first).startsWith("WebServices/"));
+            keys.insert(WebServices::settingKey(entry.first));
+        }
+        QCOMPARE(keys.size(), defaults.size());
+        // The signing constant: 16 characters by default, the stored value when there is one.
+        QCOMPARE(WebServices::signKey().size(), 16);
+        PublicData::getPublicData()->setConfigValue(ConfigKeys::SignKey, "0123456789abcdef");
+        QCOMPARE(WebServices::signKey(), QStringLiteral("0123456789abcdef"));
+        PublicData::getPublicData()->setConfigValue(ConfigKeys::SyncHost, "http://sync.kestra.test:81");
+        QCOMPARE(WebServices::host(Host::Sync), QStringLiteral("http://sync.kestra.test:81"));
+    }
+
+    // The shipped Config.ini names every host with its default.
+    void shippedConfigNamesTheHosts()
+    {
+        ConfigIni shipped(TestSupport::sourceDir() + "/tools/demo/Config.ini");
+        using WebServices::Host;
+        for (Host host : {Host::Api, Host::Download, Host::Sync, Host::WebSite, Host::SkillPractice, Host::PartnerSite,
+                          Host::PartnerMember})
+            QCOMPARE(shipped.value(WebServices::settingKey(host)).toString(), WebServices::defaultValue(host));
+        QCOMPARE(shipped.value(ConfigKeys::SignKey).toString(), ConfigDefaults::SignKey);
+    }
 };
 
 QTEST_MAIN(tst_PublicData)

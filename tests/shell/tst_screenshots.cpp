@@ -1,5 +1,6 @@
-// Offscreen pictures of the main window over the demo bank (with the home overlay and with the
-// question-bank page) and of the confirmation dialog. The PNGs go to the temporary folder
+// Offscreen pictures of the main window over the demo bank (with the home overlay, with the
+// question-bank page, with the more-functions page and the skin chooser), of the about box and
+// of the confirmation dialog. The PNGs go to the temporary folder
 // ("studydesk-screenshots"); the test checks that the Chinese texts are set in a font that has
 // their glyphs.
 
@@ -9,12 +10,18 @@
 #include <QPushButton>
 #include <QRawFont>
 
+#include "AboutApp.h"
+#include "AddDataCell.h"
 #include "BankBuilder.h"
 #include "ChoiceDialog.h"
+#include "HomePageDownUi.h"
 #include "HomePageUpUi.h"
 #include "MainWidget.h"
+#include "MoreFuntionsUi.h"
 #include "NavigateButton.h"
 #include "PublicData.h"
+#include "PublicIniData.h"
+#include "SkinDialog.h"
 #include "ShellFixtures.h"
 #include "SqliteClass.h"
 #include "TestSupport.h"
@@ -79,6 +86,10 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(shipped.readAll().replace("@SUBJECT@", "ZYYS"));
         config.close();
+        {
+            ConfigIni ini(program.path("Config.ini"));
+            ini.setValue(ConfigKeys::ApiHost, ShellFixtures::closedHost());
+        }
         QString error;
         QVERIFY2(BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
                                                    SqliteClass::bankKey(), &error),
@@ -96,11 +107,11 @@ private slots:
         qInfo() << "picture:" << shotPath("mainwindow-home.png");
         QVERIFY(colourCount(home) > 50);
 
-        auto *subject = up->findChild<QLabel *>("label_subject");
+        auto *subject = up->findChild<QPushButton *>("pushButton_choosesubect_1");
         QVERIFY(subject->text().contains(QStringLiteral("中医执业医师")));
         QVERIFY(drawsGlyphs(subject, subject->text()));
-        auto *tile = up->findChild<QPushButton *>("module_1");
-        QVERIFY(drawsGlyphs(tile, tile->text()));
+        auto *countdown = up->findChild<QPushButton *>("pushButton_setExamTime");
+        QVERIFY(drawsGlyphs(countdown, countdown->text()));
 
         // The question-bank page with the title bar and its module buttons.
         emit up->sendButtonClieckId(1);
@@ -117,6 +128,63 @@ private slots:
         QVERIFY(button->isVisible());
         QFont captionFont(QStringLiteral("Microsoft Yahei"), 11);
         QVERIFY(QRawFont::fromFont(captionFont).supportsCharacter(QChar(0x9898)));
+
+        // The more-functions page with its tiles.
+        w.receiveButtonSlot(7);
+        auto *more = w.findChild<MoreFuntionsUi *>();
+        QVERIFY(more && more->isVisible());
+        QTest::qWait(100);
+        const QImage functions = w.grab().toImage();
+        QVERIFY(functions.save(shotPath("mainwindow-morefunctions.png")));
+        qInfo() << "picture:" << shotPath("mainwindow-morefunctions.png");
+        QVERIFY(colourCount(functions) > 50);
+        const auto tiles = more->findChildren<AddDataCell *>();
+        QVERIFY(tiles.size() >= 5);
+        for (AddDataCell *tile : tiles) {
+            auto *name = tile->findChild<QLabel *>("label_addname");
+            QVERIFY(drawsGlyphs(name, name->text()));
+        }
+
+        // The skin chooser under the skin button, over the page.
+        QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
+        auto *chooser = w.findChild<SkinDialog *>();
+        QVERIFY(chooser && chooser->isVisible());
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(shotPath("mainwindow-skinchooser.png")));
+        qInfo() << "picture:" << shotPath("mainwindow-skinchooser.png");
+    }
+
+    // The lower home part of an agent edition: the three application tiles.
+    void homeTiles()
+    {
+        ProgramFolder program;
+        PublicData::getPublicData()->proxyType = 1;
+        HomePageDownUi down;
+        down.setContactText(QStringLiteral("客服热线：400-000-0000"));
+        down.resize(1078, 210);
+        down.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&down));
+        const QImage image = down.grab().toImage();
+        QVERIFY(image.save(shotPath("home-tiles.png")));
+        qInfo() << "picture:" << shotPath("home-tiles.png");
+        QVERIFY(colourCount(image) > 20);
+        PublicData::getPublicData()->proxyType = 0;
+    }
+
+    void aboutBox()
+    {
+        ProgramFolder program;
+        AboutApp about;
+        about.setVersionText(QStringLiteral("14.044"), QStringLiteral("0"));
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QImage image = about.grab().toImage();
+        QVERIFY(image.save(shotPath("aboutbox.png")));
+        qInfo() << "picture:" << shotPath("aboutbox.png");
+        QVERIFY(colourCount(image) > 10);
+        auto *version = about.findChild<QLabel *>("label_V");
+        QCOMPARE(version->text(), QStringLiteral("版本号: 14.044-0"));
+        QVERIFY(drawsGlyphs(version, version->text()));
     }
 
     void choiceDialog()

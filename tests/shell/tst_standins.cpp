@@ -1,28 +1,16 @@
-// The reader of MoreData.xml and the tile grid, which the more-functions page will build on,
-// and the contact lines of the pages that stand in for the later modules.
+// The reader of MoreData.xml and the contact lines of the pages that stand in for the later
+// modules.
 
 #include <QtTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QToolButton>
 
 #include "AddDataItem.h"
 #include "HomePageDownUi.h"
-#include "NormalAppForm.h"
 #include "QuestionsMainUI.h"
 #include "ReadAndWriteAddDataXML.h"
 #include "ShellFixtures.h"
-
-// A host page as the more-functions page is one: it takes the tiles' presses.
-class TileHost : public QWidget
-{
-    Q_OBJECT
-public:
-    QList<QPair<int, int>> presses;
-public slots:
-    void receiveCellPress(int type, int id) { presses << qMakePair(type, id); }
-};
 
 class tst_StandIns : public QObject
 {
@@ -90,39 +78,14 @@ private slots:
         }
     }
 
-    void tileGrid()
-    {
-        TileHost host;
-        auto *grid = new NormalAppForm(&host);
-        QList<AddDataItem *> items;
-        for (int i = 0; i < 3; ++i) {
-            auto *item = new AddDataItem;
-            item->id = i + 3;
-            item->type = i == 2 ? 1 : 0;
-            item->name = QStringLiteral("功能%1").arg(i);
-            items << item;
-        }
-        QCOMPARE(grid->setData("默认应用项", ":/x.png", items, 2, 0), 0);
-        const auto tiles = grid->findChildren<QToolButton *>();
-        QCOMPARE(tiles.size(), 3);
-        tiles.at(2)->click();
-        tiles.at(0)->click();
-        QCOMPARE(host.presses, (QList<QPair<int, int>>{{1, 5}, {0, 3}}));
-        // The grid owns the items: deleting the host frees them (checked by the leak checker).
-    }
-
     void contactLines()
     {
         QuestionsMainUI page;
         page.setContactText("电话\n时间");
         QCOMPARE(page.findChild<QLabel *>("label_contact")->text(), QStringLiteral("电话\t时间"));
         HomePageDownUi down;
-        QSignalSpy tiles(&down, &HomePageDownUi::sendCellPressById);
         down.setContactText("电话\n时间");
         QCOMPARE(down.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("电话\t时间"));
-        down.findChild<QPushButton *>("tile_4")->click();
-        QCOMPARE(tiles.count(), 1);
-        QCOMPARE(tiles.at(0).at(0).toInt(), 4);
     }
 };
 

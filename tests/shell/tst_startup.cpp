@@ -310,8 +310,9 @@ private slots:
         // The home screen offers the same modules.
         auto *home = w.findChild<HomePageUpUi *>();
         QVERIFY(home);
+        const char *pictures[] = {"", "pushButton", "pushButton_2", "pushButton_7", "pushButton_3", "pushButton_4", "pushButton_6"};
         for (int id = 1; id <= 6; ++id)
-            QCOMPARE(bool(home->findChild<QPushButton *>(QStringLiteral("module_%1").arg(id))), shown.split(',').contains(QString::number(id)));
+            QCOMPARE(!home->findChild<QPushButton *>(pictures[id])->isHidden(), shown.split(',').contains(QString::number(id)));
         if (goods.value("2") == "N") {
             QString value;
             QString memo;

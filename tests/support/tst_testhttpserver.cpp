@@ -108,6 +108,31 @@ private slots:
         QVERIFY(r.body.size() <= 100);
     }
 
+    void bodyInPieces()
+    {
+        // (The network layer reports progress at most about every 100 ms.)
+        TestHttpServer::Reply slow = TestHttpServer::Reply::file(QByteArray(50000, 'y'));
+        slow.chunkSize = 12500;
+        slow.chunkDelayMs = 120;
+        server.route("GET", "/pieces", slow);
+        QNetworkReply *reply = nam.get(QNetworkRequest(server.url(QStringLiteral("/pieces"))));
+        int progress = 0;
+        connect(reply, &QNetworkReply::downloadProgress, this, [&progress](qint64, qint64 total) {
+            if (total == 50000)
+                ++progress;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray(50000, 'y'));
+        QVERIFY(progress >= 3);
+        delete reply;
+        // Cut off after some pieces: an error.
+        slow.cutAfter = 25000;
+        server.route("GET", "/pieces", slow);
+        const Result r = fetch(nam, QNetworkRequest(server.url(QStringLiteral("/pieces"))));
+        QVERIFY(r.error != QNetworkReply::NoError);
+    }
+
     void droppedConnectionIsAnError()
     {
         const Result r = fetch(nam, QNetworkRequest(server.url(QStringLiteral("/drop"))));

@@ -1,0 +1,135 @@
+#include "B1CellForm.h"
+#include "ui_B1CellForm.h"
+
+#include <QHeaderView>
+#include <QLabel>
+
+#include "AnswerRules.h"
+#include "B1CellOptionForm.h"
+#include "CellCommon.h"
+#include "Records.h"
+#include "SqliteClass.h"
+
+B1CellForm::B1CellForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::B1CellForm)
+{
+    ui->setupUi(this);
+    ui->textEdit_questiontypename->setWordWrap(true);
+    QTableWidget *table = ui->tableWidget_questions;
+    table->setColumnCount(1);
+    table->setShowGrid(false);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setStretchLastSection(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+}
+
+B1CellForm::~B1CellForm()
+{
+    delete ui;
+}
+
+void B1CellForm::setColor(const QString &colour)
+{
+    m_colour = colour;
+    ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
+    ui->label_typename->setStyleSheet(CellCommon::typeNameStyle(colour));
+}
+
+void B1CellForm::setFindText(const QString &keyword)
+{
+    m_keyword = keyword;
+}
+
+void B1CellForm::setIsChecked(bool on)
+{
+    m_showAnswerFlag = on;
+}
+
+void B1CellForm::setData(int examKind, const QString &numberText, int number, MainQuestion *group, int mode)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    m_mode = mode;
+    ui->label_id->setText(numberText);
+    if (mode == 1) {
+        ui->label_id->hide();
+        ui->textEdit_questiontypename->hide();
+    }
+    ui->label_typename->setText(group && group->typeInfo ? QStringLiteral("[%1]").arg(group->typeInfo->queTypeName)
+                                                         : QString());
+    QString stem = db->questionTextToHtml(group ? group->publicQueText : QString(), 0);
+    if (mode == 2)
+        stem = db->highlightKeyword(stem, m_keyword);
+    ui->textEdit_questiontypename->setText(stem);
+
+    // The shared option table, from the options of the first sub-question (a group without
+    // sub-questions shows its stem and an empty table).
+    QTableWidget *table = ui->tableWidget_questions;
+    const QList<QuestionData *> questions = group ? group->questions : QList<QuestionData *>();
+    const QuestionData *first = questions.value(0);
+    const QList<OptionData *> options = first ? first->options : QList<OptionData *>();
+    table->clearContents();
+    table->setRowCount(options.size());
+    table->setColumnCount(1);
+    m_letters.clear();
+    for (int i = 0; i < options.size(); ++i) {
+        const OptionData *option = options.at(i);
+        const QString letter = option ? option->optName : QString();
+        auto *label = new QLabel;
+        label->setText(db->questionTextToHtml(QStringLiteral("%1. %2").arg(letter, option ? option->optText : QString()), 0));
+        const int height = AnswerRules::matchingRowHeight(db->imageHeight());
+        if (height > 0) {
+            label->setMinimumHeight(height);
+            table->setRowHeight(i, height);
+        }
+        table->setCellWidget(i, 0, label);
+        m_letters << letter;
+    }
+
+    for (QuestionData *question : questions) {
+        auto *row = new B1CellOptionForm(nullptr);
+        connect(row, &B1CellOptionForm::sendAnswerState, this, &B1CellForm::receiveAnswerState);
+        connect(row, &B1CellOptionForm::sendChangeError, this, &B1CellForm::receiveChangeError);
+        row->setOptions(m_letters, m_showAnswerFlag);
+        row->setColor(m_colour);
+        row->setFindText(m_keyword);
+        row->setData(examKind, numberText, number, question, mode);
+        ui->verticalLayout_questiontile->addWidget(row);
+    }
+}
+
+QList<B1CellOptionForm *> B1CellForm::rows() const
+{
+    QList<B1CellOptionForm *> list;
+    for (int i = 0; i < ui->verticalLayout_questiontile->count(); ++i) {
+        if (auto *row = qobject_cast<B1CellOptionForm *>(ui->verticalLayout_questiontile->itemAt(i)->widget()))
+            list << row;
+    }
+    return list;
+}
+
+int B1CellForm::optionRowHeight(int row) const
+{
+    return ui->tableWidget_questions->rowHeight(row);
+}
+
+void B1CellForm::showAnswer()
+{
+    for (B1CellOptionForm *row : rows())
+        row->showAnswer();
+}
+
+void B1CellForm::receiveAnswerState(int id, int state, QString answer)
+{
+    m_lastState = state;
+    emit sendB1State(id, state, answer);
+}
+
+void B1CellForm::receiveChangeError(int titletype, int queid, QString quetext)
+{
+    emit sendChangeError(titletype, queid, quetext);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The display cell of matching questions (type 7): group text, one table of lettered options
+// shared by all sub-questions, and one B1CellOptionForm row per sub-question. The rows judge
+// and record; the cell relays their states and error reports to the host.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class B1CellOptionForm;
+class MainQuestion;
+
+namespace Ui {
+class B1CellForm;
+}
+
+class B1CellForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit B1CellForm(QWidget *parent = nullptr);
+    ~B1CellForm() override;
+
+    void setColor(const QString &colour);
+    void setFindText(const QString &keyword);
+    void setIsChecked(bool on);
+    // The fill: examKind of the hosting exam window (-1 chapter page, 0 lists), the number
+    // text shown, the number reported as id, mode 0 practice, 1 exam, 2 search.
+    void setData(int examKind, const QString &numberText, int number, MainQuestion *group, int mode);
+    // Opens the answer area of every row (in exam mode it also locks their lists).
+    void showAnswer();
+    // The state last reported by any row (0 before any pick).
+    int getState() const { return m_lastState; }
+
+    int mode() const { return m_mode; }
+    QStringList optionLetters() const { return m_letters; }
+    QList<B1CellOptionForm *> rows() const;
+    int optionRowHeight(int row) const;
+
+signals:
+    void sendB1State(int id, int state, QString answer);
+    void sendChangeError(int titletype, int queid, QString quetext);
+
+public slots:
+    void receiveAnswerState(int id, int state, QString answer);
+    void receiveChangeError(int titletype, int queid, QString quetext);
+
+private:
+    Ui::B1CellForm *ui;
+    QString m_colour = QStringLiteral("85,170,0,255");
+    int m_mode = 0;
+    int m_lastState = 0;
+    QStringList m_letters;
+    QString m_keyword;
+    bool m_showAnswerFlag = true;
+};

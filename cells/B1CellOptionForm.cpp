@@ -1,0 +1,164 @@
+#include "B1CellOptionForm.h"
+#include "ui_B1CellOptionForm.h"
+
+#include "AnswerRules.h"
+#include "CellCommon.h"
+#include "NoteDialog.h"
+#include "Records.h"
+#include "SqliteClass.h"
+
+B1CellOptionForm::B1CellOptionForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::B1CellOptionForm)
+{
+    ui->setupUi(this);
+    ui->widget_answer->hide();
+    ui->label_rigthanswer->hide();
+    ui->label_prompt->hide();
+    ui->label_prompt->setWordWrap(true);
+    connect(ui->pushButton_note, &QPushButton::clicked, this, &B1CellOptionForm::receiveNoteButton);
+}
+
+B1CellOptionForm::~B1CellOptionForm()
+{
+    if (m_noteDialog)
+        m_noteDialog->close();
+    delete ui;
+}
+
+void B1CellOptionForm::setOptions(const QStringList &letters, bool showAnswerFlag)
+{
+    ui->comboBox_answer->addItems(letters);
+    m_showAnswerFlag = showAnswerFlag;
+    connect(ui->comboBox_answer, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &B1CellOptionForm::receiveIndexChanged, Qt::UniqueConnection);
+}
+
+void B1CellOptionForm::setColor(const QString &colour)
+{
+    m_colour = colour;
+    const QString normal = CellCommon::normalButtonStyle(colour);
+    for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
+        b->setStyleSheet(normal);
+    ui->comboBox_answer->setStyleSheet(CellCommon::comboStyle(colour));
+}
+
+void B1CellOptionForm::setFindText(const QString &keyword)
+{
+    m_keyword = keyword;
+}
+
+void B1CellOptionForm::setData(int examKind, const QString &numberText, int number, QuestionData *question, int mode)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    m_mode = mode;
+    m_number = number;
+    if (mode == 1) {
+        ui->pushButton_showanswer->hide();
+        ui->pushButton_mark->hide();
+        ui->pushButton_note->hide();
+        ui->pushButton_error->hide();
+    }
+    m_errorFlag = examKind == 2 ? 1 : 0;
+    ui->pushButton_error->setVisible(examKind == 2);
+
+    m_questionText = question ? question->queText : QString();
+    QString text = mode == 0 ? m_questionText : QStringLiteral("(%1) %2").arg(numberText, m_questionText);
+    text = db->questionTextToHtml(AnswerRules::stripEscapedBreaks(text), 0);
+    if (mode == 2)
+        text = db->highlightKeyword(text, m_keyword.simplified());
+    ui->label_title->setText(text);
+
+    m_queId = question ? question->queId : 0;
+    m_answer = question ? question->answer : QString();
+
+    // The answer area's texts come before the restore, so that a restored answer opens it
+    // complete.
+    m_prompt = db->questionTextToHtml(question ? question->prompt : QString(), 0);
+    ui->label_prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
+    ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+
+    const QString stored = question ? question->userAnswer : QString();
+    if (!stored.isEmpty()) {
+        const int item = ui->comboBox_answer->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (item >= 0) {
+            m_restoring = true;
+            ui->comboBox_answer->setCurrentIndex(item);
+            m_restoring = false;
+        }
+    }
+
+    m_note = question ? question->userNote : QString();
+    m_favourite = question && question->userFav;
+    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    CellCommon::showNote(ui->pushButton_note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+}
+
+void B1CellOptionForm::receiveIndexChanged(int index)
+{
+    receiveIndexChange(ui->comboBox_answer->itemText(index));
+}
+
+void B1CellOptionForm::receiveIndexChange(QString answer)
+{
+    m_state = AnswerRules::judgeMatching(answer, m_answer);
+    QString recorded = AnswerRules::matchingRecordedAnswer(answer);
+    if (m_mode == 0) {
+        if (m_showAnswerFlag && m_state != AnswerRules::NotAnswered)
+            showAnswer();
+        if (!m_restoring
+            && SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, QString::number(m_state), QStringLiteral("001"))
+                   < 0)
+            CellCommon::logDataError();
+    }
+    emit sendAnswerState(m_number, m_state, recorded);
+}
+
+void B1CellOptionForm::showAnswer()
+{
+    ui->widget_answer->show();
+    ui->label_rigthanswer->show();
+    ui->label_prompt->setVisible(!m_prompt.isEmpty());
+    if (m_mode == 1)
+        ui->comboBox_answer->setEnabled(false);
+}
+
+bool B1CellOptionForm::isAnswerShown() const
+{
+    return !ui->widget_answer->isHidden();
+}
+
+QComboBox *B1CellOptionForm::answerBox() const
+{
+    return ui->comboBox_answer;
+}
+
+void B1CellOptionForm::on_pushButton_showanswer_clicked()
+{
+    showAnswer();
+}
+
+void B1CellOptionForm::on_pushButton_mark_clicked()
+{
+    m_favourite = !m_favourite;
+    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    CellCommon::writeFavourite(m_queId, m_favourite);
+}
+
+void B1CellOptionForm::on_pushButton_error_clicked()
+{
+    emit sendChangeError(m_errorFlag, m_queId, m_questionText);
+}
+
+void B1CellOptionForm::receiveNoteButton(bool)
+{
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_colour, m_note);
+    connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &B1CellOptionForm::receiveSaveNote);
+}
+
+void B1CellOptionForm::receiveSaveNote(QString str)
+{
+    if (CellCommon::writeNote(m_queId, str) < 0)
+        return;
+    CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+}

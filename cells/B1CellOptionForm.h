@@ -1,0 +1,72 @@
+#pragma once
+// One sub-question row of the matching cell: its text, the drop-down list of option letters,
+// its answer area and its own show-answer, favourite, note and error-report buttons. It
+// judges, records (practice mode) and reports its own sub-question.
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class NoteDialog;
+class QComboBox;
+class QuestionData;
+
+namespace Ui {
+class B1CellOptionForm;
+}
+
+class B1CellOptionForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit B1CellOptionForm(QWidget *parent = nullptr);
+    ~B1CellOptionForm() override;
+
+    // Appends the option letters after the placeholder and keeps the show-answer flag.
+    void setOptions(const QStringList &letters, bool showAnswerFlag);
+    void setColor(const QString &colour);
+    void setFindText(const QString &keyword);
+    // The row's fill: mode 0 practice, 1 exam, 2 search.
+    void setData(int examKind, const QString &numberText, int number, QuestionData *question, int mode);
+    // Opens the answer area; in exam mode it also locks the drop-down list (the paper is in).
+    void showAnswer();
+
+    int state() const { return m_state; }
+    int questionId() const { return m_queId; }
+    bool isAnswerShown() const;
+    QComboBox *answerBox() const;
+
+signals:
+    void sendAnswerState(int id, int state, QString answer);
+    void sendChangeError(int titletype, int queid, QString quetext);
+
+public slots:
+    void on_pushButton_showanswer_clicked();
+    void on_pushButton_mark_clicked();
+    void on_pushButton_error_clicked();
+    void receiveNoteButton(bool checked);
+    void receiveSaveNote(QString str);
+    void receiveIndexChange(QString answer);
+
+private slots:
+    void receiveIndexChanged(int index);
+
+private:
+    Ui::B1CellOptionForm *ui;
+    int m_queId = 0;
+    QString m_answer;
+    QString m_prompt;
+    QString m_questionText;
+    QString m_note;
+    bool m_favourite = false;
+    int m_number = 0;
+    int m_mode = 0;
+    int m_errorFlag = 0;
+    int m_state = 0;
+    bool m_showAnswerFlag = true;
+    bool m_restoring = false;
+    QString m_keyword;
+    QString m_colour = QStringLiteral("85,170,0,255");
+    QPointer<NoteDialog> m_noteDialog;
+};

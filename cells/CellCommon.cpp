@@ -1,0 +1,134 @@
+#include "CellCommon.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include "NoteDialog.h"
+#include "SqliteClass.h"
+
+namespace CellCommon {
+
+namespace {
+const QString kButtonBox = QStringLiteral(
+    "border-radius:5px;min-height:25px;min-width:90px;max-height:25px;max-width:90px;font: 75 11pt \"微软雅黑\";");
+}
+
+QString numberStyle(const QString &colour)
+{
+    return QStringLiteral("font: 75 28pt \"微软雅黑\";color: rgb(%1);").arg(colour);
+}
+
+QString typeNameStyle(const QString &colour)
+{
+    return QStringLiteral("font: 75 14pt \"微软雅黑\";color: rgb(%1);").arg(colour);
+}
+
+QString normalButtonStyle(const QString &colour)
+{
+    return QStringLiteral("QPushButton{") + kButtonBox
+           + QStringLiteral("border:1px solid  rgb(120, 120, 120);color: rgb(120, 120, 120);}"
+                            "QPushButton:hover{color: rgb(255, 255, 255);background-color: rgb(%1);border:1px solid  rgb(%1); }")
+                 .arg(colour);
+}
+
+QString markedButtonStyle(const QString &colour, MarkedHover hover)
+{
+    const QString base = QStringLiteral("QPushButton{") + kButtonBox
+                         + QStringLiteral("color: rgb(255, 255, 255);background-color: rgb(%1);border:1px solid  rgb(%1);}")
+                               .arg(colour);
+    if (hover == MarkedHover::GreyOnWhite)
+        return base
+               + QStringLiteral("QPushButton:hover{border:1px solid  rgb(120, 120, 120);background-color:rgb(255,255,255);"
+                                "color: rgb(120, 120, 120);}");
+    return base + QStringLiteral("QPushButton:hover{border:1px solid  rgb(120, 120, 120);color: rgb(120, 120, 120);}");
+}
+
+QString comboStyle(const QString &colour)
+{
+    return QStringLiteral(
+               "QComboBox{border:1px solid gray;border-radius:3px;padding:1px 18px 1px 3px;font: 75 12pt \"微软雅黑\";}"
+               "QComboBox:editable{background:white;}"
+               "QComboBox::drop-down{subcontrol-origin:padding;subcontrol-position:top right;width:15px;"
+               "border-left-width:1px;border-left-color:darkgray;border-left-style:solid;"
+               "border-top-right-radius:3px;border-bottom-right-radius:3px;background-color: rgb(%1);}"
+               "QComboBox::down-arrow{image: url(:/icon/images/icon/sewlectoff.png);}"
+               "QComboBox QAbstractItemView{border:1px solid darkgray;selection-background-color:lightgray;}")
+        .arg(colour);
+}
+
+void showFavourite(QPushButton *button, bool favourite, const QString &colour, MarkedHover hover)
+{
+    if (favourite) {
+        button->setText(QStringLiteral("已收藏"));
+        button->setStyleSheet(markedButtonStyle(colour, hover));
+    } else {
+        button->setText(QStringLiteral("未收藏"));
+        button->setStyleSheet(normalButtonStyle(colour));
+    }
+}
+
+void showNote(QPushButton *button, bool hasNote, const QString &colour, MarkedHover hover)
+{
+    if (hasNote) {
+        button->setText(QStringLiteral("已有笔记"));
+        button->setStyleSheet(markedButtonStyle(colour, hover));
+    } else {
+        button->setText(QStringLiteral("添加笔记"));
+        button->setStyleSheet(normalButtonStyle(colour));
+    }
+}
+
+void logDataError()
+{
+    qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+}
+
+int writeFavourite(int queId, bool favourite)
+{
+    const int result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
+    if (result < 0)
+        logDataError();
+    return result;
+}
+
+int writeNote(int queId, const QString &note)
+{
+    const int result = SqliteClass::getSqliteClass()->saveNote(queId, note);
+    if (result < 0)
+        logDataError();
+    return result;
+}
+
+NoteDialog *openNoteDialog(int queId, const QString &colour, QString &note)
+{
+    auto *dialog = new NoteDialog(nullptr);
+    dialog->setColor(colour);
+    QString stored = note;
+    if (SqliteClass::getSqliteClass()->getNote(queId, stored) < 0)
+        logDataError();
+    else
+        note = stored;
+    dialog->show();
+
+    // Right edge at the pointer, bottom edge 10 px above it; moved back onto the screen when
+    // the pointer is too close to its top or left edge for the whole dialog to be seen.
+    const QPoint pointer = QCursor::pos();
+    QPoint topLeft(pointer.x() - dialog->width(), pointer.y() - dialog->height() - 10);
+    QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() + 1 - dialog->width())));
+        topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() + 1 - dialog->height())));
+    }
+    dialog->move(topLeft);
+    if (!note.isEmpty())
+        dialog->setText(note);
+    return dialog;
+}
+
+} // namespace CellCommon

@@ -1,0 +1,49 @@
+#pragma once
+// What every display cell shares: the looks of its labels and action buttons built from the
+// skin colour, the favourite and note buttons and their writes, and the note dialog.
+
+#include <QString>
+
+class NoteDialog;
+class QPushButton;
+class QWidget;
+
+namespace CellCommon {
+
+// How a marked button (set favourite, existing note) looks under the mouse.
+enum class MarkedHover {
+    GreyOnWhite, // choice and matching cells: white fill, grey text and border
+    KeepFill     // yes/no, blank and short-answer cells: the fill stays, text and border turn grey
+};
+
+// Number label and type-name label in the skin colour.
+QString numberStyle(const QString &colour);
+QString typeNameStyle(const QString &colour);
+// The normal (outlined) look of an action button.
+QString normalButtonStyle(const QString &colour);
+// The marked (filled) look.
+QString markedButtonStyle(const QString &colour, MarkedHover hover);
+// The matching cell's drop-down list in the skin colour.
+QString comboStyle(const QString &colour);
+
+// The favourite button: "已收藏" marked or "未收藏" normal.
+void showFavourite(QPushButton *button, bool favourite, const QString &colour, MarkedHover hover);
+// The note button: "已有笔记" marked when the note is not empty, else "添加笔记" normal.
+void showNote(QPushButton *button, bool hasNote, const QString &colour, MarkedHover hover);
+
+// Writes the favourite value (1 or 0) of a question; a failure goes to the debug output.
+// Returns the result of the write (0 or -1).
+int writeFavourite(int queId, bool favourite);
+// Writes the note of a question; a failure goes to the debug output. 0 or -1.
+int writeNote(int queId, const QString &note);
+
+// Opens a new note dialog for a question: skin colour, the stored note read afresh into
+// `note` (kept unchanged when the read fails), shown modal beside the mouse pointer (its
+// right edge at the pointer, its bottom 10 px above it, kept on the screen), the note in its
+// text box. The caller connects sendSaveNote before the user can press anything.
+NoteDialog *openNoteDialog(int queId, const QString &colour, QString &note);
+
+// Writes the last error of the data layer to the debug output.
+void logDataError();
+
+} // namespace CellCommon

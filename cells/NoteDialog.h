@@ -1,0 +1,47 @@
+#pragma once
+// The small dialog in which the user writes or edits the note of one question. It knows
+// nothing of questions: the cell puts the stored note in and receives the edited text, as
+// plain text, through sendSaveNote. Frameless, translucent, on top, modal; it deletes itself
+// when closed and can be dragged by its background.
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+
+namespace Ui {
+class NoteDialog;
+}
+
+class NoteDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit NoteDialog(QWidget *parent = nullptr);
+    ~NoteDialog() override;
+
+    // Styles the save button in the skin colour (hover: the lightened colour).
+    void setColor(const QString &colour);
+    // Puts the note into the text box, as plain text (a note is never read as markup).
+    void setText(const QString &text);
+    // The text box's current text.
+    QString text() const;
+
+signals:
+    void sendSaveNote(QString note);
+
+private slots:
+    void on_pushButton_save_clicked();
+    void on_pushButton_exit_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    Ui::NoteDialog *ui;
+    bool m_dragging = false;
+    QPoint m_windowPos;
+    QPoint m_pressPos;
+    QString m_colour;
+};

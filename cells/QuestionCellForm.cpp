@@ -1,0 +1,353 @@
+#include "QuestionCellForm.h"
+#include "ui_QuestionCellForm.h"
+
+#include <QDebug>
+#include <QHeaderView>
+
+#include "AnswerRules.h"
+#include "CellCommon.h"
+#include "NoteDialog.h"
+#include "QuestionAnswerCellForm.h"
+#include "Records.h"
+#include "SqliteClass.h"
+
+namespace {
+const int kLetterKeys = 13; // A to M
+}
+
+QuestionCellForm::QuestionCellForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QuestionCellForm)
+{
+    ui->setupUi(this);
+    // A click anywhere in the cell gives it (or the button clicked) the focus, so the page's
+    // letter keys reach it; its buttons take no focus by tabbing, so a window's first focus
+    // never picks a cell on its own.
+    setFocusPolicy(Qt::ClickFocus);
+    for (QPushButton *b : {ui->pushButton_upquestion, ui->pushButton_downquestion, ui->pushButton_showanswer,
+                           ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
+        b->setFocusPolicy(Qt::ClickFocus);
+    ui->textEdit_questiontypename->setWordWrap(true);
+    ui->textEdit_title->setWordWrap(true);
+    ui->textEdit_prompt->setWordWrap(true);
+    ui->textEdit_prompt->hide();
+    ui->label_rigthanswer->hide();
+    ui->widget_answer->hide();
+    ui->pushButton_upquestion->hide();
+    ui->pushButton_downquestion->hide();
+
+    QTableWidget *table = ui->tableWidget_questions;
+    table->setColumnCount(1);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setShowGrid(false);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    table->setMouseTracking(true);
+
+    connect(ui->pushButton_note, &QPushButton::clicked, this, &QuestionCellForm::receiveNoteButton);
+}
+
+QuestionCellForm::~QuestionCellForm()
+{
+    // A note dialog still open would save into a cell that is gone: it goes with the cell.
+    if (m_noteDialog)
+        m_noteDialog->close();
+    delete ui;
+}
+
+void QuestionCellForm::setColor(const QString &colour)
+{
+    m_colour = colour;
+    ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
+    ui->label_typename->setStyleSheet(CellCommon::typeNameStyle(colour));
+    styleButtons();
+}
+
+void QuestionCellForm::styleButtons()
+{
+    const QString normal = CellCommon::normalButtonStyle(m_colour);
+    for (QPushButton *b : {ui->pushButton_upquestion, ui->pushButton_downquestion, ui->pushButton_showanswer,
+                           ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
+        b->setStyleSheet(normal);
+}
+
+void QuestionCellForm::setFindText(const QString &keyword)
+{
+    m_keyword = keyword;
+}
+
+void QuestionCellForm::setIsChecked(bool on)
+{
+    m_showAnswerFlag = on;
+}
+
+void QuestionCellForm::clearRows()
+{
+    // The table owns the row widgets it shows; emptying it destroys them.
+    ui->tableWidget_questions->clearContents();
+    ui->tableWidget_questions->setRowCount(0);
+    m_rows.clear();
+}
+
+void QuestionCellForm::buildRows(const QList<OptionData *> &options, bool examRule)
+{
+    QTableWidget *table = ui->tableWidget_questions;
+    table->setColumnCount(1);
+    table->setRowCount(options.size());
+    for (int i = 0; i < options.size(); ++i) {
+        const OptionData *option = options.at(i);
+        auto *row = new QuestionAnswerCellForm(this);
+        connect(row, &QuestionAnswerCellForm::sendclick, this, &QuestionCellForm::receiveclicked);
+        row->show();
+        const QString name = option ? option->optName : QString();
+        const QString text = option ? option->optText : QString();
+        const int imageHeight = row->setOptionText(name, text);
+        row->setChoiceMode(m_choiceMode);
+        row->setIndex(i);
+        row->setSelected(0);
+        table->setCellWidget(i, 0, row);
+        const int length = QStringLiteral("%1.%2").arg(name, text).size();
+        table->setRowHeight(i, AnswerRules::choiceRowHeight(imageHeight, length, examRule));
+        m_rows.append(row);
+    }
+}
+
+bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *question, QList<OptionData *> options,
+                               int mode)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    m_errorTitleType = 0;
+    m_index = number - 1;
+    m_mode = mode == 1 ? SearchMode : PracticeMode;
+    clearRows();
+
+    ui->label_id->setText(QString::number(number));
+    ui->label_typename->setText(group && group->typeInfo ? QStringLiteral("[%1]").arg(group->typeInfo->queTypeName)
+                                                         : QString());
+    QString groupText = db->questionTextToHtml(group ? group->publicQueText : QString(), 0);
+    if (m_mode == SearchMode)
+        groupText = db->highlightKeyword(groupText, m_keyword);
+    ui->textEdit_questiontypename->setText(groupText);
+
+    m_questionText = question ? question->queText : QString();
+    QString title = db->questionTextToHtml(m_questionText, 0);
+    if (m_mode == SearchMode)
+        title = db->highlightKeyword(title, m_keyword);
+    ui->textEdit_title->setText(title);
+
+    m_prompt = question ? question->prompt : QString();
+    ui->label_rigthanswer->hide();
+    m_choiceMode = AnswerRules::choiceModeForType(group ? group->queTypeId : 0);
+
+    m_answer = question ? question->answer : QString();
+    m_note = question ? question->userNote : QString();
+    m_queId = question ? question->queId : 0;
+    m_userAnswer = question ? question->userAnswer : QString();
+
+    m_favourite = question && question->userFav;
+    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    CellCommon::showNote(ui->pushButton_note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+
+    buildRows(options, false);
+    restoreAnswer();
+
+    if (!AnswerRules::compact(m_userAnswer).isEmpty()) {
+        showAnswer();
+        return true;
+    }
+    ui->textEdit_prompt->hide();
+    return false;
+}
+
+void QuestionCellForm::setExamData(int examKind, const QString &numberText, int number, MainQuestion *group,
+                                   QuestionData *question, QList<OptionData *> options)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    ui->label_id->hide();
+    ui->pushButton_mark->hide();
+    ui->pushButton_note->hide();
+    ui->pushButton_upquestion->hide();
+    ui->pushButton_downquestion->hide();
+    ui->pushButton_showanswer->hide();
+    ui->label_rigthanswer->hide();
+    m_errorTitleType = examKind == 2 ? 1 : 0;
+    ui->pushButton_error->setVisible(examKind == 2);
+
+    m_mode = ExamMode;
+    m_index = number - 1;
+    clearRows();
+    ui->label_typename->clear();
+
+    const QString groupText = group ? group->publicQueText : QString();
+    if (!groupText.isEmpty()) {
+        ui->textEdit_questiontypename->setText(db->questionTextToHtml(groupText, 0));
+        ui->textEdit_questiontypename->show();
+    } else {
+        ui->textEdit_questiontypename->hide();
+    }
+
+    m_questionText = question ? question->queText : QString();
+    const QString title = db->questionTextToHtml(QStringLiteral("(%1) %2").arg(numberText, m_questionText), 0);
+    ui->textEdit_title->setText(title);
+    qDebug() << "text1:" << title;
+
+    m_prompt = question ? question->prompt : QString();
+    m_choiceMode = AnswerRules::choiceModeForType(group ? group->queTypeId : 0);
+    m_answer = question ? question->answer : QString();
+    m_queId = question ? question->queId : 0;
+    m_userAnswer = question ? question->userAnswer : QString();
+
+    buildRows(options, true);
+    if (m_answerShown)
+        showAnswer();
+    restoreAnswer();
+}
+
+QStringList QuestionCellForm::optionNames() const
+{
+    QStringList names;
+    for (const QuestionAnswerCellForm *row : m_rows)
+        names << row->optionName();
+    return names;
+}
+
+void QuestionCellForm::restoreAnswer()
+{
+    const QString compactUser = AnswerRules::compact(m_userAnswer);
+    if (compactUser.isEmpty()) {
+        m_state = AnswerRules::NotAnswered;
+        return;
+    }
+    const auto choiceMode = AnswerRules::ChoiceMode(m_choiceMode);
+    // A stored answer that names no option selects nothing; it still counts as answered.
+    const QList<int> rows = AnswerRules::restoredRows(optionNames(), m_userAnswer, choiceMode);
+    m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, choiceMode);
+    for (int row : rows)
+        m_rows.at(row)->setSelected(1);
+    if (choiceMode == AnswerRules::SingleChoice && m_mode != ExamMode) {
+        for (int row : rows)
+            m_rows.at(row)->setMark(m_state, true);
+        if (!m_prompt.isEmpty())
+            ui->textEdit_prompt->show();
+    }
+}
+
+bool QuestionCellForm::acceptsAnswers() const
+{
+    return !(m_mode == ExamMode && m_answerShown);
+}
+
+void QuestionCellForm::receiveclicked(int row)
+{
+    if (!acceptsAnswers())
+        return;
+    clickAnswer(row);
+}
+
+bool QuestionCellForm::pressLetter(int key)
+{
+    const int row = key - Qt::Key_A;
+    if (row < 0 || row >= kLetterKeys || row >= m_rows.size() || !acceptsAnswers())
+        return false;
+    clickAnswer(row);
+    return true;
+}
+
+void QuestionCellForm::clickAnswer(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    if (m_choiceMode == AnswerRules::MultipleChoice) {
+        QuestionAnswerCellForm *r = m_rows.at(row);
+        r->setSelected(r->selected() ? 0 : 1);
+        ui->tableWidget_questions->setCurrentCell(row, 0);
+    } else {
+        for (QuestionAnswerCellForm *r : qAsConst(m_rows))
+            r->setSelected(r->index() == row ? 1 : 0);
+        if (m_mode != ExamMode) {
+            for (QuestionAnswerCellForm *r : qAsConst(m_rows))
+                r->setMark(QuestionAnswerCellForm::NoMark, true);
+            // No option named by the correct answer: only the clicked row is marked (wrong).
+            const int right = AnswerRules::rightRow(optionNames(), m_answer);
+            if (row == right) {
+                m_rows.at(row)->setMark(QuestionAnswerCellForm::RightMark, m_showAnswerFlag);
+            } else {
+                m_rows.at(row)->setMark(QuestionAnswerCellForm::WrongMark, m_showAnswerFlag);
+                if (right >= 0)
+                    m_rows.at(right)->setMark(QuestionAnswerCellForm::RightMark, m_showAnswerFlag);
+            }
+            if (m_showAnswerFlag)
+                showAnswer();
+            else
+                m_answerShown = true;
+        }
+    }
+    judge();
+    emit sendState(m_index, m_state, m_userAnswer);
+}
+
+int QuestionCellForm::judge()
+{
+    QStringList selected;
+    for (const QuestionAnswerCellForm *r : qAsConst(m_rows)) {
+        if (r->selected())
+            selected << r->optionName();
+    }
+    m_userAnswer = AnswerRules::joinChoiceAnswer(selected);
+    m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, AnswerRules::ChoiceMode(m_choiceMode));
+    if (m_mode == PracticeMode) {
+        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(m_state),
+                                                      QStringLiteral("001"))
+            < 0)
+            CellCommon::logDataError();
+    }
+    return m_state;
+}
+
+void QuestionCellForm::showAnswer()
+{
+    ui->widget_answer->show();
+    m_answerShown = true;
+    ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+    ui->label_rigthanswer->show();
+    if (!m_prompt.isEmpty()) {
+        ui->textEdit_prompt->setText(
+            QStringLiteral("题目解析:%1").arg(SqliteClass::getSqliteClass()->questionTextToHtml(m_prompt, 0)));
+        ui->textEdit_prompt->show();
+    }
+}
+
+void QuestionCellForm::on_pushButton_showanswer_clicked()
+{
+    showAnswer();
+}
+
+void QuestionCellForm::on_pushButton_mark_clicked(bool)
+{
+    m_favourite = !m_favourite;
+    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    CellCommon::writeFavourite(m_queId, m_favourite);
+}
+
+void QuestionCellForm::receiveNoteButton(bool)
+{
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_colour, m_note);
+    connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &QuestionCellForm::receiveSaveNote);
+}
+
+void QuestionCellForm::receiveSaveNote(QString str)
+{
+    if (CellCommon::writeNote(m_queId, str) < 0)
+        return;
+    CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+}
+
+void QuestionCellForm::on_pushButton_error_clicked()
+{
+    emit sendChangeError(m_errorTitleType, m_queId, m_questionText);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The display cell of the choice question types 1, 2, 3, 4 and 6: number, type name, group
+// text, question text and one clickable row per option. It judges every click, records the
+// answer in practice mode, marks rows right or wrong, shows answer and analysis, keeps the
+// question's favourite and note, and reports answers and error reports to its host.
+//
+// Host protocol: construct without parent, connect sendState / sendChangeError, add to a
+// layout, setColor, setFindText or setIsChecked, then one fill (setData or setExamData).
+// Letter keys reach the cell through the page's LetterKeyRouter (pressLetter).
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class MainQuestion;
+class NoteDialog;
+class OptionData;
+class QuestionAnswerCellForm;
+class QuestionData;
+
+namespace Ui {
+class QuestionCellForm;
+}
+
+class QuestionCellForm : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Mode { PracticeMode = 0, ExamMode = 1, SearchMode = 2 };
+
+    explicit QuestionCellForm(QWidget *parent = nullptr);
+    ~QuestionCellForm() override;
+
+    void setColor(const QString &colour);
+    void setFindText(const QString &keyword);
+    void setIsChecked(bool on);
+
+    // Practice (mode other than 1) or search (mode 1) fill; true when the question had a
+    // stored answer. The cell copies what it needs: the records may be deleted afterwards.
+    bool setData(int number, MainQuestion *group, QuestionData *question, QList<OptionData *> options, int mode);
+    // Exam fill (exam kind 2 keeps the error-report button).
+    void setExamData(int examKind, const QString &numberText, int number, MainQuestion *group,
+                     QuestionData *question, QList<OptionData *> options);
+
+    // Opens the answer area (correct answer and analysis).
+    void showAnswer();
+    // 0 not answered (no row selected), 2 wrong, 3 right.
+    int getState() const { return m_state; }
+
+    // A letter key (Qt::Key_A for the first row ... Qt::Key_M) routed by the page: answers
+    // that row as a click would. False when the cell cannot take it (no such row, or an exam
+    // whose answers are shown).
+    bool pressLetter(int key);
+    // Whether a click or key would be taken now.
+    bool acceptsAnswers() const;
+
+    int mode() const { return m_mode; }
+    int choiceMode() const { return m_choiceMode; }
+    bool isAnswerShown() const { return m_answerShown; }
+    int rowCount() const { return m_rows.size(); }
+    QuestionAnswerCellForm *row(int index) const { return m_rows.value(index); }
+    QString userAnswer() const { return m_userAnswer; }
+    int questionId() const { return m_queId; }
+
+signals:
+    void sendState(int id, int state, QString answer);
+    void sendChangeError(int titletype, int queid, QString quetext);
+
+public slots:
+    void receiveclicked(int row);
+    void on_pushButton_mark_clicked(bool checked);
+    void on_pushButton_showanswer_clicked();
+    void receiveNoteButton(bool checked);
+    void receiveSaveNote(QString str);
+    void on_pushButton_error_clicked();
+
+private:
+    void clearRows();
+    void buildRows(const QList<OptionData *> &options, bool examRule);
+    void clickAnswer(int row);
+    int judge();
+    void restoreAnswer();
+    QStringList optionNames() const;
+    void styleButtons();
+
+    Ui::QuestionCellForm *ui;
+    int m_mode = PracticeMode;
+    int m_index = 0;
+    QList<QuestionAnswerCellForm *> m_rows;
+    int m_choiceMode = 0;
+    bool m_favourite = false;
+    QString m_answer;
+    QString m_userAnswer;
+    QString m_note;
+    int m_queId = 0;
+    QString m_questionText;
+    QString m_prompt;
+    QString m_colour = QStringLiteral("85,170,0,255");
+    QString m_keyword;
+    int m_state = 0;
+    bool m_showAnswerFlag = true;
+    bool m_answerShown = false;
+    int m_errorTitleType = 0;
+    QPointer<NoteDialog> m_noteDialog;
+};

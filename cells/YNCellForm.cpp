@@ -1,0 +1,164 @@
+#include "YNCellForm.h"
+#include "ui_YNCellForm.h"
+
+#include "AnswerRules.h"
+#include "CellCommon.h"
+#include "NoteDialog.h"
+#include "Records.h"
+#include "SqliteClass.h"
+
+YNCellForm::YNCellForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::YNCellForm)
+{
+    ui->setupUi(this);
+    ui->label_rigthanswer->hide();
+    ui->textEdit_prompt->hide();
+    ui->pushButton_error->hide();
+    ui->textEdit_title->setWordWrap(true);
+    ui->textEdit_prompt->setWordWrap(true);
+    connect(ui->pushButton_note, &QPushButton::clicked, this, &YNCellForm::receiveNoteButton);
+}
+
+YNCellForm::~YNCellForm()
+{
+    if (m_noteDialog)
+        m_noteDialog->close();
+    delete ui;
+}
+
+void YNCellForm::setColor(const QString &colour)
+{
+    m_colour = colour;
+    const QString normal = CellCommon::normalButtonStyle(colour);
+    for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
+        b->setStyleSheet(normal);
+    ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
+}
+
+void YNCellForm::setFindText(const QString &text)
+{
+    m_keyword = text;
+}
+
+void YNCellForm::setIsChecked(bool on)
+{
+    m_showAnswerFlag = on;
+}
+
+void YNCellForm::setData(int number, MainQuestion *group, int mode)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    const QuestionData *question = group ? group->questions.value(0) : nullptr;
+    m_mode = mode == 1 ? 2 : 0;
+    m_index = number - 1;
+
+    ui->textEdit_questiontypename->setText(
+        db->questionTextToHtml(QStringLiteral("%1").arg(group ? group->publicQueText : QString()), 0));
+    ui->label_id->setText(QString::number(number));
+    QString title = db->questionTextToHtml(QStringLiteral("%1").arg(question ? question->queText : QString()), 0);
+    if (m_mode == 2)
+        title = db->highlightKeyword(title, m_keyword);
+    ui->textEdit_title->setText(title);
+
+    m_queId = question ? question->queId : 0;
+    m_answer = question ? question->answer : QString();
+    m_prompt = question ? question->prompt : QString();
+    ui->textEdit_prompt->setText(QStringLiteral("解析:%1").arg(db->questionTextToHtml(m_prompt, 0)));
+    ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+    m_note = question ? question->userNote : QString();
+
+    // Only the first two options are used; a question with fewer shows the buttons it has.
+    const QList<OptionData *> options = question ? question->options : QList<OptionData *>();
+    const OptionData *a = options.value(0);
+    const OptionData *b = options.value(1);
+    m_nameA = a ? a->optName : QString();
+    m_nameB = b ? b->optName : QString();
+    ui->radioButton->setText(QStringLiteral("A.") + (a ? a->optText : QString()));
+    ui->radioButton_2->setText(QStringLiteral("B.") + (b ? b->optText : QString()));
+    ui->radioButton->setVisible(a != nullptr);
+    ui->radioButton_2->setVisible(b != nullptr);
+
+    // The stored answer selects the button of its option; one that names neither selects none.
+    const QString stored = question ? question->userAnswer : QString();
+    if (!stored.isEmpty()) {
+        if (a && stored == m_nameA)
+            ui->radioButton->setChecked(true);
+        else if (b && stored == m_nameB)
+            ui->radioButton_2->setChecked(true);
+    }
+
+    m_favourite = question && question->userFav;
+    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
+    CellCommon::showNote(ui->pushButton_note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
+}
+
+QRadioButton *YNCellForm::optionButton(int index) const
+{
+    return index == 0 ? ui->radioButton : ui->radioButton_2;
+}
+
+bool YNCellForm::isAnswerShown() const
+{
+    return !ui->label_rigthanswer->isHidden();
+}
+
+void YNCellForm::on_radioButton_clicked(bool)
+{
+    answer(m_nameA);
+}
+
+void YNCellForm::on_radioButton_2_clicked(bool)
+{
+    answer(m_nameB);
+}
+
+void YNCellForm::answer(const QString &optionName)
+{
+    m_userAnswer = optionName;
+    const int state = AnswerRules::judgeYesNo(m_userAnswer, m_answer);
+    if (m_mode == 0) {
+        if (m_showAnswerFlag)
+            showAnswerPanel();
+        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(state), QStringLiteral("001"))
+            < 0)
+            CellCommon::logDataError();
+    }
+    emit sendAnswerState(m_index, state, m_userAnswer);
+}
+
+void YNCellForm::showAnswerPanel()
+{
+    ui->label_rigthanswer->show();
+    ui->textEdit_prompt->setVisible(!m_prompt.isEmpty());
+}
+
+void YNCellForm::on_pushButton_showanswer_clicked()
+{
+    showAnswerPanel();
+}
+
+void YNCellForm::on_pushButton_mark_clicked()
+{
+    m_favourite = !m_favourite;
+    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
+    CellCommon::writeFavourite(m_queId, m_favourite);
+}
+
+void YNCellForm::on_pushButton_error_clicked()
+{
+    // The yes/no cell has no error report; its button stays hidden.
+}
+
+void YNCellForm::receiveNoteButton(bool)
+{
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_colour, m_note);
+    connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &YNCellForm::receiveSaveNote);
+}
+
+void YNCellForm::receiveSaveNote(QString str)
+{
+    if (CellCommon::writeNote(m_queId, str) < 0)
+        return;
+    CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
+}

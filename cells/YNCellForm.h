@@ -1,0 +1,66 @@
+#pragma once
+// The display cell of yes/no questions (type 11): a statement judged right or wrong with two
+// radio buttons built from its first two options; favourite, note and show-answer buttons of
+// a practice cell. Practice (records) and search (judges only) modes; no exam mode of its own.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class MainQuestion;
+class NoteDialog;
+class QRadioButton;
+
+namespace Ui {
+class YNCellForm;
+}
+
+class YNCellForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit YNCellForm(QWidget *parent = nullptr);
+    ~YNCellForm() override;
+
+    void setColor(const QString &colour);
+    void setFindText(const QString &text);
+    void setIsChecked(bool on);
+    // Mode 1 gives search, any other value practice.
+    void setData(int number, MainQuestion *group, int mode);
+
+    int mode() const { return m_mode; }
+    QRadioButton *optionButton(int index) const;
+    bool isAnswerShown() const;
+
+signals:
+    void sendAnswerState(int id, int state, QString answer);
+
+public slots:
+    void on_radioButton_clicked(bool checked);
+    void on_radioButton_2_clicked(bool checked);
+    void on_pushButton_showanswer_clicked();
+    void on_pushButton_mark_clicked();
+    void on_pushButton_error_clicked();
+    void receiveNoteButton(bool checked);
+    void receiveSaveNote(QString str);
+
+private:
+    void answer(const QString &optionName);
+    void showAnswerPanel();
+
+    Ui::YNCellForm *ui;
+    int m_mode = 0;
+    bool m_favourite = false;
+    QString m_answer;
+    QString m_userAnswer;
+    QString m_note;
+    int m_queId = 0;
+    QString m_prompt;
+    QString m_colour = QStringLiteral("85,170,0,255");
+    int m_index = 0;
+    QString m_nameA;
+    QString m_nameB;
+    QString m_keyword;
+    bool m_showAnswerFlag = true;
+    QPointer<NoteDialog> m_noteDialog;
+};

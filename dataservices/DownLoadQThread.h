@@ -1,0 +1,76 @@
+#pragma once
+// Network and file helper of the GUI thread (no thread of its own despite the name): a GET whose
+// whole body comes back in one signal (the JSON answers of the web services), a GET streamed
+// into a file with progress, a recursive folder copy and a recursive folder removal.
+//
+// A request ends with exactly one signal: sendGetJsonFinish / sendDownFileFinish when the
+// server answered with a 2xx status and the body arrived whole, else sendNetworkError. A
+// download is written to a temporary file beside its target and put under its final name only
+// when it is complete, so a failed or abandoned download never leaves a partial file under that
+// name (and an older file of that name stays as it was). Redirects are not followed; they fail.
+// One request at a time: starting another abandons the pending one without a signal.
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QSaveFile;
+
+class DownLoadQThread : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DownLoadQThread(QObject *parent = nullptr);
+    ~DownLoadQThread() override;
+
+    // Starts a GET; 0.
+    int getJson(QString url);
+    // Starts a GET whose body goes to folder + "/" + the last element of the URL's decoded path;
+    // the folder is created when missing. 0, or -1 (nothing sent) when the file cannot be
+    // written there, with getErrorString().
+    int downloadFile(QString url, QString folder);
+    QString getErrorString() const;
+    // True while a request is pending.
+    bool isBusy() const;
+
+    // Copies the content of fromDir into toDir, recursively; with coverFileIfExist a file of the
+    // same name in the target is replaced. 0, or -1 at the first failure with getErrorString().
+    int copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool coverFileIfExist);
+    // Removes the folder with everything in it; 0 (also when it does not exist), or -1 at the
+    // first entry that cannot be removed. Links are removed, never followed.
+    int removeDirWithContent(const QString &dirName);
+
+signals:
+    void sendUpdateDataProgress(qint64 received, qint64 total);
+    void sendGetJsonFinish(QByteArray body);
+    void sendDownFileFinish(QString path);
+    void sendNetworkError(QNetworkReply::NetworkError error);
+
+private slots:
+    void httpFinished();
+    void httpReadyRead();
+    void updateDataReadProgress(qint64 current, qint64 total);
+    void receiveGetJsonFinish();
+    void slotError(QNetworkReply::NetworkError error);
+
+private:
+    QNetworkAccessManager *manager();
+    // Stops and forgets the pending request and its file, without a signal.
+    void abandonPending();
+    // NoError when the finished reply is a complete 2xx answer, else the failure to report.
+    static QNetworkReply::NetworkError outcome(QNetworkReply *reply);
+    void takeReply(QNetworkReply *reply);
+    QNetworkReply *releaseReply();
+
+    QUrl m_url;
+    QNetworkAccessManager *m_manager = nullptr;
+    QNetworkReply *m_reply = nullptr;
+    QString m_fileName;
+    QString m_filePath;
+    QSaveFile *m_file = nullptr;
+    bool m_writeFailed = false;
+    QString m_error;
+};

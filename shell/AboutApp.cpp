@@ -1,0 +1,71 @@
+#include "AboutApp.h"
+#include "ui_AboutApp.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+
+#include "PublicData.h"
+
+AboutApp::AboutApp(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::AboutApp)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+
+    const QString logoDir = PublicData::getPublicData()->logoDir;
+    if (QFileInfo::exists(logoDir + QStringLiteral("/about.png"))) {
+        ui->stackedWidget->setCurrentIndex(1);
+        ui->label->setStyleSheet(QStringLiteral("border-image:url(%1/about.png);").arg(logoDir));
+    } else {
+        ui->stackedWidget->setCurrentIndex(0);
+    }
+}
+
+AboutApp::~AboutApp()
+{
+    delete ui;
+}
+
+void AboutApp::setVersionText(const QString &version, const QString &edition)
+{
+    ui->label_V->setText(QStringLiteral("版本号: %1-%2").arg(version, edition));
+}
+
+void AboutApp::setLogo(int edition, const QString &bigLogoPath)
+{
+    if (edition == 1)
+        ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/MenuIcon/images/MenuIcon/halvinaweb_normal.png)"));
+    else if (QFileInfo(bigLogoPath).isFile())
+        ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(%1)").arg(bigLogoPath));
+}
+
+void AboutApp::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void AboutApp::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_windowPos = pos();
+        m_pressPos = event->globalPos();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void AboutApp::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed)
+        move(m_windowPos + event->globalPos() - m_pressPos);
+    QDialog::mouseMoveEvent(event);
+}
+
+void AboutApp::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,142 @@
+#include "MoreFuntionsUi.h"
+#include "ui_MoreFuntionsUi.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include "AddDataItem.h"
+#include "CompanionProgram.h"
+#include "ExamOutlineWidget.h"
+#include "NormalAppForm.h"
+#include "PublicData.h"
+#include "ReadAndWriteAddDataXML.h"
+#include "SqliteClass.h"
+
+namespace {
+const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");
+
+AddDataItem *makeItem(int id, int type, const QString &name, const QString &picture, const QString &loadPath)
+{
+    auto *item = new AddDataItem;
+    item->isUrl = false;
+    item->id = id;
+    item->type = type;
+    item->name = name;
+    item->iconPath = kPictures + picture;
+    item->loadPath = loadPath;
+    return item;
+}
+} // namespace
+
+MoreFuntionsUi::MoreFuntionsUi(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::MoreFuntionsUi)
+{
+    ui->setupUi(this);
+    fill();
+}
+
+MoreFuntionsUi::~MoreFuntionsUi()
+{
+    while (QLayoutItem *item = ui->verticalLayout_Cell->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    delete m_examGuide;
+    delete m_reader;
+    qDeleteAll(m_items);
+    delete ui;
+}
+
+QList<AddDataItem *> MoreFuntionsUi::builtInItems(int edition, int examGuideCount)
+{
+    QList<AddDataItem *> items;
+    if (edition == 0 || edition == 1 || edition == 2) {
+        items << makeItem(0, 0, QStringLiteral("在线考试"), QStringLiteral("zaixiankaoshi_normal.png"), QStringLiteral("this_0"));
+        items << makeItem(1, 0, QStringLiteral("考试资讯"), QStringLiteral("kaoshizixun_normal.png"), QStringLiteral("this_1"));
+    }
+    if (examGuideCount > 1)
+        items << makeItem(2, 0, QStringLiteral("考试指南"), QStringLiteral("kaoshizhinan_normal.png"), QStringLiteral("this_2"));
+    items << makeItem(3, 0, QStringLiteral("数据修复"), QStringLiteral("shujuxiufu_normal.png"), QStringLiteral("this_3"));
+    items << makeItem(4, 0, QStringLiteral("切换科目"), QStringLiteral("xuanzekemu_normal.png"), QStringLiteral("this_4"));
+    items << makeItem(5, 0, QStringLiteral("数据同步"), QStringLiteral("DataSynchronizationDialog_normal.png"), QStringLiteral("this_5"));
+    items << makeItem(6, 1, QStringLiteral("便签"), QStringLiteral("notebook_note.png"), QStringLiteral("Jotbook.exe"));
+    return items;
+}
+
+void MoreFuntionsUi::fill()
+{
+    const PublicData *data = PublicData::getPublicData();
+    // One line in the footer, as on the other pages.
+    ui->label_Contactus->setText(QString(data->contactText).replace(QLatin1Char('\n'), QLatin1Char('\t')));
+    if (!m_reader)
+        m_reader = new ReadAndWriteAddDataXML;
+
+    const int guides = SqliteClass::getSqliteClass()->countExamOutline();
+    if (guides < 0)
+        qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+
+    auto *grid = new NormalAppForm(this);
+    grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
+                   builtInItems(data->logoType, guides), 8, 0);
+    ui->verticalLayout_Cell->addWidget(grid);
+
+    if (QFile::exists(QStringLiteral("MoreData.xml"))
+        && m_reader->readAddDataXml(QStringLiteral("MoreData.xml"), m_items) == -1)
+        qDebug() << m_reader->getErrorString();
+}
+
+void MoreFuntionsUi::setSkinColor(QString colour)
+{
+    m_colour = colour;
+    if (m_examGuide)
+        m_examGuide->setSkinColor(colour);
+}
+
+void MoreFuntionsUi::showNormalContent()
+{
+    if (ui->verticalLayout_Form->indexOf(ui->widget_Normal) < 0)
+        ui->verticalLayout_Form->addWidget(ui->widget_Normal);
+    if (ui->widget_Normal->isHidden())
+        ui->widget_Normal->show();
+}
+
+void MoreFuntionsUi::receiveCellPress(int type, int id)
+{
+    if (type == 1) {
+        CompanionProgram::startForTile(id);
+        return;
+    }
+    if (type != 0)
+        return;
+
+    if (id == -1) {
+        // The exam guide's return button: its page goes (it is the sender, so later).
+        if (m_examGuide) {
+            ui->verticalLayout_Form->removeWidget(m_examGuide);
+            m_examGuide->hide();
+            m_examGuide->deleteLater();
+            m_examGuide = nullptr;
+        }
+        showNormalContent();
+        return;
+    }
+    if (id == 2) {
+        while (QLayoutItem *item = ui->verticalLayout_Form->takeAt(0)) {
+            if (QWidget *w = item->widget())
+                w->close();
+            delete item;
+        }
+        if (!m_examGuide) {
+            m_examGuide = new ExamOutlineWidget;
+            connect(m_examGuide, &ExamOutlineWidget::sendReturnId, this, &MoreFuntionsUi::receiveCellPress);
+        }
+        ui->verticalLayout_Form->addWidget(m_examGuide);
+        m_examGuide->setSkinColor(m_colour);
+        m_examGuide->show();
+        m_examGuide->initData();
+        return;
+    }
+    showNormalContent();
+    emit sendCellPress(id);
+}

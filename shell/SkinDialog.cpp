@@ -1,0 +1,93 @@
+#include "SkinDialog.h"
+#include "ui_SkinDialog.h"
+
+#include <QMouseEvent>
+
+#include "PublicData.h"
+
+namespace {
+const char *const kSkins[] = {"blue", "green", "pink", "back", "skin_5", "skin_6", "skin_7", "skin_8"};
+}
+
+QString SkinDialog::skinOfButton(int n)
+{
+    return n >= 1 && n <= 8 ? QString::fromLatin1(kSkins[n - 1]) : QString();
+}
+
+SkinDialog::SkinDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::SkinDialog)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // No window type: the panel is drawn inside its parent, the main window.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    ui->pushButton_custom->hide();
+
+    const PublicData *data = PublicData::getPublicData();
+    QPushButton *const buttons[] = {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4,
+                                    ui->pushButton_5, ui->pushButton_6, ui->pushButton_7, ui->pushButton_8};
+    for (int n = 1; n <= 8; ++n) {
+        const SkinColors *skin = data->skinTable.value(skinOfButton(n));
+        if (!skin)
+            continue;
+        buttons[n - 1]->setStyleSheet(QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgb(%1);}"
+                                                     "QPushButton:hover{border:1px solid  rgb(255, 85, 127);}")
+                                          .arg(skin->mainColor));
+    }
+}
+
+SkinDialog::~SkinDialog()
+{
+    delete ui;
+}
+
+void SkinDialog::choose(int n)
+{
+    const SkinColors *skin = PublicData::getPublicData()->skinTable.value(skinOfButton(n));
+    if (skin)
+        emit sendSkinDialogColor(skinOfButton(n), skin->mainColor, skin->lightColor);
+}
+
+void SkinDialog::on_pushButton_1_clicked() { choose(1); }
+void SkinDialog::on_pushButton_2_clicked() { choose(2); }
+void SkinDialog::on_pushButton_3_clicked() { choose(3); }
+void SkinDialog::on_pushButton_4_clicked() { choose(4); }
+void SkinDialog::on_pushButton_5_clicked() { choose(5); }
+void SkinDialog::on_pushButton_6_clicked() { choose(6); }
+void SkinDialog::on_pushButton_7_clicked() { choose(7); }
+void SkinDialog::on_pushButton_8_clicked() { choose(8); }
+
+void SkinDialog::on_pushButton_custom_clicked()
+{
+    // The chooser offers the presets only; the button stays hidden.
+}
+
+void SkinDialog::leaveEvent(QEvent *event)
+{
+    close();
+    QDialog::leaveEvent(event);
+}
+
+void SkinDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_windowPos = pos();
+        m_pressPos = event->globalPos();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void SkinDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed)
+        move(m_windowPos + event->globalPos() - m_pressPos);
+    QDialog::mouseMoveEvent(event);
+}
+
+void SkinDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QDialog::mouseReleaseEvent(event);
+}

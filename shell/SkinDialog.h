@@ -1,0 +1,51 @@
+#pragma once
+// The skin chooser: a small frameless panel inside the main window with the eight preset skins
+// as coloured buttons. Choosing one sends its name, main colour and light colour; the panel
+// stays open until the pointer leaves it. It can be dragged.
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+
+namespace Ui {
+class SkinDialog;
+}
+
+class SkinDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SkinDialog(QWidget *parent = nullptr);
+    ~SkinDialog() override;
+
+    // The skin of preset button n (1 to 8).
+    static QString skinOfButton(int n);
+
+signals:
+    void sendSkinDialogColor(QString skinimage, QString color, QString hovercolor);
+
+private slots:
+    void on_pushButton_1_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_4_clicked();
+    void on_pushButton_5_clicked();
+    void on_pushButton_6_clicked();
+    void on_pushButton_7_clicked();
+    void on_pushButton_8_clicked();
+    void on_pushButton_custom_clicked();
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void choose(int n);
+
+    Ui::SkinDialog *ui;
+    bool m_pressed = false;
+    QPoint m_windowPos;
+    QPoint m_pressPos;
+};

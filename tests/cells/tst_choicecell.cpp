@@ -1,0 +1,518 @@
+// The choice cell: judging and recording per mode, restoring, marks, the answer area, the
+// exam lock, favourites, error reports, option rows and failures of the bank.
+
+#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "AnswerCell_QLabel.h"
+#include "CellFixture.h"
+#include "QuestionAnswerCellForm.h"
+#include "QuestionCellForm.h"
+#include "Records.h"
+#include "SqliteClass.h"
+
+using namespace CellFixture;
+
+namespace {
+const QString kColour = QStringLiteral("48,118,199,255");
+
+int groupId(const QString &name)
+{
+    const Groups &g = groups();
+    const QMap<QString, int> ids = {{"single", g.single},     {"multi", g.multi},       {"multi2", g.multi2},
+                                    {"noMatch", g.noMatch},   {"shared", g.shared},     {"pictures", g.pictures}};
+    return ids.value(name);
+}
+
+QStringList journalAnswers(int queId)
+{
+    QStringList rows;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqlLock lock(db);
+    QSqlQuery q(db->database());
+    db->runQuery(q, QStringLiteral("select userStatus, userAnswer from tQueLog where queId=? and type='001' order by lsh"),
+                 {queId});
+    while (q.next())
+        rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    return rows;
+}
+} // namespace
+
+class tst_ChoiceCell : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<QWidget> m_host;
+
+    // A host page with one cell, filled as the chapter page does (setColor, setIsChecked, setData).
+    QuestionCellForm *practiceCell(MainQuestion *group, int mode = 0, bool flag = true, bool setFlag = true)
+    {
+        m_host.reset(new QWidget);
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *cell = new QuestionCellForm;
+        layout->addWidget(cell);
+        cell->setColor(kColour);
+        if (setFlag)
+            cell->setIsChecked(flag);
+        cell->setFindText(QStringLiteral("功能"));
+        QuestionData *question = group->questions.value(0);
+        cell->setData(3, group, question, question ? question->options : QList<OptionData *>(), mode);
+        m_host->resize(700, 800);
+        m_host->show();
+        return cell;
+    }
+    QuestionCellForm *examCell(MainQuestion *group, int kind, bool submittedBefore = false)
+    {
+        m_host.reset(new QWidget);
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *cell = new QuestionCellForm;
+        layout->addWidget(cell);
+        if (submittedBefore)
+            cell->showAnswer();
+        cell->setColor(kColour);
+        QuestionData *question = group->questions.value(0);
+        cell->setExamData(kind, QStringLiteral("7"), 7, group, question, question->options);
+        m_host->resize(700, 800);
+        m_host->show();
+        return cell;
+    }
+    static QList<int> selectedRows(QuestionCellForm *cell)
+    {
+        QList<int> rows;
+        for (int i = 0; i < cell->rowCount(); ++i) {
+            if (cell->row(i)->selected())
+                rows << i;
+        }
+        return rows;
+    }
+    static QList<int> drawnMarks(QuestionCellForm *cell)
+    {
+        QList<int> marks;
+        for (int i = 0; i < cell->rowCount(); ++i)
+            marks << (cell->row(i)->markDrawn() ? cell->row(i)->mark() : 0);
+        return marks;
+    }
+    static bool areaShown(QuestionCellForm *cell)
+    {
+        return cell->findChild<QWidget *>(QStringLiteral("widget_answer"))->isVisible();
+    }
+    static void clickRow(QuestionCellForm *cell, int row)
+    {
+        auto *label = cell->row(row)->findChild<AnswerCell_QLabel *>(QStringLiteral("label_text"));
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initCellTest();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+    }
+    void init()
+    {
+        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+    }
+    void cleanup()
+    {
+        m_host.reset();
+        SqliteClass::getSqliteClass()->closeDatabase();
+    }
+
+    void practiceJudgeAndSave_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("single right") << "single" << QList<int>{1} << 3 << " B";
+        QTest::newRow("single wrong") << "single" << QList<int>{0} << 2 << " A";
+        QTest::newRow("single wrong then right") << "single" << QList<int>{0, 1} << 3 << " B";
+        QTest::newRow("single same row twice") << "single" << QList<int>{2, 2} << 2 << " C";
+        QTest::newRow("multi correct stored out of order") << "multi" << QList<int>{2, 0} << 3 << " A C";
+        QTest::newRow("multi partial") << "multi" << QList<int>{0} << 2 << " A";
+        QTest::newRow("multi untick last") << "multi" << QList<int>{0, 0} << 0 << "";
+        QTest::newRow("multi three letters") << "multi2" << QList<int>{3, 0, 2} << 3 << " A C D";
+        QTest::newRow("multi one too many") << "multi2" << QList<int>{3, 0, 2, 4} << 2 << " A C D E";
+        QTest::newRow("answer matches no option") << "noMatch" << QList<int>{0} << 2 << " A";
+    }
+    void practiceJudgeAndSave()
+    {
+        QFETCH(QString, group);
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, state);
+        QFETCH(QString, answer);
+        std::unique_ptr<MainQuestion> record(loadGroup(groupId(group)));
+        const int queId = record->questions.first()->queId;
+        QuestionCellForm *cell = practiceCell(record.get());
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        for (int row : clicks)
+            clickRow(cell, row);
+        QCOMPARE(states.count(), clicks.size());
+        const QList<QVariant> last = states.last();
+        QCOMPARE(last.at(0).toInt(), 2); // number 3 - 1
+        QCOMPARE(last.at(1).toInt(), state);
+        QCOMPARE(last.at(2).toString(), answer);
+        QCOMPARE(cell->getState(), state);
+        // tQue holds the last answer, the journal one row per click.
+        QCOMPARE(userStatus(queId), QString::number(state));
+        QCOMPARE(userAnswer(queId), answer);
+        QCOMPARE(scalar(QStringLiteral("select userAnswer is null from tQue where queId=?"), {queId}).toInt(), 0);
+        const QStringList journal = journalAnswers(queId);
+        QCOMPARE(journal.size(), clicks.size());
+        QCOMPARE(journal.last(), QString::number(state) + QLatin1Char('|') + answer);
+    }
+
+    void searchModeJudgesWithoutWriting()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get(), 1);
+        QCOMPARE(cell->mode(), int(QuestionCellForm::SearchMode));
+        QVERIFY(cell->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text().contains(
+            QStringLiteral("<font color=\"#FF0000\">功能</font>")));
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        clickRow(cell, 1);
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.last().at(1).toInt(), 3);
+        QVERIFY(areaShown(cell));
+        QCOMPARE(userStatus(1), QStringLiteral("0"));
+        QCOMPARE(journalRows(1, QStringLiteral("001")), 0);
+        // Favourites are recorded in search mode too.
+        cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
+        QCOMPARE(journalRows(1, QStringLiteral("005")), 1);
+    }
+
+    void examModeRelaysWithoutWriting()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().shared));
+        QuestionCellForm *cell = examCell(record.get(), 0);
+        QCOMPARE(cell->mode(), int(QuestionCellForm::ExamMode));
+        QVERIFY(cell->findChild<QLabel *>(QStringLiteral("label_id"))->isHidden());
+        for (const char *name : {"pushButton_mark", "pushButton_note", "pushButton_showanswer", "pushButton_error"})
+            QVERIFY2(cell->findChild<QPushButton *>(QLatin1String(name))->isHidden(), name);
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text(), QStringLiteral("(7) 其证候是"));
+        QVERIFY(cell->findChild<QLabel *>(QStringLiteral("textEdit_questiontypename"))->isVisible());
+
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        clickRow(cell, 2);
+        clickRow(cell, 0);
+        QCOMPARE(states.count(), 2);
+        QCOMPARE(states.at(0).at(1).toInt(), 3);
+        QCOMPARE(states.at(1).at(1).toInt(), 2);
+        QCOMPARE(states.at(1).at(2).toString(), QStringLiteral(" A C")); // type 3 ticks any number
+        QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 0})); // no marks in an exam
+        QVERIFY(!areaShown(cell));
+        QCOMPARE(journalRows(5, QStringLiteral("001")), 0);
+        QCOMPARE(userStatus(5), QStringLiteral("0"));
+
+        // Handed in: the answer area opens and the answer is locked for clicks and keys.
+        cell->showAnswer();
+        QVERIFY(areaShown(cell));
+        QVERIFY(!cell->acceptsAnswers());
+        clickRow(cell, 2);
+        QVERIFY(!cell->pressLetter(Qt::Key_C));
+        QCOMPARE(states.count(), 2);
+        QCOMPARE(cell->getState(), 2);
+        QCOMPARE(selectedRows(cell), QList<int>({0, 2}));
+    }
+
+    void examAnswerShownBeforeFill()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        record->questions.first()->userAnswer = QStringLiteral(" B"); // what the exam window kept
+        QuestionCellForm *cell = examCell(record.get(), 0, true);
+        QVERIFY(areaShown(cell));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rigthanswer"))->text(), QStringLiteral("正确答案: B"));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_prompt"))->text(), QStringLiteral("题目解析:脾主运化"));
+        QCOMPARE(selectedRows(cell), QList<int>({1}));
+        QCOMPARE(cell->getState(), 3);
+        QVERIFY(!cell->pressLetter(Qt::Key_A));
+    }
+
+    void examKindTwoReportsErrors()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = examCell(record.get(), 2);
+        QPushButton *error = cell->findChild<QPushButton *>(QStringLiteral("pushButton_error"));
+        QVERIFY(error->isVisible());
+        QSignalSpy errors(cell, &QuestionCellForm::sendChangeError);
+        error->click();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.last().at(0).toInt(), 1);
+        QCOMPARE(errors.last().at(1).toInt(), 1);
+        QCOMPARE(errors.last().at(2).toString(), QStringLiteral("脾的生理功能是"));
+    }
+
+    void restore_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("marks");
+        QTest::addColumn<int>("state");
+        for (bool flag : {true, false}) {
+            const QByteArray f = flag ? " flag on" : " flag off";
+            QTest::newRow("single right" + f) << "single" << " B" << flag << QList<int>{1} << QList<int>{0, 3, 0, 0} << 3;
+            QTest::newRow("single wrong" + f) << "single" << " D" << flag << QList<int>{3} << QList<int>{0, 0, 0, 2} << 2;
+            QTest::newRow("single unknown letter" + f)
+                << "single" << " F" << flag << QList<int>{} << QList<int>{0, 0, 0, 0} << 2;
+            QTest::newRow("multi right" + f)
+                << "multi" << " A C" << flag << QList<int>{0, 2} << QList<int>{0, 0, 0, 0, 0} << 3;
+            QTest::newRow("multi wrong" + f)
+                << "multi2" << " A C" << flag << QList<int>{0, 2} << QList<int>{0, 0, 0, 0, 0} << 2;
+            QTest::newRow("multi unknown letter" + f)
+                << "multi2" << " X" << flag << QList<int>{} << QList<int>{0, 0, 0, 0, 0} << 2;
+        }
+    }
+    void restore()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, stored);
+        QFETCH(bool, flag);
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, marks);
+        QFETCH(int, state);
+        const int gid = groupId(group);
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer=?, userStatus=? where cateListId=?"),
+                     {stored, QString::number(state), gid}));
+        std::unique_ptr<MainQuestion> record(loadGroup(gid));
+        const int queId = record->questions.first()->queId;
+        m_host.reset(new QWidget);
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *cell = new QuestionCellForm;
+        layout->addWidget(cell);
+        cell->setColor(kColour);
+        cell->setIsChecked(flag);
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        QuestionData *question = record->questions.first();
+        QVERIFY(cell->setData(1, record.get(), question, question->options, 0));
+        m_host->show();
+        QCOMPARE(selectedRows(cell), selected);
+        QCOMPARE(drawnMarks(cell), marks);
+        QCOMPARE(cell->getState(), state);
+        QVERIFY(areaShown(cell));
+        // Restoring neither writes nor reports.
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(journalRows(queId, QStringLiteral("001")), 0);
+    }
+
+    void unansweredFill()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get());
+        QCOMPARE(cell->getState(), 0);
+        QVERIFY(selectedRows(cell).isEmpty());
+        QVERIFY(!areaShown(cell));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_typename"))->text(), QStringLiteral("[A1型题]"));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_id"))->text(), QStringLiteral("3"));
+        QCOMPARE(cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->text(), QStringLiteral("未收藏"));
+        QCOMPARE(cell->findChild<QPushButton *>(QStringLiteral("pushButton_note"))->text(), QStringLiteral("添加笔记"));
+        QVERIFY(cell->findChild<QPushButton *>(QStringLiteral("pushButton_error"))->isVisible());
+        QVERIFY(cell->findChild<QPushButton *>(QStringLiteral("pushButton_upquestion"))->isHidden());
+        QVERIFY(cell->findChild<QPushButton *>(QStringLiteral("pushButton_downquestion"))->isHidden());
+    }
+
+    void singleClickMarks()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get());
+        clickRow(cell, 0);
+        QCOMPARE(drawnMarks(cell), QList<int>({2, 3, 0, 0}));
+        QVERIFY(areaShown(cell));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rigthanswer"))->text(), QStringLiteral("正确答案: B"));
+        clickRow(cell, 1);
+        QCOMPARE(drawnMarks(cell), QList<int>({0, 3, 0, 0}));
+        QCOMPARE(selectedRows(cell), QList<int>({1}));
+    }
+
+    void correctAnswerMatchingNoOptionMarksNoRowRight()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().noMatch));
+        QuestionCellForm *cell = practiceCell(record.get());
+        clickRow(cell, 2);
+        QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 2, 0}));
+        QCOMPARE(cell->getState(), 2);
+        // Without analysis only the correct-answer line is shown.
+        QVERIFY(areaShown(cell));
+        QVERIFY(cell->findChild<QLabel *>(QStringLiteral("textEdit_prompt"))->isHidden());
+    }
+
+    void showAnswerFlagOff()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get(), 0, false);
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        clickRow(cell, 0);
+        QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(cell->row(0)->mark(), 2); // remembered, not drawn
+        QVERIFY(!areaShown(cell));
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(userAnswer(1), QStringLiteral(" A"));
+        cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->click();
+        QVERIFY(areaShown(cell));
+
+        // Shown again later: the chosen row is marked and the answer area open.
+        std::unique_ptr<MainQuestion> again(loadGroup(groups().single));
+        QuestionCellForm *second = practiceCell(again.get(), 0, false);
+        QCOMPARE(drawnMarks(second), QList<int>({2, 0, 0, 0}));
+        QVERIFY(areaShown(second));
+    }
+
+    void hostWithoutFlagShowsAnswers()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get(), 0, true, false);
+        clickRow(cell, 1);
+        QCOMPARE(drawnMarks(cell), QList<int>({0, 3, 0, 0}));
+        QVERIFY(areaShown(cell));
+    }
+
+    void multipleChoiceNeverMarks()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().multi2));
+        QuestionCellForm *cell = practiceCell(record.get());
+        QCOMPARE(cell->choiceMode(), 1);
+        clickRow(cell, 0);
+        clickRow(cell, 2);
+        QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 0, 0, 0}));
+        QVERIFY(!areaShown(cell));
+        cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->click();
+        QVERIFY(areaShown(cell));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rigthanswer"))->text(), QStringLiteral("正确答案: ACD"));
+        QCOMPARE(journalRows(3, QStringLiteral("001")), 2); // the button neither judges nor records
+    }
+
+    void favouriteToggles()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get());
+        QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
+        mark->click();
+        QCOMPARE(mark->text(), QStringLiteral("已收藏"));
+        QVERIFY(mark->styleSheet().contains(QStringLiteral("background-color: rgb(48,118,199,255)")));
+        QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("1"));
+        QCOMPARE(journalRows(1, QStringLiteral("005")), 1);
+        mark->click();
+        QCOMPARE(mark->text(), QStringLiteral("未收藏"));
+        QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("0"));
+        QCOMPARE(journalRows(1, QStringLiteral("005")), 2);
+    }
+
+    void storedFavouriteAndNoteShown()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userFav='1', userNote='记住' where queId=1")));
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get());
+        QCOMPARE(cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->text(), QStringLiteral("已收藏"));
+        QCOMPARE(cell->findChild<QPushButton *>(QStringLiteral("pushButton_note"))->text(), QStringLiteral("已有笔记"));
+    }
+
+    void recordDeletedAfterFill()
+    {
+        MainQuestion *record = loadGroup(groups().shared);
+        QuestionCellForm *cell = practiceCell(record);
+        delete record;
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        QSignalSpy errors(cell, &QuestionCellForm::sendChangeError);
+        clickRow(cell, 2);
+        QCOMPARE(states.last().at(1).toInt(), 3);
+        cell->findChild<QPushButton *>(QStringLiteral("pushButton_error"))->click();
+        QCOMPARE(errors.last().at(0).toInt(), 0);
+        QCOMPARE(errors.last().at(1).toInt(), 5);
+        QCOMPARE(errors.last().at(2).toString(), QStringLiteral("其证候是"));
+        cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
+        QCOMPARE(journalRows(5, QStringLiteral("005")), 1);
+        QCOMPARE(userAnswer(5), QStringLiteral(" C"));
+    }
+
+    void groupTextShown()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().shared));
+        QuestionCellForm *cell = practiceCell(record.get());
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_questiontypename"))->text(),
+                 QStringLiteral("病例：患者，男，45岁。"));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text(), QStringLiteral("其证候是"));
+    }
+
+    void optionRows_data()
+    {
+        QTest::addColumn<bool>("exam");
+        QTest::addColumn<QList<int>>("heights");
+        QTest::newRow("practice") << false << QList<int>{250, 60, 60, 60};
+        QTest::newRow("exam") << true << QList<int>{250, 60, 100, 60};
+    }
+    void optionRows()
+    {
+        QFETCH(bool, exam);
+        QFETCH(QList<int>, heights);
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().pictures));
+        QuestionCellForm *cell = exam ? examCell(record.get(), 0) : practiceCell(record.get());
+        auto *table = cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"));
+        QList<int> got;
+        for (int i = 0; i < table->rowCount(); ++i)
+            got << table->rowHeight(i);
+        QCOMPARE(got, heights);
+        QVERIFY(cell->row(0)->shownText().contains(QStringLiteral("<img src=")));
+        QVERIFY(cell->row(0)->shownText().contains(QStringLiteral("tall.png")));
+        QCOMPARE(cell->row(3)->shownText(), QStringLiteral("D.短"));
+        QCOMPARE(cell->row(3)->optionName(), QStringLiteral("D"));
+    }
+
+    void refillReplacesRows()
+    {
+        std::unique_ptr<MainQuestion> first(loadGroup(groups().multi));
+        std::unique_ptr<MainQuestion> second(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(first.get());
+        QCOMPARE(cell->rowCount(), 5);
+        QuestionData *q = second->questions.first();
+        cell->setData(1, second.get(), q, q->options, 0);
+        QCOMPARE(cell->rowCount(), 4);
+        QCOMPARE(cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"))->rowCount(), 4);
+        QCOMPARE(cell->choiceMode(), 0);
+    }
+
+    void groupWithoutQuestion()
+    {
+        MainQuestion empty;
+        empty.queTypeId = 1;
+        m_host.reset(new QWidget);
+        auto *layout = new QVBoxLayout(m_host.get());
+        auto *cell = new QuestionCellForm;
+        layout->addWidget(cell);
+        QVERIFY(!cell->setData(1, &empty, nullptr, {}, 0));
+        m_host->show();
+        QCOMPARE(cell->rowCount(), 0);
+        QCOMPARE(cell->getState(), 0);
+        QVERIFY(!cell->pressLetter(Qt::Key_A));
+        cell->showAnswer();
+    }
+
+    void failedWriteIsLoggedAndReported()
+    {
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get());
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
+        clickRow(cell, 1);
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.last().at(1).toInt(), 3);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
+        QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
+        mark->click();
+        QCOMPARE(mark->text(), QStringLiteral("已收藏")); // the button follows the click all the same
+    }
+};
+
+QTEST_MAIN(tst_ChoiceCell)
+#include "tst_choicecell.moc"

@@ -1,0 +1,214 @@
+// Letter keys on a page with several choice cells: the focused cell or else the first
+// unanswered one takes the key; text boxes keep their letters; locked exam cells take none.
+
+#include <QtTest>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "BLANKCellForm.h"
+#include "CellFixture.h"
+#include "LetterKeyRouter.h"
+#include "QuestionAnswerCellForm.h"
+#include "QuestionCellForm.h"
+#include "Records.h"
+#include "SqliteClass.h"
+
+using namespace CellFixture;
+
+class tst_LetterKeys : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<QWidget> m_page;
+    QVBoxLayout *m_layout = nullptr;
+
+    void newPage()
+    {
+        m_page.reset(new QWidget);
+        m_layout = new QVBoxLayout(m_page.get());
+        new LetterKeyRouter(m_page.get());
+    }
+    QuestionCellForm *addChoice(int groupId, int number)
+    {
+        std::unique_ptr<MainQuestion> g(loadGroup(groupId));
+        auto *cell = new QuestionCellForm;
+        m_layout->addWidget(cell);
+        cell->setColor(QStringLiteral("95,182,2,255"));
+        cell->setIsChecked(true);
+        cell->setData(number, g.get(), g->questions.first(), g->questions.first()->options, 0);
+        return cell;
+    }
+    bool showPage()
+    {
+        m_page->resize(700, 1400);
+        m_page->show();
+        QApplication::setActiveWindow(m_page.get());
+        return QTest::qWaitForWindowActive(m_page.get());
+    }
+    LetterKeyRouter *router() const { return m_page->findChild<LetterKeyRouter *>(); }
+
+private slots:
+    void initTestCase()
+    {
+        initCellTest();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+    }
+    void init()
+    {
+        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+    }
+    void cleanup()
+    {
+        m_page.reset();
+        SqliteClass::getSqliteClass()->closeDatabase();
+    }
+
+    void twoCellsFirstUnansweredTakesTheKey()
+    {
+        newPage();
+        QuestionCellForm *first = addChoice(groups().single, 1);
+        QuestionCellForm *second = addChoice(groups().multi2, 2);
+        QVERIFY(showPage());
+        QSignalSpy firstStates(first, &QuestionCellForm::sendState);
+        QSignalSpy secondStates(second, &QuestionCellForm::sendState);
+
+        QTest::keyClick(m_page.get(), Qt::Key_B);
+        QCOMPARE(firstStates.count(), 1);
+        QCOMPARE(first->getState(), 3);
+        QCOMPARE(first->userAnswer(), QStringLiteral(" B"));
+        QCOMPARE(userAnswer(1), QStringLiteral(" B"));
+        QCOMPARE(secondStates.count(), 0);
+
+        // The first is answered: the next keys go to the second, a multiple choice that keeps
+        // the keys once reached.
+        QTest::keyClick(m_page.get(), Qt::Key_D);
+        QTest::keyClick(m_page.get(), Qt::Key_A);
+        QTest::keyClick(m_page.get(), Qt::Key_C);
+        QCOMPARE(firstStates.count(), 1);
+        QCOMPARE(secondStates.count(), 3);
+        QCOMPARE(second->userAnswer(), QStringLiteral(" A C D"));
+        QCOMPARE(second->getState(), 3);
+        QCOMPARE(userStatus(3), QStringLiteral("3"));
+    }
+
+    void focusedCellTakesTheKey()
+    {
+        newPage();
+        QuestionCellForm *first = addChoice(groups().single, 1);
+        QuestionCellForm *second = addChoice(groups().noMatch, 2);
+        QVERIFY(showPage());
+        // A click in the second cell (not on an option) gives it the focus.
+        QTest::mouseClick(second->findChild<QLabel *>(QStringLiteral("textEdit_title")), Qt::LeftButton);
+        QVERIFY(second->hasFocus());
+        QCOMPARE(router()->targetCell(), second);
+        QTest::keyClick(m_page.get(), Qt::Key_C);
+        QCOMPARE(second->userAnswer(), QStringLiteral(" C"));
+        QCOMPARE(first->getState(), 0);
+        // Answered but focused: the key changes its answer.
+        QTest::keyClick(m_page.get(), Qt::Key_A);
+        QCOMPARE(second->userAnswer(), QStringLiteral(" A"));
+        QCOMPARE(first->getState(), 0);
+    }
+
+    void clickOnOptionFocusesCell()
+    {
+        newPage();
+        QuestionCellForm *first = addChoice(groups().multi, 1);
+        QuestionCellForm *second = addChoice(groups().multi2, 2);
+        QVERIFY(showPage());
+        QTest::mouseClick(second->row(4)->findChild<QLabel *>(QStringLiteral("label_text")), Qt::LeftButton,
+                          Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(second->userAnswer(), QStringLiteral(" E"));
+        QTest::keyClick(m_page.get(), Qt::Key_A);
+        QCOMPARE(second->userAnswer(), QStringLiteral(" A E"));
+        QCOMPARE(first->getState(), 0);
+    }
+
+    void textBoxKeepsItsLetters()
+    {
+        newPage();
+        std::unique_ptr<MainQuestion> g(loadGroup(groups().blank));
+        auto *blank = new BLANKCellForm;
+        m_layout->addWidget(blank);
+        blank->setData(1, g.get(), 0);
+        QuestionCellForm *choice = addChoice(groups().single, 2);
+        QVERIFY(showPage());
+        blank->answerBox()->setFocus();
+        QTest::keyClick(blank->answerBox(), Qt::Key_B, Qt::NoModifier);
+        QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("b"));
+        QCOMPARE(choice->getState(), 0);
+        QCOMPARE(journalRows(1, QStringLiteral("001")), 0);
+    }
+
+    void keysThatNoCellTakes()
+    {
+        newPage();
+        QuestionCellForm *cell = addChoice(groups().single, 1); // options A to D
+        QVERIFY(showPage());
+        QVERIFY(!router()->routeKey(Qt::Key_E));
+        QTest::keyClick(m_page.get(), Qt::Key_N); // beyond the letter keys
+        QCOMPARE(cell->getState(), 0);
+        QVERIFY(router()->routeKey(Qt::Key_D));
+        QCOMPARE(cell->getState(), 2);
+        // Every cell answered and none focused: nobody takes a key.
+        cell->clearFocus();
+        QCOMPARE(router()->targetCell(), nullptr);
+        QVERIFY(!router()->routeKey(Qt::Key_B));
+        QCOMPARE(cell->userAnswer(), QStringLiteral(" D"));
+    }
+
+    void lockedExamCellTakesNoKey()
+    {
+        newPage();
+        std::unique_ptr<MainQuestion> g(loadGroup(groups().single));
+        auto *cell = new QuestionCellForm;
+        m_layout->addWidget(cell);
+        cell->setExamData(0, QStringLiteral("1"), 1, g.get(), g->questions.first(), g->questions.first()->options);
+        QVERIFY(showPage());
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        QTest::keyClick(m_page.get(), Qt::Key_A);
+        QCOMPARE(states.count(), 1);
+        cell->showAnswer(); // handed in
+        QTest::keyClick(m_page.get(), Qt::Key_B);
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(cell->userAnswer(), QStringLiteral(" A"));
+        QCOMPARE(journalRows(1, QStringLiteral("001")), 0);
+    }
+
+    void keyScrollsToTheCell()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer=' B', userStatus='3' where queId in (1, 4)")));
+        m_page.reset(new QWidget);
+        auto *pageLayout = new QVBoxLayout(m_page.get());
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *contents = new QWidget;
+        m_layout = new QVBoxLayout(contents);
+        area->setWidget(contents);
+        pageLayout->addWidget(area);
+        new LetterKeyRouter(m_page.get());
+        addChoice(groups().single, 1);
+        addChoice(groups().noMatch, 2);
+        QuestionCellForm *third = addChoice(groups().shared, 3);
+        m_page->resize(700, 400);
+        m_page->show();
+        QApplication::setActiveWindow(m_page.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        QTest::keyClick(m_page.get(), Qt::Key_C);
+        QCOMPARE(third->userAnswer(), QStringLiteral(" C"));
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+    }
+};
+
+QTEST_MAIN(tst_LetterKeys)
+#include "tst_letterkeys.moc"

@@ -1,0 +1,266 @@
+// The note dialog on its own (plain text in and out, save, close, drag) and the note path of
+// every cell: the stored note in the dialog, saving with its journal row, the note button.
+
+#include <QtTest>
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "B1CellForm.h"
+#include "B1CellOptionForm.h"
+#include "BLANKCellForm.h"
+#include "CellFixture.h"
+#include "NoteDialog.h"
+#include "QuestionCellForm.h"
+#include "Records.h"
+#include "SIMPLE_CASE_EXPLAINECellForm.h"
+#include "SqliteClass.h"
+#include "YNCellForm.h"
+
+using namespace CellFixture;
+
+namespace {
+NoteDialog *openDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<NoteDialog *>(w);
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class tst_NoteDialog : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<QWidget> m_host;
+
+    // Builds the named cell over its fixture question; returns the widget whose note button
+    // belongs to the question queId.
+    QWidget *cell(const QString &kind, int *queId)
+    {
+        m_host.reset(new QWidget);
+        auto *layout = new QVBoxLayout(m_host.get());
+        const QString colour = QStringLiteral("95,182,2,255");
+        QWidget *noteOwner = nullptr;
+        if (kind == QLatin1String("choice")) {
+            std::unique_ptr<MainQuestion> g(loadGroup(groups().single));
+            auto *c = new QuestionCellForm;
+            layout->addWidget(c);
+            c->setColor(colour);
+            c->setData(1, g.get(), g->questions.first(), g->questions.first()->options, 0);
+            noteOwner = c;
+            *queId = 1;
+        } else if (kind == QLatin1String("matching")) {
+            std::unique_ptr<MainQuestion> g(loadGroup(groups().matching));
+            auto *c = new B1CellForm;
+            layout->addWidget(c);
+            c->setColor(colour);
+            c->setData(-1, QStringLiteral("1"), 1, g.get(), 0);
+            noteOwner = c->rows().at(1);
+            *queId = 8;
+        } else if (kind == QLatin1String("yesno")) {
+            std::unique_ptr<MainQuestion> g(loadGroup(groups().yesNo));
+            auto *c = new YNCellForm;
+            layout->addWidget(c);
+            c->setColor(colour);
+            c->setData(1, g.get(), 0);
+            noteOwner = c;
+            *queId = 10;
+        } else {
+            const bool blank = kind == QLatin1String("blank");
+            std::unique_ptr<MainQuestion> g(loadGroup(blank ? groups().blank : groups().freeText));
+            TextAnswerCell *c = blank ? static_cast<TextAnswerCell *>(new BLANKCellForm)
+                                      : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
+            layout->addWidget(c);
+            c->setColor(colour);
+            c->setData(1, g.get(), 0);
+            noteOwner = c;
+            *queId = blank ? 13 : 14;
+        }
+        m_host->show();
+        return noteOwner;
+    }
+    static QPushButton *noteButton(QWidget *owner) { return owner->findChild<QPushButton *>(QStringLiteral("pushButton_note")); }
+
+private slots:
+    void initTestCase()
+    {
+        initCellTest();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+    }
+    void init()
+    {
+        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+    }
+    void cleanup()
+    {
+        while (NoteDialog *d = openDialog())
+            d->close();
+        flushDeletes();
+        m_host.reset();
+        SqliteClass::getSqliteClass()->closeDatabase();
+    }
+
+    void plainTextInAndOut()
+    {
+        QPointer<NoteDialog> dialog = new NoteDialog;
+        QSignalSpy saved(dialog.data(), &NoteDialog::sendSaveNote);
+        dialog->setColor(QStringLiteral("95,182,2,255"));
+        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("rgb(115,202,2,255)")));
+        dialog->setText(QStringLiteral("<b>剂量</b>\n第二行 &amp;"));
+        QCOMPARE(dialog->text(), QStringLiteral("<b>剂量</b>\n第二行 &amp;"));
+        dialog->show();
+        QVERIFY(dialog->isModal());
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.last().at(0).toString(), QStringLiteral("<b>剂量</b>\n第二行 &amp;"));
+        flushDeletes();
+        QVERIFY(dialog.isNull()); // closing deletes it
+    }
+
+    void typedMarkupStaysText()
+    {
+        NoteDialog dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        QSignalSpy saved(&dialog, &NoteDialog::sendSaveNote);
+        dialog.show();
+        QTextEdit *edit = dialog.findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        QVERIFY(!edit->acceptRichText());
+        QTest::keyClicks(edit, QStringLiteral("<b>x</b>"));
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QCOMPARE(saved.last().at(0).toString(), QStringLiteral("<b>x</b>"));
+    }
+
+    void closeButtonEmitsNothing()
+    {
+        QPointer<NoteDialog> dialog = new NoteDialog;
+        QSignalSpy saved(dialog.data(), &NoteDialog::sendSaveNote);
+        dialog->setText(QStringLiteral("旧笔记"));
+        dialog->show();
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_exit"))->click();
+        QCOMPARE(saved.count(), 0);
+        flushDeletes();
+        QVERIFY(dialog.isNull());
+    }
+
+    void dragByBackground()
+    {
+        NoteDialog dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.move(200, 200);
+        dialog.show();
+        const QPoint start = dialog.pos();
+        QWidget *background = dialog.findChild<QWidget *>(QStringLiteral("widget"));
+        const QPoint at(300, 20); // above the text box, beside the title
+        QTest::mousePress(background, Qt::LeftButton, Qt::NoModifier, at);
+        QMouseEvent move(QEvent::MouseMove, at + QPoint(30, 40), background->mapToGlobal(at + QPoint(30, 40)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(background, &move);
+        QCOMPARE(dialog.pos(), start + QPoint(30, 40));
+        QTest::mouseRelease(background, Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 40));
+        QMouseEvent after(QEvent::MouseMove, at + QPoint(90, 90), background->mapToGlobal(at + QPoint(90, 90)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(background, &after);
+        QCOMPARE(dialog.pos(), start + QPoint(30, 40)); // the drag has ended
+        // The right button starts no drag.
+        QTest::mousePress(background, Qt::RightButton, Qt::NoModifier, at);
+        QApplication::sendEvent(background, &move);
+        QCOMPARE(dialog.pos(), start + QPoint(30, 40));
+    }
+
+    void cellNotes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"choice", "matching", "yesno", "blank", "free"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void cellNotes()
+    {
+        QFETCH(QString, kind);
+        int queId = 0;
+        QWidget *owner = cell(kind, &queId);
+        QPushButton *button = noteButton(owner);
+        QCOMPARE(button->text(), QStringLiteral("添加笔记"));
+
+        // The note typed as markup is kept literally.
+        button->click();
+        NoteDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isModal());
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(dialog->frameGeometry()));
+        QCOMPARE(dialog->text(), QString());
+        dialog->setText(QStringLiteral("<b>剂量</b>"));
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QCOMPARE(scalar(QStringLiteral("select userNote from tQue where queId=?"), {queId}).toString(),
+                 QStringLiteral("<b>剂量</b>"));
+        QCOMPARE(journalRows(queId, QStringLiteral("004")), 1);
+        QCOMPARE(button->text(), QStringLiteral("已有笔记"));
+        flushDeletes();
+
+        // The next dialog reads the note afresh; closing it saves nothing.
+        button->click();
+        dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text(), QStringLiteral("<b>剂量</b>"));
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_exit"))->click();
+        flushDeletes();
+        QCOMPARE(journalRows(queId, QStringLiteral("004")), 1);
+
+        // An empty note clears it.
+        button->click();
+        dialog = openDialog();
+        dialog->setText(QString());
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QCOMPARE(button->text(), QStringLiteral("添加笔记"));
+        QCOMPARE(scalar(QStringLiteral("select userNote from tQue where queId=?"), {queId}).toString(), QString());
+        QCOMPARE(journalRows(queId, QStringLiteral("004")), 2);
+    }
+
+    void failedNoteWriteKeepsButton()
+    {
+        int queId = 0;
+        QWidget *owner = cell(QStringLiteral("choice"), &queId);
+        QPushButton *button = noteButton(owner);
+        button->click();
+        NoteDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        SqliteClass::getSqliteClass()->closeDatabase();
+        dialog->setText(QStringLiteral("写不进去"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QCOMPARE(button->text(), QStringLiteral("添加笔记"));
+    }
+
+    void cellDeletedWhileDialogOpen()
+    {
+        int queId = 0;
+        QWidget *owner = cell(QStringLiteral("yesno"), &queId);
+        noteButton(owner)->click();
+        QPointer<NoteDialog> dialog = openDialog();
+        QVERIFY(dialog);
+        m_host.reset(); // the page clears its cells
+        flushDeletes();
+        QVERIFY(dialog.isNull());
+    }
+};
+
+QTEST_MAIN(tst_NoteDialog)
+#include "tst_notedialog.moc"

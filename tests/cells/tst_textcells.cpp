@@ -1,0 +1,201 @@
+// The free-text cells (fill-in-the-blank and short answer/case): what "显示答案" shows and
+// records in each mode, empty answers, answers with quotes and markup characters, restoring,
+// the displayed correct answer, the blank cell's error report.
+
+#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "BLANKCellForm.h"
+#include "CellFixture.h"
+#include "Records.h"
+#include "SIMPLE_CASE_EXPLAINECellForm.h"
+#include "SqliteClass.h"
+
+using namespace CellFixture;
+
+class tst_TextCells : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<QWidget> m_host;
+
+    // kind "blank" or "free"
+    TextAnswerCell *cell(const QString &kind, int mode = 0, const QString &keyword = QString())
+    {
+        const bool blank = kind == QLatin1String("blank");
+        std::unique_ptr<MainQuestion> record(loadGroup(blank ? groups().blank : groups().freeText));
+        m_host.reset(new QWidget);
+        auto *layout = new QVBoxLayout(m_host.get());
+        TextAnswerCell *c = blank ? static_cast<TextAnswerCell *>(new BLANKCellForm)
+                                  : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
+        layout->addWidget(c);
+        c->setColor(QStringLiteral("0, 159, 168,255"));
+        c->setFindText(keyword);
+        c->setData(5, record.get(), mode);
+        m_host->show();
+        return c;
+    }
+    static QLabel *label(QWidget *c, const char *name) { return c->findChild<QLabel *>(QLatin1String(name)); }
+    static QPushButton *button(QWidget *c, const char *name) { return c->findChild<QPushButton *>(QLatin1String(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        initCellTest();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+    }
+    void init()
+    {
+        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+    }
+    void cleanup()
+    {
+        m_host.reset();
+        SqliteClass::getSqliteClass()->closeDatabase();
+    }
+
+    void blankFill()
+    {
+        TextAnswerCell *c = cell(QStringLiteral("blank"));
+        QCOMPARE(label(c, "label_id")->text(), QStringLiteral("5"));
+        QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请在空格处填写。\n"));
+        QCOMPARE(label(c, "textEdit_title")->text(), QStringLiteral("阴阳的平衡是____的"));
+        QCOMPARE(label(c, "label_rigthanswer")->text(), QStringLiteral("正确答案: 甲,乙,丙"));
+        QCOMPARE(label(c, "textEdit_prompt")->text(), QStringLiteral("解析:填空解析"));
+        QVERIFY(!c->isAnswerShown());
+        QVERIFY(button(c, "pushButton_error")->isVisible());
+        QVERIFY(c->answerBox()->toPlainText().isEmpty());
+    }
+
+    void freeTextFill()
+    {
+        TextAnswerCell *c = cell(QStringLiteral("free"));
+        QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请简要回答。\n"));
+        QCOMPARE(label(c, "label_rigthanswer")->text(), QStringLiteral("正确答案: 要点一||要点二")); // not split
+        QVERIFY(button(c, "pushButton_error")->isHidden());
+        QCOMPARE(c->answerBox()->styleSheet(), QStringLiteral("border:1px solid rgb(0, 159, 168,255);"));
+    }
+
+    void showAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("records");
+        QTest::newRow("blank practice") << "blank" << 0 << "甲||乙" << true;
+        QTest::newRow("blank search still records") << "blank" << 1 << "甲" << true;
+        QTest::newRow("blank empty records nothing") << "blank" << 0 << "" << false;
+        QTest::newRow("free practice") << "free" << 0 << "调畅气机" << true;
+        QTest::newRow("free search records nothing") << "free" << 1 << "调畅气机" << false;
+        QTest::newRow("free empty records nothing") << "free" << 0 << "" << false;
+    }
+    void showAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        QFETCH(QString, typed);
+        QFETCH(bool, records);
+        TextAnswerCell *c = cell(kind, mode);
+        const int queId = kind == QLatin1String("blank") ? 13 : 14;
+        QSignalSpy states(c, &TextAnswerCell::sendAnswerState);
+        c->answerBox()->setPlainText(typed);
+        QCOMPARE(journalRows(queId, QStringLiteral("001")), 0); // typing records nothing
+        button(c, "pushButton_showanswer")->click();
+        QVERIFY(c->isAnswerShown());
+        QCOMPARE(states.count(), records ? 1 : 0);
+        QCOMPARE(journalRows(queId, QStringLiteral("001")), records ? 1 : 0);
+        QCOMPARE(userStatus(queId), records ? QStringLiteral("1") : QStringLiteral("0"));
+        if (records) {
+            QCOMPARE(states.last().at(0).toInt(), 4);
+            QCOMPARE(states.last().at(1).toInt(), 1);
+            QCOMPARE(states.last().at(2).toString(), typed);
+            QCOMPARE(userAnswer(queId), typed);
+        } else {
+            QVERIFY(userAnswer(queId).isNull());
+        }
+        // Each further press records the box again.
+        button(c, "pushButton_showanswer")->click();
+        QCOMPARE(journalRows(queId, QStringLiteral("001")), records ? 2 : 0);
+    }
+
+    void analysisShownOnlyWhenPresent()
+    {
+        TextAnswerCell *blank = cell(QStringLiteral("blank"));
+        button(blank, "pushButton_showanswer")->click();
+        QVERIFY(label(blank, "textEdit_prompt")->isVisible());
+        TextAnswerCell *free = cell(QStringLiteral("free"));
+        button(free, "pushButton_showanswer")->click();
+        QVERIFY(label(free, "label_rigthanswer")->isVisible());
+        QVERIFY(label(free, "textEdit_prompt")->isHidden());
+    }
+
+    void answersRoundTrip_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("blank") << "blank";
+        QTest::newRow("free") << "free";
+    }
+    void answersRoundTrip()
+    {
+        QFETCH(QString, kind);
+        const int queId = kind == QLatin1String("blank") ? 13 : 14;
+        const QString typed = QStringLiteral("它's \"引\" <b>粗</b>; drop table tQue; -- &amp;");
+        const QString stored = QStringLiteral("它\"s \"引\" ＜b＞粗＜/b＞; drop table tQue; -- &amp;");
+        TextAnswerCell *c = cell(kind);
+        QSignalSpy states(c, &TextAnswerCell::sendAnswerState);
+        c->answerBox()->setPlainText(typed);
+        button(c, "pushButton_showanswer")->click();
+        QCOMPARE(states.last().at(2).toString(), stored);
+        QCOMPARE(userAnswer(queId), stored);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from tQue")).toInt(), 15);
+
+        // Shown again: the stored form comes back into the box as plain text, nothing is written.
+        TextAnswerCell *again = cell(kind);
+        QCOMPARE(again->answerBox()->toPlainText(), stored);
+        QCOMPARE(journalRows(queId, QStringLiteral("001")), 1);
+    }
+
+    void searchHighlightsQuestionTextOnly()
+    {
+        QVERIFY(exec(QStringLiteral("update tCateList set publicQueText='阴阳总论' where cateListId=?"), {groups().blank}));
+        TextAnswerCell *c = cell(QStringLiteral("blank"), 1, QStringLiteral("阴阳"));
+        QCOMPARE(label(c, "textEdit_title")->text(), QStringLiteral("<font color=\"#FF0000\">阴阳</font>的平衡是____的"));
+        QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请在空格处填写。\n阴阳总论"));
+        QVERIFY(c->isSearchMode());
+    }
+
+    void blankErrorReport()
+    {
+        auto *c = static_cast<BLANKCellForm *>(cell(QStringLiteral("blank")));
+        QSignalSpy errors(c, &BLANKCellForm::sendChangeError);
+        button(c, "pushButton_error")->click();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.last().at(0).toInt(), 0);
+        QCOMPARE(errors.last().at(1).toInt(), 13);
+        QCOMPARE(errors.last().at(2).toString(), QStringLiteral("阴阳的平衡是____的"));
+    }
+
+    void favouriteTwice()
+    {
+        TextAnswerCell *c = cell(QStringLiteral("free"));
+        QPushButton *mark = button(c, "pushButton_mark");
+        mark->click();
+        QCOMPARE(mark->text(), QStringLiteral("已收藏"));
+        mark->click();
+        QCOMPARE(mark->text(), QStringLiteral("未收藏"));
+        QCOMPARE(journalRows(14, QStringLiteral("005")), 2);
+        QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=14")).toString(), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(tst_TextCells)
+#include "tst_textcells.moc"

@@ -1,0 +1,362 @@
+// The download service against the loopback test server: the JSON GET, the streamed download
+// with progress, failures that never count as finished and never leave a file under the final
+// name, and the folder copy and removal.
+
+#include <QtTest>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include "DownLoadQThread.h"
+#include "PublicData.h"
+#include "TestHttpServer.h"
+
+namespace {
+// Everything a request reported, in order.
+struct Recorder {
+    explicit Recorder(DownLoadQThread &d)
+    {
+        QObject::connect(&d, &DownLoadQThread::sendGetJsonFinish, [this](const QByteArray &body) { events << "json"; json = body; });
+        QObject::connect(&d, &DownLoadQThread::sendDownFileFinish, [this](const QString &path) { events << "file"; file = path; });
+        QObject::connect(&d, &DownLoadQThread::sendNetworkError, [this](QNetworkReply::NetworkError e) { events << "error"; error = e; });
+        QObject::connect(&d, &DownLoadQThread::sendUpdateDataProgress, [this](qint64 received, qint64 total) {
+            progress << qMakePair(received, total);
+        });
+    }
+    bool done() const { return !events.isEmpty(); }
+    QStringList events;
+    QByteArray json;
+    QString file;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QList<QPair<qint64, qint64>> progress;
+};
+
+QByteArray content(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char('a' + (i * 7) % 26);
+    return data;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+QByteArray read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+}
+} // namespace
+
+class tst_DownLoadQThread : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<QNetworkReply::NetworkError>();
+        QVERIFY(m_server.start());
+        PublicData::getPublicData()->version = QStringLiteral("14.044");
+    }
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    void json_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("error");
+        QTest::newRow("200") << "ok" << QStringList{"json"} << QByteArray(R"({"status":"0"})") << 0;
+        QTest::newRow("200, empty body") << "empty" << QStringList{"json"} << QByteArray() << 0;
+        QTest::newRow("404") << "404" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ContentNotFoundError);
+        QTest::newRow("500") << "500" << QStringList{"error"} << QByteArray() << int(QNetworkReply::InternalServerError);
+        QTest::newRow("redirect") << "redirect" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ProtocolFailure);
+        QTest::newRow("dropped connection") << "drop" << QStringList{"error"} << QByteArray() << -1;
+        QTest::newRow("cut-off body") << "cut" << QStringList{"error"} << QByteArray() << -1;
+        QTest::newRow("nobody listening") << "closed" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ConnectionRefusedError);
+    }
+    void json()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, events);
+        QFETCH(QByteArray, body);
+        QFETCH(int, error);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::json(R"({"status":"0"})");
+        if (kind == "empty")
+            reply = TestHttpServer::Reply::json("");
+        else if (kind == "404")
+            reply = TestHttpServer::Reply::json(R"({"status":"0"})", 404);
+        else if (kind == "500")
+            reply = TestHttpServer::Reply::json(R"({"status":"0"})", 500);
+        else if (kind == "redirect")
+            reply = TestHttpServer::Reply::redirect("/other");
+        else if (kind == "drop")
+            reply.dropWithoutReply = true;
+        else if (kind == "cut")
+            reply = TestHttpServer::Reply::json(QByteArray(5000, 'x')), reply.cutAfter = 100;
+        m_server.route("GET", "/client/indexUrl.php", reply);
+        m_server.route("GET", "/other", TestHttpServer::Reply::json("{}"));
+
+        DownLoadQThread d;
+        Recorder r(d);
+        const QString url = kind == "closed" ? QStringLiteral("http://127.0.0.1:1/client/indexUrl.php?a=1")
+                                             : m_server.url("/client/indexUrl.php?a=1").toString();
+        QCOMPARE(d.getJson(url), 0);
+        QVERIFY(d.isBusy());
+        QTRY_VERIFY(r.done());
+        QTest::qWait(50); // nothing follows the first signal
+        QCOMPARE(r.events, events);
+        QCOMPARE(r.json, body);
+        if (error > 0)
+            QCOMPARE(int(r.error), error);
+        QVERIFY(!d.isBusy());
+        if (kind != "closed") {
+            // (The network layer sends a GET once more when the connection drops.)
+            QVERIFY(!m_server.requestsTo("/client/indexUrl.php").isEmpty());
+            QVERIFY(m_server.requestsTo("/client/indexUrl.php").size() <= (kind == "drop" ? 2 : 1));
+            const auto request = m_server.requestsTo("/client/indexUrl.php").first();
+            QCOMPARE(request.header("kestract"), QByteArray("client"));
+            QCOMPARE(request.header("kestraver"), QByteArray("14.044"));
+            QVERIFY(m_server.requestsTo("/other").isEmpty());
+        }
+        if (kind == "ok")
+            QVERIFY(!r.progress.isEmpty());
+    }
+
+    // A whole file arrives under its decoded name in the (created) folder, with progress.
+    void wholeFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "/pkg/installnew_ZYYS.zip" << "installnew_ZYYS.zip";
+        QTest::newRow("percent-encoded UTF-8")
+            << "/pkg/installnew_N11_%E5%85%A8%E5%9B%BD_%E5%8F%A3%E8%85%94.zip" << "installnew_N11_全国_口腔.zip";
+        QTest::newRow("encoded slash stays in the folder") << "/pkg/a%2Fb.zip" << "b.zip";
+    }
+    void wholeFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        const QByteArray data = content(512 * 1024);
+        m_server.setFallback([data](const TestHttpServer::Request &) {
+            TestHttpServer::Reply reply = TestHttpServer::Reply::file(data);
+            reply.chunkSize = 128 * 1024; // a server that streams (progress comes every ~100 ms)
+            reply.chunkDelayMs = 120;
+            return reply;
+        });
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("DataRecovery/inner");
+        DownLoadQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server.baseUrl() + path, folder), 0);
+        QTRY_VERIFY(r.done());
+        QCOMPARE(r.events, QStringList{"file"});
+        QCOMPARE(r.file, folder + "/" + name);
+        QCOMPARE(read(r.file), data);
+        QCOMPARE(filesIn(dir.path()), QStringList{"DataRecovery/inner/" + name});
+        // Progress: rising, ending at the whole size.
+        QVERIFY2(r.progress.size() >= 3, qPrintable(QString::number(r.progress.size())));
+        for (int i = 1; i < r.progress.size(); ++i)
+            QVERIFY(r.progress.at(i).first >= r.progress.at(i - 1).first);
+        QCOMPARE(r.progress.last(), qMakePair(qint64(data.size()), qint64(data.size())));
+        QCOMPARE(m_server.requests().first().header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        m_server.setFallback(nullptr);
+    }
+
+    // Failures: the error signal alone, nothing under the final name, an older file untouched.
+    void failedDownload_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("cut-off body") << "cut" << false;
+        QTest::newRow("cut-off body, older file kept") << "cut" << true;
+        QTest::newRow("404") << "404" << false;
+        QTest::newRow("404, older file kept") << "404" << true;
+        QTest::newRow("redirect") << "redirect" << false;
+        QTest::newRow("dropped connection") << "drop" << true;
+    }
+    void failedDownload()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, olderFile);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(content(300 * 1024));
+        if (kind == "cut") {
+            reply.cutAfter = 100 * 1024;
+            reply.chunkSize = 32 * 1024;
+            reply.chunkDelayMs = 5;
+        } else if (kind == "404")
+            reply = TestHttpServer::Reply::text("no such package", 404);
+        else if (kind == "redirect")
+            reply = TestHttpServer::Reply::redirect("/pkg/elsewhere.zip");
+        else if (kind == "drop")
+            reply.dropWithoutReply = true;
+        m_server.route("GET", "/pkg/ZYYS.zip", reply);
+        QTemporaryDir dir;
+        if (olderFile)
+            write(dir.filePath("ZYYS.zip"), "the older package");
+        DownLoadQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server.url("/pkg/ZYYS.zip").toString(), dir.path()), 0);
+        QTRY_VERIFY(r.done());
+        QTest::qWait(50);
+        QCOMPARE(r.events, QStringList{"error"});
+        if (kind == "404")
+            QCOMPARE(r.error, QNetworkReply::ContentNotFoundError);
+        QCOMPARE(filesIn(dir.path()), olderFile ? QStringList{"ZYYS.zip"} : QStringList());
+        if (olderFile)
+            QCOMPARE(read(dir.filePath("ZYYS.zip")), QByteArray("the older package"));
+        QVERIFY(m_server.requestsTo("/pkg/elsewhere.zip").isEmpty());
+        // The object serves the next request.
+        m_server.route("GET", "/pkg/ZYYS.zip", TestHttpServer::Reply::file("fresh"));
+        r.events.clear();
+        QCOMPARE(d.downloadFile(m_server.url("/pkg/ZYYS.zip").toString(), dir.path()), 0);
+        QTRY_VERIFY(r.done());
+        QCOMPARE(r.events, QStringList{"file"});
+        QCOMPARE(read(dir.filePath("ZYYS.zip")), QByteArray("fresh"));
+    }
+
+    // Names that do not name a file in the folder: refused before anything is sent.
+    void unusableTargets_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("ends in a slash") << "/pkg/";
+        QTest::newRow("dot dot") << "/pkg/%2E%2E";
+        QTest::newRow("an existing folder") << "/pkg/sub";
+    }
+    void unusableTargets()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("sub");
+        DownLoadQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server.baseUrl() + path, dir.path()), -1);
+        QVERIFY2(d.getErrorString().startsWith("[Error]open:[" + dir.path() + "/"), qPrintable(d.getErrorString()));
+        QVERIFY(d.getErrorString().endsWith("] fail."));
+        QTest::qWait(30);
+        QVERIFY(m_server.requests().isEmpty());
+        QVERIFY(r.events.isEmpty());
+        QCOMPARE(filesIn(dir.path()), QStringList());
+    }
+
+    // Destroyed while a download runs: no file, no signal.
+    void destroyedWhileRunning()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::file(content(1000));
+        slow.delayMs = 300;
+        m_server.route("GET", "/pkg/slow.zip", slow);
+        QTemporaryDir dir;
+        bool signalled = false;
+        {
+            DownLoadQThread d;
+            QObject::connect(&d, &DownLoadQThread::sendDownFileFinish, [&] { signalled = true; });
+            QObject::connect(&d, &DownLoadQThread::sendNetworkError, [&] { signalled = true; });
+            QCOMPARE(d.downloadFile(m_server.url("/pkg/slow.zip").toString(), dir.path()), 0);
+            QTRY_COMPARE(m_server.requests().size(), 1);
+        }
+        QTest::qWait(400);
+        QVERIFY(!signalled);
+        QCOMPARE(filesIn(dir.path()), QStringList());
+    }
+
+    // A new request abandons the pending one without a signal from it.
+    void newRequestAbandonsThePendingOne()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::file(content(1000));
+        slow.delayMs = 300;
+        m_server.route("GET", "/pkg/slow.zip", slow);
+        m_server.route("GET", "/pkg/quick.zip", TestHttpServer::Reply::file("quick"));
+        QTemporaryDir dir;
+        DownLoadQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server.url("/pkg/slow.zip").toString(), dir.path()), 0);
+        QTRY_COMPARE(m_server.requests().size(), 1);
+        QCOMPARE(d.downloadFile(m_server.url("/pkg/quick.zip").toString(), dir.path()), 0);
+        QTRY_VERIFY(r.done());
+        QTest::qWait(400);
+        QCOMPARE(r.events, QStringList{"file"});
+        QCOMPARE(filesIn(dir.path()), QStringList{"quick.zip"});
+    }
+
+    void copyFolders_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("sameName");
+        QTest::newRow("overwrite") << true << 0 << QByteArray("new");
+        QTest::newRow("keep: an existing file fails") << false << -1 << QByteArray("old");
+    }
+    void copyFolders()
+    {
+        QFETCH(bool, overwrite);
+        QFETCH(int, result);
+        QFETCH(QByteArray, sameName);
+        QTemporaryDir dir;
+        const QString from = dir.filePath("from");
+        const QString to = dir.filePath("to");
+        write(from + "/a.png", "new");
+        write(from + "/images/b.png", "b");
+        write(from + "/images/deeper/c.png", "c");
+        write(to + "/a.png", "old");
+        write(to + "/only-in-target.txt", "mine");
+        DownLoadQThread d;
+        QCOMPARE(d.copyDirectoryFiles(from, to, overwrite), result);
+        QCOMPARE(read(to + "/a.png"), sameName);
+        QCOMPARE(read(to + "/only-in-target.txt"), QByteArray("mine"));
+        if (result == 0) {
+            QCOMPARE(read(to + "/images/deeper/c.png"), QByteArray("c"));
+            QVERIFY(d.getErrorString().isEmpty());
+        } else {
+            QVERIFY2(d.getErrorString().startsWith("[error]:拷贝【"), qPrintable(d.getErrorString()));
+        }
+        // A target whose parent is missing cannot be created.
+        QCOMPARE(d.copyDirectoryFiles(from, dir.filePath("missing/parent/to"), true), -1);
+        QVERIFY(d.getErrorString().startsWith("[error]:创建"));
+    }
+
+    void removeFolders()
+    {
+        QTemporaryDir dir;
+        DownLoadQThread d;
+        QCOMPARE(d.removeDirWithContent(dir.filePath("nothing")), 0);
+        write(dir.filePath("tree/a.txt"), "a");
+        write(dir.filePath("tree/one/two/b.txt"), "b");
+        write(dir.filePath("tree/one/.hidden"), "h");
+        QCOMPARE(d.removeDirWithContent(dir.filePath("tree")), 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath("tree")));
+
+        // A link to a folder elsewhere is removed, never followed.
+        write(dir.filePath("keep/precious.db"), "records");
+        QDir().mkpath(dir.filePath("tree2"));
+        QVERIFY(QFile::link(dir.filePath("keep"), dir.filePath("tree2/link")));
+        QCOMPARE(d.removeDirWithContent(dir.filePath("tree2")), 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath("tree2")));
+        QCOMPARE(read(dir.filePath("keep/precious.db")), QByteArray("records"));
+    }
+};
+
+QTEST_MAIN(tst_DownLoadQThread)
+#include "tst_downloadqthread.moc"

@@ -1,0 +1,86 @@
+#include "ShellTestTools.h"
+
+#include <QDesktopServices>
+#include <QMutex>
+
+namespace ShellTestTools {
+
+FakeLauncher::FakeLauncher()
+{
+    ProcessLauncher::setInstance(this);
+}
+
+FakeLauncher::~FakeLauncher()
+{
+    ProcessLauncher::setInstance(nullptr);
+}
+
+bool FakeLauncher::startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory)
+{
+    starts << Start{program, arguments, workingDirectory};
+    return result;
+}
+
+UrlCatcher::UrlCatcher()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+}
+
+UrlCatcher::~UrlCatcher()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void UrlCatcher::open(const QUrl &url)
+{
+    urls << url;
+}
+
+namespace {
+QMutex g_lock;
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+int g_catchers = 0;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&g_lock);
+        g_lines << message;
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+LogCatcher::LogCatcher()
+{
+    QMutexLocker lock(&g_lock);
+    if (g_catchers++ == 0) {
+        g_lines.clear();
+        g_previous = qInstallMessageHandler(collect);
+    }
+}
+
+LogCatcher::~LogCatcher()
+{
+    QMutexLocker lock(&g_lock);
+    if (--g_catchers == 0)
+        qInstallMessageHandler(g_previous);
+}
+
+QStringList LogCatcher::lines() const
+{
+    QMutexLocker lock(&g_lock);
+    return g_lines;
+}
+
+void LogCatcher::clear()
+{
+    QMutexLocker lock(&g_lock);
+    g_lines.clear();
+}
+
+} // namespace ShellTestTools

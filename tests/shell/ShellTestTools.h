@@ -1,0 +1,70 @@
+#pragma once
+// Stand-ins the shell tests put in place of the desktop: a process launcher that records what
+// would have been started, a catcher of the addresses handed to the browser, a collector of the
+// debug output, and finders of top-level windows.
+
+#include <QApplication>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include "ProcessLauncher.h"
+
+namespace ShellTestTools {
+
+// Installed for its lifetime; each start is recorded and answered with `result`.
+class FakeLauncher : public ProcessLauncher
+{
+public:
+    struct Start {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+    FakeLauncher();
+    ~FakeLauncher() override;
+    bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory) override;
+
+    QList<Start> starts;
+    bool result = true;
+};
+
+// Takes every http and https address handed to the desktop's browser for its lifetime.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher();
+    ~UrlCatcher() override;
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url);
+};
+
+// Collects the debug output for its lifetime (and passes it on).
+class LogCatcher
+{
+public:
+    LogCatcher();
+    ~LogCatcher();
+    QStringList lines() const;
+    bool contains(const QString &line) const { return lines().contains(line); }
+    void clear();
+};
+
+template<typename T>
+QList<T *> topLevels(bool visibleOnly = true)
+{
+    QList<T *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<T *>(w)) {
+            if (!visibleOnly || t->isVisible())
+                found << t;
+        }
+    }
+    return found;
+}
+
+} // namespace ShellTestTools

@@ -1,0 +1,252 @@
+// Exit, restart and the synchronisation hand-over of the main window. The restart goes through
+// a recording process launcher. (The tests that end the event loop come after those that watch
+// it; the application is started with two extra arguments that a restart must pass on.)
+
+#include <QtTest>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <vector>
+
+#include "ChoiceDialog.h"
+#include "DataRecoveryWidget.h"
+#include "DataSynchronizationDialog.h"
+#include "MainWidget.h"
+#include "MyMessageBox.h"
+#include "PublicData.h"
+#include "SelectSubjectsDialog.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "SqliteClass.h"
+
+using ShellFixtures::ProgramFolder;
+using ShellTestTools::topLevels;
+
+namespace {
+const char *const kExtraArguments[] = {"--from-test", "第二个参数"};
+
+// Runs f inside an event loop and returns the loop's exit code (99 when nothing ended it).
+int exitCodeAround(const std::function<void()> &f)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, f);
+    QTimer::singleShot(500, &loop, [&loop] { loop.exit(99); });
+    return loop.exec();
+}
+
+DataSynchronizationDialog *onlySyncDialog()
+{
+    const auto dialogs = topLevels<DataSynchronizationDialog>();
+    return dialogs.size() == 1 ? dialogs.first() : nullptr;
+}
+} // namespace
+
+class tst_ExitRestart : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Started {
+        ProgramFolder program;
+        QScopedPointer<MainWidget> window;
+    };
+    void start(Started &s, const QString &syncSwitch, const QString &subjectCode)
+    {
+        QVERIFY(s.program.writeConfig({{"AppModel/IsDataSycnchronization", syncSwitch}}));
+        QMap<QString, QString> rows;
+        if (!subjectCode.isEmpty())
+            rows.insert("sysKeMu", subjectCode);
+        QVERIFY(ShellFixtures::makeBank(s.program.path("data"), rows));
+        s.window.reset(new MainWidget);
+        QCOMPARE(s.window->initStartUp(), 0);
+        QVERIFY(s.window->isVisible());
+        // The synchronisation at start reports back at once.
+        QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static void confirmExit(MainWidget &w)
+    {
+        w.findChild<QPushButton *>("pushButton_exit")->click();
+        const auto confirmations = topLevels<ChoiceDialog>();
+        QCOMPARE(confirmations.size(), 1);
+        QCOMPARE(confirmations.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("确定要退出程序吗？"));
+        confirmations.first()->findChild<QPushButton *>("pushButton_save")->click();
+    }
+    // The window stays open and opaque for longer than a fade-out takes.
+    static bool staysOpen(MainWidget &w)
+    {
+        QTest::qWait(700);
+        return w.isVisible() && w.windowOpacity() > 0.99;
+    }
+
+private slots:
+    void initTestCase() { ShellFixtures::initShellTest(); }
+    void init() { ShellFixtures::resetPublicData(); }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    // A failed start of the new process: the user is told, the program stays open.
+    void restartFailureKeepsTheProgram()
+    {
+        Started s;
+        start(s, "0", "K");
+        ShellTestTools::FakeLauncher launcher;
+        launcher.result = false;
+        bool restarted = true;
+        QCOMPARE(exitCodeAround([&] { restarted = s.window->restartApplication(); }), 99);
+        QVERIFY(!restarted);
+        QCOMPARE(launcher.starts.size(), 1);
+        QVERIFY(s.window->isVisible());
+        const auto boxes = topLevels<MyMessageBox>();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first()->findChild<QLabel *>("label_message")->text().contains(QStringLiteral("重新启动失败")));
+    }
+
+    // The new instance: the same executable, the original arguments without the program path,
+    // the current folder; then this instance's event loop ends with 0.
+    void restartStartsTheSameProgram()
+    {
+        Started s;
+        start(s, "0", "K");
+        ShellTestTools::FakeLauncher launcher;
+        QCOMPARE(exitCodeAround([&] { s.window->restartApplication(); }), 0);
+        QCOMPARE(launcher.starts.size(), 1);
+        const auto &started = launcher.starts.first();
+        QCOMPARE(started.program, QCoreApplication::applicationFilePath());
+        QCOMPARE(started.arguments, (QStringList{QString::fromUtf8(kExtraArguments[0]), QString::fromUtf8(kExtraArguments[1])}));
+        QCOMPARE(started.workingDirectory, QDir::currentPath());
+        QCOMPARE(started.workingDirectory, s.program.path());
+    }
+
+    // Every way into a restart goes through the same launcher.
+    void restartCallers_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::newRow("subject chosen") << "subject";
+        QTest::newRow("repair finished") << "repair";
+        QTest::newRow("question-bank module") << "module";
+    }
+    void restartCallers()
+    {
+        QFETCH(QString, caller);
+        Started s;
+        start(s, "0", "K");
+        ShellTestTools::FakeLauncher launcher;
+        MainWidget &w = *s.window;
+        if (caller == "subject") {
+            w.receiveCellPress(4);
+            QVERIFY(topLevels<SelectSubjectsDialog>().size() == 1);
+            w.receiveCurrentDBPath("data/NEW");
+            QCOMPARE(s.program.config("Data/DBPath"), QStringLiteral("data/NEW"));
+            QCOMPARE(s.program.config("Remove/Type"), QStringLiteral("0"));
+            QVERIFY(topLevels<SelectSubjectsDialog>().isEmpty());
+        } else if (caller == "repair") {
+            w.receiveDataRecoveryWidget(false);
+            QVERIFY(topLevels<DataRecoveryWidget>().size() == 1);
+            w.receiveDataRecovery();
+            QVERIFY(topLevels<DataRecoveryWidget>().isEmpty());
+        } else {
+            w.receiveMainWidget();
+        }
+        QCOMPARE(launcher.starts.size(), 1);
+        QCOMPARE(launcher.starts.first().program, QCoreApplication::applicationFilePath());
+        QCOMPARE(launcher.starts.first().workingDirectory, s.program.path());
+    }
+
+    // The synchronisation dialog opened by the exit answers 2 (cancel) or 3 (repair): the
+    // program stays open; after a cancel a later manual synchronisation that ends with 1 does
+    // not close it.
+    void exitCancelledOrRepair_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("2 cancel") << 2;
+        QTest::newRow("3 repair") << 3;
+    }
+    void exitCancelledOrRepair()
+    {
+        QFETCH(int, answer);
+        Started s;
+        start(s, "1", "ZYYS01");
+        MainWidget &w = *s.window;
+        auto *box = w.findChild<QCheckBox *>("checkBox");
+        QVERIFY(box->isChecked());
+        confirmExit(w);
+        DataSynchronizationDialog *sync = onlySyncDialog();
+        QVERIFY(sync);
+        emit sync->sendDataSychronizationType(answer);
+        QVERIFY(!sync->isVisible());
+        if (answer == 2) {
+            QVERIFY(!box->isChecked());
+            QCOMPARE(s.program.config("AppModel/IsDataSycnchronization"), QStringLiteral("1"));
+            QVERIFY(topLevels<DataRecoveryWidget>().isEmpty());
+        } else {
+            QVERIFY(box->isChecked());
+            QCOMPARE(topLevels<DataRecoveryWidget>().size(), 1);
+        }
+        // The automatic run of that dialog reports too late: it is not taken again.
+        QVERIFY(staysOpen(w));
+
+        // A synchronisation started by hand and finished: the program stays.
+        QMetaObject::invokeMethod(&w, "on_pushButton_clicked");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sync = onlySyncDialog();
+        QVERIFY(sync);
+        emit sync->sendDataSychronizationType(1);
+        QVERIFY(!sync->isVisible());
+        QVERIFY(staysOpen(w));
+    }
+
+    // Exit without synchronisation: unticked box, or a bank without subject code.
+    void exitWithoutSynchronisation_data()
+    {
+        QTest::addColumn<QString>("syncSwitch");
+        QTest::addColumn<QString>("subjectCode");
+        QTest::newRow("box unticked") << "0" << "ZYYS01";
+        QTest::newRow("no subject code") << "1" << "";
+    }
+    void exitWithoutSynchronisation()
+    {
+        QFETCH(QString, syncSwitch);
+        QFETCH(QString, subjectCode);
+        Started s;
+        start(s, syncSwitch, subjectCode);
+        MainWidget &w = *s.window;
+        confirmExit(w);
+        QVERIFY(topLevels<DataSynchronizationDialog>().isEmpty());
+        QVERIFY(w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QVERIFY(w.windowOpacity() < 0.1);
+    }
+
+    // The synchronisation answers 1: the window fades out and closes.
+    void exitAfterSynchronisation()
+    {
+        Started s;
+        start(s, "1", "ZYYS01");
+        MainWidget &w = *s.window;
+        confirmExit(w);
+        DataSynchronizationDialog *sync = onlySyncDialog();
+        QVERIFY(sync);
+        QVERIFY(w.isVisible());
+        emit sync->sendDataSychronizationType(1);
+        QVERIFY(!sync->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QVERIFY(w.windowOpacity() < 0.1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The application sees two extra arguments (QTest parses only the real ones).
+    std::vector<char *> arguments(argv, argv + argc);
+    for (const char *extra : kExtraArguments)
+        arguments.push_back(const_cast<char *>(extra));
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication app(count, arguments.data());
+    tst_ExitRestart test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_exitrestart.moc"

@@ -1,0 +1,699 @@
+// The home screen (upper and lower part), its link list against the test HTTP server, the tile
+// grid and its tiles.
+
+#include <QtTest>
+#include <QCryptographicHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "AddDataCell.h"
+#include "AddDataItem.h"
+#include "HomePageDownUi.h"
+#include "HomePageUpUi.h"
+#include "NormalAppForm.h"
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "SqliteClass.h"
+#include "TestHttpServer.h"
+
+using ShellFixtures::ProgramFolder;
+using Settings = QMap<QString, QString>;
+
+// The main window as the home screen sees it: the slots its window buttons, menu and tiles use.
+class WindowHost : public QWidget
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+    QList<int> menuEntries;
+    QList<QPair<int, int>> tiles;
+public slots:
+    void on_pushButton_skin_clicked() { calls << "skin"; }
+    void on_pushButton_max_clicked() { calls << "max"; }
+    void on_pushButton_min_clicked() { calls << "min"; }
+    void on_pushButton_exit_clicked() { calls << "exit"; }
+    void receiveConfigAction(bool)
+    {
+        if (auto *action = qobject_cast<QAction *>(sender()))
+            menuEntries << action->data().toInt();
+    }
+    void receiveCellPress(int type, int id) { tiles << qMakePair(type, id); }
+};
+
+namespace {
+const char *const kLinkButtons[] = {"toolButton",   "toolButton_2", "toolButton_3", "toolButton_4",
+                                    "toolButton_5", "toolButton_6", "toolButton_7", "toolButton_8"};
+const QStringList kDefaultCaptions{"中国卫计委", "国家医学考试网", "世界卫生组织", "丁香园",
+                                   "中华医学会", "中国卫生人才网", "中国药学会", "万方医学网"};
+
+QStringList visibleLinks(HomePageDownUi &down)
+{
+    QStringList captions;
+    for (const char *name : kLinkButtons) {
+        auto *button = down.findChild<QToolButton *>(name);
+        if (button && !button->isHidden())
+            captions << button->text();
+    }
+    return captions;
+}
+
+QByteArray linkReply(int count, const QByteArray &status = "\"0\"")
+{
+    QByteArray entries;
+    for (int i = 1; i <= count; ++i)
+        entries += (i > 1 ? "," : "") + QStringLiteral("{\"name\":\"网站%1\",\"url\":\"https://link%1.example.org/\"}").arg(i).toUtf8();
+    return "{\"status\":" + status + ",\"msg\":[" + entries + "]}";
+}
+
+QList<AddDataItem *> makeItems(int count)
+{
+    QList<AddDataItem *> items;
+    for (int i = 0; i < count; ++i) {
+        auto *item = new AddDataItem;
+        item->id = i;
+        item->type = i % 2;
+        item->name = QStringLiteral("功能%1").arg(i);
+        item->iconPath = QStringLiteral(":/MoveFuntions/images/MoveFuntions/shujuxiufu_normal.png");
+        items << item;
+    }
+    return items;
+}
+
+void press(QWidget *w, const QPoint &at, bool down)
+{
+    if (down)
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+    else
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+}
+} // namespace
+
+class tst_HomeScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+
+    // A bank folder opened as the current bank, with the link-list keys.
+    void openBank(ProgramFolder &program, const Settings &rows = {})
+    {
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), rows));
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), 0), 2);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        QVERIFY(m_server.start());
+    }
+    void init()
+    {
+        ShellFixtures::resetPublicData();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    // ---- upper part ----------------------------------------------------------------------
+
+    // Module flags → picture buttons, with fillers (repair, about, backup) when there are few.
+    void upperModuleButtons_data()
+    {
+        QTest::addColumn<QString>("flags"); // goodsHave 2,4,1,7,8,9 as 0/1
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("all six") << "111111" << "pushButton,pushButton_2,pushButton_3,pushButton_4,pushButton_6,pushButton_7,pushButton_5";
+        QTest::newRow("five") << "111110" << "pushButton,pushButton_2,pushButton_3,pushButton_4,pushButton_6,pushButton_5";
+        QTest::newRow("four") << "110110" << "pushButton,pushButton_2,pushButton_4,pushButton_6,pushButton_website,pushButton_5";
+        QTest::newRow("three") << "100011" << "pushButton,pushButton_6,pushButton_7,pushButton_website,pushButton_about,pushButton_5";
+        QTest::newRow("two") << "100001" << "pushButton,pushButton_7,pushButton_website,pushButton_about,pushButton_beifen,pushButton_5";
+        QTest::newRow("one") << "100000" << "pushButton,pushButton_website,pushButton_about,pushButton_beifen,pushButton_5";
+        QTest::newRow("none") << "000000" << "pushButton_website,pushButton_about,pushButton_beifen,pushButton_5";
+    }
+    void upperModuleButtons()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, shown);
+        PublicData *d = PublicData::getPublicData();
+        bool *const order[] = {&d->goodsHave2, &d->goodsHave4, &d->goodsHave1, &d->goodsHave7, &d->goodsHave8, &d->goodsHave9};
+        for (int i = 0; i < 6; ++i)
+            *order[i] = flags.at(i) == '1';
+        HomePageUpUi up;
+        QStringList visible;
+        for (const char *name : {"pushButton", "pushButton_2", "pushButton_3", "pushButton_4", "pushButton_6", "pushButton_7",
+                                 "pushButton_website", "pushButton_about", "pushButton_beifen", "pushButton_5"})
+            if (!up.findChild<QPushButton *>(name)->isHidden())
+                visible << name;
+        QCOMPARE(visible.join(','), shown);
+    }
+
+    // Every button sends its navigation id; the window buttons reach the main window.
+    void upperButtonIds()
+    {
+        WindowHost host;
+        auto *up = new HomePageUpUi(&host);
+        QSignalSpy ids(up, &HomePageUpUi::sendButtonClieckId);
+        const QList<QPair<const char *, int>> buttons = {
+            {"pushButton", 1}, {"pushButton_2", 2}, {"pushButton_7", 3}, {"pushButton_3", 4}, {"pushButton_4", 5},
+            {"pushButton_6", 6}, {"pushButton_5", 7}, {"pushButton_yijianfankui", 10}, {"pushButton_choosesubect_1", 11},
+            {"pushButton_choosesubject_2", 11}, {"pushButton_setExamTime", 12}, {"pushButton_about", 13},
+            {"pushButton_beifen", 14}, {"pushButton_website", 16}};
+        QList<int> expected;
+        for (const auto &button : buttons) {
+            up->findChild<QPushButton *>(button.first)->click();
+            expected << button.second;
+        }
+        QList<int> sent;
+        for (const auto &args : ids)
+            sent << args.at(0).toInt();
+        QCOMPARE(sent, expected);
+        for (const char *name : {"pushButton_skin", "pushButton_max", "pushButton_min", "pushButton_exit"})
+            up->findChild<QPushButton *>(name)->click();
+        QCOMPARE(host.calls, (QStringList{"skin", "max", "min", "exit"}));
+
+        up->initConfigMenu(0, {"切换科目", "数据备份", "意见反馈", "关于软件", "数据修复", "数据同步"});
+        const auto actions = up->findChild<QPushButton *>("pushButton_config")->menu()->actions();
+        QCOMPARE(actions.size(), 6);
+        for (QAction *action : actions)
+            action->trigger();
+        QCOMPARE(host.menuEntries, (QList<int>{0, 1, 2, 3, 4, 5}));
+    }
+
+    void upperLogos_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QStringList>("files"); // in Logo/
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("page");
+        QTest::newRow("edition 0") << 0 << QStringList{"logo.png"} << "label_onlymylogo" << 0;
+        QTest::newRow("edition 2") << 2 << QStringList() << "label_onlymylogo" << 0;
+        QTest::newRow("edition 1 never looks for the file") << 1 << QStringList() << "label_mylogo,label_proxy" << 0;
+        QTest::newRow("edition 7 with logo") << 7 << QStringList{"logo.png", "about_normal.png"} << "label_mylogo,label_proxy" << 0;
+        QTest::newRow("edition 7 without logo") << 7 << QStringList() << "label_onlymylogo" << 0;
+        QTest::newRow("new logo pair") << 0 << QStringList{"label_proxy_new.png"} << "label_onlymylogo" << 1;
+    }
+    void upperLogos()
+    {
+        QFETCH(int, edition);
+        QFETCH(QStringList, files);
+        QFETCH(QString, shown);
+        QFETCH(int, page);
+        ProgramFolder program;
+        QDir().mkpath(program.path("Logo"));
+        for (const QString &file : files)
+            QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(program.path("Logo/" + file)));
+        PublicData::getPublicData()->logoType = edition;
+        PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
+        HomePageUpUi up;
+        QStringList visible;
+        for (const char *name : {"label_mylogo", "label_onlymylogo", "label_proxy"})
+            if (!up.findChild<QLabel *>(name)->isHidden())
+                visible << name;
+        QCOMPARE(visible.join(','), shown);
+        QCOMPARE(up.findChild<QStackedWidget *>("stackedWidget")->currentIndex(), page);
+        QCOMPARE(up.findChild<QPushButton *>("pushButton_choosesubect_1")->text(), QStringLiteral("中医执业医师"));
+        if (shown.contains("label_proxy") && edition != 1)
+            QCOMPARE(up.findChild<QLabel *>("label_proxy")->styleSheet(), QStringLiteral("border-image: url(Logo/logo.png);"));
+        const QString about = up.findChild<QPushButton *>("pushButton_about")->styleSheet();
+        QCOMPARE(about.contains("Logo/about_normal.png"), files.contains("about_normal.png"));
+        if (page == 1)
+            QCOMPARE(up.findChild<QLabel *>("label_proxy_new")->styleSheet(), QStringLiteral("border-image: url(Logo/label_proxy_new.png);"));
+    }
+
+    // Without a readable bank the countdown keeps its caption; the failure is logged.
+    void upperCountdownWithoutBank()
+    {
+        SqliteClass::getSqliteClass()->closeDatabase();
+        ShellTestTools::LogCatcher log;
+        HomePageUpUi up;
+        QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("设置考试时间"));
+        QVERIFY(log.lines().join('\n').contains("[Error:]"));
+    }
+
+    void upperCountdownOfAStoredDate_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("in 3 days") << QDate::currentDate().addDays(3).toString("yyyy-MM-dd") << "距离考试还有3天";
+        QTest::newRow("past") << QDate::currentDate().addDays(-2).toString("yyyy-MM-dd") << "距离考试还有-2天";
+        QTest::newRow("no dashes") << "20300101" << "距离考试还有0天";
+    }
+    void upperCountdownOfAStoredDate()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, caption);
+        ProgramFolder program;
+        openBank(program);
+        SqliteData record;
+        record.text[0] = stored;
+        QCOMPARE(SqliteClass::getSqliteClass()->saveConfigRecord("ExamTime", &record), 0);
+        HomePageUpUi up;
+        QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), caption);
+        up.setExamTimeText("x");
+        QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("x"));
+    }
+
+    // ---- lower part: the link list -------------------------------------------------------
+
+    // The request: signed, the bank's values percent-encoded, the product headers.
+    void linkListRequest()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}, {"WebServices/SignKey", "0123456789abcdef"}}));
+        openBank(program, {{"sysTypeGoods", "H&x=1"}, {"sysTypeISN", "[KQ_S] 口腔"}});
+        m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json(linkReply(1)));
+        PublicData::getPublicData()->version = "14.044";
+        HomePageDownUi down;
+        QTRY_COMPARE(visibleLinks(down), QStringList{"网站1"});
+        const auto requests = m_server.requestsTo("/client/indexUrl.php");
+        QCOMPARE(requests.size(), 1);
+        const TestHttpServer::Request &r = requests.first();
+        const QString goods = QStringLiteral("H&x=1");
+        const QString isn = QStringLiteral("[KQ_S] 口腔");
+        const QString key = QString::fromLatin1(
+            QCryptographicHash::hash((QStringLiteral("0123456789abcdef") + goods + isn).toLatin1(), QCryptographicHash::Md5).toHex());
+        QCOMPARE(r.query.queryItems(QUrl::FullyDecoded).size(), 3);
+        QCOMPARE(r.query.queryItemValue("key", QUrl::FullyDecoded), key);
+        QCOMPARE(r.query.queryItemValue("sysTypeGoods", QUrl::FullyDecoded), goods);
+        QCOMPARE(r.query.queryItemValue("sysTypeISN", QUrl::FullyDecoded), isn);
+        QVERIFY2(r.rawTarget.startsWith("/client/indexUrl.php?key=" + key.toLatin1() + "&sysTypeGoods=H%26x%3D1&sysTypeISN=%5BKQ_S%5D%20"),
+                 r.rawTarget.constData());
+        QCOMPARE(r.header("kestract"), QByteArray("client"));
+        QCOMPARE(r.header("kestraver"), QByteArray("14.044"));
+        QCOMPARE(HomePageDownUi::md5Hex("abc"), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    }
+
+    // Replies of the link-list service → the link buttons.
+    void linkListReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("special");   // "drop", "cut", "redirect"
+        QTest::addColumn<QStringList>("shown");  // captions of the visible link buttons
+        QTest::addColumn<int>("links");
+        QTest::addColumn<QString>("logLine");    // debug line that tells the reply was handled
+        const QStringList three{"网站1", "网站2", "网站3"};
+        QStringList eight;
+        for (int i = 1; i <= 8; ++i)
+            eight << QStringLiteral("网站%1").arg(i);
+        QTest::newRow("three entries") << 200 << linkReply(3) << "" << three << 3 << "";
+        QTest::newRow("ten entries") << 200 << linkReply(10) << "" << eight << 10 << "";
+        QTest::newRow("status as a number") << 200 << linkReply(3, "0") << "" << three << 3 << "";
+        QTest::newRow("empty list") << 200 << linkReply(0) << "" << QStringList() << 0 << "";
+        QTest::newRow("status 1") << 200 << linkReply(3, "\"1\"") << "" << QStringList() << 0 << "";
+        QTest::newRow("entries without keys") << 200 << QByteArray(R"({"status":"0","msg":[{},{"name":"甲"}]})") << ""
+                                              << QStringList{"", "甲"} << 2 << "";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>busy</html>") << "" << QStringList() << 0 << "illegal value";
+        QTest::newRow("JSON array") << 200 << QByteArray("[1,2]") << "" << QStringList() << 0 << "msg: \"\"";
+        QTest::newRow("empty body") << 200 << QByteArray() << "" << QStringList() << 0 << "没有获取到Json文件信息.";
+        QTest::newRow("404") << 404 << linkReply(3) << "" << kDefaultCaptions << 0 << "";
+        QTest::newRow("500") << 500 << QByteArray() << "" << kDefaultCaptions << 0 << "";
+        QTest::newRow("network error") << 200 << QByteArray() << "drop" << kDefaultCaptions << 0 << "";
+        QTest::newRow("cut-off body") << 200 << linkReply(10) << "cut" << kDefaultCaptions << 0 << "";
+        QTest::newRow("redirect not followed") << 302 << QByteArray() << "redirect" << kDefaultCaptions << 0 << "";
+    }
+    void linkListReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, special);
+        QFETCH(QStringList, shown);
+        QFETCH(int, links);
+        QFETCH(QString, logLine);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}}));
+        openBank(program, {{"sysTypeGoods", "H"}, {"sysTypeISN", "[ZYYS]"}});
+        TestHttpServer::Reply reply = TestHttpServer::Reply::json(body, status);
+        if (special == "drop")
+            reply.dropWithoutReply = true;
+        else if (special == "cut")
+            reply.cutAfter = body.size() / 2;
+        else if (special == "redirect")
+            reply = TestHttpServer::Reply::redirect("/elsewhere");
+        m_server.route("GET", "/client/indexUrl.php", reply);
+        m_server.route("GET", "/elsewhere", TestHttpServer::Reply::json(linkReply(3)));
+        ShellTestTools::LogCatcher log;
+        HomePageDownUi down;
+        QVERIFY(visibleLinks(down).isEmpty()); // hidden until the reply
+        if (!logLine.isEmpty())
+            QTRY_VERIFY2(log.lines().join('\n').contains(logLine), qPrintable(log.lines().join('\n')));
+        else
+            QTRY_COMPARE(visibleLinks(down), shown);
+        QTest::qWait(50);
+        QCOMPARE(visibleLinks(down), shown);
+        QCOMPARE(down.links().size(), links);
+        QVERIFY(m_server.requestsTo("/elsewhere").isEmpty());
+    }
+
+    // A press opens the first link of that caption, and only web addresses.
+    void linkPresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://a.example.org/x?y=1" << true;
+        QTest::newRow("http") << "http://a.example.org/" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("program") << "C:/Windows/system32/calc.exe" << false;
+        QTest::newRow("no host") << "http:///x" << false;
+    }
+    void linkPresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        HomePageDownUi down; // no bank: no request, the buttons wait for a reply
+        const QByteArray body = QStringLiteral("{\"status\":\"0\",\"msg\":[{\"name\":\"甲\",\"url\":\"%1\"},"
+                                               "{\"name\":\"乙\",\"url\":\"https://b.example.org/\"},"
+                                               "{\"name\":\"甲\",\"url\":\"https://second.example.org/\"}]}")
+                                    .arg(url)
+                                    .toUtf8();
+        down.receiveGetJsonFinish(body);
+        QCOMPARE(visibleLinks(down), (QStringList{"甲", "乙", "甲"}));
+        ShellTestTools::UrlCatcher urls;
+        down.findChild<QToolButton *>("toolButton_3")->click(); // the second "甲": the first link counts
+        QCOMPARE(urls.urls, opened ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
+        urls.urls.clear();
+        down.findChild<QToolButton *>("toolButton_2")->click();
+        QCOMPARE(urls.urls, QList<QUrl>{QUrl("https://b.example.org/")});
+    }
+
+    // Edition → page of the lower part.
+    void lowerPages_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<int>("proxyType");
+        QTest::addColumn<QString>("proxyLogo");
+        QTest::addColumn<int>("page");  // -1: only the contact line
+        QTest::addColumn<bool>("banner");
+        QTest::addColumn<bool>("request");
+        QTest::newRow("edition 0: links and banner") << 0 << 0 << "" << 0 << true << true;
+        QTest::newRow("edition 0, proxy logo switch") << 0 << 0 << "1" << 0 << false << true;
+        QTest::newRow("edition 5: links") << 5 << 0 << "" << 0 << false << true;
+        QTest::newRow("agent kind 1: tiles") << 5 << 1 << "" << 1 << false << false;
+        QTest::newRow("edition 1384: courses") << 1384 << 1 << "" << 2 << true << false;
+        QTest::newRow("edition 1146: contact only") << 1146 << 0 << "" << -1 << false << false;
+    }
+    void lowerPages()
+    {
+        QFETCH(int, edition);
+        QFETCH(int, proxyType);
+        QFETCH(QString, proxyLogo);
+        QFETCH(int, page);
+        QFETCH(bool, banner);
+        QFETCH(bool, request);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}}));
+        openBank(program);
+        m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json(linkReply(2)));
+        PublicData *d = PublicData::getPublicData();
+        d->logoType = edition;
+        d->proxyType = proxyType;
+        d->proxyLogo = proxyLogo;
+        HomePageDownUi down;
+        down.setContactText("热线\n时间");
+        QCOMPARE(down.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("热线\t时间"));
+        auto *stack = down.findChild<QStackedWidget *>("stackedWidget");
+        if (page < 0) {
+            QVERIFY(!stack);
+            QVERIFY(!down.findChild<QPushButton *>("pushButton"));
+            QVERIFY(!down.findChild<QLabel *>("label_2"));
+        } else {
+            QCOMPARE(stack->currentIndex(), page);
+            QCOMPARE(!down.findChild<QPushButton *>("pushButton")->isHidden(), banner);
+        }
+        if (request)
+            QTRY_COMPARE(m_server.requests().size(), 1);
+        QTest::qWait(30);
+        QCOMPARE(m_server.requests().size(), request ? 1 : 0);
+        if (page == 1) {
+            auto *grid = down.findChild<NormalAppForm *>();
+            QVERIFY(grid);
+            QVERIFY(grid->findChild<QWidget *>("widget_Stretch")->isHidden());
+            QCOMPARE(grid->findChild<QTableWidget *>()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QStringList names;
+            for (AddDataCell *cell : grid->findChildren<AddDataCell *>())
+                names << cell->findChild<QLabel *>("label_addname")->text();
+            QCOMPARE(names, (QStringList{"切换科目", "数据同步", "便签"}));
+        }
+    }
+
+    // The tiles of the agent page: type 0 to the main window, the note tile starts Jotpad.
+    void lowerTiles()
+    {
+        PublicData::getPublicData()->proxyType = 1;
+        ShellTestTools::FakeLauncher launcher;
+        HomePageDownUi down;
+        QSignalSpy toWindow(&down, &HomePageDownUi::sendCellPressById);
+        for (AddDataCell *cell : down.findChildren<AddDataCell *>()) {
+            QTest::mousePress(cell, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+            // Released outside the tile: the press still counts for it.
+            QTest::mouseRelease(cell, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+        }
+        QCOMPARE(toWindow.count(), 2);
+        QCOMPARE(toWindow.at(0).at(0).toInt(), 4);
+        QCOMPARE(toWindow.at(1).at(0).toInt(), 5);
+        QCOMPARE(launcher.starts.size(), 1);
+        QCOMPARE(QFileInfo(launcher.starts.first().program).fileName(), QStringLiteral("Jotpad"));
+        QVERIFY(QFileInfo(launcher.starts.first().program).isAbsolute());
+        down.receiveCellPress(2, 6); // other types: nothing
+        QCOMPARE(launcher.starts.size(), 1);
+    }
+
+    void banner_data()
+    {
+        QTest::addColumn<bool>("logoFolder");
+        QTest::addColumn<QString>("setting"); // ProxyUI/ProxyKestraUrl
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("no Logo folder") << false << "https://agent.example.org/" << "https://web.example.net/clientCorvin.php";
+        QTest::newRow("Logo folder, link set") << true << "https://agent.example.org/" << "https://agent.example.org/";
+        QTest::newRow("Logo folder, no link") << true << "" << "https://web.example.net/clientCorvin.php";
+        QTest::newRow("Logo folder, not a web link") << true << "file:///etc/passwd" << "";
+    }
+    void banner()
+    {
+        QFETCH(bool, logoFolder);
+        QFETCH(QString, setting);
+        QFETCH(QString, opened);
+        ProgramFolder program;
+        if (logoFolder)
+            QDir().mkpath(program.path("Logo"));
+        QVERIFY(program.writeConfig({{"ProxyUI/ProxyKestraUrl", setting}, {"WebServices/WebSiteHost", "https://web.example.net"}}));
+        PublicIniData::getPublicIniData()->readIni("Config.ini");
+        HomePageDownUi down;
+        ShellTestTools::UrlCatcher urls;
+        QMetaObject::invokeMethod(&down, "on_pushButton_clicked");
+        QCOMPARE(urls.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+        PublicIniData::getPublicIniData()->proxyKestraUrl.clear();
+    }
+
+    void lowerPictures_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("banner");
+        QTest::newRow("edition 0") << 0 << QStringList() << "border-image: url(:/MainHomePage/images/MainHomePage/phone_QRcode.jpg);\n" << true;
+        QTest::newRow("own picture") << 0 << QStringList{"pic.png"} << "border-image: url(./Logo/pic.png);" << true;
+        QTest::newRow("edition 1125") << 1125 << QStringList() << "border-image: url(:/Brisa/images/Brisa/trelm_app_pic.jpg);" << false;
+        QTest::newRow("edition 913") << 913 << QStringList() << "border-image: url(:/Skin/images/Skin/913_normal.png);" << false;
+        QTest::newRow("own banner") << 5 << QStringList{"proxyIcon.jpg"} << "border-image: url(:/MainHomePage/images/MainHomePage/phone_QRcode.jpg);\n" << true;
+    }
+    void lowerPictures()
+    {
+        QFETCH(int, edition);
+        QFETCH(QStringList, files);
+        QFETCH(QString, picture);
+        QFETCH(bool, banner);
+        ProgramFolder program;
+        QDir().mkpath(program.path("Logo"));
+        for (const QString &file : files)
+            QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(program.path("Logo/" + file)));
+        PublicData::getPublicData()->logoType = edition;
+        HomePageDownUi down;
+        QCOMPARE(down.findChild<QLabel *>("label_2")->styleSheet(), picture);
+        auto *bannerButton = down.findChild<QPushButton *>("pushButton");
+        QCOMPARE(!bannerButton->isHidden(), banner);
+        if (files.contains("proxyIcon.jpg"))
+            QCOMPARE(bannerButton->styleSheet(), QStringLiteral("border-image: url(./Logo/proxyIcon.jpg);"));
+    }
+
+    void courseButtons()
+    {
+        PublicData::getPublicData()->logoType = 1384;
+        HomePageDownUi down;
+        ShellTestTools::UrlCatcher urls;
+        QMetaObject::invokeMethod(&down, "on_pushButton_1384url1_clicked");
+        QMetaObject::invokeMethod(&down, "on_pushButton_1384url2_clicked");
+        QCOMPARE(urls.urls, (QList<QUrl>{QUrl(PublicIniData::getPublicIniData()->shortLinkUrl),
+                                         QUrl(PublicIniData::getPublicIniData()->partnerCourseUrl)}));
+    }
+
+    // ---- tile grid -----------------------------------------------------------------------
+
+    void gridLayout_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("lastRow"); // columns holding a tile in the last row
+        QTest::newRow("none") << 0 << 8 << 0 << "";
+        QTest::newRow("two of eight") << 2 << 8 << 1 << "0,1";
+        QTest::newRow("eight of eight") << 8 << 8 << 2 << "";
+        QTest::newRow("nine of eight") << 9 << 8 << 2 << "0";
+        QTest::newRow("three of three") << 3 << 3 << 2 << "";
+        QTest::newRow("seven of three") << 7 << 3 << 3 << "0";
+    }
+    void gridLayout()
+    {
+        QFETCH(int, items);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(QString, lastRow);
+        WindowHost host;
+        auto *grid = new NormalAppForm(&host);
+        QCOMPARE(grid->setItems("默认应用项", ":/MoveFuntions/images/MoveFuntions/AppNormal_mormal.png", makeItems(items), columns, 0), 0);
+        auto *table = grid->findChild<QTableWidget *>();
+        QCOMPARE(table->rowCount(), rows);
+        QCOMPARE(table->columnCount(), columns);
+        QVERIFY(table->horizontalHeader()->isHidden());
+        QVERIFY(table->verticalHeader()->isHidden());
+        int placed = 0;
+        for (int row = 0; row < rows; ++row) {
+            QCOMPARE(table->rowHeight(row), 100);
+            QStringList used;
+            for (int column = 0; column < columns; ++column) {
+                auto *cell = qobject_cast<AddDataCell *>(table->cellWidget(row, column));
+                if (!cell)
+                    continue;
+                used << QString::number(column);
+                QCOMPARE(cell->id(), row * columns + column);
+                QCOMPARE(table->columnWidth(column), 100);
+                ++placed;
+            }
+            if (row == rows - 1)
+                QCOMPARE(used.join(','), lastRow);
+        }
+        QCOMPARE(placed, items);
+        QCOMPARE(grid->findChild<QLabel *>("label_appName")->text(), QStringLiteral("默认应用项"));
+        QVERIFY(!grid->findChild<QWidget *>("widget_Stretch")->isHidden());
+        // Presses reach the host (the tiles own their items: the leak checker sees them freed).
+        for (AddDataCell *cell : grid->findChildren<AddDataCell *>())
+            press(cell, QPoint(5, 5), true), press(cell, QPoint(5, 5), false);
+        QCOMPARE(host.tiles.size(), items);
+    }
+
+    void gridFolds()
+    {
+        WindowHost host;
+        host.resize(800, 400);
+        auto *grid = new NormalAppForm(&host);
+        grid->setItems("默认应用项", "", makeItems(3), 8, 0);
+        grid->resize(700, 300);
+        host.show();
+        auto *table = grid->findChild<QTableWidget *>();
+        auto *title = grid->findChild<QWidget *>("widget_Stretch");
+        const QPoint inTitle(100, 10);
+        press(grid, inTitle, true);
+        press(grid, inTitle, false);
+        QVERIFY(grid->isFolded());
+        QVERIFY(table->isHidden());
+        QVERIFY(grid->findChild<QLabel *>("label_label")->isHidden());
+        // A release outside the title bar changes nothing and clears the press.
+        press(grid, inTitle, true);
+        press(grid, QPoint(100, title->height() + 50), false);
+        QVERIFY(grid->isFolded());
+        press(grid, inTitle, false); // a release without a press
+        QVERIFY(grid->isFolded());
+        // A click on the title label folds back (the label passes the click on).
+        auto *label = grid->findChild<QLabel *>("label_appName");
+        press(label, QPoint(2, 2), true);
+        press(label, QPoint(2, 2), false);
+        QVERIFY(!grid->isFolded());
+        QVERIFY(!table->isHidden());
+    }
+
+    void gridWithoutTitle()
+    {
+        WindowHost host;
+        auto *grid = new NormalAppForm(&host);
+        grid->setItems("默认应用项", "", makeItems(3), 3, 1);
+        QVERIFY(grid->findChild<QWidget *>("widget_Stretch")->isHidden());
+        QCOMPARE(grid->findChild<QTableWidget *>()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // The fold test still uses the title bar's rectangle.
+        press(grid, QPoint(5, 5), true);
+        press(grid, QPoint(5, 5), false);
+        QVERIFY(grid->isFolded());
+    }
+
+    // A host without the slot gets no connection and no warning.
+    void gridHostWithoutSlot()
+    {
+        QWidget host;
+        auto *grid = new NormalAppForm(&host);
+        ShellTestTools::LogCatcher log;
+        grid->setItems("t", "", makeItems(2), 8, 0);
+        for (AddDataCell *cell : grid->findChildren<AddDataCell *>())
+            press(cell, QPoint(5, 5), true), press(cell, QPoint(5, 5), false);
+        QVERIFY2(!log.lines().join('\n').contains("QObject::connect"), qPrintable(log.lines().join('\n')));
+    }
+
+    void tileLooksAndDeletes()
+    {
+        WindowHost host;
+        auto *grid = new NormalAppForm(&host);
+        grid->setItems("t", "", makeItems(1), 8, 0);
+        auto *cell = grid->findChild<AddDataCell *>();
+        QVERIFY(cell->findChild<QPushButton *>("pushButton_delete")->isHidden());
+        QCOMPARE(cell->findChild<QLabel *>("label_addname")->text(), QStringLiteral("功能0"));
+        QVERIFY(!cell->findChild<QLabel *>("label_addicon")->pixmap(Qt::ReturnByValue).isNull());
+        auto *frame = cell->findChild<QWidget *>("widget");
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(cell, &enter);
+        QCOMPARE(frame->styleSheet(), QStringLiteral("QWidget{border:1px solid rgb(142,142,142,150);}"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(cell, &leave);
+        QCOMPARE(frame->styleSheet(), QStringLiteral("QWidget{border:0px;}"));
+        ShellTestTools::LogCatcher log;
+        QSignalSpy deletes(cell, &AddDataCell::sendDeleteSignal);
+        cell->findChild<QPushButton *>("pushButton_delete")->click();
+        QCOMPARE(deletes.count(), 1);
+        QVERIFY(log.contains("删除id: 0"));
+        QVERIFY(host.tiles.isEmpty());
+    }
+
+    // A dropped file shows its name on the tile; the item stays as it was.
+    void tileTakesADrop()
+    {
+        AddDataCell cell;
+        auto *item = makeItems(1).first();
+        cell.setItem(item);
+        QMimeData data;
+        data.setText("file:///tmp/资料/考试大纲.pdf");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&cell, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&cell, &drop);
+        QCOMPARE(cell.findChild<QLabel *>("label_addname")->text(), QStringLiteral("考试大纲.pdf"));
+        QCOMPARE(item->name, QStringLiteral("功能0"));
+        QMimeData other;
+        other.setData("application/x-other", "1");
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+        refused.ignore();
+        QApplication::sendEvent(&cell, &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+};
+
+QTEST_MAIN(tst_HomeScreen)
+#include "tst_homescreen.moc"

@@ -1,0 +1,768 @@
+// The main window's navigation: every navigation id, the settings menu, the tiles, the web pages,
+// the exam-date countdown, the skins, the about box, the more-functions page and its tiles, and
+// the start of Jotpad.
+
+#include <QtTest>
+#include <QAction>
+#include <QDateEdit>
+#include <QStackedWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+
+#include "AboutApp.h"
+#include "AddDataCell.h"
+#include "AddDataItem.h"
+#include "CompanionProgram.h"
+#include "ConfigDialog.h"
+#include "DataRecoveryWidget.h"
+#include "DataSynchronizationDialog.h"
+#include "ExamOutlineWidget.h"
+#include "FeedBaceDialog.h"
+#include "HomePageDownUi.h"
+#include "HomePageUpUi.h"
+#include "MainWidget.h"
+#include "MiJuanUi.h"
+#include "MoreFuntionsUi.h"
+#include "MyMessageBox.h"
+#include "NavigateButton.h"
+#include "NormalAppForm.h"
+#include "ProgramFiles.h"
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "QuanTiWidget.h"
+#include "QuestionsMainUI.h"
+#include "ReadTestSitesUi.h"
+#include "SelectSubjectsDialog.h"
+#include "SetExamTime.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "SkinDialog.h"
+#include "SqliteClass.h"
+#include "VideoMainUi.h"
+#include "YaTiWidget.h"
+
+using ShellFixtures::ProgramFolder;
+using ShellTestTools::topLevels;
+using Settings = QMap<QString, QString>;
+
+namespace {
+const char *const kButtons[] = {"button_HomePage", "button_Questions", "button_YaTi", "button_QuanTi",
+                                "button_Video", "button_MiJuan", "button_ReadTestSites", "button_movefuntions"};
+
+QString dateText(int daysFromToday)
+{
+    return QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The stored exam date, or "<none>".
+QString storedExamDate()
+{
+    SqliteData *record = nullptr;
+    if (SqliteClass::getSqliteClass()->getConfigRecord(QStringLiteral("ExamTime"), record) != 0)
+        return QStringLiteral("<error>");
+    if (!record)
+        return QStringLiteral("<none>");
+    const QString date = record->text[0];
+    delete record;
+    return date;
+}
+
+bool storeExamDate(const QString &date)
+{
+    SqliteData record;
+    record.text[0] = date;
+    return SqliteClass::getSqliteClass()->saveConfigRecord(QStringLiteral("ExamTime"), &record) == 0;
+}
+
+QStringList tileNames(QWidget *page)
+{
+    QStringList names;
+    for (AddDataCell *cell : page->findChildren<AddDataCell *>())
+        names << cell->findChild<QLabel *>("label_addname")->text();
+    return names;
+}
+
+void pressAndRelease(QWidget *w)
+{
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+}
+
+QString countdownText(MainWidget &w)
+{
+    return w.findChild<HomePageUpUi *>()->findChild<QPushButton *>("pushButton_setExamTime")->text();
+}
+} // namespace
+
+class tst_Navigation : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A started main window over a bank with every module (edition 99999, predicted papers in
+    // place of circled ones) and a subject code.
+    struct Started {
+        ProgramFolder program;
+        QScopedPointer<MainWidget> window;
+    };
+    void start(Started &s, const Settings &extra = {}, const Settings &bank = {})
+    {
+        Settings config{{"AppModel/IsDataSycnchronization", "0"}, {"Logo/Type", "99999"}};
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+            config.insert(it.key(), it.value());
+        QVERIFY(s.program.writeConfig(config));
+        Settings rows{{"sysGoodsHave9", "N"}, {"sysKeMu", "ZYYS01"}};
+        for (auto it = bank.constBegin(); it != bank.constEnd(); ++it)
+            rows.insert(it.key(), it.value());
+        QVERIFY(ShellFixtures::makeBank(s.program.path("data"), rows));
+        s.window.reset(new MainWidget);
+        QCOMPARE(s.window->initStartUp(), 0);
+        QVERIFY(s.window->isVisible());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        qRegisterMetaType<QNetworkReply::NetworkError>();
+    }
+    void init() { ShellFixtures::resetPublicData(); }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    // Each navigation id: the page it builds (once), the dialog it opens, the button it selects
+    // and whether the home overlay shows afterwards. The window starts on the test-site page
+    // with the overlay hidden.
+    void navigationTable_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("page");     // class of the page shown (built once)
+        QTest::addColumn<QString>("dialog");   // class of the dialog opened
+        QTest::addColumn<QString>("selected"); // button selected afterwards ("" none)
+        QTest::addColumn<bool>("overlay");
+        QTest::addColumn<QString>("url");      // address handed to the browser
+        QTest::newRow("0 home") << 0 << "" << "" << "button_HomePage" << true << "";
+        QTest::newRow("1 question bank") << 1 << "QuestionsMainUI" << "" << "button_Questions" << false << "";
+        QTest::newRow("2 predicted papers") << 2 << "YaTiWidget" << "" << "button_YaTi" << false << "";
+        QTest::newRow("3 circled papers (no button)") << 3 << "QuanTiWidget" << "" << "" << false << "";
+        QTest::newRow("4 video") << 4 << "VideoMainUi" << "" << "button_Video" << false << "";
+        QTest::newRow("5 secret papers") << 5 << "MiJuanUi" << "" << "button_MiJuan" << false << "";
+        QTest::newRow("6 test sites") << 6 << "ReadTestSitesUi" << "" << "button_ReadTestSites" << false << "";
+        QTest::newRow("7 more functions") << 7 << "MoreFuntionsUi" << "" << "button_movefuntions" << false << "";
+        QTest::newRow("8 nothing") << 8 << "" << "" << "button_ReadTestSites" << false << "";
+        QTest::newRow("9 nothing") << 9 << "" << "" << "button_ReadTestSites" << false << "";
+        QTest::newRow("10 feedback") << 10 << "" << "FeedBaceDialog" << "button_ReadTestSites" << false << "";
+        QTest::newRow("11 subject catalogue") << 11 << "" << "SelectSubjectsDialog" << "button_ReadTestSites" << false << "";
+        QTest::newRow("12 exam date") << 12 << "" << "SetExamTime" << "button_ReadTestSites" << false << "";
+        QTest::newRow("13 about") << 13 << "" << "AboutApp" << "button_ReadTestSites" << false << "";
+        QTest::newRow("14 backup") << 14 << "" << "ConfigDialog" << "button_ReadTestSites" << false << "";
+        QTest::newRow("15 web site") << 15 << "" << "" << "button_ReadTestSites" << false << "https://site.example.net";
+        QTest::newRow("16 repair") << 16 << "" << "DataRecoveryWidget" << "button_ReadTestSites" << false << "";
+        QTest::newRow("17 nothing") << 17 << "" << "" << "button_ReadTestSites" << false << "";
+    }
+    void navigationTable()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, page);
+        QFETCH(QString, dialog);
+        QFETCH(QString, selected);
+        QFETCH(bool, overlay);
+        QFETCH(QString, url);
+        Started s;
+        start(s, {{"WebServices/WebSiteHost", "https://site.example.net/"}});
+        MainWidget &w = *s.window;
+        ShellTestTools::UrlCatcher urls;
+        w.receiveButtonSlot(6);
+        QTRY_VERIFY(!w.isHomePageShown());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto visibleTopLevels = [] {
+            QStringList names;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && !qobject_cast<MainWidget *>(top))
+                    names << top->metaObject()->className();
+            names.sort();
+            return names;
+        };
+        const QStringList before = visibleTopLevels();
+
+        w.receiveButtonSlot(id);
+        w.receiveButtonSlot(id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        if (!page.isEmpty()) {
+            QList<QWidget *> pages;
+            for (QWidget *child : w.findChildren<QWidget *>())
+                if (page == child->metaObject()->className())
+                    pages << child;
+            QCOMPARE(pages.size(), 1);
+            QVERIFY(pages.first()->isVisible());
+            // It is the only page in the page area.
+            for (const char *other : {"QuestionsMainUI", "YaTiWidget", "QuanTiWidget", "VideoMainUi", "MiJuanUi",
+                                      "ReadTestSitesUi", "MoreFuntionsUi"})
+                for (QWidget *child : w.findChildren<QWidget *>())
+                    if (page != other && child->metaObject()->className() == QByteArray(other))
+                        QVERIFY2(!child->isVisible(), other);
+        } else if (id != 0) {
+            QVERIFY(w.findChild<ReadTestSitesUi *>()->isVisible());
+        }
+        QStringList opened = visibleTopLevels();
+        for (const QString &name : before)
+            opened.removeOne(name);
+        QCOMPARE(opened, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+
+        QStringList selectedNow;
+        for (const char *name : kButtons) {
+            auto *button = w.findChild<NavigateButton *>(name);
+            if (button->isSelected())
+                selectedNow << name;
+        }
+        QCOMPARE(selectedNow, selected.isEmpty() ? QStringList() : QStringList{selected});
+
+        if (overlay)
+            QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        QCOMPARE(w.isHomePageShown(), overlay);
+        QCOMPARE(urls.urls.size(), url.isEmpty() ? 0 : 2);
+        if (!url.isEmpty())
+            QCOMPARE(urls.urls.first(), QUrl(url));
+    }
+
+    // The settings menu of the title bar and of the home screen: entry → dialog; the page stays.
+    void configMenu_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("0 subject catalogue") << 0 << "SelectSubjectsDialog";
+        QTest::newRow("1 backup") << 1 << "ConfigDialog";
+        QTest::newRow("2 feedback") << 2 << "FeedBaceDialog";
+        QTest::newRow("3 about") << 3 << "AboutApp";
+        QTest::newRow("4 repair") << 4 << "DataRecoveryWidget";
+        QTest::newRow("5 synchronisation") << 5 << "DataSynchronizationDialog";
+    }
+    void configMenu()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, dialog);
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        const QStringList texts{"切换科目", "数据备份", "意见反馈", "关于软件", "数据修复", "数据同步"};
+        for (QPushButton *menuButton : {w.findChild<QPushButton *>("pushButton_config"),
+                                        w.findChild<HomePageUpUi *>()->findChild<QPushButton *>("pushButton_config")}) {
+            ShellFixtures::cleanUp();
+            w.show();
+            SqliteClass::getSqliteClass()->openDatabase(s.program.path("data"), SqliteClass::bankKey(), 0);
+            QMenu *menu = menuButton->menu();
+            QVERIFY(menu);
+            const auto actions = menu->actions();
+            QCOMPARE(actions.size(), 6);
+            for (int i = 0; i < 6; ++i) {
+                QCOMPARE(actions.at(i)->text(), texts.at(i));
+                QCOMPARE(actions.at(i)->data().toInt(), i);
+            }
+            actions.at(entry)->trigger();
+            QStringList shown;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top != &w)
+                    shown << top->metaObject()->className();
+            QCOMPARE(shown, QStringList{dialog});
+            QVERIFY(w.findChild<QuestionsMainUI *>()->isVisible());
+            QVERIFY(w.findChild<NavigateButton *>("button_Questions")->isSelected());
+        }
+    }
+
+    // Tiles of the home screen and the more-functions page, and the functions behind them.
+    void tilesAndFunctions_data()
+    {
+        QTest::addColumn<bool>("function"); // receiveMoveFunctionOutOutline instead of receiveCellPress
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("tile 0, edition 0") << false << 0 << 0 << "" << "https://site.example.net/chanpin";
+        QTest::newRow("tile 1, edition 0") << false << 1 << 0 << "" << "https://site.example.net/chanpin";
+        QTest::newRow("tile 0, edition 1") << false << 0 << 1 << ""
+                                           << "https://member.partner.example.net/selcourse/selectCourse.shtm?courseEduId=90168";
+        QTest::newRow("tile 1, edition 1") << false << 1 << 1 << "" << "https://partner.example.net/";
+        QTest::newRow("tile 2: nothing") << false << 2 << 0 << "" << "";
+        QTest::newRow("tile 3: repair") << false << 3 << 0 << "DataRecoveryWidget" << "";
+        QTest::newRow("tile 4: subject catalogue") << false << 4 << 0 << "SelectSubjectsDialog" << "";
+        QTest::newRow("tile 5: synchronisation") << false << 5 << 0 << "DataSynchronizationDialog" << "";
+        QTest::newRow("tile 6: nothing") << false << 6 << 0 << "" << "";
+        QTest::newRow("function 0") << true << 0 << 0 << "" << "https://site.example.net/chanpin";
+        QTest::newRow("function 1: backup") << true << 1 << 0 << "ConfigDialog" << "";
+        QTest::newRow("function 2: feedback") << true << 2 << 0 << "FeedBaceDialog" << "";
+        QTest::newRow("function 3") << true << 3 << 0 << "" << "https://site.example.net/chanpin";
+        QTest::newRow("function 4: about") << true << 4 << 0 << "AboutApp" << "";
+        QTest::newRow("function 5: repair") << true << 5 << 0 << "DataRecoveryWidget" << "";
+        QTest::newRow("function 6: nothing") << true << 6 << 0 << "" << "";
+    }
+    void tilesAndFunctions()
+    {
+        QFETCH(bool, function);
+        QFETCH(int, id);
+        QFETCH(int, edition);
+        QFETCH(QString, dialog);
+        QFETCH(QString, url);
+        Started s;
+        start(s, {{"Logo/Type", QString::number(edition)},
+                  {"WebServices/WebSiteHost", "https://site.example.net"},
+                  {"WebServices/PartnerSiteHost", "https://partner.example.net"},
+                  {"WebServices/PartnerMemberHost", "https://member.partner.example.net"}});
+        MainWidget &w = *s.window;
+        ShellTestTools::UrlCatcher urls;
+        if (function)
+            w.receiveMoveFunctionOutOutline(id);
+        else
+            w.receiveCellPress(id);
+        QStringList shown;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != &w)
+                shown << top->metaObject()->className();
+        QCOMPARE(shown, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+        QCOMPARE(urls.urls, url.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(url)});
+    }
+
+    // The web-page names and the host settings behind them.
+    void webPageAddresses()
+    {
+        Started s;
+        start(s, {{"WebServices/WebSiteHost", "ftp://files.example.net"}});
+        MainWidget &w = *s.window;
+        // An unusable setting gives the default host.
+        QCOMPARE(w.onLinePageAddress("OnLineInformation"), QStringLiteral("https://www.example.com/chanpin"));
+        QCOMPARE(w.onLinePageAddress("Other"), QString());
+        ShellTestTools::UrlCatcher urls;
+        QCOMPARE(w.openOnLinePage("Other"), 0);
+        QVERIFY(urls.urls.isEmpty());
+    }
+
+    void examDateTomorrowIsStored()
+    {
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
+        w.receiveButtonSlot(12);
+        auto dialogs = topLevels<SetExamTime>();
+        QCOMPARE(dialogs.size(), 1);
+        emit dialogs.first()->sendDateTime(QDate::currentDate().addDays(1));
+        QCOMPARE(storedExamDate(), dateText(1));
+        QCOMPARE(countdownText(w), QStringLiteral("距离考试还有1天"));
+        QVERIFY(topLevels<MyMessageBox>().isEmpty());
+
+        // Opened again: the dialog shows the stored date; the previous dialog is gone.
+        w.receiveButtonSlot(12);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogs = topLevels<SetExamTime>(false);
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(1));
+    }
+
+    void examDateRefused_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::newRow("today") << 0;
+        QTest::newRow("yesterday") << -1;
+        QTest::newRow("a year ago") << -365;
+    }
+    void examDateRefused()
+    {
+        QFETCH(int, days);
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        for (int round = 0; round < 2; ++round) {
+            w.receiveDateTime(QDate::currentDate().addDays(days));
+            QCOMPARE(storedExamDate(), QStringLiteral("<none>"));
+            QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
+            // One message box, shown again for each refusal (the previous one is replaced).
+            const auto boxes = topLevels<MyMessageBox>(false);
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY(boxes.first()->isVisible());
+            QCOMPARE(boxes.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("考试时间已过期,请重新设置."));
+        }
+        // An earlier date stays as it was.
+        QVERIFY(storeExamDate(dateText(30)));
+        w.receiveDateTime(QDate::currentDate().addDays(days));
+        QCOMPARE(storedExamDate(), dateText(30));
+    }
+
+    void examDateOpenedWithStoredDate_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("countdownAtStart");
+        QTest::addColumn<QString>("countdownAfterOpening");
+        QTest::newRow("in ten days") << 10 << "距离考试还有10天" << "距离考试还有10天";
+        QTest::newRow("three days ago") << -3 << "距离考试还有-3天" << "距离考试还有-3天";
+        QTest::newRow("today") << 0 << "距离考试还有0天" << "距离考试还有0天";
+    }
+    void examDateOpenedWithStoredDate()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, countdownAtStart);
+        QFETCH(QString, countdownAfterOpening);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        {
+            // The date is in the bank before the home screen is built.
+            SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), 0);
+            QVERIFY(storeExamDate(dateText(stored)));
+            SqliteClass::getSqliteClass()->closeDatabase();
+        }
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QCOMPARE(countdownText(w), countdownAtStart);
+        w.receiveButtonSlot(12);
+        const auto dialogs = topLevels<SetExamTime>();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(stored));
+        QCOMPARE(countdownText(w), countdownAfterOpening);
+    }
+
+    void examDateSaveFailure()
+    {
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        QCOMPARE(SqliteClass::getSqliteClass()->execSql("drop table ConfigTable"), 0);
+        ShellTestTools::LogCatcher log;
+        w.receiveDateTime(QDate::currentDate().addDays(5));
+        QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
+        QVERIFY(log.lines().join('\n').contains("[Error:]"));
+        QVERIFY(topLevels<MyMessageBox>().isEmpty());
+    }
+
+    // Choosing a skin: title bar, menus, the pages that exist, Config.ini; pages built later
+    // start in the new colour.
+    void skins_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("blue") << 1 << "blue" << "95,182,2,255";
+        QTest::newRow("back") << 4 << "back" << "53,53,53,255";
+        QTest::newRow("skin_6") << 6 << "skin_6" << "251,65,65,255";
+        QTest::newRow("skin_8") << 8 << "skin_8" << "0, 123, 168,255";
+    }
+    void skins()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, skin);
+        QFETCH(QString, colour);
+        Started s;
+        start(s, {{"QuestionCell/SkinImage", "pink"}});
+        MainWidget &w = *s.window;
+        w.receiveButtonSlot(7);
+        auto *more = w.findChild<MoreFuntionsUi *>();
+
+        // The chooser drops from the skin button, inside the window.
+        QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
+        auto *chooser = w.findChild<SkinDialog *>();
+        QVERIFY(chooser && chooser->isVisible());
+        QVERIFY(!chooser->isWindow());
+        auto *skinButton = w.findChild<QPushButton *>("pushButton_skin");
+        const QPoint corner = skinButton->mapTo(&w, QPoint(skinButton->width(), skinButton->height()));
+        QCOMPARE(chooser->geometry().topRight() + QPoint(1, 0), corner);
+        QVERIFY(chooser->findChild<QPushButton *>("pushButton_custom")->isHidden());
+
+        chooser->findChild<QPushButton *>(QStringLiteral("pushButton_%1").arg(button))->click();
+        const QString rgb = QStringLiteral("rgb(%1)").arg(colour);
+        QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains("background-color: " + rgb));
+        QVERIFY(w.findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains("background-color: " + rgb));
+        auto *up = w.findChild<HomePageUpUi *>();
+        QVERIFY(up->findChild<QWidget *>("widget")->styleSheet().contains(rgb));
+        QVERIFY(up->findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains(rgb));
+        QCOMPARE(more->skinColor(), colour);
+        PublicData *data = PublicData::getPublicData();
+        QCOMPARE(data->skinColor, colour);
+        QCOMPARE(data->lightColor, data->skinTable.value(skin)->lightColor);
+        QCOMPARE(s.program.config("QuestionCell/SkinImage"), skin);
+        QCOMPARE(s.program.config("QuestionCell/SkinColor"), colour);
+        QVERIFY(chooser->isVisible()); // it stays until the pointer leaves it
+
+        // Pages built afterwards, and dialogs opened afterwards, take the new colour.
+        w.receiveButtonSlot(13);
+        QVERIFY(topLevels<AboutApp>().size() == 1);
+
+        // Leaving the chooser closes it; a second click replaces it.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(chooser, &leave);
+        QVERIFY(!chooser->isVisible());
+        QPointer<SkinDialog> first(chooser);
+        QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
+        QVERIFY(first.isNull());
+        QCOMPARE(w.findChildren<SkinDialog *>().size(), 1);
+    }
+
+    // The chooser paints each preset in its skin's colour.
+    void skinChooserColours()
+    {
+        SkinDialog chooser;
+        const PublicData *data = PublicData::getPublicData();
+        for (int n = 1; n <= 8; ++n) {
+            const QString style = chooser.findChild<QPushButton *>(QStringLiteral("pushButton_%1").arg(n))->styleSheet();
+            QCOMPARE(style, QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgb(%1);}"
+                                           "QPushButton:hover{border:1px solid  rgb(255, 85, 127);}")
+                                .arg(data->skinTable.value(SkinDialog::skinOfButton(n))->mainColor));
+        }
+        QSignalSpy chosen(&chooser, &SkinDialog::sendSkinDialogColor);
+        chooser.findChild<QPushButton *>("pushButton_3")->click();
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("pink"));
+        QCOMPARE(chosen.at(0).at(1).toString(), QStringLiteral("255,127,167,255"));
+        QCOMPARE(chosen.at(0).at(2).toString(), QStringLiteral("254,242,245,255"));
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QStringList>("files"); // in Logo/
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("logoStyle");
+        QTest::newRow("edition 0, nothing supplied") << 0 << "14.044" << QStringList() << 0
+                                                     << "border-image: url(:/MenuIcon/images/MenuIcon/mingtideng_normal.png)";
+        QTest::newRow("edition 0, big logo") << 0 << "14.044" << QStringList{"biglogo.png"} << 0
+                                             << "border-image: url(Logo/biglogo.png)";
+        QTest::newRow("edition 1, big logo ignored") << 1 << "13.1" << QStringList{"biglogo.png"} << 0
+                                                     << "border-image: url(:/MenuIcon/images/MenuIcon/halvinaweb_normal.png)";
+        QTest::newRow("about picture") << 5 << "" << QStringList{"about.png"} << 1 << "";
+    }
+    void aboutBox()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, version);
+        QFETCH(QStringList, files);
+        QFETCH(int, page);
+        QFETCH(QString, logoStyle);
+        Started s;
+        QDir().mkpath(s.program.path("Logo"));
+        for (const QString &file : files)
+            QVERIFY(QImage(20, 20, QImage::Format_RGB32).save(s.program.path("Logo/" + file)));
+        Settings extra{{"Logo/Type", QString::number(edition)}};
+        if (!version.isEmpty())
+            extra.insert("Version/PROGRAM", version);
+        start(s, extra);
+        MainWidget &w = *s.window;
+        w.receiveButtonSlot(13);
+        const auto boxes = topLevels<AboutApp>();
+        QCOMPARE(boxes.size(), 1);
+        AboutApp *about = boxes.first();
+        QVERIFY(about->isModal());
+        QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(about->findChild<QStackedWidget *>("stackedWidget")->currentIndex(), page);
+        QCOMPARE(about->findChild<QLabel *>("label_V")->text(), QStringLiteral("版本号: %1-%2").arg(version).arg(edition));
+        if (page == 1)
+            QCOMPARE(about->findChild<QLabel *>("label")->styleSheet(), QStringLiteral("border-image:url(Logo/about.png);"));
+        else
+            QVERIFY2(about->findChild<QLabel *>("label_logo")->styleSheet().startsWith(logoStyle),
+                     qPrintable(about->findChild<QLabel *>("label_logo")->styleSheet()));
+        // Centred over the window; the same box on every opening.
+        QCOMPARE(about->pos(), QPoint(w.x() + (w.width() - about->width()) / 2, w.y() + (w.height() - about->height()) / 2));
+        about->findChild<QPushButton *>("pushButton_exit")->click();
+        QVERIFY(!about->isVisible());
+        w.receiveConfigAction(false); // no sender: nothing
+        w.receiveMoveFunctionOutOutline(4);
+        QCOMPARE(topLevels<AboutApp>(false).size(), 1);
+        QVERIFY(about->isVisible());
+    }
+
+    // The built-in tiles over edition × number of exam-guide entries.
+    void moreFunctionTiles_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<int>("guides");
+        QTest::addColumn<QString>("tiles");
+        const QString all = "在线考试,考试资讯,考试指南,数据修复,切换科目,数据同步,便签";
+        const QString noGuide = "在线考试,考试资讯,数据修复,切换科目,数据同步,便签";
+        const QString partner = "考试指南,数据修复,切换科目,数据同步,便签";
+        const QString bare = "数据修复,切换科目,数据同步,便签";
+        for (int edition : {0, 1, 2}) {
+            QTest::addRow("edition %d, no guide", edition) << edition << 0 << noGuide;
+            QTest::addRow("edition %d, one guide entry", edition) << edition << 1 << noGuide;
+            QTest::addRow("edition %d, two guide entries", edition) << edition << 2 << all;
+        }
+        for (int edition : {3, 1384, 99999}) {
+            QTest::addRow("edition %d, one guide entry", edition) << edition << 1 << bare;
+            QTest::addRow("edition %d, five guide entries", edition) << edition << 5 << partner;
+        }
+    }
+    void moreFunctionTiles()
+    {
+        QFETCH(int, edition);
+        QFETCH(int, guides);
+        QFETCH(QString, tiles);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->openDatabase(program.path("data"), SqliteClass::bankKey(), 0), 2);
+        for (int i = 0; i < guides; ++i)
+            QCOMPARE(db->execSql("insert into examOutline (id, title, content) values (?, ?, ?)",
+                                 {QString::number(i + 1), QStringLiteral("第%1章").arg(i + 1), QStringLiteral("内容")}), 0);
+        PublicData::getPublicData()->logoType = edition;
+        PublicData::getPublicData()->contactText = QStringLiteral("客服热线\n周一至周日");
+        MoreFuntionsUi page;
+        QCOMPARE(tileNames(&page).join(','), tiles);
+        QCOMPARE(page.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("客服热线\t周一至周日"));
+        auto *grid = page.findChild<NormalAppForm *>();
+        QVERIFY(grid);
+        QCOMPARE(grid->findChild<QLabel *>("label_appName")->text(), QStringLiteral("默认应用项"));
+        QVERIFY(!grid->findChild<QWidget *>("widget_Stretch")->isHidden());
+        // Each tile sends its own id; type 0 tiles go to the main window.
+        QSignalSpy presses(&page, &MoreFuntionsUi::sendCellPress);
+        QList<int> expected;
+        for (AddDataCell *cell : page.findChildren<AddDataCell *>()) {
+            if (cell->type() != 0 || cell->id() == 2)
+                continue;
+            pressAndRelease(cell);
+            expected << cell->id();
+        }
+        QList<int> sent;
+        for (const auto &args : presses)
+            sent << args.at(0).toInt();
+        QCOMPARE(sent, expected);
+    }
+
+    // Without a bank the guide count cannot be read: the page still offers its other tiles.
+    void moreFunctionsWithoutBank()
+    {
+        ShellTestTools::LogCatcher log;
+        SqliteClass::getSqliteClass()->closeDatabase();
+        MoreFuntionsUi page;
+        QCOMPARE(tileNames(&page).join(','), QStringLiteral("在线考试,考试资讯,数据修复,切换科目,数据同步,便签"));
+        QVERIFY(log.lines().join('\n').contains("[Error:]"));
+    }
+
+    // The exam guide opens inside the page and goes on return; a second press builds it anew.
+    void examGuideInsideThePage()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), 0);
+        for (int i = 0; i < 2; ++i)
+            SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)});
+        QWidget host;
+        auto *page = new MoreFuntionsUi(&host);
+        page->setSkinColor("53,53,53,255");
+        host.show();
+        QSignalSpy presses(page, &MoreFuntionsUi::sendCellPress);
+        auto *normal = page->findChild<QWidget *>("widget_Normal");
+        AddDataCell *guideTile = nullptr;
+        for (AddDataCell *cell : page->findChildren<AddDataCell *>())
+            if (cell->id() == 2)
+                guideTile = cell;
+        QVERIFY(guideTile);
+        QPointer<ExamOutlineWidget> first;
+        for (int round = 0; round < 2; ++round) {
+            pressAndRelease(guideTile);
+            auto *guide = page->findChild<ExamOutlineWidget *>();
+            QVERIFY(guide && guide->isVisible());
+            QVERIFY(first.isNull() || guide != first.data());
+            QVERIFY(!normal->isVisible());
+            first = guide;
+            guide->findChild<QPushButton *>("pushButton_return")->click();
+            QVERIFY(normal->isVisible());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(first.isNull());
+        }
+        QCOMPARE(presses.count(), 0);
+    }
+
+    // "便签" starts Jotpad beside the program: by its absolute path, argument "0", the program
+    // folder as working folder.
+    void notesTileStartsJotpad()
+    {
+        ProgramFolder program;
+        PublicData::getPublicData()->logoType = 3;
+        ShellTestTools::FakeLauncher launcher;
+        ShellTestTools::LogCatcher log;
+        MoreFuntionsUi page;
+        AddDataCell *notes = nullptr;
+        for (AddDataCell *cell : page.findChildren<AddDataCell *>())
+            if (cell->type() == 1)
+                notes = cell;
+        QVERIFY(notes);
+        QCOMPARE(notes->id(), 6);
+        pressAndRelease(notes);
+        QCOMPARE(launcher.starts.size(), 1);
+        const QString jotpad = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("Jotpad");
+        QCOMPARE(launcher.starts.first().program, jotpad);
+        QCOMPARE(launcher.starts.first().arguments, QStringList{"0"});
+        QCOMPARE(launcher.starts.first().workingDirectory, QCoreApplication::applicationDirPath());
+        QVERIFY(log.contains(QStringLiteral("启动[Jotpad]成功")));
+        // A failed start is logged; the next press tries again.
+        launcher.result = false;
+        pressAndRelease(notes);
+        QVERIFY(log.contains(QStringLiteral("启动[Jotpad]失败.")));
+        pressAndRelease(notes);
+        QCOMPARE(launcher.starts.size(), 3);
+        // Another program tile has no program.
+        QVERIFY(!CompanionProgram::startForTile(7));
+        QCOMPARE(launcher.starts.size(), 3);
+    }
+
+    // The desktop's launcher with a fake Jotpad beside the test program: it runs detached in the
+    // program folder with "0", and keeps running after the page is gone. Without the file the
+    // start fails and is logged.
+    void realJotpadStart()
+    {
+        const QString jotpad = ProgramFiles::executablePath("Jotpad.exe");
+        QVERIFY2(!QFile::exists(jotpad), "a Jotpad already lies beside the test program");
+        PublicData::getPublicData()->logoType = 3;
+        ShellTestTools::LogCatcher log;
+        {
+            auto *page = new MoreFuntionsUi;
+            page->receiveCellPress(1, 6);
+            delete page;
+        }
+        QVERIFY(log.contains(QStringLiteral("启动[Jotpad]失败.")));
+
+        QTemporaryDir out;
+        const QString marker = out.filePath("started");
+        QFile script(jotpad);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$1\" > \"$FAKE_JOTPAD_OUT.tmp\"\n"
+                     "mv \"$FAKE_JOTPAD_OUT.tmp\" \"$FAKE_JOTPAD_OUT\"\nsleep 0.3\necho alive >> \"$FAKE_JOTPAD_OUT\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        struct Remove {
+            QString path;
+            ~Remove() { QFile::remove(path); }
+        } remove{jotpad};
+        qputenv("FAKE_JOTPAD_OUT", marker.toLocal8Bit());
+        log.clear();
+        {
+            auto *page = new MoreFuntionsUi;
+            page->receiveCellPress(1, 6);
+            delete page; // closing the page (and the program) does not end Jotpad
+        }
+        QVERIFY(log.contains(QStringLiteral("启动[Jotpad]成功")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            QFile f(marker);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("alive");
+        }(), 5000);
+        QFile f(marker);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split('\n');
+        QCOMPARE(lines.value(0), QCoreApplication::applicationDirPath());
+        QCOMPARE(lines.value(1), QStringLiteral("1"));
+        QCOMPARE(lines.value(2), QStringLiteral("0"));
+        qunsetenv("FAKE_JOTPAD_OUT");
+    }
+
+    // The launcher never looks a program up in PATH.
+    void launcherRefusesRelativeNames()
+    {
+        DesktopProcessLauncher launcher;
+        QVERIFY(!launcher.startDetached("sh", {"-c", "true"}, QDir::currentPath()));
+        QVERIFY(!launcher.startDetached("", {}, QDir::currentPath()));
+        QVERIFY(launcher.startDetached("/bin/true", {}, QDir::currentPath()));
+        QVERIFY(!launcher.startDetached("/nonexistent/program", {}, QDir::currentPath()));
+    }
+};
+
+QTEST_MAIN(tst_Navigation)
+#include "tst_navigation.moc"
