@@ -2,7 +2,8 @@
 //  1. the chapter list: a click on a chapter with 40 sections in the chapter tree, until the
 //     section cells (names, counts, rings) are painted;
 //  2. chapter practice: a click on "下一页" / "上一页" with 50 questions per page, until the
-//     50 display cells of the new page are built, laid out and painted.
+//     first cells of the new page are on screen and until all 50 display cells are built,
+//     laid out and painted; the same with 5 questions per page for comparison.
 // Usage: bench_practice [--bank DIR] [--repeats N]
 
 #include <QApplication>
@@ -185,10 +186,10 @@ int main(int argc, char **argv)
         out << line(QStringLiteral("chapter list, 40 sections, click to cells painted"), figures(times));
     }
 
-    // 2. Turning a 50-question page.
-    {
-        const int leaf = scalar(QStringLiteral("select b.cateId from tCateList b, tQue a where a.cateListId = b.cateListId "
-                                               "and a.IsDel != '1' group by b.cateId order by count(*) desc limit 1"));
+    // 2. Turning pages of 50 questions (and, for comparison, of 5).
+    const int leaf = scalar(QStringLiteral("select b.cateId from tCateList b, tQue a where a.cateListId = b.cateListId "
+                                           "and a.IsDel != '1' group by b.cateId order by count(*) desc limit 1"));
+    for (const int size : {50, 5}) {
         SqliteData *record = nullptr;
         db->getCategoryStatistics(record, leaf);
         if (!record) {
@@ -201,6 +202,7 @@ int main(int argc, char **argv)
         page.setSkinColor(kSkin);
         page.resize(1000, 700);
         page.show();
+        page.receiveQuestionConfigSlot(page.pictureName(), page.questionColour(), page.fontSize(), size, true);
         page.start(record, 0, QStringLiteral("合成章节"));
         delete record;
         waitForPage(page);
@@ -218,7 +220,7 @@ int main(int argc, char **argv)
             t.start();
             watch.clock = &t;
             watch.at = -1;
-            watch.awaitedFirst = button == down ? page.lastNumber() + 1 : qMax(1, page.firstNumber() - 50);
+            watch.awaitedFirst = button == down ? page.lastNumber() + 1 : qMax(1, page.firstNumber() - size);
             QTest::mouseClick(button, Qt::LeftButton);
             waitForPage(page);
             *first = watch.at;
@@ -238,11 +240,12 @@ int main(int argc, char **argv)
                 firstScreen << first;
             }
         }
-        out << "section " << leaf << " with " << total << " questions; next page " << nextCells << " cells, previous page "
-            << previousCells << " cells\n";
-        out << line(QStringLiteral("next page (51 to 100), click to its first cells on screen"), figures(firstScreen));
-        out << line(QStringLiteral("next page (51 to 100), click to all cells built"), figures(next));
-        out << line(QStringLiteral("previous page (1 to 50), click to all cells built"), figures(previous));
+        out << "section " << leaf << " with " << total << " questions, " << size << " per page; next page " << nextCells
+            << " cells, previous page " << previousCells << " cells\n";
+        const QString pages = QStringLiteral("%1 per page: ").arg(size);
+        out << line(pages + QStringLiteral("next page, click to its first cells on screen"), figures(firstScreen));
+        out << line(pages + QStringLiteral("next page, click to all cells built"), figures(next));
+        out << line(pages + QStringLiteral("previous page, click to all cells built"), figures(previous));
     }
     out.flush();
     db->closeDatabase();
