@@ -289,6 +289,38 @@ private slots:
         QTRY_VERIFY(!third);
     }
 
+    void summaryDragsWithTheLeftButtonOnly()
+    {
+        auto *summary = new ReturnQuestionsDialog;
+        QPointer<ReturnQuestionsDialog> guard(summary);
+        summary->setSummary(QStringLiteral("x"), 0);
+        summary->show();
+        summary->move(100, 100);
+        const QPoint start = summary->pos();
+        auto drag = [&](Qt::MouseButton button) {
+            QTest::mousePress(summary, button, {}, QPoint(300, 40));
+            QMouseEvent move(QEvent::MouseMove, QPoint(340, 90), summary->mapToGlobal(QPoint(340, 90)), Qt::NoButton,
+                             button, Qt::NoModifier);
+            QApplication::sendEvent(summary, &move);
+            QTest::mouseRelease(summary, button, {}, QPoint(340, 90));
+        };
+        drag(Qt::RightButton);
+        QCOMPARE(summary->pos(), start);
+        drag(Qt::LeftButton);
+        QCOMPARE(summary->pos(), start + QPoint(40, 50));
+        summary->close();
+        QTRY_VERIFY(!guard);
+    }
+
+    void explanationHidesWhenLeft()
+    {
+        InterpretationForm popup;
+        popup.show();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&popup, &leave);
+        QVERIFY(!popup.isVisible());
+    }
+
     void lastSectionOfItsParent()
     {
         QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionEmpty, 0, QStringLiteral("第一章")));

@@ -115,6 +115,7 @@ private slots:
         save(&host, QStringLiteral("chapterlist.png"), 40);
         const SqliteData *first = list->sectionModel()->getItem(0);
         QVERIFY(drawsGlyphs(QFont(QStringLiteral("Microsoft Yahei"), 12), first->text[1]));
+        const int firstSection = first->text[0].toInt(); // the record is replaced when the list refreshes
 
         // The hot start button of the first cell.
         auto *cells = list->findChild<QListView *>(QStringLiteral("listView_cell"));
@@ -163,9 +164,18 @@ private slots:
         save(summary, QStringLiteral("summary.png"), 20);
         summary->close();
 
+        // A section not started yet: its first page of choice questions.
+        page->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
+        QVERIFY(list->isVisible());
+        list->receiveStartLearn(list->sectionModel()->index(1));
+        page = host.practicePage();
+        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QTest::qWait(50);
+        save(&host, QStringLiteral("practicepage-choice.png"), 40);
+
         auto *clear = new ClearQuestionsRecord;
         clear->setSkinColor(kSkin);
-        clear->setCateId(first->text[0].toInt());
+        clear->setCateId(firstSection);
         clear->show();
         QVERIFY(QTest::qWaitForWindowExposed(clear));
         save(clear, QStringLiteral("clearrecords.png"), 20);
