@@ -140,6 +140,8 @@ public:
     int countCategoryQuestionsOfType(int cateId, int queTypeId);
     int countCategoryDoneQuestions(int cateId);
     int countCategoryRightQuestions(int cateId);
+    // As countCategoryRightQuestions, for the answers judged wrong (status "2").
+    int countCategoryWrongQuestions(int cateId);
     int countExamOutline();
     int getCategoryLastTime(QDateTime &time, int cateId);
     // A new record for the chapter, or null when there is no such chapter.

@@ -210,22 +210,31 @@ int SqliteClass::clearCategoryRecords(const QString &flags, int cateId, DataDeli
     const QString statement =
         QStringLiteral("update tQue set %1 where cateListId=?").arg(assignments.join(QStringLiteral(" , ")));
 
+    // The section is cleared as a whole or not at all: one transaction over its groups.
     const int total = groups.size();
+    if (total == 0)
+        return 0;
+    if (!beginTransaction())
+        return -1;
     for (int i = 0; i < total; ++i) {
-        if (delivery && delivery->isCancelled())
+        if (delivery && delivery->isCancelled()) {
+            rollbackTransaction();
             return cancelled();
+        }
         {
-            SqlLock lock(this);
             QSqlQuery q(database());
-            if (!runQuery(q, statement, {groups.at(i)}))
+            if (!runQuery(q, statement, {groups.at(i)})) {
+                q.finish();
+                rollbackTransaction();
                 return -1;
+            }
         }
         if (delivery)
             delivery->deliverClearProgress(total, i + 1);
         else
             emit sendClearQuestions(total, i + 1);
     }
-    return 0;
+    return commitTransaction() ? 0 : -1;
 }
 
 int SqliteClass::readSyncSerial(const QString &table, bool *found)

@@ -253,6 +253,14 @@ int SqliteClass::countCategoryRightQuestions(int cateId)
                      {cateId}, -1);
 }
 
+int SqliteClass::countCategoryWrongQuestions(int cateId)
+{
+    return scalarInt(QStringLiteral("select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
+                                    "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
+                                    "c.cateId = ? and a.userStatus = '2' and a.IsDel != '1' "),
+                     {cateId}, -1);
+}
+
 int SqliteClass::countExamOutline()
 {
     return scalarInt(QStringLiteral("select count(id) FROM examOutline "), {}, 0);

@@ -1,0 +1,253 @@
+// Times, on the large synthetic bank and through the real pages, offscreen:
+//  1. the chapter list: a click on a chapter with 40 sections in the chapter tree, until the
+//     section cells (names, counts, rings) are painted;
+//  2. chapter practice: a click on "下一页" / "上一页" with 50 questions per page, until the
+//     first cells of the new page are on screen and until all 50 display cells are built,
+//     laid out and painted; the same with 5 questions per page for comparison.
+// Usage: bench_practice [--bank DIR] [--repeats N]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+
+#include "BankBuilder.h"
+#include "DelegateCellModel.h"
+#include "DesktopDefaults.h"
+#include "ExamQuestionsWidget.h"
+#include "NavModel.h"
+#include "NavView.h"
+#include "PublicData.h"
+#include "Records.h"
+#include "SingleQuestionModelFrom.h"
+#include "SqliteClass.h"
+#include "StudyResources.h"
+
+namespace {
+QTextStream out(stdout);
+const QString kSkin = QStringLiteral("95,182,2,255");
+const int kFortyId = 90000;
+
+struct Figures {
+    double median = 0, min = 0, max = 0;
+};
+
+Figures figures(QVector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times.at(times.size() / 2), times.first(), times.last()};
+}
+
+QString line(const QString &what, const Figures &f)
+{
+    return QStringLiteral("%1: median %2 ms (min %3, max %4)\n")
+        .arg(what)
+        .arg(f.median, 0, 'f', 1)
+        .arg(f.min, 0, 'f', 1)
+        .arg(f.max, 0, 'f', 1);
+}
+
+int scalar(const QString &statement, const QVariantList &values = {})
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqlLock lock(db);
+    QSqlQuery q(db->database());
+    if (!db->runQuery(q, statement, values) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+// Notes the time of the first paint of the page's question list once armed.
+class PaintWatch : public QObject
+{
+public:
+    QElapsedTimer *clock = nullptr;
+    SingleQuestionModelFrom *page = nullptr;
+    int awaitedFirst = -1;
+    double at = -1;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && at < 0 && page->firstNumber() == awaitedFirst && !page->cells().isEmpty())
+            at = clock->nsecsElapsed() / 1e6;
+        return false;
+    }
+};
+
+void waitForPage(SingleQuestionModelFrom &page)
+{
+    while (page.isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initStudyResources();
+    DesktopDefaults::apply();
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+        if (type != QtDebugMsg && !msg.contains(QLatin1String("QCssParser")))
+            fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    const QStringList args = app.arguments();
+    const int bankArg = args.indexOf(QStringLiteral("--bank"));
+    const int repeatArg = args.indexOf(QStringLiteral("--repeats"));
+    const int repeats = repeatArg > 0 && repeatArg + 1 < args.size() ? qMax(1, args.at(repeatArg + 1).toInt()) : 25;
+    QTemporaryDir temp;
+    const QString folder = bankArg > 0 && bankArg + 1 < args.size() ? args.at(bankArg + 1) : temp.path();
+    QDir().mkpath(folder);
+    // The program folder: Config.ini with 50 questions per page.
+    QDir::setCurrent(folder);
+    {
+        QFile config(QStringLiteral("Config.ini"));
+        config.open(QIODevice::WriteOnly);
+        config.write("[QuestionCell]\nquestionCellCount=50\nquestioncolor=255,255,255,255\nquestionfont=12\n");
+    }
+
+    const QString bank = folder + QStringLiteral("/bank");
+    if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
+        out << "building the synthetic bank in " << bank << " ...\n";
+        out.flush();
+        QElapsedTimer t;
+        t.start();
+        BankBuilder builder(bank, SqliteClass::bankKey());
+        bool ok = builder.create() && builder.addSynthetic(BankBuilder::SyntheticSize());
+        // A chapter with 40 sections: 40 of the synthetic sections move under it.
+        ok = ok && builder.exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values (?, ?, 1, 99, '0')"),
+                                {kFortyId, QStringLiteral("第四十章 四十节")});
+        ok = ok && builder.exec(QStringLiteral("update tCate set faId = ? where cateId in (select cateId from tCate where "
+                                               "cateId not in (select faId from tCate) and faId != 0 order by cateId limit 40)"),
+                                {kFortyId});
+        ok = ok && builder.finish();
+        if (!ok) {
+            out << "build failed: " << builder.errorString() << "\n";
+            return 1;
+        }
+        out << "built in " << t.elapsed() / 1000.0 << " s\n";
+    }
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2) {
+        out << "cannot open the bank: " << db->lastErrorText() << "\n";
+        return 1;
+    }
+    db->loadQuestionTypes();
+    PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+    out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
+
+    // 1. Chapter list.
+    {
+        ExamQuestionsWidget page;
+        page.setSkinColor(kSkin);
+        page.resize(1000, 700);
+        page.show();
+        page.initData();
+        QCoreApplication::processEvents();
+        NavModel *model = page.navModel();
+        auto *tree = page.findChild<NavView *>(QStringLiteral("listView"));
+        auto *cells = page.findChild<QListView *>(QStringLiteral("listView_cell"));
+        int fortyRow = -1;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (NavModel::nodeAt(model->index(row))->id == kFortyId)
+                fortyRow = row;
+        }
+        if (fortyRow < 0) {
+            out << "no 40-section chapter in the tree\n";
+            return 1;
+        }
+        auto click = [&](int row) {
+            const QModelIndex index = model->index(row);
+            tree->scrollTo(index);
+            QCoreApplication::processEvents();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        };
+        QVector<double> times;
+        for (int i = 0; i <= repeats; ++i) {
+            click(1); // another chapter first, so every timed click loads the list afresh
+            QCoreApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            click(fortyRow);
+            QCoreApplication::processEvents();
+            cells->viewport()->repaint();
+            const double ms = t.nsecsElapsed() / 1e6;
+            if (i > 0) // the first one warms the caches
+                times << ms;
+        }
+        out << "sections listed: " << page.sectionModel()->getCount() << " (" << page.chapterName() << ")\n";
+        out << line(QStringLiteral("chapter list, 40 sections, click to cells painted"), figures(times));
+    }
+
+    // 2. Turning pages of 50 questions (and, for comparison, of 5).
+    const int leaf = scalar(QStringLiteral("select b.cateId from tCateList b, tQue a where a.cateListId = b.cateListId "
+                                           "and a.IsDel != '1' group by b.cateId order by count(*) desc limit 1"));
+    for (const int size : {50, 5}) {
+        SqliteData *record = nullptr;
+        db->getCategoryStatistics(record, leaf);
+        if (!record) {
+            out << "no section to practise\n";
+            return 1;
+        }
+        const int total = record->text[2].toInt();
+        record->text[4] = QStringLiteral("0"); // open at the first page
+        SingleQuestionModelFrom page;
+        page.setSkinColor(kSkin);
+        page.resize(1000, 700);
+        page.show();
+        page.receiveQuestionConfigSlot(page.pictureName(), page.questionColour(), page.fontSize(), size, true);
+        page.start(record, 0, QStringLiteral("合成章节"));
+        delete record;
+        waitForPage(page);
+        auto *down = page.findChild<QPushButton *>(QStringLiteral("pushButton_down"));
+        auto *up = page.findChild<QPushButton *>(QStringLiteral("pushButton_up"));
+        QVector<double> next, previous, firstScreen;
+        int nextCells = 0, previousCells = 0;
+        // One turn: the click, the first cells on screen (laid out and painted), then every
+        // cell of the page built, laid out and painted.
+        PaintWatch watch;
+        watch.page = &page;
+        page.findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"))->installEventFilter(&watch);
+        auto turn = [&](QPushButton *button, double *first) {
+            QElapsedTimer t;
+            t.start();
+            watch.clock = &t;
+            watch.at = -1;
+            watch.awaitedFirst = button == down ? page.lastNumber() + 1 : qMax(1, page.firstNumber() - size);
+            QTest::mouseClick(button, Qt::LeftButton);
+            waitForPage(page);
+            *first = watch.at;
+            QCoreApplication::processEvents();
+            page.repaint();
+            return t.nsecsElapsed() / 1e6;
+        };
+        for (int i = 0; i <= repeats; ++i) {
+            double first = 0, ignored = 0;
+            const double forward = turn(down, &first);
+            nextCells = page.cells().size();
+            const double backward = turn(up, &ignored);
+            previousCells = page.cells().size();
+            if (i > 0) {
+                next << forward;
+                previous << backward;
+                firstScreen << first;
+            }
+        }
+        out << "section " << leaf << " with " << total << " questions, " << size << " per page; next page " << nextCells
+            << " cells, previous page " << previousCells << " cells\n";
+        const QString pages = QStringLiteral("%1 per page: ").arg(size);
+        out << line(pages + QStringLiteral("next page, click to its first cells on screen"), figures(firstScreen));
+        out << line(pages + QStringLiteral("next page, click to all cells built"), figures(next));
+        out << line(pages + QStringLiteral("previous page, click to all cells built"), figures(previous));
+    }
+    out.flush();
+    db->closeDatabase();
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "CellBk.h"
+#include "ui_CellBk.h"
+
+#include <QPushButton>
+
+CellBk::CellBk(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::CellBk)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    for (QPushButton *button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5,
+                                ui->pushButton_6, ui->pushButton_7, ui->pushButton_8})
+        connect(button, &QPushButton::clicked, this, &CellBk::receiveBkButtonSLot);
+}
+
+CellBk::~CellBk()
+{
+    delete ui;
+}
+
+void CellBk::swatchOf(const QString &buttonName, QString *picture, QString *colour)
+{
+    static const struct {
+        const char *button;
+        const char *picture;
+        const char *colour;
+    } swatches[] = {
+        {"pushButton", "bg1.png", "243,243,243,255"},   {"pushButton_2", "bg2.png", "229,233,243,255"},
+        {"pushButton_3", "bg3.png", "227,225,218,255"}, {"pushButton_4", "bg4.png", "243,247,243,255"},
+        {"pushButton_5", "bg5.png", "239,227,241,255"}, {"pushButton_6", "bg6.png", "255,255,255,255"},
+        {"pushButton_7", "bg7.png", "241,233,217,255"}, {"pushButton_8", "bg8.png", "48,48,48,255"},
+    };
+    *picture = QStringLiteral("bg6.png");
+    *colour = QStringLiteral("255,255,255,255");
+    for (const auto &swatch : swatches) {
+        if (buttonName == QLatin1String(swatch.button)) {
+            *picture = QLatin1String(swatch.picture);
+            *colour = QLatin1String(swatch.colour);
+            return;
+        }
+    }
+}
+
+void CellBk::receiveBkButtonSLot()
+{
+    QString picture, colour;
+    swatchOf(sender() ? sender()->objectName() : QString(), &picture, &colour);
+    emit sendBkData(picture, colour);
+    close();
+}
+
+void CellBk::leaveEvent(QEvent *event)
+{
+    close();
+    QWidget::leaveEvent(event);
+}

@@ -1,0 +1,176 @@
+#include "ClearQuestionsRecord.h"
+#include "ui_ClearQuestionsRecord.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "DataToUiThreadClass.h"
+#include "PublicData.h"
+
+ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::ClearQuestionsRecord)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+    ui->label_message->setWordWrap(true);
+    ui->progressBar->hide();
+    ui->label_tishi->hide();
+}
+
+ClearQuestionsRecord::~ClearQuestionsRecord()
+{
+    // The dialog closes only once its worker has reported, so this does not wait long.
+    delete m_worker;
+    delete ui;
+}
+
+void ClearQuestionsRecord::setSkinColor(QString colour)
+{
+    m_skinColour = colour;
+    const QString hover = PublicData::lightenColor(colour);
+    const QString buttons = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
+                                           "color: rgb(255, 255, 255);background-color: rgb(%1);}"
+                                           "QPushButton:hover{background-color: rgb(%2);}"
+                                           "QPushButton:disabled{background-color: rgb(190, 190, 190);}")
+                                .arg(colour, hover);
+    ui->pushButton_save->setStyleSheet(buttons);
+    ui->pushButton_save_2->setStyleSheet(buttons);
+    ui->progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar{border:none;border-image: none;background-color: rgb(230, 230, 230);"
+                       "border-radius:7px;text-align:center;min-height:15px;}"
+                       "QProgressBar::chunk {background-color: rgb(%1);border-radius:7px;}")
+            .arg(colour));
+}
+
+void ClearQuestionsRecord::setCateId(int cateId)
+{
+    m_cateId = cateId;
+}
+
+void ClearQuestionsRecord::setBusy(bool busy)
+{
+    m_clearing = busy;
+    ui->pushButton_save->setEnabled(!busy);
+    ui->pushButton_save_2->setEnabled(!busy);
+    ui->pushButton_exit->setEnabled(!busy);
+    ui->checkBox_question->setEnabled(!busy);
+    ui->checkBox_fav->setEnabled(!busy);
+    ui->checkBox_note->setEnabled(!busy);
+}
+
+void ClearQuestionsRecord::on_pushButton_save_clicked()
+{
+    if (m_clearing)
+        return;
+    const bool answers = ui->checkBox_question->isChecked();
+    const bool favourites = ui->checkBox_fav->isChecked();
+    const bool notes = ui->checkBox_note->isChecked();
+    if (!answers && !favourites && !notes) {
+        ui->label_tishi->setText(QStringLiteral("您未选择要清除的项!"));
+        ui->label_tishi->show();
+        return;
+    }
+    ui->label_tishi->hide();
+    ui->progressBar->setValue(0);
+    ui->progressBar->show();
+    if (!m_worker) {
+        m_worker = new DataToUiThreadClass;
+        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &ClearQuestionsRecord::recieveSqliteClass);
+        connect(m_worker, &DataToUiThreadClass::sendClearQuestions, this, &ClearQuestionsRecord::receiveClearQuestions);
+    }
+    const QString choice = QStringLiteral("%1,%2,%3")
+                               .arg(answers ? QStringLiteral("1") : QStringLiteral("0"),
+                                    favourites ? QStringLiteral("1") : QStringLiteral("0"),
+                                    notes ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!m_worker->setModeWithIdAndText(21, m_cateId, choice) || !m_worker->start())
+        return;
+    setBusy(true);
+}
+
+void ClearQuestionsRecord::on_pushButton_save_2_clicked()
+{
+    close();
+}
+
+void ClearQuestionsRecord::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void ClearQuestionsRecord::receiveClearQuestions(int max, int value)
+{
+    ui->progressBar->setRange(0, max);
+    ui->progressBar->setValue(value);
+}
+
+void ClearQuestionsRecord::recieveSqliteClass(int ret)
+{
+    m_worker->wait();
+    setBusy(false);
+    if (ret == -1) {
+        const QString error = m_worker->lastErrorText();
+        qDebug() << error;
+        ui->label_tishi->setText(error);
+        ui->progressBar->hide();
+        ui->label_tishi->show();
+        return;
+    }
+    close();
+}
+
+void ClearQuestionsRecord::closeEvent(QCloseEvent *event)
+{
+    // A running clear is never cut off: the dialog stays until its result.
+    if (m_clearing) {
+        event->ignore();
+        return;
+    }
+    emit sendUpdateClear();
+    QDialog::closeEvent(event);
+}
+
+void ClearQuestionsRecord::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would reject the dialog behind the close event's back while a clear runs.
+    if (event->key() == Qt::Key_Escape) {
+        if (!m_clearing)
+            close();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ClearQuestionsRecord::paintEvent(QPaintEvent *)
+{
+}
+
+void ClearQuestionsRecord::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_windowPos = pos();
+        m_pressPos = event->globalPos();
+        m_dragging = true;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void ClearQuestionsRecord::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(m_windowPos + event->globalPos() - m_pressPos);
+    QDialog::mouseMoveEvent(event);
+}
+
+void ClearQuestionsRecord::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The dialog of a section cell's "清空记录": clears, for every question of one section, the
+// kinds of record ticked (answers, favourites, notes) in a background worker, with a progress
+// bar over the section's question groups. The whole section is cleared in one transaction:
+// a failure leaves it as it was. While the worker runs the dialog cannot be confirmed again
+// or closed. Every close emits sendUpdateClear(); the dialog deletes itself when closed.
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+
+class DataToUiThreadClass;
+
+namespace Ui {
+class ClearQuestionsRecord;
+}
+
+class ClearQuestionsRecord : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ClearQuestionsRecord(QWidget *parent = nullptr);
+    ~ClearQuestionsRecord() override;
+
+    void setSkinColor(QString colour);
+    void setCateId(int cateId);
+    int cateId() const { return m_cateId; }
+    // True from a confirmation until its result has arrived.
+    bool isClearing() const { return m_clearing; }
+
+signals:
+    void sendUpdateClear();
+
+public slots:
+    void on_pushButton_save_clicked();
+    void on_pushButton_save_2_clicked();
+    void on_pushButton_exit_clicked();
+    void receiveClearQuestions(int max, int value);
+    void recieveSqliteClass(int ret);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void setBusy(bool busy);
+
+    Ui::ClearQuestionsRecord *ui;
+    QPoint m_windowPos;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+    QString m_skinColour;
+    int m_cateId = 0;
+    DataToUiThreadClass *m_worker = nullptr;
+    bool m_clearing = false;
+};

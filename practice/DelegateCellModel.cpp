@@ -1,0 +1,84 @@
+#include "DelegateCellModel.h"
+
+#include <QDebug>
+
+#include "Records.h"
+#include "SqliteClass.h"
+
+DelegateCellModel::DelegateCellModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+DelegateCellModel::~DelegateCellModel()
+{
+    qDeleteAll(m_records);
+}
+
+void DelegateCellModel::loadChildren(int cateId)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QList<SqliteData *> records;
+    if (db->getChildCategoriesWithCounts(records, cateId) == -1)
+        qDebug() << db->lastErrorText();
+    beginResetModel();
+    qDeleteAll(m_records);
+    m_records = records;
+    endResetModel();
+}
+
+void DelegateCellModel::updateItem(int row)
+{
+    if (row < 0 || row >= m_records.size())
+        return;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqliteData *fresh = nullptr;
+    if (db->getCategoryStatistics(fresh, m_records.at(row)->text[0].toInt()) == -1)
+        qDebug() << db->lastErrorText();
+    if (!fresh)
+        return;
+    delete m_records.at(row);
+    m_records[row] = fresh;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}
+
+SqliteData *DelegateCellModel::getItem(int row) const
+{
+    return m_records.value(row, nullptr);
+}
+
+int DelegateCellModel::getCount() const
+{
+    return m_records.size();
+}
+
+void DelegateCellModel::clear()
+{
+    if (m_records.isEmpty())
+        return;
+    beginResetModel();
+    qDeleteAll(m_records);
+    m_records.clear();
+    endResetModel();
+}
+
+int DelegateCellModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_records.size();
+}
+
+QVariant DelegateCellModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || role != Qt::UserRole)
+        return QVariant();
+    return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(m_records.at(index.row())));
+}
+
+SqliteData *DelegateCellModel::recordAt(const QModelIndex &index)
+{
+    const QVariant value = index.data(Qt::UserRole);
+    if (!value.isValid())
+        return nullptr;
+    return reinterpret_cast<SqliteData *>(value.value<quintptr>());
+}

@@ -1,0 +1,42 @@
+#include "FontBk.h"
+#include "ui_FontBk.h"
+
+#include <QPushButton>
+
+FontBk::FontBk(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::FontBk)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    for (QPushButton *button : {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3})
+        connect(button, &QPushButton::clicked, this, &FontBk::receiveButtonSLot);
+}
+
+FontBk::~FontBk()
+{
+    delete ui;
+}
+
+QString FontBk::sizeOf(const QString &buttonName)
+{
+    if (buttonName == QLatin1String("pushButton_1"))
+        return QStringLiteral("14");
+    if (buttonName == QLatin1String("pushButton_3"))
+        return QStringLiteral("10");
+    return QStringLiteral("12");
+}
+
+void FontBk::receiveButtonSLot()
+{
+    const QString size = sizeOf(sender() ? sender()->objectName() : QString());
+    close();
+    emit sendFontData(size);
+}
+
+void FontBk::leaveEvent(QEvent *event)
+{
+    close();
+    QWidget::leaveEvent(event);
+}

@@ -1,0 +1,111 @@
+#include "NavDelegate.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "NavModel.h"
+
+namespace {
+const QColor kLightGrey(245, 244, 244);
+const QColor kWhite(255, 255, 255);
+const QColor kNameText(58, 58, 58);
+const QColor kSeparator(220, 220, 220);
+} // namespace
+
+NavDelegate::NavDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void NavDelegate::setBackColor(const QColor &colour)
+{
+    m_countColor = colour;
+}
+
+void NavDelegate::setSelectColor(const QColor &colour)
+{
+    m_selectColor = colour;
+}
+
+QString NavDelegate::badgeText(int count)
+{
+    return count > 999 ? QStringLiteral("999+") : QStringLiteral("%1").arg(count);
+}
+
+QSize NavDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const NavNode *node = NavModel::nodeAt(index);
+    return QSize(50, node && node->level == 2 ? 30 : 35);
+}
+
+void NavDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const NavNode *node = NavModel::nodeAt(index);
+    if (!node)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const int left = r.left();
+    const int top = r.top();
+    const int right = r.right();
+    const int bottom = r.bottom();
+    const int mid = (top + bottom) / 2;
+    const bool topLevel = node->level == 1;
+
+    // Background.
+    QColor background = kWhite;
+    if (topLevel)
+        background = kLightGrey;
+    else if (option.state & QStyle::State_Selected)
+        background = m_selectColor;
+    else if (option.state & QStyle::State_MouseOver)
+        background = kLightGrey;
+    painter->fillRect(r, background);
+
+    // Group icon.
+    if (topLevel && !node->children.isEmpty()) {
+        const QString icon = node->collapsed ? QStringLiteral(":/VideoImages/images/VideoImages/TreeItemIcon.png")
+                                             : QStringLiteral(":/VideoImages/images/VideoImages/TreeItemIconOpen.png");
+        painter->drawPixmap(QRect(7, mid - 5, 11, 11), QPixmap(icon));
+    }
+
+    // Name.
+    painter->setPen(kNameText);
+    const QFont nameFont(QStringLiteral("Microsoft YaHei"), topLevel ? 12 : 11);
+    painter->setFont(nameFont);
+    const int inset = topLevel ? 25 : 45;
+    const QRect nameRect(QPoint(left + inset, top), QPoint(right - inset, bottom));
+    // A long name ends in an ellipsis before the count instead of running under it.
+    int room = nameRect.width();
+    if (!topLevel && node->count >= 1)
+        room = qMin(room, right - 54 - nameRect.left());
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, room));
+
+    // Separator.
+    if (topLevel || node->closesGroup) {
+        painter->setPen(QPen(kSeparator, 0));
+        painter->drawLine(QPointF(left, bottom + 0.5), QPointF(right + 1, bottom + 0.5));
+    }
+
+    // Count.
+    if (node->count >= 1) {
+        if (topLevel) {
+            painter->setPen(m_countColor);
+            painter->setFont(QFont(QStringLiteral("Microsoft Yahei"), 11));
+            painter->drawText(QRect(QPoint(right - left - 44, top), QPoint(right, bottom)), Qt::AlignLeft | Qt::AlignVCenter,
+                              QStringLiteral("%1项").arg(node->count));
+        } else {
+            const bool selected = option.state & QStyle::State_Selected;
+            QPainterPath badge;
+            badge.addRoundedRect(QRectF(right - 50, mid - 7, 36, 15), 7, 7);
+            painter->fillPath(badge, selected ? kWhite : m_countColor);
+            painter->setPen(selected ? m_countColor : kWhite);
+            painter->setFont(QFont(QStringLiteral("Microsoft Yahei"), 9));
+            painter->drawText(QRect(QPoint(right - 50, mid - 7), QPoint(right - 15, mid + 7)), Qt::AlignCenter,
+                              badgeText(node->count));
+        }
+    }
+    painter->restore();
+}

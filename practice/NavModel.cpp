@@ -1,0 +1,138 @@
+#include "NavModel.h"
+
+#include <QDebug>
+
+#include "Records.h"
+#include "SqliteClass.h"
+
+NavNode::~NavNode()
+{
+    qDeleteAll(children);
+}
+
+NavModel::NavModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+NavModel::~NavModel()
+{
+    qDeleteAll(m_rows);
+    qDeleteAll(m_topNodes);
+}
+
+void NavModel::loadTree()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QList<SqliteData *> topRows;
+    if (db->getChildCategoriesWithChoice(topRows, 0) == -1)
+        qDebug() << db->lastErrorText();
+
+    QList<NavNode *> nodes;
+    for (const SqliteData *row : qAsConst(topRows)) {
+        auto *top = new NavNode;
+        top->level = 1;
+        top->id = row->text[0].toInt();
+        top->name = row->text[1];
+        top->count = row->text[2].toInt();
+        QList<SqliteData *> chapterRows;
+        if (db->getChildCategoriesWithChoice(chapterRows, top->id) == -1)
+            qDebug() << "error:" << db->lastErrorText();
+        for (const SqliteData *chapterRow : qAsConst(chapterRows)) {
+            auto *chapter = new NavNode;
+            chapter->level = 2;
+            chapter->id = chapterRow->text[0].toInt();
+            chapter->name = chapterRow->text[1];
+            chapter->count = chapterRow->text[2].toInt();
+            top->children.append(chapter);
+        }
+        qDeleteAll(chapterRows);
+        nodes.append(top);
+    }
+    qDeleteAll(topRows);
+
+    // The whole list changes: the view is told before and after.
+    beginResetModel();
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    qDeleteAll(m_topNodes);
+    m_topNodes = nodes;
+    m_lastClickedRow = 0;
+    rebuildRows();
+    endResetModel();
+}
+
+void NavModel::rebuildRows()
+{
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    for (NavNode *top : qAsConst(m_topNodes)) {
+        m_rows.append(new RowEntry{top->name, top->id, top});
+        if (top->collapsed)
+            continue;
+        NavNode *last = top;
+        for (NavNode *chapter : qAsConst(top->children)) {
+            chapter->closesGroup = false;
+            m_rows.append(new RowEntry{chapter->name, chapter->id, chapter});
+            last = chapter;
+        }
+        last->closesGroup = true;
+    }
+}
+
+int NavModel::clickRow(int row)
+{
+    m_lastClickedRow = row;
+    if (row < 0 || row >= m_rows.size())
+        return -1;
+    NavNode *node = m_rows.at(row)->node;
+    if (node->level == 1) {
+        const int k = node->children.size();
+        if (k == 0)
+            return -1;
+        if (!node->collapsed) {
+            beginRemoveRows(QModelIndex(), row + 1, row + k);
+            node->collapsed = true;
+            rebuildRows();
+            endRemoveRows();
+            return 0;
+        }
+        beginInsertRows(QModelIndex(), row + 1, row + k);
+        node->collapsed = false;
+        rebuildRows();
+        endInsertRows();
+        return 1;
+    }
+    emit sendChildrenSignals(node->id, node->name);
+    return -1;
+}
+
+int NavModel::clickIndex(const QModelIndex &index)
+{
+    return clickRow(index.row());
+}
+
+int NavModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QVariant NavModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return QVariant();
+    const RowEntry *entry = m_rows.at(index.row());
+    if (role == Qt::DisplayRole)
+        return entry->name;
+    if (role == Qt::UserRole)
+        return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(entry->node));
+    return QVariant();
+}
+
+NavNode *NavModel::nodeAt(const QModelIndex &index)
+{
+    const QVariant value = index.data(Qt::UserRole);
+    if (!value.isValid())
+        return nullptr;
+    return reinterpret_cast<NavNode *>(value.value<quintptr>());
+}

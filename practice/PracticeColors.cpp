@@ -1,0 +1,20 @@
+#include "PracticeColors.h"
+
+#include <QStringList>
+
+namespace PracticeColors {
+
+QColor fromText(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QColor();
+    const QStringList parts = text.split(QLatin1Char(','));
+    auto part = [&parts](int i, int fallback) {
+        bool ok = false;
+        const int value = parts.value(i).trimmed().toInt(&ok);
+        return ok ? qBound(0, value, 255) : fallback;
+    };
+    return QColor(part(0, 0), part(1, 0), part(2, 0), part(3, 255));
+}
+
+} // namespace PracticeColors

@@ -1,0 +1,88 @@
+#include "ReturnQuestionsDialog.h"
+#include "ui_ReturnQuestionsDialog.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "PublicData.h"
+
+ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::ReturnQuestionsDialog)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+}
+
+ReturnQuestionsDialog::~ReturnQuestionsDialog()
+{
+    delete ui;
+}
+
+void ReturnQuestionsDialog::setSummary(QString text, int kind)
+{
+    ui->label_text->setText(text);
+    m_kind = kind;
+    if (kind == 1)
+        ui->pushButton_next->setText(QStringLiteral("取消"));
+}
+
+void ReturnQuestionsDialog::setSkinColor(QString colour)
+{
+    const QString style = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
+                                         "color: rgb(255, 255, 255);background-color: rgb(%1);}"
+                                         "QPushButton:hover{background-color: rgb(%2);}")
+                              .arg(colour, PublicData::lightenColor(colour));
+    ui->pushButton_next->setStyleSheet(style);
+    ui->pushButton_returnquestions->setStyleSheet(style);
+}
+
+void ReturnQuestionsDialog::on_pushButton_next_clicked()
+{
+    // The receiver may delete the practice page; this dialog has no parent and lives on.
+    QPointer<ReturnQuestionsDialog> self(this);
+    if (m_kind == 0 || m_kind == 2)
+        emit sendReturnQuestions(0);
+    if (self)
+        close();
+}
+
+void ReturnQuestionsDialog::on_pushButton_returnquestions_clicked()
+{
+    QPointer<ReturnQuestionsDialog> self(this);
+    emit sendReturnQuestions(1);
+    if (self)
+        close();
+}
+
+void ReturnQuestionsDialog::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void ReturnQuestionsDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_windowPos = pos();
+        m_pressPos = event->globalPos();
+        m_dragging = true;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void ReturnQuestionsDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(m_windowPos + event->globalPos() - m_pressPos);
+    QDialog::mouseMoveEvent(event);
+}
+
+void ReturnQuestionsDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}

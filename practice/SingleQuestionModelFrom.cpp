@@ -1,0 +1,480 @@
+#include "SingleQuestionModelFrom.h"
+#include "ui_SingleQuestionModelFrom.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "B1CellForm.h"
+#include "BLANKCellForm.h"
+#include "DataToUiThreadClass.h"
+#include "FeedBaceDialog.h"
+#include "InterpretationForm.h"
+#include "LetterKeyRouter.h"
+#include "MyMessageBox.h"
+#include "PublicIniData.h"
+#include "QuestionCellForm.h"
+#include "QuestionConfig.h"
+#include "Records.h"
+#include "ReturnQuestionsDialog.h"
+#include "SIMPLE_CASE_EXPLAINECellForm.h"
+#include "SqliteClass.h"
+#include "WorkerRetirement.h"
+#include "YNCellForm.h"
+
+SingleQuestionModelFrom::WorkerFactory SingleQuestionModelFrom::s_workerFactory;
+
+namespace {
+// Cells built before the window gets a turn of its event loop: enough for the first screen.
+const int kFirstSliceCells = 5;
+} // namespace
+
+void SingleQuestionModelFrom::setWorkerFactory(WorkerFactory factory)
+{
+    s_workerFactory = std::move(factory);
+}
+
+SingleQuestionModelFrom::SingleQuestionModelFrom(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::SingleQuestionModelFrom)
+{
+    ui->setupUi(this);
+    m_messageBox = new MyMessageBox;
+    m_messageBox->setTitle(QStringLiteral("提示"));
+    ui->label_typetext->installEventFilter(this);
+    ui->label_tatol->setTextFormat(Qt::RichText);
+    m_buildTimer = new QTimer(this);
+    m_buildTimer->setSingleShot(true);
+    m_buildTimer->setInterval(0);
+    connect(m_buildTimer, &QTimer::timeout, this, &SingleQuestionModelFrom::finishPage);
+    // Letter keys answer the choice cells of the page.
+    new LetterKeyRouter(this);
+
+    // The practice settings as Config.ini holds them.
+    ConfigIni ini;
+    const PublicIniData *keys = PublicIniData::getPublicIniData();
+    QString colour = ini.value(keys->questionColorKey).toString();
+    if (colour.isEmpty())
+        colour = ConfigDefaults::QuestionColor;
+    QString font = ini.value(keys->questionFontKey).toString();
+    if (font.isEmpty())
+        font = ConfigDefaults::QuestionFont;
+    QString picture = ini.value(keys->questionButtonKey).toString();
+    if (picture.isEmpty())
+        picture = ConfigDefaults::QuestionButton;
+    const int count = QuestionConfig::sanePageSize(ini.value(keys->questionCellCountKey).toString().toInt());
+    const bool showAnswer = ini.value(keys->isCheckedKey).toString() != QLatin1String("1");
+
+    m_pageSize = count;
+    setCaptions();
+    receiveQuestionConfigSlot(picture, colour, font, count, showAnswer);
+}
+
+SingleQuestionModelFrom::~SingleQuestionModelFrom()
+{
+    delete m_timer;
+    delete m_messageBox;
+    WorkerRetirement::retire(m_worker);
+    m_worker = nullptr;
+    delete m_config;
+    delete m_interpretation;
+    clearCells();
+    delete ui;
+}
+
+void SingleQuestionModelFrom::setCaptions()
+{
+    if (m_pageSize < 2) {
+        ui->pushButton_down->setText(QStringLiteral("下一题"));
+        ui->pushButton_up->setText(QStringLiteral("上一题"));
+    } else {
+        ui->pushButton_down->setText(QStringLiteral("下一页"));
+        ui->pushButton_up->setText(QStringLiteral("上一页"));
+    }
+}
+
+ReturnQuestionsDialog *SingleQuestionModelFrom::summary() const
+{
+    return m_summary;
+}
+
+QList<QWidget *> SingleQuestionModelFrom::cells() const
+{
+    QList<QWidget *> list;
+    for (int i = 0; i < ui->verticalLayout_add->count(); ++i) {
+        if (QWidget *w = ui->verticalLayout_add->itemAt(i)->widget())
+            list << w;
+    }
+    return list;
+}
+
+void SingleQuestionModelFrom::setSkinColor(QString colour)
+{
+    m_messageBox->setButtonColor(colour);
+    ui->progressBar_count->setColor(colour);
+    m_skinColour = colour;
+    const QString style = buttonStyle(colour);
+    ui->pushButton_return->setStyleSheet(style);
+    ui->pushButton_up->setStyleSheet(style);
+    ui->pushButton_down->setStyleSheet(style);
+    ui->label_typetext->setStyleSheet(QStringLiteral("border-radius:5px;font: 75 12pt \"微软雅黑\";background-color: "
+                                                     "rgba(%1);max-height:22px;color:rgba(255,255,255,255)")
+                                          .arg(colour));
+}
+
+QString SingleQuestionModelFrom::buttonStyle(const QString &colour) const
+{
+    return QStringLiteral("QPushButton{border-radius:3px;border:1px solid rgb(120,120,120);color:rgb(120,120,120);"
+                          "font: 75 11pt \"微软雅黑\";}QPushButton:hover{ color:rgb(255,255,255);background-color: "
+                          "rgb(%1);border:1px solid rgb(%1);}")
+        .arg(colour);
+}
+
+void SingleQuestionModelFrom::start(SqliteData *section, int kind, QString categoryName)
+{
+    if (!section)
+        return;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    m_sectionId = section->text[0].toInt();
+    const int lastId = db->getLastSiblingCateId(m_sectionId);
+    if (lastId == m_sectionId)
+        m_kind = 1;
+    else
+        m_kind = kind == 2 ? 2 : 0;
+    qDebug() << "pType:" << m_kind << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
+    m_categoryName = categoryName;
+
+    m_total = section->text[2].toInt();
+    ui->label_title->setText(section->text[1]);
+    ui->label_tatol->setText(QStringLiteral("总题数:<font color=\"#00aaff\">%1</font>").arg(section->text[2]));
+    m_answered = section->text[4].toInt();
+    ui->progressBar_count->setMaximumValue(section->text[2].toFloat());
+    ui->progressBar_count->setValueText(section->text[4]);
+    const int first = qMax(0, m_answered - 1);
+
+    if (!m_worker) {
+        m_worker = s_workerFactory ? s_workerFactory() : new DataToUiThreadClass;
+        connect(m_worker, &DataToUiThreadClass::sendQuestionBycateIdBycount, this,
+                &SingleQuestionModelFrom::receiveQuestionBycateIdBycount);
+        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &SingleQuestionModelFrom::receiveLoadFailure);
+    }
+    if (!m_timer) {
+        m_timer = new QTimer;
+        connect(m_timer, &QTimer::timeout, this, &SingleQuestionModelFrom::receiveTimeOut);
+    }
+    m_timer->start(1000);
+    loadPage(m_sectionId, first, m_pageSize);
+}
+
+void SingleQuestionModelFrom::loadPage(int sectionId, int first, int count)
+{
+    if (!m_worker)
+        return;
+    // One load at a time: a request while one is under way (running or not yet delivered) is dropped.
+    if (m_loading || m_worker->isRunning())
+        return;
+    if (!m_worker->setModeWithPage(13, sectionId, first, count) || !m_worker->start())
+        return;
+    m_loading = true;
+}
+
+void SingleQuestionModelFrom::receiveLoadFailure(int result)
+{
+    // A page that failed in the data layer: the previous cells stay, the user can page again.
+    m_worker->wait();
+    m_loading = false;
+    if (result < 0)
+        qDebug() << m_worker->lastErrorText();
+}
+
+void SingleQuestionModelFrom::clearCells()
+{
+    for (const PendingCell &pending : qAsConst(m_pendingCells))
+        delete pending.record;
+    m_pendingCells.clear();
+    qDeleteAll(m_retiredCells);
+    m_retiredCells.clear();
+    while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void SingleQuestionModelFrom::retireCells()
+{
+    // The previous page's cells leave the layout at once; they are destroyed once the new
+    // page's first cells are on screen.
+    while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {
+        if (QWidget *cell = item->widget()) {
+            cell->hide();
+            m_retiredCells.append(cell);
+        }
+        delete item;
+    }
+}
+
+void SingleQuestionModelFrom::receiveQuestionBycateIdBycount(QList<MainQuestion *> quelist, int index, int)
+{
+    m_worker->wait();
+    for (const PendingCell &pending : qAsConst(m_pendingCells))
+        delete pending.record;
+    m_pendingCells.clear();
+    retireCells();
+    m_first = index + 1;
+    for (int i = 0; i < quelist.size(); ++i)
+        m_pendingCells.append({quelist.at(i), index + 1 + i});
+    buildPendingCells(kFirstSliceCells);
+    ui->scrollArea->verticalScrollBar()->setValue(0);
+}
+
+void SingleQuestionModelFrom::buildPendingCells(int limit)
+{
+    // A long page is built in two steps: the first screen at once; then, in the next turn of
+    // the event loop (after the first cells have been laid out and painted), the previous
+    // page's cells are destroyed and the rest is built. The page counts as loading until its
+    // last cell is built.
+    for (int built = 0; !m_pendingCells.isEmpty() && (limit <= 0 || built < limit); ++built) {
+        const PendingCell pending = m_pendingCells.takeFirst();
+        m_last = pending.number;
+        buildCell(pending.record, pending.number, QString::number(pending.number), pending.record->queTypeId);
+        delete pending.record;
+    }
+    m_loading = !m_pendingCells.isEmpty() || !m_retiredCells.isEmpty();
+    if (m_loading)
+        m_buildTimer->start();
+}
+
+void SingleQuestionModelFrom::finishPage()
+{
+    qDeleteAll(m_retiredCells);
+    m_retiredCells.clear();
+    buildPendingCells(0);
+}
+
+void SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QString numberText, int type)
+{
+    QVBoxLayout *list = ui->verticalLayout_add;
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6: {
+        auto *cell = new QuestionCellForm(ui->scrollAreaWidgetContents);
+        cell->setColor(m_skinColour);
+        connect(cell, &QuestionCellForm::sendState, this, &SingleQuestionModelFrom::receiveState);
+        connect(cell, &QuestionCellForm::sendChangeError, this, &SingleQuestionModelFrom::receiveChangeError);
+        list->addWidget(cell);
+        cell->setIsChecked(m_showAnswer);
+        QuestionData *first = question->questions.value(0);
+        cell->setData(number, question, first, first ? first->options : QList<OptionData *>(), 0);
+        break;
+    }
+    case 7: {
+        auto *cell = new B1CellForm(ui->scrollAreaWidgetContents);
+        cell->setColor(m_skinColour);
+        connect(cell, &B1CellForm::sendB1State, this, &SingleQuestionModelFrom::receiveState);
+        connect(cell, &B1CellForm::sendChangeError, this, &SingleQuestionModelFrom::receiveChangeError);
+        list->addWidget(cell);
+        cell->setIsChecked(m_showAnswer);
+        cell->setData(-1, numberText, number, question, 0);
+        break;
+    }
+    case 10: {
+        auto *cell = new BLANKCellForm(ui->scrollAreaWidgetContents);
+        connect(cell, &BLANKCellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
+        // The blank cell has an error-report button of its own; it reports like the others.
+        connect(cell, &BLANKCellForm::sendChangeError, this, &SingleQuestionModelFrom::receiveChangeError);
+        list->addWidget(cell);
+        cell->setColor(m_skinColour);
+        cell->setData(number, question, 0);
+        break;
+    }
+    case 11: {
+        auto *cell = new YNCellForm(ui->scrollAreaWidgetContents);
+        connect(cell, &YNCellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
+        list->addWidget(cell);
+        cell->setIsChecked(m_showAnswer);
+        cell->setColor(m_skinColour);
+        cell->setData(number, question, 0);
+        break;
+    }
+    case 12:
+    case 14:
+    case 16: {
+        auto *cell = new SIMPLE_CASE_EXPLAINECellForm(ui->scrollAreaWidgetContents);
+        connect(cell, &SIMPLE_CASE_EXPLAINECellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
+        list->addWidget(cell);
+        cell->setColor(m_skinColour);
+        cell->setData(number, question, 0);
+        break;
+    }
+    default:
+        break; // no cell for this type; its number stays used
+    }
+}
+
+void SingleQuestionModelFrom::on_pushButton_down_clicked()
+{
+    if (m_last < m_total) {
+        loadPage(m_sectionId, m_last, m_pageSize);
+        return;
+    }
+    showSummary();
+}
+
+void SingleQuestionModelFrom::showSummary()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    const int right = db->countCategoryRightQuestions(m_sectionId);
+    if (right == -1) {
+        qDebug() << db->lastErrorText();
+        return;
+    }
+    // "错误" counts the answers judged wrong; text answers recorded without a judgement are
+    // neither right nor wrong.
+    const int wrong = db->countCategoryWrongQuestions(m_sectionId);
+    if (wrong == -1) {
+        qDebug() << db->lastErrorText();
+        return;
+    }
+    m_right = right;
+    const int unanswered = m_total - m_answered;
+    QString text;
+    if (m_kind == 0 || m_kind == 2)
+        text = QStringLiteral("小节最后一页了，您真棒!\n 总题数:%1 正确:%2 错误:%3 未答:%4")
+                   .arg(m_total)
+                   .arg(right)
+                   .arg(wrong)
+                   .arg(unanswered);
+    else if (m_kind == 1)
+        text = QStringLiteral("这是【%1】最后一章了，您真棒!\n 总题数:%2 正确:%3 错误:%4 未答:%5")
+                   .arg(m_categoryName)
+                   .arg(m_total)
+                   .arg(right)
+                   .arg(wrong)
+                   .arg(unanswered);
+    auto *dialog = new ReturnQuestionsDialog;
+    m_summary = dialog;
+    connect(dialog, &ReturnQuestionsDialog::sendReturnQuestions, this, &SingleQuestionModelFrom::receiveReturnQuestion);
+    dialog->setSummary(text, m_kind);
+    dialog->setSkinColor(m_skinColour);
+    dialog->show();
+}
+
+void SingleQuestionModelFrom::on_pushButton_up_clicked()
+{
+    const int first = m_first;
+    const int size = m_pageSize;
+    if (first <= 1) {
+        m_messageBox->setMessage(QStringLiteral("已经是第一页了."));
+        m_messageBox->show();
+        return;
+    }
+    if (first <= size)
+        loadPage(m_sectionId, 0, first);
+    else
+        loadPage(m_sectionId, first - size - 1, size);
+}
+
+void SingleQuestionModelFrom::receiveState(int, int, QString)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    const int done = db->countCategoryDoneQuestions(m_sectionId);
+    if (done == -1) {
+        qDebug() << db->lastErrorText();
+        return;
+    }
+    m_answered = done;
+    ui->progressBar_count->setValueText(QString::number(done));
+}
+
+void SingleQuestionModelFrom::receiveTimeOut()
+{
+    ++m_seconds;
+    if (m_seconds == 60) {
+        m_seconds = 0;
+        ++m_minutes;
+    }
+    if (m_minutes == 60) {
+        m_minutes = 0;
+        ++m_hours;
+    }
+    auto two = [](int value) { return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value); };
+    ui->label_time->setText(QStringLiteral("计时:%1:%2:%3").arg(two(m_hours), two(m_minutes), two(m_seconds)));
+}
+
+void SingleQuestionModelFrom::on_pushButton_config_clicked()
+{
+    if (!m_config) {
+        m_config = new QuestionConfig;
+        connect(m_config, &QuestionConfig::sendQuestionConfig, this, &SingleQuestionModelFrom::receiveQuestionConfigSlot);
+    }
+    m_config->setConfig(m_picture, m_questionColour, m_fontSize, m_pageSize, m_showAnswer);
+    m_config->show();
+}
+
+void SingleQuestionModelFrom::receiveQuestionConfigSlot(QString bkname, QString bkcolor, QString fontsize, int count,
+                                                        bool ischecked)
+{
+    m_picture = bkname;
+    m_questionColour = bkcolor;
+    m_fontSize = fontsize;
+    m_pageSize = QuestionConfig::sanePageSize(count);
+    m_showAnswer = ischecked;
+    ui->scrollArea->setStyleSheet(QStringLiteral("border:0px;background-color: rgb(%1);font: 75 %2pt \"微软雅黑\";")
+                                      .arg(m_questionColour, m_fontSize));
+    const int startRow = m_first > 0 ? m_first - 1 : 0;
+    if (ui->verticalLayout_add->count() == m_pageSize)
+        return;
+    loadPage(m_sectionId, startRow, m_pageSize);
+    setCaptions();
+}
+
+void SingleQuestionModelFrom::receiveChangeError(int, int queid, QString queText)
+{
+    auto *dialog = new FeedBaceDialog;
+    m_feedback = dialog;
+    dialog->setSkinColor(m_skinColour);
+    dialog->setFeedbackType(1);
+    dialog->setQuestion(0, queid, queText);
+    dialog->show();
+}
+
+void SingleQuestionModelFrom::receiveReturnQuestion(int model)
+{
+    emit sendQuestionsFormCloseEvent(model);
+}
+
+void SingleQuestionModelFrom::on_pushButton_return_clicked()
+{
+    emit sendQuestionsFormCloseEvent(1);
+}
+
+bool SingleQuestionModelFrom::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->label_typetext) {
+        if (event->type() == QEvent::Enter) {
+            showInterpretation();
+        } else if (event->type() == QEvent::Leave && m_interpretation) {
+            delete m_interpretation;
+            m_interpretation = nullptr;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SingleQuestionModelFrom::showInterpretation()
+{
+    delete m_interpretation;
+    m_interpretation = new InterpretationForm;
+    m_interpretation->show();
+    const QLabel *label = ui->label_typetext;
+    m_interpretation->move(label->mapToGlobal(QPoint(0, 0)) + QPoint(label->width() - 80, label->height() + 5));
+}
+
+void SingleQuestionModelFrom::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+}

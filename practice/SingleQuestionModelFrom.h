@@ -1,0 +1,139 @@
+#pragma once
+// Chapter practice: one section page by page. The header shows the section, its number of
+// questions, a ring of the questions answered so far, a running clock, "设置" (practice
+// settings) and "返回"; below, one display cell per question of the page; "上一页"/"下一页"
+// (or "上一题"/"下一题" for one question per page) turn the pages, and paging past the last
+// question opens the section summary.
+//
+// Pages are loaded by the page's own background worker; a request made while a load is under
+// way (or its cells are still being built) is dropped. When the page is destroyed during a load, the worker's request is abandoned
+// (its results never reach any page) and the worker ends on its own.
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class DataToUiThreadClass;
+class FeedBaceDialog;
+class InterpretationForm;
+class MainQuestion;
+class MyMessageBox;
+class QTimer;
+class QuestionConfig;
+class ReturnQuestionsDialog;
+class SqliteData;
+
+namespace Ui {
+class SingleQuestionModelFrom;
+}
+
+class SingleQuestionModelFrom : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SingleQuestionModelFrom(QWidget *parent = nullptr);
+    ~SingleQuestionModelFrom() override;
+
+    void setSkinColor(QString colour);
+    // Opens the section (kind: 0 chapter list, 2 continue-learning list) at its resume point:
+    // the question whose number is the number answered so far.
+    void start(SqliteData *section, int kind, QString categoryName);
+
+    // Where pages come from; tests put a slowed worker here. Null restores the plain worker.
+    using WorkerFactory = std::function<DataToUiThreadClass *()>;
+    static void setWorkerFactory(WorkerFactory factory);
+
+    // State for the hosts and tests.
+    int sectionId() const { return m_sectionId; }
+    int entryKind() const { return m_kind; }
+    int total() const { return m_total; }
+    int answered() const { return m_answered; }
+    int rightCount() const { return m_right; }
+    int pageSize() const { return m_pageSize; }
+    int firstNumber() const { return m_first; }
+    int lastNumber() const { return m_last; }
+    bool isLoading() const { return m_loading; }
+    bool showAnswerFlag() const { return m_showAnswer; }
+    QString questionColour() const { return m_questionColour; }
+    QString fontSize() const { return m_fontSize; }
+    QString pictureName() const { return m_picture; }
+    QList<QWidget *> cells() const;
+    DataToUiThreadClass *worker() const { return m_worker; }
+    ReturnQuestionsDialog *summary() const;
+    QuestionConfig *configDialog() const { return m_config; }
+    InterpretationForm *interpretation() const { return m_interpretation; }
+    MyMessageBox *messageBox() const { return m_messageBox; }
+
+signals:
+    // 1 back to the bank, 0 next section. The host deletes the page on it (later).
+    void sendQuestionsFormCloseEvent(int model);
+
+public slots:
+    void receiveTimeOut();
+    void receiveState(int id, int state, QString answer);
+    void receiveQuestionBycateIdBycount(QList<MainQuestion *> quelist, int index, int count);
+    void receiveChangeError(int titletype, int queid, QString queText);
+    void receiveReturnQuestion(int model);
+    void receiveQuestionConfigSlot(QString bkname, QString bkcolor, QString fontsize, int count, bool ischecked);
+    void on_pushButton_return_clicked();
+    void on_pushButton_up_clicked();
+    void on_pushButton_down_clicked();
+    void on_pushButton_config_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void loadPage(int sectionId, int first, int count);
+    void receiveLoadFailure(int result);
+    void buildCell(MainQuestion *question, int number, QString numberText, int type);
+    QString buttonStyle(const QString &colour) const;
+    void showInterpretation();
+    void showSummary();
+    void setCaptions();
+    void clearCells();
+    // Builds up to limit cells of the page (0: all of them).
+    void buildPendingCells(int limit);
+    void retireCells();
+    void finishPage();
+
+    struct PendingCell {
+        MainQuestion *record;
+        int number;
+    };
+
+    Ui::SingleQuestionModelFrom *ui;
+    int m_sectionId = 0;
+    int m_total = 0;
+    int m_answered = 0;
+    int m_right = 0;
+    int m_kind = 0;
+    QString m_categoryName;
+    int m_pageSize = 1;
+    QString m_questionColour;
+    QString m_fontSize;
+    QString m_picture;
+    bool m_showAnswer = true;
+    int m_first = 0;
+    int m_last = 0;
+    int m_hours = 0;
+    int m_minutes = 0;
+    int m_seconds = 0;
+    QString m_skinColour;
+    bool m_loading = false;
+    QList<PendingCell> m_pendingCells; // loaded, their cells not built yet (owned)
+    QList<QWidget *> m_retiredCells;   // the previous page's cells, hidden, deleted next
+    QTimer *m_buildTimer = nullptr;
+    QTimer *m_timer = nullptr;
+    MyMessageBox *m_messageBox = nullptr;
+    DataToUiThreadClass *m_worker = nullptr;
+    QuestionConfig *m_config = nullptr;
+    InterpretationForm *m_interpretation = nullptr;
+    QPointer<FeedBaceDialog> m_feedback;
+    QPointer<ReturnQuestionsDialog> m_summary;
+
+    static WorkerFactory s_workerFactory;
+};

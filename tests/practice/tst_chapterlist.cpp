@@ -1,0 +1,333 @@
+// The chapter list page: the first showing, the section cells with their counts and rings,
+// start (button, double click, next section) with the last flag, the painted buttons' mouse
+// handling, clearing and the refresh of every section used since the page was last shown.
+
+#include <QtTest>
+#include <QApplication>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "ClearQuestionsRecord.h"
+#include "DelegateCellModel.h"
+#include "DelegateRoundProcessBar.h"
+#include "ExamQuestionsWidget.h"
+#include "NavModel.h"
+#include "NavView.h"
+#include "PracticeFixture.h"
+#include "PublicData.h"
+#include "QuestionCellDelegate.h"
+#include "Records.h"
+#include "ShellFixtures.h"
+#include "SqliteClass.h"
+
+using namespace PracticeFixture;
+
+namespace {
+const QString kSkin = QStringLiteral("95,182,2,255");
+
+ClearQuestionsRecord *openClearDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<ClearQuestionsRecord *>(w))
+            return dialog;
+    }
+    return nullptr;
+}
+} // namespace
+
+class tst_ChapterList : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_template;
+
+    // A page shown and initialised over the bank as it stands.
+    ExamQuestionsWidget *makePage()
+    {
+        auto *page = new ExamQuestionsWidget;
+        page->setSkinColor(kSkin);
+        page->resize(855, 600);
+        page->show();
+        page->initData();
+        return page;
+    }
+    QListView *cellList(ExamQuestionsWidget *page) { return page->findChild<QListView *>(QStringLiteral("listView_cell")); }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+        m_template = m_dir.filePath(QStringLiteral("template"));
+        QString error;
+        QVERIFY2(buildTemplate(m_template, &error), qPrintable(error));
+    }
+    void init() { QCOMPARE(openCopy(m_template, m_dir.filePath(QStringLiteral("bank"))), 2); }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    void firstShowingListsTheFirstChapter()
+    {
+        QVERIFY(answer(1, "3", " B", "2026-03-04 10:20:30:000"));
+        QVERIFY(answer(2, "2", " A", "2026-03-05 08:00:00:000"));
+        QVERIFY(answer(3, "1", " C", "2026-03-01 09:00:00:000"));
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        DelegateCellModel *sections = page->sectionModel();
+        QCOMPARE(sections->getCount(), 3);
+        QCOMPARE(page->chapterName(), QStringLiteral("第一章"));
+        const SqliteData *paging = sections->getItem(0);
+        QCOMPARE(paging->text[1], QStringLiteral("第一节 分页"));
+        QCOMPARE(paging->text[2], QStringLiteral("12"));
+        QCOMPARE(paging->text[3], QStringLiteral("1"));
+        QCOMPARE(paging->text[4], QStringLiteral("3"));
+        QCOMPARE(paging->time, QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+        QCOMPARE(QuestionCellDelegate::timeText(paging->time), QStringLiteral("2026-03-05 08:00:00 周四"));
+        QCOMPARE(sections->getItem(1)->text[2], QStringLiteral("10"));
+        QCOMPARE(sections->getItem(2)->text[2], QStringLiteral("0"));
+        QVERIFY(!sections->getItem(2)->time.isValid());
+        QCOMPARE(QuestionCellDelegate::timeText(sections->getItem(2)->time), QString());
+        QVERIFY(!sections->getItem(3));
+        QCOMPARE(DelegateCellModel::recordAt(sections->index(0)), paging);
+        QVERIFY(!sections->index(0).data(Qt::DisplayRole).isValid());
+        // The tree shows row 1 as current.
+        auto *tree = page->findChild<NavView *>(QStringLiteral("listView"));
+        QCOMPARE(tree->currentIndex().row(), 1);
+
+        // Another chapter from the tree replaces the sections.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(page->navModel()->index(5)).center());
+        QCOMPARE(page->chapterName(), QStringLiteral("第三章"));
+        QCOMPARE(sections->getCount(), 2);
+        // A top-level row folds its group and leaves the sections alone.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(page->navModel()->index(0)).center());
+        QCOMPARE(page->navModel()->rowCount(), 4);
+        QCOMPARE(sections->getCount(), 2);
+    }
+
+    void firstShowingOfShortTrees_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("treeRows");
+        QTest::newRow("one row") << "delete from tCate where cateId != 7" << 1;
+        QTest::newRow("row 1 is a top-level chapter") << "delete from tCate where faId = 1" << 4;
+        QTest::newRow("empty") << "delete from tCate" << 0;
+    }
+    void firstShowingOfShortTrees()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, treeRows);
+        QVERIFY(exec(statement));
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QCOMPARE(page->navModel()->rowCount(), treeRows);
+        QCOMPARE(page->sectionModel()->getCount(), 0);
+        page->initData(); // later showings change nothing either
+        QCOMPARE(page->sectionModel()->getCount(), 0);
+    }
+
+    void startSendsTheLastFlag_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("last");
+        QTest::newRow("first") << 0 << 0;
+        QTest::newRow("middle") << 1 << 0;
+        QTest::newRow("last") << 2 << 1;
+    }
+    void startSendsTheLastFlag()
+    {
+        QFETCH(int, row);
+        QFETCH(int, last);
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
+        page->receiveStartLearn(page->sectionModel()->index(row));
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).value<SqliteData *>(), page->sectionModel()->getItem(row));
+        QCOMPARE(opened.at(0).at(1).toInt(), last);
+        QCOMPARE(opened.at(0).at(2).toString(), QStringLiteral("第一章"));
+        QCOMPARE(page->getOpenedRow(), row);
+    }
+
+    void oneSectionListIsLast()
+    {
+        QVERIFY(exec(QStringLiteral("delete from tCate where cateId = 11")));
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        page->indexTreeWidget(Chapter3, QStringLiteral("第三章"));
+        QCOMPARE(page->sectionModel()->getCount(), 1);
+        QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
+        page->on_listView_cell_doubleClicked(page->sectionModel()->index(0));
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(1).toInt(), 1);
+    }
+
+    void nextSectionByRow()
+    {
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
+        page->openRow(1);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).value<SqliteData *>()->text[1], QStringLiteral("第二节 混合"));
+        QCOMPARE(page->getOpenedRow(), 1);
+        page->openRow(2);
+        QCOMPARE(opened.at(1).at(1).toInt(), 1);
+        // Beyond the last row: logged, nothing opened, the opened row stays.
+        QTest::ignoreMessage(QtDebugMsg, "下一节：index: 3 错误");
+        page->openRow(3);
+        QCOMPARE(opened.count(), 2);
+        QCOMPARE(page->getOpenedRow(), 2);
+    }
+
+    void paintedButtons()
+    {
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QVERIFY(QTest::qWaitForWindowExposed(page.data()));
+        QListView *list = cellList(page.data());
+        QuestionCellDelegate *delegate = page->cellDelegate();
+        QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
+        const QRect cell = list->visualRect(page->sectionModel()->index(1));
+        QCOMPARE(cell.height(), 60);
+        const QPoint start = delegate->buttonRect(cell, 0).center();
+        const QPoint clear = delegate->buttonRect(cell, 1).center();
+
+        // Press inside, release outside: nothing.
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(20, 20));
+        QCOMPARE(opened.count(), 0);
+        // Released inside the start button: opened, row 1.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, start);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).value<SqliteData *>()->text[1], QStringLiteral("第二节 混合"));
+        // A double click outside the buttons starts as well.
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(40, 30));
+        QCOMPARE(opened.count(), 2);
+
+        // The pointer over a button: the hand cursor, which goes when the pointer leaves.
+        QMouseEvent move(QEvent::MouseMove, clear, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+        QMouseEvent away(QEvent::MouseMove, cell.topLeft() + QPoint(40, 30), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &away);
+        QVERIFY(!QApplication::overrideCursor());
+        QApplication::sendEvent(list->viewport(), &move);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(list->viewport(), &leave);
+        QVERIFY(!QApplication::overrideCursor());
+
+        // The clear button opens the clearing dialog for that section.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, clear);
+        ClearQuestionsRecord *dialog = openClearDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->cateId(), int(SectionMixed));
+        QVERIFY(dialog->isModal());
+        dialog->close();
+        QTRY_VERIFY(!openClearDialog());
+    }
+
+    void clearRefreshesTheCell()
+    {
+        QVERIFY(answer(13, "3", " A"));
+        QVERIFY(answer(14, "2", " B"));
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QCOMPARE(page->sectionModel()->getItem(1)->text[4], QStringLiteral("2"));
+        page->receivedeleteData(page->sectionModel()->index(1));
+        ClearQuestionsRecord *dialog = openClearDialog();
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save")), Qt::LeftButton);
+        QTRY_VERIFY(!openClearDialog());
+        QCOMPARE(page->sectionModel()->getItem(1)->text[4], QStringLiteral("0"));
+        QCOMPARE(page->sectionModel()->getItem(1)->text[3], QStringLiteral("0"));
+        QVERIFY(!page->sectionModel()->getItem(1)->time.isValid());
+        QCOMPARE(cellList(page.data())->currentIndex().row(), 1);
+    }
+
+    void returnRefreshesEverySectionUsed()
+    {
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        // Practice of row 0, then "next section" twice: rows 1 and 2.
+        page->receiveStartLearn(page->sectionModel()->index(0));
+        QVERIFY(answer(1, "3", " B"));
+        page->openRow(1);
+        QVERIFY(answer(13, "2", " C"));
+        QVERIFY(answer(16, "3", " A C D"));
+        page->openRow(2);
+        // Untouched by practice, but changed behind the page's back: not re-read.
+        QVERIFY(answer(23, "3", " A"));
+        page->initData();
+        QCOMPARE(page->sectionModel()->getItem(0)->text[4], QStringLiteral("1"));
+        QCOMPARE(page->sectionModel()->getItem(0)->text[3], QStringLiteral("1"));
+        QCOMPARE(page->sectionModel()->getItem(1)->text[4], QStringLiteral("2"));
+        QCOMPARE(page->sectionModel()->getItem(1)->text[3], QStringLiteral("1"));
+        // The cell whose start button was used is the current one.
+        QCOMPARE(cellList(page.data())->currentIndex().row(), 0);
+        // A refresh of a section that vanished keeps its old record.
+        QVERIFY(exec(QStringLiteral("delete from tCate where cateId = 3")));
+        page->sectionModel()->updateItem(0);
+        QCOMPARE(page->sectionModel()->getItem(0)->text[1], QStringLiteral("第一节 分页"));
+        page->sectionModel()->updateItem(7); // out of range: nothing
+    }
+
+    void skinColours()
+    {
+        PublicData::getPublicData()->lightColor = QStringLiteral("254,242,245,255");
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        page->setSkinColor(QStringLiteral("255,127,167,255"));
+        QCOMPARE(page->cellDelegate()->ringColor(), QColor(255, 127, 167));
+        QCOMPARE(page->cellDelegate()->lineColor(), QColor(254, 242, 245));
+        QVERIFY(page->findChild<NavView *>(QStringLiteral("listView"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("rgb(254,242,245,255)")));
+        PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+    }
+
+    void ringSpan_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("maximum");
+        QTest::addColumn<int>("span");
+        QTest::newRow("nothing answered") << "0" << "12" << 0;
+        QTest::newRow("quarter") << "3" << "12" << -1440;
+        QTest::newRow("all") << "12" << "12" << -5760;
+        QTest::newRow("total 0") << "0" << "0" << 0;
+        QTest::newRow("total 0, a stray value") << "5" << "0" << 0;
+        QTest::newRow("not a number") << "x" << "abc" << 0;
+    }
+    void ringSpan()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, maximum);
+        QFETCH(int, span);
+        DelegateRoundProcessBar ring;
+        ring.setGeometry(QRect(10, 2, 56, 57), value, maximum);
+        QCOMPARE(ring.spanAngle(), span);
+        QCOMPARE(ring.radius(), 28);
+        QCOMPARE(ring.centre(), QPoint(37, 30));
+    }
+
+    void ringsArePainted()
+    {
+        for (int q = 1; q <= 6; ++q)
+            QVERIFY(answer(q, q <= 3 ? "3" : "2", " B"));
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QVERIFY(QTest::qWaitForWindowExposed(page.data()));
+        QListView *list = cellList(page.data());
+        const QImage image = list->viewport()->grab().toImage();
+        const QColor skin(95, 182, 2);
+        auto sectorPixel = [&](int row, int ring) {
+            const QRect r = QuestionCellDelegate::ringRect(list->visualRect(page->sectionModel()->index(row)), ring);
+            DelegateRoundProcessBar bar;
+            bar.setGeometry(r, QStringLiteral("0"), QStringLiteral("1"));
+            // Just right of twelve o'clock, between the inner disc and the sector's edge.
+            return image.pixelColor(bar.centre() + QPoint(2, -int(0.6 * bar.radius())));
+        };
+        // 6 of 12 answered, 3 right: both sectors start at twelve o'clock in the ring colour.
+        QCOMPARE(sectorPixel(0, 0).rgb(), skin.rgb());
+        QCOMPARE(sectorPixel(0, 1).rgb(), skin.rgb());
+        // Nothing answered and a total of 0: grey, no sector.
+        QVERIFY(sectorPixel(1, 0).rgb() != skin.rgb());
+        QVERIFY(sectorPixel(2, 0).rgb() != skin.rgb());
+        QVERIFY(sectorPixel(2, 1).rgb() != skin.rgb());
+    }
+};
+
+QTEST_MAIN(tst_ChapterList)
+#include "tst_chapterlist.moc"

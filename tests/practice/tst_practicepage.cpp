@@ -1,0 +1,648 @@
+// Chapter practice: the resume point, paging backwards and forwards, the section summary with
+// its counts and choices, the cells per question type, answers moving the ring, the settings
+// (read from Config.ini and changed in the dialog), the clock, the type explanation, and a
+// stress run that leaves pages in the middle of a slowed load.
+
+#include <QtTest>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <atomic>
+
+#include "B1CellForm.h"
+#include "BLANKCellForm.h"
+#include "CRoundProcessBar.h"
+#include "DataToUiThreadClass.h"
+#include "DelegateCellModel.h"
+#include "ExamQuestionsWidget.h"
+#include "FeedBaceDialog.h"
+#include "InterpretationForm.h"
+#include "MyMessageBox.h"
+#include "PracticeFixture.h"
+#include "PublicData.h"
+#include "QuestionCellForm.h"
+#include "QuestionConfig.h"
+#include "QuestionsMainUI.h"
+#include "Records.h"
+#include "ReturnQuestionsDialog.h"
+#include "SIMPLE_CASE_EXPLAINECellForm.h"
+#include "ShellFixtures.h"
+#include "SingleQuestionModelFrom.h"
+#include "SqliteClass.h"
+#include "TestSupport.h"
+#include "YNCellForm.h"
+
+using namespace PracticeFixture;
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const QString kSkin = QStringLiteral("95,182,2,255");
+
+// A worker whose every run first waits a while: the page's loads are slow on purpose.
+class SlowWorker : public DataToUiThreadClass
+{
+public:
+    static std::atomic<int> alive;
+    static std::atomic<int> running;
+    static std::atomic<int> delayMs;
+    SlowWorker() { ++alive; }
+    ~SlowWorker() override
+    {
+        abandon();
+        wait();
+        --alive;
+    }
+
+protected:
+    void run() override
+    {
+        ++running;
+        QThread::msleep(delayMs.load());
+        DataToUiThreadClass::run();
+        --running;
+    }
+};
+std::atomic<int> SlowWorker::alive{0};
+std::atomic<int> SlowWorker::running{0};
+std::atomic<int> SlowWorker::delayMs{150};
+
+SqliteData *sectionRecord(int section)
+{
+    SqliteData *record = nullptr;
+    SqliteClass::getSqliteClass()->getCategoryStatistics(record, section);
+    return record;
+}
+
+QList<int> questionIds(SingleQuestionModelFrom *page)
+{
+    QList<int> ids;
+    for (QWidget *cell : page->cells()) {
+        if (auto *choice = qobject_cast<QuestionCellForm *>(cell))
+            ids << choice->questionId();
+    }
+    return ids;
+}
+
+ReturnQuestionsDialog *openSummary()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<ReturnQuestionsDialog *>(w)) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+class tst_PracticePage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_template;
+    QScopedPointer<ProgramFolder> m_program;
+
+    void writeSettings(const QMap<QString, QString> &values) { QVERIFY(m_program->writeConfig(values)); }
+
+    // A page over a section, started and loaded.
+    SingleQuestionModelFrom *startPage(int section, int kind = 0, const QString &name = QStringLiteral("第一章"))
+    {
+        auto *page = new SingleQuestionModelFrom;
+        page->setSkinColor(kSkin);
+        page->resize(800, 600);
+        page->show();
+        QScopedPointer<SqliteData> record(sectionRecord(section));
+        page->start(record.data(), kind, name);
+        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 5000))
+            qWarning("the page did not load");
+        return page;
+    }
+    void turn(SingleQuestionModelFrom *page, QChar action)
+    {
+        if (action == QLatin1Char('n'))
+            page->on_pushButton_down_clicked();
+        else
+            page->on_pushButton_up_clicked();
+        QVERIFY(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000));
+    }
+    QString label(QWidget *page, const char *name) { return page->findChild<QLabel *>(name)->text(); }
+    QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(name); }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+        m_template = m_dir.filePath(QStringLiteral("template"));
+        QString error;
+        QVERIFY2(buildTemplate(m_template, &error), qPrintable(error));
+    }
+    void init()
+    {
+        m_program.reset(new ProgramFolder);
+        QCOMPARE(openCopy(m_template, m_program->path(QStringLiteral("data"))), 2);
+        writeSettings({{"QuestionCell/questionCellCount", "5"}});
+    }
+    void cleanup()
+    {
+        SingleQuestionModelFrom::setWorkerFactory(nullptr);
+        ShellFixtures::cleanUp();
+        QTRY_COMPARE(SlowWorker::alive.load(), 0);
+        m_program.reset();
+    }
+
+    void paging_data()
+    {
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<QString>("actions");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<bool>("firstPageMessage");
+        QTest::newRow("first page") << 0 << "" << 1 << 5 << false;
+        QTest::newRow("next") << 0 << "n" << 6 << 10 << false;
+        QTest::newRow("next, next: the last two") << 0 << "nn" << 11 << 12 << false;
+        QTest::newRow("next, next, previous") << 0 << "nnp" << 6 << 10 << false;
+        QTest::newRow("previous on the first page") << 0 << "p" << 1 << 5 << true;
+        QTest::newRow("resume at 5, previous: 1 to 5") << 5 << "p" << 1 << 5 << false;
+        QTest::newRow("resume at 3, previous: 1 to 3") << 3 << "p" << 1 << 3 << false;
+        QTest::newRow("resume at 3") << 3 << "" << 3 << 7 << false;
+        QTest::newRow("fully answered: the last alone") << 12 << "" << 12 << 12 << false;
+    }
+    void paging()
+    {
+        QFETCH(int, answered);
+        QFETCH(QString, actions);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(bool, firstPageMessage);
+        for (int q = 1; q <= answered; ++q)
+            QVERIFY(answer(q, "3", " B"));
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QCOMPARE(page->pageSize(), 5);
+        QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一页"));
+        QCOMPARE(button(page.data(), "pushButton_up")->text(), QStringLiteral("上一页"));
+        for (const QChar action : actions)
+            turn(page.data(), action);
+        QCOMPARE(page->firstNumber(), first);
+        QCOMPARE(page->lastNumber(), last);
+        QCOMPARE(page->cells().size(), last - first + 1);
+        QList<int> ids;
+        for (int q = first; q <= last; ++q)
+            ids << q;
+        QCOMPARE(questionIds(page.data()), ids);
+        QCOMPARE(page->messageBox()->isVisible(), firstPageMessage);
+        if (firstPageMessage)
+            QCOMPARE(page->messageBox()->findChild<QLabel *>("label_message")->text(), QStringLiteral("已经是第一页了."));
+        QVERIFY(!openSummary());
+    }
+
+    void longPageInTwoSteps()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "12"}});
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QCOMPARE(page->cells().size(), 12);
+        QList<QPointer<QWidget>> old;
+        for (QWidget *cell : page->cells())
+            old << cell;
+        // A page arrives as the worker delivers it: the first screen is built at once.
+        QList<MainQuestion *> records;
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        auto catcher = connect(db, &SqliteClass::sendQuestionBycateIdBycount, this,
+                               [&records](QList<MainQuestion *> list, int, int) { records = list; });
+        QCOMPARE(db->loadCategoryPage(SectionPaging, 2, 12), 0);
+        QCOMPARE(records.size(), 10);
+        page->receiveQuestionBycateIdBycount(records, 2, 12);
+        QCOMPARE(page->cells().size(), 5);
+        QCOMPARE(questionIds(page.data()), QList<int>({3, 4, 5, 6, 7}));
+        QCOMPARE(page->firstNumber(), 3);
+        QVERIFY(page->isLoading());
+        for (const QPointer<QWidget> &cell : old)
+            QVERIFY(cell && cell->isHidden());
+        // Meanwhile paging is dropped.
+        page->on_pushButton_up_clicked();
+        QCOMPARE(page->firstNumber(), 3);
+        // The next turn: the old cells go, the rest is built.
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(page->cells().size(), 10);
+        QCOMPARE(page->lastNumber(), 12);
+        for (const QPointer<QWidget> &cell : old)
+            QVERIFY(!cell);
+        QCOMPARE(questionIds(page.data()).last(), 12);
+        // Leaving with cells still to build frees their records (the sanitizer build checks).
+        QCOMPARE(db->loadCategoryPage(SectionPaging, 0, 12), 0);
+        disconnect(catcher);
+        QCOMPARE(records.size(), 12);
+        page->receiveQuestionBycateIdBycount(records, 0, 12);
+        QVERIFY(page->isLoading());
+        page.reset();
+    }
+
+    void lastPageSummary()
+    {
+        QVERIFY(answer(1, "3", " B"));
+        QVERIFY(answer(2, "2", " A"));
+        QVERIFY(answer(3, "1", " C")); // recorded without a judgement: neither right nor wrong
+        QVERIFY(answer(4, "3", " B"));
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QCOMPARE(page->entryKind(), 0);
+        QCOMPARE(page->answered(), 4);
+        QCOMPARE(page->firstNumber(), 4);
+        turn(page.data(), 'n');
+        QCOMPARE(page->firstNumber(), 9);
+        QCOMPARE(page->lastNumber(), 12);
+        page->on_pushButton_down_clicked();
+        ReturnQuestionsDialog *summary = openSummary();
+        QVERIFY(summary);
+        QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
+                 QStringLiteral("小节最后一页了，您真棒!\n 总题数:12 正确:2 错误:1 未答:8"));
+        QCOMPARE(button(summary, "pushButton_next")->text(), QStringLiteral("下一节"));
+        QCOMPARE(summary->windowTitle(), QStringLiteral("提示"));
+        QVERIFY(summary->isModal());
+        QCOMPARE(page->rightCount(), 2);
+        // The cross only closes; the page stays and the next click opens a new summary.
+        QSignalSpy closing(page.data(), &SingleQuestionModelFrom::sendQuestionsFormCloseEvent);
+        QPointer<ReturnQuestionsDialog> first = summary;
+        button(summary, "pushButton_exit")->click();
+        QTRY_VERIFY(!first);
+        QCOMPARE(closing.count(), 0);
+        QCOMPARE(page->lastNumber(), 12);
+        page->on_pushButton_down_clicked();
+        summary = openSummary();
+        QVERIFY(summary);
+        // "下一节" asks for the next section.
+        QPointer<ReturnQuestionsDialog> second = summary;
+        button(summary, "pushButton_next")->click();
+        QCOMPARE(closing.count(), 1);
+        QCOMPARE(closing.at(0).at(0).toInt(), 0);
+        QTRY_VERIFY(!second);
+        // "返回题库" goes back.
+        page->on_pushButton_down_clicked();
+        QPointer<ReturnQuestionsDialog> third = openSummary();
+        button(third, "pushButton_returnquestions")->click();
+        QCOMPARE(closing.count(), 2);
+        QCOMPARE(closing.at(1).at(0).toInt(), 1);
+        QTRY_VERIFY(!third);
+    }
+
+    void summaryDragsWithTheLeftButtonOnly()
+    {
+        auto *summary = new ReturnQuestionsDialog;
+        QPointer<ReturnQuestionsDialog> guard(summary);
+        summary->setSummary(QStringLiteral("x"), 0);
+        summary->show();
+        summary->move(100, 100);
+        const QPoint start = summary->pos();
+        auto drag = [&](Qt::MouseButton button) {
+            QTest::mousePress(summary, button, {}, QPoint(300, 40));
+            QMouseEvent move(QEvent::MouseMove, QPoint(340, 90), summary->mapToGlobal(QPoint(340, 90)), Qt::NoButton,
+                             button, Qt::NoModifier);
+            QApplication::sendEvent(summary, &move);
+            QTest::mouseRelease(summary, button, {}, QPoint(340, 90));
+        };
+        drag(Qt::RightButton);
+        QCOMPARE(summary->pos(), start);
+        drag(Qt::LeftButton);
+        QCOMPARE(summary->pos(), start + QPoint(40, 50));
+        summary->close();
+        QTRY_VERIFY(!guard);
+    }
+
+    void explanationHidesWhenLeft()
+    {
+        InterpretationForm popup;
+        popup.show();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&popup, &leave);
+        QVERIFY(!popup.isVisible());
+    }
+
+    void lastSectionOfItsParent()
+    {
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionEmpty, 0, QStringLiteral("第一章")));
+        QCOMPARE(page->entryKind(), 1);
+        QCOMPARE(page->cells().size(), 0);
+        QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一页"));
+        QSignalSpy closing(page.data(), &SingleQuestionModelFrom::sendQuestionsFormCloseEvent);
+        page->on_pushButton_down_clicked();
+        QPointer<ReturnQuestionsDialog> summary = openSummary();
+        QVERIFY(summary);
+        QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
+                 QStringLiteral("这是【第一章】最后一章了，您真棒!\n 总题数:0 正确:0 错误:0 未答:0"));
+        QCOMPARE(button(summary, "pushButton_next")->text(), QStringLiteral("取消"));
+        button(summary, "pushButton_next")->click();
+        QTRY_VERIFY(!summary);
+        QCOMPARE(closing.count(), 0);
+    }
+
+    void entryKinds_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("ordinary") << int(SectionPaging) << 0 << 0;
+        QTest::newRow("from the last row of the list") << int(SectionMixed) << 1 << 0;
+        QTest::newRow("continue-learning") << int(SectionMixed) << 2 << 2;
+        QTest::newRow("continue-learning, last") << int(Section5) << 2 << 1;
+        QTest::newRow("last") << int(Section5) << 0 << 1;
+    }
+    void entryKinds()
+    {
+        QFETCH(int, section);
+        QFETCH(int, given);
+        QFETCH(int, kind);
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(section, given));
+        QCOMPARE(page->entryKind(), kind);
+    }
+
+    void summaryOfContinueLearning()
+    {
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(Section4, 2));
+        QCOMPARE(page->entryKind(), 2);
+        page->on_pushButton_down_clicked();
+        QPointer<ReturnQuestionsDialog> summary = openSummary();
+        QVERIFY(summary);
+        QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
+                 QStringLiteral("小节最后一页了，您真棒!\n 总题数:3 正确:0 错误:0 未答:3"));
+        QCOMPARE(button(summary, "pushButton_next")->text(), QStringLiteral("下一节"));
+        summary->close();
+    }
+
+    void cellsPerQuestionType()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "10"}});
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionMixed));
+        const QList<QWidget *> cells = page->cells();
+        QStringList classes;
+        for (QWidget *cell : cells)
+            classes << QString::fromLatin1(cell->metaObject()->className());
+        QCOMPARE(classes, QStringList({"QuestionCellForm", "QuestionCellForm", "QuestionCellForm", "QuestionCellForm",
+                                       "B1CellForm", "B1CellForm", "BLANKCellForm", "YNCellForm",
+                                       "SIMPLE_CASE_EXPLAINECellForm"}));
+        // The question of a type without a cell uses up its number.
+        QCOMPARE(page->firstNumber(), 1);
+        QCOMPARE(page->lastNumber(), 10);
+        QCOMPARE(questionIds(page.data()), QList<int>({13, 14, 15, 16}));
+        for (QWidget *cell : cells)
+            QCOMPARE(cell->parentWidget(), page->findChild<QWidget *>("scrollAreaWidgetContents"));
+
+        // An answer moves the ring; the count comes from the bank.
+        auto *ring = page->findChild<CRoundProcessBar *>("progressBar_count");
+        QCOMPARE(page->answered(), 0);
+        qobject_cast<QuestionCellForm *>(cells.at(0))->receiveclicked(0);
+        QCOMPARE(page->answered(), 1);
+        QCOMPARE(scalar("select userStatus from tQue where queId = 13").toString(), QStringLiteral("3"));
+        qobject_cast<QuestionCellForm *>(cells.at(1))->receiveclicked(2);
+        QCOMPARE(page->answered(), 2);
+        QVERIFY(ring);
+        // The section's figures at the top.
+        QCOMPARE(label(page.data(), "label_title"), QStringLiteral("第二节 混合"));
+        QCOMPARE(label(page.data(), "label_tatol"), QStringLiteral("总题数:<font color=\"#00aaff\">10</font>"));
+    }
+
+    void errorReportOpensTheDialog()
+    {
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        page->receiveChangeError(0, 3, QStringLiteral("单选3"));
+        FeedBaceDialog *report = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<FeedBaceDialog *>(w))
+                report = d;
+        }
+        QVERIFY(report && report->isVisible());
+        report->close();
+    }
+
+    void settingsFromConfig_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<bool>("showAnswer");
+        QTest::addColumn<QString>("down");
+        QTest::newRow("missing: one, on") << "" << "" << 1 << true << "下一题";
+        QTest::newRow("0 counts as 1") << "0" << "2" << 1 << true << "下一题";
+        QTest::newRow("not a number") << "abc" << "2" << 1 << true << "下一题";
+        QTest::newRow("IsChecked 1 is off") << "2" << "1" << 2 << false << "下一页";
+        QTest::newRow("above the range") << "5000" << "x" << 100 << true << "下一页";
+    }
+    void settingsFromConfig()
+    {
+        QFETCH(QString, count);
+        QFETCH(QString, checked);
+        QFETCH(int, pageSize);
+        QFETCH(bool, showAnswer);
+        QFETCH(QString, down);
+        QMap<QString, QString> values;
+        if (!count.isEmpty())
+            values.insert("QuestionCell/questionCellCount", count);
+        if (!checked.isEmpty())
+            values.insert("QuestionCell/IsChecked", checked);
+        values.insert("QuestionCell/SkinColor", kSkin);
+        writeSettings(values);
+        SingleQuestionModelFrom page;
+        QCOMPARE(page.pageSize(), pageSize);
+        QCOMPARE(page.showAnswerFlag(), showAnswer);
+        QCOMPARE(button(&page, "pushButton_down")->text(), down);
+        // Defaults of the look.
+        QCOMPARE(page.questionColour(), QStringLiteral("255,255,255,255"));
+        QCOMPARE(page.fontSize(), QStringLiteral("12"));
+        QCOMPARE(page.pictureName(), QStringLiteral("bg2.png"));
+        QCOMPARE(page.findChild<QScrollArea *>("scrollArea")->styleSheet(),
+                 QStringLiteral("border:0px;background-color: rgb(255,255,255,255);font: 75 12pt \"微软雅黑\";"));
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:00:00"));
+    }
+
+    void answerDisplayFlagReachesTheCells()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "10"}, {"QuestionCell/IsChecked", "1"}});
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionMixed));
+        auto *choice = qobject_cast<QuestionCellForm *>(page->cells().at(0));
+        choice->receiveclicked(1); // wrong, and the answer area stays closed
+        QVERIFY(choice->findChild<QWidget *>("widget_answer")->isHidden());
+        writeSettings({{"QuestionCell/questionCellCount", "10"}});
+        QScopedPointer<SingleQuestionModelFrom> other(startPage(SectionPaging));
+        QVERIFY(other->showAnswerFlag());
+        auto *second = qobject_cast<QuestionCellForm *>(other->cells().at(0));
+        second->receiveclicked(1);
+        QVERIFY(!second->findChild<QWidget *>("widget_answer")->isHidden());
+    }
+
+    void newSettingsRestyleOrReload()
+    {
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        turn(page.data(), 'n'); // 6 to 10
+        const QList<QWidget *> before = page->cells();
+        // The same page size: colour and font at once, no reload.
+        page->receiveQuestionConfigSlot(QStringLiteral("bg8.png"), QStringLiteral("48,48,48,255"), QStringLiteral("14"), 5,
+                                        false);
+        QCOMPARE(page->cells(), before);
+        QVERIFY(!page->isLoading());
+        QCOMPARE(page->findChild<QScrollArea *>("scrollArea")->styleSheet(),
+                 QStringLiteral("border:0px;background-color: rgb(48,48,48,255);font: 75 14pt \"微软雅黑\";"));
+        QCOMPARE(page->pictureName(), QStringLiteral("bg8.png"));
+        QVERIFY(!page->showAnswerFlag());
+        // Another size: the page is rebuilt from its first question, the captions follow.
+        page->receiveQuestionConfigSlot(QStringLiteral("bg8.png"), QStringLiteral("48,48,48,255"), QStringLiteral("14"), 1,
+                                        true);
+        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QCOMPARE(page->firstNumber(), 6);
+        QCOMPARE(page->lastNumber(), 6);
+        QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一题"));
+        QCOMPARE(button(page.data(), "pushButton_up")->text(), QStringLiteral("上一题"));
+        // Through the dialog: filled with the page's settings, "确  定" hands them over.
+        button(page.data(), "pushButton_config")->click();
+        QuestionConfig *dialog = page->configDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        auto *field = dialog->findChild<QLineEdit *>("lineEdit");
+        QCOMPARE(field->text(), QStringLiteral("1"));
+        field->setText(QStringLiteral("4"));
+        button(dialog, "pushButton_saveConfig")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QCOMPARE(page->pageSize(), 4);
+        QCOMPARE(page->firstNumber(), 6);
+        QCOMPARE(page->lastNumber(), 9);
+        QCOMPARE(m_program->config("QuestionCell/questionCellCount"), QStringLiteral("4"));
+        // The dialog is kept and shown again.
+        button(page.data(), "pushButton_config")->click();
+        QCOMPARE(page->configDialog(), dialog);
+        dialog->close();
+    }
+
+    void clock()
+    {
+        SingleQuestionModelFrom page;
+        for (int i = 0; i < 59; ++i)
+            page.receiveTimeOut();
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:00:59"));
+        page.receiveTimeOut();
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:01:00"));
+        for (int i = 60; i < 3600; ++i)
+            page.receiveTimeOut();
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:01:00:00"));
+        for (int i = 0; i < 60; ++i)
+            page.receiveTimeOut();
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:01:01:00"));
+        for (int i = 0; i < 10 * 3600; ++i)
+            page.receiveTimeOut();
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:11:01:00"));
+    }
+
+    void typeExplanation()
+    {
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        auto *label = page->findChild<QLabel *>("label_typetext");
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(label, &enter);
+        InterpretationForm *popup = page->interpretation();
+        QVERIFY(popup && popup->isVisible());
+        QCOMPARE(popup->size(), QSize(580, 340));
+        QCOMPARE(popup->pos(), label->mapToGlobal(QPoint(0, 0)) + QPoint(label->width() - 80, label->height() + 5));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(label, &leave);
+        QVERIFY(!page->interpretation());
+        QVERIFY(!label->styleSheet().isEmpty());
+        QVERIFY(label->styleSheet().contains(kSkin));
+    }
+
+    void startThroughTheHost()
+    {
+        for (int q = 1; q <= 7; ++q)
+            QVERIFY(answer(q, "3", " B"));
+        QuestionsMainUI host;
+        host.initModulePages();
+        host.setSkinColor(QStringLiteral("blue"), kSkin);
+        host.resize(900, 600);
+        host.show();
+        ExamQuestionsWidget *list = host.chapterList();
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->sectionModel()->getCount(), 3);
+        list->receiveStartLearn(list->sectionModel()->index(0));
+        SingleQuestionModelFrom *page = host.practicePage();
+        QVERIFY(page);
+        QVERIFY(!list->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        // The resume point: the question numbered as many as were answered.
+        QCOMPARE(page->firstNumber(), 7);
+        QCOMPARE(page->lastNumber(), 11);
+        // Practice, next section through the summary, practice there, back to the list.
+        qobject_cast<QuestionCellForm *>(page->cells().at(1))->receiveclicked(1); // q8 right
+        turn(page, 'n');
+        page->on_pushButton_down_clicked();
+        QPointer<ReturnQuestionsDialog> summary = openSummary();
+        button(summary, "pushButton_next")->click();
+        QTRY_VERIFY(!summary);
+        SingleQuestionModelFrom *next = host.practicePage();
+        QVERIFY(next && next != page);
+        QCOMPARE(next->sectionId(), int(SectionMixed));
+        QVERIFY(QTest::qWaitFor([&] { return !next->isLoading(); }, 5000));
+        qobject_cast<QuestionCellForm *>(next->cells().at(0))->receiveclicked(1); // q13 wrong
+        button(next, "pushButton_return")->click();
+        QVERIFY(list->isVisible());
+        QTRY_VERIFY(!host.practicePage());
+        // Both sections practised show their new figures.
+        QCOMPARE(list->sectionModel()->getItem(0)->text[4], QStringLiteral("8"));
+        QCOMPARE(list->sectionModel()->getItem(0)->text[3], QStringLiteral("8"));
+        QCOMPARE(list->sectionModel()->getItem(1)->text[4], QStringLiteral("1"));
+        QCOMPARE(list->sectionModel()->getItem(1)->text[3], QStringLiteral("0"));
+    }
+
+    void stressLeaveDuringSlowLoads()
+    {
+        TestSupport::WarningTrap trap(TestSupport::threadWarningFragments());
+        SingleQuestionModelFrom::setWorkerFactory([] { return new SlowWorker; });
+        QuestionsMainUI host;
+        host.initModulePages();
+        host.setSkinColor(QStringLiteral("blue"), kSkin);
+        host.show();
+        ExamQuestionsWidget *list = host.chapterList();
+        for (int round = 0; round < 6; ++round) {
+            SlowWorker::delayMs = 40 + 30 * (round % 3);
+            // Start the paging section and go back while its page is still loading.
+            list->receiveStartLearn(list->sectionModel()->index(0));
+            QPointer<SingleQuestionModelFrom> left = host.practicePage();
+            QVERIFY(left && left->isLoading());
+            if (round % 2)
+                QTest::qWait(10 * round);
+            button(left, "pushButton_return")->click();
+            QVERIFY(list->isVisible());
+            // Then the mixed section: only its questions appear.
+            list->receiveStartLearn(list->sectionModel()->index(1));
+            SingleQuestionModelFrom *page = host.practicePage();
+            QVERIFY(page && page != left);
+            QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+            QTRY_VERIFY(!left);
+            QTest::qWait(SlowWorker::delayMs + 20); // the abandoned load ends meanwhile
+            QCOMPARE(page->sectionId(), int(SectionMixed));
+            QCOMPARE(page->firstNumber(), 1);
+            QCOMPARE(page->lastNumber(), 5);
+            QCOMPARE(questionIds(page), QList<int>({13, 14, 15, 16}));
+            button(page, "pushButton_return")->click();
+        }
+        QTRY_COMPARE(SlowWorker::alive.load(), 0);
+        QVERIFY2(trap.caught().isEmpty(), qPrintable(trap.caught().join('\n')));
+    }
+
+    void destroyedWhileLoading()
+    {
+        SingleQuestionModelFrom::setWorkerFactory([] { return new SlowWorker; });
+        SlowWorker::delayMs = 200;
+        auto *page = new SingleQuestionModelFrom;
+        QScopedPointer<SqliteData> record(sectionRecord(SectionPaging));
+        page->start(record.data(), 0, QStringLiteral("第一章"));
+        QVERIFY(page->isLoading());
+        QTRY_COMPARE(SlowWorker::running.load(), 1);
+        delete page; // does not wait for the query: the worker is still in it afterwards
+        QCOMPARE(SlowWorker::running.load(), 1);
+        QCOMPARE(SlowWorker::alive.load(), 1);
+        QTRY_COMPARE(SlowWorker::alive.load(), 0);
+        QCOMPARE(SlowWorker::running.load(), 0);
+    }
+};
+
+QTEST_MAIN(tst_PracticePage)
+#include "tst_practicepage.moc"
