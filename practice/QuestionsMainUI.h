@@ -1,18 +1,43 @@
 #pragma once
-// Stand-in of the question-bank module page until the module host itself is built: it keeps
-// the interface the main window uses and already carries the chapter list and chapter
-// practice (open a section, back to the list, next section), so the question bank can be
-// practised.
+// The question-bank module: the widget the main window shows for "题库". It holds the sliding
+// navigation bar at its left edge, a page area that shows one page at a time, a title bar
+// (above the home page only) and a contact bar. It owns the module's twelve pages and switches
+// them by the navigation id the bar emits (0 home, 1 chapter list, 2 wrong answers,
+// 3 favourites, 4 notes, 5 simulated exam, 6 computer-based exam, 7 search, 8 review by
+// period, 9 quick recitation, 10 learning report, 11 skill practice), opens chapter practice
+// in place of the page that asked for it and moves on to the next section or back.
+//
+// The main window calls, once: setContactText, initModulePages, setSkinColor (the first skin
+// that names a picture makes the bar usable and opens the home page); later setSkinColor on
+// every skin change, refresh after a synchronisation and hideSearchCompleter on mouse releases.
+//
+// The practice page and the skill-practice page are never deleted while one of their own
+// signals is being delivered: a page that goes is hidden and taken out of the page area at
+// once and deleted later; the practice page's worker ends with the page.
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+class CollectionWidget;
+class ErrorQuestionWidget;
 class ExamQuestionsWidget;
-class QLabel;
-class QVBoxLayout;
+class FindQuestionWidget;
+class HomePageWidget;
+class LearnReportWidget;
+class NavigationForm;
+class NewKnowWidget;
+class ProxyReadHtmlWidget;
+class QuickBackQuestions;
+class SimulatedExaminatinWidget;
 class SingleQuestionModelFrom;
 class SqliteData;
+class TalkWidget;
+class UserTextWidget;
+
+namespace Ui {
+class QuestionsMainUI;
+}
 
 class QuestionsMainUI : public QWidget
 {
@@ -23,32 +48,79 @@ public:
 
     void setContactText(QString text);
     void initModulePages();
-    void setSkinColor(QString skinName, QString colour);
+    void setSkinColor(QString picture, QString colour);
     void refresh();
     void hideSearchCompleter();
 
-    ExamQuestionsWidget *chapterList() const { return m_chapters; }
+    // The module's parts, for the main window's tests and the pages' owners.
+    NavigationForm *navigation() const { return m_navigation; }
+    QWidget *currentPage() const;
+    int currentId() const { return m_currentId; }
+    bool isTitleShown() const;
+    int roomWidth() const;
+    HomePageWidget *homePage() const { return m_homePage; }
+    ExamQuestionsWidget *chapterList() const { return m_examQuestions; }
+    ErrorQuestionWidget *errorPage() const { return m_errorQuestions; }
+    CollectionWidget *collectionPage() const { return m_collection; }
+    UserTextWidget *notesPage() const { return m_userText; }
+    TalkWidget *talkPage() const { return m_talk; }
+    SimulatedExaminatinWidget *simulatedPage() const { return m_simulated; }
+    FindQuestionWidget *findPage() const { return m_find; }
+    NewKnowWidget *reviewPage() const { return m_newKnow; }
+    LearnReportWidget *learnReportPage() const { return m_learnReport; }
+    QuickBackQuestions *quickPage() const { return m_quickBack; }
     SingleQuestionModelFrom *practicePage() const;
+    ProxyReadHtmlWidget *skillPage() const;
+    int keptChapterType() const { return m_chapterType; }
+    SqliteData *keptChapter() const { return m_keptChapter; }
+    QString keptParentName() const { return m_parentName; }
 
 signals:
+    // Asks the main window to restart the program (declared for the main window; the module
+    // itself never asks).
     void sendMainWidget();
 
 public slots:
-    void receiveVideoTalk(int kind);
+    void receiveVideoTalk(int modeltype);
+    void receiveButtonSlot(int id);
+    void receiveHoverIn(int max, int value);
+    void receiveHoverOut(int max, int value);
+    void receiveStartlearn();
     void receiveSingleQuestionModelFrom(SqliteData *data, int type, QString twoclass);
     void receiveSingReturn(int model);
 
-private:
-    void showChapterList();
-    void closePractice();
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
-    QLabel *m_contact = nullptr;
-    QString m_skinName;
-    QString m_colour;
-    QVBoxLayout *m_pageArea = nullptr;
-    ExamQuestionsWidget *m_chapters = nullptr;
+private:
+    void createPages();
+    void createNavigation();
+    void closeSubForms();
+    // Takes every page out of the page area and hides it.
+    void clearPageArea();
+    void showPage(QWidget *page);
+    // Hides a page that goes, takes it out of the page area and deletes it later.
+    static void retire(QWidget *page);
+
+    Ui::QuestionsMainUI *ui;
+    QString m_skinColor;
+    NavigationForm *m_navigation = nullptr;
+    HomePageWidget *m_homePage = nullptr;
+    ExamQuestionsWidget *m_examQuestions = nullptr;
+    ErrorQuestionWidget *m_errorQuestions = nullptr;
+    CollectionWidget *m_collection = nullptr;
+    UserTextWidget *m_userText = nullptr;
+    TalkWidget *m_talk = nullptr;
+    SimulatedExaminatinWidget *m_simulated = nullptr;
+    FindQuestionWidget *m_find = nullptr;
     QPointer<SingleQuestionModelFrom> m_practice;
+    NewKnowWidget *m_newKnow = nullptr;
+    LearnReportWidget *m_learnReport = nullptr;
+    QuickBackQuestions *m_quickBack = nullptr;
+    QPointer<ProxyReadHtmlWidget> m_skill;
+    QString m_skinPrefix;
     int m_chapterType = 0;
     SqliteData *m_keptChapter = nullptr;
     QString m_parentName;
+    int m_currentId = 0;
 };

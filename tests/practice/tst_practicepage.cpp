@@ -556,6 +556,7 @@ private slots:
         QuestionsMainUI host;
         host.initModulePages();
         host.setSkinColor(QStringLiteral("blue"), kSkin);
+        host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
         host.resize(900, 600);
         host.show();
         ExamQuestionsWidget *list = host.chapterList();
@@ -598,6 +599,7 @@ private slots:
         QuestionsMainUI host;
         host.initModulePages();
         host.setSkinColor(QStringLiteral("blue"), kSkin);
+        host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
         host.show();
         ExamQuestionsWidget *list = host.chapterList();
         for (int round = 0; round < 6; ++round) {

@@ -106,6 +106,7 @@ private slots:
         host.setContactText(QStringLiteral("客服热线：400-000-0000"));
         host.initModulePages();
         host.setSkinColor(QStringLiteral("blue"), kSkin);
+        host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
         host.resize(1000, 620);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));

@@ -82,7 +82,7 @@ private slots:
     {
         QuestionsMainUI page;
         page.setContactText("电话\n时间");
-        QCOMPARE(page.findChild<QLabel *>("label_contact")->text(), QStringLiteral("电话\t时间"));
+        QCOMPARE(page.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("电话\t时间"));
         HomePageDownUi down;
         down.setContactText("电话\n时间");
         QCOMPARE(down.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("电话\t时间"));

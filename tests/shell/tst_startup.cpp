@@ -486,7 +486,7 @@ private slots:
         lines.replace('\t', '\n');
         QCOMPARE(d->contactText, lines);
         QCOMPARE(d->proxyButtonText1, QStringLiteral("手机版下载"));
-        QCOMPARE(w.findChild<QuestionsMainUI *>()->findChild<QLabel *>("label_contact")->text(), contact);
+        QCOMPARE(w.findChild<QuestionsMainUI *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
         QCOMPARE(w.findChild<HomePageDownUi *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
         // The file still holds the text after the start-up's writes, for the next start too.
         QCOMPARE(program.config("ContactUs/Contact1"), contact);

@@ -1,0 +1,154 @@
+#include "QuickBackQuestions.h"
+#include "ui_QuickBackQuestions.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QStandardItemModel>
+
+#include "ButtonCellDelegate.h"
+#include "NavDelegate.h"
+#include "NavModel.h"
+#include "NavView.h"
+#include "PublicData.h"
+#include "Records.h"
+#include "SqliteClass.h"
+#include "ViewReport.h"
+
+namespace {
+// "r,g,b,a" (blanks allowed) as a colour.
+QColor parseColour(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() < 3)
+        return QColor();
+    return QColor(parts.value(0).trimmed().toInt(), parts.value(1).trimmed().toInt(), parts.value(2).trimmed().toInt(),
+                  parts.size() > 3 ? parts.value(3).trimmed().toInt() : 255);
+}
+} // namespace
+
+QuickBackQuestions::QuickBackQuestions(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QuickBackQuestions)
+{
+    ui->setupUi(this);
+    ui->tableView->setMouseTracking(true);
+    ui->tableView->setFocusPolicy(Qt::NoFocus);
+    ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->tableView->horizontalHeader()->hide();
+    // The rows are for reading and opening only.
+    ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QuickBackQuestions::~QuickBackQuestions()
+{
+    delete m_report;
+    ui->tableView->setModel(nullptr);
+    delete m_sectionModel;
+    clearSections();
+    delete ui;
+}
+
+void QuickBackQuestions::clearSections()
+{
+    qDeleteAll(m_sections);
+    m_sections.clear();
+}
+
+int QuickBackQuestions::initData()
+{
+    if (m_navModel)
+        return 0;
+    m_navModel = new NavModel(this);
+    m_navModel->loadTree();
+    m_navDelegate = new NavDelegate(this);
+    ui->listView->setModel(m_navModel);
+    ui->listView->setItemDelegate(m_navDelegate);
+    connect(ui->listView, &QAbstractItemView::clicked, this, &QuickBackQuestions::receiveViewClicked);
+    connect(m_navModel, &NavModel::sendChildrenSignals, this, &QuickBackQuestions::indexTreeWidget);
+    if (m_navModel->rowCount() >= 2) {
+        m_navModel->clickRow(1);
+        ui->listView->setCurrentIndex(m_navModel->index(1));
+    }
+    return 1;
+}
+
+void QuickBackQuestions::receiveViewClicked(QModelIndex index)
+{
+    m_navModel->clickIndex(index);
+}
+
+int QuickBackQuestions::indexTreeWidget(int id, QString name)
+{
+    Q_UNUSED(name)
+    if (!m_sectionModel) {
+        m_sectionModel = new QStandardItemModel;
+        ui->tableView->setModel(m_sectionModel);
+        m_buttonDelegate = new ButtonCellDelegate(this);
+        m_buttonDelegate->setButtonColor(m_hover);
+        m_buttonDelegate->setColor(m_skin);
+        connect(m_buttonDelegate, &ButtonCellDelegate::open, this, &QuickBackQuestions::receiveOpen);
+        ui->tableView->setItemDelegate(m_buttonDelegate);
+    }
+    if (m_sectionModel->rowCount() > 0)
+        m_sectionModel->clear();
+    clearSections();
+
+    const int result = SqliteClass::getSqliteClass()->getChildCategoryList(id, &m_sections);
+    if (result == -1) {
+        qDebug() << "quick recitation: the sections of chapter" << id
+                 << "could not be read:" << SqliteClass::getSqliteClass()->lastErrorText();
+        clearSections();
+        return -1;
+    }
+    m_sectionModel->setColumnCount(1);
+    m_sectionModel->setRowCount(m_sections.size());
+    for (int i = 0; i < m_sections.size(); ++i) {
+        auto *item = new QStandardItem(m_sections.at(i)->text[1]);
+        item->setEditable(false);
+        m_sectionModel->setItem(i, 0, item);
+        ui->tableView->setRowHeight(i, 40);
+    }
+    return result;
+}
+
+void QuickBackQuestions::receiveOpen(QModelIndex index)
+{
+    const SqliteData *section = m_sections.value(index.row());
+    if (!index.isValid() || !section)
+        return;
+    const int id = section->text[0].toInt();
+    const QString name = section->text[1];
+    if (!m_report)
+        m_report = new ViewReport(nullptr);
+    m_report->setTitle(name);
+    m_report->setSkinColor(m_skinColor);
+    m_report->show();
+    m_report->raise();
+    m_report->loadQuickQuestions(id);
+}
+
+void QuickBackQuestions::on_tableView_doubleClicked(QModelIndex index)
+{
+    receiveOpen(index);
+}
+
+void QuickBackQuestions::setSkinColor(QString colour)
+{
+    m_skinColor = colour;
+    if (!m_navModel)
+        return;
+    PublicData *data = PublicData::getPublicData();
+    ui->tableView->setStyleSheet(data->tableViewStyle(colour));
+    ui->listView->setBackColor(data->lightColor);
+    m_skin = parseColour(colour);
+    m_hoverColorText = data->lightColor;
+    m_hover = parseColour(m_hoverColorText);
+    m_navDelegate->setSelectColor(m_hover);
+    m_navDelegate->setBackColor(m_skin);
+    if (m_sectionModel) {
+        m_buttonDelegate->setButtonColor(m_hover);
+        m_buttonDelegate->setColor(m_skin);
+    }
+    ui->listView->viewport()->update();
+    ui->tableView->viewport()->update();
+}

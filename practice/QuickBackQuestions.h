@@ -1,0 +1,64 @@
+#pragma once
+// Page 9 of the question-bank module, quick recitation (快速背题): the chapter tree on the left
+// and, for the chapter clicked there, its sections on the right, each with a button "背题入口".
+// The button, or a double click on the row, opens the section in the report window, which
+// lists its questions with their answers for reading. One report window serves every section.
+
+#include <QColor>
+#include <QList>
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+
+class ButtonCellDelegate;
+class NavDelegate;
+class NavModel;
+class QStandardItemModel;
+class SqliteData;
+class ViewReport;
+
+namespace Ui {
+class QuickBackQuestions;
+}
+
+class QuickBackQuestions : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QuickBackQuestions(QWidget *parent = nullptr);
+    ~QuickBackQuestions() override;
+
+    // Every showing of the page: 1 when this call built the chapter tree (and listed the
+    // first chapter's sections), 0 when the tree existed already.
+    int initData();
+    void setSkinColor(QString colour);
+
+    NavModel *navModel() const { return m_navModel; }
+    QStandardItemModel *sectionModel() const { return m_sectionModel; }
+    ButtonCellDelegate *buttonDelegate() const { return m_buttonDelegate; }
+    NavDelegate *navDelegate() const { return m_navDelegate; }
+    ViewReport *report() const { return m_report; }
+    QList<SqliteData *> sections() const { return m_sections; }
+
+public slots:
+    void receiveViewClicked(QModelIndex index);
+    // The sections of a chapter; the read's result (0, or -1 when it failed).
+    int indexTreeWidget(int id, QString name);
+    void receiveOpen(QModelIndex index);
+    void on_tableView_doubleClicked(QModelIndex index);
+
+private:
+    void clearSections();
+
+    Ui::QuickBackQuestions *ui;
+    QString m_skinColor;
+    ViewReport *m_report = nullptr;
+    QString m_hoverColorText;
+    NavModel *m_navModel = nullptr;
+    NavDelegate *m_navDelegate = nullptr;
+    QStandardItemModel *m_sectionModel = nullptr;
+    ButtonCellDelegate *m_buttonDelegate = nullptr;
+    QList<SqliteData *> m_sections;
+    QColor m_skin;
+    QColor m_hover;
+};

@@ -1,0 +1,531 @@
+// The question-bank module window: opened as the main window opens it, every navigation id
+// shows its page (the title bar above the home page only), the bar slides and widens the room
+// beside it, chapter practice opens in place of the page that asked and goes away at every
+// switch (deleted later, never inside its own signal), back to the bank and next section for
+// each kind of chapter, refresh, the video module's exam entry, skins, and the module inside
+// the main window over the demo bank.
+
+#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWebView>
+#include <memory>
+
+#include "BankBuilder.h"
+#include "ButtonCellDelegate.h"
+#include "CollectionWidget.h"
+#include "DataFixture.h"
+#include "ErrorQuestionWidget.h"
+#include "ExamQuestionsWidget.h"
+#include "FindQuestionWidget.h"
+#include "HomePageUpUi.h"
+#include "HomePageWidget.h"
+#include "LearnReportWidget.h"
+#include "MainWidget.h"
+#include "NavigationForm.h"
+#include "NewKnowWidget.h"
+#include "Practice2Fixture.h"
+#include "ProxyReadHtmlWidget.h"
+#include "PublicData.h"
+#include "PublicIniData.h"
+#include "PushButton.h"
+#include "QuestionsMainUI.h"
+#include "QuickBackQuestions.h"
+#include "Records.h"
+#include "ReturnQuestionsDialog.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "SimulatedExaminatinWidget.h"
+#include "SingleQuestionModelFrom.h"
+#include "SqliteClass.h"
+#include "TalkWidget.h"
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+#include "UserTextWidget.h"
+
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const QString kBlue = QStringLiteral("95,182,2,255");
+
+QWidget *pageOf(QuestionsMainUI *m, int id)
+{
+    switch (id) {
+    case 0: return m->homePage();
+    case 1: return m->chapterList();
+    case 2: return m->errorPage();
+    case 3: return m->collectionPage();
+    case 4: return m->notesPage();
+    case 5: return m->simulatedPage();
+    case 6: return m->talkPage();
+    case 7: return m->findPage();
+    case 8: return m->reviewPage();
+    case 9: return m->quickPage();
+    case 10: return m->learnReportPage();
+    case 11: return m->skillPage();
+    default: return nullptr;
+    }
+}
+
+// The practice page has its page on screen (no load under way).
+bool settled(SingleQuestionModelFrom *page)
+{
+    return page && !page->isLoading();
+}
+} // namespace
+
+class tst_ModuleHost : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    TestHttpServer *m_server = nullptr;
+    std::unique_ptr<ProgramFolder> m_program;
+    std::unique_ptr<QuestionsMainUI> m_module;
+
+    // The module as the main window builds it the first time.
+    QuestionsMainUI *openModule()
+    {
+        m_module.reset(new QuestionsMainUI);
+        m_module->resize(1000, 620);
+        m_module->show();
+        m_module->setContactText(QStringLiteral("客服热线：400-000-0000\n服务时间：8:30-21:00"));
+        m_module->initModulePages();
+        m_module->setSkinColor(QStringLiteral("blue"), kBlue);
+        return m_module.get();
+    }
+
+    // Opens the chapter list and the section of its row for practice.
+    SingleQuestionModelFrom *practiseRow(QuestionsMainUI *m, int row)
+    {
+        m->navigation()->button(1)->click();
+        m->chapterList()->openRow(row);
+        SingleQuestionModelFrom *page = m->practicePage();
+        if (page && !QTest::qWaitFor([&] { return settled(page); }, 10000))
+            return nullptr;
+        return page;
+    }
+
+    // Pages on until the section summary opens.
+    ReturnQuestionsDialog *pageToSummary(SingleQuestionModelFrom *page)
+    {
+        auto *down = page->findChild<QPushButton *>(QStringLiteral("pushButton_down"));
+        for (int i = 0; i < 50 && !page->summary(); ++i) {
+            if (!QTest::qWaitFor([&] { return settled(page); }, 10000))
+                return nullptr;
+            down->click();
+        }
+        return page->summary();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Practice2Fixture::initTest();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        m_server = new TestHttpServer;
+        QVERIFY(m_server->start());
+        m_server->setFallback([](const TestHttpServer::Request &) {
+            TestHttpServer::Reply r = TestHttpServer::Reply::text("<html><head><title>skill</title></head><body>技能</body></html>");
+            r.contentType = "text/html; charset=utf-8";
+            return r;
+        });
+    }
+
+    void cleanupTestCase() { delete m_server; }
+
+    void init()
+    {
+        m_program.reset(new ProgramFolder);
+        QVERIFY(m_program->writeConfig({{"WebServices/SkillPracticeHost", m_server->baseUrl()},
+                                        {"WebServices/WebSiteHost", ShellFixtures::closedHost()}}));
+        Practice2Fixture::setBankState(1125, QStringLiteral("C"), QStringLiteral("[KQ_S]"), QStringLiteral("口腔执业医师"));
+        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))), 2);
+    }
+
+    void cleanup()
+    {
+        m_module.reset();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->close();
+        Practice2Fixture::runDeferredDeletes();
+        m_program.reset();
+    }
+
+    // Built, then the main window's calls: the home page with the title bar, the bar slid in.
+    void opensOnHome()
+    {
+        QuestionsMainUI module;
+        QVERIFY(!module.navigation());
+        QVERIFY(!module.homePage());
+        QVERIFY(!module.isTitleShown());
+        module.resize(1000, 620);
+        module.show();
+        module.setContactText(QStringLiteral("电话\n时间"));
+        QCOMPARE(module.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("电话\t时间"));
+        module.initModulePages();
+        QVERIFY(module.homePage() && module.quickPage() && module.findPage() && module.chapterList());
+        QVERIFY(!module.currentPage()); // no page until the first skin
+        QVERIFY(!module.practicePage() && !module.skillPage());
+        QCOMPARE(module.findChild<QLabel *>("label_title")->text(), QStringLiteral("口腔执业医师"));
+
+        module.setSkinColor(QStringLiteral("blue"), kBlue);
+        QCOMPARE(module.currentId(), 0);
+        QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.homePage()));
+        QVERIFY(module.isTitleShown());
+        QCOMPARE(module.navigation()->currentIndex(), 0);
+        QVERIFY(module.navigation()->buttonsReady());
+        QCOMPARE(module.navigation()->height(), module.height() - 2);
+        QTRY_COMPARE(module.navigation()->x(), 1);
+        QCOMPARE(module.roomWidth(), 159);
+
+        module.resize(1100, 700);
+        QCOMPARE(module.navigation()->height(), 698);
+    }
+
+    void everyPage_data()
+    {
+        QTest::addColumn<int>("id");
+        for (int id = 0; id < 12; ++id)
+            QTest::addRow("id %d", id) << id;
+    }
+
+    void everyPage()
+    {
+        QFETCH(int, id);
+        QuestionsMainUI *m = openModule();
+        QTRY_COMPARE(m->navigation()->x(), 1);
+        m->navigation()->button(id)->click();
+        QCOMPARE(m->currentId(), id);
+        QWidget *page = pageOf(m, id);
+        QVERIFY(page);
+        QCOMPARE(m->currentPage(), page);
+        QVERIFY(page->isVisible());
+        QCOMPARE(m->isTitleShown(), id == 0);
+        for (int other = 0; other < 11; ++other) {
+            if (other != id)
+                QVERIFY(!pageOf(m, other)->isVisible());
+        }
+        if (id == 9) {
+            QVERIFY(m->quickPage()->navModel());
+            QVERIFY(m->quickPage()->buttonDelegate());
+            QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
+        }
+        if (id == 10) {
+            QCOMPARE(m->learnReportPage()->type(), 0);
+            QTRY_COMPARE(m->navigation()->x(), -160);
+            QCOMPARE(m->roomWidth(), 0);
+            QVERIFY(!m->navigation()->hoverButton()->isHidden());
+            // Any other page lets the arrow go again.
+            m->navigation()->button(3)->click();
+            QVERIFY(m->navigation()->hoverButton()->isHidden());
+        } else {
+            QCOMPARE(m->navigation()->x(), 1);
+        }
+        if (id == 11) {
+            QSignalSpy loaded(m->skillPage()->webView(), &QWebView::loadFinished);
+            QVERIFY(loaded.wait(10000) || m->skillPage()->webView()->title() == QLatin1String("skill"));
+            QCOMPARE(m->skillPage()->webView()->url().path(), QStringLiteral("/Agents/1125/pc/kouqiangzhiye/kq_1/index.html"));
+        }
+    }
+
+    // The skill-practice page is made anew at every switch to it and goes at the next switch.
+    void skillPageRenewed()
+    {
+        QuestionsMainUI *m = openModule();
+        m->receiveButtonSlot(11);
+        QPointer<ProxyReadHtmlWidget> first = m->skillPage();
+        m->receiveButtonSlot(11);
+        QPointer<ProxyReadHtmlWidget> second = m->skillPage();
+        QVERIFY(first && second && first != second);
+        QVERIFY(first->isHidden());
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!first);
+        QVERIFY(second && second->isVisible());
+        m->receiveButtonSlot(2);
+        QVERIFY(!m->skillPage());
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!second);
+    }
+
+    void bySkinAndGoods_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("edition 0") << 0 << "C" << QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        QTest::newRow("edition 913") << 913 << "C" << QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+        QTest::newRow("goods S") << 0 << "S" << QList<int>({0, 1, 3, 4, 7, 8, 9});
+    }
+
+    void bySkinAndGoods()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, goods);
+        QFETCH(QList<int>, shown);
+        Practice2Fixture::setBankState(edition, goods);
+        QuestionsMainUI *m = openModule();
+        QList<int> visible;
+        for (int id = 0; id < 12; ++id) {
+            if (m->navigation()->button(id)->isVisible())
+                visible << id;
+        }
+        QCOMPARE(visible, shown);
+    }
+
+    // Practice from the chapter list stands in for the list; "返回" brings the list back and
+    // the practice page goes once its own signal has returned.
+    void practiceAndBack()
+    {
+        QuestionsMainUI *m = openModule();
+        QPointer<SingleQuestionModelFrom> page = practiseRow(m, 0);
+        QVERIFY(page);
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(page.data()));
+        QVERIFY(!m->chapterList()->isVisible());
+        QVERIFY(!m->isTitleShown());
+        QCOMPARE(page->sectionId(), 3);
+        QCOMPARE(m->keptChapterType(), 0);
+        QCOMPARE(m->keptChapter()->text[0], QStringLiteral("3"));
+        QCOMPARE(m->currentId(), 1);
+
+        page->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
+        QVERIFY(!m->practicePage());
+        QVERIFY(page && page->isHidden());
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
+        QVERIFY(m->chapterList()->isVisible());
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!page);
+    }
+
+    // Any page switch closes practice; the chapter list comes back as the list.
+    void switchClosesPractice()
+    {
+        QuestionsMainUI *m = openModule();
+        QPointer<SingleQuestionModelFrom> page = practiseRow(m, 1);
+        QVERIFY(page);
+        m->navigation()->button(3)->click();
+        QVERIFY(!m->practicePage());
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->collectionPage()));
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!page);
+        m->navigation()->button(1)->click();
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
+
+        // refresh() re-runs the switch: an open practice page is closed.
+        page = practiseRow(m, 0);
+        m->refresh();
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
+        QVERIFY(!m->practicePage());
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!page);
+    }
+
+    // The summary's "下一节" opens the next row of the chapter list; its "返回题库" goes back.
+    void summaryButtons()
+    {
+        QuestionsMainUI *m = openModule();
+        QPointer<SingleQuestionModelFrom> first = practiseRow(m, 0);
+        QVERIFY(first);
+        QPointer<ReturnQuestionsDialog> summary = pageToSummary(first);
+        QVERIFY(summary);
+        summary->findChild<QPushButton *>(QStringLiteral("pushButton_next"))->click();
+        QPointer<SingleQuestionModelFrom> second = m->practicePage();
+        QVERIFY(second && second != first);
+        QCOMPARE(second->sectionId(), 4);
+        QCOMPARE(m->chapterList()->getOpenedRow(), 1);
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(second.data()));
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!first);
+        QVERIFY(!summary);
+
+        QTRY_VERIFY_WITH_TIMEOUT(settled(second), 10000);
+        summary = pageToSummary(second);
+        QVERIFY(summary);
+        summary->findChild<QPushButton *>(QStringLiteral("pushButton_returnquestions"))->click();
+        QVERIFY(!m->practicePage());
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!second);
+    }
+
+    // The last section of the list has no next section.
+    void nextAfterLastRow()
+    {
+        QuestionsMainUI *m = openModule();
+        QPointer<SingleQuestionModelFrom> page = practiseRow(m, 1);
+        QVERIFY(page);
+        QCOMPARE(m->keptChapterType(), 1);
+        emit page->sendQuestionsFormCloseEvent(0);
+        QCOMPARE(m->practicePage(), page.data());
+        QVERIFY(page->isVisible());
+        emit page->sendQuestionsFormCloseEvent(7); // unknown: nothing
+        QCOMPARE(m->practicePage(), page.data());
+    }
+
+    // From the home page's continue-learning list: the next section is the sibling that
+    // follows (the same section again after the last); back goes to the chapter list while the
+    // home-page button stays selected.
+    void continueLearning()
+    {
+        QuestionsMainUI *m = openModule();
+        auto *record = new SqliteData;
+        SqliteData *stats = nullptr;
+        QCOMPARE(SqliteClass::getSqliteClass()->getCategoryStatistics(stats, 3), 0);
+        QVERIFY(stats);
+        *record = *stats;
+        delete stats;
+        emit m->homePage()->sendSqliteData(record, 2, QStringLiteral("第一章"));
+        delete record; // the home page's record; the module keeps what it needs
+        QPointer<SingleQuestionModelFrom> page = m->practicePage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(page), 10000);
+        QCOMPARE(page->sectionId(), 3);
+        QCOMPARE(m->keptChapterType(), 2);
+        QCOMPARE(m->keptParentName(), QStringLiteral("第一章"));
+        QVERIFY(!m->isTitleShown());
+
+        emit page->sendQuestionsFormCloseEvent(0);
+        QPointer<SingleQuestionModelFrom> next = m->practicePage();
+        QVERIFY(next && next != page);
+        QCOMPARE(next->sectionId(), 4);
+        QCOMPARE(m->keptChapter()->text[1], QStringLiteral("第二节"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(next), 10000);
+        // 第二节 is the last child of 第一章: "next" opens it again.
+        emit next->sendQuestionsFormCloseEvent(0);
+        QVERIFY(m->practicePage() && m->practicePage() != next.data());
+        QCOMPARE(m->practicePage()->sectionId(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(m->practicePage()), 10000);
+
+        emit m->practicePage()->sendQuestionsFormCloseEvent(1);
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
+        QCOMPARE(m->navigation()->currentIndex(), 0);
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!page && !next);
+    }
+
+    // A failing sibling read is logged in quotes and leaves the practice page open.
+    void nextSectionReadFails()
+    {
+        QuestionsMainUI *m = openModule();
+        SqliteData record;
+        record.text[0] = QStringLiteral("3");
+        record.text[1] = QStringLiteral("第一节");
+        emit m->homePage()->sendSqliteData(&record, 2, QStringLiteral("第一章"));
+        QPointer<SingleQuestionModelFrom> page = m->practicePage();
+        QTRY_VERIFY_WITH_TIMEOUT(settled(page), 10000);
+        QVERIFY(DataFixture::exec("ALTER TABLE tCate RENAME TO tCateGone"));
+        ShellTestTools::LogCatcher log;
+        emit page->sendQuestionsFormCloseEvent(0);
+        QCOMPARE(m->practicePage(), page.data());
+        bool logged = false;
+        for (const QString &line : log.lines())
+            logged = logged || (line.startsWith("\"[Error:]") && line.endsWith('"'));
+        QVERIFY2(logged, qPrintable(log.lines().join('\n')));
+        QVERIFY(DataFixture::exec("ALTER TABLE tCateGone RENAME TO tCate"));
+    }
+
+    // The home page's start button leads to the chapter list through the bar.
+    void startLearning()
+    {
+        QuestionsMainUI *m = openModule();
+        m->homePage()->findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))->click();
+        QCOMPARE(m->currentId(), 1);
+        QCOMPARE(m->navigation()->currentIndex(), 1);
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
+    }
+
+    void videoTalkAndCompleter()
+    {
+        QuestionsMainUI *m = openModule();
+        m->receiveVideoTalk(4);
+        QCOMPARE(m->talkPage()->videoTalk(), 4);
+        QCOMPARE(m->talkPage()->welcomeCount(), 1);
+        QCOMPARE(m->currentId(), 0);
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->homePage()));
+        m->hideSearchCompleter();
+    }
+
+    // A skin with a picture restyles the bar; one without only keeps the colour; an open
+    // practice page keeps the colour it was made with.
+    void skins()
+    {
+        QuestionsMainUI *m = openModule();
+        m->navigation()->button(9)->click();
+        m->setSkinColor(QStringLiteral("green"), QStringLiteral("39,153,250,255"));
+        QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
+        QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(39, 153, 250));
+        QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
+        m->setSkinColor(QString(), QStringLiteral("255,127,167,255"));
+        QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
+        QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(255, 127, 167));
+        QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
+    }
+
+    // The module inside the main window over the demo bank: the main window's "题库" opens
+    // the module on its home page.
+    void inTheMainWindow()
+    {
+        m_program.reset();
+        SqliteClass::getSqliteClass()->closeDatabase();
+        ProgramFolder program;
+        const QString source = TestSupport::sourceDir();
+        QFile shipped(source + "/tools/demo/Config.ini");
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QFile config(program.path("Config.ini"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(shipped.readAll().replace("@SUBJECT@", "ZYYS"));
+        config.close();
+        {
+            ConfigIni ini(program.path("Config.ini"));
+            for (const QString &key : {ConfigKeys::ApiHost, ConfigKeys::DownloadHost, ConfigKeys::SyncHost,
+                                       ConfigKeys::WebSiteHost, ConfigKeys::SkillPracticeHost})
+                ini.setValue(key, ShellFixtures::closedHost());
+            ini.setValue(ConfigKeys::IsDataSynchronization, QStringLiteral("0"));
+        }
+        QString error;
+        QVERIFY2(BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
+                                                   SqliteClass::bankKey(), &error),
+                 qPrintable(error));
+        {
+            MainWidget w;
+            QCOMPARE(w.initStartUp(), 0);
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            auto *module = w.findChild<QuestionsMainUI *>();
+            QVERIFY(module && module->isVisible());
+            QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->homePage()));
+            QVERIFY(module->isTitleShown());
+            QCOMPARE(module->findChild<QLabel *>("label_title")->text(), QStringLiteral("中医执业医师"));
+            auto *up = w.findChild<HomePageUpUi *>();
+            emit up->sendButtonClieckId(1);
+            QTRY_VERIFY(up->geometry().bottom() <= 20);
+            QTRY_COMPARE(module->navigation()->x(), 1);
+            QTest::qWait(100);
+            QString file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-home.png"));
+            QVERIFY(!file.isEmpty());
+            QVERIFY(Practice2Fixture::colourCount(file) > 20);
+
+            module->navigation()->button(9)->click();
+            QVERIFY(module->quickPage()->isVisible());
+            QTest::qWait(50);
+            file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-quickrecitation.png"));
+            QVERIFY(Practice2Fixture::colourCount(file) > 20);
+
+            module->navigation()->button(1)->click();
+            module->chapterList()->openRow(0);
+            QVERIFY(module->practicePage());
+            QTRY_VERIFY_WITH_TIMEOUT(settled(module->practicePage()), 10000);
+            QTest::qWait(50);
+            Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-practice.png"));
+            module->practicePage()->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
+            QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->chapterList()));
+            Practice2Fixture::runDeferredDeletes();
+        }
+        SqliteClass::getSqliteClass()->closeDatabase();
+    }
+};
+
+QTEST_MAIN(tst_ModuleHost)
+#include "tst_modulehost.moc"

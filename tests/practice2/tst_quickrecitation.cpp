@@ -1,0 +1,270 @@
+// Quick recitation: the chapter tree built once, the sections of the clicked chapter, the
+// row button and the double click opening the section in the one report window, the rows not
+// editable, a failed read logged, the skin reaching tree and rows, and a picture of the page.
+
+#include <QtTest>
+#include <QHeaderView>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "ButtonCellDelegate.h"
+#include "DataFixture.h"
+#include "NavDelegate.h"
+#include "NavModel.h"
+#include "Practice2Fixture.h"
+#include "PublicData.h"
+#include "QuickBackQuestions.h"
+#include "Records.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "ViewReport.h"
+
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const QString kBlue = QStringLiteral("95,182,2,255");
+
+QStringList rowNames(QuickBackQuestions *page)
+{
+    QStringList names;
+    if (!page->sectionModel())
+        return names;
+    for (int i = 0; i < page->sectionModel()->rowCount(); ++i)
+        names << page->sectionModel()->index(i, 0).data().toString();
+    return names;
+}
+
+QTableView *table(QuickBackQuestions *page)
+{
+    return page->findChild<QTableView *>(QStringLiteral("tableView"));
+}
+
+// A double click as a user makes it: a click, then the second press as a double click.
+void doubleClick(QWidget *viewport, const QPoint &pos)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+QPoint buttonCentre(QuickBackQuestions *page, int row)
+{
+    const QRect rect = table(page)->visualRect(page->sectionModel()->index(row, 0));
+    return ButtonCellDelegate::buttonRect(rect).center();
+}
+} // namespace
+
+class tst_QuickRecitation : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<ProgramFolder> m_program;
+    std::unique_ptr<QuickBackQuestions> m_page;
+
+    // The page as the host shows it the first time.
+    QuickBackQuestions *shownPage()
+    {
+        m_page.reset(new QuickBackQuestions);
+        m_page->resize(800, 450);
+        if (m_page->initData() == 1)
+            m_page->setSkinColor(kBlue);
+        m_page->show();
+        return m_page.get();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Practice2Fixture::initTest();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+    }
+
+    void init()
+    {
+        m_program.reset(new ProgramFolder);
+        QVERIFY(m_program->writeConfig({}));
+        Practice2Fixture::setBankState();
+        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))), 2);
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        Practice2Fixture::runDeferredDeletes();
+        m_program.reset();
+    }
+
+    // The first showing builds the tree and lists the first chapter's sections; later
+    // showings change nothing.
+    void firstShowing()
+    {
+        QuickBackQuestions *page = shownPage();
+        QVERIFY(page->navModel());
+        QCOMPARE(page->navModel()->rowCount(), 5);
+        QCOMPARE(page->findChild<QListView *>("listView")->currentIndex().row(), 1);
+        QCOMPARE(rowNames(page), QStringList({"第一节", "第二节"}));
+        QCOMPARE(table(page)->rowHeight(0), 40);
+        QCOMPARE(page->sections().size(), 2);
+        QCOMPARE(page->sections().at(0)->text[0], QStringLiteral("3"));
+        QVERIFY(table(page)->horizontalHeader()->isHidden());
+        QCOMPARE(table(page)->focusPolicy(), Qt::NoFocus);
+        QVERIFY(table(page)->hasMouseTracking());
+
+        NavModel *model = page->navModel();
+        QCOMPARE(page->initData(), 0);
+        QCOMPARE(page->navModel(), model);
+        QCOMPARE(rowNames(page), QStringList({"第一节", "第二节"}));
+    }
+
+    // Another chapter replaces the rows; a top-level row only folds its group.
+    void otherChapter()
+    {
+        QuickBackQuestions *page = shownPage();
+        auto *view = page->findChild<QListView *>("listView");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(page->navModel()->index(2)).center());
+        QCOMPARE(rowNames(page), QStringList({"第三节"}));
+        QCOMPARE(page->sections().size(), 1);
+        page->navModel()->clickRow(3); // 第二篇 folds its chapters
+        QCOMPARE(rowNames(page), QStringList({"第三节"}));
+        QCOMPARE(page->navModel()->rowCount(), 4);
+        QCOMPARE(page->indexTreeWidget(8, QStringLiteral("第四章")), 0);
+        QCOMPARE(rowNames(page), QStringList({"第五节"}));
+        // A chapter without sections.
+        QCOMPARE(page->indexTreeWidget(9, QString()), 0);
+        QVERIFY(rowNames(page).isEmpty());
+    }
+
+    // A release on the button opens the section; a press on it released elsewhere opens
+    // nothing; a double click on the row opens it; the report window is reused.
+    void openSections()
+    {
+        QuickBackQuestions *page = shownPage();
+        QWidget *viewport = table(page)->viewport();
+        QVERIFY(!page->report());
+
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, buttonCentre(page, 0));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(30, 10));
+        QVERIFY(!page->report());
+
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, buttonCentre(page, 0));
+        QVERIFY(page->report());
+        QPointer<ViewReport> report = page->report();
+        QVERIFY(report->isVisible());
+        QCOMPARE(report->title(), QStringLiteral("第一节"));
+        QCOMPARE(report->loadedCateId(), 3);
+
+        const QRect second = table(page)->visualRect(page->sectionModel()->index(1, 0));
+        doubleClick(viewport, QPoint(second.left() + 40, second.center().y()));
+        QCOMPARE(page->report(), report.data());
+        QCOMPARE(report->title(), QStringLiteral("第二节"));
+        QCOMPARE(report->loadedCateId(), 4);
+        QCOMPARE(ShellTestTools::topLevels<ViewReport>().size(), 1);
+
+        // Over the button the pointer is a hand, elsewhere the view's own.
+        QTest::mouseMove(viewport, buttonCentre(page, 0));
+        QMouseEvent move(QEvent::MouseMove, buttonCentre(page, 0), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+        QMouseEvent away(QEvent::MouseMove, QPoint(30, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &away);
+        QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+
+        m_page.reset();
+        QVERIFY(!report); // the report window goes with the page
+    }
+
+    // The rows open the report and are never edited in place.
+    void notEditable()
+    {
+        QuickBackQuestions *page = shownPage();
+        QCOMPARE(table(page)->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!(page->sectionModel()->item(0)->flags() & Qt::ItemIsEditable));
+        const QRect row = table(page)->visualRect(page->sectionModel()->index(0, 0));
+        doubleClick(table(page)->viewport(), QPoint(row.left() + 40, row.center().y()));
+        QVERIFY(!table(page)->indexWidget(page->sectionModel()->index(0, 0)));
+        QVERIFY(!table(page)->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
+                 || !table(page)->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)->isVisible());
+        QVERIFY(page->report());
+        QCOMPARE(page->report()->title(), QStringLiteral("第一节"));
+    }
+
+    // A failed read leaves the table empty and is logged.
+    void failedReadLogged()
+    {
+        QuickBackQuestions *page = shownPage();
+        ShellTestTools::LogCatcher log;
+        QVERIFY(DataFixture::exec("ALTER TABLE tCate RENAME TO tCateGone"));
+        QCOMPARE(page->indexTreeWidget(5, QStringLiteral("第二章")), -1);
+        QVERIFY(rowNames(page).isEmpty());
+        QVERIFY(page->sections().isEmpty());
+        bool logged = false;
+        for (const QString &line : log.lines())
+            logged = logged || (line.contains("quick recitation") && line.contains("[Error:]"));
+        QVERIFY2(logged, qPrintable(log.lines().join('\n')));
+        QVERIFY(DataFixture::exec("ALTER TABLE tCateGone RENAME TO tCate"));
+    }
+
+    // A skin before the first showing only keeps the colour; it reaches tree and rows when
+    // the page is shown; later skins restyle both.
+    void skins()
+    {
+        m_page.reset(new QuickBackQuestions);
+        m_page->setSkinColor(QStringLiteral("39,153,250,255"));
+        QVERIFY(!m_page->navModel());
+        QVERIFY(!m_page->buttonDelegate());
+        QCOMPARE(m_page->initData(), 1);
+        m_page->setSkinColor(QStringLiteral("39,153,250,255"));
+        QCOMPARE(m_page->buttonDelegate()->color(), QColor(39, 153, 250));
+        QCOMPARE(m_page->buttonDelegate()->buttonColor(), QColor(239, 245, 233));
+        QCOMPARE(m_page->navDelegate()->backColor(), QColor(39, 153, 250));
+        QVERIFY(table(m_page.get())->styleSheet() == PublicData::getPublicData()->tableViewStyle(QStringLiteral("39,153,250,255")));
+        m_page->setSkinColor(QStringLiteral("0, 159, 168,255"));
+        QCOMPARE(m_page->buttonDelegate()->color(), QColor(0, 159, 168));
+    }
+
+    // A tree with fewer than two rows chooses nothing.
+    void tinyTree()
+    {
+        QVERIFY(DataFixture::exec("DELETE FROM tCate WHERE cateId <> 1"));
+        QuickBackQuestions *page = shownPage();
+        QCOMPARE(page->navModel()->rowCount(), 1);
+        QVERIFY(!page->sectionModel());
+        QVERIFY(rowNames(page).isEmpty());
+    }
+
+    // A long name ends in an ellipsis short of the button.
+    void longNameElided()
+    {
+        QVERIFY(DataFixture::exec("UPDATE tCate SET cateName = ? WHERE cateId = 3",
+                                  {QString(60, QChar(0x8282))}));
+        QuickBackQuestions *page = shownPage();
+        QImage image(table(page)->viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        table(page)->viewport()->render(&image);
+        const QRect row = table(page)->visualRect(page->sectionModel()->index(0, 0));
+        const QRect button = ButtonCellDelegate::buttonRect(row);
+        // Just left of the button the row is plain background: the name stopped earlier.
+        const int y = row.center().y();
+        for (int x = button.left() - 20; x < button.left() - 2; ++x)
+            QCOMPARE(image.pixelColor(x, y), QColor(255, 255, 255));
+    }
+
+    void screenshot()
+    {
+        QuickBackQuestions *page = shownPage();
+        QTest::mouseMove(table(page)->viewport(), buttonCentre(page, 1));
+        QMouseEvent move(QEvent::MouseMove, buttonCentre(page, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table(page)->viewport(), &move);
+        const QString file = Practice2Fixture::screenshot(page, QStringLiteral("practice2-quickrecitation.png"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(Practice2Fixture::colourCount(file) > 8);
+    }
+};
+
+QTEST_MAIN(tst_QuickRecitation)
+#include "tst_quickrecitation.moc"
