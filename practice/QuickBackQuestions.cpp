@@ -9,22 +9,11 @@
 #include "NavDelegate.h"
 #include "NavModel.h"
 #include "NavView.h"
+#include "PracticeColors.h"
 #include "PublicData.h"
 #include "Records.h"
 #include "SqliteClass.h"
 #include "ViewReport.h"
-
-namespace {
-// "r,g,b,a" (blanks allowed) as a colour.
-QColor parseColour(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() < 3)
-        return QColor();
-    return QColor(parts.value(0).trimmed().toInt(), parts.value(1).trimmed().toInt(), parts.value(2).trimmed().toInt(),
-                  parts.size() > 3 ? parts.value(3).trimmed().toInt() : 255);
-}
-} // namespace
 
 QuickBackQuestions::QuickBackQuestions(QWidget *parent)
     : QWidget(parent)
@@ -140,9 +129,9 @@ void QuickBackQuestions::setSkinColor(QString colour)
     PublicData *data = PublicData::getPublicData();
     ui->tableView->setStyleSheet(data->tableViewStyle(colour));
     ui->listView->setBackColor(data->lightColor);
-    m_skin = parseColour(colour);
+    m_skin = PracticeColors::fromText(colour);
     m_hoverColorText = data->lightColor;
-    m_hover = parseColour(m_hoverColorText);
+    m_hover = PracticeColors::fromText(m_hoverColorText);
     m_navDelegate->setSelectColor(m_hover);
     m_navDelegate->setBackColor(m_skin);
     if (m_sectionModel) {

@@ -513,6 +513,13 @@ private slots:
             file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-quickrecitation.png"));
             QVERIFY(Practice2Fixture::colourCount(file) > 20);
 
+            // The learning report: the bar slides out and leaves its arrow.
+            module->navigation()->button(10)->click();
+            QTRY_COMPARE(module->navigation()->x(), -160);
+            QTest::qWait(50);
+            file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-collapsed.png"));
+            QVERIFY(Practice2Fixture::colourCount(file) > 20);
+
             module->navigation()->button(1)->click();
             module->chapterList()->openRow(0);
             QVERIFY(module->practicePage());
