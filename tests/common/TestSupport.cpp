@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMutexLocker>
 
 namespace TestSupport {
@@ -48,6 +50,32 @@ QStringList threadWarningFragments()
     return {QStringLiteral("thread"), QStringLiteral("QSqlDatabase"), QStringLiteral("connection"),
             QStringLiteral("QObject::"), QStringLiteral("QSocketNotifier"), QStringLiteral("QBasicTimer"),
             QStringLiteral("QSqlQuery")};
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QString &name : source.entryList(QDir::Files)) {
+        QFile::remove(to + QLatin1Char('/') + name);
+        if (!QFile::copy(source.filePath(name), to + QLatin1Char('/') + name))
+            return false;
+    }
+    for (const QString &dir : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!copyTree(source.filePath(dir), to + QLatin1Char('/') + dir))
+            return false;
+    }
+    return true;
+}
+
+QList<QPair<QString, QString>> letterOptions(int n, const QString &prefix)
+{
+    QList<QPair<QString, QString>> list;
+    for (int i = 0; i < n; ++i) {
+        const QString letter(QChar('A' + i));
+        list << qMakePair(letter, prefix + letter);
+    }
+    return list;
 }
 
 QString sourceDir()

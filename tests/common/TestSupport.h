@@ -4,6 +4,8 @@
 
 #include <QAtomicInt>
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,12 @@ private:
 
 // Fragments of Qt's warnings about objects, connections and timers used across threads.
 QStringList threadWarningFragments();
+
+// Copies a folder with everything below it, replacing files of the same name.
+bool copyTree(const QString &from, const QString &to);
+
+// n lettered options whose texts are the prefix followed by the letter.
+QList<QPair<QString, QString>> letterOptions(int n, const QString &prefix);
 
 // Folder of the source tree and of the build (set by the test runner).
 QString sourceDir();

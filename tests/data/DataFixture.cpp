@@ -9,37 +9,11 @@
 #include "BankBuilder.h"
 #include "SqliteClass.h"
 #include "StudyConstants.h"
+#include "TestSupport.h"
 
 namespace DataFixture {
 
-namespace {
 using Opt = BankBuilder::Option;
-QList<Opt> letters(int n, const QString &prefix)
-{
-    QList<Opt> list;
-    for (int i = 0; i < n; ++i) {
-        const QString l(QChar('A' + i));
-        list << Opt(l, prefix + l);
-    }
-    return list;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QString &name : source.entryList(QDir::Files)) {
-        QFile::remove(to + QLatin1Char('/') + name);
-        if (!QFile::copy(source.filePath(name), to + QLatin1Char('/') + name))
-            return false;
-    }
-    for (const QString &dir : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!copyTree(source.filePath(dir), to + QLatin1Char('/') + dir))
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 bool buildTemplate(const QString &folder, QString *error)
 {
@@ -75,58 +49,58 @@ bool buildTemplate(const QString &folder, QString *error)
 
     int g = b.addGroup(t, sub1, 1);
     ok = ok && b.addQuestion(t, g, QStringLiteral("脾的生理功能是"), QStringLiteral("B"), QStringLiteral("脾主运化"),
-                             letters(4, QStringLiteral("选项1"))) == 1;
+                             TestSupport::letterOptions(4, QStringLiteral("选项1"))) == 1;
     g = b.addGroup(t, sub1, 3, QStringLiteral("病例一"));
-    ok = ok && b.addQuestion(t, g, QStringLiteral("共用题一"), QStringLiteral("A"), QString(), letters(3, QStringLiteral("甲"))) == 2;
-    ok = ok && b.addQuestion(t, g, QStringLiteral("共用题二"), QStringLiteral("B"), QString(), letters(3, QStringLiteral("乙"))) == 3;
-    ok = ok && b.addQuestion(t, g, QStringLiteral("共用题三"), QStringLiteral("C"), QString(), letters(3, QStringLiteral("丙"))) == 4;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("共用题一"), QStringLiteral("A"), QString(), TestSupport::letterOptions(3, QStringLiteral("甲"))) == 2;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("共用题二"), QStringLiteral("B"), QString(), TestSupport::letterOptions(3, QStringLiteral("乙"))) == 3;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("共用题三"), QStringLiteral("C"), QString(), TestSupport::letterOptions(3, QStringLiteral("丙"))) == 4;
     g = b.addGroup(t, sub1, 1);
-    ok = ok && b.addQuestion(t, g, QStringLiteral("已删除的题"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("删"))) == 5;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("已删除的题"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("删"))) == 5;
     g = b.addGroup(t, sub1, 6);
-    ok = ok && b.addQuestion(t, g, QStringLiteral("多选题"), QStringLiteral("ACD"), QString(), letters(5, QStringLiteral("多"))) == 6;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("多选题"), QStringLiteral("ACD"), QString(), TestSupport::letterOptions(5, QStringLiteral("多"))) == 6;
     g = b.addGroup(t, sub2, 1);
     ok = ok && b.addQuestion(t, g, QStringLiteral("比例为50%_的'引号'题"), QStringLiteral("A"), QString(),
-                             letters(2, QStringLiteral("比"))) == 7;
+                             TestSupport::letterOptions(2, QStringLiteral("比"))) == 7;
     g = b.addGroup(t, sub2, 7, QStringLiteral("配伍"));
-    ok = ok && b.addQuestion(t, g, QStringLiteral("配伍一"), QStringLiteral("A"), QString(), letters(3, QStringLiteral("配"))) == 8;
-    ok = ok && b.addQuestion(t, g, QStringLiteral("配伍二"), QStringLiteral("C"), QString(), letters(3, QStringLiteral("伍"))) == 9;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("配伍一"), QStringLiteral("A"), QString(), TestSupport::letterOptions(3, QStringLiteral("配"))) == 8;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("配伍二"), QStringLiteral("C"), QString(), TestSupport::letterOptions(3, QStringLiteral("伍"))) == 9;
     g = b.addGroup(t, sub3, 11);
     ok = ok && b.addQuestion(t, g, QStringLiteral("判断题"), QStringLiteral("A"), QString(),
                              {Opt(QStringLiteral("A"), QStringLiteral("正确")), Opt(QStringLiteral("B"), QStringLiteral("错误"))}) == 10;
     g = b.addGroup(t, sub4, 1);
     ok = ok && b.addQuestion(t, g, QStringLiteral("看图[tall.png]回答"), QStringLiteral("D"), QString(),
-                             letters(4, QStringLiteral("图"))) == 11;
+                             TestSupport::letterOptions(4, QStringLiteral("图"))) == 11;
     g = b.addGroup(t, sub4, 99);
-    ok = ok && b.addQuestion(t, g, QStringLiteral("未知题型"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("未"))) == 12;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("未知题型"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("未"))) == 12;
     g = b.addGroup(t, sub4, 3, QStringLiteral("全删"));
-    ok = ok && b.addQuestion(t, g, QStringLiteral("删一"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("删"))) == 13;
-    ok = ok && b.addQuestion(t, g, QStringLiteral("删二"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("删"))) == 14;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("删一"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("删"))) == 13;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("删二"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("删"))) == 14;
     ok = ok && b.exec(QStringLiteral("update tQue set IsDel='1' where queId in (5, 13, 14)"));
 
     // Paper banks.
     const int yt1 = b.addChapter(QStringLiteral("yt"), 0, QStringLiteral("预测一"), 1, 4);
     const int yt2 = b.addChapter(QStringLiteral("yt"), 0, QStringLiteral("圈题一"), 0, 9);
     g = b.addGroup(QStringLiteral("yt"), yt1, 1);
-    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("预测单选一"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("预"))) > 0;
+    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("预测单选一"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("预"))) > 0;
     g = b.addGroup(QStringLiteral("yt"), yt1, 1);
-    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("预测单选二"), QStringLiteral("B"), QString(), letters(2, QStringLiteral("测"))) > 0;
+    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("预测单选二"), QStringLiteral("B"), QString(), TestSupport::letterOptions(2, QStringLiteral("测"))) > 0;
     g = b.addGroup(QStringLiteral("yt"), yt1, 3, QStringLiteral("预测病例"));
-    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("预测共用一"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("共"))) > 0;
-    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("预测共用二"), QStringLiteral("B"), QString(), letters(2, QStringLiteral("用"))) > 0;
+    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("预测共用一"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("共"))) > 0;
+    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("预测共用二"), QStringLiteral("B"), QString(), TestSupport::letterOptions(2, QStringLiteral("用"))) > 0;
     g = b.addGroup(QStringLiteral("yt"), yt2, 1);
-    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("圈题单选"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("圈"))) > 0;
+    ok = ok && b.addQuestion(QStringLiteral("yt"), g, QStringLiteral("圈题单选"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("圈"))) > 0;
     const int mj1 = b.addChapter(QStringLiteral("mj"), 0, QStringLiteral("密卷一"));
     g = b.addGroup(QStringLiteral("mj"), mj1, 1);
-    ok = ok && b.addQuestion(QStringLiteral("mj"), g, QStringLiteral("密卷单选"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("密"))) > 0;
+    ok = ok && b.addQuestion(QStringLiteral("mj"), g, QStringLiteral("密卷单选"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("密"))) > 0;
     const int vt1 = b.addChapter(QStringLiteral("vt"), 0, QStringLiteral("视频考试"));
     for (int i = 1; i <= 3; ++i) {
         g = b.addGroup(QStringLiteral("vt"), vt1, 1);
         ok = ok && b.addQuestion(QStringLiteral("vt"), g, QStringLiteral("视频单选%1").arg(i), QStringLiteral("A"), QString(),
-                                 letters(2, QStringLiteral("视"))) > 0;
+                                 TestSupport::letterOptions(2, QStringLiteral("视"))) > 0;
     }
     g = b.addGroup(QStringLiteral("vt"), vt1, 3, QStringLiteral("视频病例"));
-    ok = ok && b.addQuestion(QStringLiteral("vt"), g, QStringLiteral("视频共用一"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("频"))) > 0;
-    ok = ok && b.addQuestion(QStringLiteral("vt"), g, QStringLiteral("视频共用二"), QStringLiteral("B"), QString(), letters(2, QStringLiteral("频"))) > 0;
+    ok = ok && b.addQuestion(QStringLiteral("vt"), g, QStringLiteral("视频共用一"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("频"))) > 0;
+    ok = ok && b.addQuestion(QStringLiteral("vt"), g, QStringLiteral("视频共用二"), QStringLiteral("B"), QString(), TestSupport::letterOptions(2, QStringLiteral("频"))) > 0;
 
     // Knowledge tree and tags (tag 10 links single questions by queId, groups by cateListId).
     ok = ok && b.addKnowledgeNode(1, 0, QStringLiteral("脏腑"), QStringLiteral("内容"), QStringLiteral("说明"));
@@ -158,7 +132,7 @@ int openCopy(const QString &templateFolder, const QString &folder)
     SqliteClass *db = SqliteClass::getSqliteClass();
     db->closeDatabase();
     QDir(folder).removeRecursively();
-    if (!copyTree(templateFolder, folder))
+    if (!TestSupport::copyTree(templateFolder, folder))
         return -100;
     const int result = db->openDatabase(folder, StudyConstants::DefaultBankKey, 0);
     if (result == 2 && db->loadQuestionTypes() != 0)

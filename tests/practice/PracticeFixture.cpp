@@ -8,37 +8,10 @@
 
 #include "BankBuilder.h"
 #include "SqliteClass.h"
+#include "TestSupport.h"
 
 namespace PracticeFixture {
-namespace {
 using Opt = BankBuilder::Option;
-
-QList<Opt> letters(int n, const QString &prefix)
-{
-    QList<Opt> list;
-    for (int i = 0; i < n; ++i) {
-        const QString l(QChar('A' + i));
-        list << Opt(l, prefix + l);
-    }
-    return list;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QString &name : source.entryList(QDir::Files)) {
-        QFile::remove(to + QLatin1Char('/') + name);
-        if (!QFile::copy(source.filePath(name), to + QLatin1Char('/') + name))
-            return false;
-    }
-    for (const QString &dir : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!copyTree(source.filePath(dir), to + QLatin1Char('/') + dir))
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 bool buildTemplate(const QString &folder, QString *error)
 {
@@ -72,19 +45,19 @@ bool buildTemplate(const QString &folder, QString *error)
     int q = 0;
     auto single = [&](int section, int type, const QString &text, const QString &answer, int options) {
         const int g = b.addGroup(t, section, type);
-        ok = ok && b.addQuestion(t, g, text, answer, QStringLiteral("解析：") + text, letters(options, text)) == ++q;
+        ok = ok && b.addQuestion(t, g, text, answer, QStringLiteral("解析：") + text, TestSupport::letterOptions(options, text)) == ++q;
     };
     for (int i = 1; i <= 12; ++i)
         single(paging, 1, QStringLiteral("单选%1").arg(i), QStringLiteral("B"), 4);
 
     single(mixed, 1, QStringLiteral("混合单选"), QStringLiteral("A"), 4);
     int g = b.addGroup(t, mixed, 3, QStringLiteral("病例"));
-    ok = ok && b.addQuestion(t, g, QStringLiteral("病例题一"), QStringLiteral("A"), QString(), letters(3, QStringLiteral("甲"))) == ++q;
-    ok = ok && b.addQuestion(t, g, QStringLiteral("病例题二"), QStringLiteral("B"), QString(), letters(3, QStringLiteral("乙"))) == ++q;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("病例题一"), QStringLiteral("A"), QString(), TestSupport::letterOptions(3, QStringLiteral("甲"))) == ++q;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("病例题二"), QStringLiteral("B"), QString(), TestSupport::letterOptions(3, QStringLiteral("乙"))) == ++q;
     single(mixed, 6, QStringLiteral("多选题"), QStringLiteral("ACD"), 5);
     g = b.addGroup(t, mixed, 7, QStringLiteral("配伍"));
-    ok = ok && b.addQuestion(t, g, QStringLiteral("配伍一"), QStringLiteral("A"), QString(), letters(3, QStringLiteral("配"))) == ++q;
-    ok = ok && b.addQuestion(t, g, QStringLiteral("配伍二"), QStringLiteral("C"), QString(), letters(3, QStringLiteral("伍"))) == ++q;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("配伍一"), QStringLiteral("A"), QString(), TestSupport::letterOptions(3, QStringLiteral("配"))) == ++q;
+    ok = ok && b.addQuestion(t, g, QStringLiteral("配伍二"), QStringLiteral("C"), QString(), TestSupport::letterOptions(3, QStringLiteral("伍"))) == ++q;
     g = b.addGroup(t, mixed, 10);
     ok = ok && b.addQuestion(t, g, QStringLiteral("填空：脾主____"), QStringLiteral("运化"), QString()) == ++q;
     g = b.addGroup(t, mixed, 11);
@@ -113,7 +86,7 @@ int openCopy(const QString &templateFolder, const QString &folder)
     SqliteClass *db = SqliteClass::getSqliteClass();
     db->closeDatabase();
     QDir(folder).removeRecursively();
-    if (!copyTree(templateFolder, folder))
+    if (!TestSupport::copyTree(templateFolder, folder))
         return -100;
     const int result = db->openDatabase(folder, SqliteClass::bankKey(), 0);
     if (result == 2)

@@ -400,7 +400,7 @@ int openAudioDevice(VideoState *is, const AVChannelLayout *wantedLayoutIn, int w
     }
     wantedChannels = wantedLayout.nb_channels;
 
-    SDL_AudioSpec wanted{}, spec{};
+    SDL_AudioSpec wanted{}, obtained{};
     wanted.channels = Uint8(wantedChannels);
     wanted.freq = wantedSampleRate;
     if (wanted.freq <= 0 || wantedChannels <= 0) {
@@ -415,7 +415,7 @@ int openAudioDevice(VideoState *is, const AVChannelLayout *wantedLayoutIn, int w
     wanted.samples = Uint16(FFMAX(AudioMinBufferSamples, 2 << av_log2(wanted.freq / AudioMaxCallbacksPerSec)));
     wanted.callback = audioCallback;
     wanted.userdata = is;
-    while (SDL_OpenAudio(&wanted, &spec) < 0) {
+    while (SDL_OpenAudio(&wanted, &obtained) < 0) {
         av_log(nullptr, AV_LOG_WARNING, "SDL_OpenAudio (%d channels, %d Hz): %s\n", wanted.channels, wanted.freq, SDL_GetError());
         wanted.channels = Uint8(nextChannelCount[FFMIN(7, int(wanted.channels))]);
         if (!wanted.channels) {
@@ -430,24 +430,24 @@ int openAudioDevice(VideoState *is, const AVChannelLayout *wantedLayoutIn, int w
         av_channel_layout_uninit(&wantedLayout);
         av_channel_layout_default(&wantedLayout, wanted.channels);
     }
-    if (spec.format != AUDIO_S16SYS) {
-        av_log(nullptr, AV_LOG_ERROR, "SDL advised audio format %d is not supported!\n", spec.format);
+    if (obtained.format != AUDIO_S16SYS) {
+        av_log(nullptr, AV_LOG_ERROR, "SDL advised audio format %d is not supported!\n", obtained.format);
         SDL_CloseAudio();
         av_channel_layout_uninit(&wantedLayout);
         return -1;
     }
-    if (spec.channels != wanted.channels) {
+    if (obtained.channels != wanted.channels) {
         av_channel_layout_uninit(&wantedLayout);
-        av_channel_layout_default(&wantedLayout, spec.channels);
+        av_channel_layout_default(&wantedLayout, obtained.channels);
         if (wantedLayout.order != AV_CHANNEL_ORDER_NATIVE) {
-            av_log(nullptr, AV_LOG_ERROR, "SDL advised channel count %d is not supported!\n", spec.channels);
+            av_log(nullptr, AV_LOG_ERROR, "SDL advised channel count %d is not supported!\n", obtained.channels);
             SDL_CloseAudio();
             av_channel_layout_uninit(&wantedLayout);
             return -1;
         }
     }
     target->format = AV_SAMPLE_FMT_S16;
-    target->sampleRate = spec.freq;
+    target->sampleRate = obtained.freq;
     av_channel_layout_uninit(&target->layout);
     av_channel_layout_copy(&target->layout, &wantedLayout);
     av_channel_layout_uninit(&wantedLayout);
@@ -458,7 +458,7 @@ int openAudioDevice(VideoState *is, const AVChannelLayout *wantedLayoutIn, int w
         SDL_CloseAudio();
         return -1;
     }
-    return int(spec.size);
+    return int(obtained.size);
 }
 
 static void updateSampleRing(VideoState *is, const int16_t *samples, int size)
