@@ -145,6 +145,22 @@ void ScrollAreaCellForm::setExamQuestion(MainQuestion *group, int index, QString
         showAnswer();
 }
 
+// Places a yes/no, blank or free-text cell and fills it: in lists and search with the page's
+// mode and keyword, in the exam window always in practice mode.
+template <typename Cell>
+Cell *ScrollAreaCellForm::placeTextCell(Cell *c, Use use, int number, MainQuestion *group, int mode)
+{
+    ui->verticalLayout_add->addWidget(c);
+    c->setColor(m_skinColor);
+    if (use == Use::List) {
+        c->setFindText(m_findText);
+        c->setData(number, group, mode);
+    } else {
+        c->setData(number, group, 0);
+    }
+    return c;
+}
+
 QWidget *ScrollAreaCellForm::buildCell(Use use, int mode, const QString &numberText, bool submitted)
 {
     Q_UNUSED(submitted)
@@ -192,41 +208,17 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, int mode, const QString &numberT
         if (use == Use::List)
             connect(c, &BLANKCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
         connect(c, &BLANKCellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
-        ui->verticalLayout_add->addWidget(c);
-        c->setColor(m_skinColor);
-        if (use == Use::List) {
-            c->setFindText(m_findText);
-            c->setData(number, group, mode);
-        } else {
-            c->setData(number, group, 0);
-        }
-        return c;
+        return placeTextCell(c, use, number, group, mode);
     }
     case AnswerRules::CellKind::YesNo: {
         auto *c = new YNCellForm(nullptr);
         connect(c, &YNCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
-        ui->verticalLayout_add->addWidget(c);
-        c->setColor(m_skinColor);
-        if (use == Use::List) {
-            c->setFindText(m_findText);
-            c->setData(number, group, mode);
-        } else {
-            c->setData(number, group, 0);
-        }
-        return c;
+        return placeTextCell(c, use, number, group, mode);
     }
     case AnswerRules::CellKind::FreeText: {
         auto *c = new SIMPLE_CASE_EXPLAINECellForm(nullptr);
         connect(c, &SIMPLE_CASE_EXPLAINECellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
-        ui->verticalLayout_add->addWidget(c);
-        c->setColor(m_skinColor);
-        if (use == Use::List) {
-            c->setFindText(m_findText);
-            c->setData(number, group, mode);
-        } else {
-            c->setData(number, group, 0);
-        }
-        return c;
+        return placeTextCell(c, use, number, group, mode);
     }
     case AnswerRules::CellKind::None:
         break;

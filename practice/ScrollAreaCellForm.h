@@ -70,6 +70,8 @@ private:
     enum class Use { List, Exam };
     // Builds the cell of the group's type into the layout; null for a type without a cell.
     QWidget *buildCell(Use use, int mode, const QString &number, bool submitted);
+    template <typename Cell>
+    Cell *placeTextCell(Cell *c, Use use, int number, MainQuestion *group, int mode);
     void takeCopy(MainQuestion *group);
 
     Ui::ScrollAreaCellForm *ui;
