@@ -65,10 +65,9 @@ void QuestionCellForm::setColor(const QString &colour)
     m_colour = colour;
     ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
     ui->label_typename->setStyleSheet(CellCommon::typeNameStyle(colour));
-    // The previous and next buttons stay hidden for good: they keep the form's look and cost
-    // no sheet of their own.
     const QString normal = CellCommon::normalButtonStyle(colour);
-    for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
+    for (QPushButton *b : {ui->pushButton_upquestion, ui->pushButton_downquestion, ui->pushButton_showanswer,
+                           ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
         CellCommon::setOwnStyleSheet(b, normal);
 }
 
