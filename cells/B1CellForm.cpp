@@ -79,19 +79,22 @@ void B1CellForm::setData(int examKind, const QString &numberText, int number, Ma
     for (int i = 0; i < options.size(); ++i) {
         const OptionData *option = options.at(i);
         const QString letter = option ? option->optName : QString();
-        auto *label = new QLabel;
+        auto *label = new QLabel(table->viewport()); // where the table keeps it: not moved later
         label->setText(db->questionTextToHtml(QStringLiteral("%1. %2").arg(letter, option ? option->optText : QString()), 0));
         const int height = AnswerRules::matchingRowHeight(db->imageHeight());
         if (height > 0) {
             label->setMinimumHeight(height);
             table->setRowHeight(i, height);
         }
+        // Sized before the table shows it, so that showing does not measure its text; the
+        // table places it in its cell when it lays out its rows.
+        label->resize(table->viewport()->width(), table->rowHeight(i));
         table->setCellWidget(i, 0, label);
         m_letters << letter;
     }
 
     for (QuestionData *question : questions) {
-        auto *row = new B1CellOptionForm(nullptr);
+        auto *row = new B1CellOptionForm(this); // the layout keeps it where it is
         connect(row, &B1CellOptionForm::sendAnswerState, this, &B1CellForm::receiveAnswerState);
         connect(row, &B1CellOptionForm::sendChangeError, this, &B1CellForm::receiveChangeError);
         row->setOptions(m_letters, m_showAnswerFlag);

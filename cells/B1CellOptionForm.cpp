@@ -39,7 +39,7 @@ void B1CellOptionForm::setColor(const QString &colour)
     m_colour = colour;
     const QString normal = CellCommon::normalButtonStyle(colour);
     for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
-        b->setStyleSheet(normal);
+        CellCommon::setOwnStyleSheet(b, normal);
     ui->comboBox_answer->setStyleSheet(CellCommon::comboStyle(colour));
 }
 

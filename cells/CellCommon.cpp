@@ -3,8 +3,10 @@
 #include <QCursor>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
+#include <QWidget>
 
 #include "NoteDialog.h"
 #include "SqliteClass.h"
@@ -59,14 +61,20 @@ QString comboStyle(const QString &colour)
         .arg(colour);
 }
 
+void setOwnStyleSheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 void showFavourite(QPushButton *button, bool favourite, const QString &colour, MarkedHover hover)
 {
     if (favourite) {
         button->setText(QStringLiteral("已收藏"));
-        button->setStyleSheet(markedButtonStyle(colour, hover));
+        setOwnStyleSheet(button, markedButtonStyle(colour, hover));
     } else {
         button->setText(QStringLiteral("未收藏"));
-        button->setStyleSheet(normalButtonStyle(colour));
+        setOwnStyleSheet(button, normalButtonStyle(colour));
     }
 }
 
@@ -74,11 +82,20 @@ void showNote(QPushButton *button, bool hasNote, const QString &colour, MarkedHo
 {
     if (hasNote) {
         button->setText(QStringLiteral("已有笔记"));
-        button->setStyleSheet(markedButtonStyle(colour, hover));
+        setOwnStyleSheet(button, markedButtonStyle(colour, hover));
     } else {
         button->setText(QStringLiteral("添加笔记"));
-        button->setStyleSheet(normalButtonStyle(colour));
+        setOwnStyleSheet(button, normalButtonStyle(colour));
     }
+}
+
+QPixmap picture(const QString &path)
+{
+    const QString key = QStringLiteral("cells:") + path;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap) && pixmap.load(path))
+        QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 void logDataError()

@@ -2,6 +2,7 @@
 // What every display cell shares: the looks of its labels and action buttons built from the
 // skin colour, the favourite and note buttons and their writes, and the note dialog.
 
+#include <QPixmap>
 #include <QString>
 
 class NoteDialog;
@@ -26,6 +27,10 @@ QString markedButtonStyle(const QString &colour, MarkedHover hover);
 // The matching cell's drop-down list in the skin colour.
 QString comboStyle(const QString &colour);
 
+// Gives a widget its own style sheet; nothing is done when the widget has that sheet already
+// (setting the same sheet again would still restyle a widget that is shown).
+void setOwnStyleSheet(QWidget *widget, const QString &sheet);
+
 // The favourite button: "已收藏" marked or "未收藏" normal.
 void showFavourite(QPushButton *button, bool favourite, const QString &colour, MarkedHover hover);
 // The note button: "已有笔记" marked when the note is not empty, else "添加笔记" normal.
@@ -42,6 +47,10 @@ int writeNote(int queId, const QString &note);
 // right edge at the pointer, its bottom 10 px above it, kept on the screen), the note in its
 // text box. The caller connects sendSaveNote before the user can press anything.
 NoteDialog *openNoteDialog(int queId, const QString &colour, QString &note);
+
+// A picture of the resources, read once and then taken from the application's pixmap cache,
+// so that a page of cells does not decode the same small picture for every row.
+QPixmap picture(const QString &path);
 
 // Writes the last error of the data layer to the debug output.
 void logDataError();

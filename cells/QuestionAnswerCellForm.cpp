@@ -2,6 +2,7 @@
 #include "ui_QuestionAnswerCellForm.h"
 
 #include "AnswerRules.h"
+#include "CellCommon.h"
 #include "SqliteClass.h"
 
 QuestionAnswerCellForm::QuestionAnswerCellForm(QWidget *parent)
@@ -10,6 +11,9 @@ QuestionAnswerCellForm::QuestionAnswerCellForm(QWidget *parent)
 {
     ui->setupUi(this);
     setFocusPolicy(Qt::NoFocus);
+    // The pictures are shown centred in their labels, as a style sheet's image would be; the
+    // row's transparent look comes from the option table's style sheet (one sheet for all rows).
+    ui->label_icon->setAlignment(Qt::AlignCenter);
     connect(ui->label_icon, &AnswerCell_QLabel::sendclick, this, [this] { emit sendclick(m_index); });
     connect(ui->label_text, &AnswerCell_QLabel::sendclick, this, [this] { emit sendclick(m_index); });
     updateIcon();
@@ -38,13 +42,14 @@ void QuestionAnswerCellForm::setMark(int mark, bool draw)
 {
     m_mark = mark;
     if (mark == RightMark && draw) {
-        ui->label_right->setStyleSheet(QStringLiteral("border-image: url(:/QuestionCell/images/QuestionCell/right.png);"));
+        ui->label_right->setPixmap(CellCommon::picture(QStringLiteral(":/QuestionCell/images/QuestionCell/right.png")));
         m_markDrawn = true;
     } else if (mark == WrongMark && draw) {
-        ui->label_right->setStyleSheet(QStringLiteral("border-image: url(:/QuestionCell/images/QuestionCell/error.png);"));
+        ui->label_right->setPixmap(CellCommon::picture(QStringLiteral(":/QuestionCell/images/QuestionCell/error.png")));
         m_markDrawn = true;
     } else if (mark == NoMark) {
-        ui->label_right->setStyleSheet(QStringLiteral("border-image: url();"));
+        if (m_markDrawn)
+            ui->label_right->clear();
         m_markDrawn = false;
     }
 }
@@ -68,10 +73,11 @@ QString QuestionAnswerCellForm::shownText() const
 void QuestionAnswerCellForm::updateIcon()
 {
     const bool multiple = m_choiceMode == AnswerRules::MultipleChoice;
-    QString picture;
-    if (multiple)
-        picture = m_selected ? QStringLiteral("checkboxon.png") : QStringLiteral("checkbox.png");
-    else
-        picture = m_selected ? QStringLiteral("radioon.png") : QStringLiteral("radiooff.png");
-    ui->label_icon->setStyleSheet(QStringLiteral("image: url(:/QuestionCell/images/QuestionCell/%1);").arg(picture));
+    const int look = (multiple ? 2 : 0) + (m_selected ? 1 : 0);
+    if (look == m_look)
+        return;
+    m_look = look;
+    static const char *const pictures[] = {"radiooff.png", "radioon.png", "checkbox.png", "checkboxon.png"};
+    ui->label_icon->setPixmap(
+        CellCommon::picture(QStringLiteral(":/QuestionCell/images/QuestionCell/") + QLatin1String(pictures[look])));
 }

@@ -51,5 +51,6 @@ private:
     int m_mark = NoMark;
     bool m_markDrawn = false;
     int m_choiceMode = 0;
+    int m_look = -1; // the picture shown: radio off/on, check box off/on (0 to 3)
     QString m_optionName;
 };

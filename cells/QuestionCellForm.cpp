@@ -65,15 +65,10 @@ void QuestionCellForm::setColor(const QString &colour)
     m_colour = colour;
     ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
     ui->label_typename->setStyleSheet(CellCommon::typeNameStyle(colour));
-    styleButtons();
-}
-
-void QuestionCellForm::styleButtons()
-{
-    const QString normal = CellCommon::normalButtonStyle(m_colour);
+    const QString normal = CellCommon::normalButtonStyle(colour);
     for (QPushButton *b : {ui->pushButton_upquestion, ui->pushButton_downquestion, ui->pushButton_showanswer,
                            ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
-        b->setStyleSheet(normal);
+        CellCommon::setOwnStyleSheet(b, normal);
 }
 
 void QuestionCellForm::setFindText(const QString &keyword)
@@ -99,20 +94,26 @@ void QuestionCellForm::buildRows(const QList<OptionData *> &options, bool examRu
     QTableWidget *table = ui->tableWidget_questions;
     table->setColumnCount(1);
     table->setRowCount(options.size());
+    // The rows are born in the table's viewport, where the table keeps its cell widgets, and
+    // take their look from the table's style sheet: nothing is moved or styled a second time.
+    QWidget *viewport = table->viewport();
     for (int i = 0; i < options.size(); ++i) {
         const OptionData *option = options.at(i);
-        auto *row = new QuestionAnswerCellForm(this);
+        auto *row = new QuestionAnswerCellForm(viewport);
         connect(row, &QuestionAnswerCellForm::sendclick, this, &QuestionCellForm::receiveclicked);
-        row->show();
         const QString name = option ? option->optName : QString();
         const QString text = option ? option->optText : QString();
         const int imageHeight = row->setOptionText(name, text);
         row->setChoiceMode(m_choiceMode);
         row->setIndex(i);
         row->setSelected(0);
-        table->setCellWidget(i, 0, row);
         const int length = QStringLiteral("%1.%2").arg(name, text).size();
-        table->setRowHeight(i, AnswerRules::choiceRowHeight(imageHeight, length, examRule));
+        const int height = AnswerRules::choiceRowHeight(imageHeight, length, examRule);
+        table->setRowHeight(i, height);
+        // Sized before the table shows it, so that showing does not work out a size of its
+        // own; the table places it in its cell when it lays out its rows.
+        row->resize(viewport->width(), height);
+        table->setCellWidget(i, 0, row);
         m_rows.append(row);
     }
 }

@@ -82,7 +82,6 @@ private:
     int judge();
     void restoreAnswer();
     QStringList optionNames() const;
-    void styleButtons();
 
     Ui::QuestionCellForm *ui;
     int m_mode = PracticeMode;

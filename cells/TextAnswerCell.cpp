@@ -40,7 +40,7 @@ void TextAnswerCell::setColor(const QString &colour)
     m_colour = colour;
     const QString normal = CellCommon::normalButtonStyle(colour);
     for (QPushButton *b : {m_w.showAnswer, m_w.mark, m_w.note, m_w.error})
-        b->setStyleSheet(normal);
+        CellCommon::setOwnStyleSheet(b, normal);
     m_w.id->setStyleSheet(CellCommon::numberStyle(colour));
     if (m_kind == Kind::FreeText)
         m_w.answer->setStyleSheet(QStringLiteral("border:1px solid rgb(%1);").arg(colour));

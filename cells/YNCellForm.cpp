@@ -32,7 +32,7 @@ void YNCellForm::setColor(const QString &colour)
     m_colour = colour;
     const QString normal = CellCommon::normalButtonStyle(colour);
     for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
-        b->setStyleSheet(normal);
+        CellCommon::setOwnStyleSheet(b, normal);
     ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
 }
 

@@ -468,6 +468,56 @@ private slots:
         QCOMPARE(cell->row(3)->optionName(), QStringLiteral("D"));
     }
 
+    // The rows live in the option table's viewport from birth and show their radio, check-box
+    // and mark pictures (the same pictures as the form's image looks), following every click.
+    void rowPictures_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("on");
+        QTest::newRow("single") << "single" << "radiooff.png" << "radioon.png";
+        QTest::newRow("multiple") << "multi2" << "checkbox.png" << "checkboxon.png";
+    }
+    void rowPictures()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, off);
+        QFETCH(QString, on);
+        // The picture a row's label shows, compared with a picture of the resources.
+        auto shows = [](QuestionAnswerCellForm *row, const char *label, const QString &file) {
+            const QImage shown = row->findChild<QLabel *>(QLatin1String(label))->pixmap(Qt::ReturnByValue).toImage();
+            if (file.isEmpty())
+                return shown.isNull();
+            const QImage wanted(QStringLiteral(":/QuestionCell/images/QuestionCell/") + file);
+            return !wanted.isNull() && shown == wanted.convertToFormat(shown.format());
+        };
+        std::unique_ptr<MainQuestion> record(loadGroup(groupId(group)));
+        QuestionCellForm *cell = practiceCell(record.get());
+        auto *table = cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"));
+        for (int i = 0; i < cell->rowCount(); ++i) {
+            QCOMPARE(cell->row(i)->parentWidget(), table->viewport());
+            QCOMPARE(table->cellWidget(i, 0), cell->row(i));
+            QVERIFY(shows(cell->row(i), "label_icon", off));
+            QVERIFY(shows(cell->row(i), "label_right", QString()));
+        }
+        clickRow(cell, 0);
+        QVERIFY(shows(cell->row(0), "label_icon", on));
+        QVERIFY(shows(cell->row(1), "label_icon", off));
+        if (cell->choiceMode() == 0) {
+            QVERIFY(shows(cell->row(0), "label_right", QStringLiteral("error.png")));
+            QVERIFY(shows(cell->row(1), "label_right", QStringLiteral("right.png")));
+            clickRow(cell, 1); // the wrong mark goes, the right one stays
+            QVERIFY(shows(cell->row(0), "label_right", QString()));
+            QVERIFY(shows(cell->row(1), "label_right", QStringLiteral("right.png")));
+            QVERIFY(shows(cell->row(0), "label_icon", off));
+            QVERIFY(shows(cell->row(1), "label_icon", on));
+        } else {
+            QVERIFY(shows(cell->row(0), "label_right", QString())); // no marks for multiple choice
+            clickRow(cell, 0); // ticked off again
+            QVERIFY(shows(cell->row(0), "label_icon", off));
+        }
+    }
+
     void refillReplacesRows()
     {
         std::unique_ptr<MainQuestion> first(loadGroup(groups().multi));
