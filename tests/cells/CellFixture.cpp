@@ -11,10 +11,12 @@
 #include "SqliteClass.h"
 #include "StudyConstants.h"
 #include "StudyResources.h"
+#include "TestSupport.h"
 
 namespace CellFixture {
 
 namespace {
+using Opt = BankBuilder::Option;
 Groups g_groups;
 QtMessageHandler g_previousHandler = nullptr;
 
@@ -28,16 +30,6 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
-}
-using Opt = BankBuilder::Option;
-QList<Opt> letters(int n, const QString &prefix)
-{
-    QList<Opt> list;
-    for (int i = 0; i < n; ++i) {
-        const QString l(QChar('A' + i));
-        list << Opt(l, prefix + l);
-    }
-    return list;
 }
 } // namespace
 
@@ -87,18 +79,18 @@ bool buildTemplate(const QString &folder)
     };
     g.single = b.addGroup(t, section, 1);
     question(g.single, QStringLiteral("脾的生理功能是"), QStringLiteral("B"), QStringLiteral("脾主运化"),
-             letters(4, QStringLiteral("选项")), 1);
+             TestSupport::letterOptions(4, QStringLiteral("选项")), 1);
     g.multi = b.addGroup(t, section, 6);
     question(g.multi, QStringLiteral("属于阳的有"), QStringLiteral("C A"), QStringLiteral("阳的属性"),
-             letters(5, QStringLiteral("多")), 2);
+             TestSupport::letterOptions(5, QStringLiteral("多")), 2);
     g.multi2 = b.addGroup(t, section, 6);
     question(g.multi2, QStringLiteral("肾的功能"), QStringLiteral("ACD"), QStringLiteral("肾藏精"),
-             letters(5, QStringLiteral("肾")), 3);
+             TestSupport::letterOptions(5, QStringLiteral("肾")), 3);
     g.noMatch = b.addGroup(t, section, 1);
-    question(g.noMatch, QStringLiteral("答案不在选项中"), QStringLiteral("Z"), QString(), letters(4, QStringLiteral("无")), 4);
+    question(g.noMatch, QStringLiteral("答案不在选项中"), QStringLiteral("Z"), QString(), TestSupport::letterOptions(4, QStringLiteral("无")), 4);
     g.shared = b.addGroup(t, section, 3, QStringLiteral("病例：患者，男，45岁。"));
     question(g.shared, QStringLiteral("其证候是"), QStringLiteral("C"), QStringLiteral("湿困脾胃"),
-             letters(3, QStringLiteral("证")), 5);
+             TestSupport::letterOptions(3, QStringLiteral("证")), 5);
     g.pictures = b.addGroup(t, section, 1);
     question(g.pictures, QStringLiteral("看图选择"), QStringLiteral("A"), QString(),
              {Opt(QStringLiteral("A"), QStringLiteral("高图[tall.png]")), Opt(QStringLiteral("B"), QStringLiteral("小图[small.png]")),
@@ -106,8 +98,8 @@ bool buildTemplate(const QString &folder)
              6);
     g.matching = b.addGroup(t, section, 7, QStringLiteral("配伍题干"));
     question(g.matching, QStringLiteral("配伍一"), QStringLiteral("A"), QStringLiteral("配伍解析一"),
-             letters(3, QStringLiteral("配")), 7);
-    question(g.matching, QStringLiteral("配伍二"), QStringLiteral("C"), QString(), letters(3, QStringLiteral("配")), 8);
+             TestSupport::letterOptions(3, QStringLiteral("配")), 7);
+    question(g.matching, QStringLiteral("配伍二"), QStringLiteral("C"), QString(), TestSupport::letterOptions(3, QStringLiteral("配")), 8);
     g.matchPics = b.addGroup(t, section, 7, QStringLiteral("带图配伍题干"));
     question(g.matchPics, QStringLiteral("带图配伍"), QStringLiteral("B"), QString(),
              {Opt(QStringLiteral("A"), QStringLiteral("[m80.png]")), Opt(QStringLiteral("B"), QStringLiteral("[m100.png]")),
@@ -127,7 +119,7 @@ bool buildTemplate(const QString &folder)
     g.freeText = b.addGroup(t, section, 12);
     question(g.freeText, QStringLiteral("简述肝主疏泄"), QStringLiteral("要点一||要点二"), QString(), {}, 14);
     g.unknown = b.addGroup(t, section, 5);
-    question(g.unknown, QStringLiteral("没有单元格的题型"), QStringLiteral("A"), QString(), letters(2, QStringLiteral("无")), 15);
+    question(g.unknown, QStringLiteral("没有单元格的题型"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("无")), 15);
 
     ok = ok && b.finish();
     if (!ok)
