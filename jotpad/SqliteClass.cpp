@@ -167,10 +167,14 @@ int SqliteClass::succeed(int result)
     return result;
 }
 
-int SqliteClass::exec(QSqlQuery &query, const QString &statement)
+int SqliteClass::run(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
-    if (query.exec())
-        return 0;
+    if (query.prepare(statement)) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (query.exec())
+            return 0;
+    }
     const QString text = query.lastError().text();
     query.clear();
     return fail(statement, text);
@@ -220,10 +224,7 @@ int SqliteClass::createTable()
     int tables = 0;
     {
         QSqlQuery query(use.db());
-        query.prepare(countSql);
-        query.addBindValue(QStringLiteral("table"));
-        query.addBindValue(QStringLiteral("ConfigTable"));
-        if (exec(query, countSql) < 0)
+        if (run(query, countSql, {QStringLiteral("table"), QStringLiteral("ConfigTable")}) < 0)
             return -1;
         if (query.next())
             tables = query.value(0).toInt();
@@ -244,10 +245,7 @@ int SqliteClass::updateTable()
         if (!use.error().isEmpty())
             return fail(sql, use.error());
         QSqlQuery query(use.db());
-        query.prepare(sql);
-        query.addBindValue(QStringLiteral("table"));
-        query.addBindValue(QStringLiteral("ConfigTable"));
-        if (exec(query, sql) < 0)
+        if (run(query, sql, {QStringLiteral("table"), QStringLiteral("ConfigTable")}) < 0)
             return -1;
         if (query.next())
             createSql = query.value(1).toString();
@@ -268,8 +266,7 @@ int SqliteClass::runStatement(const QString &sql)
     if (!use.error().isEmpty())
         return fail(sql, use.error());
     QSqlQuery query(use.db());
-    query.prepare(sql);
-    if (exec(query, sql) < 0)
+    if (run(query, sql) < 0)
         return -1;
     return succeed(0);
 }
@@ -286,9 +283,7 @@ int SqliteClass::storeNote(NoteRecord *note)
     bool stored = false;
     {
         QSqlQuery query(use.db());
-        query.prepare(selectSql);
-        query.addBindValue(bound(note->key));
-        if (exec(query, selectSql) < 0)
+        if (run(query, selectSql, {bound(note->key)}) < 0)
             return -1;
         stored = query.next() && !query.value(0).toString().isEmpty();
     }
@@ -297,10 +292,8 @@ int SqliteClass::storeNote(NoteRecord *note)
         const QString sql =
             QStringLiteral("update ConfigTable set V1 = ?,V3= ?,V4 =?,V6=?,V7 = ? where key = ?");
         QSqlQuery query(use.db());
-        query.prepare(sql);
-        for (const QString *value : {&note->v1, &note->v3, &note->v4, &note->v6, &note->v7, &note->key})
-            query.addBindValue(bound(*value));
-        if (exec(query, sql) < 0)
+        if (run(query, sql, {bound(note->v1), bound(note->v3), bound(note->v4), bound(note->v6), bound(note->v7),
+                             bound(note->key)}) < 0)
             return -1;
         return succeed(0);
     }
@@ -309,9 +302,7 @@ int SqliteClass::storeNote(NoteRecord *note)
     const QString maxSql = QStringLiteral("select Max(CAST(V5 AS INTEGER)) from ConfigTable where V5 <> ?");
     {
         QSqlQuery query(use.db());
-        query.prepare(maxSql);
-        query.addBindValue(bound(QString()));
-        if (exec(query, maxSql) < 0)
+        if (run(query, maxSql, {bound(QString())}) < 0)
             return -1;
         note->v5 = query.next() ? query.value(0).toString() : QString();
     }
@@ -320,11 +311,8 @@ int SqliteClass::storeNote(NoteRecord *note)
     const QString insertSql = QStringLiteral("insert into ConfigTable (key,V1,V2,V3,V4,V5,V6,V7,V8) "
                                              "values(?,?,?,?,?,?,?,?,?)");
     QSqlQuery query(use.db());
-    query.prepare(insertSql);
-    for (const QString *value : {&note->key, &note->v1, &note->v2, &note->v3, &note->v4, &note->v5, &note->v6,
-                                 &note->v7, &note->v8})
-        query.addBindValue(bound(*value));
-    if (exec(query, insertSql) < 0)
+    if (run(query, insertSql, {bound(note->key), bound(note->v1), bound(note->v2), bound(note->v3), bound(note->v4),
+                               bound(note->v5), bound(note->v6), bound(note->v7), bound(note->v8)}) < 0)
         return -1;
     return succeed(0);
 }
@@ -336,9 +324,7 @@ int SqliteClass::deleteNote(const QString &key)
     if (!use.error().isEmpty())
         return fail(sql, use.error());
     QSqlQuery query(use.db());
-    query.prepare(sql);
-    query.addBindValue(bound(key));
-    if (exec(query, sql) < 0)
+    if (run(query, sql, {bound(key)}) < 0)
         return -1;
     return succeed(0);
 }
@@ -350,10 +336,7 @@ int SqliteClass::setNoteOrder(const QString &key, const QString &order)
     if (!use.error().isEmpty())
         return fail(sql, use.error());
     QSqlQuery query(use.db());
-    query.prepare(sql);
-    query.addBindValue(bound(order));
-    query.addBindValue(bound(key));
-    if (exec(query, sql) < 0)
+    if (run(query, sql, {bound(order), bound(key)}) < 0)
         return -1;
     return succeed(0);
 }
@@ -366,11 +349,7 @@ int SqliteClass::countNotes(const QString &day)
     if (!use.error().isEmpty())
         return fail(sql, use.error());
     QSqlQuery query(use.db());
-    query.prepare(sql);
-    query.addBindValue(bound(day));
-    query.addBindValue(prefixEnd(day));
-    query.addBindValue(QString::fromLatin1(kNoteKind));
-    if (exec(query, sql) < 0)
+    if (run(query, sql, {bound(day), prefixEnd(day), QString::fromLatin1(kNoteKind)}) < 0)
         return -1;
     return succeed(query.next() ? query.value(0).toInt() : 0);
 }
@@ -385,11 +364,7 @@ int SqliteClass::queryDayNotes(const QString &day, QList<NoteRecord *> *notes, c
         return fail(sql, use.error());
     QSqlQuery query(use.db());
     query.setForwardOnly(true);
-    query.prepare(sql);
-    query.addBindValue(bound(day));
-    query.addBindValue(prefixEnd(day));
-    query.addBindValue(bound(kind));
-    if (exec(query, sql) < 0)
+    if (run(query, sql, {bound(day), prefixEnd(day), bound(kind)}) < 0)
         return -1;
     QList<NoteRecord *> found;
     while (query.next())
@@ -427,10 +402,7 @@ int SqliteClass::queryNotes(const QString &search, QList<NoteRecord *> *notes, i
         return fail(sql, use.error());
     QSqlQuery query(use.db());
     query.setForwardOnly(true);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (exec(query, sql) < 0)
+    if (run(query, sql, values) < 0)
         return -1;
     QList<NoteRecord *> found;
     while (query.next())

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 class QSqlQuery;
 
@@ -51,7 +52,8 @@ private:
     class Use;
     int fail(const QString &statement, const QString &driverText);
     int succeed(int result);
-    int exec(QSqlQuery &query, const QString &statement);
+    // Prepares the statement, binds the values and runs it; -1 with the last error on failure.
+    int run(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
     static QString threadConnectionName();
 
     mutable QMutex m_mutex;  // guards the fields below
