@@ -8,18 +8,7 @@ SIMPLE_CASE_EXPLAINECellForm::SIMPLE_CASE_EXPLAINECellForm(QWidget *parent)
     ui->setupUi(this);
     ui->textEdit_questiontypename->setWordWrap(true);
     ui->pushButton_error->hide();
-    Widgets w;
-    w.id = ui->label_id;
-    w.typeText = ui->textEdit_questiontypename;
-    w.title = ui->textEdit_title;
-    w.answer = ui->textEdit_answer;
-    w.rightAnswer = ui->label_rigthanswer;
-    w.prompt = ui->textEdit_prompt;
-    w.showAnswer = ui->pushButton_showanswer;
-    w.mark = ui->pushButton_mark;
-    w.note = ui->pushButton_note;
-    w.error = ui->pushButton_error;
-    attachForm(w);
+    attachForm(widgetsOf(ui));
 }
 
 SIMPLE_CASE_EXPLAINECellForm::~SIMPLE_CASE_EXPLAINECellForm()

@@ -52,6 +52,24 @@ protected:
         QPushButton *error = nullptr;
     };
 
+    // The widgets of a form that names them as the text cells' forms do.
+    template <typename Form>
+    static Widgets widgetsOf(Form *ui)
+    {
+        Widgets w;
+        w.id = ui->label_id;
+        w.typeText = ui->textEdit_questiontypename;
+        w.title = ui->textEdit_title;
+        w.answer = ui->textEdit_answer;
+        w.rightAnswer = ui->label_rigthanswer;
+        w.prompt = ui->textEdit_prompt;
+        w.showAnswer = ui->pushButton_showanswer;
+        w.mark = ui->pushButton_mark;
+        w.note = ui->pushButton_note;
+        w.error = ui->pushButton_error;
+        return w;
+    }
+
     TextAnswerCell(Kind kind, QWidget *parent);
     ~TextAnswerCell() override;
     // Called by the subclass right after its form is built.
