@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "BankBuilder.h"
+#include "DataFixture.h"
 #include "SqliteClass.h"
 #include "TestSupport.h"
 
@@ -83,15 +84,7 @@ bool buildTemplate(const QString &folder, QString *error)
 
 int openCopy(const QString &templateFolder, const QString &folder)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    db->closeDatabase();
-    QDir(folder).removeRecursively();
-    if (!TestSupport::copyTree(templateFolder, folder))
-        return -100;
-    const int result = db->openDatabase(folder, SqliteClass::bankKey(), 0);
-    if (result == 2)
-        db->loadQuestionTypes();
-    return result;
+    return DataFixture::openCopy(templateFolder, folder);
 }
 
 bool exec(const QString &statement, const QVariantList &values)
