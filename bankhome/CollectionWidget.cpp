@@ -1,6 +1,6 @@
-#include "CollectionWidget.h"
+#include "bankhome/CollectionWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 CollectionWidget::CollectionWidget(QWidget *parent)
     : QWidget(parent)

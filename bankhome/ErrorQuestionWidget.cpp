@@ -1,6 +1,6 @@
-#include "ErrorQuestionWidget.h"
+#include "bankhome/ErrorQuestionWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 ErrorQuestionWidget::ErrorQuestionWidget(QWidget *parent)
     : QWidget(parent)

@@ -1,9 +1,9 @@
-#include "ExamOutlineWidget.h"
+#include "bankhome/ExamOutlineWidget.h"
 
 #include <QLayout>
 #include <QPushButton>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 ExamOutlineWidget::ExamOutlineWidget(QWidget *parent)
     : QWidget(parent)

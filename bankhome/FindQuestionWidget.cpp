@@ -1,6 +1,6 @@
-#include "FindQuestionWidget.h"
+#include "bankhome/FindQuestionWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     : QWidget(parent)

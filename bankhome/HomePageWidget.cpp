@@ -1,9 +1,9 @@
-#include "HomePageWidget.h"
+#include "bankhome/HomePageWidget.h"
 
 #include <QLayout>
 #include <QPushButton>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 HomePageWidget::HomePageWidget(QWidget *parent)
     : QWidget(parent)

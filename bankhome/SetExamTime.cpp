@@ -1,10 +1,10 @@
-#include "SetExamTime.h"
+#include "bankhome/SetExamTime.h"
 
 #include <QDateEdit>
 #include <QLayout>
 #include <QPushButton>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 SetExamTime::SetExamTime(QWidget *parent)
     : QDialog(parent)

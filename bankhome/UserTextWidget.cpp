@@ -1,6 +1,6 @@
-#include "UserTextWidget.h"
+#include "bankhome/UserTextWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 UserTextWidget::UserTextWidget(QWidget *parent)
     : QWidget(parent)

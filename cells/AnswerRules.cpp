@@ -1,4 +1,4 @@
-#include "AnswerRules.h"
+#include "cells/AnswerRules.h"
 
 #include <algorithm>
 

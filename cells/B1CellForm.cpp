@@ -1,14 +1,14 @@
-#include "B1CellForm.h"
+#include "cells/B1CellForm.h"
 #include "ui_B1CellForm.h"
 
 #include <QHeaderView>
 #include <QLabel>
 
-#include "AnswerRules.h"
-#include "B1CellOptionForm.h"
-#include "CellCommon.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "cells/AnswerRules.h"
+#include "cells/B1CellOptionForm.h"
+#include "cells/CellCommon.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 B1CellForm::B1CellForm(QWidget *parent)
     : QWidget(parent)

@@ -1,11 +1,11 @@
-#include "B1CellOptionForm.h"
+#include "cells/B1CellOptionForm.h"
 #include "ui_B1CellOptionForm.h"
 
-#include "AnswerRules.h"
-#include "CellCommon.h"
-#include "NoteDialog.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "cells/AnswerRules.h"
+#include "cells/CellCommon.h"
+#include "cells/NoteDialog.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 B1CellOptionForm::B1CellOptionForm(QWidget *parent)
     : QWidget(parent)

@@ -1,4 +1,4 @@
-#include "BLANKCellForm.h"
+#include "cells/BLANKCellForm.h"
 #include "ui_BLANKCellForm.h"
 
 BLANKCellForm::BLANKCellForm(QWidget *parent)

@@ -3,7 +3,7 @@
 // opens the correct words and the analysis and records a non-empty typed text with state 1,
 // in practice and in search mode. Its "纠错" button reports the question like the choice cell.
 
-#include "TextAnswerCell.h"
+#include "cells/TextAnswerCell.h"
 
 namespace Ui {
 class BLANKCellForm;

@@ -1,4 +1,4 @@
-#include "CellCommon.h"
+#include "cells/CellCommon.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "NoteDialog.h"
-#include "SqliteClass.h"
+#include "cells/NoteDialog.h"
+#include "core/SqliteClass.h"
 
 namespace CellCommon {
 

@@ -1,4 +1,4 @@
-#include "LetterKeyRouter.h"
+#include "cells/LetterKeyRouter.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "QuestionCellForm.h"
+#include "cells/QuestionCellForm.h"
 
 namespace {
 const int kLetterKeys = 13; // A to M, as many as a cell has shortcut rows

@@ -1,9 +1,9 @@
-#include "NoteDialog.h"
+#include "cells/NoteDialog.h"
 #include "ui_NoteDialog.h"
 
 #include <QMouseEvent>
 
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 NoteDialog::NoteDialog(QWidget *parent)
     : QDialog(parent)

@@ -1,9 +1,9 @@
-#include "QuestionAnswerCellForm.h"
+#include "cells/QuestionAnswerCellForm.h"
 #include "ui_QuestionAnswerCellForm.h"
 
-#include "AnswerRules.h"
-#include "CellCommon.h"
-#include "SqliteClass.h"
+#include "cells/AnswerRules.h"
+#include "cells/CellCommon.h"
+#include "core/SqliteClass.h"
 
 QuestionAnswerCellForm::QuestionAnswerCellForm(QWidget *parent)
     : QWidget(parent)

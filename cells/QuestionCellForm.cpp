@@ -1,15 +1,15 @@
-#include "QuestionCellForm.h"
+#include "cells/QuestionCellForm.h"
 #include "ui_QuestionCellForm.h"
 
 #include <QDebug>
 #include <QHeaderView>
 
-#include "AnswerRules.h"
-#include "CellCommon.h"
-#include "NoteDialog.h"
-#include "QuestionAnswerCellForm.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "cells/AnswerRules.h"
+#include "cells/CellCommon.h"
+#include "cells/NoteDialog.h"
+#include "cells/QuestionAnswerCellForm.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 namespace {
 const int kLetterKeys = 13; // A to M

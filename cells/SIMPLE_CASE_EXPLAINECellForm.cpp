@@ -1,4 +1,4 @@
-#include "SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
 #include "ui_SIMPLE_CASE_EXPLAINECellForm.h"
 
 SIMPLE_CASE_EXPLAINECellForm::SIMPLE_CASE_EXPLAINECellForm(QWidget *parent)

@@ -3,7 +3,7 @@
 // judge: "显示答案" opens the correct answer and the analysis and, in practice mode, records a
 // non-empty typed text with state 1. No error report (its button stays hidden).
 
-#include "TextAnswerCell.h"
+#include "cells/TextAnswerCell.h"
 
 namespace Ui {
 class SIMPLE_CASE_EXPLAINECellForm;

@@ -1,14 +1,14 @@
-#include "TextAnswerCell.h"
+#include "cells/TextAnswerCell.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "AnswerRules.h"
-#include "CellCommon.h"
-#include "NoteDialog.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "cells/AnswerRules.h"
+#include "cells/CellCommon.h"
+#include "cells/NoteDialog.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 TextAnswerCell::TextAnswerCell(Kind kind, QWidget *parent)
     : QWidget(parent)

@@ -1,11 +1,11 @@
-#include "YNCellForm.h"
+#include "cells/YNCellForm.h"
 #include "ui_YNCellForm.h"
 
-#include "AnswerRules.h"
-#include "CellCommon.h"
-#include "NoteDialog.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "cells/AnswerRules.h"
+#include "cells/CellCommon.h"
+#include "cells/NoteDialog.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 YNCellForm::YNCellForm(QWidget *parent)
     : QWidget(parent)

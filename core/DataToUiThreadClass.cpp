@@ -1,8 +1,8 @@
-#include "DataToUiThreadClass.h"
+#include "core/DataToUiThreadClass.h"
 
 #include <QDebug>
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 namespace {
 // Emissions handled per turn of the GUI event loop, so a long stream keeps the page responsive.

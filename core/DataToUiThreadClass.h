@@ -42,9 +42,9 @@
 #include <atomic>
 #include <functional>
 
-#include "DataDelivery.h"
-#include "ExamSectionData.h"
-#include "Records.h"
+#include "core/DataDelivery.h"
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
 
 // The chapter choice of the simulated exam, as the set-up page builds it (mode 20).
 class ChapterChoiceLevel3

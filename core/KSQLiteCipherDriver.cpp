@@ -1,4 +1,4 @@
-#include "KSQLiteCipherDriver.h"
+#include "core/KSQLiteCipherDriver.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

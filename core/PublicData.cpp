@@ -1,4 +1,4 @@
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QTextCodec>
 
-#include "PublicIniData.h"
+#include "core/PublicIniData.h"
 
 namespace {
 // Style-sheet templates; "%1" and "%2" are colour texts. (The tree-view template once carried a

@@ -1,4 +1,4 @@
-#include "PublicIniData.h"
+#include "core/PublicIniData.h"
 
 #include <QDebug>
 #include <QMutex>

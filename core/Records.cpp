@@ -1,4 +1,4 @@
-#include "Records.h"
+#include "core/Records.h"
 
 QuestionData::QuestionData()
     : prompt(QLatin1String(""))

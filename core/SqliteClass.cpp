@@ -1,4 +1,4 @@
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -7,10 +7,9 @@
 #include <QSqlQuery>
 #include <QTextCodec>
 
-#include "KSQLiteCipherDriver.h"
-#include "LoginBaseClass.h"
-#include "PublicIniData.h"
-#include "StudyConstants.h"
+#include "core/KSQLiteCipherDriver.h"
+#include "core/PublicIniData.h"
+#include "core/StudyConstants.h"
 
 SqliteClass *SqliteClass::s_instance = nullptr;
 
@@ -51,7 +50,6 @@ SqliteClass::SqliteClass()
     : QObject(nullptr)
 {
     registerRecordMetaTypes();
-    m_uploadClient = new LoginBaseClass(nullptr);
     m_driver = new KSQLiteCipherDriver(nullptr);
     m_db = QSqlDatabase::addDatabase(m_driver);
     m_examWindowOpen = false;

@@ -17,13 +17,12 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include "FairRecursiveMutex.h"
-#include "Records.h"
+#include "core/FairRecursiveMutex.h"
+#include "core/Records.h"
 
 class DataDelivery;
 class ExamSectionData;
 class KSQLiteCipherDriver;
-class LoginBaseClass;
 class QSqlQuery;
 class SyncTableState;
 
@@ -239,7 +238,6 @@ public:
 
     QStringList userTables() const { return m_userTables; }
     QStringList questionTables() const { return m_questionTables; }
-    LoginBaseClass *uploadClient() const { return m_uploadClient; }
 
     // --- for the statement methods of the data layer --------------------------------------
     // The lock every statement holds; recursive, so a method may call another; waiters are
@@ -319,7 +317,6 @@ private:
     bool checkKey();
 
     QSqlDatabase m_db;
-    LoginBaseClass *m_uploadClient = nullptr;
     KSQLiteCipherDriver *m_driver = nullptr;
     QMap<int, QuestionTypeInfo *> m_questionTypes;
     QString m_dataDir;

@@ -1,7 +1,7 @@
 // The user's state of a question (answer, note, favourite), its journal, the bulk work on
 // that state (downloaded records, upload reading, clearing, re-grading) and the user record.
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -11,10 +11,10 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 
-#include "DataDelivery.h"
-#include "PublicData.h"
-#include "SqliteClass_p.h"
-#include "SyncTableState.h"
+#include "core/DataDelivery.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass_p.h"
+#include "core/SyncTableState.h"
 
 namespace {
 const QString kJournalAnswer = QStringLiteral("001");

@@ -2,13 +2,13 @@
 // papers of a paper set, the knowledge tree, the question types of a paper or tag, the
 // lesson catalogue, and the download state of a lesson.
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QDebug>
 #include <QSqlQuery>
 
-#include "ExamSectionData.h"
-#include "SqliteClass_p.h"
+#include "core/ExamSectionData.h"
+#include "core/SqliteClass_p.h"
 
 int SqliteClass::getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType)
 {

@@ -1,13 +1,13 @@
 // The chapter tree, its statistics, question types per chapter, the simulated-exam choice,
 // the one-time clean-up of the tree, the exam guide and key-point tags.
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QDebug>
 #include <QHash>
 #include <QSqlQuery>
 
-#include "SqliteClass_p.h"
+#include "core/SqliteClass_p.h"
 
 namespace {
 

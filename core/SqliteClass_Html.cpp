@@ -1,6 +1,6 @@
 // Question text to HTML: picture tags to img elements, keyword highlighting, one-line previews.
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include <QImageReader>
 #include <QMutex>
 
-#include "SqliteClass_p.h"
+#include "core/SqliteClass_p.h"
 
 namespace {
 

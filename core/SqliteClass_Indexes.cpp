@@ -2,7 +2,7 @@
 // looking options up by question, questions by group and groups by chapter would then scan
 // whole tables. When the user's bank is opened read-write, the missing ones are created once.
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QDebug>
 #include <QSqlDriver>

@@ -6,12 +6,12 @@
 // on after the lock is released: to the run's DataDelivery when a worker runs the loader,
 // else through the SqliteClass signal.
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QSqlQuery>
 
-#include "DataDelivery.h"
-#include "SqliteClass_p.h"
+#include "core/DataDelivery.h"
+#include "core/SqliteClass_p.h"
 
 namespace {
 // Bound values per statement when options are read for many questions at once.

@@ -1,7 +1,7 @@
 // The repair merge of a user's previous bank with a fresh package bank. Built by its own
 // task; until then it reports that it cannot merge.
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery)
 {

@@ -2,13 +2,13 @@
 // the fixed predicted, circled and secret papers, and the questions of a knowledge tag.
 // Every drawn record holds one question, unanswered (status 0, empty answer).
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QDebug>
 #include <QSqlQuery>
 
-#include "DataDelivery.h"
-#include "SqliteClass_p.h"
+#include "core/DataDelivery.h"
+#include "core/SqliteClass_p.h"
 
 void SqliteClass::handOverPaper(DataDelivery *delivery, int queTypeId, const QList<MainQuestion *> &questions)
 {

@@ -1,11 +1,11 @@
 // The settings table sysConfig and the user's records in ConfigTable (exam date, learning records).
 
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 #include <QDebug>
 #include <QSqlQuery>
 
-#include "SqliteClass_p.h"
+#include "core/SqliteClass_p.h"
 
 int SqliteClass::getSysConfig(const QString &key, QString &value, QString &memo)
 {

@@ -1,8 +1,8 @@
 // Text helpers of the statement files: time texts, the stored answer form, LIKE patterns.
 
-#include "SqliteClass_p.h"
+#include "core/SqliteClass_p.h"
 
-#include "StudyConstants.h"
+#include "core/StudyConstants.h"
 
 namespace SqlText {
 

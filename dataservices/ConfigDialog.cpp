@@ -1,8 +1,8 @@
-#include "ConfigDialog.h"
+#include "dataservices/ConfigDialog.h"
 
 #include <QPushButton>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)

@@ -1,8 +1,8 @@
-#include "DataRecoveryWidget.h"
+#include "dataservices/DataRecoveryWidget.h"
 
 #include <QPushButton>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)

@@ -1,9 +1,9 @@
-#include "DataSynchronizationDialog.h"
+#include "dataservices/DataSynchronizationDialog.h"
 
 #include <QPushButton>
 #include <QTimer>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     : QDialog(parent)

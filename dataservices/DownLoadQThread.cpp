@@ -1,4 +1,4 @@
-#include "DownLoadQThread.h"
+#include "dataservices/DownLoadQThread.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 DownLoadQThread::DownLoadQThread(QObject *parent)
     : QObject(parent)

@@ -1,8 +1,8 @@
-#include "FeedBaceDialog.h"
+#include "dataservices/FeedBaceDialog.h"
 
 #include <QPushButton>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 FeedBaceDialog::FeedBaceDialog(QWidget *parent)
     : QDialog(parent)

@@ -1,4 +1,4 @@
-#include "LoginBaseClass.h"
+#include "dataservices/LoginBaseClass.h"
 
 LoginBaseClass::LoginBaseClass(QObject *parent)
     : QObject(parent)

@@ -1,9 +1,9 @@
-#include "ReadAndWriteAddDataXML.h"
+#include "dataservices/ReadAndWriteAddDataXML.h"
 
 #include <QDomDocument>
 #include <QFile>
 
-#include "AddDataItem.h"
+#include "dataservices/AddDataItem.h"
 
 ReadAndWriteAddDataXML::ReadAndWriteAddDataXML(QObject *parent)
     : QObject(parent)

@@ -1,9 +1,9 @@
-#include "SelectSubjectsDialog.h"
+#include "dataservices/SelectSubjectsDialog.h"
 
 #include <QPushButton>
 #include <QVariant>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     : QDialog(parent)

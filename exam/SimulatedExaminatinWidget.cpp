@@ -1,6 +1,6 @@
-#include "SimulatedExaminatinWidget.h"
+#include "exam/SimulatedExaminatinWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
     : QWidget(parent)

@@ -1,10 +1,10 @@
-#include "TalkWidget.h"
+#include "exam/TalkWidget.h"
 
 #include <QDialog>
 
-#include "MyMessageBox.h"
-#include "SqliteClass.h"
-#include "StandIn.h"
+#include "widgets/MyMessageBox.h"
+#include "core/SqliteClass.h"
+#include "widgets/StandIn.h"
 
 TalkWidget::TalkWidget(QWidget *parent)
     : QWidget(parent)

@@ -1,8 +1,10 @@
-#include "CalendarTableViewItem.h"
+#include "jotpad/CalendarTableViewItem.h"
 
-#include "CellData.h"
+#include "jotpad/CellData.h"
 
 #include <QPainter>
+
+namespace jotpad {
 
 CalendarTableViewItem::CalendarTableViewItem(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -60,3 +62,5 @@ bool CalendarTableViewItem::editorEvent(QEvent *, QAbstractItemModel *, const QS
 {
     return false;
 }
+
+} // namespace jotpad

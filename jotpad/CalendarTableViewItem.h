@@ -1,6 +1,8 @@
 #pragma once
 #include <QStyledItemDelegate>
 
+namespace jotpad {
+
 // Paints one day of the month grid: day number, lower text and the note-count badge.
 class CalendarTableViewItem : public QStyledItemDelegate
 {
@@ -11,3 +13,5 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 };
+
+} // namespace jotpad

@@ -1,11 +1,13 @@
 #pragma once
-#include "LunarCalendarClass.h"
+#include "jotpad/LunarCalendarClass.h"
 
 #include <QColor>
 #include <QDate>
 #include <QList>
 #include <QMetaType>
 #include <QString>
+
+namespace jotpad {
 
 // One day cell of the month grid. Owns its lunar record.
 struct CellData
@@ -31,5 +33,7 @@ struct CellData
     LunarDayInfo *lunarInfo = nullptr;  // never null once the cell is built
 };
 
-Q_DECLARE_METATYPE(CellData *)
-Q_DECLARE_METATYPE(QList<CellData *>)
+} // namespace jotpad
+
+Q_DECLARE_METATYPE(jotpad::CellData *)
+Q_DECLARE_METATYPE(QList<jotpad::CellData *>)

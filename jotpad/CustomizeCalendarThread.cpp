@@ -1,8 +1,10 @@
-#include "CustomizeCalendarThread.h"
+#include "jotpad/CustomizeCalendarThread.h"
 
-#include "SqliteClass.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QDebug>
+
+namespace jotpad {
 
 namespace {
 
@@ -149,3 +151,5 @@ int CustomizeCalendarThread::buildMonthCells(const QDate &date, QList<CellData *
     cells->append(built);
     return 0;
 }
+
+} // namespace jotpad

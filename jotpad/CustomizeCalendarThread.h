@@ -1,9 +1,11 @@
 #pragma once
-#include "CellData.h"
+#include "jotpad/CellData.h"
 
 #include <QMap>
 #include <QThread>
 #include <QVariant>
+
+namespace jotpad {
 
 // Builds the 42 day cells (six weeks, Monday first) of a month on its own thread.
 class CustomizeCalendarThread : public QThread
@@ -35,3 +37,5 @@ private:
     QList<CellData *> m_cells;
     QMap<QString, QString> m_solarFestivals;
 };
+
+} // namespace jotpad

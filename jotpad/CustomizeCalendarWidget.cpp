@@ -1,10 +1,10 @@
-#include "CustomizeCalendarWidget.h"
+#include "jotpad/CustomizeCalendarWidget.h"
 #include "ui_CustomizeCalendarWidget.h"
 
-#include "CalendarTableViewItem.h"
-#include "CustomizeCalendarThread.h"
-#include "PublicData.h"
-#include "SqliteClass.h"
+#include "jotpad/CalendarTableViewItem.h"
+#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/PublicData.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QStandardItemModel>
+
+namespace jotpad {
 
 namespace {
 const int kFirstYear = 1920;
@@ -322,3 +324,5 @@ void CustomizeCalendarWidget::showCellInfo(CellData *cell)
         cell->otherText = info->lunarDay;
     }
 }
+
+} // namespace jotpad

@@ -1,5 +1,5 @@
 #pragma once
-#include "CellData.h"
+#include "jotpad/CellData.h"
 
 #include <QDate>
 #include <QPersistentModelIndex>
@@ -7,13 +7,16 @@
 #include <QStringList>
 #include <QWidget>
 
+class QMenu;
+class QTableView;
+
+namespace jotpad {
+
 namespace Ui {
 class CustomizeCalendarWidget;
 }
 class CustomizeCalendarThread;
 class CalendarTableViewItem;
-class QMenu;
-class QTableView;
 
 // The month view: zodiac, year, month and lunar labels above six weeks of days, Monday first.
 class CustomizeCalendarWidget : public QWidget
@@ -77,3 +80,5 @@ private:
     bool m_settingControls = false;
     bool m_closing = false;
 };
+
+} // namespace jotpad

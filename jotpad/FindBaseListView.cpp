@@ -1,7 +1,9 @@
-#include "FindBaseListView.h"
+#include "jotpad/FindBaseListView.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+
+namespace jotpad {
 
 FindBaseListView::FindBaseListView(QWidget *parent)
     : QListView(parent)
@@ -76,3 +78,5 @@ bool NoteListModel::moveRows(const QModelIndex &sourceParent, int sourceRow, int
     emit rowsReordered();
     return true;
 }
+
+} // namespace jotpad

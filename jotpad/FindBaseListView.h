@@ -2,6 +2,8 @@
 #include <QListView>
 #include <QStandardItemModel>
 
+namespace jotpad {
+
 // The note list: rows can be moved by drag and drop within the list, dropped only at the upper or lower
 // edge of another row.
 class FindBaseListView : public QListView
@@ -27,3 +29,5 @@ public:
 signals:
     void rowsReordered();
 };
+
+} // namespace jotpad

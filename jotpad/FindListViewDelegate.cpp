@@ -1,7 +1,7 @@
-#include "FindListViewDelegate.h"
+#include "jotpad/FindListViewDelegate.h"
 
-#include "NoteRecord.h"
-#include "PublicData.h"
+#include "jotpad/NoteRecord.h"
+#include "jotpad/PublicData.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
+
+namespace jotpad {
 
 namespace {
 
@@ -158,3 +160,5 @@ bool FindListViewDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
     }
     return true;
 }
+
+} // namespace jotpad

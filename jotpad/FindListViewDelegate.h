@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
+namespace jotpad {
+
 // Paints one note per row (time stamp and text, badges for completion, category and level) and turns
 // clicks into sendCheckedButton: 1 completion badge, 2 level badge, 3 category badge, 0 elsewhere.
 class FindListViewDelegate : public QStyledItemDelegate
@@ -30,3 +32,5 @@ private:
     int m_rowHeight = 50;
     QPoint m_mousePoint;
 };
+
+} // namespace jotpad

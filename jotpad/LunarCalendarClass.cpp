@@ -1,10 +1,12 @@
-#include "LunarCalendarClass.h"
+#include "jotpad/LunarCalendarClass.h"
 
-#include "LunarTables.h"
+#include "jotpad/LunarTables.h"
 
 #include <QMap>
 #include <QStringList>
 #include <QVector>
+
+namespace jotpad {
 
 struct LunarCalendarClass::Tables
 {
@@ -192,3 +194,5 @@ bool LunarCalendarClass::getLunarDayInfo(const QDate &date, LunarDayInfo **info)
     result->festival += m_tables.lunarFestivals.value(key);
     return true;
 }
+
+} // namespace jotpad

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+namespace jotpad {
+
 // The lunar texts of one date.
 struct LunarDayInfo
 {
@@ -37,3 +39,5 @@ public:
 private:
     const Tables &m_tables;
 };
+
+} // namespace jotpad

@@ -1,14 +1,16 @@
-#include "MainWidget.h"
+#include "jotpad/MainWidget.h"
 #include "ui_MainWidget.h"
 
-#include "CustomizeCalendarThread.h"
-#include "CustomizeCalendarWidget.h"
-#include "NoteBookWidget.h"
-#include "PublicData.h"
+#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/CustomizeCalendarWidget.h"
+#include "jotpad/NoteBookWidget.h"
+#include "jotpad/PublicData.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QMouseEvent>
+
+namespace jotpad {
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::MainWidget), m_move(this)
@@ -146,3 +148,5 @@ void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
         on_pushButton_max_clicked();
     QWidget::mouseDoubleClickEvent(event);
 }
+
+} // namespace jotpad

@@ -1,10 +1,12 @@
 #pragma once
-#include "CellData.h"
-#include "NoteBookWidget.h"
-#include "WindowMove.h"
+#include "jotpad/CellData.h"
+#include "jotpad/NoteBookWidget.h"
+#include "platform/WindowMove.h"
 
 #include <QPointer>
 #include <QWidget>
+
+namespace jotpad {
 
 namespace Ui {
 class MainWidget;
@@ -48,3 +50,5 @@ private:
     QPointer<NoteBookWidget> m_noteBook;
     WindowMove m_move;
 };
+
+} // namespace jotpad

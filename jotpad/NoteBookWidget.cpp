@@ -1,16 +1,18 @@
-#include "NoteBookWidget.h"
+#include "jotpad/NoteBookWidget.h"
 #include "ui_NoteBookWidget.h"
 
-#include "FindBaseListView.h"
-#include "FindListViewDelegate.h"
-#include "PublicData.h"
-#include "SqliteClass.h"
+#include "jotpad/FindBaseListView.h"
+#include "jotpad/FindListViewDelegate.h"
+#include "jotpad/PublicData.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDebug>
 #include <QMenu>
+
+namespace jotpad {
 
 namespace {
 
@@ -386,3 +388,5 @@ void NoteBookWidget::closeEvent(QCloseEvent *event)
     emit sendReturn();
     QWidget::closeEvent(event);
 }
+
+} // namespace jotpad

@@ -1,17 +1,20 @@
 #pragma once
-#include "CellData.h"
-#include "NoteRecord.h"
+#include "jotpad/CellData.h"
+#include "jotpad/NoteRecord.h"
 
 #include <QDate>
 #include <QModelIndex>
 #include <QWidget>
+
+class QMenu;
+
+namespace jotpad {
 
 namespace Ui {
 class NoteBookWidget;
 }
 class FindListViewDelegate;
 class NoteListModel;
-class QMenu;
 
 // The notes of one day: list, editor with autosave, badges, search and filters.
 class NoteBookWidget : public QWidget
@@ -73,3 +76,5 @@ private:
     QMenu *m_levelMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
 };
+
+} // namespace jotpad

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace jotpad {
+
 // One note: the nine texts of a ConfigTable row of NoteBook.db, in column order.
 struct NoteRecord
 {
@@ -14,3 +16,5 @@ struct NoteRecord
     QString v7;   // completion index
     QString v8;   // always "0"
 };
+
+} // namespace jotpad

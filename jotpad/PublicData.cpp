@@ -1,12 +1,14 @@
-#include "PublicData.h"
+#include "jotpad/PublicData.h"
 
-#include "Autostart.h"
+#include "platform/Autostart.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFont>
 #include <QSettings>
+
+namespace jotpad {
 
 namespace {
 const char kConfigFile[] = "Config.ini";
@@ -80,3 +82,4 @@ void PublicData::setAutoRun(bool on)
     writeConfig(QStringLiteral("AutoRun/Jotpad"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+} // namespace jotpad

@@ -5,6 +5,9 @@
 
 class QAbstractItemModel;
 
+namespace jotpad {
+
+
 // Jotpad's shared state: theme colours, the classification lists, Config.ini and the start at log-on.
 class PublicData : public QObject
 {
@@ -35,3 +38,5 @@ public:
 private:
     PublicData();
 };
+
+} // namespace jotpad

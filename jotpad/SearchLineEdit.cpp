@@ -1,7 +1,9 @@
-#include "SearchLineEdit.h"
+#include "jotpad/SearchLineEdit.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+
+namespace jotpad {
 
 SearchLineEdit::SearchLineEdit(QWidget *parent)
     : QLineEdit(parent), m_clearButton(new QPushButton(this))
@@ -39,3 +41,5 @@ void SearchLineEdit::receiveClearText()
 {
     clear();
 }
+
+} // namespace jotpad

@@ -3,6 +3,9 @@
 
 class QPushButton;
 
+namespace jotpad {
+
+
 // Search field with a clear button that shows while there is text.
 class SearchLineEdit : public QLineEdit
 {
@@ -18,3 +21,5 @@ public slots:
 private:
     QPushButton *m_clearButton;
 };
+
+} // namespace jotpad

@@ -1,4 +1,4 @@
-#include "SqliteClass.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
+
+namespace jotpad {
 
 namespace {
 
@@ -413,3 +415,5 @@ int SqliteClass::queryNotes(const QString &search, QList<NoteRecord *> *notes, i
         qDeleteAll(found);
     return succeed(0);
 }
+
+} // namespace jotpad

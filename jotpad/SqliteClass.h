@@ -1,5 +1,5 @@
 #pragma once
-#include "NoteRecord.h"
+#include "jotpad/NoteRecord.h"
 
 #include <QList>
 #include <QMutex>
@@ -9,6 +9,9 @@
 #include <QVariantList>
 
 class QSqlQuery;
+
+namespace jotpad {
+
 
 // Jotpad's note store over NoteBook.db (one table, ConfigTable). Every value is bound.
 //
@@ -62,3 +65,5 @@ private:
     int m_result = 0;
     bool m_open = false;
 };
+
+} // namespace jotpad

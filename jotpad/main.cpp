@@ -1,6 +1,6 @@
-#include "MainWidget.h"
-#include "DesktopDefaults.h"
-#include "PublicData.h"
+#include "jotpad/MainWidget.h"
+#include "platform/DesktopDefaults.h"
+#include "jotpad/PublicData.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     Q_INIT_RESOURCE(jotpad_resources);
     DesktopDefaults::apply();
-    MainWidget w;
+    jotpad::MainWidget w;
     w.show();
     return app.exec();
 }

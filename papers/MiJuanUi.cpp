@@ -1,6 +1,6 @@
-#include "MiJuanUi.h"
+#include "papers/MiJuanUi.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 MiJuanUi::MiJuanUi(QWidget *parent)
     : QWidget(parent)

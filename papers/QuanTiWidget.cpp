@@ -1,6 +1,6 @@
-#include "QuanTiWidget.h"
+#include "papers/QuanTiWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 QuanTiWidget::QuanTiWidget(QWidget *parent)
     : QWidget(parent)

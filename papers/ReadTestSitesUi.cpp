@@ -1,6 +1,6 @@
-#include "ReadTestSitesUi.h"
+#include "papers/ReadTestSitesUi.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
     : QWidget(parent)

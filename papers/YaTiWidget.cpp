@@ -1,6 +1,6 @@
-#include "YaTiWidget.h"
+#include "papers/YaTiWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 YaTiWidget::YaTiWidget(QWidget *parent)
     : QWidget(parent)

@@ -1,4 +1,4 @@
-#include "DesktopBrowser.h"
+#include "platform/DesktopBrowser.h"
 
 #include <QDebug>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "DesktopDefaults.h"
+#include "platform/DesktopDefaults.h"
 
 #include <QFont>
 #include <QLocale>

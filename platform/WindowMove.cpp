@@ -1,4 +1,4 @@
-#include "WindowMove.h"
+#include "platform/WindowMove.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
-#include "ButtonCellDelegate.h"
+#include "practice/ButtonCellDelegate.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 ButtonCellDelegate::ButtonCellDelegate(QObject *parent)
     : QStyledItemDelegate(parent)

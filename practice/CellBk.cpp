@@ -1,4 +1,4 @@
-#include "CellBk.h"
+#include "practice/CellBk.h"
 #include "ui_CellBk.h"
 
 #include <QPushButton>

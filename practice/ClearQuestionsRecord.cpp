@@ -1,4 +1,4 @@
-#include "ClearQuestionsRecord.h"
+#include "practice/ClearQuestionsRecord.h"
 #include "ui_ClearQuestionsRecord.h"
 
 #include <QCloseEvent>
@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "DataToUiThreadClass.h"
-#include "PublicData.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/PublicData.h"
 
 ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
     : QDialog(parent)

@@ -1,9 +1,9 @@
-#include "DelegateCellModel.h"
+#include "practice/DelegateCellModel.h"
 
 #include <QDebug>
 
-#include "Records.h"
-#include "SqliteClass.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 DelegateCellModel::DelegateCellModel(QObject *parent)
     : QAbstractListModel(parent)

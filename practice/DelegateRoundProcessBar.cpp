@@ -1,4 +1,4 @@
-#include "DelegateRoundProcessBar.h"
+#include "practice/DelegateRoundProcessBar.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,17 +1,17 @@
-#include "ExamQuestionsWidget.h"
+#include "practice/ExamQuestionsWidget.h"
 #include "ui_ExamQuestionsWidget.h"
 
 #include <QDebug>
 #include <QEvent>
 
-#include "ClearQuestionsRecord.h"
-#include "DelegateCellModel.h"
-#include "NavDelegate.h"
-#include "NavModel.h"
-#include "PracticeColors.h"
-#include "PublicData.h"
-#include "QuestionCellDelegate.h"
-#include "Records.h"
+#include "practice/ClearQuestionsRecord.h"
+#include "practice/DelegateCellModel.h"
+#include "practice/NavDelegate.h"
+#include "practice/NavModel.h"
+#include "widgets/PracticeColors.h"
+#include "core/PublicData.h"
+#include "practice/QuestionCellDelegate.h"
+#include "core/Records.h"
 
 ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     : QWidget(parent)

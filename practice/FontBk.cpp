@@ -1,4 +1,4 @@
-#include "FontBk.h"
+#include "practice/FontBk.h"
 #include "ui_FontBk.h"
 
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "InterpretationForm.h"
+#include "practice/InterpretationForm.h"
 #include "ui_InterpretationForm.h"
 
 InterpretationForm::InterpretationForm(QWidget *parent)

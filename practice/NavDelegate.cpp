@@ -1,9 +1,9 @@
-#include "NavDelegate.h"
+#include "practice/NavDelegate.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "NavModel.h"
+#include "practice/NavModel.h"
 
 namespace {
 const QColor kLightGrey(245, 244, 244);

@@ -1,9 +1,9 @@
-#include "NavModel.h"
+#include "practice/NavModel.h"
 
 #include <QDebug>
 
-#include "Records.h"
-#include "SqliteClass.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 NavNode::~NavNode()
 {

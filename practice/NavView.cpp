@@ -1,4 +1,4 @@
-#include "NavView.h"
+#include "practice/NavView.h"
 
 NavView::NavView(QWidget *parent)
     : QListView(parent)

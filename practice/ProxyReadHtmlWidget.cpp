@@ -1,9 +1,9 @@
-#include "ProxyReadHtmlWidget.h"
+#include "practice/ProxyReadHtmlWidget.h"
 #include "ui_ProxyReadHtmlWidget.h"
 
-#include "PublicData.h"
-#include "PublicIniData.h"
-#include "SkillPracticePage.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "practice/SkillPracticePage.h"
 
 ProxyReadHtmlWidget::ProxyReadHtmlWidget(QWidget *parent)
     : QWidget(parent)

@@ -1,4 +1,4 @@
-#include "QuestionCellDelegate.h"
+#include "practice/QuestionCellDelegate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -6,10 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "DelegateCellModel.h"
-#include "DelegateRoundProcessBar.h"
-#include "PublicData.h"
-#include "Records.h"
+#include "practice/DelegateCellModel.h"
+#include "practice/DelegateRoundProcessBar.h"
+#include "core/PublicData.h"
+#include "core/Records.h"
 
 namespace {
 const QColor kDarkText(91, 91, 91);

@@ -1,13 +1,13 @@
-#include "QuestionConfig.h"
+#include "practice/QuestionConfig.h"
 #include "ui_QuestionConfig.h"
 
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 
-#include "CellBk.h"
-#include "FontBk.h"
-#include "PublicData.h"
-#include "PublicIniData.h"
+#include "practice/CellBk.h"
+#include "practice/FontBk.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
 
 namespace {
 const int kMaxPageSize = 100;

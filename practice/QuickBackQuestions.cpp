@@ -1,19 +1,19 @@
-#include "QuickBackQuestions.h"
+#include "practice/QuickBackQuestions.h"
 #include "ui_QuickBackQuestions.h"
 
 #include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
 
-#include "ButtonCellDelegate.h"
-#include "NavDelegate.h"
-#include "NavModel.h"
-#include "NavView.h"
-#include "PracticeColors.h"
-#include "PublicData.h"
-#include "Records.h"
-#include "SqliteClass.h"
-#include "ViewReport.h"
+#include "practice/ButtonCellDelegate.h"
+#include "practice/NavDelegate.h"
+#include "practice/NavModel.h"
+#include "practice/NavView.h"
+#include "widgets/PracticeColors.h"
+#include "core/PublicData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "reports/ViewReport.h"
 
 QuickBackQuestions::QuickBackQuestions(QWidget *parent)
     : QWidget(parent)

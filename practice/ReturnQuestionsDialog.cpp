@@ -1,10 +1,10 @@
-#include "ReturnQuestionsDialog.h"
+#include "practice/ReturnQuestionsDialog.h"
 #include "ui_ReturnQuestionsDialog.h"
 
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
     : QDialog(parent)

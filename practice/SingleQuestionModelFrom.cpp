@@ -1,4 +1,4 @@
-#include "SingleQuestionModelFrom.h"
+#include "practice/SingleQuestionModelFrom.h"
 #include "ui_SingleQuestionModelFrom.h"
 
 #include <QDebug>
@@ -6,22 +6,22 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "B1CellForm.h"
-#include "BLANKCellForm.h"
-#include "DataToUiThreadClass.h"
-#include "FeedBaceDialog.h"
-#include "InterpretationForm.h"
-#include "LetterKeyRouter.h"
-#include "MyMessageBox.h"
-#include "PublicIniData.h"
-#include "QuestionCellForm.h"
-#include "QuestionConfig.h"
-#include "Records.h"
-#include "ReturnQuestionsDialog.h"
-#include "SIMPLE_CASE_EXPLAINECellForm.h"
-#include "SqliteClass.h"
-#include "WorkerRetirement.h"
-#include "YNCellForm.h"
+#include "cells/B1CellForm.h"
+#include "cells/BLANKCellForm.h"
+#include "core/DataToUiThreadClass.h"
+#include "dataservices/FeedBaceDialog.h"
+#include "practice/InterpretationForm.h"
+#include "cells/LetterKeyRouter.h"
+#include "widgets/MyMessageBox.h"
+#include "core/PublicIniData.h"
+#include "cells/QuestionCellForm.h"
+#include "practice/QuestionConfig.h"
+#include "core/Records.h"
+#include "practice/ReturnQuestionsDialog.h"
+#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "core/SqliteClass.h"
+#include "core/WorkerRetirement.h"
+#include "cells/YNCellForm.h"
 
 SingleQuestionModelFrom::WorkerFactory SingleQuestionModelFrom::s_workerFactory;
 

@@ -1,4 +1,4 @@
-#include "SkillPracticePage.h"
+#include "practice/SkillPracticePage.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -7,7 +7,7 @@
 #include <QWebFrame>
 #include <QWebSettings>
 
-#include "DesktopBrowser.h"
+#include "platform/DesktopBrowser.h"
 
 namespace {
 

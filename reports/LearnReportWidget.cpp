@@ -1,6 +1,6 @@
-#include "LearnReportWidget.h"
+#include "reports/LearnReportWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 LearnReportWidget::LearnReportWidget(QWidget *parent)
     : QWidget(parent)

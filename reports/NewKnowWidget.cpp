@@ -1,6 +1,6 @@
-#include "NewKnowWidget.h"
+#include "reports/NewKnowWidget.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 NewKnowWidget::NewKnowWidget(QWidget *parent)
     : QWidget(parent)

@@ -1,9 +1,9 @@
-#include "ViewReport.h"
+#include "reports/ViewReport.h"
 
 #include <QLabel>
 #include <QLayout>
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 ViewReport::ViewReport(QWidget *parent)
     : QWidget(parent)

@@ -1,10 +1,10 @@
-#include "AboutApp.h"
+#include "shell/AboutApp.h"
 #include "ui_AboutApp.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
 
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 AboutApp::AboutApp(QWidget *parent)
     : QDialog(parent)

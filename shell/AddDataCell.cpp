@@ -1,4 +1,4 @@
-#include "AddDataCell.h"
+#include "shell/AddDataCell.h"
 #include "ui_AddDataCell.h"
 
 #include <QDebug>
@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "AddDataItem.h"
+#include "dataservices/AddDataItem.h"
 
 namespace {
 const QString kFrame = QStringLiteral("QWidget{border:1px solid rgb(142,142,142,150);}");

@@ -1,4 +1,4 @@
-#include "AddNormalCell.h"
+#include "shell/AddNormalCell.h"
 #include "ui_AddNormalCell.h"
 
 AddNormalCell::AddNormalCell(QWidget *parent)

@@ -1,10 +1,10 @@
-#include "CompanionProgram.h"
+#include "shell/CompanionProgram.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
-#include "ProcessLauncher.h"
-#include "ProgramFiles.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/ProgramFiles.h"
 
 namespace CompanionProgram {
 

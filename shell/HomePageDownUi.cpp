@@ -1,4 +1,4 @@
-#include "HomePageDownUi.h"
+#include "shell/HomePageDownUi.h"
 #include "ui_HomePageDownUi.h"
 
 #include <QCryptographicHash>
@@ -10,14 +10,14 @@
 #include <QJsonObject>
 #include <QUrl>
 
-#include "AddDataItem.h"
-#include "CompanionProgram.h"
-#include "DesktopBrowser.h"
-#include "DownLoadQThread.h"
-#include "NormalAppForm.h"
-#include "PublicData.h"
-#include "PublicIniData.h"
-#include "SqliteClass.h"
+#include "dataservices/AddDataItem.h"
+#include "shell/CompanionProgram.h"
+#include "platform/DesktopBrowser.h"
+#include "dataservices/DownLoadQThread.h"
+#include "shell/NormalAppForm.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
 
 namespace {
 const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");

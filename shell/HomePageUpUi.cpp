@@ -1,4 +1,4 @@
-#include "HomePageUpUi.h"
+#include "shell/HomePageUpUi.h"
 #include "ui_HomePageUpUi.h"
 
 #include <QAction>
@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QMenu>
 
-#include "PublicData.h"
-#include "SqliteClass.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
 
 HomePageUpUi::HomePageUpUi(QWidget *parent)
     : QWidget(parent)

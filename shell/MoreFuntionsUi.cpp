@@ -1,16 +1,16 @@
-#include "MoreFuntionsUi.h"
+#include "shell/MoreFuntionsUi.h"
 #include "ui_MoreFuntionsUi.h"
 
 #include <QDebug>
 #include <QFile>
 
-#include "AddDataItem.h"
-#include "CompanionProgram.h"
-#include "ExamOutlineWidget.h"
-#include "NormalAppForm.h"
-#include "PublicData.h"
-#include "ReadAndWriteAddDataXML.h"
-#include "SqliteClass.h"
+#include "dataservices/AddDataItem.h"
+#include "shell/CompanionProgram.h"
+#include "bankhome/ExamOutlineWidget.h"
+#include "shell/NormalAppForm.h"
+#include "core/PublicData.h"
+#include "dataservices/ReadAndWriteAddDataXML.h"
+#include "core/SqliteClass.h"
 
 namespace {
 const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");

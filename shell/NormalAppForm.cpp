@@ -1,12 +1,12 @@
-#include "NormalAppForm.h"
+#include "shell/NormalAppForm.h"
 #include "ui_NormalAppForm.h"
 
 #include <QDebug>
 #include <QMouseEvent>
 
-#include "AddDataCell.h"
-#include "AddDataItem.h"
-#include "AddNormalCell.h"
+#include "shell/AddDataCell.h"
+#include "dataservices/AddDataItem.h"
+#include "shell/AddNormalCell.h"
 
 namespace {
 const QString kUnfold = QStringLiteral(":/MoveFuntions/images/MoveFuntions/Unfold_normal.png");

@@ -1,9 +1,9 @@
-#include "SkinDialog.h"
+#include "shell/SkinDialog.h"
 #include "ui_SkinDialog.h"
 
 #include <QMouseEvent>
 
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 namespace {
 const char *const kSkins[] = {"blue", "green", "pink", "back", "skin_5", "skin_6", "skin_7", "skin_8"};

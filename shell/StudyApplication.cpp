@@ -1,4 +1,4 @@
-#include "StudyApplication.h"
+#include "shell/StudyApplication.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -6,8 +6,8 @@
 #include <QIcon>
 #include <QTranslator>
 
-#include "DesktopDefaults.h"
-#include "StudyResources.h"
+#include "platform/DesktopDefaults.h"
+#include "widgets/StudyResources.h"
 
 namespace StudyApplication {
 

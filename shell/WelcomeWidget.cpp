@@ -1,4 +1,4 @@
-#include "WelcomeWidget.h"
+#include "shell/WelcomeWidget.h"
 #include "ui_WelcomeWidget.h"
 
 #include <QApplication>
@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QMouseEvent>
 
-#include "FileAttributes.h"
-#include "MachineIdentity.h"
-#include "ProgramFiles.h"
-#include "PublicData.h"
-#include "PublicIniData.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "platform/FileAttributes.h"
+#include "platform/MachineIdentity.h"
+#include "platform/ProgramFiles.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 WelcomeWidget::WelcomeWidget(QWidget *parent)
     : QWidget(parent)

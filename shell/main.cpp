@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QTranslator>
 
-#include "MainWidget.h"
-#include "StudyApplication.h"
+#include "shell/MainWidget.h"
+#include "shell/StudyApplication.h"
 
 int main(int argc, char *argv[])
 {

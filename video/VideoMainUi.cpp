@@ -1,6 +1,6 @@
-#include "VideoMainUi.h"
+#include "video/VideoMainUi.h"
 
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 VideoMainUi::VideoMainUi(QWidget *parent)
     : QWidget(parent)

@@ -21,11 +21,11 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "BankBuilder.h"
-#include "DataToUiThreadClass.h"
-#include "SqliteClass.h"
-#include "SqliteClass_p.h"
-#include "StudyConstants.h"
-#include "SyncTableState.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/SqliteClass.h"
+#include "core/SqliteClass_p.h"
+#include "core/StudyConstants.h"
+#include "core/SyncTableState.h"
 
 namespace {
 

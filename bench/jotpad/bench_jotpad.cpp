@@ -1,8 +1,8 @@
 // Figures for Jotpad's lunar engine and month cell builder. Prints one line per measurement.
 //   bench_jotpad [notes=100000] [rounds=20]
-#include "CustomizeCalendarThread.h"
-#include "LunarCalendarClass.h"
-#include "SqliteClass.h"
+#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/LunarCalendarClass.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +12,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+using namespace jotpad;
 
 int main(int argc, char *argv[])
 {

@@ -4,9 +4,9 @@
 // bench_mediaengine [--seconds N] [--keep DIR] [--paused-only]
 // Both players run headless (SDL dummy video and audio drivers) in real time; the CPU time is
 // user + system time of all threads (getrusage), for ffplay of the child process.
-#include "LessonScramble.h"
-#include "MediaEngine.h"
-#include "QFFmpeg.h"
+#include "video/engine/LessonScramble.h"
+#include "video/engine/MediaEngine.h"
+#include "video/engine/QFFmpeg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -20,16 +20,16 @@
 #include <algorithm>
 
 #include "BankBuilder.h"
-#include "DelegateCellModel.h"
-#include "DesktopDefaults.h"
-#include "ExamQuestionsWidget.h"
-#include "NavModel.h"
-#include "NavView.h"
-#include "PublicData.h"
-#include "Records.h"
-#include "SingleQuestionModelFrom.h"
-#include "SqliteClass.h"
-#include "StudyResources.h"
+#include "practice/DelegateCellModel.h"
+#include "platform/DesktopDefaults.h"
+#include "practice/ExamQuestionsWidget.h"
+#include "practice/NavModel.h"
+#include "practice/NavView.h"
+#include "core/PublicData.h"
+#include "core/Records.h"
+#include "practice/SingleQuestionModelFrom.h"
+#include "core/SqliteClass.h"
+#include "widgets/StudyResources.h"
 
 namespace {
 QTextStream out(stdout);

@@ -6,11 +6,11 @@
 
 #include "BankBuilder.h"
 #include "DataFixture.h"
-#include "DesktopDefaults.h"
-#include "Records.h"
-#include "SqliteClass.h"
-#include "StudyConstants.h"
-#include "StudyResources.h"
+#include "platform/DesktopDefaults.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
+#include "widgets/StudyResources.h"
 #include "TestSupport.h"
 
 namespace CellFixture {

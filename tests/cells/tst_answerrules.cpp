@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "AnswerRules.h"
+#include "cells/AnswerRules.h"
 
 using namespace AnswerRules;
 

@@ -17,19 +17,19 @@
 #include <functional>
 #include <memory>
 
-#include "AnswerCell_QLabel.h"
-#include "B1CellForm.h"
-#include "B1CellOptionForm.h"
-#include "BLANKCellForm.h"
+#include "widgets/AnswerCell_QLabel.h"
+#include "cells/B1CellForm.h"
+#include "cells/B1CellOptionForm.h"
+#include "cells/BLANKCellForm.h"
 #include "CellFixture.h"
-#include "NoteDialog.h"
-#include "QuestionAnswerCellForm.h"
-#include "QuestionCellForm.h"
-#include "Records.h"
-#include "SIMPLE_CASE_EXPLAINECellForm.h"
-#include "SqliteClass.h"
+#include "cells/NoteDialog.h"
+#include "cells/QuestionAnswerCellForm.h"
+#include "cells/QuestionCellForm.h"
+#include "core/Records.h"
+#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "core/SqliteClass.h"
 #include "TestSupport.h"
-#include "YNCellForm.h"
+#include "cells/YNCellForm.h"
 
 using namespace CellFixture;
 

@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "AnswerCell_QLabel.h"
+#include "widgets/AnswerCell_QLabel.h"
 #include "CellFixture.h"
-#include "QuestionAnswerCellForm.h"
-#include "QuestionCellForm.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "cells/QuestionAnswerCellForm.h"
+#include "cells/QuestionCellForm.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 using namespace CellFixture;
 

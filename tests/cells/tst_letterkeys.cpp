@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "BLANKCellForm.h"
+#include "cells/BLANKCellForm.h"
 #include "CellFixture.h"
-#include "LetterKeyRouter.h"
-#include "QuestionAnswerCellForm.h"
-#include "QuestionCellForm.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "cells/LetterKeyRouter.h"
+#include "cells/QuestionAnswerCellForm.h"
+#include "cells/QuestionCellForm.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 using namespace CellFixture;
 

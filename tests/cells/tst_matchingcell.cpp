@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "B1CellForm.h"
-#include "B1CellOptionForm.h"
+#include "cells/B1CellForm.h"
+#include "cells/B1CellOptionForm.h"
 #include "CellFixture.h"
-#include "Records.h"
-#include "SqliteClass.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 using namespace CellFixture;
 

@@ -12,16 +12,16 @@
 #include <functional>
 #include <memory>
 
-#include "B1CellForm.h"
-#include "B1CellOptionForm.h"
-#include "BLANKCellForm.h"
+#include "cells/B1CellForm.h"
+#include "cells/B1CellOptionForm.h"
+#include "cells/BLANKCellForm.h"
 #include "CellFixture.h"
-#include "NoteDialog.h"
-#include "QuestionCellForm.h"
-#include "Records.h"
-#include "SIMPLE_CASE_EXPLAINECellForm.h"
-#include "SqliteClass.h"
-#include "YNCellForm.h"
+#include "cells/NoteDialog.h"
+#include "cells/QuestionCellForm.h"
+#include "core/Records.h"
+#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "core/SqliteClass.h"
+#include "cells/YNCellForm.h"
 
 using namespace CellFixture;
 

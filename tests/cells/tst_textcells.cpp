@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "BLANKCellForm.h"
+#include "cells/BLANKCellForm.h"
 #include "CellFixture.h"
-#include "Records.h"
-#include "SIMPLE_CASE_EXPLAINECellForm.h"
-#include "SqliteClass.h"
+#include "core/Records.h"
+#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "core/SqliteClass.h"
 
 using namespace CellFixture;
 

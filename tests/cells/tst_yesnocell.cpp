@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "CellFixture.h"
-#include "Records.h"
-#include "SqliteClass.h"
-#include "YNCellForm.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "cells/YNCellForm.h"
 
 using namespace CellFixture;
 

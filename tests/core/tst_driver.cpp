@@ -10,7 +10,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
-#include "KSQLiteCipherDriver.h"
+#include "core/KSQLiteCipherDriver.h"
 
 class tst_Driver : public QObject
 {

@@ -12,8 +12,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "BankBuilder.h"
-#include "SqliteClass.h"
-#include "StudyConstants.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
 
 class tst_SqlcipherInterop : public QObject
 {

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "BankBuilder.h"
-#include "SqliteClass.h"
-#include "StudyConstants.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
 
 namespace {
 const QString kKey = StudyConstants::DefaultBankKey;

@@ -6,8 +6,8 @@
 #include <QThread>
 
 #include "BankBuilder.h"
-#include "SqliteClass.h"
-#include "StudyConstants.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
 #include "TestSupport.h"
 
 namespace {

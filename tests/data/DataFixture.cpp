@@ -7,8 +7,8 @@
 #include <QVariant>
 
 #include "BankBuilder.h"
-#include "SqliteClass.h"
-#include "StudyConstants.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
 #include "TestSupport.h"
 
 namespace DataFixture {

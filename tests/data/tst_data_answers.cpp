@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "DataFixture.h"
-#include "PublicData.h"
-#include "SqliteClass.h"
-#include "SyncTableState.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "core/SyncTableState.h"
 
 using DataFixture::exec;
 using DataFixture::scalar;

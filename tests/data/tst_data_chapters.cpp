@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "DataFixture.h"
-#include "SqliteClass.h"
-#include "StudyConstants.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
 
 using DataFixture::exec;
 using DataFixture::scalar;

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "DataFixture.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 class tst_DataHtml : public QObject
 {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "DataFixture.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 using DataFixture::exec;
 

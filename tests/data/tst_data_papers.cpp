@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "DataFixture.h"
-#include "ExamSectionData.h"
-#include "SqliteClass.h"
+#include "core/ExamSectionData.h"
+#include "core/SqliteClass.h"
 
 using DataFixture::exec;
 using DataFixture::scalar;

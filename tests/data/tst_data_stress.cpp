@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "BankBuilder.h"
-#include "DataToUiThreadClass.h"
-#include "SqliteClass.h"
-#include "StudyConstants.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
 #include "TestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 
 #include "DataFixture.h"
-#include "DataToUiThreadClass.h"
-#include "SqliteClass.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/SqliteClass.h"
 #include "TestSupport.h"
 
 using DataFixture::exec;

@@ -6,8 +6,8 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
-#include "DownLoadQThread.h"
-#include "PublicData.h"
+#include "dataservices/DownLoadQThread.h"
+#include "core/PublicData.h"
 #include "TestHttpServer.h"
 
 namespace {

@@ -1,9 +1,11 @@
-#include "CustomizeCalendarThread.h"
-#include "SqliteClass.h"
+#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace jotpad;
 
 class TestCellBuilder : public QObject
 {

@@ -1,5 +1,5 @@
-#include "LunarCalendarClass.h"
-#include "LunarTables.h"
+#include "jotpad/LunarCalendarClass.h"
+#include "jotpad/LunarTables.h"
 
 #include <QFile>
 #include <QTest>
@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+
+using namespace jotpad;
 
 class TestLunar : public QObject
 {

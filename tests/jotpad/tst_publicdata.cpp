@@ -1,5 +1,5 @@
-#include "Autostart.h"
-#include "PublicData.h"
+#include "platform/Autostart.h"
+#include "jotpad/PublicData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
+
+using namespace jotpad;
 
 class TestPublicData : public QObject
 {

@@ -1,5 +1,5 @@
-#include "CustomizeCalendarThread.h"
-#include "SqliteClass.h"
+#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+
+using namespace jotpad;
 
 namespace {
 

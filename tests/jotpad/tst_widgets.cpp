@@ -1,12 +1,12 @@
-#include "CustomizeCalendarWidget.h"
-#include "FindBaseListView.h"
-#include "FindListViewDelegate.h"
-#include "MainWidget.h"
-#include "NoteBookWidget.h"
-#include "DesktopDefaults.h"
-#include "PublicData.h"
-#include "SearchLineEdit.h"
-#include "SqliteClass.h"
+#include "jotpad/CustomizeCalendarWidget.h"
+#include "jotpad/FindBaseListView.h"
+#include "jotpad/FindListViewDelegate.h"
+#include "jotpad/MainWidget.h"
+#include "jotpad/NoteBookWidget.h"
+#include "platform/DesktopDefaults.h"
+#include "jotpad/PublicData.h"
+#include "jotpad/SearchLineEdit.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+
+using namespace jotpad;
 
 namespace {
 

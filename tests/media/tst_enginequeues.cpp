@@ -1,4 +1,4 @@
-#include "EngineInternal.h"
+#include "video/engine/EngineInternal.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "LessonScramble.h"
+#include "video/engine/LessonScramble.h"
 
 #include <QFile>
 #include <QTemporaryDir>

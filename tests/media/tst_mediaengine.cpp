@@ -1,7 +1,7 @@
-#include "LessonScramble.h"
-#include "MediaEngine.h"
+#include "video/engine/LessonScramble.h"
+#include "video/engine/MediaEngine.h"
 #include "MediaFixtures.h"
-#include "QFFmpeg.h"
+#include "video/engine/QFFmpeg.h"
 
 #include <QCryptographicHash>
 #include <QFile>

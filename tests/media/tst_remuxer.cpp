@@ -1,6 +1,6 @@
-#include "LessonScramble.h"
+#include "video/engine/LessonScramble.h"
 #include "MediaFixtures.h"
-#include "QFFmpeg.h"
+#include "video/engine/QFFmpeg.h"
 
 #include <QFile>
 #include <QSignalSpy>

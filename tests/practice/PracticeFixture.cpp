@@ -8,7 +8,7 @@
 
 #include "BankBuilder.h"
 #include "DataFixture.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 #include "TestSupport.h"
 
 namespace PracticeFixture {

@@ -8,18 +8,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "ClearQuestionsRecord.h"
-#include "DelegateCellModel.h"
-#include "DelegateRoundProcessBar.h"
-#include "ExamQuestionsWidget.h"
-#include "NavModel.h"
-#include "NavView.h"
+#include "practice/ClearQuestionsRecord.h"
+#include "practice/DelegateCellModel.h"
+#include "practice/DelegateRoundProcessBar.h"
+#include "practice/ExamQuestionsWidget.h"
+#include "practice/NavModel.h"
+#include "practice/NavView.h"
 #include "PracticeFixture.h"
-#include "PublicData.h"
-#include "QuestionCellDelegate.h"
-#include "Records.h"
+#include "core/PublicData.h"
+#include "practice/QuestionCellDelegate.h"
+#include "core/Records.h"
 #include "ShellFixtures.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 using namespace PracticeFixture;
 

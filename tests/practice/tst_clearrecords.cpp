@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "ClearQuestionsRecord.h"
+#include "practice/ClearQuestionsRecord.h"
 #include "PracticeFixture.h"
 #include "ShellFixtures.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 using namespace PracticeFixture;
 

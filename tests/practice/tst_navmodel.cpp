@@ -6,12 +6,12 @@
 #include <QListView>
 #include <QTemporaryDir>
 
-#include "NavDelegate.h"
-#include "NavModel.h"
-#include "NavView.h"
+#include "practice/NavDelegate.h"
+#include "practice/NavModel.h"
+#include "practice/NavView.h"
 #include "PracticeFixture.h"
 #include "ShellFixtures.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 #include "TestSupport.h"
 
 using namespace PracticeFixture;

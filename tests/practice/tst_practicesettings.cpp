@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "CellBk.h"
-#include "FontBk.h"
-#include "QuestionConfig.h"
+#include "practice/CellBk.h"
+#include "practice/FontBk.h"
+#include "practice/QuestionConfig.h"
 #include "ShellFixtures.h"
 
 using ShellFixtures::ProgramFolder;

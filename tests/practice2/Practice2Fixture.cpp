@@ -6,10 +6,10 @@
 #include <QSet>
 #include <QWidget>
 
-#include "DesktopDefaults.h"
-#include "PublicData.h"
-#include "Records.h"
-#include "StudyResources.h"
+#include "platform/DesktopDefaults.h"
+#include "core/PublicData.h"
+#include "core/Records.h"
+#include "widgets/StudyResources.h"
 
 namespace Practice2Fixture {
 

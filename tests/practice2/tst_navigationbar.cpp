@@ -5,10 +5,10 @@
 #include <QtTest>
 #include <QPushButton>
 
-#include "NavigationForm.h"
+#include "questionbank/NavigationForm.h"
 #include "Practice2Fixture.h"
-#include "PublicData.h"
-#include "PushButton.h"
+#include "core/PublicData.h"
+#include "widgets/PushButton.h"
 
 namespace {
 const QString kPrefix = QStringLiteral(":/Skin/images/Skin/");

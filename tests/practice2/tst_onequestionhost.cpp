@@ -13,21 +13,21 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "AnswerCell_QLabel.h"
-#include "B1CellForm.h"
-#include "B1CellOptionForm.h"
-#include "BLANKCellForm.h"
+#include "widgets/AnswerCell_QLabel.h"
+#include "cells/B1CellForm.h"
+#include "cells/B1CellOptionForm.h"
+#include "cells/BLANKCellForm.h"
 #include "CellFixture.h"
-#include "FeedBaceDialog.h"
+#include "dataservices/FeedBaceDialog.h"
 #include "Practice2Fixture.h"
-#include "QuestionAnswerCellForm.h"
-#include "QuestionCellForm.h"
-#include "Records.h"
-#include "SIMPLE_CASE_EXPLAINECellForm.h"
-#include "ScrollAreaCellForm.h"
+#include "cells/QuestionAnswerCellForm.h"
+#include "cells/QuestionCellForm.h"
+#include "core/Records.h"
+#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/ScrollAreaCellForm.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
-#include "YNCellForm.h"
+#include "cells/YNCellForm.h"
 
 using namespace CellFixture;
 using ShellFixtures::ProgramFolder;

@@ -10,17 +10,17 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "ButtonCellDelegate.h"
+#include "practice/ButtonCellDelegate.h"
 #include "DataFixture.h"
-#include "NavDelegate.h"
-#include "NavModel.h"
+#include "practice/NavDelegate.h"
+#include "practice/NavModel.h"
 #include "Practice2Fixture.h"
-#include "PublicData.h"
-#include "QuickBackQuestions.h"
-#include "Records.h"
+#include "core/PublicData.h"
+#include "practice/QuickBackQuestions.h"
+#include "core/Records.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
-#include "ViewReport.h"
+#include "reports/ViewReport.h"
 
 using ShellFixtures::ProgramFolder;
 

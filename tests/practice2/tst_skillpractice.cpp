@@ -11,11 +11,11 @@
 #include <QWebView>
 
 #include "Practice2Fixture.h"
-#include "ProxyReadHtmlWidget.h"
-#include "PublicData.h"
+#include "practice/ProxyReadHtmlWidget.h"
+#include "core/PublicData.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
-#include "SkillPracticePage.h"
+#include "practice/SkillPracticePage.h"
 #include "TestHttpServer.h"
 
 using ShellFixtures::ProgramFolder;

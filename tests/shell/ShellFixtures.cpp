@@ -8,11 +8,11 @@
 #include <QWidget>
 
 #include "BankBuilder.h"
-#include "DesktopDefaults.h"
-#include "PublicData.h"
-#include "PublicIniData.h"
-#include "SqliteClass.h"
-#include "StudyResources.h"
+#include "platform/DesktopDefaults.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
+#include "widgets/StudyResources.h"
 
 namespace ShellFixtures {
 

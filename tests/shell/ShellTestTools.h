@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "ProcessLauncher.h"
+#include "platform/ProcessLauncher.h"
 
 namespace ShellTestTools {
 

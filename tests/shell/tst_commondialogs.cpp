@@ -5,10 +5,10 @@
 #include <QMovie>
 #include <QPushButton>
 
-#include "ChoiceDialog.h"
-#include "MyMessageBox.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/MyMessageBox.h"
 #include "ShellFixtures.h"
-#include "WaitingForm.h"
+#include "widgets/WaitingForm.h"
 
 namespace {
 void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, const QPoint &screen)

@@ -9,16 +9,16 @@
 
 #include <vector>
 
-#include "ChoiceDialog.h"
-#include "DataRecoveryWidget.h"
-#include "DataSynchronizationDialog.h"
-#include "MainWidget.h"
-#include "MyMessageBox.h"
-#include "PublicData.h"
-#include "SelectSubjectsDialog.h"
+#include "widgets/ChoiceDialog.h"
+#include "dataservices/DataRecoveryWidget.h"
+#include "dataservices/DataSynchronizationDialog.h"
+#include "shell/MainWidget.h"
+#include "widgets/MyMessageBox.h"
+#include "core/PublicData.h"
+#include "dataservices/SelectSubjectsDialog.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;

@@ -14,8 +14,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "NavigateButton.h"
-#include "PushButton.h"
+#include "widgets/NavigateButton.h"
+#include "widgets/PushButton.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
 #include "ui_AboutApp.h"

@@ -12,16 +12,16 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "AddDataCell.h"
-#include "AddDataItem.h"
-#include "HomePageDownUi.h"
-#include "HomePageUpUi.h"
-#include "NormalAppForm.h"
-#include "PublicData.h"
-#include "PublicIniData.h"
+#include "shell/AddDataCell.h"
+#include "dataservices/AddDataItem.h"
+#include "shell/HomePageDownUi.h"
+#include "shell/HomePageUpUi.h"
+#include "shell/NormalAppForm.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 #include "TestHttpServer.h"
 
 using ShellFixtures::ProgramFolder;

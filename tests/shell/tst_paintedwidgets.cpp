@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "AnswerCell_QLabel.h"
-#include "CRoundProcessBar.h"
-#include "NavigateButton.h"
-#include "PushButton.h"
+#include "widgets/AnswerCell_QLabel.h"
+#include "widgets/CRoundProcessBar.h"
+#include "widgets/NavigateButton.h"
+#include "widgets/PushButton.h"
 #include "ShellFixtures.h"
 
 namespace {

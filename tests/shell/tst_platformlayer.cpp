@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "DesktopBrowser.h"
-#include "FileAttributes.h"
-#include "MachineIdentity.h"
-#include "ProgramFiles.h"
+#include "platform/DesktopBrowser.h"
+#include "platform/FileAttributes.h"
+#include "platform/MachineIdentity.h"
+#include "platform/ProgramFiles.h"
 
 class tst_PlatformLayer : public QObject
 {

@@ -10,8 +10,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "PublicData.h"
-#include "PublicIniData.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
 

@@ -10,20 +10,20 @@
 #include <QPushButton>
 #include <QRawFont>
 
-#include "AboutApp.h"
-#include "AddDataCell.h"
+#include "shell/AboutApp.h"
+#include "shell/AddDataCell.h"
 #include "BankBuilder.h"
-#include "ChoiceDialog.h"
-#include "HomePageDownUi.h"
-#include "HomePageUpUi.h"
-#include "MainWidget.h"
-#include "MoreFuntionsUi.h"
-#include "NavigateButton.h"
-#include "PublicData.h"
-#include "PublicIniData.h"
-#include "SkinDialog.h"
+#include "widgets/ChoiceDialog.h"
+#include "shell/HomePageDownUi.h"
+#include "shell/HomePageUpUi.h"
+#include "shell/MainWidget.h"
+#include "shell/MoreFuntionsUi.h"
+#include "widgets/NavigateButton.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "shell/SkinDialog.h"
 #include "ShellFixtures.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 #include "TestSupport.h"
 
 using ShellFixtures::ProgramFolder;

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "AddDataItem.h"
-#include "HomePageDownUi.h"
-#include "QuestionsMainUI.h"
-#include "ReadAndWriteAddDataXML.h"
+#include "dataservices/AddDataItem.h"
+#include "shell/HomePageDownUi.h"
+#include "questionbank/QuestionsMainUI.h"
+#include "dataservices/ReadAndWriteAddDataXML.h"
 #include "ShellFixtures.h"
 
 class tst_StandIns : public QObject

@@ -9,22 +9,22 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
-#include "ChoiceDialog.h"
-#include "DataSynchronizationDialog.h"
-#include "HomePageDownUi.h"
-#include "HomePageUpUi.h"
-#include "MainWidget.h"
-#include "NavigateButton.h"
-#include "PublicData.h"
-#include "PublicIniData.h"
-#include "QuanTiWidget.h"
-#include "QuestionsMainUI.h"
-#include "ReadTestSitesUi.h"
-#include "SelectSubjectsDialog.h"
+#include "widgets/ChoiceDialog.h"
+#include "dataservices/DataSynchronizationDialog.h"
+#include "shell/HomePageDownUi.h"
+#include "shell/HomePageUpUi.h"
+#include "shell/MainWidget.h"
+#include "widgets/NavigateButton.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "papers/QuanTiWidget.h"
+#include "questionbank/QuestionsMainUI.h"
+#include "papers/ReadTestSitesUi.h"
+#include "dataservices/SelectSubjectsDialog.h"
 #include "ShellFixtures.h"
-#include "SqliteClass.h"
-#include "StudyApplication.h"
-#include "WelcomeWidget.h"
+#include "core/SqliteClass.h"
+#include "shell/StudyApplication.h"
+#include "shell/WelcomeWidget.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;

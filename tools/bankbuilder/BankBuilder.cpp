@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "KSQLiteCipherDriver.h"
+#include "core/KSQLiteCipherDriver.h"
 
 namespace {
 

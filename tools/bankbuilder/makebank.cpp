@@ -8,7 +8,7 @@
 #include <QTextStream>
 
 #include "BankBuilder.h"
-#include "SqliteClass.h"
+#include "core/SqliteClass.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,5 +1,5 @@
 // Packet and frame queues, clocks and the timing rules of the media engine.
-#include "EngineInternal.h"
+#include "video/engine/EngineInternal.h"
 
 namespace mediaengine {
 

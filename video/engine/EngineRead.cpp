@@ -1,6 +1,6 @@
 // The read thread: opens the lesson file and its streams, feeds the packet queues, seeks and
 // marks the end of the file.
-#include "EngineInternal.h"
+#include "video/engine/EngineInternal.h"
 
 #include <QDebug>
 

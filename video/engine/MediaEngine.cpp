@@ -1,7 +1,7 @@
 // The GUI side of the media engine: starting and stopping a playback, the display refresh,
 // the engine's SDL events, the position reports and the input from the host widget.
-#include "MediaEngine.h"
-#include "EngineInternal.h"
+#include "video/engine/MediaEngine.h"
+#include "video/engine/EngineInternal.h"
 
 #include <QDebug>
 #include <climits>

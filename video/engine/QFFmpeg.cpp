@@ -1,5 +1,5 @@
-#include "QFFmpeg.h"
-#include "LessonScramble.h"
+#include "video/engine/QFFmpeg.h"
+#include "video/engine/LessonScramble.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "AnswerCell_QLabel.h"
+#include "widgets/AnswerCell_QLabel.h"
 
 #include <QMouseEvent>
 

@@ -18,7 +18,7 @@
 #include <QWidget>
 #include <memory>
 
-class FeedBaceDialog;
+#include "dataservices/FeedBaceDialog.h"
 class MainQuestion;
 
 namespace Ui {

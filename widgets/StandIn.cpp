@@ -1,11 +1,11 @@
-#include "StandIn.h"
+#include "widgets/StandIn.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 namespace StandIn {
 

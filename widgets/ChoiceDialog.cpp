@@ -1,9 +1,9 @@
-#include "ChoiceDialog.h"
+#include "widgets/ChoiceDialog.h"
 #include "ui_ChoiceDialog.h"
 
 #include <QMouseEvent>
 
-#include "DialogStyles.h"
+#include "widgets/DialogStyles.h"
 
 ChoiceDialog::ChoiceDialog(QWidget *parent)
     : QDialog(parent)

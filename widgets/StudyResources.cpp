@@ -1,4 +1,4 @@
-#include "StudyResources.h"
+#include "widgets/StudyResources.h"
 
 #include <QtGlobal>
 

@@ -1,17 +1,17 @@
-#include "ScrollAreaCellForm.h"
+#include "cells/ScrollAreaCellForm.h"
 #include "ui_ScrollAreaCellForm.h"
 
 #include <QLayoutItem>
 
-#include "AnswerRules.h"
-#include "B1CellForm.h"
-#include "BLANKCellForm.h"
-#include "FeedBaceDialog.h"
-#include "PublicIniData.h"
-#include "QuestionCellForm.h"
-#include "Records.h"
-#include "SIMPLE_CASE_EXPLAINECellForm.h"
-#include "YNCellForm.h"
+#include "cells/AnswerRules.h"
+#include "cells/B1CellForm.h"
+#include "cells/BLANKCellForm.h"
+#include "dataservices/FeedBaceDialog.h"
+#include "core/PublicIniData.h"
+#include "cells/QuestionCellForm.h"
+#include "core/Records.h"
+#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/YNCellForm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "NavigateButton.h"
+#include "widgets/NavigateButton.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,8 +1,8 @@
-#include "WorkerRetirement.h"
+#include "core/WorkerRetirement.h"
 
 #include <QCoreApplication>
 
-#include "DataToUiThreadClass.h"
+#include "core/DataToUiThreadClass.h"
 
 namespace WorkerRetirement {
 

@@ -1,4 +1,4 @@
-#include "WaitingForm.h"
+#include "widgets/WaitingForm.h"
 #include "ui_WaitingForm.h"
 
 #include <QMovie>

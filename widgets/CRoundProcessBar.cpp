@@ -1,4 +1,4 @@
-#include "CRoundProcessBar.h"
+#include "widgets/CRoundProcessBar.h"
 
 #include <QPainter>
 #include <QRadialGradient>

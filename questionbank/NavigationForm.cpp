@@ -1,12 +1,12 @@
-#include "NavigationForm.h"
+#include "questionbank/NavigationForm.h"
 #include "ui_NavigationForm.h"
 
 #include <QDebug>
 #include <QEvent>
 #include <QTimeLine>
 
-#include "PublicData.h"
-#include "PushButton.h"
+#include "core/PublicData.h"
+#include "widgets/PushButton.h"
 
 namespace {
 const QString kMaskBase = QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask");

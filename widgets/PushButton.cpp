@@ -1,4 +1,4 @@
-#include "PushButton.h"
+#include "widgets/PushButton.h"
 
 PushButton::PushButton(QWidget *parent)
     : QPushButton(parent)

@@ -1,4 +1,4 @@
-#include "PracticeColors.h"
+#include "widgets/PracticeColors.h"
 
 #include <QStringList>
 

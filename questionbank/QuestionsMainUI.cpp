@@ -1,27 +1,27 @@
-#include "QuestionsMainUI.h"
+#include "questionbank/QuestionsMainUI.h"
 #include "ui_QuestionsMainUI.h"
 
 #include <QDebug>
 #include <QLayoutItem>
 #include <QResizeEvent>
 
-#include "CollectionWidget.h"
-#include "ErrorQuestionWidget.h"
-#include "ExamQuestionsWidget.h"
-#include "FindQuestionWidget.h"
-#include "HomePageWidget.h"
-#include "LearnReportWidget.h"
-#include "NavigationForm.h"
-#include "NewKnowWidget.h"
-#include "ProxyReadHtmlWidget.h"
-#include "PublicData.h"
-#include "QuickBackQuestions.h"
-#include "Records.h"
-#include "SimulatedExaminatinWidget.h"
-#include "SingleQuestionModelFrom.h"
-#include "SqliteClass.h"
-#include "TalkWidget.h"
-#include "UserTextWidget.h"
+#include "bankhome/CollectionWidget.h"
+#include "bankhome/ErrorQuestionWidget.h"
+#include "practice/ExamQuestionsWidget.h"
+#include "bankhome/FindQuestionWidget.h"
+#include "bankhome/HomePageWidget.h"
+#include "reports/LearnReportWidget.h"
+#include "questionbank/NavigationForm.h"
+#include "reports/NewKnowWidget.h"
+#include "practice/ProxyReadHtmlWidget.h"
+#include "core/PublicData.h"
+#include "practice/QuickBackQuestions.h"
+#include "core/Records.h"
+#include "exam/SimulatedExaminatinWidget.h"
+#include "practice/SingleQuestionModelFrom.h"
+#include "core/SqliteClass.h"
+#include "exam/TalkWidget.h"
+#include "bankhome/UserTextWidget.h"
 
 QuestionsMainUI::QuestionsMainUI(QWidget *parent)
     : QWidget(parent)

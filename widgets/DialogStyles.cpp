@@ -1,6 +1,6 @@
-#include "DialogStyles.h"
+#include "widgets/DialogStyles.h"
 
-#include "PublicData.h"
+#include "core/PublicData.h"
 
 namespace DialogStyles {
 

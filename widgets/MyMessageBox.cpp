@@ -1,9 +1,9 @@
-#include "MyMessageBox.h"
+#include "widgets/MyMessageBox.h"
 #include "ui_MyMessageBox.h"
 
 #include <QMouseEvent>
 
-#include "DialogStyles.h"
+#include "widgets/DialogStyles.h"
 
 MyMessageBox::MyMessageBox(QWidget *parent)
     : QDialog(parent)
