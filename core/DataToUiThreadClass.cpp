@@ -138,6 +138,8 @@ bool DataToUiThreadClass::isCancelled() const
     return m_request.load() != m_runRequest;
 }
 
+void (*DataToUiThreadClass::beforeQueueForTests)(DataToUiThreadClass *) = nullptr;
+
 void DataToUiThreadClass::post(std::function<void()> emitIt, std::function<void()> dropIt)
 {
     const quint64 request = m_runRequest;
@@ -146,6 +148,8 @@ void DataToUiThreadClass::post(std::function<void()> emitIt, std::function<void(
             dropIt();
         return;
     }
+    if (beforeQueueForTests)
+        beforeQueueForTests(this);
     bool wasEmpty;
     {
         QMutexLocker lock(&m_lock);

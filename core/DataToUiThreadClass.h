@@ -98,6 +98,10 @@ public:
 
     // The data layer's last error of the last run ("[Error:]..."), for logging a -1.
     QString lastErrorText() const;
+
+    // Test seam: called on the worker thread between a result's request check and its
+    // queueing, where an abandon() from the page can land in a real run.
+    static void (*beforeQueueForTests)(DataToUiThreadClass *worker);
     int mode() const { return m_mode; }
 
     // DataDelivery (called by the loaders on the worker thread).

@@ -162,7 +162,7 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
                 row->text[2] = q.value(2).toString();
                 row->text[3] = q.value(3).toString();
                 row->text[4] = q.value(4).toString();
-                row->time = SqlText::parseTime(q.value(5));
+                row->time = SqlText::parseTime(q.value(5), true);
                 row->text[5] = q.value(6).toString();
                 row->text[6] = q.value(7).toString();
                 entry->rows.append(row);

@@ -58,7 +58,7 @@ QString timeText(const QDateTime &when)
     return out;
 }
 
-QDateTime parseTime(const QString &text)
+QDateTime parseTime(const QString &text, bool keepMsec)
 {
     if (text.size() < 19)
         return QDateTime();
@@ -78,17 +78,20 @@ QDateTime parseTime(const QString &text)
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return QDateTime();
     const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
+    int msec = 0;
+    if (keepMsec && text.size() >= 23 && (text.at(19) == QLatin1Char(':') || text.at(19) == QLatin1Char('.')))
+        msec = qMax(0, digits(text, 20, 3));
+    const QTime time(hour, minute, second, msec);
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time);
 }
 
-QDateTime parseTime(const QVariant &value)
+QDateTime parseTime(const QVariant &value, bool keepMsec)
 {
     if (value.isNull())
         return QDateTime();
-    return parseTime(value.toString());
+    return parseTime(value.toString(), keepMsec);
 }
 
 QString storedAnswer(const QString &answer)

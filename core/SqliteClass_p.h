@@ -16,8 +16,10 @@ inline QString nowText() { return timeText(QDateTime::currentDateTime()); }
 // Reads a stored time text ("yyyy-MM-dd hh:mm:ss" with or without ":zzz") to the second:
 // the date from the first ten characters, the time of day from "hh:mm:ss". Anything that
 // does not have that shape gives a null date-time.
-QDateTime parseTime(const QString &text);
-QDateTime parseTime(const QVariant &value);
+// Answer times are read to the second; journal rows keep their milliseconds (keepMsec), so a
+// row sent to the synchronisation carries the time it was written with.
+QDateTime parseTime(const QString &text, bool keepMsec = false);
+QDateTime parseTime(const QVariant &value, bool keepMsec = false);
 
 // The stored form of an answer: ' -> ", < -> ＜, > -> ＞.
 QString storedAnswer(const QString &answer);

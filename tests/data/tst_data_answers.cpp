@@ -232,7 +232,13 @@ private slots:
         QCOMPARE(last->text[2], QStringLiteral("004"));
         QCOMPARE(last->text[5], QStringLiteral("笔")); // note from the question's state
         QVERIFY(last->time.isValid());
-        QCOMPARE(last->time.time().msec(), 0);
+        {
+            // The row's time comes back as written, milliseconds included.
+            QSqlQuery t(db->database());
+            QVERIFY(t.exec(QStringLiteral("select userTime from tQueLog where lsh=6")));
+            QVERIFY(t.next());
+            QCOMPARE(last->time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), t.value(0).toString());
+        }
 
         // Nothing new: rows dropped, serial and count kept.
         QCOMPARE(db->getJournalSince(entries), 0);
@@ -251,6 +257,62 @@ private slots:
         for (SyncTableState *s : entries)
             qDeleteAll(s->rows);
         qDeleteAll(entries);
+    }
+
+    void journalTimesKeepSecondsAndMilliseconds_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("milliseconds") << "2026-03-04 05:06:07:089" << QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+        QTest::newRow("last millisecond of a year") << "2026-12-31 23:59:59:999"
+                                                    << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+        QTest::newRow("no milliseconds") << "2026-03-04 05:06:07" << QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+        QTest::newRow("not a date") << "2026-13-01 00:00:00:000" << QDateTime();
+    }
+
+    void journalTimesKeepSecondsAndMilliseconds()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, expected);
+        QSqlQuery q(db->database());
+        q.prepare(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime) "
+                                 "values (1, '001', '2', 'A', ?)"));
+        q.addBindValue(stored);
+        QVERIFY(q.exec());
+        QList<SyncTableState *> entries;
+        auto *state = new SyncTableState;
+        state->tableName = QStringLiteral("tQueLog");
+        entries << state;
+        QCOMPARE(db->getJournalSince(entries), 0);
+        QCOMPARE(state->rows.size(), 1);
+        QCOMPARE(state->rows.first()->time, expected);
+        qDeleteAll(state->rows);
+        qDeleteAll(entries);
+    }
+
+    void saveAnswerConstOverloadStoresStoredForm_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("quote and brackets") << "a'b<c>d" << "a\"b＜c＞d";
+        QTest::newRow("letters") << " A C" << " A C";
+        QTest::newRow("null") << QString() << "";
+    }
+
+    void saveAnswerConstOverloadStoresStoredForm()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        const QString given = answer;
+        QCOMPARE(db->saveAnswer(6, given, QStringLiteral("3"), QStringLiteral("001")), 0);
+        QCOMPARE(given, answer); // the caller's text is left as it was
+        QSqlQuery q(db->database());
+        QVERIFY(q.exec(QStringLiteral("select userAnswer from tQue where queId=6")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), stored);
+        QVERIFY(q.exec(QStringLiteral("select userAnswer from tQueLog where queId=6 order by lsh desc limit 1")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), stored);
     }
 
     void journalSinceInBatches()

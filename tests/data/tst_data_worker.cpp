@@ -308,6 +308,25 @@ private slots:
         QCOMPARE(runToEnd(worker, page), QStringList({"wrong 0:7", "wrong 1:2", "wrongEnd(0)"}));
     }
 
+    void abandonedBetweenCheckAndQueueIsDropped()
+    {
+        // The page abandons the request just after the worker checked it and before the
+        // result is queued: the result must still never reach the page.
+        DataToUiThreadClass worker;
+        Recorder page(&worker);
+        QVERIFY(worker.setMode(3, -1));
+        DataToUiThreadClass::beforeQueueForTests = [](DataToUiThreadClass *w) { w->abandon(); };
+        QVERIFY(worker.start());
+        QVERIFY(worker.wait(10000));
+        DataToUiThreadClass::beforeQueueForTests = nullptr;
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        QVERIFY(page.log.isEmpty());
+        QCOMPARE(page.finals, 0);
+        // The worker is usable again.
+        QCOMPARE(runToEnd(worker, page), QStringList({"wrong 0:7", "wrong 1:2", "wrongEnd(0)"}));
+    }
+
     void supersededRunIsDropped()
     {
         DataToUiThreadClass worker;
