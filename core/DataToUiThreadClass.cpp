@@ -200,8 +200,11 @@ void DataToUiThreadClass::captureError(int result)
     if (result >= 0)
         return;
     const QString text = SqliteClass::getSqliteClass()->lastErrorText(); // this thread's error
+    static const int kPrefix = QStringLiteral("[Error:]").size();
     QMutexLocker lock(&m_lock);
-    m_lastError = text;
+    // A run that went on after a failure ends with the failure's text, not an empty one.
+    if (text.size() > kPrefix || m_lastError.size() <= kPrefix)
+        m_lastError = text;
 }
 
 void DataToUiThreadClass::finish(void (DataToUiThreadClass::*signal)(int), int result)

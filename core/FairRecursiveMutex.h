@@ -12,18 +12,20 @@
 class FairRecursiveMutex
 {
 public:
-    void lock()
+    // True when this call took the lock, false when the thread already held it.
+    bool lock()
     {
         const std::thread::id self = std::this_thread::get_id();
         std::unique_lock<std::mutex> guard(m_state);
         if (m_owner == self) {
             ++m_depth;
-            return;
+            return false;
         }
         const std::uint64_t ticket = m_nextTicket++;
         m_turn.wait(guard, [&] { return m_serving == ticket; });
         m_owner = self;
         m_depth = 1;
+        return true;
     }
 
     void unlock()
@@ -50,11 +52,14 @@ private:
 class FairLocker
 {
 public:
-    explicit FairLocker(FairRecursiveMutex *mutex) : m_mutex(mutex) { m_mutex->lock(); }
+    explicit FairLocker(FairRecursiveMutex *mutex) : m_mutex(mutex), m_outer(m_mutex->lock()) {}
     ~FairLocker() { m_mutex->unlock(); }
     FairLocker(const FairLocker &) = delete;
     FairLocker &operator=(const FairLocker &) = delete;
+    // True for the outermost hold of this thread (the start of an operation).
+    bool isOuter() const { return m_outer; }
 
 private:
     FairRecursiveMutex *m_mutex;
+    bool m_outer;
 };

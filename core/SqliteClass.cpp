@@ -67,7 +67,7 @@ SqliteClass::~SqliteClass()
 
 bool SqliteClass::isOpen() const
 {
-    FairLocker lock(&m_mutex);
+    FairLocker lock(&m_mutex); // an accessor: the last error stays
     return m_db.isOpen();
 }
 
@@ -102,12 +102,27 @@ int SqliteClass::openFile(const QString &path, const QString &key)
 bool SqliteClass::checkKey()
 {
     QSqlQuery q(m_db);
-    return q.exec(QStringLiteral("select name,sql from sqlite_master where type = 'table'"));
+    const bool ok = q.exec(QStringLiteral("select name,sql from sqlite_master where type = 'table'"));
+    m_keyCheckCode = ok ? 0 : (q.lastError().nativeErrorCode().toInt() & 0xff);
+    return ok;
+}
+
+QString SqliteClass::keyCheckMessage(int code)
+{
+    switch (code) {
+    case 11: // SQLITE_CORRUPT: the key opened the bank, its pages are damaged
+        return QStringLiteral("题库文件已损坏，请使用“数据修复”修复题库.");
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+        return QStringLiteral("题库正被其他程序使用，请关闭该程序后再试.");
+    default: // SQLITE_NOTADB and the rest: a wrong key or not a bank at all
+        return QStringLiteral("错误的数据库密码");
+    }
 }
 
 int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, int mode)
 {
-    FairLocker lock(&m_mutex);
+    SqlLock lock(this);
     int result;
     if (mode == 1) {
         result = openFile(folderOrPath, key);
@@ -128,7 +143,7 @@ int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, i
         break;
     case 0:
         // The key itself is never shown or logged.
-        setLastErrorText(QStringLiteral("错误的数据库密码"));
+        setLastErrorText(keyCheckMessage(m_keyCheckCode));
         break;
     default:
         setLastErrorText(QStringLiteral("打开[%1]数据库失败.").arg(folderOrPath));
@@ -144,7 +159,7 @@ void SqliteClass::openOtherDatabase(const QString &path)
 
 void SqliteClass::closeDatabase()
 {
-    FairLocker lock(&m_mutex);
+    FairLocker lock(&m_mutex); // an accessor: the last error stays
     clearStatementCache();
     if (m_db.isOpen())
         m_db.close();
@@ -152,7 +167,7 @@ void SqliteClass::closeDatabase()
 
 bool SqliteClass::runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
-    FairLocker lock(&m_mutex);
+    SqlLock lock(this);
     bool ok;
     if (values.isEmpty()) {
         ok = query.exec(statement);
@@ -179,6 +194,11 @@ void SqliteClass::setLastErrorText(const QString &text)
     t_lastError = text;
 }
 
+void SqliteClass::clearLastErrorText()
+{
+    t_lastError.clear();
+}
+
 int SqliteClass::execSql(const QString &statement)
 {
     return execSql(statement, {});
@@ -186,7 +206,7 @@ int SqliteClass::execSql(const QString &statement)
 
 int SqliteClass::execSql(const QString &statement, const QVariantList &values)
 {
-    FairLocker lock(&m_mutex);
+    SqlLock lock(this);
     QSqlQuery q(m_db);
     return runQuery(q, statement, values) ? 0 : -1;
 }
@@ -203,7 +223,7 @@ QString SqliteClass::lastError() const
 
 QString SqliteClass::getDataDir() const
 {
-    FairLocker lock(&m_mutex);
+    FairLocker lock(&m_mutex); // an accessor: the last error stays
     return m_dataDir;
 }
 
@@ -236,7 +256,7 @@ void SqliteClass::rollbackTransaction()
 
 int SqliteClass::loadQuestionTypes()
 {
-    FairLocker lock(&m_mutex);
+    SqlLock lock(this);
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral("select * from tQueType");
     if (!runQuery(q, sql))
@@ -267,7 +287,7 @@ int SqliteClass::loadQuestionTypes()
 
 int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
 {
-    FairLocker lock(&m_mutex);
+    SqlLock lock(this);
     info = m_questionTypes.value(typeId, nullptr);
     return 0;
 }
@@ -279,13 +299,13 @@ bool SqliteClass::isGroupType(int typeId)
 
 bool SqliteClass::isExamWindowOpen() const
 {
-    FairLocker lock(&m_mutex);
+    FairLocker lock(&m_mutex); // an accessor: the last error stays
     return m_examWindowOpen;
 }
 
 void SqliteClass::setExamWindowOpen(bool open)
 {
-    FairLocker lock(&m_mutex);
+    FairLocker lock(&m_mutex); // an accessor: the last error stays
     m_examWindowOpen = open;
 }
 
@@ -323,7 +343,7 @@ int SqliteClass::cancelled()
 
 QSqlQuery *SqliteClass::runCached(const QString &statement, const QVariantList &values)
 {
-    FairLocker lock(&m_mutex);
+    SqlLock lock(this);
     QSqlQuery *query = m_statements.value(statement, nullptr);
     if (!query) {
         query = new QSqlQuery(m_db);
@@ -347,7 +367,7 @@ QSqlQuery *SqliteClass::runCached(const QString &statement, const QVariantList &
 
 void SqliteClass::clearStatementCache()
 {
-    FairLocker lock(&m_mutex);
+    FairLocker lock(&m_mutex); // an accessor: the last error stays
     qDeleteAll(m_statements);
     m_statements.clear();
 }

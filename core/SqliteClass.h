@@ -242,7 +242,7 @@ public:
     // --- for the statement methods of the data layer --------------------------------------
     // The lock every statement holds; recursive, so a method may call another; waiters are
     // served in arrival order.
-    FairRecursiveMutex *mutex() { return &m_mutex; }
+    FairRecursiveMutex *mutex() const { return &m_mutex; }
     // The stored connection (never looked up by name; valid on any thread under the lock).
     QSqlDatabase database() const { return m_db; }
     // Prepares, binds and executes; on failure records the last error and returns false.
@@ -250,6 +250,8 @@ public:
     // Records "%1:%2" for a failed query.
     void setQueryError(const QString &statement, const QSqlQuery &query);
     void setLastErrorText(const QString &text);
+    // Clears this thread's last error (done at the start of every operation).
+    static void clearLastErrorText();
 
     // Begins a transaction on the connection; the caller holds the lock until commit/rollback.
     bool beginTransaction();
@@ -315,6 +317,10 @@ private:
 
     int openFile(const QString &path, const QString &key);
     bool checkKey();
+    // What the user is told when the key check fails: wrong key or not a bank, a damaged
+    // bank, or a bank another program holds (by the SQLite result code of the check).
+    static QString keyCheckMessage(int code);
+    int m_keyCheckCode = 0;
 
     QSqlDatabase m_db;
     KSQLiteCipherDriver *m_driver = nullptr;
@@ -328,9 +334,14 @@ private:
     static SqliteClass *s_instance;
 };
 
-// Holds the data layer's lock for a scope.
+// Holds the data layer's lock for a scope. The outermost hold of a thread starts an operation:
+// the thread's last error is cleared then, so a success never shows an earlier failure.
 class SqlLock : public FairLocker
 {
 public:
-    explicit SqlLock(SqliteClass *db) : FairLocker(db->mutex()) {}
+    explicit SqlLock(const SqliteClass *db) : FairLocker(db->mutex())
+    {
+        if (isOuter())
+            SqliteClass::clearLastErrorText();
+    }
 };

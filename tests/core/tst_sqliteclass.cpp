@@ -1,8 +1,10 @@
 // The database object: opening and key proof, error convention, type map, small services.
 
 #include <QtTest>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "BankBuilder.h"
 #include "core/SqliteClass.h"
@@ -10,6 +12,20 @@
 
 namespace {
 const QString kKey = StudyConstants::DefaultBankKey;
+
+// Runs statements in the sqlcipher tool on a file (with a key when one is given).
+bool runSqlcipher(const QString &file, const QString &key, const QByteArray &statements)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {file});
+    if (!p.waitForStarted())
+        return false;
+    if (!key.isEmpty())
+        p.write(QStringLiteral("PRAGMA key = '%1';\n").arg(key).toUtf8());
+    p.write(statements + "\n");
+    p.closeWriteChannel();
+    return p.waitForFinished(10000) && p.exitCode() == 0;
+}
 
 bool makeBank(const QString &folder, const QString &key = kKey)
 {
@@ -57,6 +73,10 @@ private slots:
         QTest::newRow("missing file") << "missing" << kKey << 0 << 1 << true << "缺少[" << true;
         QTest::newRow("0-byte file") << "zero" << kKey << 0 << 1 << true << "缺少[" << true;
         QTest::newRow("garbage file") << "garbage" << kKey << 0 << 0 << false << "错误的数据库密码" << true;
+        QTest::newRow("plain SQLite file") << "plain" << kKey << 0 << 0 << false << "错误的数据库密码" << true;
+        QTest::newRow("cut by one page") << "cut" << kKey << 0 << 0 << false << "题库文件已损坏，请使用“数据修复”修复题库." << true;
+        QTest::newRow("held by another program") << "held" << kKey << 0 << 0 << false
+                                                 << "题库正被其他程序使用，请关闭该程序后再试." << true;
         QTest::newRow("unopenable file") << "directory" << kKey << 0 << -2 << false << "打开[" << true;
         QTest::newRow("unopenable, no file") << "nofolder" << kKey << 0 << -1 << false << "打开[" << true;
         QTest::newRow("mode 1 right key") << "good" << kKey << 1 << 2 << true << "" << false;
@@ -85,6 +105,21 @@ private slots:
             QFile f(folder + QStringLiteral("/DarezedAD.db"));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(8192, 'x'));
+        } else if (setup == QLatin1String("plain") || setup == QLatin1String("cut") || setup == QLatin1String("held")) {
+            QDir().mkpath(folder);
+            const QString target = folder + QStringLiteral("/DarezedAD.db");
+            QFile::remove(target);
+            if (setup == QLatin1String("plain")) {
+                QVERIFY(runSqlcipher(target, QString(), "create table t(a); insert into t values(1);"));
+            } else {
+                QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("good/DarezedAD.db")), target));
+                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+                if (setup == QLatin1String("cut")) {
+                    QFile f(target);
+                    QVERIFY(f.open(QIODevice::ReadWrite));
+                    QVERIFY(f.resize(f.size() - 1024));
+                }
+            }
         } else if (setup == QLatin1String("directory")) {
             // A directory where the bank file should be: not openable, but "present".
             QDir().mkpath(folder + QStringLiteral("/DarezedAD.db"));
@@ -108,14 +143,30 @@ private slots:
         const QString dirBefore = db->getDataDir();
         Q_UNUSED(unchangedDir);
 
+        // Another program holds the bank with an exclusive lock for the whole open.
+        std::unique_ptr<QProcess> holder;
+        if (setup == QLatin1String("held")) {
+            holder = std::make_unique<QProcess>();
+            holder->start(QStringLiteral("sqlcipher"), {path});
+            QVERIFY(holder->waitForStarted());
+            holder->write(QStringLiteral("PRAGMA key = '%1';\nBEGIN EXCLUSIVE;\nselect count(*) from sqlite_master;\n")
+                              .arg(kKey).toUtf8());
+            holder->waitForReadyRead(5000);
+            db->database().setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=200"));
+        }
         const int r = db->openDatabase(mode == 1 ? path : folder, key, mode);
+        if (holder) {
+            db->database().setConnectOptions(QString());
+            holder->closeWriteChannel();
+            holder->waitForFinished(5000);
+        }
         QCOMPARE(r, result);
         QCOMPARE(db->isOpen(), openAfter);
         if (!errorStart.isEmpty())
             QVERIFY2(db->lastError().startsWith(errorStart), qPrintable(db->lastError()));
         if (result == 0) {
             // The message never carries the key or a scrambled form of it.
-            QCOMPARE(db->lastError(), QStringLiteral("错误的数据库密码"));
+            QCOMPARE(db->lastError(), errorStart);
             QVERIFY(!db->lastErrorText().contains(key));
             QVERIFY(!db->lastErrorText().contains(db->scrambleText(key)));
         }
@@ -145,9 +196,9 @@ private slots:
         const QString text = db->lastErrorText();
         QVERIFY(text.startsWith(QStringLiteral("[Error:]") + bad + QLatin1Char(':')));
         QVERIFY(text.contains(QStringLiteral("no such table")));
-        // A success leaves the last error as it was.
+        // A later success clears it: no success shows an earlier failure.
         QCOMPARE(db->execSql(QStringLiteral("select count(*) from tQue")), 0);
-        QCOMPARE(db->lastErrorText(), text);
+        QCOMPARE(db->lastErrorText(), QStringLiteral("[Error:]"));
         // Bound values with quotes.
         QCOMPARE(db->execSql(QStringLiteral("insert into sysConfig (key, value, memo) values (?, ?, ?)"),
                              {QStringLiteral("k'1"), QStringLiteral("v\"'2"), QStringLiteral("")}),
