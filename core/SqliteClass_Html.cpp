@@ -3,6 +3,7 @@
 #include "core/SqliteClass.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -111,11 +112,15 @@ QString SqliteClass::convertPictures(QString text, PictureMode mode)
     if (tags.isEmpty())
         return text;
 
-    const QString folder = getDataDir();
+    const QString images = QDir::cleanPath(getDataDir() + QStringLiteral("/images"));
     QHash<QString, QString> replacements;
     for (const QString &tag : tags) {
         const QString name = tag.mid(1, tag.size() - 2);
-        const QString path = folder + QStringLiteral("/images/") + name;
+        // A picture is looked up inside the bank's images folder only: a name that climbs out
+        // of it ("../") shows as a missing picture.
+        QString path = QDir::cleanPath(images + QLatin1Char('/') + name);
+        if (!path.startsWith(images + QLatin1Char('/')))
+            path.clear();
         const QFileInfo file(path);
         if (mode == PictureMode::Question && !file.exists())
             qDebug() << "no_imagepath:" << path;

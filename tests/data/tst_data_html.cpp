@@ -54,6 +54,9 @@ private slots:
                                                     << 120;
         QTest::newRow("greedy tag") << "[x.png] y.png]" << "<img src=\"IMG/x.png] y.png\" />" << 0;
         QTest::newRow("capital extension") << "[A.JPG]" << "<img src=\"IMG/A.JPG\" />" << 0;
+        QTest::newRow("name climbing out of the folder") << "[../../secret.png]" << "<img src=\"\" />" << 0;
+        QTest::newRow("name climbing out through a subfolder") << "[sub/../../x.png]" << "<img src=\"\" />" << 0;
+        QTest::newRow("subfolder inside the folder") << "[sub/../small.png]" << "<img src=\"IMG/small.png\" />" << 80;
         QTest::newRow("quote and ampersand in a name")
             << "[a\"&b.png]" << "<img src=\"IMG/a&quot;&amp;b.png\" />" << 0;
     }
