@@ -20,26 +20,26 @@ const QString kButtonBox = QStringLiteral(
 
 QString numberStyle(const QString &colour)
 {
-    return QStringLiteral("font: 75 28pt \"微软雅黑\";color: rgb(%1);").arg(colour);
+    return QStringLiteral("font: 75 28pt \"微软雅黑\";color: rgba(%1);").arg(colour);
 }
 
 QString typeNameStyle(const QString &colour)
 {
-    return QStringLiteral("font: 75 14pt \"微软雅黑\";color: rgb(%1);").arg(colour);
+    return QStringLiteral("font: 75 14pt \"微软雅黑\";color: rgba(%1);").arg(colour);
 }
 
 QString normalButtonStyle(const QString &colour)
 {
     return QStringLiteral("QPushButton{") + kButtonBox
            + QStringLiteral("border:1px solid  rgb(120, 120, 120);color: rgb(120, 120, 120);}"
-                            "QPushButton:hover{color: rgb(255, 255, 255);background-color: rgb(%1);border:1px solid  rgb(%1); }")
+                            "QPushButton:hover{color: rgb(255, 255, 255);background-color: rgba(%1);border:1px solid  rgba(%1); }")
                  .arg(colour);
 }
 
 QString markedButtonStyle(const QString &colour, MarkedHover hover)
 {
     const QString base = QStringLiteral("QPushButton{") + kButtonBox
-                         + QStringLiteral("color: rgb(255, 255, 255);background-color: rgb(%1);border:1px solid  rgb(%1);}")
+                         + QStringLiteral("color: rgb(255, 255, 255);background-color: rgba(%1);border:1px solid  rgba(%1);}")
                                .arg(colour);
     if (hover == MarkedHover::GreyOnWhite)
         return base
@@ -55,7 +55,7 @@ QString comboStyle(const QString &colour)
                "QComboBox:editable{background:white;}"
                "QComboBox::drop-down{subcontrol-origin:padding;subcontrol-position:top right;width:15px;"
                "border-left-width:1px;border-left-color:darkgray;border-left-style:solid;"
-               "border-top-right-radius:3px;border-bottom-right-radius:3px;background-color: rgb(%1);}"
+               "border-top-right-radius:3px;border-bottom-right-radius:3px;background-color: rgba(%1);}"
                "QComboBox::down-arrow{image: url(:/icon/images/icon/sewlectoff.png);}"
                "QComboBox QAbstractItemView{border:1px solid darkgray;selection-background-color:lightgray;}")
         .arg(colour);

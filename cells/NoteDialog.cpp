@@ -4,14 +4,17 @@
 #include <QMouseEvent>
 
 #include "core/PublicData.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 NoteDialog::NoteDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::NoteDialog)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     ui->textEdit->setAcceptRichText(false);
@@ -27,7 +30,7 @@ void NoteDialog::setColor(const QString &colour)
     m_colour = colour;
     ui->pushButton_save->setStyleSheet(
         QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, 255);"
-                       "background-color: rgb(%1);}QPushButton:hover{background-color: rgb(%2);}")
+                       "background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
             .arg(colour, PublicData::lightenColor(colour)));
 }
 
@@ -50,25 +53,4 @@ void NoteDialog::on_pushButton_save_clicked()
 void NoteDialog::on_pushButton_exit_clicked()
 {
     close();
-}
-
-void NoteDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_windowPos = pos();
-    m_pressPos = event->screenPos().toPoint();
-    m_dragging = true;
-}
-
-void NoteDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        move(m_windowPos + event->screenPos().toPoint() - m_pressPos);
-}
-
-void NoteDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
 }

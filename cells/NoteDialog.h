@@ -33,15 +33,7 @@ private slots:
     void on_pushButton_save_clicked();
     void on_pushButton_exit_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     Ui::NoteDialog *ui;
-    bool m_dragging = false;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
     QString m_colour;
 };

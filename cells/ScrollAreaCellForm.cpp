@@ -105,7 +105,7 @@ void ScrollAreaCellForm::setConfigStyle(QString colour, int mode)
             QStringLiteral("border:0px;background-color: transparent;font: 75 %1pt \"微软雅黑\";").arg(m_fontSize));
     } else if (mode == 0) {
         ui->scrollArea->setStyleSheet(
-            QStringLiteral("background-color: rgb(%1);font: 75 %2pt \"微软雅黑\";").arg(m_questionColor, m_fontSize));
+            QStringLiteral("background-color: rgba(%1);font: 75 %2pt \"微软雅黑\";").arg(m_questionColor, m_fontSize));
     }
 }
 

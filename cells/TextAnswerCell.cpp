@@ -43,7 +43,7 @@ void TextAnswerCell::setColor(const QString &colour)
         CellCommon::setOwnStyleSheet(b, normal);
     m_w.id->setStyleSheet(CellCommon::numberStyle(colour));
     if (m_kind == Kind::FreeText)
-        m_w.answer->setStyleSheet(QStringLiteral("border:1px solid rgb(%1);").arg(colour));
+        m_w.answer->setStyleSheet(QStringLiteral("border:1px solid rgba(%1);").arg(colour));
 }
 
 void TextAnswerCell::setFindText(const QString &keyword)

@@ -10,6 +10,41 @@ WindowMove::WindowMove(QWidget *window)
 {
 }
 
+WindowMove *WindowMove::attach(QWidget *window, std::function<bool(const QPoint &)> where)
+{
+    auto *mover = new WindowMove(window);
+    mover->setParent(window);
+    mover->m_where = std::move(where);
+    window->installEventFilter(mover);
+    return mover;
+}
+
+bool WindowMove::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_where || m_where(mouse->pos()))
+            press(mouse);
+        else
+            m_state = Idle;
+        break;
+    }
+    case QEvent::MouseMove:
+        if (m_state != Idle)
+            move(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseButtonRelease:
+        release(static_cast<QMouseEvent *>(event));
+        break;
+    default:
+        break;
+    }
+    return false;  // the window still sees its events (double clicks, releases)
+}
+
 void WindowMove::press(QMouseEvent *event)
 {
     if (!m_window || event->button() != Qt::LeftButton || m_window->isMaximized()) {

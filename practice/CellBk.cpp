@@ -1,5 +1,6 @@
 #include "practice/CellBk.h"
 #include "ui_CellBk.h"
+#include "widgets/FramelessLook.h"
 
 #include <QPushButton>
 
@@ -8,7 +9,7 @@ CellBk::CellBk(QWidget *parent)
     , ui(new Ui::CellBk)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     for (QPushButton *button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5,
                                 ui->pushButton_6, ui->pushButton_7, ui->pushButton_8})

@@ -8,14 +8,17 @@
 
 #include "core/DataToUiThreadClass.h"
 #include "core/PublicData.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ClearQuestionsRecord)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
     ui->label_message->setWordWrap(true);
@@ -35,8 +38,8 @@ void ClearQuestionsRecord::setSkinColor(QString colour)
     m_skinColour = colour;
     const QString hover = PublicData::lightenColor(colour);
     const QString buttons = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
-                                           "color: rgb(255, 255, 255);background-color: rgb(%1);}"
-                                           "QPushButton:hover{background-color: rgb(%2);}"
+                                           "color: rgb(255, 255, 255);background-color: rgba(%1);}"
+                                           "QPushButton:hover{background-color: rgba(%2);}"
                                            "QPushButton:disabled{background-color: rgb(190, 190, 190);}")
                                 .arg(colour, hover);
     ui->pushButton_save->setStyleSheet(buttons);
@@ -44,7 +47,7 @@ void ClearQuestionsRecord::setSkinColor(QString colour)
     ui->progressBar->setStyleSheet(
         QStringLiteral("QProgressBar{border:none;border-image: none;background-color: rgb(230, 230, 230);"
                        "border-radius:7px;text-align:center;min-height:15px;}"
-                       "QProgressBar::chunk {background-color: rgb(%1);border-radius:7px;}")
+                       "QProgressBar::chunk {background-color: rgba(%1);border-radius:7px;}")
             .arg(colour));
 }
 
@@ -149,28 +152,4 @@ void ClearQuestionsRecord::keyPressEvent(QKeyEvent *event)
 
 void ClearQuestionsRecord::paintEvent(QPaintEvent *)
 {
-}
-
-void ClearQuestionsRecord::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-        m_dragging = true;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void ClearQuestionsRecord::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        move(m_windowPos + event->globalPos() - m_pressPos);
-    QDialog::mouseMoveEvent(event);
-}
-
-void ClearQuestionsRecord::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }

@@ -39,9 +39,6 @@ public slots:
     void recieveSqliteClass(int ret);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -50,9 +47,6 @@ private:
     void setBusy(bool busy);
 
     Ui::ClearQuestionsRecord *ui;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
-    bool m_dragging = false;
     QString m_skinColour;
     int m_cateId = 0;
     DataToUiThreadClass *m_worker = nullptr;

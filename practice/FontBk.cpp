@@ -1,5 +1,6 @@
 #include "practice/FontBk.h"
 #include "ui_FontBk.h"
+#include "widgets/FramelessLook.h"
 
 #include <QPushButton>
 
@@ -8,7 +9,7 @@ FontBk::FontBk(QWidget *parent)
     , ui(new Ui::FontBk)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     for (QPushButton *button : {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3})
         connect(button, &QPushButton::clicked, this, &FontBk::receiveButtonSLot);

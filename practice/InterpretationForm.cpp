@@ -1,12 +1,13 @@
 #include "practice/InterpretationForm.h"
 #include "ui_InterpretationForm.h"
+#include "widgets/FramelessLook.h"
 
 InterpretationForm::InterpretationForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::InterpretationForm)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
 }
 

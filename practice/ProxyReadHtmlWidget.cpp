@@ -58,7 +58,7 @@ void ProxyReadHtmlWidget::setSkinColor(QString colour)
     ui->pushButton_funtion_1->click();
     ui->progressBar->setStyleSheet(
         QStringLiteral("QProgressBar{border:none;background-color: rgb(230, 230, 230);text-align:center; max-height:4px;}"
-                       "QProgressBar::chunk {background-color: rgb(%1);}")
+                       "QProgressBar::chunk {background-color: rgba(%1);}")
             .arg(colour));
 }
 
@@ -67,19 +67,19 @@ QString ProxyReadHtmlWidget::tabStyle(bool selected, int position) const
     QString shape;
     switch (position) {
     case 1:
-        shape = QStringLiteral("border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid rgb(%1);");
+        shape = QStringLiteral("border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid rgba(%1);");
         break;
     case 2:
-        shape = QStringLiteral("border-top:1px solid rgb(%1);border-bottom:1px solid rgb(%1);");
+        shape = QStringLiteral("border-top:1px solid rgba(%1);border-bottom:1px solid rgba(%1);");
         break;
     default:
-        shape = QStringLiteral("border-top-right-radius:5px;border-bottom-right-radius:5px;border:1px solid rgb(%1);");
+        shape = QStringLiteral("border-top-right-radius:5px;border-bottom-right-radius:5px;border:1px solid rgba(%1);");
         break;
     }
-    const QString fill = selected ? QStringLiteral("color:rgb(255,255,255);background-color: rgb(%1);")
-                                  : QStringLiteral("color:rgb(%1);");
+    const QString fill = selected ? QStringLiteral("color:rgb(255,255,255);background-color: rgba(%1);")
+                                  : QStringLiteral("color:rgba(%1);");
     return (QStringLiteral("QPushButton{width:85px;height:23px;") + shape + fill
-            + QStringLiteral("}QPushButton:hover{color:rgb(255,255,255);background-color: rgb(%1);}"))
+            + QStringLiteral("}QPushButton:hover{color:rgb(255,255,255);background-color: rgba(%1);}"))
         .arg(m_colour);
 }
 

@@ -8,6 +8,8 @@
 #include "practice/FontBk.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 namespace {
 const int kMaxPageSize = 100;
@@ -18,7 +20,8 @@ QuestionConfig::QuestionConfig(QWidget *parent)
     , ui(new Ui::QuestionConfig)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowMove::attach(this);
+    FramelessLook::apply(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     // Whole numbers from 1 to 100 (an empty field while typing).
     ui->lineEdit->setValidator(
@@ -131,28 +134,4 @@ void QuestionConfig::on_pushButton_saveConfig_clicked()
 void QuestionConfig::on_pushButton_exit_clicked()
 {
     close();
-}
-
-void QuestionConfig::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-        m_dragging = true;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void QuestionConfig::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        move(m_windowPos + event->globalPos() - m_pressPos);
-    QDialog::mouseMoveEvent(event);
-}
-
-void QuestionConfig::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }

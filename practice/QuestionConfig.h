@@ -43,11 +43,6 @@ public slots:
     void receiveCellFontData(QString font);
     void receiveCellData(QString bkname, QString bk);
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     void showSwitch(bool on);
     QPoint pickerPosition(const QWidget *button) const;
@@ -58,7 +53,4 @@ private:
     QString m_fontSize;
     CellBk *m_cellBk = nullptr;
     FontBk *m_fontBk = nullptr;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
-    bool m_dragging = false;
 };

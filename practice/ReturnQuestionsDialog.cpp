@@ -5,14 +5,17 @@
 #include <QPointer>
 
 #include "core/PublicData.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ReturnQuestionsDialog)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
 }
@@ -33,8 +36,8 @@ void ReturnQuestionsDialog::setSummary(QString text, int kind)
 void ReturnQuestionsDialog::setSkinColor(QString colour)
 {
     const QString style = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
-                                         "color: rgb(255, 255, 255);background-color: rgb(%1);}"
-                                         "QPushButton:hover{background-color: rgb(%2);}")
+                                         "color: rgb(255, 255, 255);background-color: rgba(%1);}"
+                                         "QPushButton:hover{background-color: rgba(%2);}")
                               .arg(colour, PublicData::lightenColor(colour));
     ui->pushButton_next->setStyleSheet(style);
     ui->pushButton_returnquestions->setStyleSheet(style);
@@ -61,28 +64,4 @@ void ReturnQuestionsDialog::on_pushButton_returnquestions_clicked()
 void ReturnQuestionsDialog::on_pushButton_exit_clicked()
 {
     close();
-}
-
-void ReturnQuestionsDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-        m_dragging = true;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void ReturnQuestionsDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        move(m_windowPos + event->globalPos() - m_pressPos);
-    QDialog::mouseMoveEvent(event);
-}
-
-void ReturnQuestionsDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }

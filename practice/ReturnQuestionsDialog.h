@@ -34,15 +34,7 @@ public slots:
     void on_pushButton_returnquestions_clicked();
     void on_pushButton_exit_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     Ui::ReturnQuestionsDialog *ui;
     int m_kind = 0;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
-    bool m_dragging = false;
 };

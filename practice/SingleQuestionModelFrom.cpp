@@ -127,7 +127,7 @@ QString SingleQuestionModelFrom::buttonStyle(const QString &colour) const
 {
     return QStringLiteral("QPushButton{border-radius:3px;border:1px solid rgb(120,120,120);color:rgb(120,120,120);"
                           "font: 75 11pt \"微软雅黑\";}QPushButton:hover{ color:rgb(255,255,255);background-color: "
-                          "rgb(%1);border:1px solid rgb(%1);}")
+                          "rgba(%1);border:1px solid rgba(%1);}")
         .arg(colour);
 }
 
@@ -423,7 +423,7 @@ void SingleQuestionModelFrom::receiveQuestionConfigSlot(QString bkname, QString 
     m_fontSize = fontsize;
     m_pageSize = QuestionConfig::sanePageSize(count);
     m_showAnswer = ischecked;
-    ui->scrollArea->setStyleSheet(QStringLiteral("border:0px;background-color: rgb(%1);font: 75 %2pt \"微软雅黑\";")
+    ui->scrollArea->setStyleSheet(QStringLiteral("border:0px;background-color: rgba(%1);font: 75 %2pt \"微软雅黑\";")
                                       .arg(m_questionColour, m_fontSize));
     const int startRow = m_first > 0 ? m_first - 1 : 0;
     if (ui->verticalLayout_add->count() == m_pageSize)

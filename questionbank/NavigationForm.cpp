@@ -102,7 +102,7 @@ void NavigationForm::setSkin(QString prefix, QString picture, QString colour)
         }
     }
     setStyleSheet(QStringLiteral("QWidget{border:0px;border-image: none;background-color: none;}"));
-    ui->widget_left->setStyleSheet(QStringLiteral("QWidget{border-image: none;\tbackground-color:rgb(%1);}")
+    ui->widget_left->setStyleSheet(QStringLiteral("QWidget{border-image: none;\tbackground-color:rgba(%1);}")
                                        .arg(PublicData::getPublicData()->lightColor));
     m_prefix = prefix;
     m_picture = picture;

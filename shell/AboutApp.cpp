@@ -5,13 +5,16 @@
 #include <QMouseEvent>
 
 #include "core/PublicData.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 AboutApp::AboutApp(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AboutApp)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowMove::attach(this);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
 
@@ -45,27 +48,4 @@ void AboutApp::setLogo(int edition, const QString &bigLogoPath)
 void AboutApp::on_pushButton_exit_clicked()
 {
     close();
-}
-
-void AboutApp::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void AboutApp::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_pressed)
-        move(m_windowPos + event->globalPos() - m_pressPos);
-    QDialog::mouseMoveEvent(event);
-}
-
-void AboutApp::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_pressed = false;
-    QDialog::mouseReleaseEvent(event);
 }

@@ -26,14 +26,6 @@ public:
 private slots:
     void on_pushButton_exit_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     Ui::AboutApp *ui;
-    bool m_pressed = false;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
 };

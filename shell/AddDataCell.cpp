@@ -13,7 +13,7 @@
 #include "dataservices/AddDataItem.h"
 
 namespace {
-const QString kFrame = QStringLiteral("QWidget{border:1px solid rgb(142,142,142,150);}");
+const QString kFrame = QStringLiteral("QWidget{border:1px solid rgba(142,142,142,150);}");
 const QString kNoFrame = QStringLiteral("QWidget{border:0px;}");
 }
 

@@ -135,12 +135,12 @@ void HomePageUpUi::setSkinColor(const QString &colour)
 {
     // Only the background widget itself: its children keep their own pictures on it.
     ui->widget->setStyleSheet(
-        QStringLiteral("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);background-color: rgb(%1);}").arg(colour));
+        QStringLiteral("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);background-color: rgba(%1);}").arg(colour));
     if (m_menu)
-        m_menu->setStyleSheet(QStringLiteral("QMenu{ background-color: rgb(%1);border-bottom:1px solid white;}"
+        m_menu->setStyleSheet(QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
                                              "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;background-color: transparent;"
                                              "padding:5px 25px 5px 20px;margin:2px;}"
-                                             "QMenu::item:selected{background-color: rgb(%2);color:rgb(255,255,255);}")
+                                             "QMenu::item:selected{background-color: rgba(%2);color:rgb(255,255,255);}")
                                   .arg(PublicData::getPublicData()->lightColor, colour));
 }
 

@@ -38,6 +38,7 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
+#include "platform/WindowMove.h"
 #include "bankhome/SetExamTime.h"
 #include "shell/SkinDialog.h"
 #include "core/SqliteClass.h"
@@ -82,10 +83,10 @@ const NavigationEntry kNavigation[] = {
 
 QString menuStyle(const QString &light, const QString &color)
 {
-    return QStringLiteral("QMenu{ background-color: rgb(%1);border-bottom:1px solid white;}"
+    return QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
                           "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;background-color: transparent;"
                           "padding:5px 25px 5px 20px;margin:2px;}"
-                          "QMenu::item:selected{background-color: rgb(%2);color:rgb(255,255,255);}")
+                          "QMenu::item:selected{background-color: rgba(%2);color:rgb(255,255,255);}")
         .arg(light, color);
 }
 
@@ -102,6 +103,10 @@ MainWidget::MainWidget(QWidget *parent)
     , ui(new Ui::MainWidget)
 {
     ui->setupUi(this);
+    // The window moves by its title bar, and anywhere while the home screen is up.
+    WindowMove::attach(this, [this](const QPoint &at) {
+        return m_homeUp || QRect(ui->widget_title->pos(), QSize(width(), ui->widget_title->height())).contains(at);
+    });
     ui->pushButton_skin->setFocusPolicy(Qt::NoFocus);
     ui->pushButton_min->setFocusPolicy(Qt::NoFocus);
     ui->pushButton_max->setFocusPolicy(Qt::NoFocus);
@@ -844,9 +849,9 @@ void MainWidget::receiveSkinDialogColor(QString skinimage, QString color, QStrin
     }
 
     ui->widget_title->setStyleSheet(
-        QStringLiteral("#widget_user,#widget_2{border-image:none;}#widget_title{background-color: rgb(%1);"
+        QStringLiteral("#widget_user,#widget_2{border-image:none;}#widget_title{background-color: rgba(%1);"
                        "border-image: url(:/images/NavigationLabel/OneNavigation_BK_Normal.png);border:0px;}"
-                       "QToopTip{border-image:none;color:rgb(255,255,255,255);}")
+                       "QToopTip{border-image:none;color:rgba(255,255,255,255);}")
             .arg(color));
     ui->widget_user->setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
     if (m_menu)
@@ -1102,36 +1107,8 @@ void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-void MainWidget::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        const QRect titleBar(ui->widget_title->pos(), QSize(width(), ui->widget_title->height()));
-        if (titleBar.contains(event->localPos().toPoint()) || m_homeUp) {
-            m_pressed = true;
-            m_windowPos = pos();
-            m_pressPos = event->globalPos();
-        }
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void MainWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_pressed) {
-        m_moving = true;
-        const QPoint offset = event->globalPos() - m_pressPos;
-        if (qAbs(offset.x()) > 5 || qAbs(offset.y()) > 5)
-            move(m_windowPos + offset);
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
 void MainWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = false;
-        m_moving = false;
-    }
     if (m_questions)
         m_questions->hideSearchCompleter();
     QWidget::mouseReleaseEvent(event);

@@ -116,8 +116,6 @@ private slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -184,8 +182,4 @@ private:
     QPropertyAnimation *m_fadeOut = nullptr;
 
     bool m_closing = false;
-    bool m_pressed = false;
-    bool m_moving = false;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
 };

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 
 #include "core/PublicData.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 namespace {
 const char *const kSkins[] = {"blue", "green", "pink", "back", "skin_5", "skin_6", "skin_7", "skin_8"};
@@ -19,7 +21,8 @@ SkinDialog::SkinDialog(QWidget *parent)
     , ui(new Ui::SkinDialog)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowMove::attach(this);
+    FramelessLook::apply(this);
     // No window type: the panel is drawn inside its parent, the main window.
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     ui->pushButton_custom->hide();
@@ -31,7 +34,7 @@ SkinDialog::SkinDialog(QWidget *parent)
         const SkinColors *skin = data->skinTable.value(skinOfButton(n));
         if (!skin)
             continue;
-        buttons[n - 1]->setStyleSheet(QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgb(%1);}"
+        buttons[n - 1]->setStyleSheet(QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgba(%1);}"
                                                      "QPushButton:hover{border:1px solid  rgb(255, 85, 127);}")
                                           .arg(skin->mainColor));
     }
@@ -67,27 +70,4 @@ void SkinDialog::leaveEvent(QEvent *event)
 {
     close();
     QDialog::leaveEvent(event);
-}
-
-void SkinDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void SkinDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_pressed)
-        move(m_windowPos + event->globalPos() - m_pressPos);
-    QDialog::mouseMoveEvent(event);
-}
-
-void SkinDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_pressed = false;
-    QDialog::mouseReleaseEvent(event);
 }

@@ -37,15 +37,9 @@ private slots:
 
 protected:
     void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void choose(int n);
 
     Ui::SkinDialog *ui;
-    bool m_pressed = false;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
 };

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QTranslator>
 
 #include "platform/DesktopDefaults.h"
@@ -13,9 +14,11 @@ namespace StudyApplication {
 
 void prepareProcess()
 {
-    // The process asks the desktop for no scaling of its own here (there is no per-process DPI
-    // switch on this desktop); Qt is told to keep a device pixel ratio of 1.
-    qputenv("QT_DEVICE_PIXEL_RATIO", "1");
+    // The windows are drawn at a device pixel ratio of 1 (their artwork is made for it): Qt's
+    // high-DPI scaling stays off.
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    // Diagnostics are off unless asked for (QT_LOGGING_RULES="default.debug=true").
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 }
 
 void prepareApplication(QTranslator &translator)

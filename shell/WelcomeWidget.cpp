@@ -14,13 +14,16 @@
 #include "core/PublicIniData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 WelcomeWidget::WelcomeWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::WelcomeWidget)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowMove::attach(this);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     ui->pushButton_exit->setFocusPolicy(Qt::NoFocus);
     ui->label_text->hide();
@@ -104,28 +107,4 @@ void WelcomeWidget::setFileAttributeNormal(const QString &filePath)
 void WelcomeWidget::on_pushButton_exit_clicked()
 {
     QApplication::quit();
-}
-
-void WelcomeWidget::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_windowPos = pos();
-        m_pressPos = event->screenPos().toPoint();
-        m_dragging = true;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void WelcomeWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        move(m_windowPos + event->screenPos().toPoint() - m_pressPos);
-    QWidget::mouseMoveEvent(event);
-}
-
-void WelcomeWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QWidget::mouseReleaseEvent(event);
 }

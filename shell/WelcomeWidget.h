@@ -27,16 +27,8 @@ public:
 private slots:
     void on_pushButton_exit_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     Ui::WelcomeWidget *ui;
-    bool m_dragging = false;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
     QString m_contactText;
     QString m_logoPath;
 };

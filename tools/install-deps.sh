@@ -11,6 +11,7 @@ PACKAGES=(
   libquazip1-qt5-dev zlib1g-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsdl1.2-dev ffmpeg
+  libxcb1-dev
   fonts-wqy-microhei xvfb xauth
 )
 

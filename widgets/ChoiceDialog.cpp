@@ -4,13 +4,16 @@
 #include <QMouseEvent>
 
 #include "widgets/DialogStyles.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 ChoiceDialog::ChoiceDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ChoiceDialog)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowMove::attach(this);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
     ui->label_message->setWordWrap(true);
@@ -54,25 +57,4 @@ void ChoiceDialog::on_pushButton_save_2_clicked()
 void ChoiceDialog::on_pushButton_exit_clicked()
 {
     close();
-}
-
-void ChoiceDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_windowPos = pos();
-    m_pressPos = event->screenPos().toPoint();
-    m_dragging = true;
-}
-
-void ChoiceDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        move(m_windowPos + event->screenPos().toPoint() - m_pressPos);
-}
-
-void ChoiceDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
 }

@@ -30,14 +30,6 @@ private slots:
     void on_pushButton_save_2_clicked();
     void on_pushButton_exit_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     Ui::ChoiceDialog *ui;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
-    bool m_dragging = false;
 };

@@ -7,7 +7,7 @@ namespace DialogStyles {
 QString textButtonStyle(const QString &color)
 {
     return QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, 255);"
-                          "background-color: rgb(%1);}QPushButton:hover{background-color: rgb(%2);}")
+                          "background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
         .arg(color, PublicData::lightenColor(color));
 }
 

@@ -4,13 +4,16 @@
 #include <QMouseEvent>
 
 #include "widgets/DialogStyles.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 MyMessageBox::MyMessageBox(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MyMessageBox)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    WindowMove::attach(this);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
     ui->label_message->setWordWrap(true);
@@ -44,25 +47,4 @@ void MyMessageBox::on_pushButton_save_clicked()
 void MyMessageBox::on_pushButton_exit_clicked()
 {
     close();
-}
-
-void MyMessageBox::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_windowPos = pos();
-    m_pressPos = event->screenPos().toPoint();
-    m_dragging = true;
-}
-
-void MyMessageBox::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        move(m_windowPos + event->screenPos().toPoint() - m_pressPos);
-}
-
-void MyMessageBox::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
 }

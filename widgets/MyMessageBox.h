@@ -24,14 +24,6 @@ private slots:
     void on_pushButton_save_clicked();
     void on_pushButton_exit_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     Ui::MyMessageBox *ui;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
-    bool m_dragging = false;
 };

@@ -33,7 +33,7 @@ void PushButton::setState(int state)
     QString sheet;
     QString iconFile;
     if (state == 2) {
-        sheet = QStringLiteral("QPushButton{background-color:rgb(%1);border-image: url(%2);border:0px;color:rgb(255,255,255);"
+        sheet = QStringLiteral("QPushButton{background-color:rgba(%1);border-image: url(%2);border:0px;color:rgb(255,255,255);"
                                "font: 75 11pt \"微软雅黑\";border:0px;}")
                     .arg(m_color, m_picName + QStringLiteral("_normal.png"));
         iconFile = QStringLiteral("%1_on.png").arg(m_iconName);

@@ -59,7 +59,7 @@ QString buttonStyle(const QString &color)
 {
     const QString base = color.isEmpty() ? QStringLiteral("95,182,2,255") : color;
     return QStringLiteral("QPushButton{border:0px;border-radius:5px;font: 12pt \"微软雅黑\";color: rgb(255, 255, 255);"
-                          "background-color: rgb(%1);}QPushButton:hover{background-color: rgb(%2);}")
+                          "background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
         .arg(base, PublicData::lightenColor(base));
 }
 

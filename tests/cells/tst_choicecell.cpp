@@ -399,7 +399,7 @@ private slots:
         QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         mark->click();
         QCOMPARE(mark->text(), QStringLiteral("已收藏"));
-        QVERIFY(mark->styleSheet().contains(QStringLiteral("background-color: rgb(48,118,199,255)")));
+        QVERIFY(mark->styleSheet().contains(QStringLiteral("background-color: rgba(48,118,199,255)")));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("1"));
         QCOMPARE(journalRows(1, QStringLiteral("005")), 1);
         mark->click();

@@ -124,7 +124,7 @@ private slots:
         dialog->setColor(QStringLiteral("95,182,2,255"));
         QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))
                     ->styleSheet()
-                    .contains(QStringLiteral("rgb(115,202,2,255)")));
+                    .contains(QStringLiteral("rgba(115,202,2,255)")));
         dialog->setText(QStringLiteral("<b>剂量</b>\n第二行 &amp;"));
         QCOMPARE(dialog->text(), QStringLiteral("<b>剂量</b>\n第二行 &amp;"));
         dialog->show();

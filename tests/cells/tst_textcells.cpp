@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请简要回答。\n"));
         QCOMPARE(label(c, "label_rigthanswer")->text(), QStringLiteral("正确答案: 要点一||要点二")); // not split
         QVERIFY(button(c, "pushButton_error")->isHidden());
-        QCOMPARE(c->answerBox()->styleSheet(), QStringLiteral("border:1px solid rgb(0, 159, 168,255);"));
+        QCOMPARE(c->answerBox()->styleSheet(), QStringLiteral("border:1px solid rgba(0, 159, 168,255);"));
     }
 
     void showAnswer_data()

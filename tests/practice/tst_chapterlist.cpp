@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(page->cellDelegate()->lineColor(), QColor(254, 242, 245));
         QVERIFY(page->findChild<NavView *>(QStringLiteral("listView"))
                     ->styleSheet()
-                    .contains(QStringLiteral("rgb(254,242,245,255)")));
+                    .contains(QStringLiteral("rgba(254,242,245,255)")));
         PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
     }
 

@@ -88,8 +88,8 @@ private slots:
         QVERIFY(dialog->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
         QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("label_tishi"))->isHidden());
         QCOMPARE(button(dialog, "pushButton_save")->text(), QStringLiteral("确  定"));
-        QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgb(95,182,2,255)")));
-        QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgb(115,202,2,255)")));
+        QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgba(95,182,2,255)")));
+        QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgba(115,202,2,255)")));
         dialog->close();
         QTRY_VERIFY(!dialog);
     }

@@ -201,7 +201,7 @@ private slots:
         delegate.setSelectColor(light);
         NavView view;
         view.setBackColor(QStringLiteral("239,245,233,255"));
-        QVERIFY(view.styleSheet().contains(QStringLiteral("background-color:rgb(239,245,233,255)")));
+        QVERIFY(view.styleSheet().contains(QStringLiteral("background-color:rgba(239,245,233,255)")));
         view.setModel(&model);
         view.setItemDelegate(&delegate);
         view.resize(260, 300);

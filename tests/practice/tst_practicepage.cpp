@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(page.fontSize(), QStringLiteral("12"));
         QCOMPARE(page.pictureName(), QStringLiteral("bg2.png"));
         QCOMPARE(page.findChild<QScrollArea *>("scrollArea")->styleSheet(),
-                 QStringLiteral("border:0px;background-color: rgb(255,255,255,255);font: 75 12pt \"微软雅黑\";"));
+                 QStringLiteral("border:0px;background-color: rgba(255,255,255,255);font: 75 12pt \"微软雅黑\";"));
         QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:00:00"));
     }
 
@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(page->cells(), before);
         QVERIFY(!page->isLoading());
         QCOMPARE(page->findChild<QScrollArea *>("scrollArea")->styleSheet(),
-                 QStringLiteral("border:0px;background-color: rgb(48,48,48,255);font: 75 14pt \"微软雅黑\";"));
+                 QStringLiteral("border:0px;background-color: rgba(48,48,48,255);font: 75 14pt \"微软雅黑\";"));
         QCOMPARE(page->pictureName(), QStringLiteral("bg8.png"));
         QVERIFY(!page->showAnswerFlag());
         // Another size: the page is rebuilt from its first question, the captions follow.

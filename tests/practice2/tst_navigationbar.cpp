@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(steps(ids, 0), QList<int>{0});
         QCOMPARE(host.bar->currentIndex(), 0);
         QVERIFY(!host.bar->button(0)->icon().isNull());
-        QVERIFY(host.bar->button(0)->styleSheet().contains("background-color:rgb(95,182,2,255)"));
+        QVERIFY(host.bar->button(0)->styleSheet().contains("background-color:rgba(95,182,2,255)"));
         QVERIFY(host.bar->button(0)->styleSheet().contains("ButtonMask_normal.png"));
         QVERIFY(host.bar->button(1)->styleSheet().contains("ButtonMask_hover.png"));
         // The second skin does not click again.
@@ -135,7 +135,7 @@ private slots:
 
         // A new skin recolours every button and keeps the selection.
         host.bar->setSkin(kPrefix, QStringLiteral("pink"), QStringLiteral("255,127,167,255"));
-        QVERIFY(host.bar->button(1)->styleSheet().contains("background-color:rgb(255,127,167,255)"));
+        QVERIFY(host.bar->button(1)->styleSheet().contains("background-color:rgba(255,127,167,255)"));
         QVERIFY(host.bar->button(7)->styleSheet().contains("ButtonMask_hover.png"));
         QCOMPARE(host.bar->currentIndex(), 1);
         for (int id = 0; id < 12; ++id)

@@ -381,9 +381,9 @@ private slots:
                                            << "border:0px;background-color: transparent;font: 75 12pt \"微软雅黑\";";
         QTest::newRow("list, settings") << "200,200,200,255" << "15" << 1
                                         << "border:0px;background-color: transparent;font: 75 15pt \"微软雅黑\";";
-        QTest::newRow("exam, no settings") << "" << "" << 0 << "background-color: rgb(255,255,255,255);font: 75 12pt \"微软雅黑\";";
+        QTest::newRow("exam, no settings") << "" << "" << 0 << "background-color: rgba(255,255,255,255);font: 75 12pt \"微软雅黑\";";
         QTest::newRow("exam, settings") << "250,240,230,255" << "14" << 0
-                                        << "background-color: rgb(250,240,230,255);font: 75 14pt \"微软雅黑\";";
+                                        << "background-color: rgba(250,240,230,255);font: 75 14pt \"微软雅黑\";";
         QTest::newRow("other mode") << "250,240,230,255" << "14" << 2 << "";
     }
 

@@ -161,20 +161,20 @@ private slots:
         page.setSkinColor(QStringLiteral("1,2,3,255"));
         const QString left = QStringLiteral(
             "QPushButton{width:85px;height:23px;border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid "
-            "rgb(1,2,3,255);color:rgb(255,255,255);background-color: rgb(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);"
-            "background-color: rgb(1,2,3,255);}");
+            "rgba(1,2,3,255);color:rgb(255,255,255);background-color: rgba(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);"
+            "background-color: rgba(1,2,3,255);}");
         const QString middle = QStringLiteral(
-            "QPushButton{width:85px;height:23px;border-top:1px solid rgb(1,2,3,255);border-bottom:1px solid rgb(1,2,3,255);"
-            "color:rgb(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);background-color: rgb(1,2,3,255);}");
+            "QPushButton{width:85px;height:23px;border-top:1px solid rgba(1,2,3,255);border-bottom:1px solid rgba(1,2,3,255);"
+            "color:rgba(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);background-color: rgba(1,2,3,255);}");
         const QString right = QStringLiteral(
             "QPushButton{width:85px;height:23px;border-top-right-radius:5px;border-bottom-right-radius:5px;border:1px solid "
-            "rgb(1,2,3,255);color:rgb(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);background-color: rgb(1,2,3,255);}");
+            "rgba(1,2,3,255);color:rgba(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);background-color: rgba(1,2,3,255);}");
         QCOMPARE(page.tab(1)->styleSheet(), left);
         QCOMPARE(page.tab(2)->styleSheet(), middle);
         QCOMPARE(page.tab(3)->styleSheet(), right);
         page.tab(3)->click();
-        QVERIFY(page.tab(3)->styleSheet().contains("color:rgb(255,255,255);background-color: rgb(1,2,3,255);}QPushButton:hover"));
-        QVERIFY(!page.tab(1)->styleSheet().contains("color:rgb(255,255,255);background-color: rgb(1,2,3,255);}QPushButton:hover"));
+        QVERIFY(page.tab(3)->styleSheet().contains("color:rgb(255,255,255);background-color: rgba(1,2,3,255);}QPushButton:hover"));
+        QVERIFY(!page.tab(1)->styleSheet().contains("color:rgb(255,255,255);background-color: rgba(1,2,3,255);}QPushButton:hover"));
     }
 
     void viewSettings()

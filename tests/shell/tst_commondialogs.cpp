@@ -9,6 +9,15 @@
 #include "widgets/MyMessageBox.h"
 #include "ShellFixtures.h"
 #include "widgets/WaitingForm.h"
+#include "platform/Compositing.h"
+#include "cells/NoteDialog.h"
+#include "practice/ClearQuestionsRecord.h"
+#include "practice/QuestionConfig.h"
+#include "practice/ReturnQuestionsDialog.h"
+#include "shell/AboutApp.h"
+#include "shell/SkinDialog.h"
+
+#include <memory>
 
 namespace {
 void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, const QPoint &screen)
@@ -26,6 +35,39 @@ class tst_CommonDialogs : public QObject
 private slots:
     void initTestCase() { ShellFixtures::initShellTest(); }
     void cleanup() { ShellFixtures::cleanUp(); }
+
+    void withoutCompositorTheDialogIsCutToItsArtwork_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("ChoiceDialog") << "ChoiceDialog";
+        QTest::newRow("MyMessageBox") << "MyMessageBox";
+        QTest::newRow("NoteDialog") << "NoteDialog";
+    }
+
+    void withoutCompositorTheDialogIsCutToItsArtwork()
+    {
+        QFETCH(QString, window);
+        Compositing::overrideForTests(0);
+        std::unique_ptr<QWidget> dialog;
+        if (window == QLatin1String("ChoiceDialog"))
+            dialog = std::make_unique<ChoiceDialog>();
+        else if (window == QLatin1String("MyMessageBox"))
+            dialog = std::make_unique<MyMessageBox>();
+        else
+            dialog = std::make_unique<NoteDialog>();
+        Compositing::overrideForTests(-1);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        // Opaque, and shaped: the artwork's see-through corner is outside, its middle inside.
+        QVERIFY(!dialog->testAttribute(Qt::WA_TranslucentBackground));
+        const QRegion mask = dialog->mask();
+        QVERIFY(!mask.isEmpty());
+        QVERIFY(!mask.contains(QPoint(0, 0)));
+        QVERIFY(mask.contains(dialog->rect().center()));
+        QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
+        dialog->grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/opaque-%1.png").arg(window)));
+        dialog->hide();
+    }
 
     void choiceDialogLooks()
     {
@@ -108,8 +150,8 @@ private slots:
         QVERIFY(ok->styleSheet().contains(kGreen));
         dialog.setButtonColor("0, 159, 168,255");
         for (QPushButton *b : {ok, cancel}) {
-            QVERIFY(b->styleSheet().contains("background-color: rgb(0, 159, 168,255);}"));
-            QVERIFY(b->styleSheet().contains("QPushButton:hover{background-color: rgb(20,179,168,255);}"));
+            QVERIFY(b->styleSheet().contains("background-color: rgba(0, 159, 168,255);}"));
+            QVERIFY(b->styleSheet().contains("QPushButton:hover{background-color: rgba(20,179,168,255);}"));
         }
     }
 
@@ -126,9 +168,9 @@ private slots:
         auto *ok = box.findChild<QPushButton *>("pushButton_save");
         QVERIFY(ok->styleSheet().contains(kGreen));
         box.setButtonColor(QString()); // no test for empty: the template with an empty colour
-        QVERIFY(ok->styleSheet().contains("background-color: rgb();"));
+        QVERIFY(ok->styleSheet().contains("background-color: rgba();"));
         box.setButtonColor("95,182,2,255");
-        QVERIFY(ok->styleSheet().contains("rgb(115,202,2,255)"));
+        QVERIFY(ok->styleSheet().contains("rgba(115,202,2,255)"));
         for (const char *name : {"pushButton_save", "pushButton_exit"}) {
             box.show();
             QVERIFY(box.isVisible());
@@ -148,27 +190,57 @@ private slots:
         QVERIFY(message->heightForWidth(411) > QFontMetrics(message->font()).height() * 1.5);
     }
 
+    void dragging_data()
+    {
+        // Every frameless window of the program moves the same way.
+        QTest::addColumn<QString>("window");
+        for (const char *name : {"ChoiceDialog", "MyMessageBox", "AboutApp", "SkinDialog", "NoteDialog",
+                                  "ReturnQuestionsDialog", "QuestionConfig", "ClearQuestionsRecord"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
     void dragging()
     {
-        ChoiceDialog dialog;
+        QFETCH(QString, window);
+        std::unique_ptr<QWidget> owned;
+        if (window == QLatin1String("ChoiceDialog"))
+            owned = std::make_unique<ChoiceDialog>();
+        else if (window == QLatin1String("MyMessageBox"))
+            owned = std::make_unique<MyMessageBox>();
+        else if (window == QLatin1String("AboutApp"))
+            owned = std::make_unique<AboutApp>();
+        else if (window == QLatin1String("SkinDialog"))
+            owned = std::make_unique<SkinDialog>();
+        else if (window == QLatin1String("NoteDialog"))
+            owned = std::make_unique<NoteDialog>();
+        else if (window == QLatin1String("ReturnQuestionsDialog"))
+            owned = std::make_unique<ReturnQuestionsDialog>();
+        else if (window == QLatin1String("QuestionConfig"))
+            owned = std::make_unique<QuestionConfig>();
+        else
+            owned = std::make_unique<ClearQuestionsRecord>();
+        QWidget &dialog = *owned;
         dialog.move(100, 100);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QPoint start = dialog.pos();
-        const QPoint press = start + QPoint(20, 100);
+        const QPoint press = start + QPoint(20, 10);
         // A right press starts no drag.
         sendMouse(&dialog, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, press);
         sendMouse(&dialog, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, press + QPoint(30, 30));
         QCOMPARE(dialog.pos(), start);
         sendMouse(&dialog, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, press);
-        // A left press drags by the mouse's offset.
+        // A left press moves nothing below the drag distance, then drags by the mouse's offset.
         sendMouse(&dialog, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, press);
+        sendMouse(&dialog, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, press + QPoint(1, 1));
+        QCOMPARE(dialog.pos(), start);
         sendMouse(&dialog, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, press + QPoint(3, 40));
         QCOMPARE(dialog.pos(), start + QPoint(3, 40));
         sendMouse(&dialog, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, press + QPoint(3, 40));
         // After the release a move moves nothing.
         sendMouse(&dialog, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, press + QPoint(50, 50));
         QCOMPARE(dialog.pos(), start + QPoint(3, 40));
+        dialog.hide();
     }
 
     void waitingForm()

@@ -659,7 +659,7 @@ private slots:
         auto *frame = cell->findChild<QWidget *>("widget");
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(cell, &enter);
-        QCOMPARE(frame->styleSheet(), QStringLiteral("QWidget{border:1px solid rgb(142,142,142,150);}"));
+        QCOMPARE(frame->styleSheet(), QStringLiteral("QWidget{border:1px solid rgba(142,142,142,150);}"));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(cell, &leave);
         QCOMPARE(frame->styleSheet(), QStringLiteral("QWidget{border:0px;}"));

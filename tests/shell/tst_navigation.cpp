@@ -468,7 +468,7 @@ private slots:
         QVERIFY(chooser->findChild<QPushButton *>("pushButton_custom")->isHidden());
 
         chooser->findChild<QPushButton *>(QStringLiteral("pushButton_%1").arg(button))->click();
-        const QString rgb = QStringLiteral("rgb(%1)").arg(colour);
+        const QString rgb = QStringLiteral("rgba(%1)").arg(colour);
         QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains("background-color: " + rgb));
         QVERIFY(w.findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains("background-color: " + rgb));
         auto *up = w.findChild<HomePageUpUi *>();
@@ -503,7 +503,7 @@ private slots:
         const PublicData *data = PublicData::getPublicData();
         for (int n = 1; n <= 8; ++n) {
             const QString style = chooser.findChild<QPushButton *>(QStringLiteral("pushButton_%1").arg(n))->styleSheet();
-            QCOMPARE(style, QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgb(%1);}"
+            QCOMPARE(style, QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgba(%1);}"
                                            "QPushButton:hover{border:1px solid  rgb(255, 85, 127);}")
                                 .arg(data->skinTable.value(SkinDialog::skinOfButton(n))->mainColor));
         }

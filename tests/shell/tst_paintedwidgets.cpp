@@ -47,8 +47,8 @@ private slots:
         QTest::addColumn<QStringList>("fragments");
         QTest::addColumn<QString>("iconSuffix");
         QTest::newRow("selected") << 2 << "1,2,3,255"
-                                  << QStringList{"background-color:rgb(1,2,3,255)", "mask_normal.png", "color:rgb(255,255,255)"} << "_on.png";
-        QTest::newRow("selected, no colour") << 2 << "" << QStringList{"background-color:rgb()"} << "_on.png";
+                                  << QStringList{"background-color:rgba(1,2,3,255)", "mask_normal.png", "color:rgb(255,255,255)"} << "_on.png";
+        QTest::newRow("selected, no colour") << 2 << "" << QStringList{"background-color:rgba()"} << "_on.png";
         QTest::newRow("normal") << 0 << "1,2,3,255" << QStringList{"background-color: transparent", "mask_hover.png"} << "_off.png";
         QTest::newRow("plain") << 1 << "1,2,3,255" << QStringList{} << "";
         QTest::newRow("any other value") << 7 << "1,2,3,255" << QStringList{} << "";
@@ -85,9 +85,9 @@ private slots:
         button.setState(2);
         // A colour change shows at the next setState only.
         button.setColor("7,7,7,255");
-        QVERIFY(button.styleSheet().contains("rgb(9,9,9,255)"));
+        QVERIFY(button.styleSheet().contains("rgba(9,9,9,255)"));
         button.setState(2);
-        QVERIFY(button.styleSheet().contains("rgb(7,7,7,255)"));
+        QVERIFY(button.styleSheet().contains("rgba(7,7,7,255)"));
         // setPicName re-applies the stored state (2).
         button.setPicName("other", "icon", "7,7,7,255");
         QVERIFY(button.styleSheet().contains("other_normal.png"));

@@ -8,6 +8,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/MachineIdentity.h"
 #include "platform/ProgramFiles.h"
+#include "platform/SingleInstance.h"
 
 class tst_PlatformLayer : public QObject
 {
@@ -112,6 +113,22 @@ private slots:
         QCOMPARE(DesktopBrowser::isWebAddress(address), web);
         if (!web)
             QVERIFY(!DesktopBrowser::open(address)); // refused before the desktop is asked
+    }
+
+    void oneCopyPerProgramFolder()
+    {
+        QTemporaryDir folder, other;
+        SingleInstance first(QStringLiteral("JotpadTest"), folder.path());
+        QVERIFY(first.claim());
+        QSignalSpy shown(&first, &SingleInstance::activationRequested);
+        // A second start in the same folder is told to end and brings the first to the front.
+        SingleInstance second(QStringLiteral("JotpadTest"), folder.path());
+        QVERIFY(!second.claim());
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(shown.count(), 1);
+        // Another program folder has its own copy.
+        SingleInstance elsewhere(QStringLiteral("JotpadTest"), other.path());
+        QVERIFY(elsewhere.claim());
     }
 };
 

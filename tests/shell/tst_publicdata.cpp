@@ -134,14 +134,14 @@ private slots:
         d->lightColor = QStringLiteral("239,245,233,255");
         // The list styles ignore the colour passed; only the light colour changes them.
         QCOMPARE(d->tableWidgetStyle("1,2,3,4"), d->tableWidgetStyle("200,100,50,255"));
-        QVERIFY(d->tableWidgetStyle(QString()).contains("rgb(239,245,233,255)"));
-        QVERIFY(d->tableWidgetStyle(QString()).contains("color: rgb(91,91,91,255)"));
+        QVERIFY(d->tableWidgetStyle(QString()).contains("rgba(239,245,233,255)"));
+        QVERIFY(d->tableWidgetStyle(QString()).contains("color: rgba(91,91,91,255)"));
         QCOMPARE(d->tableViewStyle("1,2,3,4"), d->tableViewStyle(QString()));
         QCOMPARE(d->treeStyle("1,1,1,1", 2), QString());
         QVERIFY(d->treeStyle(QString(), 0).contains("TreeItemIconOpen.png"));
         QVERIFY(d->treeStyle(QString(), 1).startsWith("QTreeWidget{"));
-        QVERIFY(d->tabBarStyle(QString()).contains("border-left:1px solid rgb(91,91,91,255)"));
-        QVERIFY(d->tabBarStyle("1,2,3,255").contains("border-bottom: 1px solid rgb(1,2,3,255)"));
+        QVERIFY(d->tabBarStyle(QString()).contains("border-left:1px solid rgba(91,91,91,255)"));
+        QVERIFY(d->tabBarStyle("1,2,3,255").contains("border-bottom: 1px solid rgba(1,2,3,255)"));
         d->skinColor = QStringLiteral("0, 123, 168,255");
         QCOMPARE(d->progressBarStyle(),
                  QStringLiteral("QProgressBar{border:0px;background-color: rgba(220, 220, 220,255);}"

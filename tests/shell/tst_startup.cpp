@@ -521,7 +521,7 @@ private slots:
         QCOMPARE(d->lightColor, d->skinTable.value(used)->lightColor);
         QCOMPARE(program.config("QuestionCell/SkinImage"), used);
         QCOMPARE(program.config("QuestionCell/SkinColor"), mainColor);
-        QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains(QStringLiteral("rgb(%1)").arg(mainColor)));
+        QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains(QStringLiteral("rgba(%1)").arg(mainColor)));
     }
 
     void logosByEdition_data()
