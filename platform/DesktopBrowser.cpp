@@ -4,6 +4,14 @@
 #include <QDesktopServices>
 
 namespace DesktopBrowser {
+namespace {
+std::function<bool(const QUrl &)> g_opener;
+}
+
+void setOpenerForTests(std::function<bool(const QUrl &)> opener)
+{
+    g_opener = std::move(opener);
+}
 
 bool isWebAddress(const QUrl &url)
 {
@@ -23,7 +31,7 @@ bool open(const QUrl &url)
         qDebug() << "not a web address, not opened:" << url.toString();
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    return g_opener ? g_opener(url) : QDesktopServices::openUrl(url);
 }
 
 bool open(const QString &address)

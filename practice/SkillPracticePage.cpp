@@ -8,6 +8,7 @@
 #include <QWebSettings>
 
 #include "platform/DesktopBrowser.h"
+#include "widgets/WebLink.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool SkillPracticePage::acceptNavigationRequest(QWebFrame *frame, const QNetwork
     if (url == QUrl(QStringLiteral("about:blank")))
         return true;
     if (type == NavigationTypeLinkClicked && DesktopBrowser::isWebAddress(url))
-        DesktopBrowser::open(url);
+        WebLink::open(view(), url);
     qDebug() << "skill practice: not shown in the view:" << url.toString();
     emit navigationRefused(url);
     return false;

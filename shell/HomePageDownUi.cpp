@@ -12,7 +12,7 @@
 
 #include "dataservices/AddDataItem.h"
 #include "shell/CompanionProgram.h"
-#include "platform/DesktopBrowser.h"
+#include "widgets/WebLink.h"
 #include "dataservices/DownLoadQThread.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
@@ -203,7 +203,7 @@ void HomePageDownUi::receiveToolButtonChecked(bool)
         if (link->name == caption) {
             // Only web addresses are opened; anything else from the server is ignored.
             if (!link->url.isEmpty())
-                DesktopBrowser::open(link->url);
+                WebLink::open(this, link->url);
             return;
         }
     }
@@ -216,17 +216,17 @@ void HomePageDownUi::on_pushButton_clicked()
         address = PublicIniData::getPublicIniData()->proxyKestraUrl;
     if (address.isEmpty())
         address = WebServices::address(WebServices::Host::WebSite, QStringLiteral("/clientCorvin.php"));
-    DesktopBrowser::open(address);
+    WebLink::open(this, address);
 }
 
 void HomePageDownUi::on_pushButton_1384url1_clicked()
 {
-    DesktopBrowser::open(PublicIniData::getPublicIniData()->shortLinkUrl);
+    WebLink::open(this, PublicIniData::getPublicIniData()->shortLinkUrl);
 }
 
 void HomePageDownUi::on_pushButton_1384url2_clicked()
 {
-    DesktopBrowser::open(PublicIniData::getPublicIniData()->partnerCourseUrl);
+    WebLink::open(this, PublicIniData::getPublicIniData()->partnerCourseUrl);
 }
 
 void HomePageDownUi::initAppForm()

@@ -22,7 +22,7 @@
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
-#include "platform/DesktopBrowser.h"
+#include "widgets/WebLink.h"
 #include "dataservices/FeedBaceDialog.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
@@ -558,7 +558,7 @@ void MainWidget::receiveButtonSlot(int id)
         receiveBkData();
         break;
     case 15:
-        DesktopBrowser::open(WebServices::host(WebServices::Host::WebSite));
+        WebLink::open(this, WebServices::host(WebServices::Host::WebSite));
         break;
     case 16:
         receiveDataRecoveryWidget(false);
@@ -665,7 +665,7 @@ int MainWidget::openOnLinePage(QString name)
 {
     const QString address = onLinePageAddress(name);
     if (!address.isEmpty())
-        DesktopBrowser::open(address);
+        WebLink::open(this, address);
     return 0;
 }
 

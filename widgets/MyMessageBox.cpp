@@ -39,6 +39,17 @@ void MyMessageBox::setMessage(const QString &message)
     ui->label_message->setText(message);
 }
 
+void MyMessageBox::setMessageSelectable(bool selectable)
+{
+    ui->label_message->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                                          : Qt::NoTextInteraction);
+}
+
+QString MyMessageBox::message() const
+{
+    return ui->label_message->text();
+}
+
 void MyMessageBox::on_pushButton_save_clicked()
 {
     close();

@@ -19,6 +19,9 @@ public:
     void setButtonColor(const QString &color);
     void setTitle(const QString &title);
     void setMessage(const QString &message);
+    // Lets the user select and copy the message (an address to open by hand, say).
+    void setMessageSelectable(bool selectable);
+    QString message() const;
 
 private slots:
     void on_pushButton_save_clicked();

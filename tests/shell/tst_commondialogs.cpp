@@ -10,6 +10,8 @@
 #include "ShellFixtures.h"
 #include "widgets/WaitingForm.h"
 #include "platform/Compositing.h"
+#include "platform/DesktopBrowser.h"
+#include "widgets/WebLink.h"
 #include "cells/NoteDialog.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/QuestionConfig.h"
@@ -67,6 +69,44 @@ private slots:
         QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
         dialog->grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/opaque-%1.png").arg(window)));
         dialog->hide();
+    }
+
+    void webAddressWithoutBrowserIsShown_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("browser");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("browser takes it") << "https://www.example.com/a?b=1" << true << true << false;
+        QTest::newRow("no browser") << "https://www.example.com/a?b=1" << false << false << true;
+        QTest::newRow("not a web address") << "file:///etc/passwd" << false << false << false;
+    }
+
+    void webAddressWithoutBrowserIsShown()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, browser);
+        QFETCH(bool, opened);
+        QFETCH(bool, told);
+        QWidget page;
+        page.show();
+        QStringList asked;
+        DesktopBrowser::setOpenerForTests([&](const QUrl &url) {
+            asked << url.toString();
+            return browser;
+        });
+        QCOMPARE(WebLink::open(&page, address), opened);
+        DesktopBrowser::setOpenerForTests({});
+        auto *box = page.findChild<MyMessageBox *>();
+        QCOMPARE(box != nullptr, told);
+        if (box) {
+            // The address stands in the message, selectable, to copy by hand.
+            QVERIFY(box->isVisible());
+            QVERIFY(box->message().contains(address));
+            auto *label = box->findChild<QLabel *>("label_message");
+            QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+            box->close();
+        }
     }
 
     void choiceDialogLooks()

@@ -1,0 +1,30 @@
+#include "widgets/WebLink.h"
+
+#include <QDebug>
+
+#include "platform/DesktopBrowser.h"
+#include "widgets/UserNotice.h"
+
+namespace WebLink {
+
+bool open(QWidget *parent, const QUrl &url)
+{
+    if (!DesktopBrowser::isWebAddress(url)) {
+        qDebug() << "not a web address, not opened:" << url.toString();
+        return false;
+    }
+    if (DesktopBrowser::open(url))
+        return true;
+    UserNotice::show(parent,
+                     QStringLiteral("没有找到可以打开网页的浏览器，请复制下面的网址到浏览器中打开：\n%1")
+                         .arg(url.toString(QUrl::FullyEncoded)),
+                     true);
+    return false;
+}
+
+bool open(QWidget *parent, const QString &address)
+{
+    return open(parent, QUrl(address.trimmed(), QUrl::TolerantMode));
+}
+
+}
