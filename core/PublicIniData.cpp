@@ -4,10 +4,33 @@
 #include <QMutex>
 #include <QUrl>
 
+namespace {
+std::function<void(const QString &)> &writeFailureHandler()
+{
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+}
+
 ConfigIni::ConfigIni(const QString &fileName)
     : QSettings(fileName, QSettings::IniFormat)
 {
     setIniCodec("GB2312");
+}
+
+ConfigIni::~ConfigIni()
+{
+    sync();
+    if (status() == QSettings::AccessError) {
+        qWarning("Config.ini: cannot write %s", qPrintable(fileName()));
+        if (writeFailureHandler())
+            writeFailureHandler()(fileName());
+    }
+}
+
+void ConfigIni::setWriteFailureHandler(std::function<void(const QString &)> handler)
+{
+    writeFailureHandler() = std::move(handler);
 }
 
 QString ConfigDefaults::forKey(const QString &key)

@@ -5,15 +5,23 @@
 
 #include <QObject>
 #include <QSettings>
+#include <functional>
 #include <QString>
 
 // Config.ini as every part of studydesk opens it: INI format, Chinese texts in GB2312. Reading
 // and writing through the same codec keeps the shipped GB2312 texts intact when the program
 // writes any key (a settings object without the codec would write them back as Latin-1 escapes).
+//
+// Changes are written when the object goes; a write that fails (a read-only file or folder, a
+// full disk) is handed to the write-failure handler, which the program uses to tell the user.
 class ConfigIni : public QSettings
 {
 public:
     explicit ConfigIni(const QString &fileName = QStringLiteral("Config.ini"));
+    ~ConfigIni() override;
+
+    // Called with the file's name after a failed write (on the thread that wrote).
+    static void setWriteFailureHandler(std::function<void(const QString &fileName)> handler);
 };
 
 // Key paths ("Section/Key") of Config.ini.

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QTranslator>
 
 #include "platform/DesktopDefaults.h"
 #include "widgets/StudyResources.h"
+#include "widgets/UserNotice.h"
+#include "core/PublicIniData.h"
 
 namespace StudyApplication {
 
@@ -29,7 +32,13 @@ void prepareApplication(QTranslator &translator)
     QApplication::setWindowIcon(QIcon(QStringLiteral("kestra.ico")));
     translator.load(QStringLiteral(":/qm/images/qm/qtbase_zh_CN.qm"));
     QCoreApplication::installTranslator(&translator);
-    qDebug() << "devicePixelRatio:" << qApp->devicePixelRatio();
+    // A setting that cannot be written is told once, on the GUI thread.
+    ConfigIni::setWriteFailureHandler([](const QString &fileName) {
+        QMetaObject::invokeMethod(qApp, [fileName] {
+            UserNotice::showOnce(QStringLiteral("config-write"), nullptr,
+                                 QStringLiteral("设置没有保存：无法写入%1（文件只读或磁盘已满）。").arg(QFileInfo(fileName).fileName()));
+        }, Qt::QueuedConnection);
+    });
 }
 
 }

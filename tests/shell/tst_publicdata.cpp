@@ -2,6 +2,7 @@
 
 #include <QtTest>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QNetworkRequest>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -341,6 +342,43 @@ private slots:
                           Host::PartnerMember})
             QCOMPARE(shipped.value(WebServices::settingKey(host)).toString(), WebServices::defaultValue(host));
         QCOMPARE(shipped.value(ConfigKeys::SignKey).toString(), ConfigDefaults::SignKey);
+    }
+
+    void failedSettingsWriteIsReported_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("writable file") << true << true << 0;
+        QTest::newRow("folder is a file") << false << true << 1;
+        QTest::newRow("nothing changed") << false << false << 0;
+    }
+
+    void failedSettingsWriteIsReported()
+    {
+        QFETCH(bool, writable);
+        QFETCH(bool, written);
+        QFETCH(int, reports);
+        QTemporaryDir dir;
+        // A path below a plain file can be written by no one (not even root).
+        QFile blocker(dir.filePath(QStringLiteral("notAFolder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = writable ? dir.filePath(QStringLiteral("Config.ini"))
+                                      : dir.filePath(QStringLiteral("notAFolder/Config.ini"));
+        QStringList failed;
+        ConfigIni::setWriteFailureHandler([&](const QString &file) { failed << file; });
+        {
+            ConfigIni ini(path);
+            if (written)
+                ini.setValue(QStringLiteral("Skin/SkinName"), QStringLiteral("绿色"));
+        }
+        ConfigIni::setWriteFailureHandler({});
+        QCOMPARE(failed.size(), reports);
+        if (reports)
+            QCOMPARE(failed.first(), path);
+        if (writable)
+            QCOMPARE(ConfigIni(path).value(QStringLiteral("Skin/SkinName")).toString(), QStringLiteral("绿色"));
     }
 };
 
