@@ -152,7 +152,9 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
     if (!m_busy)
         return;
     if (status != 200) {
-        QString detail = body.trimmed();
+        // No HTTP answer (no connection, a connection lost mid-way, a time-out): whatever
+        // part of a body arrived means nothing.
+        QString detail = status == 0 ? QString() : body.trimmed();
         if (detail.isEmpty())
             detail = status == 0 ? QStringLiteral("无法连接到同步服务器，请检查网络后重试。")
                                  : QStringLiteral("服务器返回错误 %1").arg(status);

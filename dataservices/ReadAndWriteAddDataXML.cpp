@@ -96,6 +96,9 @@ QString ReadAndWriteAddDataXML::syncDocument(const QList<SyncTableData *> &table
     }
     writer.writeEndElement();
     writer.writeEndDocument();
+    // The writer puts a line break before the declaration; it must open the document.
+    if (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
     return text;
 }
 
