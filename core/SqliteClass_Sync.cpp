@@ -7,22 +7,94 @@
 #include <QSqlQuery>
 
 #include "core/SqliteClass_p.h"
+#include "core/SyncTableState.h"
 
 namespace {
-// A stored time text with its milliseconds ("yyyy-MM-dd hh:mm:ss:zzz"), or to the second.
-QDateTime parseStamp(const QString &text)
+// n digits at text[pos] as a number; -1 when any is not a digit.
+int digitsAt(const QString &text, int pos, int n)
 {
-    if (text.size() == 23) {
-        const QDateTime exact = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
-        if (exact.isValid())
-            return exact;
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = text.at(pos + i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
     }
-    return SqlText::parseTime(text);
+    return value;
+}
+
+// Date and time of "yyyy-MM-dd hh:mm:ss" (or with "T"), and ":zzz" / ".zzz" when present and
+// wanted; false when the text has another shape.
+bool parseParts(const QString &text, bool needMilliseconds, QDate *date, QTime *time)
+{
+    if (text.size() < 19 || (needMilliseconds && text.size() != 23))
+        return false;
+    const ushort sep[] = {'-', '-', ' ', ':', ':'};
+    const int sepPos[] = {4, 7, 10, 13, 16};
+    for (int i = 0; i < 5; ++i) {
+        const ushort c = text.at(sepPos[i]).unicode();
+        if (c != sep[i] && !(i == 2 && c == 'T'))
+            return false;
+    }
+    int ms = 0;
+    if (text.size() >= 23) {
+        const ushort c = text.at(19).unicode();
+        ms = (c == ':' || (!needMilliseconds && c == '.')) ? digitsAt(text, 20, 3) : -1;
+        if (ms < 0 && needMilliseconds)
+            return false;
+        ms = qMax(ms, 0);
+    }
+    const int parts[] = {digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2),
+                         digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)};
+    for (int p : parts) {
+        if (p < 0)
+            return false;
+    }
+    *date = QDate(parts[0], parts[1], parts[2]);
+    *time = QTime(parts[3], parts[4], parts[5], ms);
+    return date->isValid() && time->isValid();
 }
 
 // How often the progress is reported over an import (at most).
 constexpr int kProgressSteps = 100;
 } // namespace
+
+namespace SyncTime {
+
+QDateTime parse(const QString &text)
+{
+    QDate date;
+    QTime time;
+    if (!parseParts(text, true, &date, &time))
+        return QDateTime();
+    // Kept as the wall-clock value it is: no zone lookup.
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString format(const QDateTime &time)
+{
+    return SqlText::timeText(time);
+}
+
+qint64 stamp(const QDateTime &time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    if (!d.isValid() || !t.isValid())
+        return 0;
+    return d.toJulianDay() * 86400000LL + t.msecsSinceStartOfDay();
+}
+
+qint64 stamp(const QString &text)
+{
+    QDate date;
+    QTime time;
+    if (!parseParts(text, false, &date, &time))
+        return 0;
+    return date.toJulianDay() * 86400000LL + time.msecsSinceStartOfDay();
+}
+
+} // namespace SyncTime
 
 int SqliteClass::importSyncRecords(const QString &table, const QList<SqliteData *> &rows,
                                    const std::function<bool(int, int)> &progress, int *applied)
@@ -40,7 +112,7 @@ int SqliteClass::importSyncRecords(const QString &table, const QList<SqliteData 
         return -1;
 
     // The newest journal time per question: a note or favourite changes the journal only.
-    QHash<QString, QDateTime> journalTimes;
+    QHash<QString, qint64> journalTimes;
     {
         QSqlQuery q(database());
         q.setForwardOnly(true);
@@ -50,7 +122,7 @@ int SqliteClass::importSyncRecords(const QString &table, const QList<SqliteData 
             return -1;
         }
         while (q.next())
-            journalTimes.insert(q.value(0).toString(), parseStamp(q.value(1).toString()));
+            journalTimes.insert(q.value(0).toString(), SyncTime::stamp(q.value(1).toString()));
     }
 
     const QString select = QStringLiteral("select userTime from %1 where queId = ?").arg(table);
@@ -59,7 +131,7 @@ int SqliteClass::importSyncRecords(const QString &table, const QList<SqliteData 
     for (int i = 0; i < total; ++i) {
         SqliteData *row = rows.at(i);
         const QString queId = row ? row->text[1] : QString();
-        QDateTime local = journalTimes.value(queId);
+        qint64 local = journalTimes.value(queId);
         {
             QSqlQuery *q = runCached(select, {SqlText::text(queId)});
             if (!q) {
@@ -67,14 +139,12 @@ int SqliteClass::importSyncRecords(const QString &table, const QList<SqliteData 
                 return -1;
             }
             SqlText::Finish finish(q);
-            if (q->next()) {
-                const QDateTime answered = parseStamp(q->value(0).toString());
-                if (answered.isValid() && (!local.isValid() || answered > local))
-                    local = answered;
-            }
+            if (q->next())
+                local = qMax(local, SyncTime::stamp(q->value(0).toString()));
         }
         // A row older than (or as old as) the local state would undo a newer local change.
-        const bool newer = !local.isValid() || (row && row->time.isValid() && row->time > local);
+        const qint64 remote = row ? SyncTime::stamp(row->time) : 0;
+        const bool newer = local == 0 || remote > local;
         if (newer) {
             if (applySyncRecord(table, row) < 0) {
                 rollbackTransaction();

@@ -65,7 +65,7 @@ void DataSynchronizationDialog::setAutoStart(bool autoStart)
         on_pushButton_startdatasync_clicked();
 }
 
-FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const QString &dataValue) const
+FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const QByteArray &encodedValue) const
 {
     PublicData *shared = PublicData::getPublicData();
     // The account values are read from the stored user record just before each request.
@@ -76,7 +76,7 @@ FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const 
     query.add(QStringLiteral("type"), QStringLiteral("client"))
         .add(QStringLiteral("macId"), shared->macId)
         .add(QStringLiteral("keMu"), shared->sysKeMu)
-        .add(dataKey, dataValue)
+        .addEncoded(dataKey, encodedValue)
         .add(QStringLiteral("mobi"), shared->userMobile)
         .add(QStringLiteral("IDCard"), shared->logoType == 1 ? shared->userIdCard : QString());
     return query;
@@ -118,7 +118,7 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
         connect(m_client, &NetworkManager::sendReplyFinished, this, &DataSynchronizationDialog::receiveReplyFinished);
     }
     m_stage = 0;
-    const FormQuery query = accountQuery(QStringLiteral("sysTime"), sysTime);
+    const FormQuery query = accountQuery(QStringLiteral("sysTime"), FormQuery::encode(sysTime));
     const QString address = WebServices::address(WebServices::Host::Sync, QStringLiteral("/getRec.php"));
     qDebug() << "getparam:" << query.masked(kHiddenKeys);
     m_client->setNetWorkType(NetworkManager::Get, query.url(address).toString(QUrl::FullyEncoded));
@@ -222,11 +222,13 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, int type, QString doc
     ui->progressBar_2->setValue(100);
     ui->label_text_2->setText(QStringLiteral("获取需要同步的数据"));
     m_stage = 1;
-    const FormQuery query = accountQuery(QStringLiteral("data"), docstring);
+    // The worker has encoded the document (docstring) for the body already.
+    Q_UNUSED(docstring)
+    const FormQuery query = accountQuery(QStringLiteral("data"), m_worker->getEncodedDocument());
     qDebug() << "postparam:" << query.masked(kHiddenKeys);
     m_client->setNetWorkType(NetworkManager::Post,
                              WebServices::address(WebServices::Host::Sync, QStringLiteral("/recInput.php")));
-    m_client->setPostData(QString::fromLatin1(query.encoded()));
+    m_client->setPostData(query.encoded());
     m_client->post();
 }
 

@@ -56,7 +56,7 @@ protected:
 
 private:
     // The parameters every request carries, with the account values read afresh.
-    FormQuery accountQuery(const QString &dataKey, const QString &dataValue) const;
+    FormQuery accountQuery(const QString &dataKey, const QByteArray &encodedValue) const;
     // Ends a synchronisation that failed: the text shown, the start button ready again.
     void fail(const QString &text);
     void startWorker(int mode, const QString &replyText = QString());

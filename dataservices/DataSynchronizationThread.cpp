@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "core/SqliteClass.h"
+#include "dataservices/FormQuery.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
 
@@ -98,6 +99,7 @@ int DataSynchronizationThread::importRecords()
 
 int DataSynchronizationThread::exportRecords()
 {
+    m_encodedDocument.clear();
     emit sendPressValueAndText(10, 100, QStringLiteral("正在获取需要同步的数据"));
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getJournalSince(m_tables) < 0) {
@@ -112,6 +114,8 @@ int DataSynchronizationThread::exportRecords()
     // The upload text is kept even when the file cannot be written; the file is only a copy.
     if (m_document->writeSyncXml(documentFileName(), m_tables) < 0)
         qDebug() << "sync document file:" << m_document->getErrorString();
+    // The upload body is large: its encoding is done here, not on the GUI thread.
+    m_encodedDocument = FormQuery::encode(m_document->getXmlString());
     m_message = QStringLiteral("获取同步数据完毕正在同步");
     emit sendPressValueAndText(30, 100, m_message);
     qDebug() << m_message;

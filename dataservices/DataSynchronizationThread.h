@@ -27,6 +27,8 @@ public:
     void setMode(int mode);
     void setReplyText(QString text);
     QString getMessage() const;
+    // The document of the last export, percent-encoded for the upload body.
+    QByteArray getEncodedDocument() const { return m_encodedDocument; }
     // Asks a running import to roll back and end soon (and an export to end); wait() after it.
     void requestStop();
 
@@ -46,5 +48,6 @@ private:
     int m_mode = 0;
     QString m_replyText;
     QString m_message;
+    QByteArray m_encodedDocument;
     QAtomicInt m_stop;
 };

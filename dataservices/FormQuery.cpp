@@ -1,10 +1,18 @@
 #include "dataservices/FormQuery.h"
 
-#include <QStringList>
+QByteArray FormQuery::encode(const QString &value)
+{
+    return QUrl::toPercentEncoding(value);
+}
 
 FormQuery &FormQuery::add(const QString &key, const QString &value)
 {
-    m_items.append(qMakePair(key, value));
+    return addEncoded(key, encode(value));
+}
+
+FormQuery &FormQuery::addEncoded(const QString &key, const QByteArray &encodedValue)
+{
+    m_items.append(qMakePair(key, encodedValue));
     return *this;
 }
 
@@ -15,13 +23,17 @@ QByteArray FormQuery::encoded() const
 
 QByteArray FormQuery::masked(const QStringList &hiddenKeys) const
 {
+    int size = 0;
+    for (const auto &item : m_items)
+        size += item.first.size() + item.second.size() + 2;
     QByteArray out;
+    out.reserve(size);
     for (const auto &item : m_items) {
         if (!out.isEmpty())
             out += '&';
-        out += QUrl::toPercentEncoding(item.first);
+        out += encode(item.first);
         out += '=';
-        out += hiddenKeys.contains(item.first) ? QByteArray("***") : QUrl::toPercentEncoding(item.second);
+        out += hiddenKeys.contains(item.first) ? QByteArray("***") : item.second;
     }
     return out;
 }

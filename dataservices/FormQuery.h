@@ -7,12 +7,16 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class FormQuery
 {
 public:
     FormQuery &add(const QString &key, const QString &value);
+    // A value already encoded with encode() (large values are encoded off the GUI thread).
+    FormQuery &addEncoded(const QString &key, const QByteArray &encodedValue);
+    static QByteArray encode(const QString &value);
     // "k1=v1&k2=v2" with the values encoded.
     QByteArray encoded() const;
     // The same with the values of the given keys replaced by "***" (for the debug log).
@@ -21,5 +25,5 @@ public:
     QUrl url(const QString &address) const;
 
 private:
-    QList<QPair<QString, QString>> m_items;
+    QList<QPair<QString, QByteArray>> m_items; // key, encoded value
 };

@@ -13,10 +13,12 @@ NetworkManager::NetworkManager(QObject *parent)
 
 NetworkManager::~NetworkManager()
 {
-    if (m_reply) {
-        m_reply->abort();
-        m_reply->deleteLater();
+    // The aborted reply finishes at once; nobody is told any more.
+    disconnect(this, &QNetworkAccessManager::finished, this, &NetworkManager::replyFinished);
+    if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
+        reply->abort();
+        reply->deleteLater();
     }
 }
 
@@ -29,6 +31,11 @@ void NetworkManager::setNetWorkType(int type, QString url)
 }
 
 void NetworkManager::setPostData(QString body)
+{
+    m_postData = body.toUtf8();
+}
+
+void NetworkManager::setPostData(const QByteArray &body)
 {
     m_postData = body;
 }
@@ -48,7 +55,7 @@ void NetworkManager::post()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
     m_errorText.clear();
-    m_reply = QNetworkAccessManager::post(request, m_postData.toUtf8());
+    m_reply = QNetworkAccessManager::post(request, m_postData);
 }
 
 void NetworkManager::replyFinished(QNetworkReply *reply)

@@ -25,6 +25,8 @@ public:
     // The request kind and the address (already encoded).
     void setNetWorkType(int type, QString url);
     void setPostData(QString body);
+    // The body as bytes (a large encoded body is not converted once more).
+    void setPostData(const QByteArray &body);
     void get();
     void post();
     // The network error of the last finished request (empty when there was none).
@@ -40,6 +42,6 @@ private:
     QUrl m_url;
     QNetworkReply *m_reply = nullptr;
     int m_type = 0;
-    QString m_postData;
+    QByteArray m_postData;
     QString m_errorText;
 };

@@ -10,9 +10,6 @@
 #include "dataservices/AddDataItem.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
 
-namespace {
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz");
-} // namespace
 
 ReadAndWriteAddDataXML::ReadAndWriteAddDataXML(QObject *parent)
     : QObject(parent)
@@ -87,7 +84,7 @@ QString ReadAndWriteAddDataXML::syncDocument(const QList<SyncTableData *> &table
             writer.writeTextElement(QStringLiteral("type"), row->text[SyncRow::Type]);
             writer.writeTextElement(QStringLiteral("userStatus"), row->text[SyncRow::UserStatus]);
             writer.writeTextElement(QStringLiteral("userAnswer"), row->text[SyncRow::UserAnswer]);
-            writer.writeTextElement(QStringLiteral("userTimer"), row->time.toString(kTimeFormat));
+            writer.writeTextElement(QStringLiteral("userTimer"), SyncTime::format(row->time));
             writer.writeTextElement(QStringLiteral("userNote"), row->text[SyncRow::UserNote]);
             writer.writeTextElement(QStringLiteral("userFav"), row->text[SyncRow::UserFav]);
             writer.writeEndElement();
@@ -180,8 +177,7 @@ int ReadAndWriteAddDataXML::readSyncXml(QString text, QList<SyncTableData *> &ou
                 else if (name == QLatin1String("userFav"))
                     slot = SyncRow::UserFav;
                 if (name == QLatin1String("userTimer")) {
-                    row->time = QDateTime::fromString(reader.readElementText(QXmlStreamReader::IncludeChildElements),
-                                                      kTimeFormat);
+                    row->time = SyncTime::parse(reader.readElementText(QXmlStreamReader::IncludeChildElements));
                 } else if (slot >= 0) {
                     QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                     // A present but empty state or favourite means "0".

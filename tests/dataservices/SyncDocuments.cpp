@@ -63,6 +63,10 @@ QList<Row> uploadedRows(const QByteArray &formBody, QString *rawDocument)
             row->queId = r.readElementText().toInt();
         } else if (row && name == QLatin1String("type")) {
             row->type = r.readElementText();
+        } else if (row && name == QLatin1String("userStatus")) {
+            row->status = r.readElementText();
+        } else if (row && name == QLatin1String("userAnswer")) {
+            row->answer = r.readElementText();
         } else if (row && name == QLatin1String("userNote")) {
             row->note = r.readElementText();
         } else if (row && name == QLatin1String("userFav")) {

@@ -22,7 +22,7 @@ struct Row {
 
 // A document with one "tQueLog" table of the rows (XML-escaped).
 QByteArray document(const QList<Row> &rows, const QString &tableName = QStringLiteral("tQueLog"));
-// The rows of the "data" value of an upload body (lsh, queId, type, note, fav, time read).
+// The rows of the "data" value of an upload body.
 QList<Row> uploadedRows(const QByteArray &formBody, QString *rawDocument = nullptr);
 // "data" and the other values of a form body, fully decoded.
 QString formValue(const QByteArray &formBody, const QString &key);

@@ -8,7 +8,11 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <memory>
+
 #include "ServiceFixture.h"
+#include "cells/QuestionCellForm.h"
+#include "cells/ScrollAreaCellForm.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "TestHttpServer.h"
@@ -419,6 +423,43 @@ private slots:
         QTRY_VERIFY(d.isNull());
         QCOMPARE(m_server.requestsTo("/other/feedback.php").first().query.queryItemValue("con", QUrl::FullyDecoded),
                  QStringLiteral("希望增加夜间模式"));
+    }
+
+    // As a user meets it: the error button of a question cell opens the report, which reaches
+    // the service with the question and the ticked reason.
+    void errorButtonOfAQuestion()
+    {
+        m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json("{\"status\":\"0\",\"msg\":\"\"}"));
+        openBank(subjectBank());
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->loadQuestionTypes(), 0);
+        auto group = std::make_unique<MainQuestion>();
+        group->cateListId = 1;
+        group->queTypeId = 1;
+        db->getQuestionType(group->typeInfo, 1);
+        QCOMPARE(db->loadGroupQuestionsOfList(&group->questions, 1, 0), 0);
+        ScrollAreaCellForm host;
+        host.setConfigStyle(QStringLiteral("91,155,213,255"), 1);
+        host.setQuestion(group.get(), 0, 0);
+        host.show();
+        auto *cell = qobject_cast<QuestionCellForm *>(host.cell());
+        QVERIFY(cell);
+        cell->on_pushButton_error_clicked();
+        QPointer<FeedBaceDialog> d = host.lastErrorDialog();
+        QVERIFY(d && d->isVisible());
+        d->findChild<QCheckBox *>("checkBox_3")->setChecked(true);
+        d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("选项B有错别字"));
+        QString told;
+        closeNextMessage(&told);
+        d->findChild<QPushButton *>("pushButton_submit")->click();
+        QTRY_COMPARE(told, QStringLiteral("提交成功"));
+        QTRY_VERIFY(d.isNull());
+        const QUrlQuery q = m_server.requestsTo("/other/conError.php").first().query;
+        QCOMPARE(q.queryItemValue("queId", QUrl::FullyDecoded), QStringLiteral("1"));
+        QVERIFY(q.queryItemValue("queText", QUrl::FullyDecoded).contains(QStringLiteral("第1题")));
+        QCOMPARE(q.queryItemValue("conType2", QUrl::FullyDecoded), QStringLiteral("3"));
+        QCOMPARE(q.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("选项B有错别字"));
+        QCOMPARE(q.queryItemValue("conType", QUrl::FullyDecoded), QStringLiteral("0"));
     }
 
     void failureKeepsDialog()

@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(first->text[SyncRow::QueId], QStringLiteral("3"));
         QCOMPARE(first->text[SyncRow::Type], QStringLiteral("004"));
         QCOMPARE(first->text[SyncRow::UserNote], QStringLiteral("A&B<c>+d 100% \"引号\""));
-        QCOMPARE(back[0]->rows[1]->time, tables[0]->rows[1]->time);
+        QCOMPARE(back[0]->rows[1]->time.toString("yyyy-MM-dd hh:mm:ss:zzz"), QStringLiteral("2024-05-01 10:00:00:123"));
         // A present but empty favourite reads "0".
         QCOMPARE(back[0]->rows[1]->text[SyncRow::UserNote], QString());
         ReadJsonAndWriteJson::deleteTables(tables);
@@ -350,6 +350,22 @@ private slots:
             QCOMPARE(answers.first().second, body);
         if (status == 0)
             QVERIFY(!client.networkErrorText().isEmpty());
+    }
+
+    void clientDeletedWhilePending()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::text("late");
+        slow.delayMs = 300;
+        m_server.route("GET", "/getRec.php", slow);
+        int answers = 0;
+        auto *client = new NetworkManager;
+        connect(client, &NetworkManager::sendReplyFinished, [&answers] { ++answers; });
+        client->setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php");
+        client->get();
+        QTest::qWait(50);
+        delete client; // aborts the request; no answer follows
+        QTest::qWait(400);
+        QCOMPARE(answers, 0);
     }
 
     void clientHeaders()
@@ -512,6 +528,91 @@ private slots:
         QCOMPARE(results.types, (QList<int>{1, 1}));
         d->close();
         QTRY_VERIFY(guard.isNull());
+    }
+
+    // As users meet it: answers on one computer, synchronised, then answers on a second copy of
+    // the bank, synchronised; after a last synchronisation of the first, both hold everything.
+    // The service keeps every uploaded row with a running number and sends each computer the
+    // rows of the others newer than its time stamp.
+    void twoComputers()
+    {
+        struct Stored {
+            int seq;
+            QString mac;
+            Row row;
+        };
+        QMutex lock;
+        QList<Stored> kept;
+        m_server.route("GET", "/getRec.php", [&](const TestHttpServer::Request &r) {
+            QMutexLocker locker(&lock);
+            const int since = r.query.queryItemValue("sysTime", QUrl::FullyDecoded).toInt();
+            const QString mac = r.query.queryItemValue("macId", QUrl::FullyDecoded);
+            QList<Row> rows;
+            for (const Stored &s : kept) {
+                if (s.seq > since && s.mac != mac)
+                    rows << s.row;
+            }
+            return TestHttpServer::Reply::text(SyncDocuments::document(rows));
+        });
+        m_server.route("POST", "/recInput.php", [&](const TestHttpServer::Request &r) {
+            QMutexLocker locker(&lock);
+            const QString mac = SyncDocuments::formValue(r.body, "macId");
+            for (const Row &row : SyncDocuments::uploadedRows(r.body))
+                kept << Stored{kept.size() + 1, mac, row};
+            return TestHttpServer::Reply::json(
+                QStringLiteral("{\"status\":\"Y\",\"sysTime\":\"%1\"}").arg(kept.size()).toUtf8());
+        });
+
+        const QString a = m_program->path("data");
+        const QString b = m_program->path("copy");
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        db->closeDatabase();
+        QVERIFY(TestSupport::copyTree(a, b));
+        const auto use = [&](const QString &folder, const QString &mac) {
+            QCOMPARE(ServiceFixture::openBank(folder), 2);
+            PublicData *shared = PublicData::getPublicData();
+            shared->macId = mac;
+            QString memo;
+            shared->sysDataSynchronization.clear();
+            db->getSysConfig(kStateKey, shared->sysDataSynchronization, memo);
+        };
+        const auto synchronise = [&](const QString &picture) {
+            auto *d = new DataSynchronizationDialog;
+            d->setSkinColor(QStringLiteral("91,155,213,255"));
+            d->show();
+            QVERIFY(runOnce(*d));
+            QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
+            if (!picture.isEmpty())
+                d->grab().save(QDir(TestSupport::binaryDir()).filePath(picture));
+            delete d;
+        };
+
+        use(a, "pc-A");
+        QCOMPARE(db->saveAnswer(1, QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveNote(2, QStringLiteral("第一台电脑的笔记")), 0);
+        synchronise(QString());
+        db->closeDatabase();
+
+        QTest::qWait(5); // the second computer answers later
+        use(b, "pc-B");
+        QCOMPARE(db->saveAnswer(3, QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveFavourite(4, 1), 0);
+        synchronise(QStringLiteral("sync-second-computer.png"));
+        db->closeDatabase();
+
+        use(a, "pc-A");
+        synchronise(QString());
+        for (const QString &folder : {a, b}) {
+            db->closeDatabase();
+            QCOMPARE(ServiceFixture::openBank(folder), 2);
+            QCOMPARE(ServiceFixture::scalar("select userAnswer || userStatus from tQue where queId=1"), QStringLiteral("B2"));
+            QCOMPARE(ServiceFixture::scalar("select userNote from tQue where queId=2"), QStringLiteral("第一台电脑的笔记"));
+            QCOMPARE(ServiceFixture::scalar("select userAnswer || userStatus from tQue where queId=3"), QStringLiteral("A3"));
+            QCOMPARE(ServiceFixture::scalar("select userFav from tQue where queId=4"), QStringLiteral("1"));
+        }
+        // Each computer's rows went up once.
+        QCOMPARE(kept.size(), 4);
     }
 
     void editionOneSendsIdentity()
