@@ -10,19 +10,6 @@
 #include "core/SyncTableState.h"
 
 namespace {
-// n digits at text[pos] as a number; -1 when any is not a digit.
-int digitsAt(const QString &text, int pos, int n)
-{
-    int value = 0;
-    for (int i = 0; i < n; ++i) {
-        const ushort c = text.at(pos + i).unicode();
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // Date and time of "yyyy-MM-dd hh:mm:ss" (or with "T"), and ":zzz" / ".zzz" when present and
 // wanted; false when the text has another shape.
 bool parseParts(const QString &text, bool needMilliseconds, QDate *date, QTime *time)
@@ -39,13 +26,13 @@ bool parseParts(const QString &text, bool needMilliseconds, QDate *date, QTime *
     int ms = 0;
     if (text.size() >= 23) {
         const ushort c = text.at(19).unicode();
-        ms = (c == ':' || (!needMilliseconds && c == '.')) ? digitsAt(text, 20, 3) : -1;
+        ms = (c == ':' || (!needMilliseconds && c == '.')) ? SqlText::digits(text, 20, 3) : -1;
         if (ms < 0 && needMilliseconds)
             return false;
         ms = qMax(ms, 0);
     }
-    const int parts[] = {digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2),
-                         digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2)};
+    const int parts[] = {SqlText::digits(text, 0, 4), SqlText::digits(text, 5, 2), SqlText::digits(text, 8, 2),
+                         SqlText::digits(text, 11, 2), SqlText::digits(text, 14, 2), SqlText::digits(text, 17, 2)};
     for (int p : parts) {
         if (p < 0)
             return false;

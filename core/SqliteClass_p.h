@@ -18,6 +18,8 @@ inline QString nowText() { return timeText(QDateTime::currentDateTime()); }
 // does not have that shape gives a null date-time.
 QDateTime parseTime(const QString &text);
 QDateTime parseTime(const QVariant &value);
+// Reads n digits at text[pos] (the caller checks the length); -1 when any is not a digit.
+int digits(const QString &text, int pos, int n);
 
 // The stored form of an answer: ' -> ", < -> ＜, > -> ＞.
 QString storedAnswer(const QString &answer);

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 
 #include "BankBuilder.h"
+#include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 
@@ -58,6 +59,27 @@ QString scalar(const QString &statement, const QVariantList &values)
         return QString();
     }
     return q.value(0).toString();
+}
+
+bool LoopbackProgram::start()
+{
+    ShellFixtures::initShellTest();
+    PublicData::getPublicData()->version = QStringLiteral("14.044");
+    return server.start();
+}
+
+bool LoopbackProgram::renew()
+{
+    server.clearRoutes();
+    server.clearRequests();
+    program.reset(new ShellFixtures::ProgramFolder);
+    return pointHostsAt(*program, server.baseUrl());
+}
+
+void LoopbackProgram::finish()
+{
+    ShellFixtures::cleanUp();
+    program.reset();
 }
 
 } // namespace ServiceFixture

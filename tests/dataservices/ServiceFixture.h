@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QScopedPointer>
+
 #include "ShellFixtures.h"
+#include "TestHttpServer.h"
 
 namespace ServiceFixture {
 
@@ -28,5 +31,19 @@ bool pointHostsAt(const ShellFixtures::ProgramFolder &program, const QString &ho
                   const QMap<QString, QString> &more = {});
 // First column of the first row of a statement on the open bank.
 QString scalar(const QString &statement, const QVariantList &values = {});
+
+// The loopback service of a test program and, per test, a fresh program folder whose web hosts
+// point at it: start() in initTestCase, renew() in init, finish() in cleanup.
+class LoopbackProgram
+{
+public:
+    bool start();
+    bool renew();
+    void finish();
+    QString path(const QString &relative = QString()) const { return program->path(relative); }
+
+    TestHttpServer server;
+    QScopedPointer<ShellFixtures::ProgramFolder> program;
+};
 
 } // namespace ServiceFixture

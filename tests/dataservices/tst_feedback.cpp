@@ -73,14 +73,25 @@ class tst_Feedback : public QObject
     Q_OBJECT
 
 private:
-    TestHttpServer m_server;
-    QScopedPointer<ShellFixtures::ProgramFolder> m_program;
+    ServiceFixture::LoopbackProgram m_loopback;
+    TestHttpServer &m_server = m_loopback.server;
+    QScopedPointer<ShellFixtures::ProgramFolder> &m_program = m_loopback.program;
 
     void openBank(const ServiceFixture::BankSpec &spec)
     {
         const QString folder = m_program->path(QStringLiteral("data"));
         QVERIFY(ServiceFixture::makeBank(folder, spec));
         QCOMPARE(ServiceFixture::openBank(folder), 2);
+    }
+    // A general-feedback dialog with the text typed and submitted.
+    static QPointer<FeedBaceDialog> submitFeedback(const QString &text)
+    {
+        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
+        d->setFeedbackType(0);
+        d->show();
+        d->findChild<QTextEdit *>("textEdit")->setPlainText(text);
+        d->findChild<QPushButton *>("pushButton_submit")->click();
+        return d;
     }
     static ServiceFixture::BankSpec subjectBank()
     {
@@ -92,23 +103,17 @@ private:
 private slots:
     void initTestCase()
     {
-        ShellFixtures::initShellTest();
-        QVERIFY(m_server.start());
-        PublicData::getPublicData()->version = QStringLiteral("14.044");
+        QVERIFY(m_loopback.start());
     }
     void init()
     {
-        m_server.clearRoutes();
-        m_server.clearRequests();
-        m_program.reset(new ShellFixtures::ProgramFolder);
-        QVERIFY(ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl()));
+        QVERIFY(m_loopback.renew());
         m_server.route("GET", "/other/feedback.php", TestHttpServer::Reply::json(R"({"status":0,"msg":"ok"})"));
         m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json(R"({"status":0,"msg":"ok"})"));
     }
     void cleanup()
     {
-        ShellFixtures::cleanUp();
-        m_program.reset();
+        m_loopback.finish();
     }
 
     void key()
@@ -467,11 +472,7 @@ private slots:
         TestHttpServer::Reply html = TestHttpServer::Reply::text("<html>502 Bad Gateway</html>");
         m_server.route("GET", "/other/feedback.php", html);
         openBank(subjectBank());
-        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
-        d->setFeedbackType(0);
-        d->show();
-        d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("意见"));
-        d->findChild<QPushButton *>("pushButton_submit")->click();
+        QPointer<FeedBaceDialog> d = submitFeedback(QStringLiteral("意见"));
         QTRY_COMPARE(shownMessage(), QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。"));
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("意见"));
@@ -484,11 +485,7 @@ private slots:
         slow.delayMs = 300;
         m_server.route("GET", "/other/feedback.php", slow);
         openBank(subjectBank());
-        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
-        d->setFeedbackType(0);
-        d->show();
-        d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("意见"));
-        d->findChild<QPushButton *>("pushButton_submit")->click();
+        QPointer<FeedBaceDialog> d = submitFeedback(QStringLiteral("意见"));
         d->findChild<QPushButton *>("pushButton_cancel")->click();
         QTRY_VERIFY(d.isNull());
         QTest::qWait(500);

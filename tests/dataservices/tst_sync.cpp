@@ -69,8 +69,9 @@ class tst_Sync : public QObject
     Q_OBJECT
 
 private:
-    TestHttpServer m_server;
-    QScopedPointer<ShellFixtures::ProgramFolder> m_program;
+    ServiceFixture::LoopbackProgram m_loopback;
+    TestHttpServer &m_server = m_loopback.server;
+    QScopedPointer<ShellFixtures::ProgramFolder> &m_program = m_loopback.program;
     QString m_sysTime = QStringLiteral("2024-06-01 08:00:00");
 
     void openBank(int questions = 10)
@@ -115,22 +116,16 @@ private:
 private slots:
     void initTestCase()
     {
-        ShellFixtures::initShellTest();
-        QVERIFY(m_server.start());
-        PublicData::getPublicData()->version = QStringLiteral("14.044");
+        QVERIFY(m_loopback.start());
     }
     void init()
     {
-        m_server.clearRoutes();
-        m_server.clearRequests();
-        m_program.reset(new ShellFixtures::ProgramFolder);
-        QVERIFY(ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl()));
+        QVERIFY(m_loopback.renew());
         PublicData::getPublicData()->logoType = 0;
     }
     void cleanup()
     {
-        ShellFixtures::cleanUp();
-        m_program.reset();
+        m_loopback.finish();
     }
 
     // --- the stored state ---------------------------------------------------------------------
