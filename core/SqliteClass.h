@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 #include "core/FairRecursiveMutex.h"
 #include "core/Records.h"
 
@@ -99,6 +101,16 @@ public:
     int loadUserData(QList<UserData *> &list);
     int loadUserData(QList<UserData *> *list);
     int updateUserPhone(const QString &phone, const QString &key);
+
+    // --- synchronisation import (SqliteClass_Sync.cpp) ---------------------------------------
+    // Applies downloaded rows (journal-row shape, see SyncRow) to the question table in one
+    // transaction. A row is applied only when its time is later than the question's newest
+    // local time (its answer time or its newest journal row; a question without either takes
+    // any row), so an older record never undoes a newer local change. progress(done, total) is
+    // called at most about a hundred times; when it returns false the import is rolled back.
+    // 0 with the number applied, or -1 (nothing applied, last error set).
+    int importSyncRecords(const QString &table, const QList<SqliteData *> &rows,
+                          const std::function<bool(int, int)> &progress = {}, int *applied = nullptr);
 
     // --- settings and learning records (SqliteClass_Settings.cpp) ----------------------------
     int getSysConfig(const QString &key, QString &value, QString &memo);

@@ -12,8 +12,8 @@ inline void put2(QChar *out, int value)
     out[0] = QLatin1Char(char('0' + value / 10));
     out[1] = QLatin1Char(char('0' + value % 10));
 }
+} // namespace
 
-// Reads n digits at text[pos]; -1 when any is not a digit.
 int digits(const QString &text, int pos, int n)
 {
     int value = 0;
@@ -25,7 +25,6 @@ int digits(const QString &text, int pos, int n)
     }
     return value;
 }
-} // namespace
 
 QString timeText(const QDateTime &when)
 {

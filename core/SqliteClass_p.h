@@ -20,6 +20,8 @@ inline QString nowText() { return timeText(QDateTime::currentDateTime()); }
 // row sent to the synchronisation carries the time it was written with.
 QDateTime parseTime(const QString &text, bool keepMsec = false);
 QDateTime parseTime(const QVariant &value, bool keepMsec = false);
+// Reads n digits at text[pos] (the caller checks the length); -1 when any is not a digit.
+int digits(const QString &text, int pos, int n);
 
 // The stored form of an answer: ' -> ", < -> ＜, > -> ＞.
 QString storedAnswer(const QString &answer);

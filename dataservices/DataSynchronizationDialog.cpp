@@ -1,29 +1,274 @@
 #include "dataservices/DataSynchronizationDialog.h"
+#include "ui_DataSynchronizationDialog.h"
 
-#include <QPushButton>
-#include <QTimer>
+#include <QDebug>
+#include <QKeyEvent>
 
-#include "widgets/StandIn.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
+#include "dataservices/DataSynchronizationThread.h"
+#include "dataservices/FormQuery.h"
+#include "dataservices/NetworkManager.h"
+#include "dataservices/ReadJsonAndWriteJson.h"
+#include "widgets/DialogStyles.h"
+
+namespace {
+const QString kStateKey = QStringLiteral("sysDataSynchronization");
+const QString kStartText = QStringLiteral("开始同步数据");
+// Account values stay out of the debug log.
+const QStringList kHiddenKeys{QStringLiteral("mobi"), QStringLiteral("IDCard"), QStringLiteral("data")};
+} // namespace
 
 DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     : QDialog(parent)
+    , ui(new Ui::DataSynchronizationDialog)
 {
-    StandIn::fillDialog(this, QStringLiteral("数据同步"), QStringLiteral("数据同步功能正在建设中。"));
-    if (auto *close = findChild<QPushButton *>(QStringLiteral("standInClose"))) {
-        close->disconnect(this);
-        connect(close, &QPushButton::clicked, this, [this] { emit sendDataSychronizationType(1); });
-    }
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    setModal(true);
+    ui->pushButton_cancel->hide();
+    ui->pushButton_datarecovery->hide();
 }
 
-void DataSynchronizationDialog::setAutoStart(bool autoStart)
+DataSynchronizationDialog::~DataSynchronizationDialog()
 {
-    if (autoStart)
-        QTimer::singleShot(0, this, [this] { emit sendDataSychronizationType(1); });
+    // A running worker rolls its import back (or ends its export) and is waited for.
+    if (m_worker) {
+        m_worker->disconnect(this);
+        m_worker->requestStop();
+        m_worker->wait();
+        delete m_worker;
+    }
+    delete m_client;
+    ReadJsonAndWriteJson::deleteTables(m_tables);
+    delete ui;
 }
 
 void DataSynchronizationDialog::setSkinColor(QString colour)
 {
-    m_colour = colour;
-    if (auto *close = findChild<QPushButton *>(QStringLiteral("standInClose")))
-        close->setStyleSheet(StandIn::buttonStyle(colour));
+    const QString button = DialogStyles::textButtonStyle(colour);
+    for (QPushButton *b : {ui->pushButton_startdatasync, ui->pushButton_cancel, ui->pushButton_datarecovery})
+        b->setStyleSheet(button);
+    ui->progressBar_2->setStyleSheet(
+        QStringLiteral("QProgressBar{ border:none; background-color: rgb(230, 230, 230); text-align:center;} "
+                       "QProgressBar::chunk { background-color: rgb(%1);}")
+            .arg(colour));
+}
+
+void DataSynchronizationDialog::setAutoStart(bool autoStart)
+{
+    m_autoStart = autoStart;
+    if (autoStart)
+        on_pushButton_startdatasync_clicked();
+}
+
+FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const QByteArray &encodedValue) const
+{
+    PublicData *shared = PublicData::getPublicData();
+    // The account values are read from the stored user record just before each request.
+    QList<UserData *> users;
+    SqliteClass::getSqliteClass()->loadUserData(users);
+    qDeleteAll(users);
+    FormQuery query;
+    query.add(QStringLiteral("type"), QStringLiteral("client"))
+        .add(QStringLiteral("macId"), shared->macId)
+        .add(QStringLiteral("keMu"), shared->sysKeMu)
+        .addEncoded(dataKey, encodedValue)
+        .add(QStringLiteral("mobi"), shared->userMobile)
+        .add(QStringLiteral("IDCard"), shared->logoType == 1 ? shared->userIdCard : QString());
+    return query;
+}
+
+void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
+{
+    if (PublicData::getPublicData()->sysKeMu.isEmpty()) {
+        ui->label_text_2->setText(QStringLiteral("您不是最新的数据库无法进行数据同步.\n使用【数据修复】后使用数据同步功能。"));
+        ui->pushButton_cancel->show();
+        ui->pushButton_datarecovery->show();
+        ui->pushButton_startdatasync->hide();
+        return;
+    }
+    if (m_busy)
+        return;
+    m_busy = true;
+    ui->pushButton_startdatasync->setText(QStringLiteral("数据同步中..."));
+    ui->progressBar_2->setMaximum(100);
+    ui->progressBar_2->setValue(0);
+    ui->label_text_2->setText(QStringLiteral("正在下载服务器端的同步数据"));
+
+    const QString error =
+        ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readJson(PublicData::getPublicData()->sysDataSynchronization, m_tables);
+    QString sysTime;
+    if (m_tables.isEmpty()) {
+        qDebug() << "ReadJsonAndWriteJson::getReadJsonAndWriteJson():error:" << error;
+        auto *table = new SyncTableData;
+        table->tableName = QStringLiteral("tQueLog");
+        m_tables.append(table);
+    } else {
+        sysTime = m_tables.first()->sysTime;
+    }
+    if (sysTime.isEmpty())
+        sysTime = QStringLiteral("0");
+
+    if (!m_client) {
+        m_client = new NetworkManager;
+        connect(m_client, &NetworkManager::sendReplyFinished, this, &DataSynchronizationDialog::receiveReplyFinished);
+    }
+    m_stage = 0;
+    const FormQuery query = accountQuery(QStringLiteral("sysTime"), FormQuery::encode(sysTime));
+    const QString address = WebServices::address(WebServices::Host::Sync, QStringLiteral("/getRec.php"));
+    qDebug() << "getparam:" << query.masked(kHiddenKeys);
+    m_client->setNetWorkType(NetworkManager::Get, query.url(address).toString(QUrl::FullyEncoded));
+    m_client->get();
+}
+
+void DataSynchronizationDialog::fail(const QString &text)
+{
+    ui->label_text_2->setText(text);
+    ui->pushButton_startdatasync->setText(kStartText);
+    m_busy = false;
+}
+
+void DataSynchronizationDialog::startWorker(int mode, const QString &replyText)
+{
+    if (!m_worker) {
+        m_worker = new DataSynchronizationThread;
+        connect(m_worker, &DataSynchronizationThread::sendPressValueAndText, this,
+                &DataSynchronizationDialog::receivePressValueAndText);
+        connect(m_worker, &DataSynchronizationThread::sendThreadOver, this, &DataSynchronizationDialog::receiveThreadOver);
+    }
+    m_worker->wait();
+    m_worker->setTableList(m_tables);
+    m_worker->setMode(mode);
+    m_worker->setReplyText(replyText);
+    m_worker->start();
+}
+
+void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
+{
+    if (!m_busy)
+        return;
+    if (status != 200) {
+        // No HTTP answer (no connection, a connection lost mid-way, a time-out): whatever
+        // part of a body arrived means nothing.
+        QString detail = status == 0 ? QString() : body.trimmed();
+        if (detail.isEmpty())
+            detail = status == 0 ? QStringLiteral("无法连接到同步服务器，请检查网络后重试。")
+                                 : QStringLiteral("服务器返回错误 %1").arg(status);
+        else if (detail.size() > 200)
+            detail = detail.left(200) + QStringLiteral("…");
+        fail(QStringLiteral("连接错误:") + detail);
+        return;
+    }
+    if (m_stage == 0) {
+        ui->label_text_2->setText(QStringLiteral("正在导入服务器端的同步数据"));
+        startWorker(0, body);
+        return;
+    }
+
+    QString sysTime;
+    const QString error = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readReplyJson(body, &sysTime);
+    if (!error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    qDebug() << "msg:" << sysTime;
+    for (SyncTableData *table : qAsConst(m_tables))
+        table->sysTime = sysTime;
+    const QString state = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->writeJson(m_tables);
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->setSysConfig(kStateKey, state) < 0) {
+        qDebug() << db->lastErrorText();
+        fail(QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
+        return;
+    }
+    PublicData::getPublicData()->sysDataSynchronization = state;
+    ui->label_text_2->setText(QStringLiteral("数据同步完成."));
+    ui->pushButton_startdatasync->setText(QStringLiteral("数据同步完成"));
+    m_busy = false;
+    if (m_autoStart)
+        emit sendDataSychronizationType(1);
+}
+
+void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QString text)
+{
+    ui->progressBar_2->setMaximum(max);
+    ui->progressBar_2->setValue(value);
+    ui->label_text_2->setText(text);
+}
+
+void DataSynchronizationDialog::receiveThreadOver(int ret, int type, QString docstring)
+{
+    if (m_worker)
+        m_worker->wait();
+    if (type == 0) {
+        // Records that could not be imported are downloaded again next time: nothing is
+        // uploaded now, since the accepted upload would move the time stamp past them.
+        if (ret < 0) {
+            fail(QStringLiteral("下载的同步数据无法导入:") + m_worker->getMessage());
+            return;
+        }
+        startWorker(1);
+        return;
+    }
+    if (ret < 0) {
+        fail(m_worker->getMessage());
+        return;
+    }
+    ui->progressBar_2->setMaximum(100);
+    ui->progressBar_2->setValue(100);
+    ui->label_text_2->setText(QStringLiteral("获取需要同步的数据"));
+    m_stage = 1;
+    // The worker has encoded the document (docstring) for the body already.
+    Q_UNUSED(docstring)
+    const FormQuery query = accountQuery(QStringLiteral("data"), m_worker->getEncodedDocument());
+    qDebug() << "postparam:" << query.masked(kHiddenKeys);
+    m_client->setNetWorkType(NetworkManager::Post,
+                             WebServices::address(WebServices::Host::Sync, QStringLiteral("/recInput.php")));
+    m_client->setPostData(query.encoded());
+    m_client->post();
+}
+
+void DataSynchronizationDialog::on_pushButton_exit_clicked()
+{
+    emit sendDataSychronizationType(1);
+}
+
+void DataSynchronizationDialog::on_pushButton_cancel_clicked()
+{
+    emit sendDataSychronizationType(2);
+}
+
+void DataSynchronizationDialog::on_pushButton_datarecovery_clicked()
+{
+    emit sendDataSychronizationType(3);
+}
+
+void DataSynchronizationDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape answers like the close button, so the main window learns of it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        on_pushButton_exit_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void DataSynchronizationDialog::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.press(this, event);
+}
+
+void DataSynchronizationDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drag.move(this, event);
+}
+
+void DataSynchronizationDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release(event);
 }

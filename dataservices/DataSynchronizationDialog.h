@@ -1,23 +1,72 @@
 #pragma once
-// Stand-in of the synchronisation dialog until synchronisation is built. There is nothing to
-// synchronise yet: an automatic start reports a finished run (1) at once, and the close
-// button reports 1 as the real dialog's exit button does.
+// The synchronisation of the answer records with the synchronisation service: download the
+// records newer than the stored time stamp and import them, export the journal rows not yet
+// uploaded, upload them, and store the new state (sysConfig "sysDataSynchronization") once the
+// service accepted. A failure at any step leaves the stored state as it was, so the next
+// synchronisation sends the same rows again.
+//
+// Result signal sendDataSychronizationType: 1 finished or closed, 2 no synchronisation wanted,
+// 3 data repair wanted. With the automatic start an accepted upload reports 1 by itself.
 
 #include <QDialog>
+#include <QList>
 #include <QString>
+
+#include "core/SyncTableState.h"
+#include "dataservices/WindowDrag.h"
+
+namespace Ui {
+class DataSynchronizationDialog;
+}
+class DataSynchronizationThread;
+class FormQuery;
+class NetworkManager;
 
 class DataSynchronizationDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit DataSynchronizationDialog(QWidget *parent = nullptr);
+    ~DataSynchronizationDialog() override;
 
-    void setAutoStart(bool autoStart);
     void setSkinColor(QString colour);
+    // With true a synchronisation starts at once.
+    void setAutoStart(bool autoStart);
+    bool isBusy() const { return m_busy; }
 
 signals:
     void sendDataSychronizationType(int type);
 
+public slots:
+    void receiveReplyFinished(int status, QString body);
+    void receiveThreadOver(int ret, int type, QString docstring);
+    void receivePressValueAndText(int value, int max, QString text);
+
+private slots:
+    void on_pushButton_startdatasync_clicked();
+    void on_pushButton_exit_clicked();
+    void on_pushButton_cancel_clicked();
+    void on_pushButton_datarecovery_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
-    QString m_colour;
+    // The parameters every request carries, with the account values read afresh.
+    FormQuery accountQuery(const QString &dataKey, const QByteArray &encodedValue) const;
+    // Ends a synchronisation that failed: the text shown, the start button ready again.
+    void fail(const QString &text);
+    void startWorker(int mode, const QString &replyText = QString());
+
+    Ui::DataSynchronizationDialog *ui;
+    WindowDrag m_drag;
+    DataSynchronizationThread *m_worker = nullptr;
+    NetworkManager *m_client = nullptr;
+    QList<SyncTableData *> m_tables;
+    int m_stage = 0;
+    bool m_busy = false;
+    bool m_autoStart = false;
 };

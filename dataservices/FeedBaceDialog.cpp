@@ -1,32 +1,189 @@
 #include "dataservices/FeedBaceDialog.h"
+#include "ui_FeedBaceDialog.h"
 
-#include <QPushButton>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QRegularExpressionValidator>
 
-#include "widgets/StandIn.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "dataservices/LoginBaseClass.h"
+#include "widgets/MyMessageBox.h"
+
+namespace {
+// The phone number that stands for "none given".
+const QString kPlaceholderPhone = QStringLiteral("13111111111");
+// Slots of the stored user record.
+constexpr int kRecordKey = 6;
+constexpr int kPhone = 7;
+
+QList<UserData *> loadUsers()
+{
+    QList<UserData *> users;
+    SqliteClass::getSqliteClass()->loadUserData(users);
+    return users;
+}
+} // namespace
 
 FeedBaceDialog::FeedBaceDialog(QWidget *parent)
     : QDialog(parent)
+    , ui(new Ui::FeedBaceDialog)
 {
-    StandIn::fillDialog(this, QStringLiteral("意见反馈"), QStringLiteral("意见反馈功能正在建设中。"));
-    setModal(true);
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+
+    m_messageBox = new MyMessageBox;
+    ui->lineEdit_userphonenumber->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*[1-9][0-9]*$")), this));
+
+    const QList<UserData *> users = loadUsers();
+    if (!users.isEmpty() && users.first()->text[kPhone] != kPlaceholderPhone)
+        ui->lineEdit_userphonenumber->setText(users.first()->text[kPhone]);
+    qDeleteAll(users);
 }
 
-void FeedBaceDialog::setSkinColor(QString colour)
+FeedBaceDialog::~FeedBaceDialog()
 {
-    m_colour = colour;
-    if (auto *close = findChild<QPushButton *>(QStringLiteral("standInClose")))
-        close->setStyleSheet(StandIn::buttonStyle(colour));
+    delete m_client;
+    delete m_messageBox;
+    delete ui;
 }
 
 void FeedBaceDialog::setFeedbackType(int type)
 {
     m_type = type;
+    if (type == 1) {
+        ui->widget_changeerrorquestion->show();
+        setWindowTitle(QStringLiteral("题目纠错"));
+        ui->label_title->setText(
+            QStringLiteral("<html><head/><body><p><span style=\" font-size:14pt; font-weight:600;\">题目纠错</span></p></body></html>"));
+    } else if (type == 0) {
+        ui->widget_changeerrorquestion->hide();
+        ui->textEdit->setPlaceholderText(
+            QStringLiteral("我们非常感谢您的支持,请在此处填写您的宝贵意见和建议,以便我们更好地完善对您的服务。"));
+    }
 }
 
-void FeedBaceDialog::setQuestion(int flag, int queId, QString queText)
+void FeedBaceDialog::setQuestion(int flag, int queId, const QString &queText)
 {
     m_questionFlag = flag;
     m_queId = queId;
     m_queText = queText;
+}
+
+void FeedBaceDialog::setSkinColor(const QString &colour)
+{
+    m_colour = colour;
+    m_messageBox->setButtonColor(colour);
+    const QString style =
+        QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 10pt \"微软雅黑\";color: rgb(255, 255, 255);"
+                       "background-color: rgb(%1);}QPushButton:hover{background-color: rgb(%2);}")
+            .arg(colour, PublicData::lightenColor(colour));
+    for (QPushButton *button : {ui->pushButton_clear, ui->pushButton_cancel, ui->pushButton_submit})
+        button->setStyleSheet(style);
+}
+
+QString FeedBaceDialog::tickedReasons() const
+{
+    const QList<QCheckBox *> boxes{ui->checkBox_1, ui->checkBox_2, ui->checkBox_3,
+                                   ui->checkBox_4, ui->checkBox_5, ui->checkBox_6};
+    QStringList codes;
+    for (int i = 0; i < boxes.size(); ++i) {
+        if (boxes.at(i)->isChecked())
+            codes << QString::number(i + 1);
+    }
+    return codes.join(QLatin1Char(','));
+}
+
+void FeedBaceDialog::tell(const QString &text, bool wait)
+{
+    m_messageBox->setMessage(text);
+    if (wait)
+        m_messageBox->exec();
+    else
+        m_messageBox->show();
+}
+
+void FeedBaceDialog::on_pushButton_clear_clicked()
+{
+    ui->textEdit->clear();
+}
+
+void FeedBaceDialog::on_pushButton_cancel_clicked()
+{
+    close();
+}
+
+void FeedBaceDialog::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void FeedBaceDialog::on_pushButton_submit_clicked()
+{
+    // Reasons count only where they are offered (error reports).
+    const QString reasons = m_type == 1 ? tickedReasons() : QString();
+    const QString text = ui->textEdit->toPlainText();
+    if (text.isEmpty() && reasons.isEmpty()) {
+        tell(QStringLiteral("提交的信息不能为空"), true);
+        return;
+    }
+    const QString phone = ui->lineEdit_userphonenumber->text();
+    if (phone.isEmpty()) {
+        tell(QStringLiteral("联系方式不能为空"), true);
+        return;
+    }
+
+    if (!m_client) {
+        m_client = new LoginBaseClass;
+        connect(m_client, &LoginBaseClass::sendUserFinish, this, &FeedBaceDialog::receiveUserFinish);
+    }
+    m_addTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    m_text = text;
+
+    // The typed number is kept in the stored record, from which the upload takes it.
+    const QList<UserData *> users = loadUsers();
+    if (!users.isEmpty())
+        SqliteClass::getSqliteClass()->updateUserPhone(phone, users.first()->text[kRecordKey]);
+    qDeleteAll(users);
+
+    int sent = 0;
+    if (m_type == 0) {
+        sent = m_client->UserFeedBack(m_text, m_addTime);
+    } else {
+        m_reasons = reasons;
+        sent = m_client->UserQuestionError(m_text, m_questionFlag, m_reasons, m_queId, m_queText);
+    }
+    if (sent < 0)
+        tell(QStringLiteral("提交失败，无法读取题库信息，请稍后重试。"), false);
+}
+
+void FeedBaceDialog::receiveUserFinish(int ret, QString msg, QString type)
+{
+    Q_UNUSED(type)
+    if (ret == 0) {
+        tell(QStringLiteral("提交成功"), true);
+        close();
+        return;
+    }
+    // A refusal or a failure: the dialog stays with everything typed, for another attempt.
+    tell(msg.isEmpty() ? QStringLiteral("提交失败，请稍后重试。") : msg, false);
+}
+
+void FeedBaceDialog::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.press(this, event);
+}
+
+void FeedBaceDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drag.move(this, event);
+}
+
+void FeedBaceDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release(event);
 }

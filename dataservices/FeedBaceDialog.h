@@ -1,25 +1,62 @@
 #pragma once
-// Stand-in of the feedback dialog (意见反馈) until data maintenance is built; it keeps the
-// interface the main window uses.
+// The feedback dialog: general feedback (type 0) or an error report on one question (type 1)
+// with the reasons ticked, and the user's phone number, which is kept in the stored user
+// record. The submission goes through the upload client; the service's answer closes the
+// dialog with "提交成功" or leaves it open with the explanation, so nothing typed is lost.
 
 #include <QDialog>
 #include <QString>
+
+#include "dataservices/WindowDrag.h"
+
+namespace Ui {
+class FeedBaceDialog;
+}
+class LoginBaseClass;
+class MyMessageBox;
 
 class FeedBaceDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit FeedBaceDialog(QWidget *parent = nullptr);
+    ~FeedBaceDialog() override;
 
-    void setSkinColor(QString colour);
     void setFeedbackType(int type);
     // The question an error report is about (flag 1: a predicted-paper exam question).
-    void setQuestion(int flag, int queId, QString queText);
+    void setQuestion(int flag, int queId, const QString &queText);
+    void setSkinColor(const QString &colour);
+
+public slots:
+    void receiveUserFinish(int ret, QString msg, QString type);
+
+private slots:
+    void on_pushButton_clear_clicked();
+    void on_pushButton_cancel_clicked();
+    void on_pushButton_exit_clicked();
+    void on_pushButton_submit_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Ticked reasons in check-box order, joined by ",".
+    QString tickedReasons() const;
+    // Shows text in the message box; with wait the call returns when the user closed it.
+    void tell(const QString &text, bool wait);
+
+    Ui::FeedBaceDialog *ui;
+    WindowDrag m_drag;
     QString m_colour;
+    LoginBaseClass *m_client = nullptr;
+    MyMessageBox *m_messageBox = nullptr;
+    QString m_addTime;
     int m_type = 0;
-    int m_questionFlag = 0;
+    QString m_text;
+    QString m_reasons;
     int m_queId = 0;
+    int m_questionFlag = 0;
     QString m_queText;
 };

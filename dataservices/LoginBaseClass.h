@@ -1,9 +1,23 @@
 #pragma once
-// Upload client of the feedback service. The data layer keeps one for the whole run; the
-// uploads themselves are added with the feedback dialog.
+// Upload client of the feedback service on the API host: general feedback and error reports
+// on one question, each one GET whose parameters travel in the query, signed with a key made
+// from the signing constant (setting WebServices/SignKey). The service's answer comes back in
+// one signal per upload.
+//
+// The reply is a JSON object {"status": 0 | 1 | "0" | "1", "msg": "..."}; it is parsed, never
+// evaluated. sendUserFinish carries (0, msg) for an accepted upload, (1, msg) for a refusal
+// with the service's explanation, and (-1, a message for the user) for every failure: a
+// network error or time-out, an HTTP error, an empty body, a body that is not a JSON object or
+// has no status.
+//
+// One upload at a time: a new upload drops the pending one, which then never answers.
 
 #include <QObject>
+#include <QNetworkReply>
 #include <QString>
+
+class QNetworkAccessManager;
+class FormQuery;
 
 class LoginBaseClass : public QObject
 {
@@ -12,6 +26,34 @@ public:
     explicit LoginBaseClass(QObject *parent = nullptr);
     ~LoginBaseClass() override;
 
+    // General feedback: con the user's text, addTime "yyyy-MM-dd hh:mm:ss". 0 sent, -1 not sent.
+    int UserFeedBack(const QString &con, const QString &addTime);
+    // Error report on a question: conType 1 for a question of a predicted-paper exam, conType2
+    // the ticked reasons joined by ",". 0 sent, -1 not sent (the subject facts could not be read).
+    int UserQuestionError(const QString &con, int conType, const QString &conType2, int queId, const QString &queText);
+
+    // MD5 of the Latin-1 bytes of text as 32 lower-case hexadecimal digits.
+    static QString md5Hex(const QString &text);
+    // Reads a reply body: 0 accepted, 1 refused, -1 not an answer of the service. msg gets the
+    // service's message (or, for -1, the text to show the user).
+    static int parseReply(const QByteArray &body, QString *msg);
+
+signals:
+    void sendUserFinish(int ret, QString debug, QString type);
+
+public slots:
+    void UserFeedBackFinish(QNetworkReply *reply);
+
+private slots:
+    void slotError(QNetworkReply::NetworkError error);
+
 private:
+    // The request key: MD5 of the signing constant followed by the source word.
+    QString requestKey() const;
+    // Sends the GET of path with the query; the manager of a pending upload is dropped first.
+    void send(const QString &path, const FormQuery &query);
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QString m_signKey;
     QString m_source;
 };

@@ -1,9 +1,15 @@
 #include "dataservices/ReadAndWriteAddDataXML.h"
 
+#include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include "dataservices/AddDataItem.h"
+#include "dataservices/ReadJsonAndWriteJson.h"
+
 
 ReadAndWriteAddDataXML::ReadAndWriteAddDataXML(QObject *parent)
     : QObject(parent)
@@ -17,6 +23,10 @@ int ReadAndWriteAddDataXML::readAddDataXml(QString fileName, QList<AddDataItem *
         return -1;
     }
     QFile file(fileName);
+    if (!file.exists()) {
+        m_error = QStringLiteral("Not a root file");
+        return -1;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("open xml file error");
         return -1;
@@ -26,7 +36,7 @@ int ReadAndWriteAddDataXML::readAddDataXml(QString fileName, QList<AddDataItem *
     int line = 0;
     int column = 0;
     if (!document.setContent(&file, &message, &line, &column)) {
-        m_error = QStringLiteral("Parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
+        m_error = parseError(line, column, message);
         return -1;
     }
     const QDomElement root = document.documentElement();
@@ -52,4 +62,144 @@ int ReadAndWriteAddDataXML::readAddDataXml(QString fileName, QList<AddDataItem *
 QString ReadAndWriteAddDataXML::getErrorString() const
 {
     return m_error;
+}
+
+// --- the synchronisation document -------------------------------------------------------------
+
+QString ReadAndWriteAddDataXML::syncDocument(const QList<SyncTableData *> &tables, int indent)
+{
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(indent);
+    writer.writeProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\""));
+    writer.writeStartElement(QStringLiteral("root"));
+    for (const SyncTableData *table : tables) {
+        writer.writeStartElement(QStringLiteral("Table"));
+        writer.writeAttribute(QStringLiteral("Table_Name"), table->tableName);
+        for (const SyncRowData *row : table->rows) {
+            writer.writeStartElement(QStringLiteral("TableDataList"));
+            writer.writeAttribute(QStringLiteral("id"), row->text[SyncRow::Lsh]);
+            writer.writeTextElement(QStringLiteral("queId"), row->text[SyncRow::QueId]);
+            writer.writeTextElement(QStringLiteral("type"), row->text[SyncRow::Type]);
+            writer.writeTextElement(QStringLiteral("userStatus"), row->text[SyncRow::UserStatus]);
+            writer.writeTextElement(QStringLiteral("userAnswer"), row->text[SyncRow::UserAnswer]);
+            writer.writeTextElement(QStringLiteral("userTimer"), SyncTime::format(row->time));
+            writer.writeTextElement(QStringLiteral("userNote"), row->text[SyncRow::UserNote]);
+            writer.writeTextElement(QStringLiteral("userFav"), row->text[SyncRow::UserFav]);
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    // The writer puts a line break before the declaration; it must open the document.
+    if (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
+    return text;
+}
+
+int ReadAndWriteAddDataXML::writeSyncXml(QString fileName, const QList<SyncTableData *> &tables)
+{
+    // The upload text comes from the records, whatever becomes of the file.
+    m_xmlString = syncDocument(tables, 1);
+    if (fileName.isEmpty()) {
+        m_error = QStringLiteral("xml file name is empty");
+        return -1;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("open xml file error");
+        return -1;
+    }
+    file.write(syncDocument(tables, 4).toUtf8());
+    if (!file.commit()) {
+        m_error = QStringLiteral("write xml file error");
+        return -1;
+    }
+    return 0;
+}
+
+QString ReadAndWriteAddDataXML::getXmlString() const
+{
+    return m_xmlString;
+}
+
+int ReadAndWriteAddDataXML::readSyncXml(QString text, QList<SyncTableData *> &out)
+{
+    if (text.isEmpty()) {
+        m_error = QStringLiteral("xml file name is empty");
+        return -1;
+    }
+    QList<SyncTableData *> read;
+    QXmlStreamReader reader(text);
+    auto fail = [&](const QString &error) {
+        ReadJsonAndWriteJson::deleteTables(read);
+        m_error = error;
+        return -1;
+    };
+    if (!reader.readNextStartElement()) {
+        if (reader.hasError())
+            return fail(parseError(int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString()));
+        return fail(QStringLiteral("Not a root file"));
+    }
+    if (reader.name() != QLatin1String("root"))
+        return fail(QStringLiteral("Not a root file"));
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("Table")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        auto *table = new SyncTableData;
+        table->tableName = reader.attributes().value(QStringLiteral("Table_Name")).toString();
+        read.append(table);
+        while (reader.readNextStartElement()) {
+            if (reader.name() != QLatin1String("TableDataList")) {
+                reader.skipCurrentElement();
+                continue;
+            }
+            auto *row = new SyncRowData;
+            row->text[SyncRow::Lsh] = reader.attributes().value(QStringLiteral("id")).toString();
+            table->rows.append(row);
+            while (reader.readNextStartElement()) {
+                const QStringRef name = reader.name();
+                int slot = -1;
+                if (name == QLatin1String("queId"))
+                    slot = SyncRow::QueId;
+                else if (name == QLatin1String("type"))
+                    slot = SyncRow::Type;
+                else if (name == QLatin1String("userStatus"))
+                    slot = SyncRow::UserStatus;
+                else if (name == QLatin1String("userAnswer"))
+                    slot = SyncRow::UserAnswer;
+                else if (name == QLatin1String("userNote"))
+                    slot = SyncRow::UserNote;
+                else if (name == QLatin1String("userFav"))
+                    slot = SyncRow::UserFav;
+                if (name == QLatin1String("userTimer")) {
+                    row->time = SyncTime::parse(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+                } else if (slot >= 0) {
+                    QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                    // A present but empty state or favourite means "0".
+                    if (value.isEmpty() && (slot == SyncRow::UserStatus || slot == SyncRow::UserFav))
+                        value = QStringLiteral("0");
+                    row->text[slot] = value;
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
+        }
+    }
+    // Anything after the root element must still be well-formed.
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        return fail(parseError(int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString()));
+    out += read;
+    return 0;
+}
+
+QString ReadAndWriteAddDataXML::parseError(int line, int column, const QString &message)
+{
+    return tr("Parse error at line %1, column %2: %3").arg(line).arg(column).arg(message);
 }

@@ -78,6 +78,15 @@ QString closedHost()
     return QStringLiteral("http://127.0.0.1:1");
 }
 
+SyncService::SyncService()
+{
+    if (!m_server.start())
+        qWarning() << "synchronisation service: no port";
+    m_server.route("GET", QStringLiteral("/getRec.php"), TestHttpServer::Reply::text(QByteArray()));
+    m_server.route("POST", QStringLiteral("/recInput.php"),
+                   TestHttpServer::Reply::json(R"({"status":"Y","msg":"","sysTime":"2024-01-01 00:00:00"})"));
+}
+
 bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig, const QStringList &absent,
               const QString &phone, const QString &idCard)
 {

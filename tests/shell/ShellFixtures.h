@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "TestHttpServer.h"
+
 namespace ShellFixtures {
 
 // Resources, desktop defaults (CJK font, zh_CN) and no quit on the last closed window.
@@ -33,6 +35,18 @@ private:
 
 // A web host where nothing answers (connections are refused at once).
 QString closedHost();
+
+// A synchronisation service on loopback without records that accepts every upload (for
+// Config.ini "WebServices/SyncHost"), so an automatic synchronisation finishes by itself.
+class SyncService
+{
+public:
+    SyncService();
+    QString host() const { return m_server.baseUrl(); }
+
+private:
+    TestHttpServer m_server;
+};
 
 // Writes a small bank into folder with the given sysConfig rows (key → value, memo = key).
 // Every sysGoodsHave key not named is written as "Y" unless absent is listed.

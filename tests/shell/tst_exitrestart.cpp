@@ -48,12 +48,13 @@ class tst_ExitRestart : public QObject
 
 private:
     struct Started {
+        ShellFixtures::SyncService sync;
         ProgramFolder program;
         QScopedPointer<MainWidget> window;
     };
     void start(Started &s, const QString &syncSwitch, const QString &subjectCode)
     {
-        QVERIFY(s.program.writeConfig({{"AppModel/IsDataSycnchronization", syncSwitch}}));
+        QVERIFY(s.program.writeConfig({{"AppModel/IsDataSycnchronization", syncSwitch}, {"WebServices/SyncHost", s.sync.host()}}));
         QMap<QString, QString> rows;
         if (!subjectCode.isEmpty())
             rows.insert("sysKeMu", subjectCode);

@@ -29,7 +29,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("items");
         QTest::newRow("empty name") << "<noname>" << -1 << "xml file name is empty" << 0;
-        QTest::newRow("missing file") << "<none>" << -1 << "open xml file error" << 0;
+        QTest::newRow("missing file") << "<none>" << -1 << "Not a root file" << 0;
         QTest::newRow("not xml") << "<root><AddData" << -1 << "Parse error at line" << 0;
         QTest::newRow("other root") << "<items><AddData Id=\"1\"/></items>" << -1 << "Not a root file" << 0;
         QTest::newRow("no items") << "<root/>" << 0 << "" << 0;

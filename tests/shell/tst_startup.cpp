@@ -453,8 +453,9 @@ private slots:
         QFETCH(QString, subjectCode);
         QFETCH(bool, ticked);
         QFETCH(bool, dialog);
+        ShellFixtures::SyncService sync;
         ProgramFolder program;
-        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}}));
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}, {"WebServices/SyncHost", sync.host()}}));
         Settings rows;
         if (!subjectCode.isEmpty())
             rows.insert("sysKeMu", subjectCode);
@@ -702,8 +703,9 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(bool, synchronises);
+        ShellFixtures::SyncService sync;
         ProgramFolder program;
-        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}}));
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}, {"WebServices/SyncHost", sync.host()}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);

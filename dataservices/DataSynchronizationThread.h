@@ -1,0 +1,53 @@
+#pragma once
+// Worker of the synchronisation: mode 0 imports a downloaded synchronisation document into the
+// question table (all rows in one transaction; a row only when it is newer than the local
+// state), mode 1 collects the journal rows not yet uploaded into the synchronisation document.
+// The table states are the dialog's; it leaves them alone while the worker runs.
+
+#include <QAtomicInt>
+#include <QList>
+#include <QString>
+#include <QThread>
+
+#include "core/SyncTableState.h"
+
+class ReadAndWriteAddDataXML;
+
+class DataSynchronizationThread : public QThread
+{
+    Q_OBJECT
+public:
+    // The file that keeps the document of the last export (never read back).
+    static QString documentFileName() { return QStringLiteral("DataSynchronizationDialog.xml"); }
+
+    explicit DataSynchronizationThread(QObject *parent = nullptr);
+    ~DataSynchronizationThread() override;
+
+    void setTableList(const QList<SyncTableData *> &tables);
+    void setMode(int mode);
+    void setReplyText(QString text);
+    QString getMessage() const;
+    // The document of the last export, percent-encoded for the upload body.
+    QByteArray getEncodedDocument() const { return m_encodedDocument; }
+    // Asks a running import to roll back and end soon (and an export to end); wait() after it.
+    void requestStop();
+
+signals:
+    void sendPressValueAndText(int value, int max, QString text);
+    void sendThreadOver(int ret, int type, QString docstring);
+
+protected:
+    void run() override;
+
+private:
+    int importRecords();
+    int exportRecords();
+
+    ReadAndWriteAddDataXML *m_document = nullptr;
+    QList<SyncTableData *> m_tables;
+    int m_mode = 0;
+    QString m_replyText;
+    QString m_message;
+    QByteArray m_encodedDocument;
+    QAtomicInt m_stop;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// HTTP client of the answer-record synchronisation: one request at a time, a plain GET
+// (kind 3) or a form POST (kind 4, with the product headers), and one signal per finished
+// request with the HTTP status and the body (UTF-8, up to a first NUL byte).
+//
+// Status 0 stands for every failure below HTTP: no connection, a connection lost mid-way
+// (a cut-off body), or no data for kTransferTimeoutMs (time-out); networkErrorText() then
+// says what happened. Callers percent-encode the values they put into the address or body.
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+class NetworkManager : public QNetworkAccessManager
+{
+    Q_OBJECT
+public:
+    enum Kind { Get = 3, Post = 4 };
+    static constexpr int kTransferTimeoutMs = 30000;
+
+    explicit NetworkManager(QObject *parent = nullptr);
+    ~NetworkManager() override;
+
+    // The request kind and the address (already encoded).
+    void setNetWorkType(int type, QString url);
+    void setPostData(QString body);
+    // The body as bytes (a large encoded body is not converted once more).
+    void setPostData(const QByteArray &body);
+    void get();
+    void post();
+    // The network error of the last finished request (empty when there was none).
+    QString networkErrorText() const { return m_errorText; }
+
+signals:
+    void sendReplyFinished(int status, QString body);
+
+public slots:
+    void replyFinished(QNetworkReply *reply);
+
+private:
+    QUrl m_url;
+    QNetworkReply *m_reply = nullptr;
+    int m_type = 0;
+    QByteArray m_postData;
+    QString m_errorText;
+};

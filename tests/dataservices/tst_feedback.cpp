@@ -1,0 +1,497 @@
+// Feedback and question error reports against the loopback test server: the recorded
+// requests (key, encoding, parameters), the reply table, and the dialog as a user meets it.
+
+#include <QtTest>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <memory>
+
+#include "ServiceFixture.h"
+#include "cells/QuestionCellForm.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
+#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/LoginBaseClass.h"
+#include "widgets/MyMessageBox.h"
+
+using ShellTestTools::topLevels;
+
+namespace {
+struct Answer {
+    bool done = false;
+    int ret = -99;
+    QString msg;
+};
+
+void listen(LoginBaseClass &client, Answer &answer)
+{
+    QObject::connect(&client, &LoginBaseClass::sendUserFinish, [&answer](int ret, const QString &msg, const QString &) {
+        answer.done = true;
+        answer.ret = ret;
+        answer.msg = msg;
+    });
+}
+
+// The one visible message box and its text (empty when none is shown).
+QString shownMessage()
+{
+    for (MyMessageBox *box : topLevels<MyMessageBox>()) {
+        if (box->isVisible())
+            return box->findChild<QLabel *>(QStringLiteral("label_message"))->text();
+    }
+    return QString();
+}
+
+// Closes the first message box that shows up within a second (for the waiting exec()).
+void closeNextMessage(QString *text)
+{
+    QTimer::singleShot(50, [text] {
+        for (MyMessageBox *box : topLevels<MyMessageBox>()) {
+            if (box->isVisible()) {
+                *text = box->findChild<QLabel *>(QStringLiteral("label_message"))->text();
+                box->close();
+                return;
+            }
+        }
+        closeNextMessage(text);
+    });
+}
+} // namespace
+
+class tst_Feedback : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceFixture::LoopbackProgram m_loopback;
+    TestHttpServer &m_server = m_loopback.server;
+    QScopedPointer<ShellFixtures::ProgramFolder> &m_program = m_loopback.program;
+
+    void openBank(const ServiceFixture::BankSpec &spec)
+    {
+        const QString folder = m_program->path(QStringLiteral("data"));
+        QVERIFY(ServiceFixture::makeBank(folder, spec));
+        QCOMPARE(ServiceFixture::openBank(folder), 2);
+    }
+    // A general-feedback dialog with the text typed and submitted.
+    static QPointer<FeedBaceDialog> submitFeedback(const QString &text)
+    {
+        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
+        d->setFeedbackType(0);
+        d->show();
+        d->findChild<QTextEdit *>("textEdit")->setPlainText(text);
+        d->findChild<QPushButton *>("pushButton_submit")->click();
+        return d;
+    }
+    static ServiceFixture::BankSpec subjectBank()
+    {
+        ServiceFixture::BankSpec spec;
+        spec.sysConfig = {{"sysTypeGoods", "G01"}, {"sysTypeISN", "[ZYYS]"}};
+        return spec;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_loopback.start());
+    }
+    void init()
+    {
+        QVERIFY(m_loopback.renew());
+        m_server.route("GET", "/other/feedback.php", TestHttpServer::Reply::json(R"({"status":0,"msg":"ok"})"));
+        m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json(R"({"status":0,"msg":"ok"})"));
+    }
+    void cleanup()
+    {
+        m_loopback.finish();
+    }
+
+    void key()
+    {
+        const QString key = LoginBaseClass::md5Hex(WebServices::signKey() + QStringLiteral("client"));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(key).hasMatch());
+        QCOMPARE(LoginBaseClass::md5Hex(QStringLiteral("abc")), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+
+        // Both uploads carry the same key, made from the setting.
+        m_program->writeConfig({{ConfigKeys::ApiHost, m_server.baseUrl()}, {ConfigKeys::SignKey, "ABCDEFGHIJ123456"}});
+        openBank(subjectBank());
+        LoginBaseClass client;
+        Answer a;
+        listen(client, a);
+        QCOMPARE(client.UserFeedBack(QStringLiteral("x"), QStringLiteral("2024-01-02 03:04:05")), 0);
+        QTRY_VERIFY(a.done);
+        a.done = false;
+        QCOMPARE(client.UserQuestionError(QStringLiteral("y"), 0, QString(), 3, QStringLiteral("q")), 0);
+        QTRY_VERIFY(a.done);
+        const auto requests = m_server.requests();
+        QCOMPARE(requests.size(), 2);
+        const QString expected = LoginBaseClass::md5Hex(QStringLiteral("ABCDEFGHIJ123456client"));
+        for (const auto &r : requests)
+            QCOMPARE(r.query.queryItemValue("key", QUrl::FullyDecoded), expected);
+    }
+
+    void feedbackRequest()
+    {
+        openBank(subjectBank());
+        LoginBaseClass client;
+        Answer a;
+        listen(client, a);
+        const QString text = QStringLiteral("a&b=c+d#e 中文 100%");
+        QCOMPARE(client.UserFeedBack(text, QStringLiteral("2024-01-02 03:04:05")), 0);
+        QTRY_VERIFY(a.done);
+        QCOMPARE(a.ret, 0);
+        const auto requests = m_server.requestsTo("/other/feedback.php");
+        QCOMPARE(requests.size(), 1);
+        const auto &r = requests.first();
+        QCOMPARE(r.method, QByteArray("GET"));
+        const QStringList keys{"key", "source", "userId", "userTel", "con", "addTime"};
+        QStringList sent;
+        for (const auto &item : r.query.queryItems())
+            sent << item.first;
+        QCOMPARE(sent, keys);
+        QCOMPARE(r.query.queryItemValue("con", QUrl::FullyDecoded), text);
+        QCOMPARE(r.query.queryItemValue("source", QUrl::FullyDecoded), QStringLiteral("client"));
+        QCOMPARE(r.query.queryItemValue("userTel", QUrl::FullyDecoded), QStringLiteral("13900001111"));
+        QCOMPARE(r.query.queryItemValue("userId", QUrl::FullyDecoded), QString());
+        QCOMPARE(r.query.queryItemValue("addTime", QUrl::FullyDecoded), QStringLiteral("2024-01-02 03:04:05"));
+        // Chinese as percent-encoded UTF-8; "+" and "&" encoded, so they arrive as typed.
+        QVERIFY(r.rawTarget.contains("%E4%B8%AD%E6%96%87"));
+        QVERIFY(r.rawTarget.contains("a%26b%3Dc%2Bd%23e%20"));
+        QCOMPARE(r.header("kestract"), QByteArray("client"));
+        QCOMPARE(r.header("kestraver"), QByteArray("14.044"));
+        QCOMPARE(r.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    }
+
+    void errorReportRequest_data()
+    {
+        QTest::addColumn<bool>("withIsnRow");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("title from sysTypeISN") << true << "memo:sysTypeISN";
+        QTest::newRow("title from sysTypeGoods") << false << "memo:sysTypeGoods";
+    }
+    void errorReportRequest()
+    {
+        QFETCH(bool, withIsnRow);
+        QFETCH(QString, title);
+        ServiceFixture::BankSpec spec = subjectBank();
+        if (!withIsnRow)
+            spec.sysConfig.remove("sysTypeISN");
+        openBank(spec);
+        LoginBaseClass client;
+        Answer a;
+        listen(client, a);
+        QCOMPARE(client.UserQuestionError(QStringLiteral("答案错了"), 1, QStringLiteral("1,3,6"), 42, QStringLiteral("题干<b>")), 0);
+        QTRY_VERIFY(a.done);
+        const auto requests = m_server.requestsTo("/other/conError.php");
+        QCOMPARE(requests.size(), 1);
+        const QUrlQuery &q = requests.first().query;
+        QStringList sent;
+        for (const auto &item : q.queryItems())
+            sent << item.first;
+        QCOMPARE(sent, (QStringList{"key", "source", "title", "sysTypeGoods", "sysTypeISN", "conType", "queId", "queText",
+                                    "userId", "userTel", "con", "conType2"}));
+        QCOMPARE(q.queryItemValue("title", QUrl::FullyDecoded), title);
+        QCOMPARE(q.queryItemValue("sysTypeGoods", QUrl::FullyDecoded), QStringLiteral("G01"));
+        QCOMPARE(q.queryItemValue("sysTypeISN", QUrl::FullyDecoded), withIsnRow ? QStringLiteral("[ZYYS]") : QString());
+        QCOMPARE(q.queryItemValue("conType", QUrl::FullyDecoded), QStringLiteral("1"));
+        QCOMPARE(q.queryItemValue("queId", QUrl::FullyDecoded), QStringLiteral("42"));
+        QCOMPARE(q.queryItemValue("queText", QUrl::FullyDecoded), QStringLiteral("题干<b>"));
+        QCOMPARE(q.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("答案错了"));
+        QCOMPARE(q.queryItemValue("conType2", QUrl::FullyDecoded), QStringLiteral("1,3,6"));
+    }
+
+    void noUserRecord()
+    {
+        ServiceFixture::BankSpec spec = subjectBank();
+        spec.withUser = false;
+        openBank(spec);
+        LoginBaseClass client;
+        Answer a;
+        listen(client, a);
+        QCOMPARE(client.UserFeedBack(QStringLiteral("x"), QStringLiteral("t")), 0);
+        QTRY_VERIFY(a.done);
+        QCOMPARE(m_server.requests().first().query.queryItemValue("userTel", QUrl::FullyDecoded), QString());
+    }
+
+    void closedBank()
+    {
+        // Without a bank the error report cannot read the subject: nothing is sent.
+        SqliteClass::getSqliteClass()->closeDatabase();
+        LoginBaseClass client;
+        QCOMPARE(client.UserQuestionError(QStringLiteral("x"), 0, QString(), 1, QString()), -1);
+        QTest::qWait(50);
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("ret");
+        QTest::addColumn<QString>("msg");
+        const QString bad = QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。");
+        const QString network = QStringLiteral("提交失败，请检查网络连接后重试。");
+        QTest::newRow("refused with message") << QByteArray(R"({"status":1,"msg":"m"})") << 200 << "" << 1 << "m";
+        QTest::newRow("accepted, status as text") << QByteArray(R"({"status":"0"})") << 200 << "" << 0 << "";
+        QTest::newRow("refused, status as text") << QByteArray(R"({"status":"1","msg":"请勿重复提交"})") << 200 << "" << 1 << "请勿重复提交";
+        QTest::newRow("html") << QByteArray("<html><body>ok</body></html>") << 200 << "" << -1 << bad;
+        QTest::newRow("text") << QByteArray("success") << 200 << "" << -1 << bad;
+        QTest::newRow("empty") << QByteArray() << 200 << "" << -1 << bad;
+        QTest::newRow("script") << QByteArray("alert(1)") << 200 << "" << -1 << bad;
+        QTest::newRow("object without status") << QByteArray(R"({"msg":"x"})") << 200 << "" << -1 << bad;
+        QTest::newRow("array") << QByteArray(R"([{"status":0}])") << 200 << "" << -1 << bad;
+        QTest::newRow("NUL ends the body") << QByteArray(R"({"status":1,"msg":"n"})" "\0garbage", 31) << 200 << "" << 1 << "n";
+        QTest::newRow("server error") << QByteArray(R"({"status":0})") << 500 << "" << -1 << network;
+        QTest::newRow("connection dropped") << QByteArray() << 200 << "drop" << -1 << network;
+    }
+    void replies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, kind);
+        QFETCH(int, ret);
+        QFETCH(QString, msg);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::text(body, status);
+        reply.dropWithoutReply = kind == "drop";
+        m_server.route("GET", "/other/feedback.php", reply);
+        openBank(subjectBank());
+        LoginBaseClass client;
+        Answer a;
+        int answers = 0;
+        listen(client, a);
+        connect(&client, &LoginBaseClass::sendUserFinish, [&answers] { ++answers; });
+        QCOMPARE(client.UserFeedBack(QStringLiteral("x"), QStringLiteral("t")), 0);
+        QTRY_VERIFY(a.done);
+        QTest::qWait(30);
+        QCOMPARE(answers, 1);
+        QCOMPARE(a.ret, ret);
+        QCOMPARE(a.msg, msg);
+    }
+
+    void secondUploadDropsFirst()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::json(R"({"status":1,"msg":"first"})");
+        slow.delayMs = 300;
+        m_server.route("GET", "/other/feedback.php", slow);
+        m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json(R"({"status":1,"msg":"second"})"));
+        openBank(subjectBank());
+        LoginBaseClass client;
+        QStringList answers;
+        connect(&client, &LoginBaseClass::sendUserFinish, [&answers](int, const QString &msg) { answers << msg; });
+        QCOMPARE(client.UserFeedBack(QStringLiteral("1"), QStringLiteral("t")), 0);
+        QCOMPARE(client.UserQuestionError(QStringLiteral("2"), 0, QString(), 1, QString()), 0);
+        QTRY_COMPARE(answers, QStringList{"second"});
+        QTest::qWait(500);
+        QCOMPARE(answers, QStringList{"second"});
+    }
+
+    // --- the dialog ---------------------------------------------------------------------------
+
+    void dialogTypes()
+    {
+        openBank(subjectBank());
+        FeedBaceDialog general;
+        general.setFeedbackType(0);
+        general.setSkinColor(QStringLiteral("91,155,213,255"));
+        QVERIFY(general.findChild<QWidget *>("widget_changeerrorquestion")->isHidden());
+        QVERIFY(general.findChild<QTextEdit *>("textEdit")->placeholderText().startsWith(QStringLiteral("我们非常感谢您的支持")));
+        QCOMPARE(general.windowTitle(), QStringLiteral("意见反馈"));
+        QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgb(91,155,213,255)"));
+        QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgb(111,175,213,255)"));
+
+        FeedBaceDialog report;
+        report.setFeedbackType(1);
+        QVERIFY(!report.findChild<QWidget *>("widget_changeerrorquestion")->isHidden());
+        QCOMPARE(report.windowTitle(), QStringLiteral("题目纠错"));
+        QVERIFY(report.findChild<QLabel *>("label_title")->text().contains(QStringLiteral("题目纠错")));
+        QVERIFY(report.testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(report.isModal());
+    }
+
+    void storedPhone_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a number") << "13900001111" << "13900001111";
+        QTest::newRow("the placeholder number") << "13111111111" << "";
+    }
+    void storedPhone()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        ServiceFixture::BankSpec spec = subjectBank();
+        spec.phone = stored;
+        openBank(spec);
+        FeedBaceDialog d;
+        auto *phone = d.findChild<QLineEdit *>("lineEdit_userphonenumber");
+        QCOMPARE(phone->text(), shown);
+        QCOMPARE(phone->placeholderText(), QStringLiteral("请输入您的手机号"));
+        // Only digits can be typed.
+        phone->clear();
+        d.show();
+        QTest::keyClicks(phone, "12ab3");
+        QCOMPARE(phone->text(), QStringLiteral("123"));
+    }
+
+    void refusedSubmissions_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("feedback without text") << 0 << "" << false << "139" << "提交的信息不能为空";
+        QTest::newRow("report without text or reason") << 1 << "" << false << "139" << "提交的信息不能为空";
+        QTest::newRow("without phone") << 0 << "意见" << false << "" << "联系方式不能为空";
+    }
+    void refusedSubmissions()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(bool, tick);
+        QFETCH(QString, phone);
+        QFETCH(QString, message);
+        openBank(subjectBank());
+        auto *d = new FeedBaceDialog;
+        d->setFeedbackType(type);
+        d->findChild<QTextEdit *>("textEdit")->setPlainText(text);
+        d->findChild<QCheckBox *>("checkBox_2")->setChecked(tick);
+        d->findChild<QLineEdit *>("lineEdit_userphonenumber")->setText(phone);
+        d->show();
+        QString told;
+        closeNextMessage(&told);
+        d->findChild<QPushButton *>("pushButton_submit")->click();
+        QCOMPARE(told, message);
+        QVERIFY(d->isVisible());
+        QTest::qWait(50);
+        QVERIFY(m_server.requests().isEmpty());
+        d->close();
+    }
+
+    void errorReportFromDialog()
+    {
+        // Reasons only, ticked out of order: sent in check-box order, with an empty text.
+        m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json(R"({"status":1,"msg":"已收到过此纠错"})"));
+        openBank(subjectBank());
+        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
+        d->setSkinColor(QStringLiteral("91,155,213,255"));
+        d->setFeedbackType(1);
+        d->setQuestion(1, 7, QStringLiteral("第7题"));
+        d->show();
+        d->findChild<QCheckBox *>("checkBox_6")->setChecked(true);
+        d->findChild<QCheckBox *>("checkBox_1")->setChecked(true);
+        d->findChild<QCheckBox *>("checkBox_3")->setChecked(true);
+        d->findChild<QLineEdit *>("lineEdit_userphonenumber")->setText(QStringLiteral("13700002222"));
+        d->findChild<QPushButton *>("pushButton_submit")->click();
+        QTRY_COMPARE(shownMessage(), QStringLiteral("已收到过此纠错"));
+        // Refused: the dialog stays with everything typed; the phone is stored all the same.
+        QVERIFY(d && d->isVisible());
+        QVERIFY(d->findChild<QCheckBox *>("checkBox_6")->isChecked());
+        QCOMPARE(ServiceFixture::scalar("select userTel from sysRegInfo"), QStringLiteral("13700002222"));
+        const QUrlQuery q = m_server.requestsTo("/other/conError.php").first().query;
+        QCOMPARE(q.queryItemValue("conType2", QUrl::FullyDecoded), QStringLiteral("1,3,6"));
+        QCOMPARE(q.queryItemValue("con", QUrl::FullyDecoded), QString());
+        QCOMPARE(q.queryItemValue("conType", QUrl::FullyDecoded), QStringLiteral("1"));
+        QCOMPARE(q.queryItemValue("queId", QUrl::FullyDecoded), QStringLiteral("7"));
+        QCOMPARE(q.queryItemValue("userTel", QUrl::FullyDecoded), QStringLiteral("13700002222"));
+        d->grab().save(QDir(TestSupport::binaryDir()).filePath("feedback-report.png"));
+        d->close();
+    }
+
+    void feedbackAccepted()
+    {
+        openBank(subjectBank());
+        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
+        d->setFeedbackType(0);
+        d->setSkinColor(QStringLiteral("91,155,213,255"));
+        d->show();
+        // Reasons are not offered for general feedback and are never sent.
+        d->findChild<QCheckBox *>("checkBox_2")->setChecked(true);
+        d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("希望增加夜间模式"));
+        d->grab().save(QDir(TestSupport::binaryDir()).filePath("feedback-general.png"));
+        QString told;
+        closeNextMessage(&told);
+        d->findChild<QPushButton *>("pushButton_submit")->click();
+        QTRY_COMPARE(told, QStringLiteral("提交成功"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(d.isNull());
+        QCOMPARE(m_server.requestsTo("/other/feedback.php").first().query.queryItemValue("con", QUrl::FullyDecoded),
+                 QStringLiteral("希望增加夜间模式"));
+    }
+
+    // As a user meets it: the error button of a question cell opens the report, which reaches
+    // the service with the question and the ticked reason.
+    void errorButtonOfAQuestion()
+    {
+        m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json("{\"status\":\"0\",\"msg\":\"\"}"));
+        openBank(subjectBank());
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->loadQuestionTypes(), 0);
+        auto group = std::make_unique<MainQuestion>();
+        group->cateListId = 1;
+        group->queTypeId = 1;
+        db->getQuestionType(group->typeInfo, 1);
+        QCOMPARE(db->loadGroupQuestionsOfList(&group->questions, 1, 0), 0);
+        ScrollAreaCellForm host;
+        host.setConfigStyle(QStringLiteral("91,155,213,255"), 1);
+        host.setQuestion(group.get(), 0, 0);
+        host.show();
+        auto *cell = qobject_cast<QuestionCellForm *>(host.cell());
+        QVERIFY(cell);
+        cell->on_pushButton_error_clicked();
+        QPointer<FeedBaceDialog> d = host.lastErrorDialog();
+        QVERIFY(d && d->isVisible());
+        d->findChild<QCheckBox *>("checkBox_3")->setChecked(true);
+        d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("选项B有错别字"));
+        QString told;
+        closeNextMessage(&told);
+        d->findChild<QPushButton *>("pushButton_submit")->click();
+        QTRY_COMPARE(told, QStringLiteral("提交成功"));
+        QTRY_VERIFY(d.isNull());
+        const QUrlQuery q = m_server.requestsTo("/other/conError.php").first().query;
+        QCOMPARE(q.queryItemValue("queId", QUrl::FullyDecoded), QStringLiteral("1"));
+        QVERIFY(q.queryItemValue("queText", QUrl::FullyDecoded).contains(QStringLiteral("第1题")));
+        QCOMPARE(q.queryItemValue("conType2", QUrl::FullyDecoded), QStringLiteral("3"));
+        QCOMPARE(q.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("选项B有错别字"));
+        QCOMPARE(q.queryItemValue("conType", QUrl::FullyDecoded), QStringLiteral("0"));
+    }
+
+    void failureKeepsDialog()
+    {
+        TestHttpServer::Reply html = TestHttpServer::Reply::text("<html>502 Bad Gateway</html>");
+        m_server.route("GET", "/other/feedback.php", html);
+        openBank(subjectBank());
+        QPointer<FeedBaceDialog> d = submitFeedback(QStringLiteral("意见"));
+        QTRY_COMPARE(shownMessage(), QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。"));
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("意见"));
+        d->close();
+    }
+
+    void closingWhilePending()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::json(R"({"status":0})");
+        slow.delayMs = 300;
+        m_server.route("GET", "/other/feedback.php", slow);
+        openBank(subjectBank());
+        QPointer<FeedBaceDialog> d = submitFeedback(QStringLiteral("意见"));
+        d->findChild<QPushButton *>("pushButton_cancel")->click();
+        QTRY_VERIFY(d.isNull());
+        QTest::qWait(500);
+        QCOMPARE(shownMessage(), QString());
+    }
+};
+
+QTEST_MAIN(tst_Feedback)
+#include "tst_feedback.moc"

@@ -1,0 +1,768 @@
+// Synchronisation of the answer records: the stored state, the document, the HTTP client, the
+// import rules, and the whole protocol of the dialog against the loopback test server.
+
+#include <QtTest>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "ServiceFixture.h"
+#include "ShellFixtures.h"
+#include "SyncDocuments.h"
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "dataservices/DataSynchronizationDialog.h"
+#include "dataservices/DataSynchronizationThread.h"
+#include "dataservices/NetworkManager.h"
+#include "dataservices/ReadAndWriteAddDataXML.h"
+#include "dataservices/ReadJsonAndWriteJson.h"
+
+using SyncDocuments::Row;
+
+namespace {
+const QString kSubject = QStringLiteral("ZYYS01");
+const QString kStateKey = QStringLiteral("sysDataSynchronization");
+
+QDateTime at(const QString &text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+SyncRowData *row(const QString &lsh, const QString &queId, const QString &type, const QString &note,
+                 const QDateTime &time = at("2024-05-01 10:00:00"))
+{
+    auto *r = new SyncRowData;
+    r->text[SyncRow::Lsh] = lsh;
+    r->text[SyncRow::QueId] = queId;
+    r->text[SyncRow::Type] = type;
+    r->text[SyncRow::UserStatus] = QStringLiteral("1");
+    r->text[SyncRow::UserAnswer] = QStringLiteral("A");
+    r->text[SyncRow::UserNote] = note;
+    r->text[SyncRow::UserFav] = QStringLiteral("1");
+    r->time = time;
+    return r;
+}
+
+QString label(QWidget &w)
+{
+    return w.findChild<QLabel *>(QStringLiteral("label_text_2"))->text();
+}
+QPushButton *button(QWidget &w, const char *name)
+{
+    return w.findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+// Results of one dialog.
+struct Results {
+    explicit Results(DataSynchronizationDialog &d)
+    {
+        QObject::connect(&d, &DataSynchronizationDialog::sendDataSychronizationType, [this](int t) { types << t; });
+    }
+    QList<int> types;
+};
+} // namespace
+
+class tst_Sync : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceFixture::LoopbackProgram m_loopback;
+    TestHttpServer &m_server = m_loopback.server;
+    QScopedPointer<ShellFixtures::ProgramFolder> &m_program = m_loopback.program;
+    QString m_sysTime = QStringLiteral("2024-06-01 08:00:00");
+
+    void openBank(int questions = 10)
+    {
+        const QString folder = m_program->path(QStringLiteral("data"));
+        ServiceFixture::BankSpec spec;
+        spec.questions = questions;
+        spec.sysConfig = {{"sysKeMu", kSubject}};
+        QVERIFY(ServiceFixture::makeBank(folder, spec));
+        QCOMPARE(ServiceFixture::openBank(folder), 2);
+        PublicData *shared = PublicData::getPublicData();
+        shared->sysKeMu = kSubject;
+        shared->macId = QStringLiteral("mac-1");
+        shared->sysDataSynchronization.clear();
+    }
+    // A service that sends the rows and accepts every upload with the next time stamp.
+    void serve(const QList<Row> &download)
+    {
+        m_server.route("GET", "/getRec.php", TestHttpServer::Reply::text(SyncDocuments::document(download)));
+        m_server.route("POST", "/recInput.php", [this](const TestHttpServer::Request &) {
+            return TestHttpServer::Reply::json(QStringLiteral("{\"status\":\"Y\",\"msg\":\"\",\"sysTime\":\"%1\"}").arg(m_sysTime).toUtf8());
+        });
+    }
+    static QString storedState()
+    {
+        QString value, memo;
+        SqliteClass::getSqliteClass()->getSysConfig(kStateKey, value, memo);
+        return value;
+    }
+    static QJsonObject storedStateObject()
+    {
+        const QJsonArray array = QJsonDocument::fromJson(storedState().toUtf8()).array();
+        return array.size() == 1 ? array.first().toObject() : QJsonObject();
+    }
+    // Runs one synchronisation by hand; true when it ended (busy flag cleared).
+    static bool runOnce(DataSynchronizationDialog &d)
+    {
+        button(d, "pushButton_startdatasync")->click();
+        return QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_loopback.start());
+    }
+    void init()
+    {
+        QVERIFY(m_loopback.renew());
+        PublicData::getPublicData()->logoType = 0;
+    }
+    void cleanup()
+    {
+        m_loopback.finish();
+    }
+
+    // --- the stored state ---------------------------------------------------------------------
+
+    void readState_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("serial");
+        QTest::addColumn<QString>("sysTime");
+        QTest::newRow("empty text") << "" << true << 0 << 0 << "";
+        QTest::newRow("not JSON") << "{oops" << true << 0 << 0 << "";
+        QTest::newRow("empty array") << "[]" << false << 0 << 0 << "";
+        QTest::newRow("object") << "{\"id\":3}" << false << 0 << 0 << "";
+        QTest::newRow("one state") << "[{\"id\":12,\"sysTime\":\"t1\",\"tableName\":\"tQueLog\"}]" << false << 1 << 12 << "t1";
+        QTest::newRow("id as digits") << "[{\"id\":\"27\",\"sysTime\":\"t\",\"tableName\":\"tQueLog\"}]" << false << 1 << 27 << "t";
+        QTest::newRow("keys missing") << "[{}]" << false << 1 << 0 << "";
+        QTest::newRow("element not an object") << "[5]" << false << 1 << 0 << "";
+    }
+    void readState()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, error);
+        QFETCH(int, count);
+        QFETCH(int, serial);
+        QFETCH(QString, sysTime);
+        QList<SyncTableData *> out{new SyncTableData}; // replaced, not kept
+        out.first()->rows << new SyncRowData;
+        const QString message = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readJson(text, out);
+        QCOMPARE(!message.isEmpty(), error);
+        QCOMPARE(out.size(), count);
+        if (count) {
+            QCOMPARE(out.first()->serial, serial);
+            QCOMPARE(out.first()->sysTime, sysTime);
+        }
+        ReadJsonAndWriteJson::deleteTables(out);
+    }
+
+    void stateRoundTrip()
+    {
+        auto *json = ReadJsonAndWriteJson::getReadJsonAndWriteJson();
+        QList<SyncTableData *> tables{new SyncTableData};
+        tables.first()->tableName = QStringLiteral("tQueLog");
+        tables.first()->serial = 12;
+        tables.first()->sysTime = QStringLiteral("2024-06-01 08:00:00");
+        const QString text = json->writeJson(tables);
+        QVERIFY(text.indexOf("\"id\"") < text.indexOf("\"sysTime\""));
+        QVERIFY(text.indexOf("\"sysTime\"") < text.indexOf("\"tableName\""));
+        QList<SyncTableData *> back;
+        QCOMPARE(json->readJson(text, back), QString());
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.first()->tableName, QStringLiteral("tQueLog"));
+        QCOMPARE(back.first()->serial, 12);
+        QCOMPARE(back.first()->sysTime, QStringLiteral("2024-06-01 08:00:00"));
+        QCOMPARE(json->writeJson({}).simplified(), QStringLiteral("[ ]"));
+        ReadJsonAndWriteJson::deleteTables(tables);
+        ReadJsonAndWriteJson::deleteTables(back);
+    }
+
+    void uploadReply_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("sysTime");
+        const QString unreadable = QStringLiteral("同步服务器的回复无法识别，数据未同步，请稍后重试。");
+        QTest::newRow("accepted") << "{\"status\":\"Y\",\"sysTime\":\"t2\"}" << "" << "t2";
+        QTest::newRow("refused with message") << "{\"status\":\"N\",\"msg\":\"账号未激活\"}" << "账号未激活" << "old";
+        QTest::newRow("refused without message") << "{\"status\":\"N\"}" << "同步服务器未接受数据，请稍后重试。" << "old";
+        QTest::newRow("array") << "[{\"status\":\"Y\"}]" << unreadable << "old";
+        QTest::newRow("html") << "<html>ok</html>" << unreadable << "old";
+        QTest::newRow("cut off") << "{\"status\":\"Y\",\"sysT" << unreadable << "old";
+        QTest::newRow("empty") << "" << unreadable << "old";
+    }
+    void uploadReply()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QFETCH(QString, sysTime);
+        QString time = QStringLiteral("old");
+        QCOMPARE(ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readReplyJson(text, &time), error);
+        QCOMPARE(time, sysTime);
+    }
+
+    // --- the document -------------------------------------------------------------------------
+
+    void documentRoundTrip()
+    {
+        QList<SyncTableData *> tables{new SyncTableData, new SyncTableData};
+        tables[0]->tableName = QStringLiteral("tQueLog");
+        tables[0]->rows << row("7", "3", "004", QStringLiteral("A&B<c>+d 100% \"引号\""))
+                        << row("8", "4", "005", QString(), QDateTime::fromString("2024-05-01 10:00:00:123", "yyyy-MM-dd hh:mm:ss:zzz"));
+        tables[1]->tableName = QStringLiteral("tQueLog");
+        ReadAndWriteAddDataXML xml;
+        QCOMPARE(xml.writeSyncXml(QStringLiteral("sync.xml"), tables), 0);
+        const QString upload = xml.getXmlString();
+        QVERIFY(upload.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")));
+        QVERIFY(upload.contains(QStringLiteral("\n <Table Table_Name=\"tQueLog\">\n  <TableDataList id=\"7\">\n   <queId>3</queId>")));
+        QVERIFY(upload.contains(QStringLiteral("A&amp;B&lt;c&gt;+d 100%")));
+        QVERIFY(upload.contains(QStringLiteral("<Table Table_Name=\"tQueLog\"/>")));
+        QVERIFY(upload.contains(QStringLiteral("<userTimer>2024-05-01 10:00:00:123</userTimer>")));
+        QFile file(QStringLiteral("sync.xml"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY(written.contains(QStringLiteral("\n    <Table Table_Name=\"tQueLog\">\n        <TableDataList id=\"7\">")));
+
+        QList<SyncTableData *> back;
+        QCOMPARE(xml.readSyncXml(upload, back), 0);
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(back[0]->rows.size(), 2);
+        QCOMPARE(back[1]->rows.size(), 0);
+        const SyncRowData *first = back[0]->rows[0];
+        QCOMPARE(first->text[SyncRow::Lsh], QStringLiteral("7"));
+        QCOMPARE(first->text[SyncRow::QueId], QStringLiteral("3"));
+        QCOMPARE(first->text[SyncRow::Type], QStringLiteral("004"));
+        QCOMPARE(first->text[SyncRow::UserNote], QStringLiteral("A&B<c>+d 100% \"引号\""));
+        QCOMPARE(back[0]->rows[1]->time.toString("yyyy-MM-dd hh:mm:ss:zzz"), QStringLiteral("2024-05-01 10:00:00:123"));
+        // A present but empty favourite reads "0".
+        QCOMPARE(back[0]->rows[1]->text[SyncRow::UserNote], QString());
+        ReadJsonAndWriteJson::deleteTables(tables);
+        ReadJsonAndWriteJson::deleteTables(back);
+    }
+
+    void documentFileFails()
+    {
+        // The upload text does not depend on the copy in the file.
+        QList<SyncTableData *> tables{new SyncTableData};
+        tables[0]->tableName = QStringLiteral("tQueLog");
+        tables[0]->rows << row("1", "1", "001", QStringLiteral("n"));
+        ReadAndWriteAddDataXML xml;
+        QCOMPARE(xml.writeSyncXml(m_program->path("no/such/folder/sync.xml"), tables), -1);
+        QCOMPARE(xml.getErrorString(), QStringLiteral("open xml file error"));
+        QVERIFY(xml.getXmlString().contains(QStringLiteral("<TableDataList id=\"1\">")));
+        ReadJsonAndWriteJson::deleteTables(tables);
+    }
+
+    void readDocument_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<QString>("fav");
+        QTest::newRow("empty") << "" << -1 << "xml file name is empty" << 0 << "";
+        QTest::newRow("not XML") << "{\"a\":1}" << -1 << "Parse error at line" << 0 << "";
+        QTest::newRow("HTML") << "<html><body>oops" << -1 << "Not a root file" << 0 << "";
+        QTest::newRow("Root") << "<Root><Table Table_Name=\"tQueLog\"/></Root>" << -1 << "Not a root file" << 0 << "";
+        QTest::newRow("other root") << "<rows/>" << -1 << "Not a root file" << 0 << "";
+        QTest::newRow("cut off") << "<root><Table Table_Name=\"tQueLog\"><TableDataList id=\"1\"><queId>1</que" << -1 << "Parse error at line" << 0 << "";
+        QTest::newRow("empty favourite") << "<root><Table Table_Name=\"tQueLog\"><TableDataList id=\"1\"><userFav/><userStatus></userStatus></TableDataList></Table></root>"
+                                         << 0 << "" << 1 << "0";
+        QTest::newRow("no favourite") << "<root><Table Table_Name=\"tQueLog\"><TableDataList id=\"1\"><queId>2</queId></TableDataList></Table></root>"
+                                      << 0 << "" << 1 << "";
+        QTest::newRow("other elements ignored") << "<root><x/><Table><y/><TableDataList id=\"1\"><z>1</z><userFav>1</userFav></TableDataList></Table></root>"
+                                                << 0 << "" << 1 << "1";
+    }
+    void readDocument()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, result);
+        QFETCH(QString, error);
+        QFETCH(int, tables);
+        QFETCH(QString, fav);
+        ReadAndWriteAddDataXML xml;
+        QList<SyncTableData *> out;
+        QCOMPARE(xml.readSyncXml(text, out), result);
+        QVERIFY2(error.isEmpty() ? xml.getErrorString().isEmpty() : xml.getErrorString().startsWith(error),
+                 qPrintable(xml.getErrorString()));
+        QCOMPARE(out.size(), tables);
+        if (tables) {
+            QCOMPARE(out.first()->rows.size(), 1);
+            QCOMPARE(out.first()->rows.first()->text[SyncRow::UserFav], fav);
+        }
+        ReadJsonAndWriteJson::deleteTables(out);
+    }
+
+    // --- the HTTP client ----------------------------------------------------------------------
+
+    void client_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("200") << "ok" << 200 << "<root/>";
+        QTest::newRow("404 with body") << "404" << 404 << "not here";
+        QTest::newRow("NUL in body") << "nul" << 200 << "abc";
+        QTest::newRow("cut-off body") << "cut" << 0 << "<any>";
+        QTest::newRow("dropped") << "drop" << 0 << "";
+        QTest::newRow("nobody listening") << "closed" << 0 << "";
+    }
+    void client()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::text("<root/>");
+        if (kind == "404")
+            reply = TestHttpServer::Reply::text("not here", 404);
+        else if (kind == "nul")
+            reply = TestHttpServer::Reply::text(QByteArray("abc\0def", 7));
+        else if (kind == "cut")
+            reply = TestHttpServer::Reply::text(QByteArray(5000, 'x')), reply.cutAfter = 100;
+        else if (kind == "drop")
+            reply.dropWithoutReply = true;
+        m_server.route("GET", "/getRec.php", reply);
+        NetworkManager client;
+        QList<QPair<int, QString>> answers;
+        connect(&client, &NetworkManager::sendReplyFinished, [&answers](int s, const QString &b) { answers << qMakePair(s, b); });
+        client.setNetWorkType(NetworkManager::Get, kind == "closed" ? ShellFixtures::closedHost() + "/getRec.php"
+                                                                    : m_server.baseUrl() + "/getRec.php?a=1");
+        client.get();
+        QTRY_VERIFY(!answers.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().first, status);
+        if (body != "<any>")
+            QCOMPARE(answers.first().second, body);
+        if (status == 0)
+            QVERIFY(!client.networkErrorText().isEmpty());
+    }
+
+    void clientDeletedWhilePending()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::text("late");
+        slow.delayMs = 300;
+        m_server.route("GET", "/getRec.php", slow);
+        int answers = 0;
+        auto *client = new NetworkManager;
+        connect(client, &NetworkManager::sendReplyFinished, [&answers] { ++answers; });
+        client->setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php");
+        client->get();
+        QTest::qWait(50);
+        delete client; // aborts the request; no answer follows
+        QTest::qWait(400);
+        QCOMPARE(answers, 0);
+    }
+
+    void clientHeaders()
+    {
+        m_server.route("*", "/x", TestHttpServer::Reply::text("ok"));
+        NetworkManager client;
+        int answers = 0;
+        connect(&client, &NetworkManager::sendReplyFinished, [&answers] { ++answers; });
+        client.setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/x");
+        client.get();
+        QTRY_COMPARE(answers, 1);
+        client.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/x");
+        client.setPostData(QStringLiteral("a=1&b=%E4%B8%AD"));
+        client.post();
+        QTRY_COMPARE(answers, 2);
+        const auto requests = m_server.requestsTo("/x");
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(requests[0].header("kestract").isEmpty());
+        QVERIFY(requests[0].header("kestraver").isEmpty());
+        QCOMPARE(requests[1].method, QByteArray("POST"));
+        QCOMPARE(requests[1].header("kestract"), QByteArray("client"));
+        QCOMPARE(requests[1].header("kestraver"), QByteArray("14.044"));
+        QCOMPARE(requests[1].header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(requests[1].body, QByteArray("a=1&b=%E4%B8%AD"));
+    }
+
+    // --- the import ---------------------------------------------------------------------------
+
+    void importRules()
+    {
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        // q1: a local note not yet uploaded, newer than the server's; q2: an old local answer;
+        // q3: never touched.
+        QCOMPARE(db->saveNote(1, QStringLiteral("本地笔记")), 0);
+        QVERIFY(ServiceFixture::scalar("select count(*) from tQueLog") == "1");
+        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+        QList<SyncRowData *> rows{row("1", "1", "004", QStringLiteral("服务器旧笔记"), old),
+                                  row("2", "2", "001", QStringLiteral("服务器笔记"), old),
+                                  row("3", "3", "005", QString(), old)};
+        int applied = -1;
+        QCOMPARE(db->importSyncRecords(QStringLiteral("tQue"), rows, {}, &applied), 0);
+        QCOMPARE(applied, 2);
+        QCOMPARE(ServiceFixture::scalar("select userNote from tQue where queId=1"), QStringLiteral("本地笔记"));
+        QCOMPARE(ServiceFixture::scalar("select userNote from tQue where queId=2"), QStringLiteral("服务器笔记"));
+        QCOMPARE(ServiceFixture::scalar("select userAnswer from tQue where queId=2"), QStringLiteral("A"));
+        QCOMPARE(ServiceFixture::scalar("select userFav from tQue where queId=3"), QStringLiteral("1"));
+        // The import writes no journal row: nothing imported is sent back.
+        QCOMPARE(ServiceFixture::scalar("select count(*) from tQueLog"), QStringLiteral("2"));
+        // The same rows again change nothing (they are not newer any more).
+        QCOMPARE(db->importSyncRecords(QStringLiteral("tQue"), rows, {}, &applied), 0);
+        QCOMPARE(applied, 0);
+        qDeleteAll(rows);
+    }
+
+    void importIsAtomic_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("a row of unknown type") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void importIsAtomic()
+    {
+        QFETCH(bool, cancel);
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QList<SyncRowData *> rows{row("1", "1", "004", "a"), row("2", "2", cancel ? "004" : "002", "b"), row("3", "3", "004", "c")};
+        QList<int> progress;
+        const auto report = [&](int done, int total) {
+            progress << done;
+            Q_UNUSED(total)
+            return !(cancel && done == 2);
+        };
+        QCOMPARE(db->importSyncRecords(QStringLiteral("tQue"), rows, report), -1);
+        QCOMPARE(db->lastErrorText(), cancel ? QStringLiteral("[Error:]数据同步已取消") : QStringLiteral("[Error:]没有此数据类型"));
+        QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote is not null and userNote != ''"), QStringLiteral("0"));
+        QCOMPARE(progress, (cancel ? QList<int>{1, 2} : QList<int>{1}));
+        qDeleteAll(rows);
+    }
+
+    // --- the dialog and the protocol ------------------------------------------------------------
+
+    void firstSynchronisation()
+    {
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QString note = QStringLiteral("A&B<c>+d 100%");
+        QCOMPARE(db->saveAnswer(1, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveNote(2, note), 0);
+        QCOMPARE(db->saveFavourite(3, 1), 0);
+        Row fromPhone;
+        fromPhone.lsh = 900;
+        fromPhone.queId = 5;
+        fromPhone.answer = QStringLiteral("B");
+        fromPhone.time = QDateTime::currentDateTime().addSecs(-60);
+        fromPhone.note = QStringLiteral("手机上的笔记");
+        serve({fromPhone});
+
+        auto *d = new DataSynchronizationDialog;
+        QPointer<DataSynchronizationDialog> guard(d);
+        Results results(*d);
+        d->setAutoStart(true);
+        d->setSkinColor(QStringLiteral("91,155,213,255"));
+        d->show();
+        QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步中..."));
+        QTRY_COMPARE_WITH_TIMEOUT(results.types, QList<int>{1}, 20000);
+        QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
+        QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步完成"));
+        QCOMPARE(d->findChild<QProgressBar *>("progressBar_2")->value(), 100);
+        d->grab().save(QDir(TestSupport::binaryDir()).filePath("sync-done.png"));
+
+        // The download: sysTime 0, the account values, no product headers.
+        const auto gets = m_server.requestsTo("/getRec.php");
+        QCOMPARE(gets.size(), 1);
+        const QUrlQuery q = gets.first().query;
+        QCOMPARE(q.queryItemValue("type", QUrl::FullyDecoded), QStringLiteral("client"));
+        QCOMPARE(q.queryItemValue("macId", QUrl::FullyDecoded), QStringLiteral("mac-1"));
+        QCOMPARE(q.queryItemValue("keMu", QUrl::FullyDecoded), kSubject);
+        QCOMPARE(q.queryItemValue("sysTime", QUrl::FullyDecoded), QStringLiteral("0"));
+        QCOMPARE(q.queryItemValue("mobi", QUrl::FullyDecoded), QStringLiteral("13900001111"));
+        QCOMPARE(q.queryItemValue("IDCard", QUrl::FullyDecoded), QString()); // edition 0 sends none
+        // The phone's record was imported.
+        QCOMPARE(ServiceFixture::scalar("select userNote from tQue where queId=5"), QStringLiteral("手机上的笔记"));
+
+        // The upload: the three journal rows, the note intact.
+        const auto posts = m_server.requestsTo("/recInput.php");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(SyncDocuments::formValue(posts.first().body, "keMu"), kSubject);
+        QCOMPARE(SyncDocuments::formValue(posts.first().body, "mobi"), QStringLiteral("13900001111"));
+        const QList<Row> sent = SyncDocuments::uploadedRows(posts.first().body);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[0].type, QStringLiteral("001"));
+        QCOMPARE(sent[1].type, QStringLiteral("004"));
+        QCOMPARE(sent[1].note, note);
+        QCOMPARE(sent[2].fav, QStringLiteral("1"));
+
+        // The stored state: the serial of the last row sent and the service's time stamp.
+        const QJsonObject state = storedStateObject();
+        QCOMPARE(state.value("tableName").toString(), QStringLiteral("tQueLog"));
+        QCOMPARE(state.value("id").toInt(), sent[2].lsh);
+        QCOMPARE(state.value("sysTime").toString(), m_sysTime);
+        QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, storedState());
+        QVERIFY(QFile::exists(DataSynchronizationThread::documentFileName()));
+
+        // A second synchronisation sends no row, downloads from the stored time stamp and
+        // stores the new one.
+        m_server.clearRequests();
+        m_sysTime = QStringLiteral("2024-06-02 09:00:00");
+        QVERIFY(runOnce(*d));
+        QCOMPARE(m_server.requestsTo("/getRec.php").first().query.queryItemValue("sysTime", QUrl::FullyDecoded), QStringLiteral("2024-06-01 08:00:00"));
+        QString document;
+        QCOMPARE(SyncDocuments::uploadedRows(m_server.requestsTo("/recInput.php").first().body, &document).size(), 0);
+        QVERIFY(document.contains(QStringLiteral("<Table Table_Name=\"tQueLog\"/>")));
+        QCOMPARE(storedStateObject().value("id").toInt(), sent[2].lsh);
+        QCOMPARE(storedStateObject().value("sysTime").toString(), m_sysTime);
+        QCOMPARE(results.types, (QList<int>{1, 1}));
+        d->close();
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    // As users meet it: answers on one computer, synchronised, then answers on a second copy of
+    // the bank, synchronised; after a last synchronisation of the first, both hold everything.
+    // The service keeps every uploaded row with a running number and sends each computer the
+    // rows of the others newer than its time stamp.
+    void twoComputers()
+    {
+        struct Stored {
+            int seq;
+            QString mac;
+            Row row;
+        };
+        QMutex lock;
+        QList<Stored> kept;
+        m_server.route("GET", "/getRec.php", [&](const TestHttpServer::Request &r) {
+            QMutexLocker locker(&lock);
+            const int since = r.query.queryItemValue("sysTime", QUrl::FullyDecoded).toInt();
+            const QString mac = r.query.queryItemValue("macId", QUrl::FullyDecoded);
+            QList<Row> rows;
+            for (const Stored &s : kept) {
+                if (s.seq > since && s.mac != mac)
+                    rows << s.row;
+            }
+            return TestHttpServer::Reply::text(SyncDocuments::document(rows));
+        });
+        m_server.route("POST", "/recInput.php", [&](const TestHttpServer::Request &r) {
+            QMutexLocker locker(&lock);
+            const QString mac = SyncDocuments::formValue(r.body, "macId");
+            for (const Row &row : SyncDocuments::uploadedRows(r.body))
+                kept << Stored{kept.size() + 1, mac, row};
+            return TestHttpServer::Reply::json(
+                QStringLiteral("{\"status\":\"Y\",\"sysTime\":\"%1\"}").arg(kept.size()).toUtf8());
+        });
+
+        const QString a = m_program->path("data");
+        const QString b = m_program->path("copy");
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        db->closeDatabase();
+        QVERIFY(TestSupport::copyTree(a, b));
+        const auto use = [&](const QString &folder, const QString &mac) {
+            QCOMPARE(ServiceFixture::openBank(folder), 2);
+            PublicData *shared = PublicData::getPublicData();
+            shared->macId = mac;
+            QString memo;
+            shared->sysDataSynchronization.clear();
+            db->getSysConfig(kStateKey, shared->sysDataSynchronization, memo);
+        };
+        const auto synchronise = [&](const QString &picture) {
+            auto *d = new DataSynchronizationDialog;
+            d->setSkinColor(QStringLiteral("91,155,213,255"));
+            d->show();
+            QVERIFY(runOnce(*d));
+            QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
+            if (!picture.isEmpty())
+                d->grab().save(QDir(TestSupport::binaryDir()).filePath(picture));
+            delete d;
+        };
+
+        use(a, "pc-A");
+        QCOMPARE(db->saveAnswer(1, QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveNote(2, QStringLiteral("第一台电脑的笔记")), 0);
+        synchronise(QString());
+        db->closeDatabase();
+
+        QTest::qWait(5); // the second computer answers later
+        use(b, "pc-B");
+        QCOMPARE(db->saveAnswer(3, QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveFavourite(4, 1), 0);
+        synchronise(QStringLiteral("sync-second-computer.png"));
+        db->closeDatabase();
+
+        use(a, "pc-A");
+        synchronise(QString());
+        for (const QString &folder : {a, b}) {
+            db->closeDatabase();
+            QCOMPARE(ServiceFixture::openBank(folder), 2);
+            QCOMPARE(ServiceFixture::scalar("select userAnswer || userStatus from tQue where queId=1"), QStringLiteral("B2"));
+            QCOMPARE(ServiceFixture::scalar("select userNote from tQue where queId=2"), QStringLiteral("第一台电脑的笔记"));
+            QCOMPARE(ServiceFixture::scalar("select userAnswer || userStatus from tQue where queId=3"), QStringLiteral("A3"));
+            QCOMPARE(ServiceFixture::scalar("select userFav from tQue where queId=4"), QStringLiteral("1"));
+        }
+        // Each computer's rows went up once.
+        QCOMPARE(kept.size(), 4);
+    }
+
+    void editionOneSendsIdentity()
+    {
+        openBank();
+        serve({});
+        PublicData::getPublicData()->logoType = 1;
+        DataSynchronizationDialog d;
+        QVERIFY(runOnce(d));
+        QCOMPARE(m_server.requestsTo("/getRec.php").first().query.queryItemValue("IDCard", QUrl::FullyDecoded), QStringLiteral("110101199001011234"));
+        QCOMPARE(SyncDocuments::formValue(m_server.requestsTo("/recInput.php").first().body, "IDCard"),
+                 QStringLiteral("110101199001011234"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("posts");
+        QTest::newRow("download 500") << "get" << "500" << "连接错误:<html>服务器内部错误</html>" << 0;
+        QTest::newRow("download refused connection") << "get" << "closed" << "连接错误:无法连接到同步服务器，请检查网络后重试。" << 0;
+        QTest::newRow("download cut off") << "get" << "cut" << "连接错误:无法连接到同步服务器，请检查网络后重试。" << 0;
+        QTest::newRow("download is HTML") << "get" << "html" << "下载的同步数据无法导入:Not a root file" << 0;
+        QTest::newRow("download is JSON") << "get" << "json" << "下载的同步数据无法导入:Parse error at line" << 0;
+        QTest::newRow("upload 500") << "post" << "500" << "连接错误:<html>服务器内部错误</html>" << 1;
+        QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
+        QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据，请稍后重试。" << 1;
+        QTest::newRow("upload reply is HTML") << "post" << "html" << "同步服务器的回复无法识别，数据未同步，请稍后重试。" << 1;
+        QTest::newRow("upload reply cut off") << "post" << "cut" << "连接错误:无法连接到同步服务器，请检查网络后重试。" << 1;
+    }
+    void failures()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        QFETCH(int, posts);
+        openBank();
+        QCOMPARE(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")), 0);
+        const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
+        QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before), 0);
+        PublicData::getPublicData()->sysDataSynchronization = before;
+        serve({});
+        TestHttpServer::Reply reply;
+        if (kind == "500")
+            reply = TestHttpServer::Reply::text("<html>服务器内部错误</html>", 500);
+        else if (kind == "cut")
+            reply = TestHttpServer::Reply::text(QByteArray(5000, 'x')), reply.cutAfter = 10;
+        else if (kind == "html")
+            reply = TestHttpServer::Reply::text("<html><body>维护中");
+        else if (kind == "json")
+            reply = TestHttpServer::Reply::json("{\"rows\":[]}");
+        else if (kind == "refused")
+            reply = TestHttpServer::Reply::json("{\"status\":\"N\",\"msg\":\"账号已过期\"}");
+        else if (kind == "bare")
+            reply = TestHttpServer::Reply::json("{\"status\":\"N\"}");
+        if (kind == "closed")
+            ServiceFixture::pointHostsAt(*m_program, ShellFixtures::closedHost());
+        else if (step == "get")
+            m_server.route("GET", "/getRec.php", reply);
+        else
+            m_server.route("POST", "/recInput.php", reply);
+
+        DataSynchronizationDialog d;
+        Results results(d);
+        d.setAutoStart(true);
+        QVERIFY(QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000));
+        QVERIFY2(label(d).startsWith(shown), qPrintable(label(d)));
+        QCOMPARE(button(d, "pushButton_startdatasync")->text(), QStringLiteral("开始同步数据"));
+        QCOMPARE(m_server.requestsTo("/recInput.php").size(), posts);
+        QVERIFY(results.types.isEmpty());
+        QCOMPARE(storedState(), before);
+        QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, before);
+        if (kind == "500" && step == "post")
+            d.grab().save(QDir(TestSupport::binaryDir()).filePath("sync-failed.png"));
+
+        // After the failure the next synchronisation sends the same journal rows again.
+        ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl());
+        serve({});
+        m_server.clearRequests();
+        QVERIFY(runOnce(d));
+        QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+        QCOMPARE(SyncDocuments::uploadedRows(m_server.requestsTo("/recInput.php").first().body).size(), 1);
+    }
+
+    void noSubjectCode()
+    {
+        openBank();
+        PublicData::getPublicData()->sysKeMu.clear();
+        DataSynchronizationDialog d;
+        Results results(d);
+        d.setAutoStart(true);
+        d.show();
+        QCOMPARE(label(d), QStringLiteral("您不是最新的数据库无法进行数据同步.\n使用【数据修复】后使用数据同步功能。"));
+        QVERIFY(button(d, "pushButton_startdatasync")->isHidden());
+        QVERIFY(!button(d, "pushButton_cancel")->isHidden());
+        QVERIFY(!button(d, "pushButton_datarecovery")->isHidden());
+        d.grab().save(QDir(TestSupport::binaryDir()).filePath("sync-no-subject.png"));
+        button(d, "pushButton_cancel")->click();
+        button(d, "pushButton_datarecovery")->click();
+        button(d, "pushButton_exit")->click();
+        QCOMPARE(results.types, (QList<int>{2, 3, 1}));
+        QTest::qWait(50);
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void pressWhileBusy()
+    {
+        openBank();
+        serve({});
+        TestHttpServer::Reply slow = TestHttpServer::Reply::text(SyncDocuments::document({}));
+        slow.delayMs = 300;
+        m_server.route("GET", "/getRec.php", slow);
+        DataSynchronizationDialog d;
+        Results results(d);
+        button(d, "pushButton_startdatasync")->click();
+        button(d, "pushButton_startdatasync")->click();
+        QVERIFY(d.isBusy());
+        // The close button answers at once, also while a request is pending.
+        button(d, "pushButton_exit")->click();
+        QCOMPARE(results.types, QList<int>{1});
+        QVERIFY(QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000));
+        QCOMPARE(m_server.requestsTo("/getRec.php").size(), 1);
+        QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
+        // Without automatic start nothing more is reported.
+        QCOMPARE(results.types, QList<int>{1});
+    }
+
+    void closingDuringImport()
+    {
+        // A large download: the dialog is destroyed while the worker imports it.
+        openBank(3000);
+        QList<Row> rows;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i <= 3000; ++i) {
+            Row r;
+            r.lsh = i;
+            r.queId = i;
+            r.time = now.addSecs(-3600);
+            r.note = QStringLiteral("n%1").arg(i);
+            rows << r;
+        }
+        serve(rows);
+        auto *d = new DataSynchronizationDialog;
+        bool importing = false;
+        connect(d, &QObject::objectNameChanged, [] {});
+        auto *progress = d->findChild<QProgressBar *>("progressBar_2");
+        d->setAutoStart(true);
+        QVERIFY(QTest::qWaitFor([&] { importing = progress->maximum() == 3000 && progress->value() > 0; return importing; }, 20000));
+        delete d; // waits for the worker, which rolls its import back
+        const QString imported = ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'");
+        QVERIFY2(imported == "0" || imported == "3000", qPrintable(imported));
+        QVERIFY(m_server.requestsTo("/recInput.php").isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_Sync)
+#include "tst_sync.moc"

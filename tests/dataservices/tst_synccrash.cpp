@@ -1,0 +1,81 @@
+// Crash safety of the synchronisation: a helper synchronises in a loop and is killed (SIGKILL)
+// at 20 random moments. After each kill the bank opens and is intact, each download was
+// imported whole or not at all, and the stored serial never passes a journal row that the
+// service has not accepted (so no unsent row is ever skipped).
+
+#include <QtTest>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include "ServiceFixture.h"
+#include "ShellFixtures.h"
+#include "core/SqliteClass.h"
+
+class tst_SyncCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+    }
+
+    void killedAtRandomMoments()
+    {
+        ShellFixtures::ProgramFolder program;
+        ServiceFixture::BankSpec spec;
+        spec.questions = 2050;
+        spec.sysConfig = {{"sysKeMu", "ZYYS01"}};
+        QVERIFY(ServiceFixture::makeBank(program.path("data"), spec));
+        QVERIFY(program.writeConfig({}));
+        const QString child = QDir(QCoreApplication::applicationDirPath()).filePath("sync_crash_child");
+        QVERIFY(QFile::exists(child));
+        QRandomGenerator random(20241212);
+        int roundsSeen = 0;
+        int lastSerial = 0;
+        for (int kill = 0; kill < 20; ++kill) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(child, {program.path()});
+            QVERIFY(process.waitForStarted());
+            QTest::qWait(int(random.bounded(600, 3500)));
+            QCOMPARE(process.state(), QProcess::Running); // it never stops by itself
+            process.kill();
+            QVERIFY(process.waitForFinished());
+
+            // The bank opens and is intact.
+            QCOMPARE(ServiceFixture::openBank(program.path("data")), 2);
+            QCOMPARE(ServiceFixture::scalar("pragma integrity_check"), QStringLiteral("ok"));
+            // Each download is imported whole or not at all.
+            const int notes = ServiceFixture::scalar("select count(distinct userNote) from tQue where queId <= 2000").toInt();
+            const int noted = ServiceFixture::scalar("select count(*) from tQue where queId <= 2000 and userNote is not null").toInt();
+            QVERIFY2(notes <= 1, qPrintable(QString::number(notes)));
+            QVERIFY(noted == 0 || noted == 2000);
+            roundsSeen += noted ? 1 : 0;
+            // The stored serial: never above what the service accepted, never going back.
+            QString state, memo;
+            SqliteClass::getSqliteClass()->getSysConfig("sysDataSynchronization", state, memo);
+            const int serial = QJsonDocument::fromJson(state.toUtf8()).array().at(0).toObject().value("id").toInt();
+            int accepted = 0;
+            QFile log(program.path("accepted.log"));
+            if (log.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : log.readAll().split('\n'))
+                    accepted = qMax(accepted, line.toInt());
+            }
+            QVERIFY2(serial <= accepted, qPrintable(QStringLiteral("%1 > %2").arg(serial).arg(accepted)));
+            QVERIFY(serial >= lastSerial);
+            lastSerial = serial;
+            // Every row above the serial is still in the journal.
+            const int largest = ServiceFixture::scalar("select max(lsh) from tQueLog").toInt();
+            QCOMPARE(ServiceFixture::scalar("select count(*) from tQueLog where lsh > ?", {serial}).toInt(), largest - serial);
+            SqliteClass::getSqliteClass()->closeDatabase();
+        }
+        qInfo() << "kills:" << 20 << "with a download imported before:" << roundsSeen << "stored serial:" << lastSerial;
+        QVERIFY(lastSerial > 0);
+    }
+};
+
+QTEST_MAIN(tst_SyncCrash)
+#include "tst_synccrash.moc"
