@@ -38,6 +38,14 @@ const int kTextDelayMs = 50;      // a handed-over text is shown this much later
 const int kSliceMs = 15;          // the quick report writes groups for at most this long at once
 const int kQuickReportMode = 12;  // worker mode: the groups of a section
 
+// A text setting of Config.ini; a value written without quotes ("1,2,3,4") reads as a list.
+QString configText(const QString &key)
+{
+    ConfigIni ini;
+    const QVariant value = ini.value(key);
+    return value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+}
+
 // A colour setting "r,g,b,a" (alpha may be left out); invalid when it is not such a text.
 QColor colourFromSetting(const QString &text)
 {
@@ -137,15 +145,14 @@ void ViewReport::setSkinColor(QString colour)
     setComboBoxStyle(colour);
     ui->widget->setStyleSheet(QStringLiteral("background-color: rgb(%1)").arg(colour));
 
-    PublicData *data = PublicData::getPublicData();
-    const QColor text = colourFromSetting(data->getConfigValue(ConfigKeys::ViewReportFontColor));
+    const QColor text = colourFromSetting(configText(ConfigKeys::ViewReportFontColor));
     if (text.isValid()) {
         m_textColor = text;
         ui->textEdit->setTextColor(text);
     } else {
         m_textColor = QColor(0, 0, 0, 255);
     }
-    const QColor background = colourFromSetting(data->getConfigValue(ConfigKeys::ViewReportBkColor));
+    const QColor background = colourFromSetting(configText(ConfigKeys::ViewReportBkColor));
     if (background.isValid()) {
         m_backgroundColor = background;
         setTextAreaBackground(background);
