@@ -1,0 +1,266 @@
+// Times, offscreen, the report window on a section of 300 question groups (200 single
+// questions and 100 groups of three sharing a stem; five options and an analysis each) with
+// 100 pictures (300 x 160 pixels, drawn below two line breaks):
+//  1. the quick report: loadQuickQuestions until the summary gives the total; the moment the
+//     first group is on screen; the longest stretch in which the GUI thread did not return to
+//     its event loop (what a click waits at most), over the whole load;
+//  2. the same report saved and shown again from its HTML (setReportText, as the learning-report
+//     page shows a record): until shown, and the longest stretch;
+//  3. the report of a submitted exam of the same 500 questions (setExamReport: composed, turned
+//     into HTML and saved as a learning record), which runs in one call.
+// Usage: bench_reports [--bank DIR] [--repeats N]
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTextStream>
+#include <algorithm>
+
+#include "BankBuilder.h"
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "platform/DesktopDefaults.h"
+#include "reports/ViewReport.h"
+#include "widgets/StudyResources.h"
+
+namespace {
+QTextStream out(stdout);
+const int kGroups = 300;
+const int kPictures = 100;
+
+// The longest time between the GUI thread waking up and going back to wait for events.
+class StallProbe : public QObject
+{
+public:
+    explicit StallProbe(QAbstractEventDispatcher *dispatcher)
+    {
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+            if (!m_busy) {
+                m_busy = true;
+                m_clock.restart();
+            }
+        });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_busy)
+                m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
+            m_busy = false;
+        });
+        m_clock.start();
+    }
+    void reset() { m_longest = 0; m_busy = false; }
+    double longest() const { return m_longest; }
+
+private:
+    QElapsedTimer m_clock;
+    bool m_busy = false;
+    double m_longest = 0;
+};
+
+bool buildBank(const QString &folder)
+{
+    BankBuilder b(folder, SqliteClass::bankKey());
+    bool ok = b.create();
+    ok = ok && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("以下每一道题下面有A、B、C、D、E五个备选答案。请从中选择一个最佳答案。"), 20) == 1;
+    ok = ok && b.addQuestionType(3, QStringLiteral("A3型题"), QStringLiteral("以下提供若干个案例，每个案例下设若干道考题。请根据案例所提供的信息，在每一道考题下面的A、B、C、D、E五个备选答案中选择一个最佳答案。"), 5) == 3;
+    for (int i = 0; i < kPictures; ++i)
+        ok = ok && b.addImage(QStringLiteral("bench%1.png").arg(i), 300, 160, QStringLiteral("图%1").arg(i));
+    const int top = b.addChapter(QStringLiteral("t"), 0, QStringLiteral("第一篇"));
+    const int chapter = b.addChapter(QStringLiteral("t"), top, QStringLiteral("第一章"));
+    const int section = b.addChapter(QStringLiteral("t"), chapter, QStringLiteral("第一节 三百组"));
+    const QString analysis = QStringLiteral("本题考查中医基础理论的相关内容。脾主运化，为气血生化之源；肝主疏泄，调畅气机；"
+                                            "肾藏精，主生长发育与生殖。答题时应结合临床表现综合分析。");
+    auto options = [](int n) {
+        QList<BankBuilder::Option> list;
+        for (int k = 0; k < 5; ++k)
+            list << BankBuilder::Option(QString(QChar('A' + k)), QStringLiteral("备选答案%1的内容（第%2题）").arg(k + 1).arg(n));
+        return list;
+    };
+    int picture = 0;
+    int number = 0;
+    for (int g = 0; g < kGroups && ok; ++g) {
+        const bool shared = g % 3 == 2;
+        const QString stem = shared ? QStringLiteral("患者，男，45岁。反复胃脘胀痛3年，加重1周，伴嗳气、纳差，舌淡苔白，脉弦。（案例%1）").arg(g) : QString();
+        const int group = b.addGroup(QStringLiteral("t"), section, shared ? 3 : 1, stem);
+        for (int q = 0; q < (shared ? 3 : 1) && ok; ++q) {
+            QString text = QStringLiteral("下列关于脏腑功能的叙述，正确的是哪一项（第%1题）").arg(++number);
+            if (q == 0 && picture < kPictures && g % 3 != 1)
+                text += QStringLiteral("，如图[bench%1.png]所示").arg(picture++);
+            ok = b.addQuestion(QStringLiteral("t"), group, text, QStringLiteral("C"), analysis, options(number)) > 0;
+        }
+    }
+    ok = ok && picture == kPictures;
+    ok = ok && b.finish();
+    if (!ok)
+        out << "bank: " << b.errorString() << "\n";
+    return ok;
+}
+
+struct Figures {
+    double median = 0, min = 0, max = 0;
+};
+
+Figures figures(QVector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times.at(times.size() / 2), times.first(), times.last()};
+}
+
+QString line(const QString &what, const Figures &f)
+{
+    return QStringLiteral("%1: median %2 ms (min %3, max %4)\n")
+        .arg(what)
+        .arg(f.median, 0, 'f', 1)
+        .arg(f.min, 0, 'f', 1)
+        .arg(f.max, 0, 'f', 1);
+}
+
+QTextEdit *textEdit(ViewReport *report)
+{
+    return report->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    initStudyResources();
+    DesktopDefaults::apply();
+    registerRecordMetaTypes();
+    const QStringList args = app.arguments();
+    int repeats = 7;
+    QString bank;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--repeats"))
+            repeats = std::max(2, args.at(i + 1).toInt());
+        if (args.at(i) == QLatin1String("--bank"))
+            bank = args.at(i + 1);
+    }
+    QTemporaryDir temp;
+    if (bank.isEmpty())
+        bank = temp.filePath(QStringLiteral("bank"));
+    if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db")) && !buildBank(bank))
+        return 1;
+    QDir::setCurrent(temp.path()); // Config.ini of this run
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2) {
+        out << "cannot open the bank\n";
+        return 1;
+    }
+    db->loadQuestionTypes();
+    const int sectionId = 3;
+
+    StallProbe probe(QAbstractEventDispatcher::instance());
+    auto *report = new ViewReport(nullptr);
+    report->setTitle(QStringLiteral("第一节 三百组"));
+    report->setSkinColor(QStringLiteral("95,182,2,255"));
+    report->resize(1024, 700);
+    report->show();
+    QTest::qWaitForWindowExposed(report);
+    QLabel *summary = report->findChild<QLabel *>(QStringLiteral("label"));
+
+    // 1. Quick report.
+    QVector<double> totals, firsts, stalls;
+    QString html;
+    for (int round = 0; round <= repeats; ++round) {
+        QTest::qWait(50);
+        probe.reset();
+        QElapsedTimer clock;
+        clock.start();
+        report->loadQuickQuestions(sectionId);
+        double first = -1;
+        while (!summary->text().startsWith(QStringLiteral("\t总题："))) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (first < 0 && !textEdit(report)->document()->isEmpty())
+                first = clock.nsecsElapsed() / 1e6;
+            if (clock.elapsed() > 120000) {
+                out << "quick report did not finish\n";
+                return 1;
+            }
+        }
+        const double total = clock.nsecsElapsed() / 1e6;
+        QTest::qWait(20); // the last paint
+        if (round == 0) {
+            html = db->reportTextToHtml(textEdit(report)->toHtml(), 0);
+            out << "quick report: " << summary->text().trimmed() << ", " << textEdit(report)->document()->blockCount()
+                << " paragraphs, " << textEdit(report)->document()->characterCount() << " characters\n";
+            continue; // warms the caches
+        }
+        totals << total;
+        firsts << first;
+        stalls << probe.longest();
+    }
+    out << line(QStringLiteral("quick report, call to finished report"), figures(totals));
+    out << line(QStringLiteral("quick report, call to first group on screen"), figures(firsts));
+    out << line(QStringLiteral("quick report, longest GUI-thread stall"), figures(stalls));
+
+    // 2. The saved report shown again.
+    QVector<double> shows, showStalls;
+    for (int round = 0; round <= repeats; ++round) {
+        report->setReportText(QString());
+        QTest::qWait(100);
+        probe.reset();
+        QElapsedTimer clock;
+        clock.start();
+        report->setReportText(html);
+        while (textEdit(report)->document()->isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double shown = clock.nsecsElapsed() / 1e6;
+        QTest::qWait(50);
+        if (round == 0)
+            continue;
+        shows << shown;
+        showStalls << probe.longest();
+    }
+    out << line(QStringLiteral("saved report shown again (includes the 50 ms delay)"), figures(shows));
+    out << line(QStringLiteral("saved report shown again, longest GUI-thread stall"), figures(showStalls));
+
+    // 3. Exam report of the same questions.
+    QList<MainQuestion *> groups;
+    QObject receiver;
+    QObject::connect(db, &SqliteClass::sendQuickQuestion, &receiver, [&groups](MainQuestion *g) { groups << g; });
+    db->loadQuickQuestions(sectionId);
+    QVector<double> exams;
+    for (int round = 0; round <= repeats; ++round) {
+        auto *section = new ExamSectionData;
+        for (MainQuestion *group : qAsConst(groups)) {
+            for (QuestionData *q : qAsConst(group->questions)) {
+                auto *one = new MainQuestion;
+                one->cateListId = group->cateListId;
+                one->queTypeId = group->queTypeId;
+                one->typeInfo = group->typeInfo;
+                one->publicQueText = group->publicQueText;
+                auto *copy = new QuestionData;
+                copy->queText = q->queText;
+                copy->answer = q->answer;
+                copy->userAnswer = QStringLiteral("B");
+                copy->userStatus = 2;
+                for (OptionData *o : qAsConst(q->options)) {
+                    auto *option = new OptionData;
+                    option->optName = o->optName;
+                    option->optText = o->optText;
+                    copy->options << option;
+                }
+                one->questions << copy;
+                section->questions << one;
+            }
+        }
+        ViewReport exam;
+        QElapsedTimer clock;
+        clock.start();
+        exam.setExamReport({section}, 1);
+        if (round > 0)
+            exams << clock.nsecsElapsed() / 1e6;
+        qDeleteAll(section->questions);
+        delete section;
+    }
+    qDeleteAll(groups);
+    out << line(QStringLiteral("exam report of 500 questions, composed and saved (one call)"), figures(exams));
+    delete report;
+    return 0;
+}
