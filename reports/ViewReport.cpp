@@ -13,6 +13,9 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -37,6 +40,8 @@ const int kFirstSizeIndex = 2;    // "11", the size box's entry at construction
 const int kTextDelayMs = 50;      // a handed-over text is shown this much later
 const int kSliceMs = 15;          // the quick report writes groups for at most this long at once
 const int kQuickReportMode = 12;  // worker mode: the groups of a section
+const int kDirectTextLimit = 20000; // texts up to this length are read on the GUI thread
+const int kBlocksPerCopy = 40;      // paragraphs of a long text copied in one step
 
 // A text setting of Config.ini; a value written without quotes ("1,2,3,4") reads as a list.
 QString configText(const QString &key)
@@ -98,6 +103,10 @@ ViewReport::ViewReport(QWidget *parent)
     m_sliceTimer->setSingleShot(true);
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, &ViewReport::composeSlice);
+    m_copyTimer = new QTimer(this);
+    m_copyTimer->setSingleShot(true);
+    m_copyTimer->setInterval(0);
+    connect(m_copyTimer, &QTimer::timeout, this, &ViewReport::copySlice);
 
     for (int size = 9; size <= 100; ++size)
         ui->fontsizecomboBox->addItem(QString::number(size));
@@ -123,6 +132,12 @@ ViewReport::~ViewReport()
     // still on their way are freed by it, those already here by us.
     delete m_worker;
     qDeleteAll(m_groups);
+    if (m_parser) {
+        m_parser->wait(); // reading one text cannot be interrupted; it ends soon
+        delete m_parser;
+        delete m_parsedDocument;
+    }
+    delete m_copySource;
     delete m_move;
     delete ui;
 }
@@ -174,6 +189,7 @@ void ViewReport::hideTitleBar()
 void ViewReport::setReportText(QString text)
 {
     stopQuickLoad();
+    stopText();
     ui->textEdit->clear();
     showWaiting(Cover::TextArea);
     m_pendingText = text;
@@ -182,28 +198,122 @@ void ViewReport::setReportText(QString text)
 
 void ViewReport::receiveTimer()
 {
-    ui->textEdit->setHtml(m_pendingText);
+    const QString text = m_pendingText;
     m_pendingText.clear();
     showDefaultFont();
+    if (text.size() <= kDirectTextLimit) {
+        showTextNow(text);
+        return;
+    }
+    m_parseText = text;
+    m_parseQueued = true;
+    startParse();
+}
+
+void ViewReport::showTextNow(const QString &html)
+{
+    ui->textEdit->setHtml(html);
     // Font, size and the window's text colour in one pass over the text.
-    changeWholeText([this](QTextCursor &cursor) {
-        QTextCharFormat format;
-        format.setFontFamily(ui->fontComboBox->currentFont().family());
-        format.setFontPointSize(ui->fontsizecomboBox->currentText().toDouble());
-        if (m_textColor.isValid())
-            format.setForeground(m_textColor);
+    const QTextCharFormat format = reportFormat();
+    changeWholeText([&format](QTextCursor &cursor) { cursor.mergeCharFormat(format); });
+    finishText();
+}
+
+void ViewReport::startParse()
+{
+    if (!m_parseQueued || m_parser)
+        return;
+    m_parseQueued = false;
+    const QString html = m_parseText;
+    m_parseText.clear();
+    const QTextCharFormat format = reportFormat();
+    QThread *gui = thread();
+    const int serial = m_textSerial;
+    m_parser = QThread::create([this, html, format, gui] {
+        auto *document = new QTextDocument;
+        document->setHtml(html);
+        QTextCursor cursor(document);
+        cursor.select(QTextCursor::Document);
         cursor.mergeCharFormat(format);
+        document->moveToThread(gui);
+        m_parsedDocument = document;
     });
+    connect(m_parser, &QThread::finished, this, [this, serial] { receiveParsed(serial); });
+    m_parser->start();
+}
+
+void ViewReport::receiveParsed(int serial)
+{
+    QTextDocument *document = m_parsedDocument;
+    m_parsedDocument = nullptr;
+    m_parser->wait();
+    m_parser->deleteLater();
+    m_parser = nullptr;
+    if (serial != m_textSerial || m_parseQueued) {
+        // Replaced while it was read.
+        delete document;
+        startParse();
+        return;
+    }
+    m_copySource = document;
+    m_copyBlock = 0;
+    copySlice();
+}
+
+void ViewReport::copySlice()
+{
+    if (!m_copySource)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor target(ui->textEdit->document());
+    const int blocks = m_copySource->blockCount();
+    while (m_copyBlock < blocks && clock.elapsed() < kSliceMs) {
+        const int next = qMin(blocks, m_copyBlock + kBlocksPerCopy);
+        QTextCursor source(m_copySource);
+        source.setPosition(m_copySource->findBlockByNumber(m_copyBlock).position());
+        if (next < blocks)
+            source.setPosition(m_copySource->findBlockByNumber(next).position(), QTextCursor::KeepAnchor);
+        else
+            source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        target.movePosition(QTextCursor::End);
+        target.insertFragment(QTextDocumentFragment(source));
+        m_copyBlock = next;
+    }
+    closeWaiting(); // the text shows from its first part on
+    if (m_copyBlock < blocks) {
+        m_copyTimer->start();
+        return;
+    }
+    delete m_copySource;
+    m_copySource = nullptr;
+    finishText();
+}
+
+void ViewReport::finishText()
+{
+    ui->textEdit->moveCursor(QTextCursor::Start);
     closeWaiting();
     showOverlay(15);
+}
+
+void ViewReport::stopText()
+{
+    ++m_textSerial;
+    m_timer->stop();
+    m_pendingText.clear();
+    m_parseText.clear();
+    m_parseQueued = false;
+    m_copyTimer->stop();
+    delete m_copySource;
+    m_copySource = nullptr;
 }
 
 // --- quick-recitation report -----------------------------------------------------------------
 
 void ViewReport::loadQuickQuestions(int cateId)
 {
-    m_timer->stop();
-    m_pendingText.clear();
+    stopText();
     stopQuickLoad();
     showWaiting(Cover::Window);
     ui->textEdit->clear();

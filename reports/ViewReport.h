@@ -27,6 +27,8 @@ class ExamSectionData;
 class MainQuestion;
 class QFont;
 class QPrinter;
+class QTextDocument;
+class QThread;
 class QTimer;
 class ReportComposer;
 class ViewReport2;
@@ -120,6 +122,14 @@ private:
     void stopQuickLoad();
     bool inTitleArea(const QPoint &pos) const;
     QTextCharFormat reportFormat() const;
+    // A handed-over text: small ones are shown at once; a long one is read into a document of
+    // its own on a helper thread and then copied into the text area a slice at a time.
+    void showTextNow(const QString &html);
+    void startParse();
+    void receiveParsed(int serial);
+    void copySlice();
+    void finishText();
+    void stopText();
 
     Ui::ViewReport *ui;
     WindowMove *m_move = nullptr;
@@ -148,4 +158,16 @@ private:
     int m_loadResult = 0;
     int m_pendingCateId = -1;
     QString m_composeFamily;
+
+    // A long text on its way: the helper thread reading it, the text waiting for that thread,
+    // the document it produced, the next of its paragraphs to copy; the serial number tells a
+    // text still wanted from one replaced in the meantime.
+    QThread *m_parser = nullptr;
+    QTextDocument *m_parsedDocument = nullptr;
+    QString m_parseText;
+    bool m_parseQueued = false;
+    QTextDocument *m_copySource = nullptr;
+    int m_copyBlock = 0;
+    QTimer *m_copyTimer = nullptr;
+    int m_textSerial = 0;
 };

@@ -5,12 +5,12 @@
 //     first group is on screen; the longest stretch in which the GUI thread did not return to
 //     its event loop (what a click waits at most), over the whole load;
 //  2. the same report saved and shown again from its HTML (setReportText, as the learning-report
-//     page shows a record): until shown, and the longest stretch;
+//     page shows a record): until its first part and until all of it is on screen, and the
+//     longest stretch;
 //  3. the report of a submitted exam of the same 500 questions (setExamReport: composed, turned
 //     into HTML and saved as a learning record), which runs in one call.
 // Usage: bench_reports [--bank DIR] [--repeats N]
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTextStream>
+#include <QThread>
+#include <atomic>
 #include <algorithm>
 
 #include "BankBuilder.h"
@@ -34,32 +36,44 @@ QTextStream out(stdout);
 const int kGroups = 300;
 const int kPictures = 100;
 
-// The longest time between the GUI thread waking up and going back to wait for events.
-class StallProbe : public QObject
+// How long an input event would wait: a helper thread posts a ping to the GUI thread every
+// 2 ms (after the previous one was answered) and keeps the longest time a ping waited.
+class StallProbe : public QThread
 {
 public:
-    explicit StallProbe(QAbstractEventDispatcher *dispatcher)
+    explicit StallProbe(QObject *guiObject) : m_gui(guiObject) { start(); }
+    ~StallProbe() override
     {
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-            if (!m_busy) {
-                m_busy = true;
-                m_clock.restart();
-            }
-        });
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_busy)
-                m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
-            m_busy = false;
-        });
-        m_clock.start();
+        m_stop = true;
+        wait();
     }
-    void reset() { m_longest = 0; m_busy = false; }
-    double longest() const { return m_longest; }
+    void reset() { m_longestNs = 0; }
+    double longest() const { return m_longestNs.load() / 1e6; }
+
+protected:
+    void run() override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_stop) {
+            const qint64 sent = clock.nsecsElapsed();
+            m_answered = false;
+            QMetaObject::invokeMethod(m_gui, [this] { m_answered = true; }, Qt::QueuedConnection);
+            while (!m_answered && !m_stop)
+                QThread::usleep(200);
+            const qint64 waited = clock.nsecsElapsed() - sent;
+            qint64 longest = m_longestNs.load();
+            while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) {
+            }
+            QThread::msleep(2);
+        }
+    }
 
 private:
-    QElapsedTimer m_clock;
-    bool m_busy = false;
-    double m_longest = 0;
+    QObject *m_gui;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_answered{false};
+    std::atomic<qint64> m_longestNs{0};
 };
 
 bool buildBank(const QString &folder)
@@ -155,13 +169,15 @@ int main(int argc, char **argv)
     db->loadQuestionTypes();
     const int sectionId = 3;
 
-    StallProbe probe(QAbstractEventDispatcher::instance());
+    QObject guiObject;
+    StallProbe probe(&guiObject);
     auto *report = new ViewReport(nullptr);
     report->setTitle(QStringLiteral("第一节 三百组"));
     report->setSkinColor(QStringLiteral("95,182,2,255"));
     report->resize(1024, 700);
     report->show();
-    QTest::qWaitForWindowExposed(report);
+    if (!QTest::qWaitForWindowExposed(report))
+        out << "window not exposed\n";
     QLabel *summary = report->findChild<QLabel *>(QStringLiteral("label"));
 
     // 1. Quick report.
@@ -200,7 +216,8 @@ int main(int argc, char **argv)
     out << line(QStringLiteral("quick report, longest GUI-thread stall"), figures(stalls));
 
     // 2. The saved report shown again.
-    QVector<double> shows, showStalls;
+    QVector<double> shows, showFirsts, showStalls;
+    const int characters = textEdit(report)->document()->characterCount();
     for (int round = 0; round <= repeats; ++round) {
         report->setReportText(QString());
         QTest::qWait(100);
@@ -208,16 +225,22 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         report->setReportText(html);
-        while (textEdit(report)->document()->isEmpty())
+        double first = -1;
+        while (textEdit(report)->document()->characterCount() < characters) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (first < 0 && !textEdit(report)->document()->isEmpty())
+                first = clock.nsecsElapsed() / 1e6;
+        }
         const double shown = clock.nsecsElapsed() / 1e6;
         QTest::qWait(50);
         if (round == 0)
             continue;
         shows << shown;
+        showFirsts << first;
         showStalls << probe.longest();
     }
-    out << line(QStringLiteral("saved report shown again (includes the 50 ms delay)"), figures(shows));
+    out << line(QStringLiteral("saved report shown again, call to first part on screen (includes the 50 ms delay)"), figures(showFirsts));
+    out << line(QStringLiteral("saved report shown again, call to whole report"), figures(shows));
     out << line(QStringLiteral("saved report shown again, longest GUI-thread stall"), figures(showStalls));
 
     // 3. Exam report of the same questions.
@@ -256,6 +279,7 @@ int main(int argc, char **argv)
         exam.setExamReport({section}, 1);
         if (round > 0)
             exams << clock.nsecsElapsed() / 1e6;
+        QTest::qWait(200); // whatever the window still does after the call
         qDeleteAll(section->questions);
         delete section;
     }

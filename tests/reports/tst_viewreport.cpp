@@ -204,6 +204,63 @@ private slots:
         QCOMPARE(overlay(report)->geometry(), QRect(area.topLeft(), area.size() - QSize(15, 15)));
     }
 
+    // A long text (a saved report of a long exam) is read away from the GUI thread and shown
+    // part by part: in the end the same text as read directly, every character in 微软雅黑 12
+    // and the window's text colour, its pictures; a second long text replaces one still being
+    // read; a section report replaces it; the window may go while a text is read.
+    void longReportText()
+    {
+        auto longHtml = [](const QString &word, int paragraphs) {
+            QString html = QStringLiteral("<html><body>");
+            const QString picture = SqliteClass::getSqliteClass()->getDataDir() + QStringLiteral("/images/small.png");
+            for (int i = 0; i < paragraphs; ++i) {
+                html += QStringLiteral("<p style=\" margin-top:0px;\">%1第%2段 <b>粗体</b>&lt;i&gt;</p>").arg(word).arg(i);
+                if (i % 50 == 0)
+                    html += QStringLiteral("<p><img src=\"%1\" /></p>").arg(picture);
+            }
+            return html + QStringLiteral("</body></html>");
+        };
+        const QString first = longHtml(QStringLiteral("甲"), 800);
+        const QString second = longHtml(QStringLiteral("乙"), 600);
+        QVERIFY(first.size() > 20000 && second.size() > 20000);
+        QTextDocument direct;
+        direct.setHtml(second);
+
+        QVERIFY(m_program->writeConfig({{QStringLiteral("QuestionCell/ViewReportFontColor"), QStringLiteral("0,0,120,255")}}));
+        ViewReport *report = shownReport();
+        report->setReportText(first);
+        QTest::qWait(70); // the first is being read
+        report->setReportText(second);
+        QTRY_VERIFY_WITH_TIMEOUT(text(report) == direct.toPlainText(), 10000);
+        QTest::qWait(200);
+        QCOMPARE(text(report), direct.toPlainText());
+        QVERIFY(!waiting(report)->isVisible());
+        QVERIFY(overlay(report)->isVisible());
+        QCOMPARE(textEdit(report)->textCursor().position(), 0);
+        QCOMPARE(pictures(textEdit(report)->document()).size(), 12);
+        bool formatted = true;
+        for (QTextBlock block = textEdit(report)->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                formatted = formatted && format.fontPointSize() == 12 && isReportFamily(format.fontFamily())
+                            && format.foreground().color() == QColor(0, 0, 120);
+            }
+        }
+        QVERIFY(formatted);
+
+        report->setReportText(first);
+        QTest::qWait(60);
+        report->loadQuickQuestions(4);
+        QVERIFY(waitQuickReport(report));
+        QTest::qWait(300);
+        QVERIFY(text(report).contains(QStringLiteral("配伍一")));
+        QVERIFY(!text(report).contains(QStringLiteral("甲第")));
+
+        report->setReportText(first);
+        QTest::qWait(60);
+        m_report.reset(); // while the text is read
+    }
+
     // The quick report of section 3: type headings where the type changes, the group text once,
     // options, answers and analyses; the deleted question left out; the summary counts 5.
     void quickReport()
