@@ -7,8 +7,9 @@
 //  2. the same report saved and shown again from its HTML (setReportText, as the learning-report
 //     page shows a record): until its first part and until all of it is on screen, and the
 //     longest stretch;
-//  3. the report of a submitted exam of the same 500 questions (setExamReport: composed, turned
-//     into HTML and saved as a learning record), which runs in one call.
+//  3. the report of a submitted exam of the first 100 and of all 500 of these questions
+//     (setExamReport: composed, turned into HTML and saved as a learning record), which runs in
+//     one call; the insert of the record alone; the history read of the module afterwards.
 // Usage: bench_reports [--bank DIR] [--repeats N]
 
 #include <QApplication>
@@ -243,48 +244,86 @@ int main(int argc, char **argv)
     out << line(QStringLiteral("saved report shown again, call to whole report"), figures(shows));
     out << line(QStringLiteral("saved report shown again, longest GUI-thread stall"), figures(showStalls));
 
+    // The learning record alone: the insert of the report's HTML.
+    {
+        QVector<double> inserts;
+        for (int round = 0; round <= repeats; ++round) {
+            SqliteData record;
+            record.text[2] = QStringLiteral("1");
+            record.text[3] = html;
+            record.text[4] = QStringLiteral("500/0/0");
+            QElapsedTimer clock;
+            clock.start();
+            db->InsertExamTable(&record);
+            if (round > 0)
+                inserts << clock.nsecsElapsed() / 1e6;
+        }
+        out << line(QStringLiteral("learning record of %1 characters of HTML, insert alone").arg(html.size()), figures(inserts));
+    }
+
     // 3. Exam report of the same questions.
     QList<MainQuestion *> groups;
     QObject receiver;
     QObject::connect(db, &SqliteClass::sendQuickQuestion, &receiver, [&groups](MainQuestion *g) { groups << g; });
     db->loadQuickQuestions(sectionId);
-    QVector<double> exams;
-    for (int round = 0; round <= repeats; ++round) {
-        auto *section = new ExamSectionData;
-        for (MainQuestion *group : qAsConst(groups)) {
-            for (QuestionData *q : qAsConst(group->questions)) {
-                auto *one = new MainQuestion;
-                one->cateListId = group->cateListId;
-                one->queTypeId = group->queTypeId;
-                one->typeInfo = group->typeInfo;
-                one->publicQueText = group->publicQueText;
-                auto *copy = new QuestionData;
-                copy->queText = q->queText;
-                copy->answer = q->answer;
-                copy->userAnswer = QStringLiteral("B");
-                copy->userStatus = 2;
-                for (OptionData *o : qAsConst(q->options)) {
-                    auto *option = new OptionData;
-                    option->optName = o->optName;
-                    option->optText = o->optText;
-                    copy->options << option;
+    for (const int size : {100, 500}) {
+        QVector<double> exams;
+        for (int round = 0; round <= repeats; ++round) {
+            auto *section = new ExamSectionData;
+            for (MainQuestion *group : qAsConst(groups)) {
+                for (QuestionData *q : qAsConst(group->questions)) {
+                    if (section->questions.size() == size)
+                        break;
+                    auto *one = new MainQuestion;
+                    one->cateListId = group->cateListId;
+                    one->queTypeId = group->queTypeId;
+                    one->typeInfo = group->typeInfo;
+                    one->publicQueText = group->publicQueText;
+                    auto *copy = new QuestionData;
+                    copy->queText = q->queText;
+                    copy->answer = q->answer;
+                    copy->userAnswer = QStringLiteral("B");
+                    copy->userStatus = 2;
+                    for (OptionData *o : qAsConst(q->options)) {
+                        auto *option = new OptionData;
+                        option->optName = o->optName;
+                        option->optText = o->optText;
+                        copy->options << option;
+                    }
+                    one->questions << copy;
+                    section->questions << one;
                 }
-                one->questions << copy;
-                section->questions << one;
             }
+            ViewReport exam;
+            QElapsedTimer clock;
+            clock.start();
+            exam.setExamReport({section}, 1);
+            if (round > 0)
+                exams << clock.nsecsElapsed() / 1e6;
+            QTest::qWait(100);
+            qDeleteAll(section->questions);
+            delete section;
         }
-        ViewReport exam;
-        QElapsedTimer clock;
-        clock.start();
-        exam.setExamReport({section}, 1);
-        if (round > 0)
-            exams << clock.nsecsElapsed() / 1e6;
-        QTest::qWait(200); // whatever the window still does after the call
-        qDeleteAll(section->questions);
-        delete section;
+        out << line(QStringLiteral("exam report of %1 questions, composed and saved (one call)").arg(size), figures(exams));
     }
     qDeleteAll(groups);
-    out << line(QStringLiteral("exam report of 500 questions, composed and saved (one call)"), figures(exams));
+
+    // The history of a module as the learning-report page reads it, over the records saved above.
+    {
+        QVector<double> lists;
+        int rows = 0;
+        for (int round = 0; round <= repeats; ++round) {
+            QList<SqliteData *> records;
+            QElapsedTimer clock;
+            clock.start();
+            db->getConfigRecordsOfKind(records, 1);
+            if (round > 0)
+                lists << clock.nsecsElapsed() / 1e6;
+            rows = records.size();
+            qDeleteAll(records);
+        }
+        out << line(QStringLiteral("history of %1 records of about %2 characters each, read").arg(rows).arg(html.size()), figures(lists));
+    }
     delete report;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -19,6 +20,7 @@
 #include "ShellTestTools.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
+#include "core/SqliteClass.h"
 #include "reports/LearnReportCell.h"
 #include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
@@ -313,6 +315,28 @@ private slots:
                  QStringLiteral("学习记录删除失败，请稍后再试。"));
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
         QCOMPARE(learningRecords().size(), 8);
+    }
+
+    // The history and the next serial are read through the bank's index on module code and
+    // serial, not through the stored reports (whose HTML lies before the serial in each row).
+    void recordsReadThroughIndex()
+    {
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name='sd_ConfigTable_V2'")).toInt(), 1);
+        auto plan = [](const QString &statement, const QVariantList &values) {
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            QString text;
+            if (db->runQuery(q, QStringLiteral("explain query plan ") + statement, values)) {
+                while (q.next())
+                    text += q.value(3).toString() + QLatin1Char('\n');
+            }
+            return text;
+        };
+        const QString history = plan(QStringLiteral("select Key,V2,V1 from ConfigTable where V5>'0' and V2=? ORDER BY V1 desc"), {QStringLiteral("0")});
+        QVERIFY2(history.contains(QStringLiteral("sd_ConfigTable_V2")), qPrintable(history));
+        const QString serial = plan(QStringLiteral("select Max(cast(V5 as integer)) from ConfigTable where V5 is not null and V5 != ''"), {});
+        QVERIFY2(serial.contains(QStringLiteral("COVERING INDEX sd_ConfigTable_V2")), qPrintable(serial));
     }
 
     // A saved exam report appears in its module's history and is shown from there; a picture
