@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "cells/CellCommon.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/ExamSectionData.h"
 #include "core/PublicData.h"
@@ -70,19 +71,6 @@ QColor colourFromSetting(const QString &text)
 QString settingFromColour(const QColor &colour)
 {
     return QStringLiteral("%1,%2,%3,%4").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
-}
-
-QString comboStyle(const QString &colour)
-{
-    return QStringLiteral(
-               "QComboBox{border:1px solid gray;border-radius:3px;padding:1px 18px 1px 3px;font: 75 12pt \"微软雅黑\";}"
-               "QComboBox:editable{background:white;}"
-               "QComboBox::drop-down{subcontrol-origin:padding;subcontrol-position:top right;width:15px;"
-               "border-left-width:1px;border-left-color:darkgray;border-left-style:solid;"
-               "border-top-right-radius:3px;border-bottom-right-radius:3px;background-color:rgb(%1);}"
-               "QComboBox::down-arrow{image:url(:/icon/images/icon/sewlectoff.png);}"
-               "QComboBox QAbstractItemView{border:1px solid darkgray;selection-background-color:lightgray;}")
-        .arg(colour);
 }
 
 } // namespace
@@ -149,7 +137,7 @@ void ViewReport::setTitle(QString title)
 
 void ViewReport::setComboBoxStyle(QString colour)
 {
-    const QString style = comboStyle(colour);
+    const QString style = CellCommon::comboStyle(colour); // the look of every drop-down list
     ui->fontComboBox->setStyleSheet(style);
     ui->fontsizecomboBox->setStyleSheet(style);
 }

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include "DataFixture.h"
+#include "Practice2Fixture.h"
 #include "TestSupport.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -17,6 +18,29 @@
 #include "widgets/WaitingForm.h"
 
 namespace ReportsFixture {
+
+bool TestBank::setUp()
+{
+    Practice2Fixture::initTest();
+    return m_dir.isValid() && DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template")));
+}
+
+bool TestBank::openFresh()
+{
+    m_program.reset(new ShellFixtures::ProgramFolder);
+    if (!m_program->writeConfig({}))
+        return false;
+    Practice2Fixture::setBankState();
+    return DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
+                                 m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy)))
+           == 2;
+}
+
+void TestBank::close()
+{
+    Practice2Fixture::runDeferredDeletes();
+    m_program.reset();
+}
 
 QTextEdit *textEdit(ViewReport *report)
 {

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "ShellFixtures.h"
 
 class MainQuestion;
 class QComboBox;
@@ -16,6 +20,26 @@ class ViewReport2;
 class WaitingForm;
 
 namespace ReportsFixture {
+
+// The fixture bank of the data-layer tests for a report test: its template built once per
+// program; per test a program folder (the current directory) with an empty Config.ini, the
+// shared state of a bank and a fresh copy of the bank opened.
+class TestBank
+{
+public:
+    // Widget-test set-up and the template; false when it could not be built.
+    bool setUp();
+    // A new program folder and bank copy; false when the copy did not open.
+    bool openFresh();
+    // Drops the program folder (after the test's widgets are gone).
+    void close();
+    ShellFixtures::ProgramFolder *program() const { return m_program.get(); }
+
+private:
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<ShellFixtures::ProgramFolder> m_program;
+};
 
 QTextEdit *textEdit(ViewReport *report);
 QLabel *summary(ViewReport *report);

@@ -92,9 +92,7 @@ class tst_LearnReport : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
-    std::unique_ptr<ProgramFolder> m_program;
+    TestBank m_bank;
     std::unique_ptr<LearnReportWidget> m_page;
 
     LearnReportWidget *shownPage()
@@ -132,19 +130,12 @@ class tst_LearnReport : public QObject
 private slots:
     void initTestCase()
     {
-        Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY(m_bank.setUp());
     }
 
     void init()
     {
-        m_program.reset(new ProgramFolder);
-        QVERIFY(m_program->writeConfig({}));
-        Practice2Fixture::setBankState();
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
-                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
-                 2);
+        QVERIFY(m_bank.openFresh());
         QVERIFY(DataFixture::exec(QStringLiteral("delete from ConfigTable")));
         QVERIFY(addRecords());
     }
@@ -154,8 +145,7 @@ private slots:
         m_page.reset();
         for (MyMessageBox *box : ShellTestTools::topLevels<MyMessageBox>(false))
             delete box;
-        Practice2Fixture::runDeferredDeletes();
-        m_program.reset();
+        m_bank.close();
     }
 
     void setType_data()

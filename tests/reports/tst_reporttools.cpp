@@ -82,8 +82,7 @@ class tst_ReportTools : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<ProgramFolder> m_program;
+    TestBank m_bank;
     std::unique_ptr<ViewReport> m_report;
 
     ViewReport *shownReport()
@@ -101,23 +100,18 @@ class tst_ReportTools : public QObject
 private slots:
     void initTestCase()
     {
-        Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank"))), 2);
+        QVERIFY(m_bank.setUp());
     }
 
     void init()
     {
-        m_program.reset(new ProgramFolder);
-        QVERIFY(m_program->writeConfig({}));
+        QVERIFY(m_bank.openFresh());
     }
 
     void cleanup()
     {
         m_report.reset();
-        Practice2Fixture::runDeferredDeletes();
-        m_program.reset();
+        m_bank.close();
     }
 
     void tools_data()
@@ -193,14 +187,14 @@ private slots:
         auto *button = part<QPushButton>(report, "textcolor");
         answerColourDialog(QColor(10, 20, 30));
         button->click();
-        QCOMPARE(m_program->config(ConfigKeys::ViewReportFontColor), QStringLiteral("10,20,30,255"));
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("10,20,30,255"));
         QVERIFY(everyCharacter(textEdit(report)->document(),
                                [](const QTextCharFormat &f) { return f.foreground().color() == QColor(10, 20, 30); }));
         QCOMPARE(button->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(10, 20, 30));
 
         answerColourDialog(QColor());
         button->click();
-        QCOMPARE(m_program->config(ConfigKeys::ViewReportFontColor), QStringLiteral("10,20,30,255"));
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("10,20,30,255"));
         report->setReportText(QStringLiteral("下一份"));
         QTRY_COMPARE(text(report), QStringLiteral("下一份"));
         QVERIFY(everyCharacter(textEdit(report)->document(),
@@ -223,12 +217,12 @@ private slots:
         auto *button = part<QPushButton>(report, "pushButton_background");
         answerColourDialog(QColor(250, 240, 200));
         button->click();
-        QCOMPARE(m_program->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
         QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgb(250,240,200,255);"));
         QCOMPARE(button->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(250, 240, 200));
         answerColourDialog(QColor());
         button->click();
-        QCOMPARE(m_program->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
 
         ViewReport later;
         later.setSkinColor(kSkin);
@@ -254,7 +248,7 @@ private slots:
         QFETCH(QString, background);
         QFETCH(QColor, textColour);
         QFETCH(QString, style);
-        QVERIFY(m_program->writeConfig({{ConfigKeys::ViewReportFontColor, font}, {ConfigKeys::ViewReportBkColor, background}}));
+        QVERIFY(m_bank.program()->writeConfig({{ConfigKeys::ViewReportFontColor, font}, {ConfigKeys::ViewReportBkColor, background}}));
         ViewReport report;
         const QString before = textEdit(&report)->styleSheet();
         report.setSkinColor(kSkin);
@@ -271,15 +265,15 @@ private slots:
     // The reset writes black and white and shows black 微软雅黑 12 on white.
     void reset()
     {
-        QVERIFY(m_program->writeConfig({{ConfigKeys::ViewReportFontColor, QStringLiteral("200,0,0,255")},
+        QVERIFY(m_bank.program()->writeConfig({{ConfigKeys::ViewReportFontColor, QStringLiteral("200,0,0,255")},
                                         {ConfigKeys::ViewReportBkColor, QStringLiteral("0,0,80,255")}}));
         ViewReport *report = shownReport();
         QVERIFY(report);
         sizeBox(report)->setCurrentText(QStringLiteral("30"));
         fontBox(report)->setCurrentFont(QFont(QStringLiteral("DejaVu Sans")));
         part<QPushButton>(report, "pushButton_reductionDefault")->click();
-        QCOMPARE(m_program->config(ConfigKeys::ViewReportFontColor), QStringLiteral("0,0,0,255"));
-        QCOMPARE(m_program->config(ConfigKeys::ViewReportBkColor), QStringLiteral("255,255,255,255"));
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("0,0,0,255"));
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("255,255,255,255"));
         QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgb(255,255,255,255);"));
         QCOMPARE(sizeBox(report)->currentText(), QStringLiteral("12"));
         QCOMPARE(shownFamily(fontBox(report)), reportFamily());

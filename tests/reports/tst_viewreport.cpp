@@ -73,9 +73,7 @@ class tst_ViewReport : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
-    std::unique_ptr<ProgramFolder> m_program;
+    TestBank m_bank;
     std::unique_ptr<ViewReport> m_report;
 
     ViewReport *shownReport(const QString &title = QStringLiteral("第一节"))
@@ -121,19 +119,12 @@ class tst_ViewReport : public QObject
 private slots:
     void initTestCase()
     {
-        Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY(m_bank.setUp());
     }
 
     void init()
     {
-        m_program.reset(new ProgramFolder);
-        QVERIFY(m_program->writeConfig({}));
-        Practice2Fixture::setBankState();
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
-                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
-                 2);
+        QVERIFY(m_bank.openFresh());
     }
 
     void cleanup()
@@ -141,8 +132,7 @@ private slots:
         m_report.reset();
         for (MyMessageBox *box : ShellTestTools::topLevels<MyMessageBox>(false))
             delete box;
-        Practice2Fixture::runDeferredDeletes();
-        m_program.reset();
+        m_bank.close();
     }
 
     // The window as built: 1024 x 700, its title, the hidden print, HTML and show-type
@@ -226,7 +216,7 @@ private slots:
         QTextDocument direct;
         direct.setHtml(second);
 
-        QVERIFY(m_program->writeConfig({{QStringLiteral("QuestionCell/ViewReportFontColor"), QStringLiteral("0,0,120,255")}}));
+        QVERIFY(m_bank.program()->writeConfig({{QStringLiteral("QuestionCell/ViewReportFontColor"), QStringLiteral("0,0,120,255")}}));
         ViewReport *report = shownReport();
         report->setReportText(first);
         QTest::qWait(70); // the first is being read
