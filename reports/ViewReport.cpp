@@ -202,8 +202,7 @@ void ViewReport::showTextNow(const QString &html)
 {
     ui->textEdit->setHtml(html);
     // Font, size and the window's text colour in one pass over the text.
-    const QTextCharFormat format = reportFormat();
-    changeWholeText([&format](QTextCursor &cursor) { cursor.mergeCharFormat(format); });
+    formatWholeText(reportFormat());
     finishText();
 }
 
@@ -545,24 +544,30 @@ int ViewReport::saveReport(int kind)
 
 // --- tools -------------------------------------------------------------------------------------
 
-template<typename Change>
-void ViewReport::changeWholeText(Change change)
+void ViewReport::formatWholeText(const QTextCharFormat &format)
 {
     QTextCursor cursor(ui->textEdit->document());
     cursor.select(QTextCursor::Document);
-    change(cursor);
-    cursor.movePosition(QTextCursor::Start);
-    ui->textEdit->setTextCursor(cursor);
+    cursor.mergeCharFormat(format);
+    ui->textEdit->moveCursor(QTextCursor::Start);
+}
+
+void ViewReport::alignWholeText(Qt::Alignment alignment)
+{
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    QTextCursor cursor(ui->textEdit->document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(format);
+    ui->textEdit->moveCursor(QTextCursor::Start);
 }
 
 void ViewReport::applyFont(const QFont &font)
 {
-    changeWholeText([this, &font](QTextCursor &cursor) {
-        QTextCharFormat format;
-        format.setFontFamily(font.family());
-        format.setFontPointSize(ui->fontsizecomboBox->currentText().toDouble());
-        cursor.mergeCharFormat(format);
-    });
+    QTextCharFormat format;
+    format.setFontFamily(font.family());
+    format.setFontPointSize(ui->fontsizecomboBox->currentText().toDouble());
+    formatWholeText(format);
 }
 
 void ViewReport::showDefaultFont()
@@ -584,65 +589,45 @@ void ViewReport::receivecurrentIndexChanged(QString size)
     const double points = size.toDouble(&ok);
     if (!ok || points <= 0)
         return;
-    changeWholeText([points](QTextCursor &cursor) {
-        QTextCharFormat format;
-        format.setFontPointSize(points);
-        cursor.mergeCharFormat(format);
-    });
+    QTextCharFormat format;
+    format.setFontPointSize(points);
+    formatWholeText(format);
 }
 
 void ViewReport::on_textbold_clicked(bool checked)
 {
-    changeWholeText([checked](QTextCursor &cursor) {
-        QTextCharFormat format;
-        format.setFontWeight(checked ? QFont::Bold : QFont::Normal);
-        cursor.mergeCharFormat(format);
-    });
+    QTextCharFormat format;
+    format.setFontWeight(checked ? QFont::Bold : QFont::Normal);
+    formatWholeText(format);
 }
 
 void ViewReport::on_textitalic_clicked(bool checked)
 {
-    changeWholeText([checked](QTextCursor &cursor) {
-        QTextCharFormat format;
-        format.setFontItalic(checked);
-        cursor.mergeCharFormat(format);
-    });
+    QTextCharFormat format;
+    format.setFontItalic(checked);
+    formatWholeText(format);
 }
 
 void ViewReport::on_textUnderline_clicked(bool checked)
 {
-    changeWholeText([checked](QTextCursor &cursor) {
-        QTextCharFormat format;
-        format.setFontUnderline(checked);
-        cursor.mergeCharFormat(format);
-    });
+    QTextCharFormat format;
+    format.setFontUnderline(checked);
+    formatWholeText(format);
 }
 
 void ViewReport::on_toolButton_LeftAlignment_clicked()
 {
-    changeWholeText([](QTextCursor &cursor) {
-        QTextBlockFormat format;
-        format.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-        cursor.mergeBlockFormat(format);
-    });
+    alignWholeText(Qt::AlignLeft | Qt::AlignAbsolute);
 }
 
 void ViewReport::on_toolButton_RightAlignment_clicked()
 {
-    changeWholeText([](QTextCursor &cursor) {
-        QTextBlockFormat format;
-        format.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-        cursor.mergeBlockFormat(format);
-    });
+    alignWholeText(Qt::AlignRight | Qt::AlignAbsolute);
 }
 
 void ViewReport::on_toolButton_CenterAlignment_clicked()
 {
-    changeWholeText([](QTextCursor &cursor) {
-        QTextBlockFormat format;
-        format.setAlignment(Qt::AlignHCenter);
-        cursor.mergeBlockFormat(format);
-    });
+    alignWholeText(Qt::AlignHCenter);
 }
 
 void ViewReport::setSwatch(QWidget *button, const QColor &colour)
@@ -669,11 +654,9 @@ void ViewReport::on_textcolor_clicked()
     if (!chosen.isValid())
         return;
     m_textColor = chosen;
-    changeWholeText([&chosen](QTextCursor &cursor) {
-        QTextCharFormat format;
-        format.setForeground(chosen);
-        cursor.mergeCharFormat(format);
-    });
+    QTextCharFormat format;
+    format.setForeground(chosen);
+    formatWholeText(format);
     setSwatch(ui->textcolor, chosen);
     PublicData::getPublicData()->setConfigValue(ConfigKeys::ViewReportFontColor, settingFromColour(chosen));
 }
@@ -702,14 +685,7 @@ void ViewReport::on_pushButton_reductionDefault_clicked()
     data->setConfigValue(ConfigKeys::ViewReportBkColor, ConfigDefaults::ReportBkColor);
     setTextAreaBackground(m_backgroundColor);
     showDefaultFont();
-    // Black, 微软雅黑 and 12 in one pass over the text.
-    changeWholeText([this](QTextCursor &cursor) {
-        QTextCharFormat format;
-        format.setForeground(m_textColor);
-        format.setFontFamily(ui->fontComboBox->currentFont().family());
-        format.setFontPointSize(ui->fontsizecomboBox->currentText().toDouble());
-        cursor.mergeCharFormat(format);
-    });
+    formatWholeText(reportFormat()); // black, 微软雅黑 and 12 in one pass over the text
 }
 
 void ViewReport::receivecurrentCheckShowType(int)

@@ -107,10 +107,10 @@ private:
     void placeWaiting();
     void showOverlay(int bottomMargin);
     void placeOverlay();
-    // Selects the whole text, lets `change` act on the selection, then moves the cursor to
-    // the start.
-    template<typename Change>
-    void changeWholeText(Change change);
+    // Merges the format into the whole text (or the alignment into every paragraph), then
+    // moves the cursor to the start.
+    void formatWholeText(const QTextCharFormat &format);
+    void alignWholeText(Qt::Alignment alignment);
     void applyFont(const QFont &font);
     void showDefaultFont();
     void setSwatch(QWidget *button, const QColor &colour);
