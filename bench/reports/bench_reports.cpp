@@ -141,8 +141,18 @@ QTextEdit *textEdit(ViewReport *report)
 }
 } // namespace
 
+// Time since the program started, for lining up the phases with an outside stall probe.
+QElapsedTimer g_sinceStart;
+
+void phase(const QString &name)
+{
+    out << QStringLiteral("[%1 ms] %2\n").arg(g_sinceStart.elapsed()).arg(name);
+    out.flush();
+}
+
 int main(int argc, char **argv)
 {
+    g_sinceStart.start();
     QApplication app(argc, argv);
     initStudyResources();
     DesktopDefaults::apply();
@@ -182,6 +192,7 @@ int main(int argc, char **argv)
     QLabel *summary = report->findChild<QLabel *>(QStringLiteral("label"));
 
     // 1. Quick report.
+    phase(QStringLiteral("quick report"));
     QVector<double> totals, firsts, stalls;
     QString html;
     for (int round = 0; round <= repeats; ++round) {
@@ -217,6 +228,7 @@ int main(int argc, char **argv)
     out << line(QStringLiteral("quick report, longest GUI-thread stall"), figures(stalls));
 
     // 2. The saved report shown again.
+    phase(QStringLiteral("saved report shown again"));
     QVector<double> shows, showFirsts, showStalls;
     const int characters = textEdit(report)->document()->characterCount();
     for (int round = 0; round <= repeats; ++round) {
@@ -245,6 +257,7 @@ int main(int argc, char **argv)
     out << line(QStringLiteral("saved report shown again, longest GUI-thread stall"), figures(showStalls));
 
     // The learning record alone: the insert of the report's HTML.
+    phase(QStringLiteral("record inserts"));
     {
         QVector<double> inserts;
         for (int round = 0; round <= repeats; ++round) {
@@ -262,11 +275,13 @@ int main(int argc, char **argv)
     }
 
     // 3. Exam report of the same questions.
+    phase(QStringLiteral("exam reports (after loading the section directly on this thread)"));
     QList<MainQuestion *> groups;
     QObject receiver;
     QObject::connect(db, &SqliteClass::sendQuickQuestion, &receiver, [&groups](MainQuestion *g) { groups << g; });
     db->loadQuickQuestions(sectionId);
     for (const int size : {100, 500}) {
+        phase(QStringLiteral("exam reports of %1 questions").arg(size));
         QVector<double> exams;
         for (int round = 0; round <= repeats; ++round) {
             auto *section = new ExamSectionData;
@@ -308,6 +323,7 @@ int main(int argc, char **argv)
     }
     qDeleteAll(groups);
 
+    phase(QStringLiteral("history reads"));
     // The history of a module as the learning-report page reads it, over the records saved above.
     {
         QVector<double> lists;
@@ -324,6 +340,7 @@ int main(int argc, char **argv)
         }
         out << line(QStringLiteral("history of %1 records of about %2 characters each, read").arg(rows).arg(html.size()), figures(lists));
     }
+    phase(QStringLiteral("end"));
     delete report;
     return 0;
 }
