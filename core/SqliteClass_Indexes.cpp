@@ -33,6 +33,9 @@ const WantedIndex kIndexes[] = {
     {"sd_vtQue_cateListId", "vtQue", "cateListId, ord"},
     {"sd_vtCateList_cateId", "vtCateList", "cateId"},
     {"sd_kTagsQue_tId", "kTagsQue", "tId"},
+    // Learning records: a report's HTML lies before its serial in the row, so without this
+    // index every listing and every new serial reads through all stored reports.
+    {"sd_ConfigTable_V2", "ConfigTable", "V2, V5"},
 };
 } // namespace
 

@@ -1,19 +1,255 @@
 #include "reports/LearnReportWidget.h"
+#include "ui_LearnReportWidget.h"
 
-#include "widgets/StandIn.h"
+#include <QDebug>
+#include <QHeaderView>
+
+#include "core/PublicData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "reports/LearnReportCell.h"
+#include "reports/ReportMessage.h"
+#include "reports/ViewReport.h"
+#include "widgets/ChoiceDialog.h"
+
+namespace {
+
+const int kRowHeight = 28;
+
+QString titleText(const QString &text)
+{
+    return QStringLiteral("<html><head/><body><p><span style=\" font-size:14pt; font-weight:600;\">%1</span></p>"
+                          "</body></html>")
+        .arg(text);
+}
+
+} // namespace
 
 LearnReportWidget::LearnReportWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::LearnReportWidget)
 {
-    StandIn::fillPage(this, QStringLiteral("学习报告"));
+    ui->setupUi(this);
+    ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->tableWidget->horizontalHeader()->hide();
+    ui->tableWidget->setFocusPolicy(Qt::NoFocus);
+    ui->tableWidget->verticalHeader()->hide();
+    ui->tableWidget->setColumnCount(1);
+    ui->widget_view->hideTitleBar();
+    ui->splitter->setSizes({340, 570});
 }
 
-void LearnReportWidget::setType(int type)
+LearnReportWidget::~LearnReportWidget()
 {
-    m_type = type;
+    delete m_dialog;
+    clearRecords();
+    delete ui;
 }
 
 void LearnReportWidget::setSkinColor(QString colour)
 {
-    m_colour = colour;
+    m_skinColor = colour;
+    ui->widget_view->setComboBoxStyle(colour);
+    ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableWidgetStyle(colour));
+}
+
+void LearnReportWidget::setSelected(QPushButton *button, bool selected)
+{
+    if (selected)
+        button->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;font: 75 11pt \"微软雅黑\";color: rgb(255, "
+                                             "255, 255);background-color: rgb(%1);border:1px solid  rgb(%1);}")
+                                  .arg(m_skinColor));
+    else
+        button->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;font: 75 11pt \"微软雅黑\";border:1px solid  "
+                                             "rgb(120, 120, 120);color: rgb(120, 120, 120);}"));
+}
+
+// Code  hidden buttons                    return button           then
+// 0, 1  YaTi, MiJuan, videoreport         -                       as a click on talk
+// 2     MiJuan, talk, noni, videoreport   YaTi "返回押题首页"      YaTi selected, history of 2
+// 6     as 2                              YaTi "返回圈题首页"      YaTi selected, history of 6
+// 3     YaTi, talk, noni, videoreport     MiJuan                  MiJuan selected, history of 3
+// 4     YaTi, talk, noni, MiJuan          videoreport             videoreport selected, history of 4
+// Buttons are never shown again.
+void LearnReportWidget::setType(int code)
+{
+    m_type = code;
+    switch (code) {
+    case 0:
+    case 1:
+        ui->pushButton_YaTi->hide();
+        ui->pushButton_MiJuan->hide();
+        ui->pushButton_videoreport->hide();
+        on_pushButton_talk_clicked();
+        break;
+    case 2:
+    case 6:
+        ui->pushButton_MiJuan->hide();
+        ui->pushButton_talk->hide();
+        ui->pushButton_noni->hide();
+        ui->pushButton_videoreport->hide();
+        ui->pushButton_YaTi->setText(code == 2 ? QStringLiteral("返回押题首页") : QStringLiteral("返回圈题首页"));
+        setSelected(ui->pushButton_YaTi, true);
+        loadHistory(code);
+        break;
+    case 3:
+        ui->pushButton_YaTi->hide();
+        ui->pushButton_talk->hide();
+        ui->pushButton_noni->hide();
+        ui->pushButton_videoreport->hide();
+        setSelected(ui->pushButton_MiJuan, true);
+        loadHistory(code);
+        break;
+    case 4:
+        ui->pushButton_YaTi->hide();
+        ui->pushButton_talk->hide();
+        ui->pushButton_noni->hide();
+        ui->pushButton_MiJuan->hide();
+        setSelected(ui->pushButton_videoreport, true);
+        loadHistory(code);
+        break;
+    default:
+        break;
+    }
+}
+
+void LearnReportWidget::on_pushButton_talk_clicked()
+{
+    setSelected(ui->pushButton_noni, false);
+    setSelected(ui->pushButton_talk, true);
+    loadHistory(0);
+    ui->widget_view->setReportText(QString());
+}
+
+void LearnReportWidget::on_pushButton_noni_clicked()
+{
+    setSelected(ui->pushButton_noni, true);
+    setSelected(ui->pushButton_talk, false);
+    loadHistory(1);
+}
+
+void LearnReportWidget::on_pushButton_YaTi_clicked()
+{
+    emit sendReturn(m_currentCode);
+}
+
+void LearnReportWidget::on_pushButton_MiJuan_clicked()
+{
+    emit sendReturn(m_currentCode);
+}
+
+void LearnReportWidget::on_pushButton_videoreport_clicked()
+{
+    emit sendReturn(m_currentCode);
+}
+
+void LearnReportWidget::clearRecords()
+{
+    qDeleteAll(m_records);
+    m_records.clear();
+}
+
+void LearnReportWidget::loadHistory(int code)
+{
+    m_currentCode = code;
+    clearRecords();
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->getConfigRecordsOfKind(m_records, code) != 0) {
+        qDebug() << db->lastErrorText();
+        clearRecords();
+        ReportMessage::show(QStringLiteral("学习记录读取失败，请稍后再试。"), m_skinColor);
+    }
+    ui->tableWidget->clearContents();
+    ui->tableWidget->setColumnCount(1);
+    ui->tableWidget->setRowCount(m_records.size());
+    for (int i = 0; i < m_records.size(); ++i) {
+        auto *cell = new LearnReportCell;
+        connect(cell, &LearnReportCell::sendCellState, this, &LearnReportWidget::receiveCellState);
+        cell->setData(m_records.at(i));
+        cell->setRow(i);
+        ui->tableWidget->setCellWidget(i, 0, cell);
+        ui->tableWidget->setRowHeight(i, kRowHeight);
+    }
+}
+
+void LearnReportWidget::on_tableWidget_clicked(QModelIndex index)
+{
+    receiveCellState(0, QString(), index.row());
+}
+
+void LearnReportWidget::receiveCellState(int state, QString key, int row)
+{
+    auto *cell = qobject_cast<LearnReportCell *>(ui->tableWidget->cellWidget(row, 0));
+    if (!cell)
+        return;
+    if (state == 0) {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QString report;
+        QString counts;
+        if (db->getConfigRecordV3V4(cell->key(), report, counts) != 0) {
+            qDebug() << db->lastErrorText();
+            ReportMessage::show(QStringLiteral("该学习记录读取失败，请稍后再试。"), m_skinColor);
+            return;
+        }
+        if (!counts.contains(QLatin1Char('/'))) {
+            qDebug() << "temp1:" << counts;
+            return;
+        }
+        ui->label_title->setText(titleText(cell->dateText()));
+        // Total, right and not done as stored; wrong = total - right - not done. A part the
+        // record lacks counts as 0.
+        const QStringList parts = counts.split(QLatin1Char('/'));
+        const QString total = parts.value(0);
+        const QString right = parts.value(1);
+        const QString notDone = parts.value(2);
+        const int wrong = total.toInt() - right.toInt() - notDone.toInt();
+        ui->label_question->setText(QStringLiteral("总题：%1  正确：%2  错误：<font color=\"#FF0000\">%3</font> "
+                                                   "未做:<font color=\"#FF0000\">%4</font>")
+                                        .arg(total.toHtmlEscaped(), right.toHtmlEscaped(), QString::number(wrong),
+                                             notDone.toHtmlEscaped()));
+        ui->widget_view->setSkinColor(m_skinColor);
+        ui->widget_view->setReportText(report);
+    } else if (state == 1) {
+        if (!m_dialog) {
+            m_dialog = new ChoiceDialog(nullptr);
+            connect(m_dialog, &ChoiceDialog::sendOk, this, &LearnReportWidget::receiveOK);
+        }
+        m_dialog->setButtonColor(m_skinColor);
+        m_dialog->setMessage(QStringLiteral("您确定要删除该学习记录吗？"));
+        m_pendingRow = row;
+        m_pendingKey = key;
+        m_dialog->show();
+    }
+}
+
+void LearnReportWidget::receiveOK()
+{
+    const int row = m_pendingRow;
+    if (row < 0 || row >= m_records.size())
+        return;
+    qDebug() << "pRow:" << row << ui->tableWidget->currentRow();
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->deleteConfigRecord(m_pendingKey) != 0) {
+        // The record is still there: its row stays, and the user is told.
+        qDebug() << db->lastErrorText();
+        ReportMessage::show(QStringLiteral("学习记录删除失败，请稍后再试。"), m_skinColor);
+        return;
+    }
+    if (ui->tableWidget->currentRow() == row)
+        clearShownRecord();
+    delete m_records.takeAt(row);
+    ui->tableWidget->removeRow(row);
+    for (int i = 0; i < ui->tableWidget->rowCount(); ++i) {
+        if (auto *cell = qobject_cast<LearnReportCell *>(ui->tableWidget->cellWidget(i, 0)))
+            cell->setRow(i);
+    }
+    m_pendingRow = -1;
+    m_pendingKey.clear();
+}
+
+void LearnReportWidget::clearShownRecord()
+{
+    ui->widget_view->setReportText(QString());
+    ui->label_title->setText(titleText(QStringLiteral("记录内容")));
+    ui->label_question->clear();
 }

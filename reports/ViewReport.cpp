@@ -1,38 +1,845 @@
 #include "reports/ViewReport.h"
+#include "ui_ViewReport.h"
 
-#include <QLabel>
-#include <QLayout>
+#include <QColorDialog>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
 
-#include "widgets/StandIn.h"
+#include "cells/CellCommon.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/ExamSectionData.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "platform/WindowMove.h"
+#include "reports/ReportComposer.h"
+#include "reports/ReportMessage.h"
+#include "reports/ToHtmlDialog.h"
+#include "reports/ViewReport2.h"
+#include "widgets/WaitingForm.h"
+
+namespace {
+
+const QString kReportFont = QStringLiteral("微软雅黑");
+const int kDefaultSizeIndex = 3;  // "12" of the size box
+const int kFirstSizeIndex = 2;    // "11", the size box's entry at construction
+const int kTextDelayMs = 50;      // a handed-over text is shown this much later
+const int kSliceMs = 15;          // the quick report writes groups for at most this long at once
+const int kQuickReportMode = 12;  // worker mode: the groups of a section
+const int kDirectTextLimit = 20000; // texts up to this length are read on the GUI thread
+const int kBlocksPerCopy = 40;      // paragraphs of a long text copied in one step
+
+// A text setting of Config.ini; a value written without quotes ("1,2,3,4") reads as a list.
+QString configText(const QString &key)
+{
+    ConfigIni ini;
+    const QVariant value = ini.value(key);
+    return value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+}
+
+// A colour setting "r,g,b,a" (alpha may be left out); invalid when it is not such a text.
+QColor colourFromSetting(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() < 3 || parts.size() > 4)
+        return QColor();
+    int values[4] = {0, 0, 0, 255};
+    for (int i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        values[i] = qBound(0, parts.at(i).trimmed().toInt(&ok), 255);
+        if (!ok)
+            return QColor();
+    }
+    return QColor(values[0], values[1], values[2], values[3]);
+}
+
+QString settingFromColour(const QColor &colour)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
+}
+
+} // namespace
 
 ViewReport::ViewReport(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::ViewReport)
 {
-    m_note = StandIn::fillPage(this, QStringLiteral("报告"));
-    m_title = findChild<QLabel *>(QStringLiteral("standInTitle"));
-    m_title->setObjectName(QStringLiteral("label_title"));
-    setWindowTitle(QStringLiteral("报告"));
-    resize(760, 520);
+    ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    m_move = new WindowMove(this);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kTextDelayMs);
+    connect(m_timer, &QTimer::timeout, this, &ViewReport::receiveTimer);
+    m_sliceTimer = new QTimer(this);
+    m_sliceTimer->setSingleShot(true);
+    m_sliceTimer->setInterval(0);
+    connect(m_sliceTimer, &QTimer::timeout, this, &ViewReport::composeSlice);
+    m_copyTimer = new QTimer(this);
+    m_copyTimer->setSingleShot(true);
+    m_copyTimer->setInterval(0);
+    connect(m_copyTimer, &QTimer::timeout, this, &ViewReport::copySlice);
+
+    for (int size = 9; size <= 100; ++size)
+        ui->fontsizecomboBox->addItem(QString::number(size));
+    connect(ui->fontsizecomboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { receivecurrentIndexChanged(ui->fontsizecomboBox->itemText(index)); });
+    ui->fontsizecomboBox->setCurrentIndex(kFirstSizeIndex);
+    ui->fontComboBox->setCurrentFont(QFont(QStringLiteral("宋体")));
+
+    // Print preview and the HTML view are built but offered nowhere.
+    ui->pushButton_print->hide();
+    ui->pushButton_toHtml->hide();
+    ui->comboBox_checkshowtype->hide();
+    ui->comboBox_checkshowtype->addItem(QStringLiteral("显示题干和答案"));
+    ui->comboBox_checkshowtype->addItem(QStringLiteral("显示所有内容"));
+    connect(ui->comboBox_checkshowtype, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ViewReport::receivecurrentCheckShowType);
+    ui->fontComboBox->setFocusPolicy(Qt::NoFocus);
+}
+
+ViewReport::~ViewReport()
+{
+    // The worker's destructor ends its request and waits for its thread; groups that were
+    // still on their way are freed by it, those already here by us.
+    delete m_worker;
+    qDeleteAll(m_groups);
+    if (m_parser) {
+        m_parser->wait(); // reading one text cannot be interrupted; it ends soon
+        delete m_parser;
+        delete m_parsedDocument;
+    }
+    delete m_copySource;
+    delete m_move;
+    delete ui;
 }
 
 void ViewReport::setTitle(QString title)
 {
-    m_title->setText(title);
-    setWindowTitle(title);
+    ui->label_title->setText(title);
 }
 
-QString ViewReport::title() const
+void ViewReport::setComboBoxStyle(QString colour)
 {
-    return m_title->text();
+    const QString style = CellCommon::comboStyle(colour); // the look of every drop-down list
+    ui->fontComboBox->setStyleSheet(style);
+    ui->fontsizecomboBox->setStyleSheet(style);
 }
 
 void ViewReport::setSkinColor(QString colour)
 {
-    m_colour = colour;
+    m_skinColor = colour;
+    setComboBoxStyle(colour);
+    ui->widget->setStyleSheet(QStringLiteral("background-color: rgb(%1)").arg(colour));
+
+    const QColor text = colourFromSetting(configText(ConfigKeys::ViewReportFontColor));
+    if (text.isValid()) {
+        m_textColor = text;
+        ui->textEdit->setTextColor(text);
+    } else {
+        m_textColor = QColor(0, 0, 0, 255);
+    }
+    const QColor background = colourFromSetting(configText(ConfigKeys::ViewReportBkColor));
+    if (background.isValid()) {
+        m_backgroundColor = background;
+        setTextAreaBackground(background);
+    } else {
+        m_backgroundColor = QColor(255, 255, 255, 255);
+    }
+    setSwatch(ui->textcolor, m_textColor);
+    setSwatch(ui->pushButton_background, m_backgroundColor);
 }
+
+void ViewReport::hideTitleBar()
+{
+    ui->widget->hide();
+    ui->label->hide();
+}
+
+// --- a text handed over ---------------------------------------------------------------------
+
+void ViewReport::setReportText(QString text)
+{
+    stopQuickLoad();
+    stopText();
+    ui->textEdit->clear();
+    showWaiting(Cover::TextArea);
+    m_pendingText = text;
+    m_timer->start();
+}
+
+void ViewReport::receiveTimer()
+{
+    const QString text = m_pendingText;
+    m_pendingText.clear();
+    showDefaultFont();
+    if (text.size() <= kDirectTextLimit) {
+        showTextNow(text);
+        return;
+    }
+    m_parseText = text;
+    m_parseQueued = true;
+    startParse();
+}
+
+void ViewReport::showTextNow(const QString &html)
+{
+    ui->textEdit->setHtml(html);
+    // Font, size and the window's text colour in one pass over the text.
+    formatWholeText(reportFormat());
+    finishText();
+}
+
+void ViewReport::startParse()
+{
+    if (!m_parseQueued || m_parser)
+        return;
+    m_parseQueued = false;
+    const QString html = m_parseText;
+    m_parseText.clear();
+    const QTextCharFormat format = reportFormat();
+    QThread *gui = thread();
+    const int serial = m_textSerial;
+    m_parser = QThread::create([this, html, format, gui] {
+        auto *document = new QTextDocument;
+        document->setHtml(html);
+        QTextCursor cursor(document);
+        cursor.select(QTextCursor::Document);
+        cursor.mergeCharFormat(format);
+        document->moveToThread(gui);
+        m_parsedDocument = document;
+    });
+    connect(m_parser, &QThread::finished, this, [this, serial] { receiveParsed(serial); });
+    m_parser->start();
+}
+
+void ViewReport::receiveParsed(int serial)
+{
+    QTextDocument *document = m_parsedDocument;
+    m_parsedDocument = nullptr;
+    m_parser->wait();
+    m_parser->deleteLater();
+    m_parser = nullptr;
+    if (serial != m_textSerial || m_parseQueued) {
+        // Replaced while it was read.
+        delete document;
+        startParse();
+        return;
+    }
+    m_copySource = document;
+    m_copyBlock = 0;
+    copySlice();
+}
+
+void ViewReport::copySlice()
+{
+    if (!m_copySource)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor target(ui->textEdit->document());
+    const int blocks = m_copySource->blockCount();
+    while (m_copyBlock < blocks && clock.elapsed() < kSliceMs) {
+        const int next = qMin(blocks, m_copyBlock + kBlocksPerCopy);
+        QTextCursor source(m_copySource);
+        source.setPosition(m_copySource->findBlockByNumber(m_copyBlock).position());
+        if (next < blocks)
+            source.setPosition(m_copySource->findBlockByNumber(next).position(), QTextCursor::KeepAnchor);
+        else
+            source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        target.movePosition(QTextCursor::End);
+        target.insertFragment(QTextDocumentFragment(source));
+        m_copyBlock = next;
+    }
+    closeWaiting(); // the text shows from its first part on
+    if (m_copyBlock < blocks) {
+        m_copyTimer->start();
+        return;
+    }
+    delete m_copySource;
+    m_copySource = nullptr;
+    finishText();
+}
+
+void ViewReport::finishText()
+{
+    ui->textEdit->moveCursor(QTextCursor::Start);
+    closeWaiting();
+    showOverlay(15);
+}
+
+void ViewReport::stopText()
+{
+    ++m_textSerial;
+    m_timer->stop();
+    m_pendingText.clear();
+    m_parseText.clear();
+    m_parseQueued = false;
+    m_copyTimer->stop();
+    delete m_copySource;
+    m_copySource = nullptr;
+}
+
+// --- quick-recitation report -----------------------------------------------------------------
 
 void ViewReport::loadQuickQuestions(int cateId)
 {
-    m_cateId = cateId;
-    m_note->setText(QStringLiteral("本节试题与答案的报告正在建设中"));
+    stopText();
+    stopQuickLoad();
+    showWaiting(Cover::Window);
+    ui->textEdit->clear();
+    m_questionCount = 0;
+    m_lastType = -1;
+    showDefaultFont();
+    m_composeFamily = ui->fontComboBox->currentFont().family();
+    ui->label->setText(QStringLiteral("\t正在载入试题…"));
+    m_loading = true;
+    m_loadEnded = false;
+    m_loadResult = 0;
+
+    if (!m_worker) {
+        m_worker = new DataToUiThreadClass;
+        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &ViewReport::receiveSqliteClass);
+        connect(m_worker, &DataToUiThreadClass::sendQuickQuestion, this, &ViewReport::receiveQuickQuestion);
+        connect(m_worker, &QThread::finished, this, &ViewReport::startPendingLoad);
+    }
+    m_pendingCateId = cateId;
+    // A section still loading is given up; the new one starts once the worker is free, so
+    // nothing of the earlier section reaches this report.
+    if (m_worker->isRunning())
+        m_worker->abandon();
+    else
+        startPendingLoad();
+}
+
+void ViewReport::startPendingLoad()
+{
+    if (m_pendingCateId < 0 || !m_worker || m_worker->isRunning())
+        return;
+    const int cateId = m_pendingCateId;
+    m_pendingCateId = -1;
+    if (!m_worker->setMode(kQuickReportMode, cateId) || !m_worker->start()) {
+        m_pendingCateId = cateId; // the worker is busy after all; its end starts us
+        return;
+    }
+}
+
+void ViewReport::stopQuickLoad()
+{
+    if (!m_loading)
+        return;
+    m_loading = false;
+    m_pendingCateId = -1;
+    if (m_worker)
+        m_worker->abandon();
+    m_sliceTimer->stop();
+    qDeleteAll(m_groups);
+    m_groups.clear();
+    closeWaiting();
+}
+
+void ViewReport::receiveQuickQuestion(MainQuestion *pMainQuestion)
+{
+    if (!pMainQuestion)
+        return;
+    if (!m_loading) {
+        delete pMainQuestion;
+        return;
+    }
+    m_groups.enqueue(pMainQuestion);
+    if (!m_sliceTimer->isActive())
+        m_sliceTimer->start();
+}
+
+QTextCharFormat ViewReport::reportFormat() const
+{
+    QTextCharFormat format;
+    format.setFontFamily(ui->fontComboBox->currentFont().family());
+    format.setFontPointSize(ui->fontsizecomboBox->currentText().toDouble());
+    if (m_textColor.isValid())
+        format.setForeground(m_textColor);
+    return format;
+}
+
+void ViewReport::composeGroup(ReportComposer &composer, MainQuestion *group)
+{
+    const QuestionTypeInfo *type = group->typeInfo;
+    const int typeId = type ? type->queTypeId : group->queTypeId;
+    if (typeId != m_lastType) {
+        if (type)
+            composer.append(QStringLiteral("    ") + type->memo);
+        m_lastType = typeId;
+    }
+    composer.append(QStringLiteral("    ") + ReportComposer::escaped(group->publicQueText));
+    int number = 0;
+    for (const QuestionData *question : qAsConst(group->questions)) {
+        ++number;
+        composer.append(QStringLiteral("\t(%1) %2 \n").arg(QString::number(number), question->queText));
+        ++m_questionCount;
+        if (m_lastType != 12) {
+            for (const OptionData *option : question->options)
+                composer.append(QStringLiteral("\t\t%1\n")
+                                    .arg(ReportComposer::escaped(
+                                        QStringLiteral("%1. %2").arg(option->optName, option->optText))));
+        }
+        composer.append(QStringLiteral("\t\t正确答案:%1 \n").arg(ReportComposer::escaped(question->answer)));
+        if (!question->prompt.isEmpty())
+            composer.append(QStringLiteral("\t\t解析: %1 \n").arg(ReportComposer::escaped(question->prompt)));
+    }
+}
+
+void ViewReport::composeSlice()
+{
+    if (!m_loading)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    ReportComposer composer(ui->textEdit->document());
+    composer.setPictures(true);
+    composer.setCharFormat(reportFormat());
+    // One group per change of the document, so the time of its layout counts in the slice.
+    while (!m_groups.isEmpty() && clock.elapsed() < kSliceMs) {
+        MainQuestion *group = m_groups.dequeue();
+        composer.begin();
+        composeGroup(composer, group);
+        composer.end();
+        delete group;
+    }
+    // The report shows from its first group on while the rest loads.
+    closeWaiting();
+    ui->label->setText(QStringLiteral("\t正在载入试题…  已载入：%1题").arg(m_questionCount));
+    if (!m_groups.isEmpty())
+        m_sliceTimer->start();
+    else if (m_loadEnded)
+        finishQuickReport();
+}
+
+void ViewReport::receiveSqliteClass(int ret)
+{
+    if (!m_loading)
+        return;
+    m_loadEnded = true;
+    m_loadResult = ret;
+    if (m_groups.isEmpty() && !m_sliceTimer->isActive())
+        finishQuickReport();
+}
+
+void ViewReport::finishQuickReport()
+{
+    m_loading = false;
+    closeWaiting();
+    if (m_worker)
+        m_worker->wait(); // its final signal is the run's last act
+    if (m_loadResult < 0) {
+        qDebug() << (m_worker ? m_worker->lastErrorText() : SqliteClass::getSqliteClass()->lastErrorText());
+        ReportMessage::show(QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), m_skinColor);
+    }
+    showOverlay(0);
+    ui->label->setText(QStringLiteral("\t总题：%1题  ").arg(m_questionCount));
+    ui->textEdit->moveCursor(QTextCursor::Start);
+    // The report ends in 微软雅黑 12; a font or size chosen while it loaded is taken back.
+    if (ui->fontComboBox->currentFont().family() != m_composeFamily
+        || ui->fontsizecomboBox->currentIndex() != kDefaultSizeIndex) {
+        showDefaultFont();
+        applyFont(ui->fontComboBox->currentFont());
+    }
+}
+
+// --- exam report and learning record ---------------------------------------------------------
+
+void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
+{
+    m_questionCount = 0;
+    m_lastGroup = -1;
+    m_lastType = -1;
+    int right = 0;
+    int wrong = 0;
+    int unanswered = 0;
+
+    ReportComposer composer(ui->textEdit->document());
+    composer.setCharFormat(ui->textEdit->currentCharFormat());
+    composer.begin();
+    for (const ExamSectionData *section : qAsConst(sections)) {
+        if (!section)
+            continue;
+        int number = 0;
+        for (const MainQuestion *question : section->questions) {
+            const QuestionData *data = question ? question->questions.value(0) : nullptr;
+            if (!data)
+                continue;
+            ++number;
+            const QuestionTypeInfo *type = question->typeInfo;
+            const int typeId = type ? type->queTypeId : question->queTypeId;
+            if (typeId != m_lastType) {
+                if (type)
+                    composer.append(type->memo);
+                m_lastType = typeId;
+            }
+            if (question->cateListId != m_lastGroup) {
+                composer.append(QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText));
+                m_lastGroup = question->cateListId;
+            }
+            if (data->userStatus == 3)
+                ++right;
+            else if (data->userStatus == 2)
+                ++wrong;
+            else
+                ++unanswered;
+            composer.append(
+                QStringLiteral("\t(%1) %2").arg(QString::number(number), ReportComposer::escaped(data->queText)));
+            for (const OptionData *option : data->options)
+                composer.append(
+                    QStringLiteral("\t\t%1\n").arg(ReportComposer::escaped(option->optName + option->optText)));
+            // The answers as typed: plain text, so markup in them shows as written.
+            composer.appendPlain(QStringLiteral("\t\t正确答案：%1 您的答案：%2\n").arg(data->answer, data->userAnswer));
+        }
+    }
+    composer.end();
+
+    const int total = right + wrong + unanswered;
+    ui->label->setText(QStringLiteral("\t总题：%1题  正确：%2题  错误：<font color=\"#FF0000\">%3</font>题 "
+                                      "未做:<font color=\"#FF0000\">%4</font>题  ")
+                           .arg(total)
+                           .arg(right)
+                           .arg(wrong)
+                           .arg(unanswered));
+    ui->textEdit->moveCursor(QTextCursor::Start);
+
+    m_questionCount = total;
+    m_rightCount = right;
+    m_unansweredCount = unanswered;
+    if (saveReport(kind) != 0)
+        ReportMessage::show(QStringLiteral("本次考试的报告未能保存到学习记录中。"), m_skinColor);
+    close();
+}
+
+int ViewReport::saveReport(int kind)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqliteData record;
+    record.text[2] = QString::number(kind);
+    record.text[3] = db->reportTextToHtml(ui->textEdit->toHtml(), 0);
+    record.text[4] = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
+    const int result = db->InsertExamTable(&record);
+    if (result != 0)
+        qDebug() << db->lastErrorText();
+    return result;
+}
+
+// --- tools -------------------------------------------------------------------------------------
+
+void ViewReport::formatWholeText(const QTextCharFormat &format)
+{
+    QTextCursor cursor(ui->textEdit->document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(format);
+    ui->textEdit->moveCursor(QTextCursor::Start);
+}
+
+void ViewReport::alignWholeText(Qt::Alignment alignment)
+{
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    QTextCursor cursor(ui->textEdit->document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(format);
+    ui->textEdit->moveCursor(QTextCursor::Start);
+}
+
+void ViewReport::applyFont(const QFont &font)
+{
+    QTextCharFormat format;
+    format.setFontFamily(font.family());
+    format.setFontPointSize(ui->fontsizecomboBox->currentText().toDouble());
+    formatWholeText(format);
+}
+
+void ViewReport::showDefaultFont()
+{
+    const QSignalBlocker fontBlock(ui->fontComboBox);
+    const QSignalBlocker sizeBlock(ui->fontsizecomboBox);
+    ui->fontComboBox->setCurrentFont(QFont(kReportFont));
+    ui->fontsizecomboBox->setCurrentIndex(kDefaultSizeIndex);
+}
+
+void ViewReport::on_fontComboBox_currentFontChanged(QFont f)
+{
+    applyFont(f);
+}
+
+void ViewReport::receivecurrentIndexChanged(QString size)
+{
+    bool ok = false;
+    const double points = size.toDouble(&ok);
+    if (!ok || points <= 0)
+        return;
+    QTextCharFormat format;
+    format.setFontPointSize(points);
+    formatWholeText(format);
+}
+
+void ViewReport::on_textbold_clicked(bool checked)
+{
+    QTextCharFormat format;
+    format.setFontWeight(checked ? QFont::Bold : QFont::Normal);
+    formatWholeText(format);
+}
+
+void ViewReport::on_textitalic_clicked(bool checked)
+{
+    QTextCharFormat format;
+    format.setFontItalic(checked);
+    formatWholeText(format);
+}
+
+void ViewReport::on_textUnderline_clicked(bool checked)
+{
+    QTextCharFormat format;
+    format.setFontUnderline(checked);
+    formatWholeText(format);
+}
+
+void ViewReport::on_toolButton_LeftAlignment_clicked()
+{
+    alignWholeText(Qt::AlignLeft | Qt::AlignAbsolute);
+}
+
+void ViewReport::on_toolButton_RightAlignment_clicked()
+{
+    alignWholeText(Qt::AlignRight | Qt::AlignAbsolute);
+}
+
+void ViewReport::on_toolButton_CenterAlignment_clicked()
+{
+    alignWholeText(Qt::AlignHCenter);
+}
+
+void ViewReport::setSwatch(QWidget *button, const QColor &colour)
+{
+    QPixmap swatch(16, 16);
+    swatch.fill(colour);
+    if (auto *push = qobject_cast<QAbstractButton *>(button))
+        push->setIcon(QIcon(swatch));
+}
+
+void ViewReport::setTextAreaBackground(const QColor &colour)
+{
+    ui->textEdit->setStyleSheet(QStringLiteral("background-color:rgb(%1,%2,%3,%4);")
+                                    .arg(colour.red())
+                                    .arg(colour.green())
+                                    .arg(colour.blue())
+                                    .arg(colour.alpha()));
+}
+
+void ViewReport::on_textcolor_clicked()
+{
+    const QColor chosen = QColorDialog::getColor(m_textColor.isValid() ? m_textColor : QColor(Qt::black), nullptr,
+                                                 QString(), QColorDialog::ColorDialogOptions());
+    if (!chosen.isValid())
+        return;
+    m_textColor = chosen;
+    QTextCharFormat format;
+    format.setForeground(chosen);
+    formatWholeText(format);
+    setSwatch(ui->textcolor, chosen);
+    PublicData::getPublicData()->setConfigValue(ConfigKeys::ViewReportFontColor, settingFromColour(chosen));
+}
+
+void ViewReport::on_pushButton_background_clicked()
+{
+    const QColor chosen =
+        QColorDialog::getColor(m_backgroundColor.isValid() ? m_backgroundColor : QColor(Qt::white), nullptr,
+                               QString(), QColorDialog::ColorDialogOptions());
+    if (!chosen.isValid())
+        return;
+    m_backgroundColor = chosen;
+    setTextAreaBackground(chosen);
+    setSwatch(ui->pushButton_background, chosen);
+    PublicData::getPublicData()->setConfigValue(ConfigKeys::ViewReportBkColor, settingFromColour(chosen));
+}
+
+void ViewReport::on_pushButton_reductionDefault_clicked()
+{
+    m_textColor = QColor(0, 0, 0, 255);
+    m_backgroundColor = QColor(255, 255, 255, 255);
+    setSwatch(ui->textcolor, m_textColor);
+    setSwatch(ui->pushButton_background, m_backgroundColor);
+    PublicData *data = PublicData::getPublicData();
+    data->setConfigValue(ConfigKeys::ViewReportFontColor, ConfigDefaults::ReportFontColor);
+    data->setConfigValue(ConfigKeys::ViewReportBkColor, ConfigDefaults::ReportBkColor);
+    setTextAreaBackground(m_backgroundColor);
+    showDefaultFont();
+    formatWholeText(reportFormat()); // black, 微软雅黑 and 12 in one pass over the text
+}
+
+void ViewReport::receivecurrentCheckShowType(int)
+{
+}
+
+// --- print preview and HTML view (their buttons stay hidden) --------------------------------
+
+void ViewReport::on_pushButton_print_clicked()
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintPreviewDialog preview(&printer, this,
+                                Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &ViewReport::printOrder);
+    preview.exec();
+}
+
+void ViewReport::printOrder(QPrinter *printer)
+{
+    ui->textEdit->print(printer);
+}
+
+void ViewReport::on_pushButton_toHtml_clicked()
+{
+    auto *dialog = new ToHtmlDialog(nullptr);
+    dialog->setText(ui->textEdit->toHtml());
+    dialog->show();
+}
+
+// --- window ----------------------------------------------------------------------------------
+
+void ViewReport::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void ViewReport::on_pushButton_max_clicked()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void ViewReport::on_pushButton_min_clicked()
+{
+    showMinimized();
+}
+
+bool ViewReport::inTitleArea(const QPoint &pos) const
+{
+    return QRect(0, 0, ui->widget_title->width(), ui->widget_title->height()).contains(pos);
+}
+
+void ViewReport::mousePressEvent(QMouseEvent *event)
+{
+    // Only the window of its own moves; the pane inside a page stays where its page put it.
+    if (isWindow() && event->button() == Qt::LeftButton && inTitleArea(event->pos()))
+        m_move->press(event);
+    QWidget::mousePressEvent(event);
+}
+
+void ViewReport::mouseMoveEvent(QMouseEvent *event)
+{
+    m_move->move(event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void ViewReport::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_move->release(event);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ViewReport::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (isWindow() && event->button() == Qt::LeftButton && inTitleArea(event->pos())) {
+        on_pushButton_max_clicked();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void ViewReport::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (qAbs(delta.x()) > qAbs(delta.y()))
+        return; // a sideways turn scrolls nothing
+    QScrollBar *bar = ui->textEdit->verticalScrollBar();
+    bar->setValue(bar->value() - delta.y());
+}
+
+void ViewReport::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRect(rect());
+    painter.fillPath(path, QBrush(Qt::white));
+    painter.setPen(QPen(QColor(0, 0, 0, 50), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
+}
+
+void ViewReport::resizeEvent(QResizeEvent *event)
+{
+    placeWaiting();
+    placeOverlay();
+    QWidget::resizeEvent(event);
+}
+
+// --- busy cover and overlay --------------------------------------------------------------------
+
+void ViewReport::showWaiting(Cover cover)
+{
+    if (!m_waiting)
+        m_waiting = new WaitingForm(this);
+    m_waitingCover = cover;
+    placeWaiting();
+    m_waiting->show();
+    m_waiting->raise();
+}
+
+void ViewReport::placeWaiting()
+{
+    if (!m_waiting)
+        return;
+    if (m_waitingCover == Cover::Window)
+        m_waiting->setGeometry(0, 0, width(), height());
+    else
+        m_waiting->setGeometry(ui->textEdit->geometry());
+}
+
+void ViewReport::closeWaiting()
+{
+    if (m_waiting)
+        m_waiting->hide();
+}
+
+void ViewReport::showOverlay(int bottomMargin)
+{
+    m_overlayBottom = bottomMargin;
+    if (!m_overlay)
+        m_overlay = new ViewReport2(this);
+    placeOverlay();
+    m_overlay->show();
+    m_overlay->raise();
+}
+
+void ViewReport::placeOverlay()
+{
+    if (!m_overlay)
+        return;
+    const QRect area = ui->textEdit->geometry();
+    m_overlay->setGeometry(area.x(), area.y(), qMax(0, area.width() - 15), qMax(0, area.height() - m_overlayBottom));
 }

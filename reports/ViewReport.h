@@ -1,29 +1,173 @@
 #pragma once
-// Stand-in of the report window until the reports are built: a window with the title and the
-// section it was asked to list. It keeps the interface quick recitation uses.
+// The report window (题目详情): one report as rich text in a read-only text area, under a title
+// row and a tool row for the report's font, size, weight, colours and alignment.
+//
+// It serves as a frameless window of its own (the quick-recitation report of a section, the
+// key-point texts, the report of a submitted exam, which is saved and never shown) and as a
+// pane inside another page with its title row hidden (exam guide, learning reports).
+//
+// Contents come from a text handed over (setReportText), from the groups of a section loaded by
+// the window's own worker (loadQuickQuestions; the report grows group by group while the rest
+// loads), or from the sections of a submitted exam (setExamReport), which is saved at once as a
+// learning record: one row of ConfigTable with the report's HTML and its counts.
+//
+// Text and background colour are shared by every report window through Config.ini
+// ("QuestionCell/ViewReportFontColor", "QuestionCell/ViewReportBkColor", "r,g,b,a").
 
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QQueue>
 #include <QString>
+#include <QTextCharFormat>
 #include <QWidget>
 
-class QLabel;
+class DataToUiThreadClass;
+class ExamSectionData;
+class MainQuestion;
+class QFont;
+class QPrinter;
+class QTextDocument;
+class QThread;
+class QTimer;
+class ReportComposer;
+class ViewReport2;
+class WaitingForm;
+class WindowMove;
+
+namespace Ui {
+class ViewReport;
+}
 
 class ViewReport : public QWidget
 {
     Q_OBJECT
 public:
     explicit ViewReport(QWidget *parent = nullptr);
+    ~ViewReport() override;
 
     void setTitle(QString title);
+    // Colours the window from the skin colour ("r,g,b,a") and the report colours of Config.ini.
     void setSkinColor(QString colour);
-    // Lists the questions of a section with their answers (returns at once).
+    // Only the style of the font and size boxes.
+    void setComboBoxStyle(QString colour);
+    // Hides the title row and the summary; the tool row stays (for the pane inside a page).
+    void hideTitleBar();
+    // Shows a text (rich or plain) 50 ms later; a later call within that time replaces it; ""
+    // empties the view.
+    void setReportText(QString text);
+    // The quick-recitation report of a section: every group with its questions, options,
+    // answers and analyses, loaded in the background. A new call replaces a load in progress.
     void loadQuickQuestions(int cateId);
+    // Composes the report of a submitted exam (each section's questions, with the state and
+    // answer the exam window kept), saves it with module code `kind` and closes the window.
+    // A save that fails is told to the user.
+    void setExamReport(QList<ExamSectionData *> sections, int kind);
+    // Saves the present content as a learning record; 0 saved, -1 failed.
+    int saveReport(int kind);
 
-    QString title() const;
-    int loadedCateId() const { return m_cateId; }
+public slots:
+    void receivecurrentCheckShowType(int index);
+    void printOrder(QPrinter *printer);
+    void receivecurrentIndexChanged(QString size);
+    void receiveSqliteClass(int ret);
+    void receiveQuickQuestion(MainQuestion *pMainQuestion);
+
+private slots:
+    void on_pushButton_print_clicked();
+    void on_pushButton_exit_clicked();
+    void on_pushButton_max_clicked();
+    void on_pushButton_min_clicked();
+    void on_textbold_clicked(bool checked);
+    void on_toolButton_CenterAlignment_clicked();
+    void on_toolButton_RightAlignment_clicked();
+    void on_toolButton_LeftAlignment_clicked();
+    void on_textcolor_clicked();
+    void on_textUnderline_clicked(bool checked);
+    void on_textitalic_clicked(bool checked);
+    void on_fontComboBox_currentFontChanged(QFont f);
+    void on_pushButton_background_clicked();
+    void on_pushButton_toHtml_clicked();
+    void receiveTimer();
+    void on_pushButton_reductionDefault_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QLabel *m_title = nullptr;
-    QLabel *m_note = nullptr;
-    QString m_colour;
-    int m_cateId = 0;
+    enum class Cover { Window, TextArea };
+    void showWaiting(Cover cover);
+    void closeWaiting();
+    void placeWaiting();
+    void showOverlay(int bottomMargin);
+    void placeOverlay();
+    // Merges the format into the whole text (or the alignment into every paragraph), then
+    // moves the cursor to the start.
+    void formatWholeText(const QTextCharFormat &format);
+    void alignWholeText(Qt::Alignment alignment);
+    void applyFont(const QFont &font);
+    void showDefaultFont();
+    void setSwatch(QWidget *button, const QColor &colour);
+    void setTextAreaBackground(const QColor &colour);
+    void composeGroup(ReportComposer &composer, MainQuestion *group);
+    void composeSlice();
+    void finishQuickReport();
+    void startPendingLoad();
+    void stopQuickLoad();
+    bool inTitleArea(const QPoint &pos) const;
+    QTextCharFormat reportFormat() const;
+    // A handed-over text: small ones are shown at once; a long one is read into a document of
+    // its own on a helper thread and then copied into the text area a slice at a time.
+    void showTextNow(const QString &html);
+    void startParse();
+    void receiveParsed(int serial);
+    void copySlice();
+    void finishText();
+    void stopText();
+
+    Ui::ViewReport *ui;
+    WindowMove *m_move = nullptr;
+    QString m_skinColor;
+    QColor m_textColor;
+    QColor m_backgroundColor;
+    DataToUiThreadClass *m_worker = nullptr;
+    int m_questionCount = 0;
+    int m_rightCount = 0;
+    int m_unansweredCount = 0;
+    int m_lastType = -1;
+    WaitingForm *m_waiting = nullptr;
+    Cover m_waitingCover = Cover::Window;
+    ViewReport2 *m_overlay = nullptr;
+    int m_overlayBottom = 15;
+    int m_lastGroup = -1;
+    QTimer *m_timer = nullptr;
+    QString m_pendingText;
+
+    // The quick report in progress: groups received but not yet written, the slice timer, the
+    // load's final result once it has come, and a section waiting for the worker to be free.
+    QQueue<MainQuestion *> m_groups;
+    QTimer *m_sliceTimer = nullptr;
+    bool m_loading = false;
+    bool m_loadEnded = false;
+    int m_loadResult = 0;
+    int m_pendingCateId = -1;
+    QString m_composeFamily;
+
+    // A long text on its way: the helper thread reading it, the text waiting for that thread,
+    // the document it produced, the next of its paragraphs to copy; the serial number tells a
+    // text still wanted from one replaced in the meantime.
+    QThread *m_parser = nullptr;
+    QTextDocument *m_parsedDocument = nullptr;
+    QString m_parseText;
+    bool m_parseQueued = false;
+    QTextDocument *m_copySource = nullptr;
+    int m_copyBlock = 0;
+    QTimer *m_copyTimer = nullptr;
+    int m_textSerial = 0;
 };

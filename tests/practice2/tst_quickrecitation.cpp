@@ -4,10 +4,12 @@
 
 #include <QtTest>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <memory>
 
 #include "practice/ButtonCellDelegate.h"
@@ -47,6 +49,16 @@ void doubleClick(QWidget *viewport, const QPoint &pos)
 {
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, pos);
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+QString reportTitle(ViewReport *report)
+{
+    return report->findChild<QLabel *>(QStringLiteral("label_title"))->text();
+}
+
+QString reportText(ViewReport *report)
+{
+    return report->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
 }
 
 QPoint buttonCentre(QuickBackQuestions *page, int row)
@@ -155,14 +167,15 @@ private slots:
         QVERIFY(page->report());
         QPointer<ViewReport> report = page->report();
         QVERIFY(report->isVisible());
-        QCOMPARE(report->title(), QStringLiteral("第一节"));
-        QCOMPARE(report->loadedCateId(), 3);
+        QCOMPARE(reportTitle(report), QStringLiteral("第一节"));
+        QTRY_VERIFY(reportText(report).contains(QStringLiteral("脾的生理功能是"))); // a question of section 3
 
         const QRect second = table(page)->visualRect(page->sectionModel()->index(1, 0));
         doubleClick(viewport, QPoint(second.left() + 40, second.center().y()));
         QCOMPARE(page->report(), report.data());
-        QCOMPARE(report->title(), QStringLiteral("第二节"));
-        QCOMPARE(report->loadedCateId(), 4);
+        QCOMPARE(reportTitle(report), QStringLiteral("第二节"));
+        QTRY_VERIFY(reportText(report).contains(QStringLiteral("配伍一"))); // section 4
+        QVERIFY(!reportText(report).contains(QStringLiteral("脾的生理功能是")));
         QCOMPARE(ShellTestTools::topLevels<ViewReport>().size(), 1);
 
         // Over the button the pointer is a hand, elsewhere the view's own.
@@ -190,7 +203,7 @@ private slots:
         QVERIFY(!table(page)->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
                  || !table(page)->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)->isVisible());
         QVERIFY(page->report());
-        QCOMPARE(page->report()->title(), QStringLiteral("第一节"));
+        QCOMPARE(reportTitle(page->report()), QStringLiteral("第一节"));
     }
 
     // A failed read leaves the table empty and is logged.

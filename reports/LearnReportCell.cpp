@@ -1,0 +1,48 @@
+#include "reports/LearnReportCell.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpacerItem>
+
+#include "core/Records.h"
+
+LearnReportCell::LearnReportCell(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LearnReportCell"));
+    resize(321, 28);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QWidget{\n\tbackground-color:transparent;\n}"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setSpacing(6);
+    layout->setContentsMargins(11, 0, 9, 0);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("label_text"));
+    m_label->setStyleSheet(QStringLiteral("color:rgb(100,100,100);\nfont: 75 11pt \"微软雅黑\";"));
+    m_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_label);
+    layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("pushButton"));
+    m_button->setFixedSize(11, 12);
+    m_button->setToolTip(QStringLiteral("删除"));
+    m_button->setStyleSheet(QStringLiteral("border-image: url(:/MenuIcon/images/MenuIcon/delete.png);"));
+    layout->addWidget(m_button);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void LearnReportCell::setData(SqliteData *record)
+{
+    if (!record)
+        return;
+    m_dateText = QLocale().toString(record->time, QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
+    m_label->setText(m_dateText);
+    m_key = record->text[0];
+}
+
+void LearnReportCell::on_pushButton_clicked()
+{
+    emit sendCellState(1, m_key, m_row);
+}

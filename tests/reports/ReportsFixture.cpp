@@ -1,0 +1,155 @@
+#include "ReportsFixture.h"
+
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTextEdit>
+
+#include "DataFixture.h"
+#include "Practice2Fixture.h"
+#include "TestSupport.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "reports/ViewReport.h"
+#include "reports/ViewReport2.h"
+#include "widgets/WaitingForm.h"
+
+namespace ReportsFixture {
+
+bool TestBank::setUp()
+{
+    Practice2Fixture::initTest();
+    return m_dir.isValid() && DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template")));
+}
+
+bool TestBank::openFresh()
+{
+    m_program.reset(new ShellFixtures::ProgramFolder);
+    if (!m_program->writeConfig({}))
+        return false;
+    Practice2Fixture::setBankState();
+    return DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
+                                 m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy)))
+           == 2;
+}
+
+void TestBank::close()
+{
+    Practice2Fixture::runDeferredDeletes();
+    m_program.reset();
+}
+
+QTextEdit *textEdit(ViewReport *report)
+{
+    return report->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+}
+
+QLabel *summary(ViewReport *report)
+{
+    return report->findChild<QLabel *>(QStringLiteral("label"));
+}
+
+QFontComboBox *fontBox(ViewReport *report)
+{
+    return report->findChild<QFontComboBox *>(QStringLiteral("fontComboBox"));
+}
+
+QComboBox *sizeBox(ViewReport *report)
+{
+    return report->findChild<QComboBox *>(QStringLiteral("fontsizecomboBox"));
+}
+
+ViewReport2 *overlay(ViewReport *report)
+{
+    return report->findChild<ViewReport2 *>();
+}
+
+WaitingForm *waiting(ViewReport *report)
+{
+    return report->findChild<WaitingForm *>();
+}
+
+QString text(ViewReport *report)
+{
+    return textEdit(report)->toPlainText();
+}
+
+QString reportFamily()
+{
+    return QFontInfo(QFont(QStringLiteral("微软雅黑"))).family();
+}
+
+QString shownFamily(QFontComboBox *box)
+{
+    return QFontInfo(box->currentFont()).family();
+}
+
+bool isReportFamily(const QString &family)
+{
+    return QFontInfo(QFont(family)).family() == reportFamily();
+}
+
+bool waitQuickReport(ViewReport *report)
+{
+    return QTest::qWaitFor([report] { return summary(report)->text().startsWith(QStringLiteral("\t总题：")); }, 10000);
+}
+
+MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,
+                           const QString &answer, const QString &userAnswer, int status, const QString &optionPrefix)
+{
+    auto *question = new MainQuestion;
+    question->cateListId = cateListId;
+    question->queTypeId = typeId;
+    question->publicQueText = stem;
+    SqliteClass::getSqliteClass()->getQuestionType(question->typeInfo, typeId);
+    auto *data = new QuestionData;
+    data->cateListId = cateListId;
+    data->queText = text;
+    data->answer = answer;
+    data->userAnswer = userAnswer;
+    data->userStatus = status;
+    data->publicQueText = stem;
+    for (const auto &option : TestSupport::letterOptions(4, optionPrefix)) {
+        auto *o = new OptionData;
+        o->optName = option.first;
+        o->optText = option.second;
+        data->options << o;
+    }
+    question->questions << data;
+    return question;
+}
+
+QList<QStringList> learningRecords()
+{
+    QList<QStringList> rows;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqlLock lock(db);
+    QSqlQuery q(db->database());
+    if (!db->runQuery(q, QStringLiteral("select Key,V1,V2,V3,V4,V5 from ConfigTable where V5 != '' "
+                                        "order by cast(V5 as integer)")))
+        return rows;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < 6; ++i)
+            row << q.value(i).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+bool addRecord(const QString &key, const QString &date, int code, const QString &html, const QString &counts,
+               const QString &serial)
+{
+    return DataFixture::exec(QStringLiteral("insert into ConfigTable (Key,V1,V2,V3,V4,V5) values(?,?,?,?,?,?)"),
+                             {key, date, QString::number(code), html, counts, serial});
+}
+
+int occurrences(const QString &text, const QString &part)
+{
+    return text.count(part);
+}
+
+} // namespace ReportsFixture

@@ -1,0 +1,76 @@
+#pragma once
+// What the report tests share: the parts of a report window, a quick report waited for, exam
+// questions made by hand, and the learning records of the open bank.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "ShellFixtures.h"
+
+class MainQuestion;
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QTextEdit;
+class ViewReport;
+class ViewReport2;
+class WaitingForm;
+
+namespace ReportsFixture {
+
+// The fixture bank of the data-layer tests for a report test: its template built once per
+// program; per test a program folder (the current directory) with an empty Config.ini, the
+// shared state of a bank and a fresh copy of the bank opened.
+class TestBank
+{
+public:
+    // Widget-test set-up and the template; false when it could not be built.
+    bool setUp();
+    // A new program folder and bank copy; false when the copy did not open.
+    bool openFresh();
+    // Drops the program folder (after the test's widgets are gone).
+    void close();
+    ShellFixtures::ProgramFolder *program() const { return m_program.get(); }
+
+private:
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<ShellFixtures::ProgramFolder> m_program;
+};
+
+QTextEdit *textEdit(ViewReport *report);
+QLabel *summary(ViewReport *report);
+QFontComboBox *fontBox(ViewReport *report);
+QComboBox *sizeBox(ViewReport *report);
+ViewReport2 *overlay(ViewReport *report);
+WaitingForm *waiting(ViewReport *report);
+QString text(ViewReport *report);
+
+// The family that stands for 微软雅黑 on this system; the family a font box or a text family
+// stands for.
+QString reportFamily();
+QString shownFamily(QFontComboBox *box);
+bool isReportFamily(const QString &family);
+
+// Waits until the quick report has ended (its summary gives the total); false after 10 s.
+bool waitQuickReport(ViewReport *report);
+
+// One exam question as the exam window keeps it: one record with one question, its options
+// "A".."D" named "<prefix>A".., the type record of the open bank.
+MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,
+                           const QString &answer, const QString &userAnswer, int status,
+                           const QString &optionPrefix = QStringLiteral("项"));
+
+// Rows of ConfigTable: Key, V1, V2, V3, V4, V5 of each, ordered by V5 as a number.
+QList<QStringList> learningRecords();
+// Adds a learning record directly.
+bool addRecord(const QString &key, const QString &date, int code, const QString &html, const QString &counts,
+               const QString &serial = QStringLiteral("1"));
+
+// Number of times part occurs in text.
+int occurrences(const QString &text, const QString &part);
+
+} // namespace ReportsFixture

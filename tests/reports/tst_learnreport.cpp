@@ -1,0 +1,364 @@
+// The learning-report history: the buttons and history of each module code, the records of a
+// code newest first (serial 0 or empty never listed), a click showing the record with its score
+// line, deletion after confirmation with the rows renumbered, a failed deletion keeping its row
+// and told, the return signal, and a picture of the page.
+
+#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <memory>
+
+#include "DataFixture.h"
+#include "Practice2Fixture.h"
+#include "ReportsFixture.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "reports/LearnReportCell.h"
+#include "reports/LearnReportWidget.h"
+#include "reports/ViewReport.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/MyMessageBox.h"
+
+using namespace ReportsFixture;
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const QString kSkin = QStringLiteral("95,182,2,255");
+
+QTableWidget *table(LearnReportWidget *page)
+{
+    return page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+}
+
+LearnReportCell *cell(LearnReportWidget *page, int row)
+{
+    return qobject_cast<LearnReportCell *>(table(page)->cellWidget(row, 0));
+}
+
+QStringList rowDates(LearnReportWidget *page)
+{
+    QStringList dates;
+    for (int i = 0; i < table(page)->rowCount(); ++i)
+        dates << (cell(page, i) ? cell(page, i)->dateText().left(19) : QStringLiteral("-"));
+    return dates;
+}
+
+ViewReport *viewer(LearnReportWidget *page)
+{
+    return page->findChild<ViewReport *>(QStringLiteral("widget_view"));
+}
+
+QString label(LearnReportWidget *page, const char *name)
+{
+    return page->findChild<QLabel *>(QString::fromLatin1(name))->text();
+}
+
+QPushButton *button(LearnReportWidget *page, const char *name)
+{
+    return page->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+QStringList visibleButtons(LearnReportWidget *page)
+{
+    QStringList names;
+    for (const char *name : {"pushButton_talk", "pushButton_noni", "pushButton_YaTi", "pushButton_MiJuan", "pushButton_videoreport"}) {
+        if (button(page, name)->isVisible())
+            names << QString::fromLatin1(name);
+    }
+    return names;
+}
+
+bool selected(QPushButton *b)
+{
+    return b->styleSheet().contains(QStringLiteral("background-color: rgb(95,182,2,255)"));
+}
+
+ChoiceDialog *choice()
+{
+    const QList<ChoiceDialog *> dialogs = ShellTestTools::topLevels<ChoiceDialog>();
+    return dialogs.isEmpty() ? nullptr : dialogs.first();
+}
+} // namespace
+
+class tst_LearnReport : public QObject
+{
+    Q_OBJECT
+
+    TestBank m_bank;
+    std::unique_ptr<LearnReportWidget> m_page;
+
+    LearnReportWidget *shownPage()
+    {
+        m_page.reset(new LearnReportWidget);
+        m_page->resize(910, 466);
+        m_page->setSkinColor(kSkin);
+        m_page->show();
+        return m_page.get();
+    }
+
+    // Records of several codes and dates; serial "0" and empty ones are not listed.
+    static bool addRecords()
+    {
+        return addRecord(QStringLiteral("20240301080000000"), QStringLiteral("2024-03-01 08:00:00"), 0,
+                         QStringLiteral("<p>三月的报告</p>"), QStringLiteral("20/15/3"), QStringLiteral("2"))
+               && addRecord(QStringLiteral("20240515093000000"), QStringLiteral("2024-05-15 09:30:00"), 0,
+                            QStringLiteral("<p>五月的报告 <b>粗</b></p>"), QStringLiteral("10/10/0"), QStringLiteral("3"))
+               && addRecord(QStringLiteral("20240110120000000"), QStringLiteral("2024-01-10 12:00:00"), 0,
+                            QStringLiteral("<p>一月的报告</p>"), QStringLiteral("5/2"), QStringLiteral("4"))
+               && addRecord(QStringLiteral("20240601100000000"), QStringLiteral("2024-06-01 10:00:00"), 0,
+                            QStringLiteral("<p>无效计数</p>"), QStringLiteral("5"), QStringLiteral("5"))
+               && addRecord(QStringLiteral("20240701100000000"), QStringLiteral("2024-07-01 10:00:00"), 0,
+                            QStringLiteral("<p>序号为零</p>"), QStringLiteral("1/1/0"), QStringLiteral("0"))
+               && addRecord(QStringLiteral("20240702100000000"), QStringLiteral("2024-07-02 10:00:00"), 0,
+                            QStringLiteral("<p>序号为空</p>"), QStringLiteral("1/1/0"), QString())
+               && addRecord(QStringLiteral("20240401100000000"), QStringLiteral("2024-04-01 10:00:00"), 1,
+                            QStringLiteral("<p>考场报告</p>"), QStringLiteral("50/40/5"), QStringLiteral("6"))
+               && addRecord(QStringLiteral("20240402100000000"), QStringLiteral("2024-04-02 10:00:00"), 6,
+                            QStringLiteral("<p>圈题报告</p>"), QStringLiteral("8/4/4"), QStringLiteral("7"))
+               && addRecord(QStringLiteral("20240403100000000"), QStringLiteral("2024-04-03 10:00:00"), 5,
+                            QStringLiteral("<p>考点报告</p>"), QStringLiteral("8/4/4"), QStringLiteral("8"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_bank.setUp());
+    }
+
+    void init()
+    {
+        QVERIFY(m_bank.openFresh());
+        QVERIFY(DataFixture::exec(QStringLiteral("delete from ConfigTable")));
+        QVERIFY(addRecords());
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        for (MyMessageBox *box : ShellTestTools::topLevels<MyMessageBox>(false))
+            delete box;
+        m_bank.close();
+    }
+
+    void setType_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("selectedButton");
+        QTest::addColumn<QString>("returnText");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("current");
+        QTest::newRow("0") << 0 << QStringList{"pushButton_talk", "pushButton_noni"} << "pushButton_talk" << "" << 4 << 0;
+        QTest::newRow("1 as 0") << 1 << QStringList{"pushButton_talk", "pushButton_noni"} << "pushButton_talk" << "" << 4 << 0;
+        QTest::newRow("2") << 2 << QStringList{"pushButton_YaTi"} << "pushButton_YaTi" << "返回押题首页" << 0 << 2;
+        QTest::newRow("3") << 3 << QStringList{"pushButton_MiJuan"} << "pushButton_MiJuan" << "返回密卷首页" << 0 << 3;
+        QTest::newRow("4") << 4 << QStringList{"pushButton_videoreport"} << "pushButton_videoreport" << "返回视频首页" << 0 << 4;
+        QTest::newRow("6") << 6 << QStringList{"pushButton_YaTi"} << "pushButton_YaTi" << "返回圈题首页" << 1 << 6;
+        QTest::newRow("5 changes nothing")
+            << 5 << QStringList{"pushButton_talk", "pushButton_noni", "pushButton_YaTi", "pushButton_MiJuan", "pushButton_videoreport"}
+            << "" << "" << 0 << 0;
+    }
+
+    // The buttons, the selected one, the return text and the history of each code; the return
+    // button sends the listed code.
+    void setType()
+    {
+        QFETCH(int, code);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, selectedButton);
+        QFETCH(QString, returnText);
+        QFETCH(int, listed);
+        QFETCH(int, current);
+        LearnReportWidget *page = shownPage();
+        QSignalSpy returns(page, &LearnReportWidget::sendReturn);
+        page->setType(code);
+        QCOMPARE(page->type(), code);
+        QCOMPARE(visibleButtons(page), buttons);
+        if (!selectedButton.isEmpty())
+            QVERIFY(selected(button(page, selectedButton.toLatin1().constData())));
+        QCOMPARE(table(page)->rowCount(), listed);
+        QCOMPARE(page->currentCode(), current);
+        if (!returnText.isEmpty()) {
+            QPushButton *back = button(page, selectedButton.toLatin1().constData());
+            QCOMPARE(back->text(), returnText);
+            back->click();
+            QCOMPARE(returns.size(), 1);
+            QCOMPARE(returns.first().first().toInt(), code);
+        }
+    }
+
+    // Code 0 newest first; the exam-room tab lists code 1; serials 0 and empty never appear.
+    void historyNewestFirst()
+    {
+        LearnReportWidget *page = shownPage();
+        page->setType(0);
+        QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-03-01 08:00:00",
+                                              "2024-01-10 12:00:00"}));
+        QCOMPARE(cell(page, 0)->key(), QStringLiteral("20240601100000000"));
+        QCOMPARE(cell(page, 1)->dateText(), QLocale().toString(QDateTime(QDate(2024, 5, 15), QTime(9, 30)),
+                                                               QStringLiteral("yyyy-MM-dd hh:mm:ss ddd")));
+        QVERIFY(cell(page, 1)->dateText().endsWith(QStringLiteral("周三")));
+        QCOMPARE(table(page)->rowHeight(0), 28);
+        button(page, "pushButton_noni")->click();
+        QVERIFY(selected(button(page, "pushButton_noni")));
+        QVERIFY(!selected(button(page, "pushButton_talk")));
+        QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
+        QCOMPARE(page->currentCode(), 1);
+    }
+
+    // A click shows the record: its date as title, the score line with wrong and not done in
+    // red, the report in the viewer. A count without "/" is not shown; one with two parts
+    // shows what it has.
+    void showRecord()
+    {
+        LearnReportWidget *page = shownPage();
+        page->setType(0);
+        QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table(page)->visualRect(table(page)->model()->index(2, 0)).center());
+        QCOMPARE(table(page)->currentRow(), 2);
+        QTRY_COMPARE(text(viewer(page)), QStringLiteral("三月的报告"));
+        QCOMPARE(label(page, "label_question"),
+                 QStringLiteral("总题：20  正确：15  错误：<font color=\"#FF0000\">2</font> 未做:<font color=\"#FF0000\">3</font>"));
+        QVERIFY(label(page, "label_title").contains(QStringLiteral("font-size:14pt; font-weight:600;\">2024-03-01 08:00:00")));
+
+        ShellTestTools::LogCatcher log;
+        page->receiveCellState(0, QString(), 0); // "5": no "/"
+        QVERIFY(log.contains(QStringLiteral("temp1: \"5\"")));
+        QTest::qWait(80);
+        QCOMPARE(text(viewer(page)), QStringLiteral("三月的报告"));
+
+        page->receiveCellState(0, QString(), 3); // "5/2"
+        QTRY_COMPARE(text(viewer(page)), QStringLiteral("一月的报告"));
+        QCOMPARE(label(page, "label_question"),
+                 QStringLiteral("总题：5  正确：2  错误：<font color=\"#FF0000\">3</font> 未做:<font color=\"#FF0000\"></font>"));
+        page->receiveCellState(0, QString(), 17); // no such row
+        page->receiveCellState(7, QString(), 0);  // no such state
+
+        // The computer-based-exam tab empties the viewer.
+        button(page, "pushButton_talk")->click();
+        QTRY_VERIFY(text(viewer(page)).isEmpty());
+    }
+
+    // The delete button asks first; cancel keeps everything; OK deletes the record, removes its
+    // row and renumbers the rows below; deleting the shown record empties the viewer, deleting
+    // another leaves it.
+    void deleteWithConfirmation()
+    {
+        LearnReportWidget *page = shownPage();
+        page->setType(0);
+        QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table(page)->visualRect(table(page)->model()->index(1, 0)).center());
+        QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
+
+        QTest::mouseClick(cell(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QVERIFY(choice());
+        QCOMPARE(choice()->findChild<QLabel *>(QStringLiteral("label_message"))->text(), QStringLiteral("您确定要删除该学习记录吗？"));
+        choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save_2"))->click(); // cancel
+        QCOMPARE(table(page)->rowCount(), 4);
+        QCOMPARE(learningRecords().size(), 8);
+
+        QTest::mouseClick(cell(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click(); // OK
+        QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-01-10 12:00:00"}));
+        QCOMPARE(cell(page, 2)->row(), 2);
+        QCOMPARE(learningRecords().size(), 7);
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where Key='20240301080000000'")).toInt(), 0);
+        QTest::qWait(80);
+        QVERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告"))); // another record: the viewer keeps it
+
+        // The rows below report their new numbers.
+        QSignalSpy states(cell(page, 2), &LearnReportCell::sendCellState);
+        QTest::mouseClick(cell(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QCOMPARE(states.first().at(2).toInt(), 2);
+        choice()->close();
+
+        // The shown record.
+        QTest::mouseClick(cell(page, 1)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QTRY_VERIFY(text(viewer(page)).isEmpty());
+        QCOMPARE(label(page, "label_question"), QString());
+        QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-01-10 12:00:00"}));
+        QCOMPARE(ShellTestTools::topLevels<ChoiceDialog>(false).size(), 1); // one dialog, reused
+    }
+
+    // A delete that fails keeps the row and the record and tells the user.
+    void failedDeleteKeepsRow()
+    {
+        LearnReportWidget *page = shownPage();
+        page->setType(0);
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
+        QTest::mouseClick(cell(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QCOMPARE(table(page)->rowCount(), 4);
+        QCOMPARE(cell(page, 0)->key(), QStringLiteral("20240601100000000"));
+        const QList<MyMessageBox *> boxes = ShellTestTools::topLevels<MyMessageBox>();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("label_message"))->text(),
+                 QStringLiteral("学习记录删除失败，请稍后再试。"));
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
+        QCOMPARE(learningRecords().size(), 8);
+    }
+
+    // The history and the next serial are read through the bank's index on module code and
+    // serial, not through the stored reports (whose HTML lies before the serial in each row).
+    void recordsReadThroughIndex()
+    {
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name='sd_ConfigTable_V2'")).toInt(), 1);
+        auto plan = [](const QString &statement, const QVariantList &values) {
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            QString text;
+            if (db->runQuery(q, QStringLiteral("explain query plan ") + statement, values)) {
+                while (q.next())
+                    text += q.value(3).toString() + QLatin1Char('\n');
+            }
+            return text;
+        };
+        const QString history = plan(QStringLiteral("select Key,V2,V1 from ConfigTable where V5>'0' and V2=? ORDER BY V1 desc"), {QStringLiteral("0")});
+        QVERIFY2(history.contains(QStringLiteral("sd_ConfigTable_V2")), qPrintable(history));
+        const QString serial = plan(QStringLiteral("select Max(cast(V5 as integer)) from ConfigTable where V5 is not null and V5 != ''"), {});
+        QVERIFY2(serial.contains(QStringLiteral("COVERING INDEX sd_ConfigTable_V2")), qPrintable(serial));
+    }
+
+    // A saved exam report appears in its module's history and is shown from there; a picture
+    // of the page with the record shown.
+    void savedExamInHistory()
+    {
+        auto *section = new ExamSectionData;
+        section->questions << examQuestion(1, 1, QString(), QStringLiteral("脾的生理功能是"), QStringLiteral("B"),
+                                           QStringLiteral("<b>C</b>"), 2, QStringLiteral("选项1"));
+        section->questions << examQuestion(3, 6, QString(), QStringLiteral("多选题"), QStringLiteral("ACD"),
+                                           QStringLiteral("ACD"), 3, QStringLiteral("多"));
+        {
+            ViewReport report;
+            report.setExamReport({section}, 6);
+        }
+        qDeleteAll(section->questions);
+        delete section;
+
+        LearnReportWidget *page = shownPage();
+        page->setType(6);
+        QCOMPARE(table(page)->rowCount(), 2);
+        QCOMPARE(rowDates(page).first().left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table(page)->visualRect(table(page)->model()->index(0, 0)).center());
+        QTRY_VERIFY(text(viewer(page)).contains(QStringLiteral("您的答案：<b>C</b>")));
+        QCOMPARE(label(page, "label_question"),
+                 QStringLiteral("总题：2  正确：1  错误：<font color=\"#FF0000\">1</font> 未做:<font color=\"#FF0000\">0</font>"));
+        const QString shot = Practice2Fixture::screenshot(page, QStringLiteral("learn-report.png"));
+        QVERIFY(!shot.isEmpty());
+        QVERIFY(Practice2Fixture::colourCount(shot) > 20);
+    }
+};
+
+QTEST_MAIN(tst_LearnReport)
+#include "tst_learnreport.moc"

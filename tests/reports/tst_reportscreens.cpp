@@ -1,0 +1,146 @@
+// The reports as a new user meets them on the demo bank: quick recitation opens the report of a
+// section, a section with a picture, the print preview of it, an exam saved and listed in the
+// learning-report page of the question-bank module; a picture of each.
+
+#include <QtTest>
+#include <QFile>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <memory>
+
+#include "Practice2Fixture.h"
+#include "ReportsFixture.h"
+#include "ShellFixtures.h"
+#include "TestSupport.h"
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "practice/QuickBackQuestions.h"
+#include "reports/LearnReportWidget.h"
+#include "reports/ViewReport.h"
+
+using namespace ReportsFixture;
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const QString kSkin = QStringLiteral("95,182,2,255");
+
+int firstInt(const QString &statement)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqlLock lock(db);
+    QSqlQuery q(db->database());
+    if (!db->runQuery(q, statement) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+} // namespace
+
+class tst_ReportScreens : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ProgramFolder> m_program;
+
+private slots:
+    void initTestCase()
+    {
+        Practice2Fixture::initTest();
+        const QString demo = qEnvironmentVariable("SD_APP_DIR") + QStringLiteral("/data/ZYYS");
+        if (!QFile::exists(demo + QStringLiteral("/DarezedAD.db")))
+            QSKIP("the demo bank is not built");
+        m_program.reset(new ProgramFolder);
+        QVERIFY(m_program->writeConfig({}));
+        Practice2Fixture::setBankState();
+        QVERIFY(TestSupport::copyTree(demo, m_dir.filePath(QStringLiteral("ZYYS"))));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ZYYS")), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->loadQuestionTypes(), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        Practice2Fixture::runDeferredDeletes();
+        m_program.reset();
+    }
+
+    void walkThrough()
+    {
+        // Quick recitation: the first section's button opens its report.
+        QuickBackQuestions page;
+        page.resize(1000, 600);
+        QCOMPARE(page.initData(), 1);
+        page.setSkinColor(kSkin);
+        page.show();
+        QVERIFY(page.sectionModel() && page.sectionModel()->rowCount() > 0);
+        page.receiveOpen(page.sectionModel()->index(0, 0));
+        ViewReport *report = page.report();
+        QVERIFY(report && report->isVisible());
+        QVERIFY(waitQuickReport(report));
+        QVERIFY(summary(report)->text() != QStringLiteral("\t总题：0题  "));
+        QVERIFY(text(report).contains(QStringLiteral("正确答案:")));
+        QVERIFY(!Practice2Fixture::screenshot(report, QStringLiteral("demo-quick-report.png")).isEmpty());
+
+        // A section with a picture.
+        const int withPicture = firstInt(QStringLiteral("select b.cateId from tQue c, tCateList b where b.cateListId = c.cateListId "
+                                                        "and c.queText like '%.png]%' and c.IsDel != '1' limit 1"));
+        QVERIFY(withPicture > 0);
+        report->loadQuickQuestions(withPicture);
+        QVERIFY(waitQuickReport(report));
+        QTextCursor find = textEdit(report)->document()->find(QStringLiteral("如图"));
+        QVERIFY(!find.isNull());
+        textEdit(report)->setTextCursor(find);
+        textEdit(report)->ensureCursorVisible();
+        QVERIFY(!Practice2Fixture::screenshot(report, QStringLiteral("demo-quick-report-picture.png")).isEmpty());
+
+        // Its print preview (the button is hidden; its slot is what it would run).
+        QString previewShot;
+        QTimer::singleShot(300, [&] {
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+                preview->resize(900, 700);
+                QTest::qWait(200);
+                previewShot = Practice2Fixture::screenshot(preview, QStringLiteral("demo-print-preview.png"));
+                preview->reject();
+            }
+        });
+        report->findChild<QPushButton *>(QStringLiteral("pushButton_print"))->click();
+        QVERIFY(!previewShot.isEmpty());
+
+        // An exam of that section's first questions, saved; the learning-report page lists it.
+        auto *section = new ExamSectionData;
+        section->questions << examQuestion(1, 1, QString(), QStringLiteral("脾的生理功能是"), QStringLiteral("B"),
+                                           QStringLiteral("B"), 3);
+        section->questions << examQuestion(2, 1, QString(), QStringLiteral("肝主疏泄的含义是"), QStringLiteral("A"),
+                                           QStringLiteral("C"), 2);
+        section->questions << examQuestion(3, 1, QString(), QStringLiteral("肾藏精的含义是"), QStringLiteral("D"),
+                                           QString(), 0);
+        {
+            ViewReport exam;
+            exam.setExamReport({section}, 0);
+        }
+        qDeleteAll(section->questions);
+        delete section;
+        LearnReportWidget history;
+        history.resize(1000, 560);
+        history.setSkinColor(kSkin);
+        history.show();
+        history.setType(0);
+        auto *table = history.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QVERIFY(table->rowCount() >= 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 0)).center());
+        ViewReport *viewer = history.findChild<ViewReport *>(QStringLiteral("widget_view"));
+        QTRY_VERIFY(text(viewer).contains(QStringLiteral("肝主疏泄的含义是")));
+        QTest::qWait(50);
+        QVERIFY(!Practice2Fixture::screenshot(&history, QStringLiteral("demo-learn-report.png")).isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_ReportScreens)
+#include "tst_reportscreens.moc"

@@ -1,0 +1,370 @@
+// The report window's tools and window behaviour: each tool acts on the whole text, the text
+// and background colours are written to Config.ini (a cancelled choice changes nothing) and
+// read by every window coloured later, the reset, the frameless window's drag, double click
+// and wheel.
+
+#include <QtTest>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "DataFixture.h"
+#include "Practice2Fixture.h"
+#include "ReportsFixture.h"
+#include "ShellFixtures.h"
+#include "core/PublicIniData.h"
+#include "reports/ViewReport.h"
+#include "reports/ViewReport2.h"
+
+using namespace ReportsFixture;
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const QString kSkin = QStringLiteral("95,182,2,255");
+const QString kReport = QStringLiteral("<p>第一段 <b>粗体</b></p><p>第二段</p><p>第三段 [small.png]</p>");
+
+// True when every character of the document passes the check.
+bool everyCharacter(QTextDocument *document, const std::function<bool(const QTextCharFormat &)> &check)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!check(it.fragment().charFormat()))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool everyBlock(QTextDocument *document, const std::function<bool(const QTextBlockFormat &)> &check)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!check(block.blockFormat()))
+            return false;
+    }
+    return true;
+}
+
+template<typename T>
+T *part(ViewReport *report, const char *name)
+{
+    return report->findChild<T *>(QString::fromLatin1(name));
+}
+
+// Answers the colour dialog that the next action opens: picks the colour, or cancels when it
+// is invalid.
+void answerColourDialog(const QColor &colour)
+{
+    QTimer::singleShot(200, [colour] {
+        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!colour.isValid()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setCurrentColor(colour);
+        dialog->accept();
+    });
+}
+} // namespace
+
+class tst_ReportTools : public QObject
+{
+    Q_OBJECT
+
+    TestBank m_bank;
+    std::unique_ptr<ViewReport> m_report;
+
+    ViewReport *shownReport()
+    {
+        m_report.reset(new ViewReport(nullptr));
+        m_report->setSkinColor(kSkin);
+        m_report->move(100, 100);
+        m_report->show();
+        m_report->setReportText(kReport);
+        if (!QTest::qWaitFor([this] { return text(m_report.get()).startsWith(QStringLiteral("第一段")); }, 5000))
+            return nullptr;
+        return m_report.get();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_bank.setUp());
+    }
+
+    void init()
+    {
+        QVERIFY(m_bank.openFresh());
+    }
+
+    void cleanup()
+    {
+        m_report.reset();
+        m_bank.close();
+    }
+
+    void tools_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<int>("check");
+        enum { Bold, NotBold, Italic, NotItalic, Underline, Size100, Size9, Left, Right, Centre };
+        QTest::newRow("bold") << "textbold" << int(Bold);
+        QTest::newRow("bold off: normal weight, not the weight before") << "textbold twice" << int(NotBold);
+        QTest::newRow("italic") << "textitalic" << int(Italic);
+        QTest::newRow("italic off") << "textitalic twice" << int(NotItalic);
+        QTest::newRow("underline") << "textUnderline" << int(Underline);
+        QTest::newRow("size 100") << "size 100" << int(Size100);
+        QTest::newRow("size 9") << "size 9" << int(Size9);
+        QTest::newRow("left") << "toolButton_LeftAlignment" << int(Left);
+        QTest::newRow("right") << "toolButton_RightAlignment" << int(Right);
+        QTest::newRow("centre, every paragraph") << "toolButton_CenterAlignment" << int(Centre);
+    }
+
+    // Each tool changes the whole text and leaves the cursor at the start.
+    void tools()
+    {
+        QFETCH(QString, tool);
+        QFETCH(int, check);
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        QTextDocument *document = textEdit(report)->document();
+        if (tool.startsWith(QLatin1String("size"))) {
+            sizeBox(report)->setCurrentText(tool.mid(5));
+        } else {
+            const bool twice = tool.endsWith(QLatin1String(" twice"));
+            auto *button = part<QToolButton>(report, tool.section(QLatin1Char(' '), 0, 0).toLatin1().constData());
+            QVERIFY(button);
+            button->click();
+            if (twice)
+                button->click();
+        }
+        switch (check) {
+        case 0: QVERIFY(everyCharacter(document, [](const QTextCharFormat &f) { return f.fontWeight() == QFont::Bold; })); break;
+        case 1: QVERIFY(everyCharacter(document, [](const QTextCharFormat &f) { return f.fontWeight() == QFont::Normal; })); break;
+        case 2: QVERIFY(everyCharacter(document, [](const QTextCharFormat &f) { return f.fontItalic(); })); break;
+        case 3: QVERIFY(everyCharacter(document, [](const QTextCharFormat &f) { return !f.fontItalic(); })); break;
+        case 4: QVERIFY(everyCharacter(document, [](const QTextCharFormat &f) { return f.fontUnderline(); })); break;
+        case 5: QVERIFY(everyCharacter(document, [](const QTextCharFormat &f) { return f.fontPointSize() == 100; })); break;
+        case 6: QVERIFY(everyCharacter(document, [](const QTextCharFormat &f) { return f.fontPointSize() == 9; })); break;
+        case 7: QVERIFY(everyBlock(document, [](const QTextBlockFormat &f) { return f.alignment() == (Qt::AlignLeft | Qt::AlignAbsolute); })); break;
+        case 8: QVERIFY(everyBlock(document, [](const QTextBlockFormat &f) { return f.alignment() == (Qt::AlignRight | Qt::AlignAbsolute); })); break;
+        case 9: QVERIFY(everyBlock(document, [](const QTextBlockFormat &f) { return f.alignment() == Qt::AlignHCenter; })); break;
+        }
+        QCOMPARE(textEdit(report)->textCursor().position(), 0);
+        QVERIFY(!textEdit(report)->textCursor().hasSelection());
+    }
+
+    // Another font keeps the size the size box shows.
+    void fontKeepsSize()
+    {
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        sizeBox(report)->setCurrentText(QStringLiteral("20"));
+        const QString other = QStringLiteral("DejaVu Sans");
+        QVERIFY(QFontDatabase().families().contains(other));
+        fontBox(report)->setCurrentFont(QFont(other));
+        QTextDocument *document = textEdit(report)->document();
+        QVERIFY(everyCharacter(document, [&](const QTextCharFormat &f) { return f.fontFamily() == other && f.fontPointSize() == 20; }));
+    }
+
+    // The text colour: the chosen colour on the whole text, its swatch and the setting; a
+    // cancelled choice changes nothing; a window coloured later reads it.
+    void textColour()
+    {
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        auto *button = part<QPushButton>(report, "textcolor");
+        answerColourDialog(QColor(10, 20, 30));
+        button->click();
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("10,20,30,255"));
+        QVERIFY(everyCharacter(textEdit(report)->document(),
+                               [](const QTextCharFormat &f) { return f.foreground().color() == QColor(10, 20, 30); }));
+        QCOMPARE(button->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(10, 20, 30));
+
+        answerColourDialog(QColor());
+        button->click();
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("10,20,30,255"));
+        report->setReportText(QStringLiteral("下一份"));
+        QTRY_COMPARE(text(report), QStringLiteral("下一份"));
+        QVERIFY(everyCharacter(textEdit(report)->document(),
+                               [](const QTextCharFormat &f) { return f.foreground().color() == QColor(10, 20, 30); }));
+
+        ViewReport later;
+        later.setSkinColor(kSkin);
+        later.setReportText(QStringLiteral("另一窗口"));
+        QTRY_COMPARE(text(&later), QStringLiteral("另一窗口"));
+        QVERIFY(everyCharacter(textEdit(&later)->document(),
+                               [](const QTextCharFormat &f) { return f.foreground().color() == QColor(10, 20, 30); }));
+    }
+
+    // The background colour: the text area's style, its swatch and the setting; cancelled:
+    // nothing; read by a window coloured later.
+    void backgroundColour()
+    {
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        auto *button = part<QPushButton>(report, "pushButton_background");
+        answerColourDialog(QColor(250, 240, 200));
+        button->click();
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
+        QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgb(250,240,200,255);"));
+        QCOMPARE(button->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(250, 240, 200));
+        answerColourDialog(QColor());
+        button->click();
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
+
+        ViewReport later;
+        later.setSkinColor(kSkin);
+        QCOMPARE(textEdit(&later)->styleSheet(), QStringLiteral("background-color:rgb(250,240,200,255);"));
+    }
+
+    void colourSettings_data()
+    {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QColor>("textColour");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("absent: black, style left alone") << "" << "" << QColor(0, 0, 0) << "unchanged";
+        QTest::newRow("four numbers") << "200,0,0,255" << "1,2,3,4" << QColor(200, 0, 0) << "background-color:rgb(1,2,3,4);";
+        QTest::newRow("three numbers: opaque") << "0,0,200" << "9,9,9" << QColor(0, 0, 200) << "background-color:rgb(9,9,9,255);";
+        QTest::newRow("not a colour: as absent") << "red" << "1,2" << QColor(0, 0, 0) << "unchanged";
+    }
+
+    // setSkinColor reads the colours of Config.ini.
+    void colourSettings()
+    {
+        QFETCH(QString, font);
+        QFETCH(QString, background);
+        QFETCH(QColor, textColour);
+        QFETCH(QString, style);
+        QVERIFY(m_bank.program()->writeConfig({{ConfigKeys::ViewReportFontColor, font}, {ConfigKeys::ViewReportBkColor, background}}));
+        ViewReport report;
+        const QString before = textEdit(&report)->styleSheet();
+        report.setSkinColor(kSkin);
+        QCOMPARE(textEdit(&report)->styleSheet(), style == QLatin1String("unchanged") ? before : style);
+        report.setReportText(QStringLiteral("文字"));
+        QTRY_COMPARE(text(&report), QStringLiteral("文字"));
+        QVERIFY(everyCharacter(textEdit(&report)->document(),
+                               [&](const QTextCharFormat &f) { return f.foreground().color() == textColour; }));
+        QCOMPARE(part<QPushButton>(&report, "textcolor")->icon().pixmap(16, 16).toImage().pixelColor(8, 8), textColour);
+        QCOMPARE(report.findChild<QWidget *>(QStringLiteral("widget"))->styleSheet(),
+                 QStringLiteral("background-color: rgb(%1)").arg(kSkin));
+    }
+
+    // The reset writes black and white and shows black 微软雅黑 12 on white.
+    void reset()
+    {
+        QVERIFY(m_bank.program()->writeConfig({{ConfigKeys::ViewReportFontColor, QStringLiteral("200,0,0,255")},
+                                        {ConfigKeys::ViewReportBkColor, QStringLiteral("0,0,80,255")}}));
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        sizeBox(report)->setCurrentText(QStringLiteral("30"));
+        fontBox(report)->setCurrentFont(QFont(QStringLiteral("DejaVu Sans")));
+        part<QPushButton>(report, "pushButton_reductionDefault")->click();
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("0,0,0,255"));
+        QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("255,255,255,255"));
+        QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgb(255,255,255,255);"));
+        QCOMPARE(sizeBox(report)->currentText(), QStringLiteral("12"));
+        QCOMPARE(shownFamily(fontBox(report)), reportFamily());
+        QVERIFY(everyCharacter(textEdit(report)->document(), [&](const QTextCharFormat &f) {
+            return f.foreground().color() == Qt::black && f.fontPointSize() == 12 && isReportFamily(f.fontFamily());
+        }));
+    }
+
+    // A press in the free part of the tool row and a drag move the window; a press on the text
+    // does not; a double click in the title row maximises and restores; the pane inside a page
+    // never moves.
+    void dragAndDoubleClick()
+    {
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        QVERIFY(QTest::qWaitForWindowExposed(report));
+        const QPoint start = report->pos();
+        auto drag = [](QWidget *target, const QPoint &from, const QPoint &by) {
+            const QPoint global = target->mapToGlobal(from);
+            QMouseEvent press(QEvent::MouseButtonPress, from, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            for (int step = 1; step <= 4; ++step) {
+                const QPoint to = from + by * step / 4;
+                QMouseEvent move(QEvent::MouseMove, to, global + by * step / 4, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &move);
+            }
+            QMouseEvent release(QEvent::MouseButtonRelease, from + by, global + by, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+        };
+        QWidget *titleArea = report->findChild<QWidget *>(QStringLiteral("widget_title"));
+        const QPoint toolRowFree(summary(report)->geometry().center().x(), titleArea->height() - 10);
+        drag(report, toolRowFree, QPoint(60, 40));
+        QTRY_COMPARE(report->pos(), start + QPoint(60, 40));
+
+        const QPoint onText = textEdit(report)->geometry().center();
+        drag(overlay(report), overlay(report)->mapFrom(report, onText), QPoint(50, 50));
+        QTest::qWait(50);
+        QCOMPARE(report->pos(), start + QPoint(60, 40));
+
+        QTest::mouseDClick(report, Qt::LeftButton, Qt::NoModifier, QPoint(300, 15));
+        QTRY_VERIFY(report->isMaximized());
+        QTest::mouseDClick(report, Qt::LeftButton, Qt::NoModifier, QPoint(300, 15));
+        QTRY_VERIFY(!report->isMaximized());
+
+        QWidget host;
+        host.resize(800, 600);
+        auto *pane = new ViewReport(&host);
+        pane->setGeometry(0, 0, 800, 600);
+        pane->hideTitleBar();
+        host.show();
+        const QPoint panePos = pane->pos();
+        drag(pane, QPoint(400, 20), QPoint(40, 40));
+        QCOMPARE(pane->pos(), panePos);
+    }
+
+    // A vertical wheel turn over the covered text scrolls by its delta in pixels; a sideways
+    // turn does nothing.
+    void wheel()
+    {
+        m_report.reset(new ViewReport(nullptr));
+        m_report->setSkinColor(kSkin);
+        m_report->show();
+        QString longText;
+        for (int i = 0; i < 200; ++i)
+            longText += QStringLiteral("<p>第%1行</p>").arg(i);
+        m_report->setReportText(longText);
+        QTRY_VERIFY(overlay(m_report.get()) && overlay(m_report.get())->isVisible());
+        QScrollBar *bar = textEdit(m_report.get())->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 500);
+        bar->setValue(300);
+        ViewReport2 *cover = overlay(m_report.get());
+        const QPoint at = cover->mapTo(m_report.get(), cover->rect().center());
+        QCOMPARE(m_report->childAt(at), cover->findChild<QWidget *>(QStringLiteral("widget")));
+        // The overlay leaves the turn unhandled, so the application hands it on to the window.
+        auto turn = [&](const QPoint &angle) {
+            QWheelEvent overCover(cover->rect().center(), cover->mapToGlobal(cover->rect().center()), QPoint(), angle,
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(cover, &overCover);
+            QVERIFY(!overCover.isAccepted());
+            QWheelEvent overWindow(at, m_report->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                                   Qt::NoScrollPhase, false);
+            QApplication::sendEvent(m_report.get(), &overWindow);
+        };
+        turn(QPoint(0, -120));
+        QCOMPARE(bar->value(), 420);
+        turn(QPoint(0, 240));
+        QCOMPARE(bar->value(), 180);
+        turn(QPoint(120, 0));
+        QCOMPARE(bar->value(), 180);
+    }
+};
+
+QTEST_MAIN(tst_ReportTools)
+#include "tst_reporttools.moc"
