@@ -227,6 +227,10 @@ public:
     int getKnowledgeNodes(QList<SqliteData *> &list, int faId);
     int getPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
     int getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId);
+
+    // --- exam window (SqliteClass_Exam.cpp) ---------------------------------------------------
+    // The sections of a secret paper: one per question type of its own groups (mjCateList).
+    int getSecretPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
     int getVideoCategories(QList<SqliteData *> &list);
     int getVideoLessons(int cateId, QList<SqliteData *> &list);
     int setVideoChosen(int cateListId, int choose);
