@@ -38,7 +38,7 @@ void LabelForm::setState(int state)
         return;
     m_state = state;
     ui->pushButton->setStyleSheet(
-        QStringLiteral("border:1px solid rgb(131,131,131,255);font: 75 11pt \"微软雅黑\";background-color:rgb(%1);")
+        QStringLiteral("border:1px solid rgba(131,131,131,255);font: 75 11pt \"微软雅黑\";background-color:rgba(%1);")
             .arg(stateColour(state)));
 }
 

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "cells/AnswerRules.h"
 #include "cells/LetterKeyRouter.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/DataToUiThreadClass.h"
@@ -34,10 +35,15 @@ bool isCaseType(int type)
     return type == 3 || type == 4;
 }
 
-// A multiple-choice answer of exactly one option.
+// A multiple-choice answer of exactly one option (the cells join the letters with blanks).
 bool isOneLetter(const QString &answer)
 {
-    return answer.size() == 1;
+    return AnswerRules::compact(answer).size() == 1;
+}
+
+bool isEmptyAnswer(const QString &answer)
+{
+    return AnswerRules::compact(answer).isEmpty();
 }
 
 // Types whose cells judge the answer (choice and matching); the others never get a status.
@@ -132,7 +138,7 @@ void NewTalkExamForm::setSkinColor(QString colour)
 {
     m_colour = colour;
     ui->widget_cellform->setConfigStyle(colour, 0);
-    ui->widget_cellform->setStyleSheet(QStringLiteral("background-color:rgb(255,255,255,255)"));
+    ui->widget_cellform->setStyleSheet(QStringLiteral("background-color:rgba(255,255,255,255)"));
 }
 
 ScrollAreaCellForm *NewTalkExamForm::viewer() const
@@ -511,7 +517,7 @@ void NewTalkExamForm::receiveNewTalkExam(int type, int id, QString number)
                 return;
             }
             if (isCaseType(type) && m_section != 0 && m_question != 0) {
-                if (answer.isEmpty()) {
+                if (isEmptyAnswer(answer)) {
                     showRuleMessage(QStringLiteral("当前题型为不可回退,不能进入该题。"));
                     return;
                 }
@@ -561,7 +567,7 @@ bool NewTalkExamForm::sectionComplete(int index) const
         return true;
     for (const MainQuestion *entry : section->questions) {
         const QuestionData *record = entry->questions.value(0);
-        if (!record || record->userAnswer.trimmed().isEmpty())
+        if (!record || isEmptyAnswer(record->userAnswer))
             return false;
     }
     return true;
@@ -607,7 +613,7 @@ void NewTalkExamForm::on_btn_next_clicked()
             showRuleMessage(kMultipleChoiceNext);
             return;
         }
-        if (!m_submitted && isCaseType(type) && answer.isEmpty()) {
+        if (!m_submitted && isCaseType(type) && isEmptyAnswer(answer)) {
             showRuleMessage(QStringLiteral("当前题型为不可回退，此题还未答，不能进入下一题"));
             return;
         }
@@ -692,7 +698,7 @@ void NewTalkExamForm::on_btn_submit_clicked()
     if (m_loading || m_sections.isEmpty())
         return;
     if (m_submitted) {
-        if (!m_submittedBox) {
+        if (!m_submittedBox || !m_submittedBox->isVisible()) {
             m_submittedBox = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
                                              QStringLiteral("您已经提交过了。"), QMessageBox::Ok, nullptr);
             m_submittedBox->setAttribute(Qt::WA_DeleteOnClose);
@@ -711,7 +717,8 @@ void NewTalkExamForm::on_btn_submit_clicked()
             list += number + QStringLiteral(", ");
         text = QStringLiteral("您有[%1项]没有选择答案.确定要提交试卷吗?").arg(list);
     }
-    if (!m_submitDialog) {
+    // One question at a time; a closed one is on its way out and is not shown again.
+    if (!m_submitDialog || !m_submitDialog->isVisible()) {
         m_submitDialog = new QuestionTypeTipDialog3(nullptr);
         connect(m_submitDialog.data(), &QuestionTypeTipDialog3::sendSignal, this, &NewTalkExamForm::receiveDialog3);
     }
