@@ -287,12 +287,7 @@ void NewTalkExamForm::startPaperExam(int paperId, int kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getPaperQuestionTypes(sections, paperId);
-    moveCaseTypesBack(sections);
-    openSections(kind, 0, sections);
-    QList<int> types;
-    for (const ExamSectionData *section : qAsConst(sections))
-        types << section->queTypeId;
-    startWorker(16, paperId, types);
+    openFixedPaper(kind, paperId, 16, sections);
 }
 
 void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
@@ -300,24 +295,24 @@ void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
     // The sections of a secret paper are the types of its own groups.
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getSecretPaperQuestionTypes(sections, paperId);
-    moveCaseTypesBack(sections);
-    openSections(kind, 0, sections);
-    QList<int> types;
-    for (const ExamSectionData *section : qAsConst(sections))
-        types << section->queTypeId;
-    startWorker(17, paperId, types);
+    openFixedPaper(kind, paperId, 17, sections);
 }
 
 void NewTalkExamForm::startTestSiteExam(int tagId, int kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getTagQuestionTypes(sections, tagId);
+    openFixedPaper(kind, tagId, 18, sections);
+}
+
+void NewTalkExamForm::openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections)
+{
     moveCaseTypesBack(sections);
     openSections(kind, 0, sections);
     QList<int> types;
     for (const ExamSectionData *section : qAsConst(sections))
         types << section->queTypeId;
-    startWorker(18, tagId, types);
+    startWorker(mode, id, types);
 }
 
 // --- loading ---------------------------------------------------------------------------------

@@ -138,6 +138,8 @@ protected:
 private:
     void beginOpening(int kind);
     void startWorker(int mode, int value, const QList<int> &types);
+    // A paper of fixed groups (modes 16 to 18): every group of each of its types.
+    void openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections);
     void tryEnterSection(int index);
     void showRuleMessage(const QString &text);
     void showQuestion(int section, int id, const QString &number);

@@ -7,26 +7,38 @@
 
 #include <QIcon>
 
-namespace {
-// Modal, self-destroying, frameless; the description dialog stays on top, the others carry
-// the system-menu hint.
-void setUpTipDialog(QDialog *dialog, bool onTop)
+ExamTipDialog::ExamTipDialog(QWidget *parent)
+    : QDialog(parent)
 {
-    dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowFlags(Qt::FramelessWindowHint | (onTop ? Qt::WindowStaysOnTopHint : Qt::WindowSystemMenuHint));
-    dialog->setWindowTitle(QStringLiteral("提示"));
 }
-} // namespace
+
+void ExamTipDialog::setUp(bool onTop, QLabel *content)
+{
+    m_content = content;
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::FramelessWindowHint | (onTop ? Qt::WindowStaysOnTopHint : Qt::WindowSystemMenuHint));
+    setWindowTitle(QStringLiteral("提示"));
+}
+
+void ExamTipDialog::setContent(const QString &text)
+{
+    m_content->setText(text);
+}
+
+QString ExamTipDialog::contentText() const
+{
+    return m_content->text();
+}
 
 // --- paper and section description -----------------------------------------------------------
 
 QuestionTypeTipDialog::QuestionTypeTipDialog(QWidget *parent)
-    : QDialog(parent)
+    : ExamTipDialog(parent)
     , ui(new Ui::QuestionTypeTipDialog)
 {
     ui->setupUi(this);
-    setUpTipDialog(this, true);
+    setUp(true, ui->content);
     setWindowIcon(QIcon(QStringLiteral(":/logo/images/logo/ic_icon.png")));
     connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog::clickConfirm);
 }
@@ -42,7 +54,7 @@ void QuestionTypeTipDialog::setPaperSections(const QStringList &names)
     QStringList lines;
     for (int i = 0; i < names.size(); ++i)
         lines << QStringLiteral("第%1部分：%2").arg(i + 1).arg(names.at(i));
-    ui->content->setText(lines.join(QStringLiteral("\r\n")));
+    ExamTipDialog::setContent(lines.join(QStringLiteral("\r\n")));
     ui->title->setText(QStringLiteral("试卷描述"));
 }
 
@@ -56,16 +68,11 @@ QString QuestionTypeTipDialog::titleText() const
     return ui->title->text();
 }
 
-QString QuestionTypeTipDialog::contentText() const
-{
-    return ui->content->text();
-}
-
 void QuestionTypeTipDialog::clickConfirm()
 {
     if (m_step == 0) {
         ui->title->setText(QStringLiteral("题型描述"));
-        ui->content->setText(m_descriptions.value(0));
+        ExamTipDialog::setContent(m_descriptions.value(0));
         m_step = 1;
         return;
     }
@@ -75,11 +82,11 @@ void QuestionTypeTipDialog::clickConfirm()
 // --- next-section confirmation ---------------------------------------------------------------
 
 QuestionTypeTipDialog2::QuestionTypeTipDialog2(QWidget *parent)
-    : QDialog(parent)
+    : ExamTipDialog(parent)
     , ui(new Ui::QuestionTypeTipDialog2)
 {
     ui->setupUi(this);
-    setUpTipDialog(this, false);
+    setUp(false, ui->content);
     connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog2::clickConfirm);
     connect(ui->btn_cancel, &QPushButton::clicked, this, &QuestionTypeTipDialog2::clickCancel);
 }
@@ -97,13 +104,8 @@ void QuestionTypeTipDialog2::setIndex(int index)
 void QuestionTypeTipDialog2::setContent(const QString &description, const QString &leavingName,
                                         const QString &nextName)
 {
-    ui->content->setText(QStringLiteral("进入[%1]后，[%2]部分已答题目无法修改。\n\n%3\n\n是否进[%4]答题？")
+    ExamTipDialog::setContent(QStringLiteral("进入[%1]后，[%2]部分已答题目无法修改。\n\n%3\n\n是否进[%4]答题？")
                              .arg(nextName, leavingName, description, nextName));
-}
-
-QString QuestionTypeTipDialog2::contentText() const
-{
-    return ui->content->text();
 }
 
 void QuestionTypeTipDialog2::clickConfirm()
@@ -120,11 +122,11 @@ void QuestionTypeTipDialog2::clickCancel()
 // --- submit confirmation ---------------------------------------------------------------------
 
 QuestionTypeTipDialog3::QuestionTypeTipDialog3(QWidget *parent)
-    : QDialog(parent)
+    : ExamTipDialog(parent)
     , ui(new Ui::QuestionTypeTipDialog3)
 {
     ui->setupUi(this);
-    setUpTipDialog(this, false);
+    setUp(false, ui->content);
     connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog3::clickConfirm);
     connect(ui->btn_cancel, &QPushButton::clicked, this, &QuestionTypeTipDialog3::clickCancel);
 }
@@ -132,16 +134,6 @@ QuestionTypeTipDialog3::QuestionTypeTipDialog3(QWidget *parent)
 QuestionTypeTipDialog3::~QuestionTypeTipDialog3()
 {
     delete ui;
-}
-
-void QuestionTypeTipDialog3::setContent(const QString &text)
-{
-    ui->content->setText(text);
-}
-
-QString QuestionTypeTipDialog3::contentText() const
-{
-    return ui->content->text();
 }
 
 void QuestionTypeTipDialog3::clickConfirm()
@@ -158,11 +150,11 @@ void QuestionTypeTipDialog3::clickCancel()
 // --- score -----------------------------------------------------------------------------------
 
 QuestionTypeTipDialog4::QuestionTypeTipDialog4(QWidget *parent)
-    : QDialog(parent)
+    : ExamTipDialog(parent)
     , ui(new Ui::QuestionTypeTipDialog4)
 {
     ui->setupUi(this);
-    setUpTipDialog(this, false);
+    setUp(false, ui->content);
     connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog4::clickConfirm);
     connect(ui->btn_cancel, &QPushButton::clicked, this, &QuestionTypeTipDialog4::clickCancel);
 }
@@ -170,16 +162,6 @@ QuestionTypeTipDialog4::QuestionTypeTipDialog4(QWidget *parent)
 QuestionTypeTipDialog4::~QuestionTypeTipDialog4()
 {
     delete ui;
-}
-
-void QuestionTypeTipDialog4::setContent(const QString &text)
-{
-    ui->content->setText(text);
-}
-
-QString QuestionTypeTipDialog4::contentText() const
-{
-    return ui->content->text();
 }
 
 void QuestionTypeTipDialog4::clickConfirm()
@@ -195,27 +177,17 @@ void QuestionTypeTipDialog4::clickCancel()
 // --- refused move ----------------------------------------------------------------------------
 
 QuestionTypeTipDialog5::QuestionTypeTipDialog5(QWidget *parent)
-    : QDialog(parent)
+    : ExamTipDialog(parent)
     , ui(new Ui::QuestionTypeTipDialog5)
 {
     ui->setupUi(this);
-    setUpTipDialog(this, false);
+    setUp(false, ui->content);
     connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog5::clickConfirm);
 }
 
 QuestionTypeTipDialog5::~QuestionTypeTipDialog5()
 {
     delete ui;
-}
-
-void QuestionTypeTipDialog5::setContent(const QString &text)
-{
-    ui->content->setText(text);
-}
-
-QString QuestionTypeTipDialog5::contentText() const
-{
-    return ui->content->text();
 }
 
 void QuestionTypeTipDialog5::clickConfirm()

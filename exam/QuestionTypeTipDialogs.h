@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
+class QPushButton;
+
 namespace Ui {
 class QuestionTypeTipDialog;
 class QuestionTypeTipDialog2;
@@ -22,7 +25,25 @@ class QuestionTypeTipDialog4;
 class QuestionTypeTipDialog5;
 }
 
-class QuestionTypeTipDialog : public QDialog
+// What the five have in common: modal, frameless, self-destroying, a message label.
+class ExamTipDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ExamTipDialog(QWidget *parent = nullptr);
+
+    void setContent(const QString &text);
+    QString contentText() const;
+
+protected:
+    // onTop: the stay-on-top hint (the description dialog) instead of the system-menu hint.
+    void setUp(bool onTop, QLabel *content);
+
+private:
+    QLabel *m_content = nullptr;
+};
+
+class QuestionTypeTipDialog : public ExamTipDialog
 {
     Q_OBJECT
 public:
@@ -34,7 +55,6 @@ public:
     void setTypeDescriptions(const QStringList &descriptions);
 
     QString titleText() const;
-    QString contentText() const;
 
 public slots:
     // First press: the first section's description under "题型描述"; second press: closes.
@@ -47,7 +67,7 @@ private:
     int m_step = 0;
 };
 
-class QuestionTypeTipDialog2 : public QDialog
+class QuestionTypeTipDialog2 : public ExamTipDialog
 {
     Q_OBJECT
 public:
@@ -57,7 +77,6 @@ public:
     void setIndex(int index);
     int index() const { return m_index; }
     void setContent(const QString &description, const QString &leavingName, const QString &nextName);
-    QString contentText() const;
 
 signals:
     void sendNextSignal(int index);
@@ -71,15 +90,12 @@ private:
     int m_index = 0;
 };
 
-class QuestionTypeTipDialog3 : public QDialog
+class QuestionTypeTipDialog3 : public ExamTipDialog
 {
     Q_OBJECT
 public:
     explicit QuestionTypeTipDialog3(QWidget *parent = nullptr);
     ~QuestionTypeTipDialog3() override;
-
-    void setContent(const QString &text);
-    QString contentText() const;
 
 signals:
     void sendSignal(int index);
@@ -93,15 +109,12 @@ private:
     int m_index = 0;
 };
 
-class QuestionTypeTipDialog4 : public QDialog
+class QuestionTypeTipDialog4 : public ExamTipDialog
 {
     Q_OBJECT
 public:
     explicit QuestionTypeTipDialog4(QWidget *parent = nullptr);
     ~QuestionTypeTipDialog4() override;
-
-    void setContent(const QString &text);
-    QString contentText() const;
 
 public slots:
     void clickConfirm();
@@ -111,15 +124,12 @@ private:
     Ui::QuestionTypeTipDialog4 *ui;
 };
 
-class QuestionTypeTipDialog5 : public QDialog
+class QuestionTypeTipDialog5 : public ExamTipDialog
 {
     Q_OBJECT
 public:
     explicit QuestionTypeTipDialog5(QWidget *parent = nullptr);
     ~QuestionTypeTipDialog5() override;
-
-    void setContent(const QString &text);
-    QString contentText() const;
 
 public slots:
     void clickConfirm();

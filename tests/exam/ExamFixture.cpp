@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSqlQuery>
 #include <QTest>
 
 #include "BankBuilder.h"
+#include "DataFixture.h"
 #include "TestSupport.h"
 #include "cells/B1CellForm.h"
 #include "cells/QuestionCellForm.h"
@@ -76,12 +76,7 @@ DemoBank::~DemoBank()
 
 QVariant scalar(const QString &statement, const QVariantList &values)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, statement, values) || !q.next())
-        return QVariant();
-    return q.value(0);
+    return DataFixture::scalar(statement, values);
 }
 
 MainQuestion *entry(int type, int cateListId, int queId, const QString &answer)
