@@ -100,6 +100,7 @@ void SimulatedExaminatinWidget::buildTypeTable()
     table->setColumnWidth(0, 200);
     table->setColumnWidth(1, 100);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     QList<int> types;
     if (db->getQuestionTypeIds(types) < 0)
@@ -180,9 +181,11 @@ void SimulatedExaminatinWidget::loadChapterTree()
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setHeaderHidden(true);
     tree->setColumnCount(4);
+    // Only the names show; the id and the choice state ride along in hidden columns.
+    tree->header()->setStretchLastSection(false);
     tree->setColumnWidth(0, 350);
     for (int c = 1; c < 4; ++c)
-        tree->setColumnWidth(c, 1);
+        tree->setColumnHidden(c, true);
     m_worker->setMode(15, 0);
     m_worker->start();
 }

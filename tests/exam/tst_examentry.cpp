@@ -2,6 +2,7 @@
 // code, and the simulated-exam set-up (chapter tree with stored choices, totals, refusals,
 // start) over the demo bank.
 
+#include <QDir>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
@@ -29,6 +30,14 @@ void click(QWidget *owner, const char *name)
     QVERIFY2(button, name);
     button->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void screenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
+    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    QVERIFY(widget->grab().save(QDir(folder).filePath(name)));
 }
 
 QString messageOf(MyMessageBox *box)
@@ -127,12 +136,16 @@ private slots:
         click(&page, "btn_machine");
         QVERIFY(page.welcomeDialog() && page.welcomeDialog()->isVisible());
         QVERIFY(page.welcomeDialog()->isModal());
+        screenshot(&page, QStringLiteral("exam-talk-page.png"));
+        screenshot(page.welcomeDialog(), QStringLiteral("exam-talk-checkin.png"));
         page.welcomeDialog()->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QString()); // never read
         click(page.welcomeDialog(), "btn_login");
         QVERIFY(!page.welcomeDialog()->isVisible());
         QVERIFY(page.loginDialog() && page.loginDialog()->isVisible());
+        screenshot(page.loginDialog(), QStringLiteral("exam-talk-candidate.png"));
         click(page.loginDialog(), "btn_beginmachine");
         if (choice > 0) {
+            screenshot(page.loginDialog()->lastLevelWindow(), QStringLiteral("exam-talk-level.png"));
             QPointer<RadioExamForm> radio = page.loginDialog()->lastLevelWindow();
             QVERIFY(radio && radio->isVisible());
             radio->findChild<QRadioButton *>(QStringLiteral("radioButton_%1").arg(choice))->setChecked(true);
@@ -266,6 +279,7 @@ private slots:
         QCOMPARE(page.chapterItem(leaves.at(1))->text(2), QStringLiteral("2"));
         QCOMPARE(page.chapterItem(leaves.at(2))->text(2), QStringLiteral("0"));
         QCOMPARE(page.tickedCount(), 1);
+        screenshot(&page, QStringLiteral("exam-simulated-setup.png"));
         const int row1 = rowOfType(&page, 1);
         QVERIFY(row1 >= 0);
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
