@@ -25,6 +25,7 @@ SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
     , ui(new Ui::SimulatedExaminatinWidget)
 {
     ui->setupUi(this);
+    m_writer.setMaxThreadCount(1);
     connect(ui->treeWidget, &QTreeWidget::itemClicked, this, &SimulatedExaminatinWidget::receiveItemClicked);
     buildTypeTable();
     loadChapterTree();
@@ -32,8 +33,9 @@ SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
 
 SimulatedExaminatinWidget::~SimulatedExaminatinWidget()
 {
-    // The walk stops at its next row and is waited for; so is the counting.
+    // The walk stops at its next row and is waited for; so are the counting and the writes.
     delete m_worker;
+    m_writer.waitForDone();
     if (m_counter) {
         m_counter->wait();
         delete m_counter;
@@ -321,10 +323,24 @@ void SimulatedExaminatinWidget::receiveItemClicked(QTreeWidgetItem *item, int co
         m_ticked = qMax(0, m_ticked - 1);
         changeTotals(counts, -1);
     }
-    if (db->setCategoryChosen(cateId, item->text(State).toInt()) < 0) {
-        qDebug() << db->lastErrorText();
-        showMessage(QStringLiteral("章节选择未能保存."));
-    }
+    storeChoice(cateId, item->text(State).toInt());
+}
+
+void SimulatedExaminatinWidget::storeChoice(int cateId, int state)
+{
+    QPointer<SimulatedExaminatinWidget> page(this);
+    m_writer.start([page, cateId, state] {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        if (db->setCategoryChosen(cateId, state) >= 0)
+            return;
+        const QString error = db->lastErrorText();
+        // Told on the GUI thread, while the page still stands (it waits for its writes).
+        QMetaObject::invokeMethod(page.data(), [page, error] {
+            qDebug() << error;
+            if (page)
+                page->showMessage(QStringLiteral("章节选择未能保存."));
+        }, Qt::QueuedConnection);
+    });
 }
 
 // --- start -----------------------------------------------------------------------------------
@@ -346,6 +362,8 @@ void SimulatedExaminatinWidget::on_pushButton_startExam_clicked()
         showMessage(NewTalkExamForm::refusalText());
         return;
     }
+    // The drawing reads the stored choices.
+    m_writer.waitForDone();
     bool any = false;
     for (int row = 0; row < m_sections.size(); ++row) {
         ExamSectionData *section = m_sections.at(row);

@@ -7,12 +7,14 @@
 //
 // The tree is walked on the page's own worker under the busy overlay; the totals of the chapters
 // ticked at load are counted afterwards on a thread of their own, in one pass, so the GUI thread
-// never runs the counting of the whole tree.
+// never runs the counting of the whole tree. A click stores its choice on a writer thread of
+// the page, so the bank's write does not hold the click up; the start waits for those writes.
 
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QWidget>
 
 #include "exam/NewTalkExamForm.h"
@@ -71,10 +73,13 @@ private:
     // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
     void changeTotals(const QMap<int, int> &counts, int sign);
     void showMessage(const QString &text);
+    // Stores a chapter's choice in the bank, in click order, off the GUI thread.
+    void storeChoice(int cateId, int state);
 
     Ui::SimulatedExaminatinWidget *ui;
     DataToUiThreadClass *m_worker = nullptr;
     QThread *m_counter = nullptr;
+    QThreadPool m_writer; // one thread: the choices are written in click order
     WaitingForm *m_waiting = nullptr;
     QPointer<MyMessageBox> m_box;
     QPointer<NewTalkExamForm> m_exam;

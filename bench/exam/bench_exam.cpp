@@ -14,71 +14,18 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <algorithm>
 
-#include "BankBuilder.h"
+#include "BenchCommon.h"
 #include "core/ExamSectionData.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamCell.h"
 #include "exam/NewTalkExamForm.h"
-#include "platform/DesktopDefaults.h"
-#include "widgets/StudyResources.h"
 
 namespace {
 QTextStream out(stdout);
 const QString kSkin = QStringLiteral("95,182,2,255");
-
-struct Figures {
-    double median = 0, min = 0, max = 0;
-};
-
-Figures figures(QVector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return {times.at(times.size() / 2), times.first(), times.last()};
-}
-
-QString line(const QString &what, const Figures &f)
-{
-    return QStringLiteral("%1: median %2 ms, min %3 ms, max %4 ms\n")
-        .arg(what, -58)
-        .arg(f.median, 0, 'f', 1)
-        .arg(f.min, 0, 'f', 1)
-        .arg(f.max, 0, 'f', 1);
-}
-
-// The longest gap between two turns of the GUI thread's event loop while it runs.
-class StallProbe : public QObject
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, (now - m_last) / 1e6);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_longest = 0;
-};
+using BenchCommon::figures;
+using BenchCommon::line;
 
 QList<ExamSectionData *> paper()
 {
@@ -102,46 +49,24 @@ QList<ExamSectionData *> paper()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    initStudyResources();
-    DesktopDefaults::apply();
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type != QtDebugMsg && !msg.contains(QLatin1String("QCssParser")) && !msg.contains(QLatin1String("propagateSizeHints")))
-            fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    BenchCommon::initProgram();
     const QStringList args = app.arguments();
-    const int bankArg = args.indexOf(QStringLiteral("--bank"));
-    const int repeatArg = args.indexOf(QStringLiteral("--repeats"));
-    const int repeats = repeatArg > 0 && repeatArg + 1 < args.size() ? qMax(1, args.at(repeatArg + 1).toInt()) : 10;
+    const int repeats = BenchCommon::repeats(args, 10);
     QTemporaryDir temp;
-    const QString folder = bankArg > 0 && bankArg + 1 < args.size() ? args.at(bankArg + 1) : temp.path();
-    QDir().mkpath(folder);
-    QDir::setCurrent(folder);
+    const QString folder = BenchCommon::programFolder(args, temp.path());
     {
         QFile config(QStringLiteral("Config.ini"));
         config.open(QIODevice::WriteOnly);
         config.write("[QuestionCell]\nquestioncolor=255,255,255,255\nquestionfont=12\n");
     }
-    const QString bank = folder + QStringLiteral("/bank");
-    if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
-        out << "building the synthetic bank in " << bank << " ...\n";
-        out.flush();
-        QString error;
-        if (!BankBuilder::buildSynthetic(BankBuilder::SyntheticSize(), bank, SqliteClass::bankKey(), &error)) {
-            out << "build failed: " << error << "\n";
-            return 1;
-        }
-    }
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2 || db->loadQuestionTypes() != 0) {
-        out << "cannot open the bank: " << db->lastErrorText() << "\n";
+    if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize()))
         return 1;
-    }
+    SqliteClass *db = SqliteClass::getSqliteClass();
     db->execSql(QStringLiteral("update tCate set choose = '1'"));
 
     QVector<double> opens, stalls, loaded, nexts, clicks;
     int questions = 0;
-    StallProbe probe;
+    BenchCommon::StallProbe probe;
     for (int r = 0; r < repeats; ++r) {
         QPointer<MyMessageBox> refusal;
         QElapsedTimer clock;

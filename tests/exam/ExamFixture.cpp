@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
 #include "BankBuilder.h"
@@ -16,6 +17,7 @@
 #include "exam/NewTalkExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopDefaults.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/StudyResources.h"
 
 namespace ExamFixture {
@@ -146,6 +148,12 @@ QStringList takeRuleMessages()
         }
     }
     return texts;
+}
+
+QString messageOf(MyMessageBox *box)
+{
+    auto *label = box ? box->findChild<QLabel *>(QStringLiteral("label_message")) : nullptr;
+    return label ? label->text() : QString();
 }
 
 void closeAll()

@@ -10,6 +10,7 @@
 
 class ExamSectionData;
 class MainQuestion;
+class MyMessageBox;
 class NewTalkExamForm;
 
 namespace ExamFixture {
@@ -51,6 +52,8 @@ bool answerShown(NewTalkExamForm *window, const QString &letters);
 
 // Closes the dialogs of refused moves that are open and returns their texts.
 QStringList takeRuleMessages();
+// The message a message box shows.
+QString messageOf(MyMessageBox *box);
 // Closes every top-level window left open.
 void closeAll();
 

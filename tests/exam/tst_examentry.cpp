@@ -40,12 +40,6 @@ void screenshot(QWidget *widget, const QString &name)
     QVERIFY(widget->grab().save(QDir(folder).filePath(name)));
 }
 
-QString messageOf(MyMessageBox *box)
-{
-    auto *label = box ? box->findChild<QLabel *>(QStringLiteral("label_message")) : nullptr;
-    return label ? label->text() : QString();
-}
-
 // The open exam window (the flag's owner), closed and gone.
 void closeExam(QPointer<NewTalkExamForm> window)
 {
@@ -163,7 +157,7 @@ private slots:
         // While the exam is open the page refuses.
         click(&page, "btn_machine");
         QVERIFY(page.messageBox() && page.messageBox()->isVisible());
-        QCOMPARE(messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
         QVERIFY(!page.welcomeDialog()->isVisible());
         closeExam(exam);
     }
@@ -294,8 +288,9 @@ private slots:
         emit tree->itemClicked(third, 0);
         QCOMPARE(third->text(2), QStringLiteral("1"));
         QCOMPARE(db->isExamWindowOpen(), false);
-        QCOMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaves.at(2)}).toString(),
-                 QStringLiteral("1"));
+        // Stored on the page's writer thread, soon after the click.
+        QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaves.at(2)}).toString(),
+                     QStringLiteral("1"));
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
         QCOMPARE(page.tickedCount(), 2);
         emit tree->itemClicked(third, 0);
@@ -320,13 +315,13 @@ private slots:
         for (int row = 0; row < page.rowCount(); ++row)
             page.countField(row)->setText(QStringLiteral("0"));
         click(&page, "pushButton_startExam");
-        QCOMPARE(messageOf(page.messageBox()), QStringLiteral("题目数量不能全为0."));
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("题目数量不能全为0."));
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 0);
         page.countField(row1)->setText(QStringLiteral("3"));
         emit tree->itemClicked(page.chapterItem(leaves.at(0)), 0); // untick the last ticked chapter
         QCOMPARE(page.tickedCount(), 0);
         click(&page, "pushButton_startExam");
-        QCOMPARE(messageOf(page.messageBox()), QStringLiteral("请勾选章节."));
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("请勾选章节."));
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 3);
 
         // Start: sections as counted, questions from the ticked chapter only.
@@ -345,7 +340,7 @@ private slots:
         // While it is open the page refuses and stores nothing.
         page.countField(row1)->setText(QStringLiteral("7"));
         click(&page, "pushButton_startExam");
-        QCOMPARE(messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 2);
         closeExam(exam);
     }

@@ -119,12 +119,6 @@ int recordCount(int kind)
         .toInt();
 }
 
-QString messageOf(MyMessageBox *box)
-{
-    auto *label = box ? box->findChild<QLabel *>(QStringLiteral("label_message")) : nullptr;
-    return label ? label->text() : QString();
-}
-
 void destroy(QPointer<NewTalkExamForm> &window)
 {
     if (window)
@@ -542,7 +536,7 @@ private slots:
         QPointer<NewTalkExamForm> second = NewTalkExamForm::openWindow(kColour, refusal);
         QVERIFY(second.isNull());
         QVERIFY(refusal && refusal->isVisible());
-        QCOMPARE(messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口."));
+        QCOMPARE(ExamFixture::messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口."));
         delete refusal;
         destroy(w);
         QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
@@ -576,7 +570,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
         QPointer<MyMessageBox> box = w->emptyPaperBox();
         QVERIFY(box && box->isVisible());
-        QCOMPARE(messageOf(box), message);
+        QCOMPARE(ExamFixture::messageOf(box), message);
         QVERIFY(w->isVisible());
         box->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
