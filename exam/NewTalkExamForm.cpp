@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "cells/AnswerRules.h"
@@ -74,6 +75,12 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
     m_calculator = new DesktopCalculator(this);
     m_calculator->setPrograms(
         DesktopCalculator::programsFromSetting(PublicData::getPublicData()->getConfigValue(kCalculatorsKey)));
+
+    // The arrow keys belong to the previous and next buttons: the card and the question's
+    // scroll areas take no keyboard focus (they scroll with the wheel and their bars).
+    ui->scrollArea->setFocusPolicy(Qt::NoFocus);
+    for (QScrollArea *area : ui->widget_cellform->findChildren<QScrollArea *>())
+        area->setFocusPolicy(Qt::NoFocus);
 
     // Letter keys answer the question shown, unless the viewer brings its own router.
     if (findChildren<LetterKeyRouter *>().isEmpty())

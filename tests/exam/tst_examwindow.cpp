@@ -296,6 +296,23 @@ private slots:
         destroy(w);
     }
 
+    void letterKeysAnswer()
+    {
+        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QTest::qWait(20); // the paper description goes; the question shown is laid out
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->windowHandle(), Qt::Key_B);
+        QCOMPARE(w->answeredCount(), 1);
+        QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer.simplified(), QStringLiteral("B"));
+        QCOMPARE(w->viewer()->getState(), 3);
+        // The arrow key clicks the next button (a shortcut shows the press briefly first).
+        QTest::keyClick(w->windowHandle(), Qt::Key_Right);
+        QTRY_COMPARE(w->currentQuestion(), 1);
+        destroy(w);
+    }
+
     void submitListsUnansweredAndScores()
     {
         ExamFixture::DemoBank bank;
