@@ -239,6 +239,13 @@ public:
     int getKnowledgeNodes(QList<SqliteData *> &list, int faId);
     int getPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
     int getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId);
+
+    // --- exam window (SqliteClass_Exam.cpp) ---------------------------------------------------
+    // The sections of a secret paper: one per question type of its own groups (mjCateList).
+    int getSecretPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
+    // Live questions per question type over a set of chapters (their own groups), in one pass:
+    // counts[queTypeId] = number of questions. -1 when a statement fails.
+    int countQuestionsPerTypeOfChapters(const QList<int> &cateIds, QMap<int, int> &counts);
     int getVideoCategories(QList<SqliteData *> &list);
     int getVideoLessons(int cateId, QList<SqliteData *> &list);
     int setVideoChosen(int cateListId, int choose);

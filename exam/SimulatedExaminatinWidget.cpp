@@ -1,14 +1,395 @@
 #include "exam/SimulatedExaminatinWidget.h"
+#include "ui_SimulatedExaminatinWidget.h"
 
-#include "widgets/StandIn.h"
+#include <QDebug>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QRegExpValidator>
+#include <QResizeEvent>
+#include <QThread>
+
+#include "core/DataToUiThreadClass.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "exam/NewTalkExamForm.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/WaitingForm.h"
+
+namespace {
+enum Column { Name = 0, Id = 1, State = 2 };
+}
 
 SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::SimulatedExaminatinWidget)
 {
-    StandIn::fillPage(this, QStringLiteral("模拟考场"));
+    ui->setupUi(this);
+    m_writer.setMaxThreadCount(1);
+    connect(ui->treeWidget, &QTreeWidget::itemClicked, this, &SimulatedExaminatinWidget::receiveItemClicked);
+    buildTypeTable();
+    loadChapterTree();
+}
+
+SimulatedExaminatinWidget::~SimulatedExaminatinWidget()
+{
+    // The walk stops at its next row and is waited for; so are the counting and the writes.
+    delete m_worker;
+    m_writer.waitForDone();
+    if (m_counter) {
+        m_counter->wait();
+        delete m_counter;
+    }
+    qDeleteAll(m_sections);
+    delete m_box;
+    delete ui;
+}
+
+QString SimulatedExaminatinWidget::titleOfType(int queTypeId, const QString &typeName, bool *subjective)
+{
+    QString format;
+    switch (queTypeId) {
+    case 1:
+    case 2:
+        format = QStringLiteral("单项选择题(%1)");
+        break;
+    case 3:
+        format = QStringLiteral("共用题干单选题(%1)");
+        break;
+    case 4:
+        format = QStringLiteral("案例分析题(%1)");
+        break;
+    case 6:
+        format = QStringLiteral("多项选择题(%1)");
+        break;
+    case 7:
+        format = QStringLiteral("配伍题(%1)");
+        break;
+    default:
+        format = QStringLiteral("%1(主观题)");
+        break;
+    }
+    if (subjective)
+        *subjective = format.endsWith(QStringLiteral("(主观题)"));
+    return format.arg(typeName);
 }
 
 void SimulatedExaminatinWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
+    PublicData *data = PublicData::getPublicData();
+    ui->treeWidget->setStyleSheet(data->treeStyle(colour, 0));
+    ui->tableWidget->setStyleSheet(data->tableWidgetStyle(colour));
+    ui->pushButton_startExam->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: rgb(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
+                       "\"微软雅黑\";}QPushButton:hover{background-color: rgb(%2)}")
+            .arg(colour, PublicData::lightenColor(colour)));
+}
+
+// --- question types --------------------------------------------------------------------------
+
+void SimulatedExaminatinWidget::buildTypeTable()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QTableWidget *table = ui->tableWidget;
+    table->setShowGrid(false);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->verticalHeader()->hide();
+    table->setColumnCount(3);
+    table->setHorizontalHeaderLabels({QStringLiteral("题型"), QStringLiteral("数量"), QStringLiteral("总题数")});
+    table->setColumnWidth(0, 200);
+    table->setColumnWidth(1, 100);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    QList<int> types;
+    if (db->getQuestionTypeIds(types) < 0)
+        qDebug() << db->lastErrorText();
+    for (int type : qAsConst(types)) {
+        QuestionTypeInfo *info = nullptr;
+        db->getQuestionType(info, type);
+        if (!info) {
+            // Without the type's record the row cannot be titled; the rows end here.
+            qDebug() << "no question type" << type << db->lastErrorText();
+            break;
+        }
+        auto *section = new ExamSectionData;
+        section->queTypeId = type;
+        bool subjective = false;
+        section->caption = titleOfType(type, info->queTypeName, &subjective);
+        section->subjective = subjective;
+        if (db->getQuestionTypeMemo(section->description, type) < 0)
+            qDebug() << db->lastErrorText();
+        const int stored = info->extra1;
+        section->count = subjective ? 0 : (stored == 0 ? 5 : qMax(0, stored));
+        m_sections << section;
+    }
+
+    table->setRowCount(m_sections.size());
+    for (int row = 0; row < m_sections.size(); ++row) {
+        const ExamSectionData *section = m_sections.at(row);
+        table->setItem(row, 0, new QTableWidgetItem(section->caption));
+        auto *field = new QLineEdit;
+        field->setAlignment(Qt::AlignCenter);
+        field->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[0-9]+$")), field));
+        field->setText(QString::number(section->count));
+        field->setEnabled(!section->subjective);
+        table->setCellWidget(row, 1, field);
+        m_fields << field;
+        auto *total = new QTableWidgetItem(QStringLiteral("0 题"));
+        total->setTextAlignment(Qt::AlignCenter);
+        table->setItem(row, 2, total);
+        m_totals << 0;
+    }
+}
+
+void SimulatedExaminatinWidget::changeTotals(const QMap<int, int> &counts, int sign)
+{
+    for (int row = 0; row < m_sections.size(); ++row) {
+        const int count = counts.value(m_sections.at(row)->queTypeId);
+        if (count == 0)
+            continue;
+        m_totals[row] = qMax(0, m_totals.at(row) + sign * count);
+        ui->tableWidget->item(row, 2)->setText(QStringLiteral("%1 题").arg(m_totals.at(row)));
+        // The field keeps its text even above the new bound.
+        QLineEdit *field = m_fields.at(row);
+        const QValidator *old = field->validator();
+        field->setValidator(new QIntValidator(0, m_totals.at(row), field));
+        delete old;
+    }
+}
+
+// --- chapter tree ----------------------------------------------------------------------------
+
+void SimulatedExaminatinWidget::loadChapterTree()
+{
+    m_loading = true;
+    if (!m_waiting)
+        m_waiting = new WaitingForm(this);
+    m_waiting->setGeometry(0, 0, width(), height());
+    m_waiting->show();
+    m_waiting->raise();
+
+    m_worker = new DataToUiThreadClass;
+    connect(m_worker, &DataToUiThreadClass::sendAlltCate, this, &SimulatedExaminatinWidget::receiveAlltCate);
+    connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &SimulatedExaminatinWidget::receiveTreeFailed);
+
+    QTreeWidget *tree = ui->treeWidget;
+    tree->clear();
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setFocusPolicy(Qt::NoFocus);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(4);
+    // Only the names show; the id and the choice state ride along in hidden columns.
+    tree->header()->setStretchLastSection(false);
+    tree->setColumnWidth(0, 350);
+    for (int c = 1; c < 4; ++c)
+        tree->setColumnHidden(c, true);
+    m_worker->setMode(15, 0);
+    m_worker->start();
+}
+
+QTreeWidgetItem *SimulatedExaminatinWidget::newItem(const SqliteData *record, int level)
+{
+    auto *item = new QTreeWidgetItem;
+    const QString name = record->text[1];
+    item->setText(Name, name);
+    item->setText(Id, record->text[0]);
+    if (level == 1)
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    if (level < 3) {
+        if (level == 2)
+            item->setToolTip(Name, name);
+        item->setText(State, record->text[2]); // the number of sub-chapters
+        return item;
+    }
+    item->setToolTip(Name, QStringLiteral("%1 共<font color=\"#00aaff\">%2</font>题").arg(name, record->text[2]));
+    const int choose = record->text[7].toInt();
+    const QString state = (choose == 1 || choose == 2) ? QString::number(choose) : QStringLiteral("0");
+    item->setIcon(Name, QIcon(state == QLatin1String("0") ? m_untickedIcon : m_tickedIcon));
+    item->setText(State, state);
+    if (choose == 1) {
+        ++m_ticked;
+        m_tickedAtLoad << record->text[0].toInt();
+    }
+    return item;
+}
+
+void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int threeindex, QList<SqliteData *> datalist)
+{
+    QTreeWidget *tree = ui->treeWidget;
+    if (index == 1) {
+        for (const SqliteData *record : qAsConst(datalist))
+            tree->addTopLevelItem(newItem(record, 1));
+    } else if (index == 2) {
+        if (QTreeWidgetItem *top = tree->topLevelItem(towindex)) {
+            for (const SqliteData *record : qAsConst(datalist))
+                top->addChild(newItem(record, 2));
+            top->setExpanded(true);
+        }
+    } else if (index == 3) {
+        QTreeWidgetItem *top = tree->topLevelItem(towindex);
+        if (QTreeWidgetItem *child = top ? top->child(threeindex) : nullptr) {
+            QList<QTreeWidgetItem *> items;
+            for (const SqliteData *record : qAsConst(datalist))
+                items << newItem(record, 3);
+            child->addChildren(items);
+            child->setExpanded(true);
+        }
+    } else if (index == 4) {
+        countTickedAtLoad();
+    }
+    qDeleteAll(datalist);
+}
+
+void SimulatedExaminatinWidget::receiveTreeFailed(int result)
+{
+    if (result >= 0 || !m_loading)
+        return;
+    // The walk ended early: what arrived stays, the page becomes usable.
+    qDebug() << m_worker->lastErrorText();
+    auto *note = new QTreeWidgetItem({QStringLiteral("章节读取失败，请重新打开题库后再试.")});
+    note->setFlags(Qt::NoItemFlags);
+    ui->treeWidget->addTopLevelItem(note);
+    countTickedAtLoad();
+}
+
+void SimulatedExaminatinWidget::countTickedAtLoad()
+{
+    if (m_counter)
+        return;
+    m_worker->wait();
+    // One pass over the chapters stored as chosen, off the GUI thread.
+    const QList<int> ids = m_tickedAtLoad;
+    m_counter = QThread::create([this, ids] {
+        QMap<int, int> counts;
+        m_loadResult = SqliteClass::getSqliteClass()->countQuestionsPerTypeOfChapters(ids, counts);
+        m_loadCounts = counts;
+    });
+    connect(m_counter, &QThread::finished, this, &SimulatedExaminatinWidget::finishLoading);
+    m_counter->start();
+}
+
+void SimulatedExaminatinWidget::finishLoading()
+{
+    m_counter->wait();
+    if (m_loadResult < 0)
+        qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+    changeTotals(m_loadCounts, 1);
+    m_loadCounts.clear();
+    m_loading = false;
+    if (m_waiting)
+        m_waiting->close();
+}
+
+QTreeWidgetItem *SimulatedExaminatinWidget::chapterItem(int cateId) const
+{
+    const QString id = QString::number(cateId);
+    for (QTreeWidgetItemIterator it(ui->treeWidget); *it; ++it) {
+        if ((*it)->text(Id) == id)
+            return *it;
+    }
+    return nullptr;
+}
+
+void SimulatedExaminatinWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
+{
+    Q_UNUSED(column)
+    if (!item || m_loading)
+        return;
+    if (item->childCount() > 0) {
+        item->setExpanded(!item->isExpanded());
+        return;
+    }
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    const int cateId = item->text(Id).toInt();
+    QMap<int, int> counts;
+    if (db->countQuestionsPerTypeOfChapters({cateId}, counts) < 0) {
+        qDebug() << db->lastErrorText();
+        counts.clear(); // the totals stay as they are
+    }
+    const QString state = item->text(State);
+    if (state == QLatin1String("0")) {
+        item->setIcon(Name, QIcon(m_tickedIcon));
+        item->setText(State, QStringLiteral("1"));
+        ++m_ticked;
+        changeTotals(counts, 1);
+    } else if (state == QLatin1String("1")) {
+        item->setIcon(Name, QIcon(m_untickedIcon));
+        item->setText(State, QStringLiteral("0"));
+        m_ticked = qMax(0, m_ticked - 1);
+        changeTotals(counts, -1);
+    }
+    storeChoice(cateId, item->text(State).toInt());
+}
+
+void SimulatedExaminatinWidget::storeChoice(int cateId, int state)
+{
+    QPointer<SimulatedExaminatinWidget> page(this);
+    m_writer.start([page, cateId, state] {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        if (db->setCategoryChosen(cateId, state) >= 0)
+            return;
+        const QString error = db->lastErrorText();
+        // Told on the GUI thread, while the page still stands (it waits for its writes).
+        QMetaObject::invokeMethod(page.data(), [page, error] {
+            qDebug() << error;
+            if (page)
+                page->showMessage(QStringLiteral("章节选择未能保存."));
+        }, Qt::QueuedConnection);
+    });
+}
+
+// --- start -----------------------------------------------------------------------------------
+
+void SimulatedExaminatinWidget::showMessage(const QString &text)
+{
+    if (!m_box)
+        m_box = new MyMessageBox(nullptr);
+    m_box->setTitle(QStringLiteral("提示"));
+    m_box->setButtonColor(m_colour);
+    m_box->setMessage(text);
+    m_box->show();
+}
+
+void SimulatedExaminatinWidget::on_pushButton_startExam_clicked()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->isExamWindowOpen()) {
+        showMessage(NewTalkExamForm::refusalText());
+        return;
+    }
+    // The drawing reads the stored choices.
+    m_writer.waitForDone();
+    bool any = false;
+    for (int row = 0; row < m_sections.size(); ++row) {
+        ExamSectionData *section = m_sections.at(row);
+        section->count = m_fields.at(row)->text().toInt();
+        if (db->setExamCount(section->queTypeId, section->count) < 0)
+            qDebug() << db->lastErrorText();
+        any = any || section->count > 0;
+    }
+    if (!any) {
+        showMessage(QStringLiteral("题目数量不能全为0."));
+        return;
+    }
+    if (m_ticked == 0) {
+        showMessage(QStringLiteral("请勾选章节."));
+        return;
+    }
+    NewTalkExamForm *window = NewTalkExamForm::openWindow(m_colour, m_box);
+    if (!window)
+        return;
+    m_exam = window;
+    window->startSimulatedExam(m_sections);
+}
+
+void SimulatedExaminatinWidget::resizeEvent(QResizeEvent *event)
+{
+    if (m_waiting)
+        m_waiting->setGeometry(0, 0, width(), height());
+    QWidget::resizeEvent(event);
 }

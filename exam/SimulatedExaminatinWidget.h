@@ -1,18 +1,97 @@
 #pragma once
-// Stand-in of the simulated-exam set-up page (模拟考场) until the exams are built; it keeps the
-// interface the question-bank module uses.
+// Page 5 of the question-bank module, the simulated exam: on the left the chapter tree
+// ("试题范围设置"; a click on a chapter without sub-chapters ticks or unticks it and stores the
+// choice in tCate.choose at once), on the right one row per question type ("题量设置": the count
+// to draw and the number of questions of that type in the ticked chapters), and 开始考试, which
+// stores the counts in tQueType.exam_count and opens the exam window with one section per type.
+//
+// The tree is walked on the page's own worker under the busy overlay; the totals of the chapters
+// ticked at load are counted afterwards on a thread of their own, in one pass, so the GUI thread
+// never runs the counting of the whole tree. A click stores its choice on a writer thread of
+// the page, so the bank's write does not hold the click up; the start waits for those writes.
 
+#include <QList>
+#include <QMap>
+#include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QWidget>
+
+#include "exam/NewTalkExamForm.h"
+
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
+
+class DataToUiThreadClass;
+class QLineEdit;
+class QThread;
+class QTreeWidgetItem;
+class WaitingForm;
+
+namespace Ui {
+class SimulatedExaminatinWidget;
+}
 
 class SimulatedExaminatinWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit SimulatedExaminatinWidget(QWidget *parent = nullptr);
+    ~SimulatedExaminatinWidget() override;
 
     void setSkinColor(QString colour);
 
+    // Title of a type's row ("单项选择题(A1型题)"; "%1(主观题)" for a type the exam cannot draw).
+    static QString titleOfType(int queTypeId, const QString &typeName, bool *subjective = nullptr);
+
+    // What the page shows (for the module and tests).
+    bool isLoading() const { return m_loading; }
+    int rowCount() const { return m_sections.size(); }
+    ExamSectionData *section(int row) const { return m_sections.value(row); }
+    QLineEdit *countField(int row) const { return m_fields.value(row); }
+    int total(int row) const { return m_totals.value(row); }
+    int tickedCount() const { return m_ticked; }
+    QTreeWidgetItem *chapterItem(int cateId) const;
+    MyMessageBox *messageBox() const { return m_box; }
+    NewTalkExamForm *lastExamWindow() const { return m_exam; }
+
+private slots:
+    void receiveAlltCate(int index, int towindex, int threeindex, QList<SqliteData *> datalist);
+    void receiveTreeFailed(int result);
+    void receiveItemClicked(QTreeWidgetItem *item, int column);
+    void on_pushButton_startExam_clicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void buildTypeTable();
+    void loadChapterTree();
+    void countTickedAtLoad();
+    void finishLoading();
+    QTreeWidgetItem *newItem(const SqliteData *record, int level);
+    // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
+    void changeTotals(const QMap<int, int> &counts, int sign);
+    void showMessage(const QString &text);
+    // Stores a chapter's choice in the bank, in click order, off the GUI thread.
+    void storeChoice(int cateId, int state);
+
+    Ui::SimulatedExaminatinWidget *ui;
+    DataToUiThreadClass *m_worker = nullptr;
+    QThread *m_counter = nullptr;
+    QThreadPool m_writer; // one thread: the choices are written in click order
+    WaitingForm *m_waiting = nullptr;
+    QPointer<MyMessageBox> m_box;
+    QPointer<NewTalkExamForm> m_exam;
     QString m_colour;
+    QList<QLineEdit *> m_fields;
+    QList<ExamSectionData *> m_sections;
+    QList<int> m_totals;
+    QList<int> m_tickedAtLoad; // chapter ids stored as chosen
+    QMap<int, int> m_loadCounts;
+    int m_loadResult = 0;
+    int m_ticked = 0;
+    bool m_loading = false;
+    const QString m_tickedIcon = QStringLiteral(":/QuestionCell/images/QuestionCell/checkboxon.png");
+    const QString m_untickedIcon = QStringLiteral(":/QuestionCell/images/QuestionCell/checkbox.png");
 };

@@ -1,41 +1,111 @@
 #include "exam/TalkWidget.h"
+#include "ui_TalkWidget.h"
 
-#include <QDialog>
-
-#include "widgets/MyMessageBox.h"
+#include "core/PublicData.h"
 #include "core/SqliteClass.h"
-#include "widgets/StandIn.h"
+#include "exam/NewTalkExamForm.h"
+#include "exam/TalkScreens.h"
+#include "widgets/MyMessageBox.h"
 
 TalkWidget::TalkWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::TalkWidget)
 {
-    StandIn::fillPage(this, QStringLiteral("人机对话"));
+    ui->setupUi(this);
+    QString code;
+    QString memo;
+    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysTypeGoods"), code, memo);
+    ui->label_dbtype->setVisible(showsHint(code));
+}
+
+TalkWidget::~TalkWidget()
+{
+    delete m_box;
+    delete m_login;
+    delete m_welcome;
+    delete ui;
+}
+
+bool TalkWidget::showsHint(const QString &productCode)
+{
+    return productCode == QLatin1String("M") || productCode == QLatin1String("L") || productCode == QLatin1String("R");
+}
+
+bool TalkWidget::isHintShown() const
+{
+    return !ui->label_dbtype->isHidden();
 }
 
 void TalkWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
+    ui->btn_machine->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: rgb(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
+                       "\"微软雅黑\";}QPushButton:hover{background-color: rgb(%2)}")
+            .arg(colour, PublicData::lightenColor(colour)));
 }
 
 void TalkWidget::setVideoTalk(int kind)
 {
-    m_kind = kind;
+    m_requestedKind = kind;
 }
 
 void TalkWidget::openWelcome()
 {
     ++m_welcomes;
+    m_kind = m_requestedKind;
+    m_requestedKind = 0;
     if (SqliteClass::getSqliteClass()->isExamWindowOpen()) {
-        auto *box = new MyMessageBox(nullptr);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setTitle(QStringLiteral("提示"));
-        box->setMessage(QStringLiteral("不能同时打开两个考试窗口."));
-        box->setButtonColor(m_colour);
-        box->show();
+        refuse();
         return;
     }
-    auto *dialog = new QDialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    StandIn::fillDialog(dialog, QStringLiteral("人机对话"), QStringLiteral("考试窗口正在建设中"));
-    dialog->show();
+    receiveWelcome();
+}
+
+void TalkWidget::on_btn_machine_clicked()
+{
+    m_requestedKind = 0;
+    openWelcome();
+}
+
+void TalkWidget::refuse()
+{
+    if (!m_box)
+        m_box = new MyMessageBox(nullptr);
+    m_box->setTitle(QStringLiteral("提示"));
+    m_box->setButtonColor(m_colour);
+    m_box->setMessage(NewTalkExamForm::refusalText());
+    m_box->show();
+}
+
+void TalkWidget::receiveWelcome()
+{
+    if (!m_welcome) {
+        m_welcome = new TalkWelcomeDialog(nullptr);
+        connect(m_welcome, &TalkWelcomeDialog::sendTalkLogin, this, &TalkWidget::receiveTalkLogin);
+    }
+    m_welcome->show();
+    m_welcome->raise();
+}
+
+void TalkWidget::receiveTalkLogin()
+{
+    if (!m_login) {
+        m_login = new TalkLoginDialog(nullptr);
+        connect(m_login, &TalkLoginDialog::sendExam, this, &TalkWidget::receiveExam);
+        connect(m_login, &TalkLoginDialog::sendTalkWelcome, this, &TalkWidget::receiveWelcome);
+    }
+    m_login->show();
+    m_login->raise();
+}
+
+void TalkWidget::receiveExam(int index)
+{
+    if (m_login)
+        m_login->close();
+    NewTalkExamForm *window = NewTalkExamForm::openWindow(m_colour, m_box);
+    if (!window)
+        return;
+    m_exam = window;
+    window->startTalkExam(index, m_kind);
 }

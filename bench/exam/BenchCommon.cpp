@@ -1,0 +1,78 @@
+#include "BenchCommon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <algorithm>
+
+#include "core/SqliteClass.h"
+#include "platform/DesktopDefaults.h"
+#include "widgets/StudyResources.h"
+
+namespace BenchCommon {
+
+Figures figures(QVector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times.at(times.size() / 2), times.first(), times.last()};
+}
+
+QString line(const QString &what, const Figures &f)
+{
+    return QStringLiteral("%1: median %2 ms, min %3 ms, max %4 ms\n")
+        .arg(what, -58)
+        .arg(f.median, 0, 'f', 1)
+        .arg(f.min, 0, 'f', 1)
+        .arg(f.max, 0, 'f', 1);
+}
+
+void initProgram()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    initStudyResources();
+    DesktopDefaults::apply();
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+        if (type != QtDebugMsg && !msg.contains(QLatin1String("QCssParser"))
+            && !msg.contains(QLatin1String("propagateSizeHints")))
+            fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+}
+
+int repeats(const QStringList &args, int fallback)
+{
+    const int at = args.indexOf(QStringLiteral("--repeats"));
+    return at > 0 && at + 1 < args.size() ? qMax(1, args.at(at + 1).toInt()) : fallback;
+}
+
+QString programFolder(const QStringList &args, const QString &fallback)
+{
+    const int at = args.indexOf(QStringLiteral("--bank"));
+    const QString folder = at > 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    return folder;
+}
+
+bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &size)
+{
+    QTextStream out(stdout);
+    const QString bank = folder + QStringLiteral("/bank");
+    if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
+        out << "building the synthetic bank in " << bank << " ...\n";
+        out.flush();
+        QString error;
+        if (!BankBuilder::buildSynthetic(size, bank, SqliteClass::bankKey(), &error)) {
+            out << "build failed: " << error << "\n";
+            return false;
+        }
+    }
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2 || db->loadQuestionTypes() != 0) {
+        out << "cannot open the bank: " << db->lastErrorText() << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace BenchCommon

@@ -1,0 +1,35 @@
+#include "exam/HelpDialog.h"
+#include "ui_HelpDialog.h"
+
+#include <QIcon>
+
+HelpDialog::HelpDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::HelpDialog)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/logo/images/logo/ic_icon.png")));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+    ui->btn_confirm->setFocusPolicy(Qt::NoFocus);
+}
+
+HelpDialog::~HelpDialog()
+{
+    delete ui;
+}
+
+void HelpDialog::setTypeDescription(QString text)
+{
+    ui->label_text->setText(text);
+}
+
+QString HelpDialog::typeDescription() const
+{
+    return ui->label_text->text();
+}
+
+void HelpDialog::on_btn_confirm_clicked()
+{
+    close();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// One section of the exam window's answer card: a title bar that collapses the section and a
+// grid of question buttons, five to a row. The card keeps no rules: every click is relayed to
+// the exam window with the section's index (sendNewTalkExam), which decides what happens.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class LabelForm;
+
+namespace Ui {
+class NewTalkExamCell;
+}
+
+class NewTalkExamCell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NewTalkExamCell(QWidget *parent = nullptr);
+    ~NewTalkExamCell() override;
+
+    void setTitle(QString title);
+    QString title() const;
+    void setSectionIndex(int index);
+    int sectionIndex() const { return m_sectionIndex; }
+    // The number the next button gets.
+    void setNumberText(QString text);
+    // Adds a button for the question at index id of the section's list.
+    void addLabel(int id);
+    int labelCount() const { return m_labels.size(); }
+    LabelForm *label(int index) const { return m_labels.value(index); }
+
+    // Makes button index emit its click; nothing when there is no such button.
+    void clickLabel(int index, bool checked);
+    void setLabelState(int index, int state);
+    int labelState(int index) const;
+    // The texts of the buttons in state 0, in order.
+    QStringList unansweredNumbers() const;
+    QString firstLabelText() const;
+    QString lastLabelText() const;
+    QString labelText(int index) const;
+    bool isCollapsed() const;
+
+signals:
+    void sendNewTalkExam(int section, int id, QString number);
+
+public slots:
+    void receiveLabelForm(int id, QString number);
+
+private slots:
+    void on_toolButton_clicked(bool checked);
+
+private:
+    Ui::NewTalkExamCell *ui;
+    int m_sectionIndex = 0;
+    QString m_numberText;
+    QList<LabelForm *> m_labels;
+    int m_columns = 5;
+};

@@ -1,0 +1,820 @@
+#include "exam/NewTalkExamForm.h"
+#include "ui_NewTalkExamForm.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+
+#include "cells/AnswerRules.h"
+#include "cells/LetterKeyRouter.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "exam/HelpDialog.h"
+#include "exam/NewTalkExamCell.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "platform/DesktopCalculator.h"
+#include "reports/ViewReport.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/WaitingForm.h"
+
+namespace {
+// Config.ini: the calculators tried, ";"-separated entries of a program and its arguments.
+const QString kCalculatorsKey = QStringLiteral("Exam/Calculators");
+
+const QString kCountText = QStringLiteral("试题总数：%1题      已答：%2题");
+const QString kMultipleChoiceNext = QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入下一题。");
+const QString kMultipleChoicePrevious = QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入上一题。");
+const QString kNoReturn = QStringLiteral("不可返回上一题型。");
+
+bool isCaseType(int type)
+{
+    return type == 3 || type == 4;
+}
+
+// A multiple-choice answer of exactly one option (the cells join the letters with blanks).
+bool isOneLetter(const QString &answer)
+{
+    return AnswerRules::compact(answer).size() == 1;
+}
+
+bool isEmptyAnswer(const QString &answer)
+{
+    return AnswerRules::compact(answer).isEmpty();
+}
+
+// Types whose cells judge the answer (choice and matching); the others never get a status.
+bool isJudgedType(int type)
+{
+    return (type >= 1 && type <= 4) || type == 6 || type == 7;
+}
+
+// The exam viewer relays no answers of fill-in-the-blank questions.
+bool answersReachWindow(int type)
+{
+    return type != 10;
+}
+} // namespace
+
+NewTalkExamForm::NewTalkExamForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::NewTalkExamForm)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_worker = new DataToUiThreadClass;
+    connect(m_worker, &DataToUiThreadClass::sendTalkError, this, &NewTalkExamForm::receiveTalkError);
+    connect(m_worker, &DataToUiThreadClass::sendTalkQuesion, this, &NewTalkExamForm::receiveTalkQuestion);
+    connect(ui->widget_cellform, &ScrollAreaCellForm::sendScrollState, this, &NewTalkExamForm::receiveState);
+
+    m_calculator = new DesktopCalculator(this);
+    m_calculator->setPrograms(
+        DesktopCalculator::programsFromSetting(PublicData::getPublicData()->getConfigValue(kCalculatorsKey)));
+
+    // The arrow keys belong to the previous and next buttons: the card and the question's
+    // scroll areas take no keyboard focus (they scroll with the wheel and their bars).
+    ui->scrollArea->setFocusPolicy(Qt::NoFocus);
+    for (QScrollArea *area : ui->widget_cellform->findChildren<QScrollArea *>())
+        area->setFocusPolicy(Qt::NoFocus);
+
+    // Letter keys answer the question shown, unless the viewer brings its own router.
+    if (findChildren<LetterKeyRouter *>().isEmpty())
+        new LetterKeyRouter(this);
+
+    ui->label_question_count->setText(kCountText);
+    SqliteClass::getSqliteClass()->setExamWindowOpen(true);
+}
+
+NewTalkExamForm::~NewTalkExamForm()
+{
+    // The worker stops at its next row and is waited for; nothing of it arrives later.
+    delete m_worker;
+    m_worker = nullptr;
+    delete m_emptyBox;
+    delete m_submittedBox;
+    for (QDialog *dialog : std::initializer_list<QDialog *>{m_paperDialog, m_nextDialog, m_submitDialog,
+                                                             m_scoreDialog, m_ruleDialog}) {
+        if (dialog)
+            dialog->close();
+    }
+    delete m_help;
+    delete m_timer;
+    delete m_report;
+    releasePaper();
+    delete ui;
+}
+
+void NewTalkExamForm::releasePaper()
+{
+    for (ExamSectionData *section : qAsConst(m_allSections)) {
+        qDeleteAll(section->questions);
+        delete section;
+    }
+    m_allSections.clear();
+    m_sections.clear();
+}
+
+QString NewTalkExamForm::refusalText()
+{
+    return QStringLiteral("不能同时打开两个考试窗口.");
+}
+
+NewTalkExamForm *NewTalkExamForm::openWindow(const QString &colour, QPointer<MyMessageBox> &refusalBox)
+{
+    if (SqliteClass::getSqliteClass()->isExamWindowOpen()) {
+        if (!refusalBox)
+            refusalBox = new MyMessageBox(nullptr);
+        refusalBox->setTitle(QStringLiteral("提示"));
+        refusalBox->setMessage(refusalText());
+        refusalBox->setButtonColor(colour);
+        refusalBox->show();
+        return nullptr;
+    }
+    auto *window = new NewTalkExamForm(nullptr);
+    window->show();
+    window->setSkinColor(colour);
+    return window;
+}
+
+void NewTalkExamForm::setSkinColor(QString colour)
+{
+    m_colour = colour;
+    ui->widget_cellform->setConfigStyle(colour, 0);
+    ui->widget_cellform->setStyleSheet(QStringLiteral("background-color:rgba(255,255,255,255)"));
+}
+
+ScrollAreaCellForm *NewTalkExamForm::viewer() const
+{
+    return ui->widget_cellform;
+}
+
+QString NewTalkExamForm::windowTitleOf(int kind)
+{
+    switch (kind) {
+    case 1:
+        return QStringLiteral("模拟考场");
+    case 2:
+        return QStringLiteral("押题版");
+    case 3:
+        return QStringLiteral("密卷版");
+    case 5:
+        return QStringLiteral("dav");
+    case 6:
+        return QStringLiteral("圈题");
+    default:
+        return QStringLiteral("人机对话");
+    }
+}
+
+QString NewTalkExamForm::clockText(int seconds)
+{
+    seconds = qMax(0, seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QList<ExamSectionData *> NewTalkExamForm::talkSections(int level)
+{
+    struct Row {
+        int count;
+        int type;
+        const char *format;
+    };
+    QList<Row> rows;
+    if (level == 0)
+        rows = {{25, 6, "多选题(%1)"}, {8, 4, "案例分析题(%1)"}};
+    else if (level == 1)
+        rows = {{25, 1, "单项选择题(%1)"}, {15, 6, "多选题(%1)"}, {7, 4, "案例分析题(%1)"}};
+    else if (level == 2)
+        rows = {{60, 1, "单项选择题(%1)"}, {10, 7, "配伍题(%1)"}, {8, 4, "案例分析题(%1)"}};
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QList<ExamSectionData *> sections;
+    for (const Row &row : qAsConst(rows)) {
+        auto *section = new ExamSectionData;
+        section->count = row.count;
+        section->queTypeId = row.type;
+        QuestionTypeInfo *info = nullptr;
+        db->getQuestionType(info, row.type);
+        section->caption = QString::fromUtf8(row.format).arg(info ? info->queTypeName : QString());
+        section->description = info ? info->memo : QString();
+        sections << section;
+    }
+    return sections;
+}
+
+void NewTalkExamForm::moveCaseTypesBack(QList<ExamSectionData *> &sections)
+{
+    const int last = sections.size() - 1;
+    for (int i = 0; i < last; ++i) {
+        if (isCaseType(sections.at(i)->queTypeId))
+            sections.swapItemsAt(i, last);
+    }
+}
+
+// --- opening ---------------------------------------------------------------------------------
+
+void NewTalkExamForm::beginOpening(int kind)
+{
+    m_kind = kind;
+    if (kind != 0 && kind != 4)
+        setWindowTitle(windowTitleOf(kind));
+    m_numbering.reset();
+    m_answered = 0;
+    if (kind == 2 || kind == 3 || kind == 5 || kind == 6)
+        ui->widget_cellform->setExamKind(kind);
+    if (!m_waiting)
+        m_waiting = new WaitingForm(this);
+    m_waiting->setGeometry(0, 0, width(), height());
+    m_waiting->show();
+    m_waiting->raise();
+}
+
+void NewTalkExamForm::openSections(int kind, int level, const QList<ExamSectionData *> &sections)
+{
+    beginOpening(kind);
+    m_level = level;
+    m_limit = level == 2 ? 5400 : 7200;
+    m_loading = true;
+    for (int i = 0; i < sections.size(); ++i) {
+        auto *cell = new NewTalkExamCell(nullptr);
+        connect(cell, &NewTalkExamCell::sendNewTalkExam, this, &NewTalkExamForm::receiveNewTalkExam);
+        cell->setTitle(sections.at(i)->caption);
+        ui->verticalLayout_cells->addWidget(cell, i, Qt::AlignTop);
+        m_allCells << cell;
+    }
+    m_allSections = sections;
+    m_sections = sections;
+}
+
+void NewTalkExamForm::startWorker(int mode, int value, const QList<int> &types)
+{
+    if (!m_worker)
+        return;
+    if (mode == 7 || mode == 8 || mode == 19)
+        m_worker->setModeWithTypeCounts(mode, m_allSections);
+    else {
+        m_worker->setMode(mode, value);
+        m_worker->setPaperItems(types);
+    }
+    m_worker->start();
+}
+
+void NewTalkExamForm::startTalkExam(int level, int kind)
+{
+    openSections(kind, level, talkSections(level));
+    startWorker(kind == 4 ? 8 : 7, 0, {});
+}
+
+void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QList<ExamSectionData *> kept;
+    for (const ExamSectionData *input : qAsConst(sections)) {
+        if (!input || input->count <= 0 || !db->hasQuestionType(input->queTypeId))
+            continue;
+        auto *section = new ExamSectionData;
+        section->count = input->count;
+        section->caption = input->caption;
+        section->queTypeId = input->queTypeId;
+        section->description = input->description;
+        kept << section;
+    }
+    openSections(1, 0, kept);
+    startWorker(19, 0, {});
+}
+
+void NewTalkExamForm::startPaperExam(int paperId, int kind)
+{
+    QList<ExamSectionData *> sections;
+    SqliteClass::getSqliteClass()->getPaperQuestionTypes(sections, paperId);
+    openFixedPaper(kind, paperId, 16, sections);
+}
+
+void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
+{
+    // The sections of a secret paper are the types of its own groups.
+    QList<ExamSectionData *> sections;
+    SqliteClass::getSqliteClass()->getSecretPaperQuestionTypes(sections, paperId);
+    openFixedPaper(kind, paperId, 17, sections);
+}
+
+void NewTalkExamForm::startTestSiteExam(int tagId, int kind)
+{
+    QList<ExamSectionData *> sections;
+    SqliteClass::getSqliteClass()->getTagQuestionTypes(sections, tagId);
+    openFixedPaper(kind, tagId, 18, sections);
+}
+
+void NewTalkExamForm::openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections)
+{
+    moveCaseTypesBack(sections);
+    openSections(kind, 0, sections);
+    QList<int> types;
+    for (const ExamSectionData *section : qAsConst(sections))
+        types << section->queTypeId;
+    startWorker(mode, id, types);
+}
+
+// --- loading ---------------------------------------------------------------------------------
+
+void NewTalkExamForm::receiveTalkQuestion(int type, QList<MainQuestion *> list)
+{
+    qDebug() << "NewTalkExamCellList.size()" << m_allCells.size() << "list:size:" << list.size();
+    // The list goes to the section of its type (one section per type).
+    int index = -1;
+    for (int i = 0; i < m_allSections.size(); ++i) {
+        if (m_allSections.at(i)->queTypeId == type) {
+            index = i;
+            break;
+        }
+    }
+    if (!m_loading || index < 0) {
+        qDeleteAll(list);
+        return;
+    }
+    ExamSectionData *section = m_allSections.at(index);
+    NewTalkExamCell *cell = m_allCells.value(index);
+    const QStringList numbers = m_numbering.number(type, list);
+    for (int j = 0; j < list.size(); ++j) {
+        const int id = section->questions.size();
+        section->questions << list.at(j);
+        if (cell) {
+            cell->setNumberText(numbers.at(j));
+            cell->addLabel(id);
+        }
+    }
+}
+
+void NewTalkExamForm::receiveTalkError(int ret)
+{
+    if (!m_loading)
+        return;
+    m_loading = false;
+    if (ret == -1)
+        qDebug() << "\"" + SqliteClass::getSqliteClass()->lastErrorText() + "\"" << m_worker->lastErrorText();
+    if (m_waiting)
+        m_waiting->close();
+    if (m_worker) {
+        // Its run has ended; the worker goes once this signal has returned.
+        m_worker->wait();
+        m_worker->deleteLater();
+        m_worker = nullptr;
+    }
+
+    m_sections.clear();
+    m_total = 0;
+    QList<ExamSectionData *> empty;
+    for (ExamSectionData *section : qAsConst(m_allSections)) {
+        if (section->questions.isEmpty()) {
+            empty << section;
+            continue;
+        }
+        m_sections << section;
+        m_total += section->questions.size();
+    }
+    m_cells.clear();
+    for (NewTalkExamCell *cell : qAsConst(m_allCells)) {
+        if (cell->labelCount() > 0)
+            m_cells << cell;
+        else
+            delete cell;
+    }
+    m_allCells = m_cells;
+    for (ExamSectionData *section : qAsConst(empty)) {
+        m_allSections.removeOne(section);
+        delete section;
+    }
+
+    m_remaining = m_limit;
+    m_elapsed = 0;
+    ui->label_time->setText(timeText());
+    ui->progress_time->setRange(0, m_limit);
+    ui->progress_time->setValue(0);
+    if (!m_timer) {
+        m_timer = new QTimer;
+        connect(m_timer, &QTimer::timeout, this, &NewTalkExamForm::receiveTimeOut);
+    }
+    updateQuestionCount();
+
+    QStringList titles;
+    QStringList descriptions;
+    for (int i = 0; i < m_sections.size(); ++i) {
+        m_cells.at(i)->setSectionIndex(i);
+        titles << m_sections.at(i)->caption;
+        descriptions << m_sections.at(i)->description;
+    }
+    if (!m_cells.isEmpty()) {
+        qDebug() << "TempNewTalkExamCellList.size()" << m_cells.size();
+        m_cells.first()->clickLabel(0, true);
+    }
+    if (m_total > 0) {
+        m_paperDialog = new QuestionTypeTipDialog(nullptr);
+        m_paperDialog->setPaperSections(titles);
+        m_paperDialog->setTypeDescriptions(descriptions);
+        m_timer->start(1000);
+        m_paperDialog->show();
+        return;
+    }
+    m_emptyBox = new MyMessageBox(nullptr);
+    m_emptyBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_emptyBox->setTitle(QStringLiteral("提示"));
+    m_emptyBox->setButtonColor(m_colour);
+    m_emptyBox->setMessage(m_kind == 1 ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
+                                       : QStringLiteral("没有在数据库中获取到题目."));
+    // The window closes once the message is acknowledged.
+    connect(m_emptyBox.data(), &QDialog::finished, this, &QWidget::close);
+    m_emptyBox->show();
+}
+
+// --- answering and moving --------------------------------------------------------------------
+
+QuestionData *NewTalkExamForm::currentRecord() const
+{
+    const ExamSectionData *section = m_sections.value(m_section);
+    const MainQuestion *entry = section ? section->questions.value(m_question) : nullptr;
+    return entry ? entry->questions.value(0) : nullptr;
+}
+
+int NewTalkExamForm::statusOf(int section, int id) const
+{
+    const ExamSectionData *s = m_sections.value(section);
+    const MainQuestion *entry = s ? s->questions.value(id) : nullptr;
+    const QuestionData *record = entry ? entry->questions.value(0) : nullptr;
+    return record ? record->userStatus : 0;
+}
+
+void NewTalkExamForm::updateQuestionCount()
+{
+    ui->label_question_count->setText(questionCountText());
+    ui->progress_question_count->setRange(0, m_total);
+    ui->progress_question_count->setValue(m_answered);
+}
+
+QString NewTalkExamForm::questionCountText() const
+{
+    return kCountText.arg(m_total).arg(m_answered);
+}
+
+void NewTalkExamForm::receiveState(int id, int state, QString answer)
+{
+    Q_UNUSED(id)
+    Q_UNUSED(state)
+    if (m_loading || m_submitted)
+        return;
+    QuestionData *record = currentRecord();
+    if (!record)
+        return;
+    record->userAnswer = answer;
+    record->userStatus = ui->widget_cellform->getState();
+    m_answered = 0;
+    for (const ExamSectionData *section : qAsConst(m_sections)) {
+        for (const MainQuestion *entry : section->questions) {
+            const QuestionData *q = entry->questions.value(0);
+            if (q && q->userStatus != 0)
+                ++m_answered;
+        }
+    }
+    updateQuestionCount();
+}
+
+void NewTalkExamForm::showRuleMessage(const QString &text)
+{
+    m_lastRuleMessage = text;
+    m_ruleDialog = new QuestionTypeTipDialog5(nullptr);
+    m_ruleDialog->setContent(text);
+    m_ruleDialog->show();
+}
+
+void NewTalkExamForm::receiveNewTalkExam(int type, int id, QString number)
+{
+    const int section = type;
+    // A click outside the paper (no such section or question) is ignored.
+    if (m_loading || section < 0 || section >= m_sections.size() || id < 0
+        || id >= m_sections.at(section)->questions.size())
+        return;
+    if (!m_submitted) {
+        if (section > m_furthest) {
+            tryEnterSection(section);
+            return;
+        }
+        if (section < m_furthest) {
+            showRuleMessage(kNoReturn);
+            return;
+        }
+        const NewTalkExamCell *cell = m_cells.value(m_section);
+        const int type = m_sections.at(m_section)->queTypeId;
+        const QuestionData *record = currentRecord();
+        const QString answer = record ? record->userAnswer : QString();
+        // Moves within the section (a move into the next one was checked on entry).
+        if (cell && section == m_section && m_prevSection >= 0 && m_question < cell->labelCount() - 1) {
+            if (type == 6 && isOneLetter(answer) && id != m_question) {
+                showRuleMessage(kMultipleChoiceNext);
+                return;
+            }
+            if (isCaseType(type) && m_section != 0 && m_question != 0) {
+                if (isEmptyAnswer(answer)) {
+                    showRuleMessage(QStringLiteral("当前题型为不可回退,不能进入该题。"));
+                    return;
+                }
+                if (id - m_question > 1) {
+                    showRuleMessage(QStringLiteral("前面还有未答的题，不能进入该题!"));
+                    return;
+                }
+            }
+        }
+    }
+    showQuestion(section, id, number);
+}
+
+void NewTalkExamForm::showQuestion(int section, int id, const QString &number)
+{
+    m_section = section;
+    m_question = id;
+    m_numberText = number;
+    if (!m_submitted && m_prevSection >= 0) {
+        const int state = ui->widget_cellform->getState();
+        if (NewTalkExamCell *left = m_cells.value(m_prevSection))
+            left->setLabelState(m_prevQuestion, state != 0 ? 2 : 0);
+    }
+    m_prevSection = section;
+    m_prevQuestion = id;
+    MainQuestion *entry = m_sections.at(section)->questions.at(id);
+    entry->queTypeId = m_sections.at(section)->queTypeId;
+    ui->widget_cellform->setExamQuestion(entry, id, number, m_submitted);
+    if (!m_submitted)
+        m_cells.at(section)->setLabelState(id, 1);
+}
+
+bool NewTalkExamForm::sectionComplete(int index) const
+{
+    const ExamSectionData *section = m_sections.value(index);
+    const NewTalkExamCell *cell = m_cells.value(index);
+    if (!section || !cell)
+        return true;
+    const int type = section->queTypeId;
+    if (isJudgedType(type)) {
+        // Every button left blue, and the question on screen answered.
+        return cell->unansweredNumbers().isEmpty() && (index != m_section || statusOf(m_section, m_question) != 0);
+    }
+    // A type the viewer never judges: answered means an answer was given. Where the viewer
+    // relays no answer at all, the section never holds the candidate back.
+    if (!answersReachWindow(type))
+        return true;
+    for (const MainQuestion *entry : section->questions) {
+        const QuestionData *record = entry->questions.value(0);
+        if (!record || isEmptyAnswer(record->userAnswer))
+            return false;
+    }
+    return true;
+}
+
+void NewTalkExamForm::tryEnterSection(int index)
+{
+    if (index <= 0 || index >= m_sections.size())
+        return;
+    if (!sectionComplete(index - 1)) {
+        showRuleMessage(QStringLiteral("当前题型[%1]还有未答完的题，不能进入[%2]！")
+                            .arg(m_sections.at(index - 1)->caption, m_sections.at(index)->caption));
+        return;
+    }
+    if (m_nextDialog)
+        m_nextDialog->close();
+    m_nextDialog = new QuestionTypeTipDialog2(nullptr);
+    m_nextDialog->setIndex(index);
+    m_nextDialog->setContent(m_sections.at(index)->description, m_sections.at(index - 1)->caption,
+                             m_sections.at(index)->caption);
+    connect(m_nextDialog.data(), &QuestionTypeTipDialog2::sendNextSignal, this, &NewTalkExamForm::receiveNextSignal);
+    m_nextDialog->show();
+}
+
+void NewTalkExamForm::receiveNextSignal(int index)
+{
+    if (m_submitted || index != m_section + 1 || index >= m_cells.size())
+        return;
+    m_furthest = index;
+    m_cells.at(index)->clickLabel(0, true);
+}
+
+void NewTalkExamForm::on_btn_next_clicked()
+{
+    if (m_loading || m_sections.isEmpty())
+        return;
+    NewTalkExamCell *cell = m_cells.value(m_section);
+    const int type = m_sections.at(m_section)->queTypeId;
+    const QuestionData *record = currentRecord();
+    const QString answer = record ? record->userAnswer : QString();
+    if (m_question < cell->labelCount() - 1) {
+        if (!m_submitted && type == 6 && isOneLetter(answer)) {
+            showRuleMessage(kMultipleChoiceNext);
+            return;
+        }
+        if (!m_submitted && isCaseType(type) && isEmptyAnswer(answer)) {
+            showRuleMessage(QStringLiteral("当前题型为不可回退，此题还未答，不能进入下一题"));
+            return;
+        }
+        cell->clickLabel(m_question + 1, true);
+        return;
+    }
+    if (m_section < m_sections.size() - 1) {
+        if (m_submitted) {
+            showQuestion(m_section + 1, 0, m_cells.at(m_section + 1)->firstLabelText());
+            return;
+        }
+        if (m_section < m_furthest)
+            return;
+        tryEnterSection(m_section + 1);
+        return;
+    }
+    if (!m_submitted)
+        on_btn_submit_clicked();
+}
+
+void NewTalkExamForm::on_btn_last_clicked()
+{
+    if (m_loading || m_sections.isEmpty())
+        return;
+    const int type = m_sections.at(m_section)->queTypeId;
+    const QuestionData *record = currentRecord();
+    const QString answer = record ? record->userAnswer : QString();
+    if (m_question > 0) {
+        if (!m_submitted && type == 6 && isOneLetter(answer)) {
+            showRuleMessage(kMultipleChoicePrevious);
+            return;
+        }
+        if (!m_submitted && isCaseType(type)) {
+            showRuleMessage(QStringLiteral("当前题型为不可回退，不能返回上一题"));
+            return;
+        }
+        m_cells.at(m_section)->clickLabel(m_question - 1, true);
+        return;
+    }
+    if (m_section == 0)
+        return;
+    if (!m_submitted) {
+        showRuleMessage(kNoReturn);
+        return;
+    }
+    NewTalkExamCell *previous = m_cells.at(m_section - 1);
+    showQuestion(m_section - 1, previous->labelCount() - 1, previous->lastLabelText());
+}
+
+// --- clock, submit and score -----------------------------------------------------------------
+
+bool NewTalkExamForm::isClockRunning() const
+{
+    return m_timer && m_timer->isActive();
+}
+
+QString NewTalkExamForm::timeText() const
+{
+    return QStringLiteral("考试时间：%1      已用时间：%2").arg(clockText(m_limit), clockText(m_elapsed));
+}
+
+void NewTalkExamForm::receiveTimeOut()
+{
+    if (m_submitted || m_remaining <= 0) {
+        if (m_timer)
+            m_timer->stop();
+        return;
+    }
+    --m_remaining;
+    ++m_elapsed;
+    ui->label_time->setText(timeText());
+    ui->progress_time->setValue(m_elapsed);
+    if (m_remaining == 0) {
+        // Time is up: the paper is handed in as it stands.
+        m_timer->stop();
+        score();
+    }
+}
+
+void NewTalkExamForm::on_btn_submit_clicked()
+{
+    if (m_loading || m_sections.isEmpty())
+        return;
+    if (m_submitted) {
+        if (!m_submittedBox || !m_submittedBox->isVisible()) {
+            m_submittedBox = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
+                                             QStringLiteral("您已经提交过了。"), QMessageBox::Ok, nullptr);
+            m_submittedBox->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        m_submittedBox->show();
+        m_submittedBox->raise();
+        return;
+    }
+    QStringList numbers;
+    for (const NewTalkExamCell *cell : qAsConst(m_cells))
+        numbers << cell->unansweredNumbers();
+    QString text = QStringLiteral("您确定要提交试卷吗?");
+    if (!numbers.isEmpty()) {
+        QString list;
+        for (const QString &number : qAsConst(numbers))
+            list += number + QStringLiteral(", ");
+        text = QStringLiteral("您有[%1项]没有选择答案.确定要提交试卷吗?").arg(list);
+    }
+    // One question at a time; a closed one is on its way out and is not shown again.
+    if (!m_submitDialog || !m_submitDialog->isVisible()) {
+        m_submitDialog = new QuestionTypeTipDialog3(nullptr);
+        connect(m_submitDialog.data(), &QuestionTypeTipDialog3::sendSignal, this, &NewTalkExamForm::receiveDialog3);
+    }
+    m_submitDialog->setContent(text);
+    m_submitDialog->show();
+    m_submitDialog->raise();
+}
+
+void NewTalkExamForm::receiveDialog3(int index)
+{
+    Q_UNUSED(index)
+    score();
+}
+
+void NewTalkExamForm::score()
+{
+    if (m_submitted || m_loading)
+        return;
+    m_submitted = true;
+    ++m_scoreCount;
+    if (m_timer)
+        m_timer->stop();
+    // Questions that can no longer be answered need no confirmation.
+    for (QDialog *dialog : std::initializer_list<QDialog *>{m_nextDialog, m_submitDialog}) {
+        if (dialog)
+            dialog->close();
+    }
+    ui->widget_cellform->showAnswer();
+
+    int right = 0;
+    int wrong = 0;
+    int unanswered = 0;
+    for (int i = 0; i < m_sections.size(); ++i) {
+        const QList<MainQuestion *> &questions = m_sections.at(i)->questions;
+        for (int j = 0; j < questions.size(); ++j) {
+            const QuestionData *record = questions.at(j)->questions.value(0);
+            const int status = record ? record->userStatus : 0;
+            int state = 0;
+            if (status == 3) {
+                ++right;
+                state = 2;
+            } else if (status == 2) {
+                ++wrong;
+                state = 1;
+            } else {
+                ++unanswered;
+            }
+            m_cells.at(i)->setLabelState(j, state);
+        }
+    }
+    ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
+
+    m_scoreDialog = new QuestionTypeTipDialog4(nullptr);
+    m_scoreDialog->setContent(QStringLiteral("本次共[%1]题\n正确: %2题  错误: %3题  未答: %4题")
+                                  .arg(right + wrong + unanswered)
+                                  .arg(right)
+                                  .arg(wrong)
+                                  .arg(unanswered));
+    m_scoreDialog->show();
+
+    if (!m_report)
+        m_report = new ViewReport(nullptr);
+    m_report->setExamReport(m_sections, m_kind);
+}
+
+// --- calculator and help ---------------------------------------------------------------------
+
+void NewTalkExamForm::on_pushButton_clicked()
+{
+    m_calculator->open();
+}
+
+void NewTalkExamForm::on_pushButton_2_clicked()
+{
+    delete m_help;
+    m_help = new HelpDialog(nullptr);
+    const ExamSectionData *section = m_sections.value(m_section);
+    m_help->setTypeDescription(section ? section->description : QString());
+    m_help->show();
+}
+
+// --- window ----------------------------------------------------------------------------------
+
+void NewTalkExamForm::closeEvent(QCloseEvent *event)
+{
+    SqliteClass::getSqliteClass()->setExamWindowOpen(false);
+    if (m_worker)
+        m_worker->abandon();
+    event->accept();
+}
+
+void NewTalkExamForm::resizeEvent(QResizeEvent *event)
+{
+    if (m_waiting)
+        m_waiting->setGeometry(0, 0, width(), height());
+    QWidget::resizeEvent(event);
+}

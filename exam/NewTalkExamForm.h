@@ -1,0 +1,195 @@
+#pragma once
+// NewTalkExamForm: the one exam window, in the look of the national computer-based exam
+// (candidate band, one question at a time, button bar, clock and progress strip, answer card).
+// Every exam kind runs in it:
+//
+//   kind 0  computer-based exam (question bank)     startTalkExam(level, 0)          worker mode 7
+//   kind 1  simulated exam room                     startSimulatedExam(sections)     mode 19
+//   kind 2  predicted paper                         startPaperExam(paperId, 2)       mode 16
+//   kind 3  secret paper                            startSecretPaperExam(paperId, 3) mode 17
+//   kind 4  computer-based exam of the video module startTalkExam(level, 4)          mode 8
+//   kind 5  key-point questions                     startTestSiteExam(tagId, 5)      mode 18
+//   kind 6  circled paper                           startPaperExam(paperId, 6)       mode 16
+//
+// Opening (every module): NewTalkExamForm::openWindow(colour, refusalBox) refuses a second
+// window with "不能同时打开两个考试窗口." in the module's own message box and returns null;
+// otherwise it returns a new shown window (no parent, deletes itself on close), on which the
+// module calls the opener of its kind once.
+//
+// The paper loads on the window's own worker; the questions are numbered on the answer card
+// as they arrive. Answers stay in memory (the cells run in exam mode). Moves follow the exam's
+// rules (no return to an earlier section, a section is left only when complete and confirmed,
+// multiple-choice and case-analysis restrictions). At submit, or when the time is up, the paper
+// is scored once, the card shows the results, the score dialog opens and the report window
+// saves one learning record with the exam kind as its module code.
+
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
+#include "exam/ExamNumbering.h"
+#include "exam/HelpDialog.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "widgets/MyMessageBox.h"
+
+class DataToUiThreadClass;
+class DesktopCalculator;
+class NewTalkExamCell;
+class QTimer;
+class ScrollAreaCellForm;
+class ViewReport;
+class WaitingForm;
+
+namespace Ui {
+class NewTalkExamForm;
+}
+
+class NewTalkExamForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NewTalkExamForm(QWidget *parent = nullptr);
+    ~NewTalkExamForm() override;
+
+    // The opening protocol of every module: while an exam window is open, shows the refusal
+    // in refusalBox (created on first need, no parent, kept by the module) and returns null;
+    // otherwise creates, shows and colours a new window.
+    static NewTalkExamForm *openWindow(const QString &colour, QPointer<MyMessageBox> &refusalBox);
+    static QString refusalText();
+
+    void setSkinColor(QString colour);
+
+    // Openers: each is called once, right after construction.
+    void startTalkExam(int level, int kind);
+    void startSimulatedExam(QList<ExamSectionData *> sections);
+    void startPaperExam(int paperId, int kind);
+    void startSecretPaperExam(int paperId, int kind);
+    void startTestSiteExam(int tagId, int kind);
+
+    // Builds the card for a paper of these sections (taken over) without loading anything:
+    // the questions then arrive through receiveTalkQuestion and receiveTalkError. The openers
+    // use it before they start the worker.
+    void openSections(int kind, int level, const QList<ExamSectionData *> &sections);
+
+    // The sections of a computer-based paper of the level (count, type, title, description).
+    static QList<ExamSectionData *> talkSections(int level);
+    // The paper order of the sections of a fixed paper: case types towards the end.
+    static void moveCaseTypesBack(QList<ExamSectionData *> &sections);
+    static QString windowTitleOf(int kind);
+    // "hh:mm:ss" of a number of seconds.
+    static QString clockText(int seconds);
+
+    // What the window shows (for its owner and tests).
+    int examKind() const { return m_kind; }
+    int paperLevel() const { return m_level; }
+    bool isLoading() const { return m_loading; }
+    int sectionCount() const { return m_sections.size(); }
+    ExamSectionData *section(int index) const { return m_sections.value(index); }
+    NewTalkExamCell *cell(int index) const { return m_cells.value(index); }
+    int currentSection() const { return m_section; }
+    int currentQuestion() const { return m_question; }
+    QString currentNumber() const { return m_numberText; }
+    int furthestSection() const { return m_furthest; }
+    bool isSubmitted() const { return m_submitted; }
+    int answeredCount() const { return m_answered; }
+    int totalCount() const { return m_total; }
+    int timeLimit() const { return m_limit; }
+    int remainingSeconds() const { return m_remaining; }
+    int elapsedSeconds() const { return m_elapsed; }
+    bool isClockRunning() const;
+    QString timeText() const;
+    QString questionCountText() const;
+    int scoreCount() const { return m_scoreCount; }
+    ScrollAreaCellForm *viewer() const;
+    DesktopCalculator *calculator() const { return m_calculator; }
+    QuestionTypeTipDialog *paperDialog() const { return m_paperDialog; }
+    QuestionTypeTipDialog2 *nextSectionDialog() const { return m_nextDialog; }
+    QuestionTypeTipDialog3 *submitDialog() const { return m_submitDialog; }
+    QuestionTypeTipDialog4 *scoreDialog() const { return m_scoreDialog; }
+    QuestionTypeTipDialog5 *ruleDialog() const { return m_ruleDialog; }
+    HelpDialog *helpDialog() const { return m_help; }
+    MyMessageBox *emptyPaperBox() const { return m_emptyBox; }
+    QString lastRuleMessage() const { return m_lastRuleMessage; }
+
+public slots:
+    void receiveTalkQuestion(int type, QList<MainQuestion *> list);
+    void receiveTalkError(int ret);
+    void receiveState(int id, int state, QString answer);
+    void receiveNewTalkExam(int type, int id, QString number);
+    void receiveNextSignal(int index);
+    void receiveDialog3(int index);
+    void receiveTimeOut();
+
+    void on_btn_last_clicked();
+    void on_btn_next_clicked();
+    void on_btn_submit_clicked();
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void beginOpening(int kind);
+    void startWorker(int mode, int value, const QList<int> &types);
+    // A paper of fixed groups (modes 16 to 18): every group of each of its types.
+    void openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections);
+    void tryEnterSection(int index);
+    void showRuleMessage(const QString &text);
+    void showQuestion(int section, int id, const QString &number);
+    void score();
+    void updateQuestionCount();
+    QuestionData *currentRecord() const;
+    int statusOf(int section, int id) const;
+    bool sectionComplete(int index) const;
+    void releasePaper();
+
+    Ui::NewTalkExamForm *ui;
+    QString m_colour;
+
+    QList<ExamSectionData *> m_allSections;
+    QList<ExamSectionData *> m_sections;
+    QList<NewTalkExamCell *> m_allCells;
+    QList<NewTalkExamCell *> m_cells;
+
+    int m_kind = 0;
+    int m_level = 0;
+    int m_section = 0;
+    int m_question = 0;
+    QString m_numberText;
+    int m_furthest = 0;
+    int m_prevSection = -1;
+    int m_prevQuestion = -1;
+    int m_answered = 0;
+    int m_total = 0;
+    bool m_submitted = false;
+    bool m_loading = false;
+    int m_scoreCount = 0;
+
+    int m_limit = 7200;
+    int m_remaining = 0;
+    int m_elapsed = 0;
+
+    ExamNumbering m_numbering;
+
+    DataToUiThreadClass *m_worker = nullptr;
+    WaitingForm *m_waiting = nullptr;
+    QTimer *m_timer = nullptr;
+    ViewReport *m_report = nullptr;
+    DesktopCalculator *m_calculator = nullptr;
+    QPointer<HelpDialog> m_help;
+    QPointer<MyMessageBox> m_emptyBox;
+    QPointer<QMessageBox> m_submittedBox;
+    QPointer<QuestionTypeTipDialog> m_paperDialog;
+    QPointer<QuestionTypeTipDialog2> m_nextDialog;
+    QPointer<QuestionTypeTipDialog3> m_submitDialog;
+    QPointer<QuestionTypeTipDialog4> m_scoreDialog;
+    QPointer<QuestionTypeTipDialog5> m_ruleDialog;
+    QString m_lastRuleMessage;
+};

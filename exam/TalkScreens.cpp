@@ -1,0 +1,123 @@
+#include "exam/TalkScreens.h"
+#include "ui_RadioExamForm.h"
+#include "ui_TalkLoginDialog.h"
+#include "ui_TalkWelcomeDialog.h"
+
+#include <QCloseEvent>
+
+#include "core/SqliteClass.h"
+
+// --- title level -----------------------------------------------------------------------------
+
+RadioExamForm::RadioExamForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::RadioExamForm)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+RadioExamForm::~RadioExamForm()
+{
+    delete ui;
+}
+
+void RadioExamForm::on_pushButton_ok_clicked()
+{
+    const int level = ui->radioButton_2->isChecked() ? 1 : 0;
+    emit sendRadioExam(0, level);
+    close();
+}
+
+void RadioExamForm::on_pushButton_cancel_clicked()
+{
+    emit sendRadioExam(1, 0);
+    close();
+}
+
+// --- check-in --------------------------------------------------------------------------------
+
+TalkWelcomeDialog::TalkWelcomeDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TalkWelcomeDialog)
+{
+    ui->setupUi(this);
+    setModal(true);
+    setWindowTitle(QStringLiteral("人机对话欢迎"));
+    ui->lineEdit->clearFocus();
+    ui->lineEdit->setFocusPolicy(Qt::ClickFocus);
+}
+
+TalkWelcomeDialog::~TalkWelcomeDialog()
+{
+    delete ui;
+}
+
+void TalkWelcomeDialog::on_btn_login_clicked()
+{
+    close();
+    emit sendTalkLogin();
+}
+
+void TalkWelcomeDialog::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+// --- candidate -------------------------------------------------------------------------------
+
+TalkLoginDialog::TalkLoginDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TalkLoginDialog)
+{
+    ui->setupUi(this);
+    setModal(false);
+}
+
+TalkLoginDialog::~TalkLoginDialog()
+{
+    delete ui;
+}
+
+bool TalkLoginDialog::offersLevelChoice(const QString &productCode)
+{
+    static const QStringList codes{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("H"), QStringLiteral("S"),
+                                   QStringLiteral("Q")};
+    return codes.contains(productCode);
+}
+
+void TalkLoginDialog::on_btn_beginmachine_clicked()
+{
+    QString code;
+    QString memo;
+    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysTypeGoods"), code, memo);
+    if (!offersLevelChoice(code)) {
+        emit sendExam(2);
+        return;
+    }
+    m_radio = new RadioExamForm(nullptr);
+    connect(m_radio.data(), &RadioExamForm::sendRadioExam, this, &TalkLoginDialog::receiveRadioExam);
+    m_radio->show();
+}
+
+void TalkLoginDialog::on_btn_relogin_clicked()
+{
+    close();
+    emit sendTalkWelcome();
+}
+
+void TalkLoginDialog::receiveRadioExam(int buttontype, int index)
+{
+    if (buttontype == 0) {
+        emit sendExam(index);
+        close();
+    } else if (buttontype == 1) {
+        close();
+    }
+}
+
+void TalkLoginDialog::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The screens of the computer-based exam's entry flow, imitations of the exam hall's:
+//   TalkWelcomeDialog  check-in screen (admission number, seat, data check); 登录 → sendTalkLogin
+//   TalkLoginDialog    candidate screen (seat, instructions, candidate's data); 重新登录 →
+//                      sendTalkWelcome, 开始考试 → the title-level window or sendExam(2)
+//   RadioExamForm      the choice between the two title levels (banks C, D, H, S, Q)
+// The admission number is decoration: it is never read.
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+namespace Ui {
+class TalkWelcomeDialog;
+class TalkLoginDialog;
+class RadioExamForm;
+}
+
+class RadioExamForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RadioExamForm(QWidget *parent = nullptr);
+    ~RadioExamForm() override;
+
+signals:
+    // buttontype 0 confirmed (index: 0 正高级职称, 1 副高级职称), 1 cancelled.
+    void sendRadioExam(int buttontype, int index);
+
+private slots:
+    void on_pushButton_ok_clicked();
+    void on_pushButton_cancel_clicked();
+
+private:
+    Ui::RadioExamForm *ui;
+};
+
+class TalkWelcomeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TalkWelcomeDialog(QWidget *parent = nullptr);
+    ~TalkWelcomeDialog() override;
+
+signals:
+    void sendTalkLogin();
+
+private slots:
+    void on_btn_login_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Ui::TalkWelcomeDialog *ui;
+};
+
+class TalkLoginDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TalkLoginDialog(QWidget *parent = nullptr);
+    ~TalkLoginDialog() override;
+
+    // Product codes whose banks offer the choice of title level.
+    static bool offersLevelChoice(const QString &productCode);
+    RadioExamForm *lastLevelWindow() const { return m_radio; }
+
+signals:
+    void sendExam(int level);
+    void sendTalkWelcome();
+
+public slots:
+    void receiveRadioExam(int buttontype, int index);
+
+private slots:
+    void on_btn_beginmachine_clicked();
+    void on_btn_relogin_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Ui::TalkLoginDialog *ui;
+    QPointer<RadioExamForm> m_radio;
+};

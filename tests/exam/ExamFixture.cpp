@@ -1,0 +1,169 @@
+#include "ExamFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include "BankBuilder.h"
+#include "DataFixture.h"
+#include "TestSupport.h"
+#include "cells/B1CellForm.h"
+#include "cells/QuestionCellForm.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "exam/NewTalkExamForm.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "platform/DesktopDefaults.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/StudyResources.h"
+
+namespace ExamFixture {
+
+void initExamTest()
+{
+    initStudyResources();
+    DesktopDefaults::apply();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+namespace {
+// The demo bank, written once per test program.
+QString demoTemplate(QString *error)
+{
+    static QTemporaryDir dir;
+    static bool built = false;
+    static QString failure;
+    if (!built) {
+        built = true;
+        const QString source = QString::fromLocal8Bit(qgetenv("SD_SOURCE_DIR")) + QStringLiteral("/tools/demo/zyys.bank");
+        if (!BankBuilder::buildFromDescription(source, dir.path(), SqliteClass::bankKey(), &failure) && failure.isEmpty())
+            failure = QStringLiteral("demo bank not built");
+    }
+    if (error)
+        *error = failure;
+    return failure.isEmpty() ? dir.path() : QString();
+}
+} // namespace
+
+DemoBank::DemoBank()
+{
+    m_previous = QDir::currentPath();
+    const QString templ = demoTemplate(&m_error);
+    if (templ.isEmpty() || !m_dir.isValid())
+        return;
+    QDir::setCurrent(m_dir.path());
+    const QString bank = m_dir.path() + QStringLiteral("/data/ZYYS");
+    if (!TestSupport::copyTree(templ, bank)) {
+        m_error = QStringLiteral("copy failed");
+        return;
+    }
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    db->closeDatabase();
+    const int result = db->openDatabase(bank, SqliteClass::bankKey(), 0);
+    if (result != 2 || db->loadQuestionTypes() != 0) {
+        m_error = QStringLiteral("open: %1 %2").arg(result).arg(db->lastErrorText());
+        return;
+    }
+    m_open = true;
+}
+
+DemoBank::~DemoBank()
+{
+    SqliteClass::getSqliteClass()->closeDatabase();
+    QDir::setCurrent(m_previous);
+}
+
+QVariant scalar(const QString &statement, const QVariantList &values)
+{
+    return DataFixture::scalar(statement, values);
+}
+
+MainQuestion *entry(int type, int cateListId, int queId, const QString &answer)
+{
+    auto *group = new MainQuestion;
+    group->queTypeId = type;
+    group->cateListId = cateListId;
+    group->publicQueText = SqliteClass::isGroupType(type) ? QStringLiteral("共用题干%1").arg(cateListId) : QString();
+    auto *question = new QuestionData;
+    question->queId = queId;
+    question->cateListId = cateListId;
+    question->queText = QStringLiteral("第%1题的题干").arg(queId);
+    question->answer = answer;
+    question->prompt = QStringLiteral("解析%1").arg(queId);
+    for (const auto &option : TestSupport::letterOptions(5, QStringLiteral("选项"))) {
+        auto *o = new OptionData;
+        o->queId = queId;
+        o->optName = option.first;
+        o->optText = option.second;
+        question->options << o;
+    }
+    group->questions << question;
+    return group;
+}
+
+QList<MainQuestion *> batch(int type, int count, int cateListId, const QString &answer, int *nextQueId)
+{
+    QList<MainQuestion *> list;
+    for (int i = 0; i < count; ++i) {
+        const int group = cateListId > 0 ? cateListId : 1000 + *nextQueId;
+        list << entry(type, group, (*nextQueId)++, answer);
+    }
+    return list;
+}
+
+ExamSectionData *section(int type, const QString &title, const QString &description)
+{
+    auto *s = new ExamSectionData;
+    s->queTypeId = type;
+    s->caption = title;
+    s->description = description.isEmpty() ? title + QStringLiteral("的说明") : description;
+    s->count = 1;
+    return s;
+}
+
+bool answerShown(NewTalkExamForm *window, const QString &letters)
+{
+    QWidget *cell = window->viewer()->cell();
+    bool any = false;
+    for (const QChar letter : letters) {
+        const int key = Qt::Key_A + (letter.unicode() - 'A');
+        if (auto *choice = qobject_cast<QuestionCellForm *>(cell))
+            any = choice->pressLetter(key) || any;
+    }
+    return any;
+}
+
+QStringList takeRuleMessages()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<QuestionTypeTipDialog5 *>(w)) {
+            if (d->isVisible()) {
+                texts << d->contentText();
+                d->close();
+            }
+        }
+    }
+    return texts;
+}
+
+QString messageOf(MyMessageBox *box)
+{
+    auto *label = box ? box->findChild<QLabel *>(QStringLiteral("label_message")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+void closeAll()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace ExamFixture

@@ -1,0 +1,350 @@
+// The computer-based exam's entry flow (check-in, candidate, title level, exam) per product
+// code, and the simulated-exam set-up (chapter tree with stored choices, totals, refusals,
+// start) over the demo bank.
+
+#include <QDir>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QTest>
+
+#include "ExamFixture.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "exam/NewTalkExamForm.h"
+#include "exam/SimulatedExaminatinWidget.h"
+#include "exam/TalkScreens.h"
+#include "exam/TalkWidget.h"
+#include "widgets/MyMessageBox.h"
+
+namespace {
+const QString kColour = QStringLiteral("41,157,216,255");
+
+void click(QWidget *owner, const char *name)
+{
+    auto *button = owner->findChild<QPushButton *>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void screenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
+    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    QVERIFY(widget->grab().save(QDir(folder).filePath(name)));
+}
+
+// The open exam window (the flag's owner), closed and gone.
+void closeExam(QPointer<NewTalkExamForm> window)
+{
+    if (window)
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull());
+}
+
+QList<int> leafChapters()
+{
+    QList<int> ids;
+    for (int i = 0;; ++i) {
+        const QVariant id = ExamFixture::scalar(
+            QStringLiteral("select cateId from tCate where cateId not in (select faId from tCate) and faId in (select "
+                           "cateId from tCate where faId in (select cateId from tCate where faId = 0)) order by cateId "
+                           "limit 1 offset ?"),
+            {i});
+        if (!id.isValid())
+            return ids;
+        ids << id.toInt();
+    }
+}
+
+int questionsOfType(const QList<int> &chapters, int type)
+{
+    int total = 0;
+    for (int id : chapters)
+        total += ExamFixture::scalar(QStringLiteral("select count(a.queId) from tQue a, tCateList b where a.cateListId = "
+                                                    "b.cateListId and a.IsDel != '1' and b.cateId = ? and b.queTypeId = ?"),
+                                     {id, type})
+                     .toInt();
+    return total;
+}
+
+int rowOfType(SimulatedExaminatinWidget *page, int type)
+{
+    for (int row = 0; row < page->rowCount(); ++row) {
+        if (page->section(row)->queTypeId == type)
+            return row;
+    }
+    return -1;
+}
+} // namespace
+
+class TestExamEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ExamFixture::initExamTest(); }
+    void cleanup()
+    {
+        ExamFixture::closeAll();
+        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    }
+
+    void talkFlow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("hint");
+        QTest::addColumn<int>("choice"); // radio button chosen (1 or 2), 0 when no level window
+        QTest::addColumn<int>("level");
+        QTest::newRow("H, 副高级") << "H" << false << 2 << 1;
+        QTest::newRow("C, 正高级") << "C" << false << 1 << 0;
+        QTest::newRow("Q") << "Q" << false << 1 << 0;
+        QTest::newRow("lower-case h") << "h" << false << 0 << 2;
+        QTest::newRow("longer text") << "Hx" << false << 0 << 2;
+        QTest::newRow("M shows the hint") << "M" << true << 0 << 2;
+        QTest::newRow("R shows the hint") << "R" << true << 0 << 2;
+        QTest::newRow("none") << "" << false << 0 << 2;
+    }
+    void talkFlow()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, hint);
+        QFETCH(int, choice);
+        QFETCH(int, level);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
+                                                       {code}) == 0);
+        TalkWidget page;
+        page.setSkinColor(kColour);
+        page.show();
+        QCOMPARE(page.isHintShown(), hint);
+
+        click(&page, "btn_machine");
+        QVERIFY(page.welcomeDialog() && page.welcomeDialog()->isVisible());
+        QVERIFY(page.welcomeDialog()->isModal());
+        screenshot(&page, QStringLiteral("exam-talk-page.png"));
+        screenshot(page.welcomeDialog(), QStringLiteral("exam-talk-checkin.png"));
+        page.welcomeDialog()->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QString()); // never read
+        click(page.welcomeDialog(), "btn_login");
+        QVERIFY(!page.welcomeDialog()->isVisible());
+        QVERIFY(page.loginDialog() && page.loginDialog()->isVisible());
+        screenshot(page.loginDialog(), QStringLiteral("exam-talk-candidate.png"));
+        click(page.loginDialog(), "btn_beginmachine");
+        if (choice > 0) {
+            screenshot(page.loginDialog()->lastLevelWindow(), QStringLiteral("exam-talk-level.png"));
+            QPointer<RadioExamForm> radio = page.loginDialog()->lastLevelWindow();
+            QVERIFY(radio && radio->isVisible());
+            radio->findChild<QRadioButton *>(QStringLiteral("radioButton_%1").arg(choice))->setChecked(true);
+            click(radio, "pushButton_ok");
+            QVERIFY(radio.isNull());
+        }
+        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QVERIFY(exam);
+        QVERIFY(!page.loginDialog()->isVisible());
+        QCOMPARE(exam->paperLevel(), level);
+        QCOMPARE(exam->examKind(), 0);
+        QCOMPARE(exam->timeLimit(), level == 2 ? 5400 : 7200);
+        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+
+        // While the exam is open the page refuses.
+        click(&page, "btn_machine");
+        QVERIFY(page.messageBox() && page.messageBox()->isVisible());
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
+        QVERIFY(!page.welcomeDialog()->isVisible());
+        closeExam(exam);
+    }
+
+    void talkLevelWindowsAndRelogin()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'D' where key = 'sysTypeGoods'")) == 0);
+        TalkWidget page;
+        page.show();
+        page.openWelcome();
+        click(page.welcomeDialog(), "btn_login");
+        // Back to the check-in screen and on again.
+        click(page.loginDialog(), "btn_relogin");
+        QVERIFY(page.welcomeDialog()->isVisible());
+        QVERIFY(!page.loginDialog()->isVisible());
+        click(page.welcomeDialog(), "btn_login");
+        // Cancelling the level window closes the candidate screen too.
+        click(page.loginDialog(), "btn_beginmachine");
+        click(page.loginDialog()->lastLevelWindow(), "pushButton_cancel");
+        QVERIFY(!page.loginDialog()->isVisible());
+        QVERIFY(!page.lastExamWindow());
+        // Two level windows: the first opens the exam, the second meets it and is refused.
+        page.openWelcome();
+        click(page.welcomeDialog(), "btn_login");
+        click(page.loginDialog(), "btn_beginmachine");
+        QPointer<RadioExamForm> first = page.loginDialog()->lastLevelWindow();
+        click(page.loginDialog(), "btn_beginmachine");
+        QPointer<RadioExamForm> second = page.loginDialog()->lastLevelWindow();
+        QVERIFY(first && second && first != second);
+        click(first, "pushButton_ok");
+        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QVERIFY(exam);
+        click(second, "pushButton_ok");
+        QCOMPARE(page.lastExamWindow(), exam.data());
+        QVERIFY(page.messageBox() && page.messageBox()->isVisible());
+        closeExam(exam);
+    }
+
+    void videoKindAppliesToItsRequestOnly()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'Z' where key = 'sysTypeGoods'")) == 0);
+        TalkWidget page;
+        page.setVideoTalk(4);
+        page.openWelcome();
+        QCOMPARE(page.videoTalk(), 4);
+        click(page.welcomeDialog(), "btn_login");
+        click(page.loginDialog(), "btn_beginmachine");
+        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QCOMPARE(exam->examKind(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+        closeExam(exam);
+        // The page's own button: the question bank's exam.
+        click(&page, "btn_machine");
+        QCOMPARE(page.videoTalk(), 0);
+        click(page.welcomeDialog(), "btn_login");
+        click(page.loginDialog(), "btn_beginmachine");
+        exam = page.lastExamWindow();
+        QCOMPARE(exam->examKind(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+        closeExam(exam);
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("subjective");
+        QTest::newRow("1") << 1 << "单项选择题(名)" << false;
+        QTest::newRow("2 like 1") << 2 << "单项选择题(名)" << false;
+        QTest::newRow("3") << 3 << "共用题干单选题(名)" << false;
+        QTest::newRow("4") << 4 << "案例分析题(名)" << false;
+        QTest::newRow("6") << 6 << "多项选择题(名)" << false;
+        QTest::newRow("7") << 7 << "配伍题(名)" << false;
+        QTest::newRow("12") << 12 << "名(主观题)" << true;
+    }
+    void titles()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, title);
+        QFETCH(bool, subjective);
+        bool isSubjective = !subjective;
+        QCOMPARE(SimulatedExaminatinWidget::titleOfType(type, QStringLiteral("名"), &isSubjective), title);
+        QCOMPARE(isSubjective, subjective);
+    }
+
+    void simulatedSetUp()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QList<int> leaves = leafChapters();
+        QVERIFY(leaves.size() >= 3);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '1' where cateId = ?"), {leaves.at(0)}) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '2' where cateId = ?"), {leaves.at(1)}) == 0);
+
+        SimulatedExaminatinWidget page;
+        page.setSkinColor(kColour);
+        page.resize(800, 450);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
+        auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        // Every branch is expanded; stored choices are shown.
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->childCount() > 0)
+                QVERIFY((*it)->isExpanded());
+        }
+        QCOMPARE(page.chapterItem(leaves.at(0))->text(2), QStringLiteral("1"));
+        QCOMPARE(page.chapterItem(leaves.at(1))->text(2), QStringLiteral("2"));
+        QCOMPARE(page.chapterItem(leaves.at(2))->text(2), QStringLiteral("0"));
+        QCOMPARE(page.tickedCount(), 1);
+        screenshot(&page, QStringLiteral("exam-simulated-setup.png"));
+        const int row1 = rowOfType(&page, 1);
+        QVERIFY(row1 >= 0);
+        QCOMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
+        QCOMPARE(page.section(row1)->caption, QStringLiteral("单项选择题(A1型题)"));
+        const int subjectiveRow = rowOfType(&page, 12);
+        QVERIFY(subjectiveRow >= 0);
+        QVERIFY(!page.countField(subjectiveRow)->isEnabled());
+        QCOMPARE(page.countField(subjectiveRow)->text(), QStringLiteral("0"));
+
+        // Ticking a chapter adds its questions; unticking restores; the choice is stored.
+        QTreeWidgetItem *third = page.chapterItem(leaves.at(2));
+        emit tree->itemClicked(third, 0);
+        QCOMPARE(third->text(2), QStringLiteral("1"));
+        QCOMPARE(db->isExamWindowOpen(), false);
+        // Stored on the page's writer thread, soon after the click.
+        QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaves.at(2)}).toString(),
+                     QStringLiteral("1"));
+        QCOMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
+        QCOMPARE(page.tickedCount(), 2);
+        emit tree->itemClicked(third, 0);
+        QCOMPARE(third->text(2), QStringLiteral("0"));
+        QCOMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
+        auto *validator = qobject_cast<const QIntValidator *>(page.countField(row1)->validator());
+        QVERIFY(validator);
+        QCOMPARE(validator->top(), page.total(row1));
+        // A partly chosen chapter changes nothing but stores 2 again.
+        const int before = page.total(row1);
+        emit tree->itemClicked(page.chapterItem(leaves.at(1)), 0);
+        QCOMPARE(page.chapterItem(leaves.at(1))->text(2), QStringLiteral("2"));
+        QCOMPARE(page.total(row1), before);
+        // A chapter with sub-chapters only folds.
+        QTreeWidgetItem *top = tree->topLevelItem(0);
+        emit tree->itemClicked(top, 0);
+        QVERIFY(!top->isExpanded());
+        emit tree->itemClicked(top, 0);
+        QVERIFY(top->isExpanded());
+
+        // Refusals: all counts 0 (stored), then no chapter ticked.
+        for (int row = 0; row < page.rowCount(); ++row)
+            page.countField(row)->setText(QStringLiteral("0"));
+        click(&page, "pushButton_startExam");
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("题目数量不能全为0."));
+        QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 0);
+        page.countField(row1)->setText(QStringLiteral("3"));
+        emit tree->itemClicked(page.chapterItem(leaves.at(0)), 0); // untick the last ticked chapter
+        QCOMPARE(page.tickedCount(), 0);
+        click(&page, "pushButton_startExam");
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("请勾选章节."));
+        QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 3);
+
+        // Start: sections as counted, questions from the ticked chapter only.
+        emit tree->itemClicked(page.chapterItem(leaves.at(2)), 0);
+        page.countField(row1)->setText(QStringLiteral("2"));
+        click(&page, "pushButton_startExam");
+        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QVERIFY(exam);
+        QCOMPARE(exam->examKind(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+        QCOMPARE(exam->sectionCount(), 1);
+        QCOMPARE(exam->section(0)->queTypeId, 1);
+        QCOMPARE(exam->section(0)->questions.size(), qMin(2, questionsOfType({leaves.at(2)}, 1)));
+        for (const MainQuestion *q : exam->section(0)->questions)
+            QCOMPARE(q->cateId, leaves.at(2));
+        // While it is open the page refuses and stores nothing.
+        page.countField(row1)->setText(QStringLiteral("7"));
+        click(&page, "pushButton_startExam");
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
+        QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 2);
+        closeExam(exam);
+    }
+};
+
+QTEST_MAIN(TestExamEntry)
+#include "tst_examentry.moc"

@@ -1,0 +1,651 @@
+// The exam window over synthetic papers (fed as its worker would feed them) and over the demo
+// bank: numbering, the navigation rules, the clock, submit and score, and every exam kind.
+
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "ExamFixture.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "exam/HelpDialog.h"
+#include "exam/LabelForm.h"
+#include "exam/NewTalkExamCell.h"
+#include "exam/NewTalkExamForm.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "widgets/MyMessageBox.h"
+
+namespace {
+const QString kColour = QStringLiteral("41,157,216,255");
+
+// A synthetic paper: per section its type, title and the lists its worker would deliver.
+struct SyntheticSection {
+    int type;
+    QString title;
+    QList<int> lists; // sizes of the delivered lists (one group per list for group types)
+    QString answer;
+};
+
+QList<SyntheticSection> rulePaper()
+{
+    return {{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")},
+            {6, QStringLiteral("多选"), {1, 1, 1}, QStringLiteral("ACD")},
+            {4, QStringLiteral("案例"), {4}, QStringLiteral("A")},
+            {10, QStringLiteral("填空"), {1}, QStringLiteral("气")},
+            {12, QStringLiteral("简答"), {1, 1}, QStringLiteral("要点")},
+            {2, QStringLiteral("单选二"), {1}, QStringLiteral("C")}};
+}
+
+QList<SyntheticSection> caseFirstPaper()
+{
+    return {{3, QStringLiteral("病例"), {4}, QStringLiteral("A")}, {1, QStringLiteral("单选"), {1, 1}, QStringLiteral("B")}};
+}
+
+// Opens a window with the paper loaded; its description dialog is closed.
+NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, int kind = 0, int level = 0)
+{
+    auto *window = new NewTalkExamForm(nullptr);
+    window->show();
+    window->setSkinColor(kColour);
+    QList<ExamSectionData *> sections;
+    for (const SyntheticSection &s : paper)
+        sections << ExamFixture::section(s.type, s.title);
+    window->openSections(kind, level, sections);
+    int queId = 1;
+    int group = 100;
+    for (const SyntheticSection &s : paper) {
+        for (int size : s.lists) {
+            const bool grouped = SqliteClass::isGroupType(s.type);
+            window->receiveTalkQuestion(s.type, ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId));
+        }
+    }
+    window->receiveTalkError(0);
+    if (window->paperDialog())
+        window->paperDialog()->close();
+    return window;
+}
+
+// Runs one step of a script: "=AB" answers with letters, "t:text" gives a text answer, "n"
+// next, "p" previous, "s" submit, "cS.I" card click, "y"/"x" confirm or cancel the next-section
+// question, "ok" confirms the submit question.
+void step(NewTalkExamForm *w, const QString &token)
+{
+    if (token.startsWith(QLatin1Char('='))) {
+        QVERIFY2(ExamFixture::answerShown(w, token.mid(1)), qPrintable(token));
+    } else if (token.startsWith(QLatin1String("t:"))) {
+        w->receiveState(0, 0, token.mid(2));
+    } else if (token == QLatin1String("n")) {
+        w->on_btn_next_clicked();
+    } else if (token == QLatin1String("p")) {
+        w->on_btn_last_clicked();
+    } else if (token == QLatin1String("s")) {
+        w->on_btn_submit_clicked();
+    } else if (token.startsWith(QLatin1Char('c'))) {
+        const QStringList parts = token.mid(1).split(QLatin1Char('.'));
+        w->cell(parts.at(0).toInt())->clickLabel(parts.at(1).toInt(), true);
+    } else if (token == QLatin1String("y")) {
+        QVERIFY2(w->nextSectionDialog(), "no next-section question");
+        w->nextSectionDialog()->clickConfirm();
+    } else if (token == QLatin1String("x")) {
+        QVERIFY2(w->nextSectionDialog(), "no next-section question");
+        w->nextSectionDialog()->clickCancel();
+    } else if (token == QLatin1String("ok")) {
+        QVERIFY2(w->submitDialog(), "no submit question");
+        w->submitDialog()->clickConfirm();
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + token));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString expand(QString script)
+{
+    // Whole sections answered and left, ending on the next section's first question.
+    script.replace(QLatin1String("S0"), QLatin1String("=B n =B n =B n y"));
+    script.replace(QLatin1String("S1"), QLatin1String("=AC n =AC n =AC n y"));
+    script.replace(QLatin1String("S2"), QLatin1String("=A n =A n =A n =A n y"));
+    script.replace(QLatin1String("S3"), QLatin1String("n y"));
+    return script;
+}
+
+int recordCount(int kind)
+{
+    return ExamFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V2 = ?"), {QString::number(kind)})
+        .toInt();
+}
+
+void destroy(QPointer<NewTalkExamForm> &window)
+{
+    if (window)
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull());
+}
+} // namespace
+
+class TestExamWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ExamFixture::initExamTest(); }
+    void cleanup()
+    {
+        ExamFixture::closeAll();
+        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    }
+
+    void numberingOnTheCard()
+    {
+        // Singles, then groups of 2, 1 and 11 of a case type, as modes 7 and 8 deliver them.
+        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")},
+                                                     {4, QStringLiteral("案例"), {2, 1, 11}, QStringLiteral("A")}});
+        QCOMPARE(w->sectionCount(), 2);
+        QStringList labels;
+        for (int s = 0; s < 2; ++s) {
+            for (int i = 0; i < w->cell(s)->labelCount(); ++i)
+                labels << w->cell(s)->label(i)->text();
+        }
+        QStringList expected{"1", "2", "3", "4.1", "4.2", "5.1"};
+        for (int i = 1; i <= 11; ++i)
+            expected << QStringLiteral("6.%1").arg(i);
+        QCOMPARE(labels, expected);
+        QCOMPARE(w->totalCount(), 17);
+        // Label ids are the indexes in each section's list.
+        QCOMPARE(w->cell(1)->label(13)->id(), 13);
+        // The first question is shown, its button orange.
+        QCOMPARE(w->currentSection(), 0);
+        QCOMPARE(w->currentQuestion(), 0);
+        QCOMPARE(w->cell(0)->labelState(0), 1);
+        QCOMPARE(w->viewer()->currentType(), 1);
+        destroy(w);
+    }
+
+    void emptySectionsLeaveTheCard()
+    {
+        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1}, QStringLiteral("B")},
+                                                     {7, QStringLiteral("配伍"), {}, QStringLiteral("A")},
+                                                     {4, QStringLiteral("案例"), {2}, QStringLiteral("A")}});
+        QCOMPARE(w->sectionCount(), 2);
+        QCOMPARE(w->section(1)->caption, QStringLiteral("案例"));
+        QCOMPARE(w->cell(1)->sectionIndex(), 1);
+        QCOMPARE(w->cell(1)->title(), QStringLiteral("案例"));
+        QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：3题      已答：0题"));
+        destroy(w);
+    }
+
+    void rules_data()
+    {
+        QTest::addColumn<bool>("caseFirst");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message"); // of the last step ("" none)
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("question");
+        QTest::addColumn<QString>("dialog"); // question open after the last step: "next", "submit" or ""
+
+        const QString unfinished = QStringLiteral("当前题型[%1]还有未答完的题，不能进入[%2]！");
+        const QString multiNext = QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入下一题。");
+        const QString multiPrevious = QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入上一题。");
+        const QString noReturn = QStringLiteral("不可返回上一题型。");
+        QTest::newRow("grey button blocks the next section")
+            << false << "=B c1.0" << unfinished.arg("单选", "多选") << 0 << 0 << "";
+        QTest::newRow("unanswered question on screen blocks")
+            << false << "=B n =B n n" << unfinished.arg("单选", "多选") << 0 << 2 << "";
+        QTest::newRow("complete section asks, confirm enters") << false << "S0" << "" << 1 << 0 << "";
+        QTest::newRow("card click into the next section asks") << false << "=B n =B n =B c1.1" << "" << 0 << 2 << "next";
+        QTest::newRow("cancel stays, next asks again") << false << "=B n =B n =B n x n" << "" << 0 << 2 << "next";
+        QTest::newRow("card click into an earlier section") << false << "S0 c0.0" << noReturn << 1 << 0 << "";
+        QTest::newRow("previous at a later section's first question") << false << "S0 p" << noReturn << 1 << 0 << "";
+        QTest::newRow("multiple choice, one letter, next") << false << "S0 =A n" << multiNext << 1 << 0 << "";
+        QTest::newRow("multiple choice, one letter, card click") << false << "S0 =A c1.2" << multiNext << 1 << 0 << "";
+        QTest::newRow("multiple choice, two letters, next") << false << "S0 =AC n" << "" << 1 << 1 << "";
+        QTest::newRow("multiple choice, none, next") << false << "S0 n" << "" << 1 << 1 << "";
+        QTest::newRow("multiple choice, one letter, previous") << false << "S0 n =A p" << multiPrevious << 1 << 1 << "";
+        QTest::newRow("multiple choice, two letters, previous") << false << "S0 n =AC p" << "" << 1 << 0 << "";
+        QTest::newRow("multiple choice, one letter, last of section")
+            << false << "S0 =AC n =AC n =A n" << "" << 1 << 2 << "next";
+        QTest::newRow("case, unanswered, next")
+            << false << "S0 S1 n" << "当前题型为不可回退，此题还未答，不能进入下一题" << 2 << 0 << "";
+        QTest::newRow("case, previous") << false << "S0 S1 =A n p" << "当前题型为不可回退，不能返回上一题" << 2 << 1 << "";
+        QTest::newRow("case, card click from an unanswered question")
+            << false << "S0 S1 =A n c2.2" << "当前题型为不可回退,不能进入该题。" << 2 << 1 << "";
+        QTest::newRow("case, card click two ahead")
+            << false << "S0 S1 =A n =A c2.3" << "前面还有未答的题，不能进入该题!" << 2 << 1 << "";
+        QTest::newRow("case, card click one ahead") << false << "S0 S1 =A n =A c2.2" << "" << 2 << 2 << "";
+        QTest::newRow("case, back by card from the section's last question")
+            << false << "S0 S1 =A n =A n =A n c2.0" << "" << 2 << 0 << "";
+        QTest::newRow("case, card click from the section's first question") << false << "S0 S1 c2.3" << "" << 2 << 3 << "";
+        QTest::newRow("case first section, card clicks free") << true << "=A n c0.3" << "" << 0 << 3 << "";
+        QTest::newRow("case first section, back by card") << true << "=A n c0.0" << "" << 0 << 0 << "";
+        QTest::newRow("case first section, unanswered, next")
+            << true << "n" << "当前题型为不可回退，此题还未答，不能进入下一题" << 0 << 0 << "";
+        QTest::newRow("blank section never holds back") << false << "S0 S1 S2 n" << "" << 3 << 0 << "next";
+        QTest::newRow("short answers missing hold back")
+            << false << "S0 S1 S2 S3 n n" << unfinished.arg("简答", "单选二") << 4 << 1 << "";
+        QTest::newRow("short answers given, section left")
+            << false << "S0 S1 S2 S3 t:要点 n t:要点 n" << "" << 4 << 1 << "next";
+        QTest::newRow("next on the paper's last question submits")
+            << false << "S0 S1 S2 S3 t:要点 n t:要点 n y n" << "" << 5 << 0 << "submit";
+    }
+    void rules()
+    {
+        QFETCH(bool, caseFirst);
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        QFETCH(int, section);
+        QFETCH(int, question);
+        QFETCH(QString, dialog);
+
+        QPointer<NewTalkExamForm> w = openSynthetic(caseFirst ? caseFirstPaper() : rulePaper());
+        const QStringList steps = expand(script).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < steps.size(); ++i) {
+            const QStringList before = ExamFixture::takeRuleMessages();
+            if (i > 0 && i < steps.size())
+                QVERIFY2(before.isEmpty(), qPrintable(steps.at(i - 1) + QStringLiteral(": ") + before.join('|')));
+            step(w, steps.at(i));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const QStringList messages = ExamFixture::takeRuleMessages();
+        QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(w->currentSection(), section);
+        QCOMPARE(w->currentQuestion(), question);
+        QCOMPARE(w->nextSectionDialog() && w->nextSectionDialog()->isVisible(), dialog == QLatin1String("next"));
+        QCOMPARE(w->submitDialog() && w->submitDialog()->isVisible(), dialog == QLatin1String("submit"));
+        // A refused move leaves the button colours as they were: exactly one orange button.
+        int orange = 0;
+        for (int s = 0; s < w->sectionCount(); ++s) {
+            for (int i = 0; i < w->cell(s)->labelCount(); ++i)
+                orange += w->cell(s)->labelState(i) == 1 ? 1 : 0;
+        }
+        QCOMPARE(orange, 1);
+        QCOMPARE(w->cell(section)->labelState(question), 1);
+        destroy(w);
+    }
+
+    void buttonColoursAndProgress()
+    {
+        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        step(w, QStringLiteral("=B"));
+        QCOMPARE(w->answeredCount(), 1);
+        QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：14题      已答：1题"));
+        QCOMPARE(w->findChild<QProgressBar *>(QStringLiteral("progress_question_count"))->value(), 1);
+        step(w, QStringLiteral("n"));
+        QCOMPARE(w->cell(0)->labelState(0), 2); // left with an answer: blue
+        step(w, QStringLiteral("n"));
+        QCOMPARE(w->cell(0)->labelState(1), 0); // left without: grey
+        QCOMPARE(w->cell(0)->labelState(2), 1);
+        // Back on an answered question the kept answer is shown again.
+        step(w, QStringLiteral("c0.0"));
+        QCOMPARE(w->viewer()->getState(), 3);
+        // Previous at the first question of a later section is refused; answering still counts.
+        QPointer<NewTalkExamForm> second = openSynthetic(rulePaper());
+        destroy(w);
+        for (const QString &token : expand(QStringLiteral("S0 p")).split(' '))
+            step(second, token);
+        QCOMPARE(ExamFixture::takeRuleMessages(), QStringList{QStringLiteral("不可返回上一题型。")});
+        step(second, QStringLiteral("=AC"));
+        QCOMPARE(second->answeredCount(), 4);
+        QCOMPARE(second->section(1)->questions.at(0)->questions.at(0)->userAnswer.simplified(), QStringLiteral("A C"));
+        w = second;
+        destroy(w);
+    }
+
+    void letterKeysAnswer()
+    {
+        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QTest::qWait(20); // the paper description goes; the question shown is laid out
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->windowHandle(), Qt::Key_B);
+        QCOMPARE(w->answeredCount(), 1);
+        QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer.simplified(), QStringLiteral("B"));
+        QCOMPARE(w->viewer()->getState(), 3);
+        // The arrow key clicks the next button (a shortcut shows the press briefly first).
+        QTest::keyClick(w->windowHandle(), Qt::Key_Right);
+        QTRY_COMPARE(w->currentQuestion(), 1);
+        destroy(w);
+    }
+
+    void submitListsUnansweredAndScores()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        const int before = recordCount(1);
+        QPointer<NewTalkExamForm> w = openSynthetic(
+            {{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")}, {6, QStringLiteral("多选"), {1, 1}, QStringLiteral("AC")}},
+            1);
+        step(w, QStringLiteral("=B")); // right
+        step(w, QStringLiteral("n"));
+        step(w, QStringLiteral("=C")); // wrong
+        step(w, QStringLiteral("n"));
+        step(w, QStringLiteral("s"));
+        QVERIFY(w->submitDialog());
+        // The question on screen is not listed even though it is unanswered.
+        QCOMPARE(w->submitDialog()->contentText(), QStringLiteral("您有[4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        w->submitDialog()->clickCancel();
+        QVERIFY(!w->isSubmitted());
+        step(w, QStringLiteral("s"));
+        step(w, QStringLiteral("ok"));
+        QVERIFY(w->isSubmitted());
+        QVERIFY(!w->isClockRunning()); // the clock stops on submit
+        QVERIFY(w->scoreDialog());
+        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
+        QCOMPARE(w->cell(0)->labelState(0), 2);
+        QCOMPARE(w->cell(0)->labelState(1), 1);
+        QCOMPARE(w->cell(0)->labelState(2), 0);
+        QCOMPARE(w->cell(1)->labelState(0), 0);
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("cardWidget"))
+                    ->findChild<QLabel *>(QStringLiteral("label"))
+                    ->styleSheet().contains("ic_card_status2.png"));
+        QVERIFY(w->viewer()->isAnswerShown());
+        QCOMPARE(recordCount(1), before + 1);
+        QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = '1' order by Key desc")).toString(),
+                 QStringLiteral("5/1/3"));
+
+        // Submitting again only says so.
+        step(w, QStringLiteral("s"));
+        bool told = false;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(top))
+                told = told || (box->isVisible() && box->text() == QStringLiteral("您已经提交过了。"));
+        }
+        QVERIFY(told);
+        w->receiveDialog3(0);
+        QCOMPARE(w->scoreCount(), 1);
+        QCOMPARE(recordCount(1), before + 1);
+
+        // After submit every move is free.
+        step(w, QStringLiteral("c0.0"));
+        QCOMPARE(w->currentSection(), 0);
+        step(w, QStringLiteral("c1.1"));
+        QCOMPARE(w->currentSection(), 1);
+        step(w, QStringLiteral("p"));
+        step(w, QStringLiteral("p"));
+        QCOMPARE(w->currentSection(), 0);
+        QCOMPARE(w->currentQuestion(), 2);
+        step(w, QStringLiteral("n"));
+        QCOMPARE(w->currentSection(), 1);
+        QCOMPARE(w->currentQuestion(), 0);
+        QVERIFY(ExamFixture::takeRuleMessages().isEmpty());
+        // Colours stay those of the result.
+        QCOMPARE(w->cell(0)->labelState(1), 1);
+        // An out-of-range card click is ignored.
+        w->receiveNewTalkExam(7, 0, QStringLiteral("1"));
+        w->receiveNewTalkExam(0, 99, QStringLiteral("1"));
+        QCOMPARE(w->currentSection(), 1);
+        destroy(w);
+    }
+
+    void clockToTheLimit()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        const int before = recordCount(0);
+        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1}, QStringLiteral("B")}}, 0, 2);
+        QCOMPARE(w->timeLimit(), 5400);
+        QCOMPARE(w->timeText(), QStringLiteral("考试时间：01:30:00      已用时间：00:00:00"));
+        QVERIFY(w->isClockRunning());
+        for (int i = 0; i < 3661; ++i)
+            w->receiveTimeOut();
+        QCOMPARE(w->timeText(), QStringLiteral("考试时间：01:30:00      已用时间：01:01:01"));
+        QCOMPARE(w->findChild<QProgressBar *>(QStringLiteral("progress_time"))->value(), 3661);
+        // A submit question open at the limit does not hold the paper back.
+        step(w, QStringLiteral("=B"));
+        step(w, QStringLiteral("s"));
+        QPointer<QuestionTypeTipDialog3> question = w->submitDialog();
+        QVERIFY(question);
+        for (int i = 3661; i < 5400; ++i)
+            w->receiveTimeOut();
+        QVERIFY(w->isSubmitted());
+        QVERIFY(!w->isClockRunning());
+        QCOMPARE(w->remainingSeconds(), 0);
+        QCOMPARE(w->timeText(), QStringLiteral("考试时间：01:30:00      已用时间：01:30:00"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(question.isNull());
+        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[2]题\n正确: 1题  错误: 0题  未答: 1题"));
+        w->receiveTimeOut();
+        w->receiveDialog3(0);
+        QCOMPARE(w->scoreCount(), 1);
+        QCOMPARE(recordCount(0), before + 1);
+        destroy(w);
+    }
+
+    void clockText_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0 << "00:00:00";
+        QTest::newRow("59 s") << 59 << "00:00:59";
+        QTest::newRow("a minute") << 60 << "00:01:00";
+        QTest::newRow("3661 s") << 3661 << "01:01:01";
+        QTest::newRow("90 minutes") << 5400 << "01:30:00";
+        QTest::newRow("two hours") << 7200 << "02:00:00";
+    }
+    void clockText()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(NewTalkExamForm::clockText(seconds), text);
+    }
+
+    void helpShowsTheSectionsDescription()
+    {
+        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        w->on_pushButton_2_clicked();
+        QPointer<HelpDialog> first = w->helpDialog();
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->typeDescription(), QStringLiteral("单选的说明"));
+        w->on_pushButton_2_clicked(); // a second help replaces the first
+        QVERIFY(first.isNull());
+        QVERIFY(w->helpDialog()->isVisible());
+        destroy(w);
+    }
+
+    void caseTypesMoveBack_data()
+    {
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("five types") << QList<int>{1, 3, 4, 6, 7} << QList<int>{1, 7, 3, 6, 4};
+        QTest::newRow("one case type") << QList<int>{1, 3, 6} << QList<int>{1, 6, 3};
+        QTest::newRow("case type last") << QList<int>{1, 4} << QList<int>{1, 4};
+        QTest::newRow("single") << QList<int>{3} << QList<int>{3};
+    }
+    void caseTypesMoveBack()
+    {
+        QFETCH(QList<int>, types);
+        QFETCH(QList<int>, expected);
+        QList<ExamSectionData *> sections;
+        for (int t : types)
+            sections << ExamFixture::section(t, QString::number(t));
+        NewTalkExamForm::moveCaseTypesBack(sections);
+        QList<int> order;
+        for (const ExamSectionData *s : sections)
+            order << s->queTypeId;
+        qDeleteAll(sections);
+        QCOMPARE(order, expected);
+    }
+
+    void kindsOverTheDemoBank_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("opener"); // "talk:level", "paper:name", "secret:name", "tag:name", "simulated"
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("sections");
+
+        QTest::newRow("0 computer-based, level 2") << 0 << "talk:2" << "人机对话"
+                                                   << QStringList{"单项选择题(A1型题)", "配伍题(B1型题)", "案例分析题(A4型题)"};
+        QTest::newRow("0 computer-based, level 0") << 0 << "talk:0" << "人机对话"
+                                                   << QStringList{"多选题(X型题)", "案例分析题(A4型题)"};
+        QTest::newRow("1 simulated") << 1 << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
+        QTest::newRow("2 predicted") << 2 << "paper:考前预测卷（一）" << "押题版"
+                                     << QStringList{"A1型题", "A2型题", "判断题", "X型题", "B1型题", "A3型题"};
+        QTest::newRow("3 secret") << 3 << "secret:密卷（一）" << "密卷版"
+                                  << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
+        QTest::newRow("4 computer-based, video bank") << 4 << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
+        QTest::newRow("5 key points") << 5 << "tag:五行生克乘侮" << "dav" << QStringList{"A1型题", "A2型题"};
+        QTest::newRow("6 circled") << 6 << "paper:考前圈题卷（一）" << "圈题"
+                                     << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
+    }
+    void kindsOverTheDemoBank()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, opener);
+        QFETCH(QString, title);
+        QFETCH(QStringList, sections);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        // The simulated exam draws from the chosen chapters only.
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")) == 0);
+
+        QPointer<MyMessageBox> refusal;
+        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
+        QVERIFY(w);
+        QVERIFY(SqliteClass::getSqliteClass()->isExamWindowOpen());
+        const QString argument = opener.section(QLatin1Char(':'), 1);
+        auto idOf = [](const QString &statement, const QString &name) {
+            return ExamFixture::scalar(statement, {name}).toInt();
+        };
+        if (opener.startsWith(QLatin1String("talk"))) {
+            w->startTalkExam(argument.toInt(), kind);
+        } else if (opener == QLatin1String("simulated")) {
+            QList<ExamSectionData *> input;
+            for (int type : {1, 3, 99}) {
+                auto *s = ExamFixture::section(type, type == 1 ? QStringLiteral("A1型题") : QStringLiteral("A3型题"));
+                s->count = type == 3 ? 2 : 5;
+                input << s;
+            }
+            w->startSimulatedExam(input);
+            qDeleteAll(input);
+        } else if (opener.startsWith(QLatin1String("paper"))) {
+            w->startPaperExam(idOf(QStringLiteral("select cateId from ytCate where cateName = ?"), argument), kind);
+        } else if (opener.startsWith(QLatin1String("secret"))) {
+            w->startSecretPaperExam(idOf(QStringLiteral("select cateId from mjCate where cateName = ?"), argument), kind);
+        } else {
+            w->startTestSiteExam(idOf(QStringLiteral("select tId from kTags where tagName = ?"), argument), kind);
+        }
+        QCOMPARE(w->windowTitle(), title);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        QStringList captions;
+        for (int i = 0; i < w->sectionCount(); ++i)
+            captions << w->section(i)->caption;
+        QCOMPARE(captions, sections);
+        QVERIFY(w->totalCount() > 0);
+        QCOMPARE(w->timeLimit(), opener == QLatin1String("talk:2") ? 5400 : 7200);
+        QCOMPARE(w->cell(0)->label(0)->text(), QStringLiteral("1"));
+        QVERIFY(w->paperDialog() && w->paperDialog()->isVisible());
+        QCOMPARE(w->viewer()->examKind(), (kind == 2 || kind == 3 || kind == 5 || kind == 6) ? kind : 0);
+        if (kind == 1) {
+            // Two case groups drawn, each numbered as a whole.
+            const QList<MainQuestion *> &cases = w->section(1)->questions;
+            QVERIFY(!cases.isEmpty());
+            for (const MainQuestion *q : cases)
+                QCOMPARE(q->queTypeId, 3);
+        }
+
+        // A second window is refused while this one is open.
+        QPointer<NewTalkExamForm> second = NewTalkExamForm::openWindow(kColour, refusal);
+        QVERIFY(second.isNull());
+        QVERIFY(refusal && refusal->isVisible());
+        QCOMPARE(ExamFixture::messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口."));
+        delete refusal;
+        destroy(w);
+        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    }
+
+    void emptyPaper_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("secret paper without groups") << "secret" << "没有在数据库中获取到题目.";
+        QTest::newRow("level outside 0 to 2") << "talk" << "没有在数据库中获取到题目.";
+        QTest::newRow("simulated, types absent") << "simulated" << "没有您想要的题,请到模拟考场重新勾选.";
+    }
+    void emptyPaper()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, message);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QPointer<MyMessageBox> refusal;
+        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
+        if (opener == QLatin1String("secret")) {
+            w->startSecretPaperExam(987654, 3);
+        } else if (opener == QLatin1String("talk")) {
+            w->startTalkExam(5, 0);
+        } else {
+            QList<ExamSectionData *> input{ExamFixture::section(99, QStringLiteral("无此题型"))};
+            w->startSimulatedExam(input);
+            qDeleteAll(input);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        QPointer<MyMessageBox> box = w->emptyPaperBox();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(ExamFixture::messageOf(box), message);
+        QVERIFY(w->isVisible());
+        box->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(w.isNull());
+        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    }
+
+    void closeWhileLoading()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QPointer<MyMessageBox> refusal;
+        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
+        w->startTalkExam(2, 0);
+        QVERIFY(w->isLoading());
+        destroy(w);
+        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+        // The data layer answers at once afterwards.
+        QVERIFY(ExamFixture::scalar(QStringLiteral("select count(*) from tQue")).toInt() > 0);
+    }
+
+    void demoExamAsANewUser()
+    {
+        // Open, answer, look at the card, submit and find the saved report.
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QPointer<MyMessageBox> refusal;
+        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
+        w->resize(1024, 700);
+        w->startTalkExam(2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        w->paperDialog()->clickConfirm();
+        w->paperDialog()->clickConfirm();
+        for (int i = 0; i < 6; ++i) {
+            step(w, QStringLiteral("=A"));
+            step(w, QStringLiteral("n"));
+        }
+        QCoreApplication::processEvents();
+        const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
+        QDir().mkpath(folder);
+        QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-in-progress.png"))));
+        QCOMPARE(w->answeredCount(), 6);
+
+        const int before = recordCount(0);
+        step(w, QStringLiteral("s"));
+        QVERIFY(w->submitDialog()->contentText().startsWith(QStringLiteral("您有[8, 9, 10, ")));
+        QVERIFY(w->submitDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-submit-question.png"))));
+        step(w, QStringLiteral("ok"));
+        QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));
+        QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
+        QCOMPARE(recordCount(0), before + 1);
+        QList<SqliteData *> records;
+        QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, 0), 0);
+        QVERIFY(!records.isEmpty());
+        qDeleteAll(records);
+        destroy(w);
+    }
+};
+
+QTEST_MAIN(TestExamWindow)
+#include "tst_examwindow.moc"
