@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QTextEdit>
 
 #include "widgets/StandIn.h"
 
@@ -35,4 +36,20 @@ void ViewReport::loadQuickQuestions(int cateId)
 {
     m_cateId = cateId;
     m_note->setText(QStringLiteral("本节试题与答案的报告正在建设中"));
+}
+
+void ViewReport::hideTitleBar()
+{
+    m_title->hide();
+}
+
+void ViewReport::setReportText(QString text)
+{
+    if (!m_text) {
+        m_text = new QTextEdit(this);
+        m_text->setReadOnly(true);
+        layout()->addWidget(m_text);
+        m_note->hide();
+    }
+    m_text->setHtml(text);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QTextEdit;
 
 class ViewReport : public QWidget
 {
@@ -17,6 +18,9 @@ public:
     void setSkinColor(QString colour);
     // Lists the questions of a section with their answers (returns at once).
     void loadQuickQuestions(int cateId);
+    // Embedded use (exam guide): no title row; a text shown in place of the note.
+    void hideTitleBar();
+    void setReportText(QString text);
 
     QString title() const;
     int loadedCateId() const { return m_cateId; }
@@ -26,4 +30,5 @@ private:
     QLabel *m_note = nullptr;
     QString m_colour;
     int m_cateId = 0;
+    QTextEdit *m_text = nullptr;
 };
