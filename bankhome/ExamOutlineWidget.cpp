@@ -40,6 +40,11 @@ ExamOutlineWidget::ExamOutlineWidget(QWidget *parent)
     , ui(new Ui::ExamOutlineWidget)
 {
     ui->setupUi(this);
+    // The indentation beside a chosen entry takes the entry's colour, not the desktop's.
+    QPalette palette = ui->treeWidget->palette();
+    palette.setColor(QPalette::Highlight, QColor(215, 222, 214));
+    palette.setColor(QPalette::HighlightedText, QColor(34, 34, 34));
+    ui->treeWidget->setPalette(palette);
     ui->widget_view->hideTitleBar();
 }
 

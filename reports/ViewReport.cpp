@@ -48,7 +48,8 @@ void ViewReport::setReportText(QString text)
     if (!m_text) {
         m_text = new QTextEdit(this);
         m_text->setReadOnly(true);
-        layout()->addWidget(m_text);
+        auto *box = static_cast<QBoxLayout *>(layout());
+        box->insertWidget(box->count() - 1, m_text, 1);
         m_note->hide();
     }
     m_text->setHtml(text);

@@ -151,6 +151,7 @@ private slots:
         withChildren->setExpanded(true);
         click(tree, withChildren->child(0));
         QVERIFY(viewShows(page, QStringLiteral("学历要求")));
+        QTest::qWait(20); // the view's layout settles before the picture
         QVERIFY(!BankHomeFixture::screenshot(&page, QStringLiteral("bankhome-examguide.png")).isEmpty());
     }
 
