@@ -194,16 +194,19 @@ int HomePageWidget::initData()
 void HomePageWidget::showCounts()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    const int total = db->countAllQuestions();
-    const int done = db->countDoneQuestions();
-    const int right = db->countRightQuestions();
-    const int wrong = db->countWrongQuestions();
-    const int unjudged = db->countUnjudgedQuestions();
+    SqliteClass::QuestionStateCounts counts;
+    if (db->countQuestionStates(counts) < 0)
+        qDebug() << "HomePageWidget: counts:" << db->lastErrorText();
+    const int total = counts.all;
+    const int done = counts.done;
+    const int right = counts.right;
+    const int wrong = counts.wrong;
+    const int unjudged = counts.unjudged;
 
     if (total > 0) {
         ui->progress_study_progress->setRange(0, total);
-        ui->progress_study_progress->setValue(qMax(0, done));
-        ui->label_yizuoti->setText(percentText(double(qMax(0, done)) / total));
+        ui->progress_study_progress->setValue(done);
+        ui->label_yizuoti->setText(percentText(double(done) / total));
     } else {
         ui->progress_study_progress->setRange(0, 100);
         ui->progress_study_progress->setValue(0);
@@ -212,11 +215,11 @@ void HomePageWidget::showCounts()
     double rate = 0;
     if (done > 0) {
         ui->progress_right_rate->setRange(0, done);
-        rate = double(qMax(0, right)) / done;
+        rate = double(right) / done;
     } else {
         ui->progress_right_rate->setRange(0, 100);
     }
-    ui->progress_right_rate->setValue(qMax(0, right));
+    ui->progress_right_rate->setValue(right);
     ui->label_righttext->setText(percentText(rate));
 
     ui->label_total->setText(QStringLiteral("总题量：%1").arg(total));

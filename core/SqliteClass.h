@@ -234,7 +234,7 @@ public:
     int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
                           const QString &localVideoPath);
 
-    // --- one-time maintenance of a newly installed bank (SqliteClass_BankHome.cpp) ---------
+    // --- bank home page: answer counts, one-time maintenance (SqliteClass_BankHome.cpp) -----
     // What one run did: each part 0, or -1 when it failed or was refused (then nothing of that
     // part stays in the bank); error: "[Error:]..." of the failure, empty when both succeeded.
     struct MaintenanceResult {
@@ -242,6 +242,16 @@ public:
         int regrade = -1;
         QString error;
     };
+    // The five answer counts of the whole bank (questions not deleted) in one statement:
+    // all, answered (status not "0"), right ("3"), wrong ("2"), answered but not judged ("1").
+    struct QuestionStateCounts {
+        int all = 0;
+        int done = 0;
+        int right = 0;
+        int wrong = 0;
+        int unjudged = 0;
+    };
+    int countQuestionStates(QuestionStateCounts &counts);
     // True when the open bank records (sysConfig "RemoveType") that it has been maintained.
     bool isMaintained();
     // One transaction: the clean-up (chapter tree, then groups, options and questions left

@@ -1,5 +1,5 @@
-// The bank home page's part of the data layer: the one-time maintenance of a newly installed
-// bank, run as one transaction.
+// The bank home page's part of the data layer: the answer counts of the whole bank, and the
+// one-time maintenance of a newly installed bank, run as one transaction.
 
 #include <QDebug>
 #include <QSqlQuery>
@@ -97,6 +97,31 @@ int cleanUpBank(SqliteClass *db, const std::function<void(int)> &progress, QStri
     return 0;
 }
 } // namespace
+
+int SqliteClass::countQuestionStates(QuestionStateCounts &counts)
+{
+    SqlLock lock(this);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!runQuery(q, QStringLiteral("select userStatus, count(*) from tQue where IsDel != '1' group by userStatus")))
+        return -1;
+    counts = QuestionStateCounts();
+    while (q.next()) {
+        const QVariant status = q.value(0);
+        const int n = q.value(1).toInt();
+        const QString text = status.toString();
+        counts.all += n;
+        if (!status.isNull() && text != QLatin1String("0"))
+            counts.done += n;
+        if (text == QLatin1String("3"))
+            counts.right += n;
+        else if (text == QLatin1String("2"))
+            counts.wrong += n;
+        else if (text == QLatin1String("1"))
+            counts.unjudged += n;
+    }
+    return 0;
+}
 
 bool SqliteClass::isMaintained()
 {

@@ -33,6 +33,8 @@ const WantedIndex kIndexes[] = {
     {"sd_vtQue_cateListId", "vtQue", "cateListId, ord"},
     {"sd_vtCateList_cateId", "vtCateList", "cateId"},
     {"sd_kTagsQue_tId", "kTagsQue", "tId"},
+    // The answer counts of the bank home page, read from the index alone.
+    {"sd_tQue_userStatus", "tQue", "userStatus, IsDel"},
 };
 } // namespace
 

@@ -3,36 +3,23 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QWidget>
+#include <QTemporaryDir>
 
 #include "DataFixture.h"
+#include "Practice2Fixture.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
-#include "platform/DesktopDefaults.h"
-#include "widgets/StudyResources.h"
 
 namespace BankHomeFixture {
 
 namespace {
-QtMessageHandler g_previous = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg
-        && (message.startsWith(QLatin1String("QCssParser::parseColorValue: Specified color without alpha value"))
-            || message == QLatin1String("This plugin does not support propagateSizeHints()")))
-        return;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 QString templateFolder()
 {
+    static QTemporaryDir dir;
     static const QString folder = [] {
-        const QString path = QDir::temp().filePath(QStringLiteral("sd-bankhome-template-%1").arg(QCoreApplication::applicationPid()));
-        QDir(path).removeRecursively();
+        const QString path = dir.filePath(QStringLiteral("template"));
         QString error;
         if (!DataFixture::buildTemplate(path, &error))
             qWarning() << "template bank:" << error;
@@ -44,12 +31,7 @@ QString templateFolder()
 
 void initTest()
 {
-    initStudyResources();
-    DesktopDefaults::apply();
-    QApplication::setQuitOnLastWindowClosed(false);
-    registerRecordMetaTypes();
-    if (!g_previous)
-        g_previous = qInstallMessageHandler(quietHandler);
+    Practice2Fixture::initTest();
 }
 
 Bank::Bank(const QMap<QString, QString> &config)
@@ -113,10 +95,7 @@ int addPractisedChapter(int n, const QDateTime &answered, const QString &questio
 
 QString screenshot(QWidget *widget, const QString &name)
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
-    QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(name);
-    return widget->grab().save(file) ? file : QString();
+    return Practice2Fixture::screenshot(widget, name);
 }
 
 } // namespace BankHomeFixture

@@ -100,6 +100,9 @@ private slots:
         QTest::newRow("three of eight right") << "33322211" << false
                                               << QStringList{"总题量：11", "已做题：8", "正确：3", "错误：<font color=\"#FF0000\">3</font>", "主观题：2"}
                                               << QList<int>{11, 8} << "%72.73" << QList<int>{8, 3} << "%37.50";
+        QTest::newRow("a status without value counts only in the total") << "3N" << false
+                                  << QStringList{"总题量：11", "已做题：1", "正确：1", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
+                                  << QList<int>{11, 1} << "%9.09" << QList<int>{1, 1} << "%100.00";
         QTest::newRow("all right") << "33333333333" << false
                                    << QStringList{"总题量：11", "已做题：11", "正确：11", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
                                    << QList<int>{11, 11} << "%100.00" << QList<int>{11, 11} << "%100.00";
@@ -119,14 +122,22 @@ private slots:
             QVERIFY(DataFixture::exec(QStringLiteral("delete from tQue")));
         const QList<int> live = {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
         for (int i = 0; i < statuses.size(); ++i) {
+            const QVariant status = statuses.at(i) == QLatin1Char('N') ? QVariant(QVariant::String) : QVariant(QString(statuses.at(i)));
             QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
-                                      {QString(statuses.at(i)), QStringLiteral("2026-01-0%1 10:00:00:000").arg(i % 9 + 1), live.at(i)}));
+                                      {status, QStringLiteral("2026-01-0%1 10:00:00:000").arg(i % 9 + 1), live.at(i)}));
         }
         HomePageWidget page;
         QCOMPARE(page.initData(), 0);
         const QStringList shown = {text(&page, "label_total"), text(&page, "label_yizuo"), text(&page, "label_right"),
                                    text(&page, "label_error"), text(&page, "label_subjecttive")};
         QCOMPARE(shown, labels);
+        // The one statement counts as the five single counts do.
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QStringList single = {QStringLiteral("总题量：%1").arg(db->countAllQuestions()), QStringLiteral("已做题：%1").arg(db->countDoneQuestions()),
+                                    QStringLiteral("正确：%1").arg(db->countRightQuestions()),
+                                    QStringLiteral("错误：<font color=\"#FF0000\">%1</font>").arg(db->countWrongQuestions()),
+                                    QStringLiteral("主观题：%1").arg(db->countUnjudgedQuestions())};
+        QCOMPARE(single, labels);
         QCOMPARE((QList<int>{bar(&page, "progress_study_progress")->maximum(), bar(&page, "progress_study_progress")->value()}), studyBar);
         QCOMPARE(bar(&page, "progress_study_progress")->minimum(), 0);
         QCOMPARE(text(&page, "label_yizuoti"), studyText);
