@@ -134,6 +134,41 @@ private slots:
         BankHomeFixture::initTest();
     }
 
+    // Transactions inside a transaction are savepoints: each undoes only its own part; the
+    // outer one decides for all.
+    void nestedTransactionsAreSavepoints_data()
+    {
+        QTest::addColumn<bool>("commitOuter");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("outer committed") << true << "1,3";
+        QTest::newRow("outer rolled back") << false << "";
+    }
+    void nestedTransactionsAreSavepoints()
+    {
+        QFETCH(bool, commitOuter);
+        QFETCH(QString, kept);
+        Bank bank;
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(DataFixture::exec("create table t (v integer)"));
+        const QString insert = QStringLiteral("insert into t (v) values (?)");
+        QVERIFY(db->beginTransaction());
+        QCOMPARE(db->execSql(insert, {1}), 0);
+        QVERIFY(db->beginTransaction());
+        QCOMPARE(db->execSql(insert, {2}), 0);
+        db->rollbackTransaction();
+        QVERIFY(db->beginTransaction());
+        QCOMPARE(db->execSql(insert, {3}), 0);
+        QVERIFY(db->commitTransaction());
+        if (commitOuter)
+            QVERIFY(db->commitTransaction());
+        else
+            db->rollbackTransaction();
+        QCOMPARE(ids("t", "v"), kept);
+        // The connection is out of every transaction again.
+        QVERIFY(db->beginTransaction());
+        QVERIFY(db->commitTransaction());
+    }
+
     void misfitsGoWellFormedChaptersStay()
     {
         Bank bank({{"Remove/Type", "0"}});
