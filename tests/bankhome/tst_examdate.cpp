@@ -47,6 +47,11 @@ private slots:
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->styleSheet().contains(QStringLiteral("rgb(85, 170, 0)")));
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->text(), QStringLiteral("确  定"));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        QVERIFY(!BankHomeFixture::screenshot(dialog.data(), QStringLiteral("bankhome-examdate.png")).isEmpty());
+        edit->calendarWidget()->setSelectedDate(QDate(2027, 5, 20));
+        edit->calendarWidget()->resize(edit->width(), 240);
+        QVERIFY(!BankHomeFixture::screenshot(edit->calendarWidget(), QStringLiteral("bankhome-examdate-calendar.png")).isEmpty());
         dialog->close();
         runDeferredDeletes();
         QVERIFY(dialog.isNull());
