@@ -1,28 +1,316 @@
 #include "bankhome/HomePageWidget.h"
+#include "ui_HomePageWidget.h"
 
-#include <QLayout>
-#include <QPushButton>
+#include <QDebug>
+#include <QFile>
+#include <QHeaderView>
+#include <QIcon>
+#include <QUrl>
 
-#include "widgets/StandIn.h"
+#include "bankhome/HomePageTableCell.h"
+#include "bankhome/RemoveExtraDataDialog.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/Records.h"
+#include "platform/DesktopBrowser.h"
+#include "widgets/MyMessageBox.h"
+
+namespace {
+const int kContinueLearningMode = 14;
+const int kRowHeight = 60;
+const int kFromHomePage = 2;
+
+// Remove/Type: 0 nothing done, 1 the clean-up done, 2 clean-up and regrade done.
+const int kCleanedUp = 1;
+const int kMaintained = 2;
+
+QString percentText(double ratio)
+{
+    return QStringLiteral("%%1").arg(ratio * 100, 0, 'f', 2);
+}
+} // namespace
 
 HomePageWidget::HomePageWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::HomePageWidget)
 {
-    StandIn::fillPage(this, QStringLiteral("题库首页"));
-    m_start = new QPushButton(QStringLiteral("开始学习"), this);
-    m_start->setObjectName(QStringLiteral("pushButton_startlearn"));
-    m_start->setMinimumSize(140, 36);
-    m_start->setStyleSheet(StandIn::buttonStyle(QString()));
-    // Under the heading, above the lower stretch.
-    auto *box = static_cast<QBoxLayout *>(layout());
-    box->insertWidget(box->count() - 1, m_start, 0, Qt::AlignHCenter);
-    connect(m_start, &QPushButton::clicked, this, &HomePageWidget::sendStartlearn);
+    ui->setupUi(this);
+    ui->tableWidget->setColumnCount(1);
+    ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->tableWidget->horizontalHeader()->hide();
+    ui->tableWidget->verticalHeader()->hide();
+    ui->stackedWidget->setCurrentIndex(0);
+
+    m_editionType = ConfigIni().value(ConfigKeys::LogoType).toInt();
+    applyServiceArea();
+    runOneTimeMaintenance();
 }
+
+HomePageWidget::~HomePageWidget()
+{
+    // The worker's destructor ends its request and waits for the thread.
+    delete m_worker;
+    releaseRecords();
+    delete ui;
+}
+
+// --- service area ---------------------------------------------------------------------------
+
+void HomePageWidget::applyServiceArea()
+{
+    if (m_editionType > 2 || m_editionType < 0) {
+        ui->line_3->hide();
+        ui->widget_right->hide();
+        return;
+    }
+    if (m_editionType == 1)
+        return; // the form's three tutoring links
+
+    // Editions 0 and 2: the maker's three service pages.
+    {
+        ConfigIni ini;
+        const QString appPage = WebServices::address(WebServices::Host::WebSite, QStringLiteral("/app"));
+        if (ini.value(ConfigKeys::HygienicQualification).toString() != appPage) {
+            ini.setValue(ConfigKeys::HygienicQualification, appPage);
+            ini.setValue(ConfigKeys::PhysicianQualification,
+                         WebServices::address(WebServices::Host::WebSite, QStringLiteral("/chanpin")));
+            ini.setValue(ConfigKeys::LicensedPharmacist,
+                         WebServices::address(WebServices::Host::WebSite, QStringLiteral("/gift.html")));
+        }
+    }
+    ui->label_new_6->setText(QStringLiteral("<html><head/><body><p><span style=\" font-size:14pt; "
+                                            "font-weight:600;\">用户服务专区</span></p></body></html>"));
+    PublicData *data = PublicData::getPublicData();
+    QStringList texts = {QStringLiteral("手机版下载"), QStringLiteral("更多辅导产品"), QStringLiteral("领取活动礼包")};
+    QStringList icons = {QStringLiteral(":/HomePage/images/HomePage/Hygienicqualification.png"),
+                         QStringLiteral(":/HomePage/images/HomePage/Physicianqualification.png"),
+                         QStringLiteral(":/HomePage/images/HomePage/Licensedpharmacist.png")};
+    if (!data->proxyButtonText1.isEmpty()) {
+        texts = QStringList{data->proxyButtonText1, data->proxyButtonText2, data->proxyButtonText3};
+        const QString base = data->proxyButtonPath;
+        if (QFile::exists(QStringLiteral("%1_1.png").arg(base))) {
+            icons = QStringList{QStringLiteral("%1_1.png").arg(base), QStringLiteral("%1_2.png").arg(base),
+                                QStringLiteral("%1_3.png").arg(base)};
+        }
+    }
+    const QList<QPushButton *> buttons = {ui->pushButton, ui->pushButton_2, ui->pushButton_3};
+    for (int i = 0; i < buttons.size(); ++i) {
+        buttons.at(i)->setText(QStringLiteral("  %1").arg(texts.at(i)));
+        buttons.at(i)->setIcon(QIcon(icons.at(i)));
+    }
+}
+
+void HomePageWidget::openContactUrl(const QString &key)
+{
+    const QString address = ConfigIni().value(QStringLiteral("ContactUs/%1").arg(key)).toString();
+    if (address.isEmpty())
+        return;
+    if (DesktopBrowser::open(address))
+        return;
+    qDebug() << "HomePageWidget: link not opened:" << key << address;
+    MyMessageBox box;
+    box.setButtonColor(m_skinColor);
+    box.setMessage(QStringLiteral("无法打开该网页链接。"));
+    box.exec();
+}
+
+void HomePageWidget::on_pushButton_clicked()
+{
+    openContactUrl(QStringLiteral("Hygienicqualification"));
+}
+
+void HomePageWidget::on_pushButton_2_clicked()
+{
+    openContactUrl(QStringLiteral("Physicianqualification"));
+}
+
+void HomePageWidget::on_pushButton_3_clicked()
+{
+    openContactUrl(QStringLiteral("Licensedpharmacist"));
+}
+
+// --- one-time maintenance -------------------------------------------------------------------
+
+void HomePageWidget::runOneTimeMaintenance()
+{
+    ConfigIni ini;
+    if (ini.value(ConfigKeys::RemoveType).toInt() == kMaintained)
+        return;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (!db->isOpen())
+        return; // no bank, nothing to tidy
+    if (db->isMaintained()) {
+        // This bank was tidied before (the user switched subjects back to it).
+        ini.setValue(ConfigKeys::RemoveType, kMaintained);
+        return;
+    }
+    const SqliteClass::MaintenanceResult result = removeExtraData();
+    if (result.cleanUp != -1)
+        ini.setValue(ConfigKeys::RemoveType, kCleanedUp);
+    if (result.regrade == -1) {
+        qDebug() << result.error;
+        return;
+    }
+    ini.setValue(ConfigKeys::RemoveType, kMaintained);
+}
+
+SqliteClass::MaintenanceResult HomePageWidget::removeExtraData()
+{
+    auto *dialog = new RemoveExtraDataDialog(nullptr);
+    dialog->setModal(true);
+    dialog->show();
+    dialog->removeData();
+    const SqliteClass::MaintenanceResult result = dialog->result();
+    dialog->close(); // deletes it
+    return result;
+}
+
+// --- refreshing ---------------------------------------------------------------------------
 
 int HomePageWidget::initData()
 {
+    if (!m_worker) {
+        m_worker = new DataToUiThreadClass;
+        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &HomePageWidget::receiveThreadRet);
+        connect(m_worker, &DataToUiThreadClass::sendtQueLogAnswerHistory, this,
+                &HomePageWidget::receivetQueLogAnswerHistory);
+    }
+    if (m_loading || m_worker->isRunning())
+        return 0;
+
+    showCounts();
+
+    releaseRecords();
+    ui->tableWidget->clearContents();
+    ui->tableWidget->setColumnCount(1);
+    ui->tableWidget->setRowCount(0);
+
+    m_worker->setMode(kContinueLearningMode, 0);
+    m_loading = m_worker->start();
     return 0;
 }
+
+void HomePageWidget::showCounts()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqliteClass::QuestionStateCounts counts;
+    if (db->countQuestionStates(counts) < 0)
+        qDebug() << "HomePageWidget: counts:" << db->lastErrorText();
+    const int total = counts.all;
+    const int done = counts.done;
+    const int right = counts.right;
+    const int wrong = counts.wrong;
+    const int unjudged = counts.unjudged;
+
+    if (total > 0) {
+        ui->progress_study_progress->setRange(0, total);
+        ui->progress_study_progress->setValue(done);
+        ui->label_yizuoti->setText(percentText(double(done) / total));
+    } else {
+        ui->progress_study_progress->setRange(0, 100);
+        ui->progress_study_progress->setValue(0);
+        ui->label_yizuoti->setText(percentText(0));
+    }
+    double rate = 0;
+    if (done > 0) {
+        ui->progress_right_rate->setRange(0, done);
+        rate = double(right) / done;
+    } else {
+        ui->progress_right_rate->setRange(0, 100);
+    }
+    ui->progress_right_rate->setValue(right);
+    ui->label_righttext->setText(percentText(rate));
+
+    ui->label_total->setText(QStringLiteral("总题量：%1").arg(total));
+    ui->label_yizuo->setText(QStringLiteral("已做题：%1").arg(done));
+    ui->label_right->setText(QStringLiteral("正确：%1").arg(right));
+    ui->label_error->setText(QStringLiteral("错误：<font color=\"#FF0000\">%1</font>").arg(wrong));
+    ui->label_subjecttive->setText(QStringLiteral("主观题：%1").arg(unjudged));
+}
+
+void HomePageWidget::receivetQueLogAnswerHistory(int index, SqliteData *data, QString v1, QString v3)
+{
+    if (index < 0 || !data) {
+        delete data;
+        return;
+    }
+    auto *cell = new HomePageTableCell;
+    connect(cell, &HomePageTableCell::sendTableCellData, this, &HomePageWidget::receiveTableCellData);
+    cell->setData(index, v1, data->text[1], v3, data->time);
+    if (!m_skinColor.isEmpty())
+        cell->setSkinColor(m_skinColor);
+    const int row = qMin(index, ui->tableWidget->rowCount());
+    ui->tableWidget->insertRow(row);
+    ui->tableWidget->setCellWidget(row, 0, cell);
+    ui->tableWidget->setRowHeight(row, kRowHeight);
+    // The chapter-row layout chapter practice reads: [2] total, [3] right, [4] done.
+    data->text[2] = data->text[5];
+    data->text[3] = data->text[6];
+    data->text[4] = data->text[7];
+    m_records.append(data);
+    m_parentNames.append(v1);
+}
+
+void HomePageWidget::receiveThreadRet(int result)
+{
+    if (result < 0)
+        qDebug() << "HomePageWidget: continue-learning list:" << m_worker->lastErrorText();
+    m_worker->wait();
+    m_loading = false;
+    showStudyState();
+}
+
+QString HomePageWidget::studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today)
+{
+    if (!hasRecord)
+        return QStringLiteral("开启您的学习之旅吧!");
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    const int days = qAbs(PublicData::daysBetween(latest.date().toString(format), today.toString(format)));
+    if (days == 0)
+        return QStringLiteral("今天已经学习过了，真勤快!");
+    if (days == 1)
+        return QStringLiteral("您昨天来学习过,继续保持哦!");
+    return QStringLiteral("您已经[%1]天没来学习，今天要努力了！").arg(days);
+}
+
+void HomePageWidget::showStudyState()
+{
+    const bool any = !m_records.isEmpty();
+    ui->label_studystate->setText(
+        studyStateText(any, any ? m_records.first()->time : QDateTime(), QDate::currentDate()));
+    ui->stackedWidget->setCurrentWidget(any ? ui->page : ui->page_2);
+}
+
+// --- choosing a row -------------------------------------------------------------------------
+
+void HomePageWidget::receiveTableCellData(int row)
+{
+    if (row < 0 || row >= m_records.size())
+        return;
+    emit sendSqliteData(m_records.at(row), kFromHomePage, m_parentNames.at(row));
+    // The module has copied what it needs; a later choice before the next refresh does nothing.
+    releaseRecords();
+}
+
+void HomePageWidget::on_tableWidget_doubleClicked(QModelIndex index)
+{
+    receiveTableCellData(index.row());
+}
+
+void HomePageWidget::on_pushButton_startlearn_clicked()
+{
+    emit sendStartlearn();
+}
+
+void HomePageWidget::releaseRecords()
+{
+    qDeleteAll(m_records);
+    m_records.clear();
+    m_parentNames.clear();
+}
+
+// --- page life ------------------------------------------------------------------------------
 
 void HomePageWidget::closePage()
 {
@@ -30,6 +318,14 @@ void HomePageWidget::closePage()
 
 void HomePageWidget::setSkinColor(QString colour)
 {
-    m_colour = colour;
-    m_start->setStyleSheet(StandIn::buttonStyle(colour));
+    m_skinColor = colour;
+    ui->pushButton_startlearn->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: rgb(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
+                       "\"微软雅黑\";}QPushButton:hover{background-color: rgb(%2);}")
+            .arg(colour, PublicData::lightenColor(colour)));
+    ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableWidgetStyle(colour));
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        if (auto *cell = qobject_cast<HomePageTableCell *>(ui->tableWidget->cellWidget(row, 0)))
+            cell->setSkinColor(colour);
+    }
 }

@@ -1,31 +1,80 @@
 #pragma once
-// Stand-in of the question bank's home page (题库首页) until the bank home page is built: a
-// start-learning button that leads to the chapter list. It keeps the interface the
-// question-bank module uses.
+// Page 0 of the question-bank module: how far the whole bank has been worked (five counts and
+// two bars), how long ago the user last practised, the chapters practised most recently (one
+// row each, "继续学习" opens chapter practice there), a start button and the service links of
+// the edition. Building the page runs the one-time maintenance of a newly installed bank.
+//
+// The counts are read on the GUI thread; the continue-learning list comes from the page's own
+// worker (mode 14). The page never writes to the bank itself.
 
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
-class QPushButton;
+#include "core/SqliteClass.h"
+
+class DataToUiThreadClass;
 class SqliteData;
+
+namespace Ui {
+class HomePageWidget;
+}
 
 class HomePageWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit HomePageWidget(QWidget *parent = nullptr);
+    ~HomePageWidget() override;
 
+    // Refreshes the counts and reloads the continue-learning list; while a load runs nothing
+    // changes. Returns 0.
     int initData();
     void closePage();
     void setSkinColor(QString colour);
+    // Opens the address stored under "ContactUs/<key>" in the browser (http and https only).
+    void openContactUrl(const QString &key);
+
+    // The study-state line for the latest answer seen from today.
+    // hasRecord false: nothing practised yet.
+    static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
+    // True while the continue-learning list loads.
+    bool isLoading() const { return m_loading; }
 
 signals:
     void sendStartlearn();
-    // A row of the continue-learning list: the chapter record (kept by this page), type 2 and
-    // the name of the chapter's parent.
+    // A row was chosen: the chapter record ([0] id, [1] name, [2] total, [3] right, [4] done;
+    // kept by this page, released when the call returns), type 2 and the parent's name.
     void sendSqliteData(SqliteData *data, int type, QString parentName);
 
+private slots:
+    void receivetQueLogAnswerHistory(int index, SqliteData *data, QString v1, QString v3);
+    void receiveThreadRet(int result);
+    void receiveTableCellData(int row);
+    void on_tableWidget_doubleClicked(QModelIndex index);
+    void on_pushButton_startlearn_clicked();
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+
 private:
-    QString m_colour;
-    QPushButton *m_start = nullptr;
+    void applyServiceArea();
+    // The one-time maintenance, as far as Config.ini "Remove/Type" and the bank say it is due.
+    void runOneTimeMaintenance();
+    SqliteClass::MaintenanceResult removeExtraData();
+    void showCounts();
+    void showStudyState();
+    void releaseRecords();
+
+    Ui::HomePageWidget *ui;
+    QList<SqliteData *> m_records;
+    QStringList m_parentNames;
+    QString m_skinColor;
+    int m_editionType = 0;
+    DataToUiThreadClass *m_worker = nullptr;
+    bool m_loading = false;
 };

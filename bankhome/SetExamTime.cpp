@@ -1,36 +1,67 @@
 #include "bankhome/SetExamTime.h"
+#include "ui_SetExamTime.h"
 
-#include <QDateEdit>
-#include <QLayout>
-#include <QPushButton>
+#include <QCalendarWidget>
+#include <QMouseEvent>
 
-#include "widgets/StandIn.h"
+#include "core/PublicData.h"
 
 SetExamTime::SetExamTime(QWidget *parent)
     : QDialog(parent)
+    , ui(new Ui::SetExamTime)
 {
-    StandIn::fillDialog(this, QStringLiteral("设置考试时间"), QStringLiteral("请选择考试日期"));
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
-    m_date = new QDateEdit(QDate::currentDate(), this);
-    m_date->setObjectName(QStringLiteral("dateEdit"));
-    m_date->setCalendarPopup(true);
-    m_save = new QPushButton(QStringLiteral("保存"), this);
-    m_save->setObjectName(QStringLiteral("pushButton_save"));
-    auto *box = qobject_cast<QBoxLayout *>(layout());
-    box->insertWidget(2, m_date);
-    box->insertWidget(3, m_save, 0, Qt::AlignHCenter);
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        emit sendDateTime(m_date->date());
-        close();
-    });
+    ui->dateEdit->setDate(QDate::currentDate());
+    // The calendar drops down exactly as wide as the editor.
+    if (QCalendarWidget *calendar = ui->dateEdit->calendarWidget())
+        calendar->setFixedWidth(ui->dateEdit->width());
 }
 
-void SetExamTime::setSkinColor(QString colour)
+SetExamTime::~SetExamTime()
 {
-    m_save->setStyleSheet(StandIn::buttonStyle(colour));
+    delete ui;
 }
 
-void SetExamTime::setDate(QDate date)
+void SetExamTime::setSkinColor(const QString &colour)
 {
-    m_date->setDate(date);
+    m_skinColor = colour;
+    ui->pushButton_save->setStyleSheet(
+        QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, "
+                       "255);background-color: rgb(%1);}QPushButton:hover{background-color: rgb(%2);}")
+            .arg(colour, PublicData::lightenColor(colour)));
+}
+
+void SetExamTime::setDate(const QDate &date)
+{
+    ui->dateEdit->setDate(date);
+}
+
+void SetExamTime::on_pushButton_save_clicked()
+{
+    emit sendDateTime(ui->dateEdit->date());
+    close();
+}
+
+void SetExamTime::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void SetExamTime::mousePressEvent(QMouseEvent *event)
+{
+    m_move.press(event);
+}
+
+void SetExamTime::mouseMoveEvent(QMouseEvent *event)
+{
+    m_move.move(event);
+}
+
+void SetExamTime::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_move.release(event);
 }

@@ -1,26 +1,44 @@
 #pragma once
-// Stand-in of the exam-date dialog until the bank home page is built: a date edit (today at
-// first) and a save button that sends the chosen date.
+// The dialog in which the user sets the date of the exam. It only edits and hands back a date:
+// the confirm button emits sendDateTime and closes; the close button discards the choice.
+// Storing and judging the date is the main window's work. Frameless, modal, stays on top,
+// deleted when closed; dragged with the left button anywhere on its face.
 
 #include <QDate>
 #include <QDialog>
+#include <QString>
 
-class QDateEdit;
-class QPushButton;
+#include "platform/WindowMove.h"
+
+namespace Ui {
+class SetExamTime;
+}
 
 class SetExamTime : public QDialog
 {
     Q_OBJECT
 public:
     explicit SetExamTime(QWidget *parent = nullptr);
+    ~SetExamTime() override;
 
-    void setSkinColor(QString colour);
-    void setDate(QDate date);
+    // Skin colour "r,g,b,a": the confirm button takes it (the hover colour lightened).
+    void setSkinColor(const QString &colour);
+    void setDate(const QDate &date);
 
 signals:
     void sendDateTime(QDate date);
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private slots:
+    void on_pushButton_save_clicked();
+    void on_pushButton_exit_clicked();
+
 private:
-    QDateEdit *m_date = nullptr;
-    QPushButton *m_save = nullptr;
+    Ui::SetExamTime *ui;
+    WindowMove m_move{this};
+    QString m_skinColor;
 };

@@ -230,8 +230,22 @@ QString SqliteClass::getDataDir() const
 bool SqliteClass::beginTransaction()
 {
     m_mutex.lock();
-    if (m_db.transaction())
+    // Inside a transaction of this thread (the lock is held) a savepoint stands in for it, so
+    // an operation that runs in a transaction of its own can run inside a larger one.
+    if (m_transactionDepth > 0) {
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("SAVEPOINT sd_%1").arg(m_transactionDepth))) {
+            ++m_transactionDepth;
+            return true;
+        }
+        setLastErrorText(QStringLiteral("SAVEPOINT:%1").arg(q.lastError().text()));
+        m_mutex.unlock();
+        return false;
+    }
+    if (m_db.transaction()) {
+        m_transactionDepth = 1;
         return true;
+    }
     setLastErrorText(QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()));
     m_mutex.unlock();
     return false;
@@ -239,10 +253,23 @@ bool SqliteClass::beginTransaction()
 
 bool SqliteClass::commitTransaction()
 {
-    const bool ok = m_db.commit();
-    if (!ok) {
-        setLastErrorText(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()));
-        m_db.rollback();
+    bool ok;
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
+        QSqlQuery q(m_db);
+        ok = q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
+        if (!ok) {
+            setLastErrorText(QStringLiteral("RELEASE:%1").arg(q.lastError().text()));
+            q.exec(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
+            q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
+        }
+    } else {
+        m_transactionDepth = 0;
+        ok = m_db.commit();
+        if (!ok) {
+            setLastErrorText(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()));
+            m_db.rollback();
+        }
     }
     m_mutex.unlock();
     return ok;
@@ -250,7 +277,15 @@ bool SqliteClass::commitTransaction()
 
 void SqliteClass::rollbackTransaction()
 {
-    m_db.rollback();
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
+        q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
+    } else {
+        m_transactionDepth = 0;
+        m_db.rollback();
+    }
     m_mutex.unlock();
 }
 

@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 #include <functional>
 
@@ -252,6 +253,33 @@ public:
     int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
                           const QString &localVideoPath);
 
+    // --- bank home page: answer counts, one-time maintenance (SqliteClass_BankHome.cpp) -----
+    // What one run did: each part 0, or -1 when it failed or was refused (then nothing of that
+    // part stays in the bank); error: "[Error:]..." of the failure, empty when both succeeded.
+    struct MaintenanceResult {
+        int cleanUp = -1;
+        int regrade = -1;
+        QString error;
+    };
+    // The five answer counts of the whole bank (questions not deleted) in one statement:
+    // all, answered (status not "0"), right ("3"), wrong ("2"), answered but not judged ("1").
+    struct QuestionStateCounts {
+        int all = 0;
+        int done = 0;
+        int right = 0;
+        int wrong = 0;
+        int unjudged = 0;
+    };
+    int countQuestionStates(QuestionStateCounts &counts);
+    // True when the open bank records (sysConfig "RemoveType") that it has been maintained.
+    bool isMaintained();
+    // One transaction: the clean-up (chapter tree, then groups, options and questions left
+    // without a chapter; refused, and its counts logged, when it would delete more than half
+    // of tQue), then the regrade; a successful regrade records in the bank that it is
+    // maintained. progress(25, 40, 70, 100) after each clean-up step, on the calling thread
+    // with the lock held. A run that is killed leaves the bank as it was.
+    MaintenanceResult runMaintenance(const std::function<void(int)> &progress = {});
+
     // --- repair merge (its own task) ----------------------------------------------------------
     int mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery = nullptr);
 
@@ -273,6 +301,8 @@ public:
     static void clearLastErrorText();
 
     // Begins a transaction on the connection; the caller holds the lock until commit/rollback.
+    // Inside a transaction of the same thread it opens a savepoint, which commit releases and
+    // rollback undoes.
     bool beginTransaction();
     bool commitTransaction();
     void rollbackTransaction();
@@ -344,6 +374,7 @@ private:
     QSqlDatabase m_db;
     KSQLiteCipherDriver *m_driver = nullptr;
     QMap<int, QuestionTypeInfo *> m_questionTypes;
+    int m_transactionDepth = 0; // open transaction plus savepoints; guarded by the lock
     QString m_dataDir;
     bool m_examWindowOpen = false;
     QStringList m_userTables;

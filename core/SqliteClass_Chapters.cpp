@@ -428,6 +428,7 @@ int SqliteClass::cleanUpCategoryTree()
             continue;
         }
         if (!parentOfId.contains(parent)) {
+            qDebug() << "delete:cateId" << id;
             marked << id;
             continue;
         }
@@ -439,8 +440,10 @@ int SqliteClass::cleanUpCategoryTree()
             }
             continue;
         }
-        if (!parentOfId.contains(grand) || parentOfId.value(grand) != 0)
+        if (!parentOfId.contains(grand) || parentOfId.value(grand) != 0) {
+            qDebug() << "delete:cateId" << id;
             marked << id;
+        }
     }
     for (int id : qAsConst(marked)) {
         if (execSql(QStringLiteral("delete  from tCate where cateId=? "), {id}) < 0) {

@@ -36,6 +36,8 @@ const WantedIndex kIndexes[] = {
     // Learning records: a report's HTML lies before its serial in the row, so without this
     // index every listing and every new serial reads through all stored reports.
     {"sd_ConfigTable_V2", "ConfigTable", "V2, V5"},
+    // The answer counts of the bank home page, read from the index alone.
+    {"sd_tQue_userStatus", "tQue", "userStatus, IsDel"},
 };
 } // namespace
 

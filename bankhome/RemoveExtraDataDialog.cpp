@@ -1,0 +1,69 @@
+#include "bankhome/RemoveExtraDataDialog.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+RemoveExtraDataDialog::RemoveExtraDataDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("RemoveExtraDataDialog"));
+    resize(447, 65);
+    setWindowTitle(QStringLiteral("Dialog"));
+    auto *layout = new QVBoxLayout(this);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setValue(0);
+    m_progressBar->setAlignment(Qt::AlignCenter);
+    m_progressBar->setOrientation(Qt::Horizontal);
+    m_progressBar->setStyleSheet(QStringLiteral("QProgressBar{\n\t\tbackground-color: rgb(230, 230, 230);\n\n\tborder-image: "
+                                                "none;\n\tborder:none;\n\n    border-radius:3px;\n\n}\n"));
+    m_label = new QLabel(QStringLiteral("正在清除多余的题库数据..."), this);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_label->setStyleSheet(QStringLiteral("font: 75 12pt \"微软雅黑\";"));
+    m_label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_progressBar);
+    layout->addWidget(m_label);
+}
+
+int RemoveExtraDataDialog::removeData()
+{
+    // The bank is changed on a worker thread inside one transaction; this thread keeps the
+    // dialog painted and shows the steps as they end.
+    m_running = true;
+    SqliteClass::MaintenanceResult result;
+    auto progress = [this](int value) {
+        QMetaObject::invokeMethod(this, [this, value] { m_progressBar->setValue(value); }, Qt::QueuedConnection);
+    };
+    QThread *worker = QThread::create([&result, progress] {
+        result = SqliteClass::getSqliteClass()->runMaintenance(progress);
+    });
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    m_running = false;
+    m_result = result;
+    return result.cleanUp;
+}
+
+void RemoveExtraDataDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void RemoveExtraDataDialog::reject()
+{
+    if (!m_running)
+        QDialog::reject();
+}

@@ -1,0 +1,114 @@
+// The bank home page as a new user meets it: the shipped program folder with the demo bank,
+// the main window's "题库": the first start tidies the bank once, the home page shows the demo
+// bank's real numbers, answers given show up as continue-learning rows, and "继续学习" opens
+// chapter practice at that chapter.
+
+#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "BankBuilder.h"
+#include "BankHomeFixture.h"
+#include "DataFixture.h"
+#include "ShellFixtures.h"
+#include "TestSupport.h"
+#include "bankhome/HomePageTableCell.h"
+#include "bankhome/HomePageWidget.h"
+#include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
+#include "practice/SingleQuestionModelFrom.h"
+#include "questionbank/NavigationForm.h"
+#include "questionbank/QuestionsMainUI.h"
+#include "widgets/PushButton.h"
+#include "shell/HomePageUpUi.h"
+#include "shell/MainWidget.h"
+
+class tst_HomeInWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        BankHomeFixture::initTest();
+    }
+
+    void demoBankFromTheMainWindow()
+    {
+        ShellFixtures::ProgramFolder program;
+        // The shipped settings, its bank folder filled in, no web service reachable.
+        const QString source = TestSupport::sourceDir();
+        QVERIFY(QFile::copy(source + "/tools/demo/Config.ini", program.path("Config.ini")));
+        QFile::setPermissions(program.path("Config.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            ConfigIni settings(program.path("Config.ini"));
+            settings.setValue(ConfigKeys::DBPath, QStringLiteral("./data/ZYYS"));
+            settings.setValue(ConfigKeys::IsDataSynchronization, QStringLiteral("0"));
+            for (WebServices::Host host : {WebServices::Host::Api, WebServices::Host::Download, WebServices::Host::Sync,
+                                           WebServices::Host::WebSite, WebServices::Host::SkillPractice})
+                settings.setValue(WebServices::settingKey(host), ShellFixtures::closedHost());
+        }
+        QCOMPARE(program.config(ConfigKeys::RemoveType), QStringLiteral("0"));
+        QString error;
+        QVERIFY2(BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
+                                                   SqliteClass::bankKey(), &error),
+                 qPrintable(error));
+        {
+            MainWidget w;
+            QCOMPARE(w.initStartUp(), 0);
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            // The first start tidied the demo bank once, and it kept every question.
+            QCOMPARE(program.config(ConfigKeys::RemoveType), QStringLiteral("2"));
+            QVERIFY(SqliteClass::getSqliteClass()->isMaintained());
+            const int live = DataFixture::scalar("select count(*) from tQue where IsDel != '1'").toInt();
+            QVERIFY(live > 100);
+
+            auto *module = w.findChild<QuestionsMainUI *>();
+            QVERIFY(module);
+            HomePageWidget *home = module->homePage();
+            QCOMPARE(module->currentPage(), static_cast<QWidget *>(home));
+            QTRY_VERIFY(!home->isLoading());
+            QCOMPARE(home->findChild<QLabel *>("label_total")->text(), QStringLiteral("总题量：%1").arg(live));
+            QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));
+            QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("开启您的学习之旅吧!"));
+
+            // Two answers in two sections; the home page shows them, the newest first.
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            const int first = DataFixture::scalar("select min(queId) from tQue where IsDel != '1'").toInt();
+            const int firstSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {first}).toInt();
+            const int other = DataFixture::scalar("select min(a.queId) from tQue a, tCateList b where a.cateListId = b.cateListId and b.cateId != ? and a.IsDel != '1'", {firstSection}).toInt();
+            const int otherSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {other}).toInt();
+            QCOMPARE(db->saveAnswer(first, QStringLiteral("B"), QStringLiteral("3"), QStringLiteral("001")), 0);
+            QTest::qWait(20); // a later answer time
+            QCOMPARE(db->saveAnswer(other, QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("001")), 0);
+            module->navigation()->button(0)->click();
+            QTRY_VERIFY(!home->isLoading());
+            auto *table = home->findChild<QTableWidget *>("tableWidget");
+            QCOMPARE(table->rowCount(), 2);
+            QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：2"));
+            QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("今天已经学习过了，真勤快!"));
+            // "题库" on the home screen slides the module up into view.
+            emit w.findChild<HomePageUpUi *>()->sendButtonClieckId(1);
+            QTRY_VERIFY(w.findChild<HomePageUpUi *>()->geometry().bottom() <= 20);
+            QTRY_COMPARE(module->navigation()->x(), 1);
+            QTest::qWait(100);
+            QVERIFY(!BankHomeFixture::screenshot(&w, QStringLiteral("bankhome-in-mainwindow.png")).isEmpty());
+
+            // "继续学习" on the first row opens chapter practice at the newest section.
+            qobject_cast<HomePageTableCell *>(table->cellWidget(0, 0))->findChild<QPushButton *>("pushButton_learn")->click();
+            SingleQuestionModelFrom *practice = module->practicePage();
+            QVERIFY(practice);
+            QCOMPARE(practice->sectionId(), otherSection);
+            // Opened from the home page (kind 2), or as the last section of its chapter (1).
+            QVERIFY(practice->entryKind() == 2 || practice->entryKind() == 1);
+            QCOMPARE(module->currentPage(), static_cast<QWidget *>(practice));
+            QTRY_VERIFY_WITH_TIMEOUT(!practice->isLoading(), 10000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        SqliteClass::getSqliteClass()->closeDatabase();
+    }
+};
+
+QTEST_MAIN(tst_HomeInWindow)
+#include "tst_homeinwindow.moc"

@@ -1,0 +1,444 @@
+// The bank home page: the five counts and two bars for states of the bank, the study-state
+// line, the continue-learning list (eleven newest chapters, one-line texts, a row opens
+// chapter practice once), the start button, the service area of each edition and its links,
+// the skin, and a picture of the page.
+
+#include <QtTest>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include "BankHomeFixture.h"
+#include "DataFixture.h"
+#include "ShellTestTools.h"
+#include "bankhome/HomePageTableCell.h"
+#include "bankhome/HomePageWidget.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "widgets/MyMessageBox.h"
+
+using BankHomeFixture::Bank;
+
+namespace {
+const QString kGreen = QStringLiteral("95,182,2,255");
+
+QString text(QWidget *page, const char *name)
+{
+    auto *label = page->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+QProgressBar *bar(QWidget *page, const char *name)
+{
+    return page->findChild<QProgressBar *>(QString::fromLatin1(name));
+}
+
+bool loaded(HomePageWidget &page)
+{
+    return QTest::qWaitFor([&] { return !page.isLoading(); }, 10000);
+}
+
+QTableWidget *table(HomePageWidget &page)
+{
+    return page.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+}
+
+HomePageTableCell *row(HomePageWidget &page, int r)
+{
+    return qobject_cast<HomePageTableCell *>(table(page)->cellWidget(r, 0));
+}
+
+QString rowText(HomePageWidget &page, int r)
+{
+    HomePageTableCell *cell = row(page, r);
+    return cell ? cell->findChild<QLabel *>(QStringLiteral("label_text"))->text() : QString();
+}
+} // namespace
+
+class tst_HomePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        BankHomeFixture::initTest();
+    }
+
+    void cleanup()
+    {
+        PublicData *d = PublicData::getPublicData();
+        d->proxyButtonText1.clear();
+        d->proxyButtonText2.clear();
+        d->proxyButtonText3.clear();
+    }
+
+    // Answer states of the bank's eleven live questions (q1..q12 without the deleted q5):
+    // statuses set for the first ones, the rest unanswered.
+    void counts_data()
+    {
+        QTest::addColumn<QString>("statuses"); // one status per live question, in id order
+        QTest::addColumn<bool>("emptyBank");
+        QTest::addColumn<QStringList>("labels");   // total, done, right, wrong, subjective
+        QTest::addColumn<QList<int>>("studyBar");  // maximum, value
+        QTest::addColumn<QString>("studyText");
+        QTest::addColumn<QList<int>>("rateBar");
+        QTest::addColumn<QString>("rateText");
+        QTest::newRow("empty bank") << "" << true
+                                    << QStringList{"总题量：0", "已做题：0", "正确：0", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
+                                    << QList<int>{100, 0} << "%0.00" << QList<int>{100, 0} << "%0.00";
+        QTest::newRow("nothing answered") << "" << false
+                                          << QStringList{"总题量：11", "已做题：0", "正确：0", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
+                                          << QList<int>{11, 0} << "%0.00" << QList<int>{100, 0} << "%0.00";
+        QTest::newRow("answered, none right") << "2212" << false
+                                              << QStringList{"总题量：11", "已做题：4", "正确：0", "错误：<font color=\"#FF0000\">3</font>", "主观题：1"}
+                                              << QList<int>{11, 4} << "%36.36" << QList<int>{4, 0} << "%0.00";
+        QTest::newRow("three of eight right") << "33322211" << false
+                                              << QStringList{"总题量：11", "已做题：8", "正确：3", "错误：<font color=\"#FF0000\">3</font>", "主观题：2"}
+                                              << QList<int>{11, 8} << "%72.73" << QList<int>{8, 3} << "%37.50";
+        QTest::newRow("a status without value counts only in the total") << "3N" << false
+                                  << QStringList{"总题量：11", "已做题：1", "正确：1", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
+                                  << QList<int>{11, 1} << "%9.09" << QList<int>{1, 1} << "%100.00";
+        QTest::newRow("all right") << "33333333333" << false
+                                   << QStringList{"总题量：11", "已做题：11", "正确：11", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
+                                   << QList<int>{11, 11} << "%100.00" << QList<int>{11, 11} << "%100.00";
+    }
+    void counts()
+    {
+        QFETCH(QString, statuses);
+        QFETCH(bool, emptyBank);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<int>, studyBar);
+        QFETCH(QString, studyText);
+        QFETCH(QList<int>, rateBar);
+        QFETCH(QString, rateText);
+        Bank bank;
+        QVERIFY(bank.isOpen());
+        if (emptyBank)
+            QVERIFY(DataFixture::exec(QStringLiteral("delete from tQue")));
+        const QList<int> live = {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
+        for (int i = 0; i < statuses.size(); ++i) {
+            const QVariant status = statuses.at(i) == QLatin1Char('N') ? QVariant(QVariant::String) : QVariant(QString(statuses.at(i)));
+            QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
+                                      {status, QStringLiteral("2026-01-0%1 10:00:00:000").arg(i % 9 + 1), live.at(i)}));
+        }
+        HomePageWidget page;
+        QCOMPARE(page.initData(), 0);
+        const QStringList shown = {text(&page, "label_total"), text(&page, "label_yizuo"), text(&page, "label_right"),
+                                   text(&page, "label_error"), text(&page, "label_subjecttive")};
+        QCOMPARE(shown, labels);
+        // The one statement counts as the five single counts do.
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QStringList single = {QStringLiteral("总题量：%1").arg(db->countAllQuestions()), QStringLiteral("已做题：%1").arg(db->countDoneQuestions()),
+                                    QStringLiteral("正确：%1").arg(db->countRightQuestions()),
+                                    QStringLiteral("错误：<font color=\"#FF0000\">%1</font>").arg(db->countWrongQuestions()),
+                                    QStringLiteral("主观题：%1").arg(db->countUnjudgedQuestions())};
+        QCOMPARE(single, labels);
+        QCOMPARE((QList<int>{bar(&page, "progress_study_progress")->maximum(), bar(&page, "progress_study_progress")->value()}), studyBar);
+        QCOMPARE(bar(&page, "progress_study_progress")->minimum(), 0);
+        QCOMPARE(text(&page, "label_yizuoti"), studyText);
+        QCOMPARE((QList<int>{bar(&page, "progress_right_rate")->maximum(), bar(&page, "progress_right_rate")->value()}), rateBar);
+        QCOMPARE(text(&page, "label_righttext"), rateText);
+        QVERIFY(loaded(page));
+        auto *stack = page.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        if (statuses.isEmpty()) {
+            QCOMPARE(text(&page, "label_studystate"), QStringLiteral("开启您的学习之旅吧!"));
+            QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page_2"));
+        } else {
+            QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page"));
+        }
+    }
+
+    void studyState_data()
+    {
+        QTest::addColumn<bool>("hasRecord");
+        QTest::addColumn<QDateTime>("latest");
+        QTest::addColumn<QString>("expected");
+        const QDate today(2026, 3, 10);
+        QTest::newRow("today") << true << QDateTime(today, QTime(0, 0, 1)) << "今天已经学习过了，真勤快!";
+        QTest::newRow("yesterday late") << true << QDateTime(today.addDays(-1), QTime(23, 59)) << "您昨天来学习过,继续保持哦!";
+        QTest::newRow("five days ago") << true << QDateTime(today.addDays(-5), QTime(8, 0)) << "您已经[5]天没来学习，今天要努力了！";
+        QTest::newRow("three days ahead") << true << QDateTime(today.addDays(3), QTime(8, 0)) << "您已经[3]天没来学习，今天要努力了！";
+        QTest::newRow("over a month end") << true << QDateTime(QDate(2026, 2, 27), QTime(8, 0)) << "您已经[11]天没来学习，今天要努力了！";
+        QTest::newRow("unreadable time") << true << QDateTime() << "今天已经学习过了，真勤快!";
+        QTest::newRow("none") << false << QDateTime() << "开启您的学习之旅吧!";
+    }
+    void studyState()
+    {
+        QFETCH(bool, hasRecord);
+        QFETCH(QDateTime, latest);
+        QFETCH(QString, expected);
+        QCOMPARE(HomePageWidget::studyStateText(hasRecord, latest, QDate(2026, 3, 10)), expected);
+    }
+
+    // The line as the page shows it after a load, against the real date.
+    void studyStateOnPage()
+    {
+        Bank bank;
+        QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime().addDays(-5)) > 0);
+        HomePageWidget page;
+        page.initData();
+        QVERIFY(loaded(page));
+        QCOMPARE(text(&page, "label_studystate"), QStringLiteral("您已经[5]天没来学习，今天要努力了！"));
+        QCOMPARE(page.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(), 0);
+    }
+
+    void fifteenChaptersGiveElevenRowsNewestFirst()
+    {
+        Bank bank;
+        const QDateTime base(QDate(2026, 1, 1), QTime(9, 0, 0));
+        for (int n = 1; n <= 15; ++n) // chapter n answered n hours after the base; 15 is the newest
+            QVERIFY(BankHomeFixture::addPractisedChapter(n, base.addSecs(3600 * n)) > 0);
+        HomePageWidget page;
+        page.resize(849, 600);
+        page.setSkinColor(kGreen);
+        page.initData();
+        QVERIFY(page.isLoading());
+        QVERIFY(loaded(page));
+        QCOMPARE(table(page)->rowCount(), 11);
+        for (int r = 0; r < 11; ++r) {
+            const int n = 15 - r;
+            QCOMPARE(rowText(page, r), QStringLiteral("第一章 > 练习节%1 > 第%1题").arg(n));
+            QCOMPARE(row(page, r)->findChild<QLabel *>(QStringLiteral("label_time"))->text(),
+                     base.addSecs(3600 * n).toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
+            QCOMPARE(table(page)->rowHeight(r), 60);
+            // Rows made after the skin was set take its colour.
+            QVERIFY(row(page, r)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->styleSheet().contains(kGreen));
+        }
+        // Refreshing gives the same list again, not a longer one.
+        page.initData();
+        QVERIFY(loaded(page));
+        QCOMPARE(table(page)->rowCount(), 11);
+    }
+
+    void rowTextIsOneEscapedLine()
+    {
+        Bank bank;
+        QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime(),
+                                                     QStringLiteral("a<b>c\\r\\n第二行\r\n看图[tall.png]完")) > 0);
+        HomePageWidget page;
+        page.initData();
+        QVERIFY(loaded(page));
+        QCOMPARE(rowText(page, 0), QStringLiteral("第一章 > 练习节1 > a＜b＞c第二行看图完"));
+    }
+
+    void choosingARowSendsItsRecordOnce()
+    {
+        Bank bank;
+        const QDateTime base(QDate(2026, 1, 1), QTime(9, 0, 0));
+        for (int n = 1; n <= 4; ++n)
+            QVERIFY(BankHomeFixture::addPractisedChapter(n, base.addSecs(60 * n)) > 0);
+        // Chapter 1002 holds a second, right answer.
+        QVERIFY(DataFixture::exec(QStringLiteral("insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus, "
+                                                 "userAnswer, userTime) values (2002, 1002, 'x', 'A', 2, '0', '3', 'A', '2026-01-01 08:00:00:000')")));
+        HomePageWidget page;
+        page.initData();
+        QVERIFY(loaded(page));
+        struct Seen {
+            QString id, name, total, right, done, parent;
+            int type = 0;
+        };
+        QList<Seen> seen;
+        connect(&page, &HomePageWidget::sendSqliteData, this, [&](SqliteData *data, int type, QString parent) {
+            seen.append({data->text[0], data->text[1], data->text[2], data->text[3], data->text[4], parent, type});
+        });
+        // The third row (newest first: chapters 1004, 1003, 1002).
+        row(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().id, QStringLiteral("1002"));
+        QCOMPARE(seen.first().name, QStringLiteral("练习节2"));
+        QCOMPARE(seen.first().total, QStringLiteral("2"));
+        QCOMPARE(seen.first().right, QStringLiteral("1"));
+        QCOMPARE(seen.first().done, QStringLiteral("2"));
+        QCOMPARE(seen.first().parent, QStringLiteral("第一章"));
+        QCOMPARE(seen.first().type, 2);
+        // Until the next refresh the other rows do nothing; the rows stay on screen.
+        row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
+        QTest::mouseDClick(table(page)->viewport(), Qt::LeftButton, {}, table(page)->visualRect(table(page)->model()->index(1, 0)).center());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(table(page)->rowCount(), 4);
+        // After a refresh a double click on a row chooses it.
+        page.initData();
+        QVERIFY(loaded(page));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QMetaObject::invokeMethod(&page, "on_tableWidget_doubleClicked", Q_ARG(QModelIndex, table(page)->model()->index(1, 0)));
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.last().id, QStringLiteral("1003"));
+    }
+
+    void startButtonAsksForChapterPractice()
+    {
+        Bank bank;
+        HomePageWidget page;
+        page.initData();
+        QVERIFY(loaded(page));
+        QSignalSpy starts(&page, &HomePageWidget::sendStartlearn);
+        page.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))->click();
+        QCOMPARE(starts.count(), 1);
+    }
+
+    // A second initData while the list loads changes nothing.
+    void refreshWhileLoadingChangesNothing()
+    {
+        Bank bank;
+        QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime()) > 0);
+        HomePageWidget page;
+        page.initData();
+        QVERIFY(page.isLoading());
+        // Only the counts change meanwhile (the chapter's one answer becomes right).
+        QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus='3' where queId=1001")));
+        QCOMPARE(page.initData(), 0);
+        QCOMPARE(text(&page, "label_right"), QStringLiteral("正确：0"));
+        QVERIFY(loaded(page));
+        QCOMPARE(table(page)->rowCount(), 1);
+        page.initData();
+        QCOMPARE(text(&page, "label_right"), QStringLiteral("正确：1"));
+        QVERIFY(loaded(page));
+    }
+
+    void serviceArea_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<QString>("proxyText");
+        QTest::addColumn<QString>("storedLink");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("linkAfter");
+        const QStringList form = {"  卫生资格   网上辅导教程", "  医师资格   网上辅导教程", "  执业药师   网上辅导教程"};
+        const QStringList defaults = {"  手机版下载", "  更多辅导产品", "  领取活动礼包"};
+        const QString app = "https://www.example.com/app";
+        QTest::newRow("edition 0, default texts, links rewritten")
+            << "0" << "" << "https://other.example.org/x" << true << defaults << "用户服务专区" << app;
+        QTest::newRow("edition 2, proxy texts, links kept") << "2" << "代理一" << app << true
+                                                            << QStringList{"  代理一", "  代理二", "  代理三"} << "用户服务专区" << app;
+        QTest::newRow("edition 1 keeps the form") << "1" << "代理一" << "https://other.example.org/x" << true << form
+                                                  << "网上辅导教程" << "https://other.example.org/x";
+        QTest::newRow("edition 3 hides the area") << "3" << "" << "" << false << form << "网上辅导教程" << "";
+        QTest::newRow("negative edition hides it") << "-1" << "" << "" << false << form << "网上辅导教程" << "";
+        QTest::newRow("no edition counts as 0") << "" << "" << "" << true << defaults << "用户服务专区" << app;
+    }
+    void serviceArea()
+    {
+        QFETCH(QString, edition);
+        QFETCH(QString, proxyText);
+        QFETCH(QString, storedLink);
+        QFETCH(bool, visible);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, title);
+        QFETCH(QString, linkAfter);
+        Bank bank({{"Logo/Type", edition}, {"ContactUs/Hygienicqualification", storedLink}});
+        PublicData *d = PublicData::getPublicData();
+        if (!proxyText.isEmpty()) {
+            d->proxyButtonText1 = proxyText;
+            d->proxyButtonText2 = QStringLiteral("代理二");
+            d->proxyButtonText3 = QStringLiteral("代理三");
+        }
+        HomePageWidget page;
+        page.resize(849, 429);
+        page.show();
+        QCOMPARE(page.findChild<QWidget *>(QStringLiteral("widget_right"))->isVisible(), visible);
+        QCOMPARE(page.findChild<QWidget *>(QStringLiteral("line_3"))->isVisible(), visible);
+        const QStringList shown = {page.findChild<QPushButton *>(QStringLiteral("pushButton"))->text(),
+                                   page.findChild<QPushButton *>(QStringLiteral("pushButton_2"))->text(),
+                                   page.findChild<QPushButton *>(QStringLiteral("pushButton_3"))->text()};
+        QCOMPARE(shown, texts);
+        QVERIFY(text(&page, "label_new_6").contains(title));
+        QCOMPARE(bank.config(QStringLiteral("ContactUs/Hygienicqualification")), linkAfter);
+        if (linkAfter == QStringLiteral("https://www.example.com/app") && storedLink != linkAfter) {
+            QCOMPARE(bank.config(QStringLiteral("ContactUs/Physicianqualification")), QStringLiteral("https://www.example.com/chanpin"));
+            QCOMPARE(bank.config(QStringLiteral("ContactUs/Licensedpharmacist")), QStringLiteral("https://www.example.com/gift.html"));
+        }
+    }
+
+    void serviceLinksOpenOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("opened");  // "" when nothing opens
+        QTest::addColumn<bool>("message");
+        QTest::newRow("https") << "https://www.example.com/app" << "https://www.example.com/app" << false;
+        QTest::newRow("blanks around") << "  http://www.example.com/chanpin " << "http://www.example.com/chanpin" << false;
+        QTest::newRow("without a scheme is refused") << "www.example.com/chanpin" << "" << true;
+        QTest::newRow("empty does nothing") << "" << "" << false;
+        QTest::newRow("a local file is refused") << "file:///etc/passwd" << "" << true;
+        QTest::newRow("another scheme is refused") << "javascript:alert(1)" << "" << true;
+    }
+    void serviceLinksOpenOnlyWebAddresses()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, opened);
+        QFETCH(bool, message);
+        Bank bank({{"Logo/Type", "1"}, {"ContactUs/Licensedpharmacist", stored}});
+        HomePageWidget page;
+        ShellTestTools::UrlCatcher urls;
+        // The message box runs modally; a timer answers it and notes that it was shown.
+        bool shown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
+                    shown = true;
+                    box->close();
+                }
+            }
+        });
+        closer.start(10);
+        ShellTestTools::LogCatcher log;
+        page.findChild<QPushButton *>(QStringLiteral("pushButton_3"))->click();
+        QCOMPARE(urls.urls.isEmpty(), opened.isEmpty());
+        if (!opened.isEmpty())
+            QCOMPARE(urls.urls.first().toString(), opened);
+        QCOMPARE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("link not opened")), message);
+        QCOMPARE(shown, message);
+    }
+
+    void skinColoursButtonTableAndRows()
+    {
+        Bank bank;
+        QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime()) > 0);
+        HomePageWidget page;
+        page.initData();
+        QVERIFY(loaded(page));
+        page.setSkinColor(QStringLiteral("53,100,200,255"));
+        QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("background-color: rgb(73,120,200,255)")));
+        QCOMPARE(table(page)->styleSheet(), PublicData::getPublicData()->tableWidgetStyle(QStringLiteral("53,100,200,255")));
+        QVERIFY(row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->styleSheet().contains(QStringLiteral("53,100,200,255")));
+    }
+
+    void screenshotOfThePage()
+    {
+        Bank bank({{"Logo/Type", "0"}});
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int n = 1; n <= 6; ++n)
+            QVERIFY(BankHomeFixture::addPractisedChapter(n, now.addSecs(-3600 * 30 * n), QStringLiteral("脾的生理功能是%1").arg(n)) > 0);
+        QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus='3' where queId in (1, 2, 3)")));
+        HomePageWidget page;
+        page.resize(849, 560);
+        page.setSkinColor(kGreen);
+        page.show();
+        page.initData();
+        QVERIFY(loaded(page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(!BankHomeFixture::screenshot(&page, QStringLiteral("bankhome-homepage.png")).isEmpty());
+
+        Bank empty;
+        QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus='0'")));
+        HomePageWidget start;
+        start.resize(849, 560);
+        start.setSkinColor(kGreen);
+        start.show();
+        start.initData();
+        QVERIFY(loaded(start));
+        QVERIFY(!BankHomeFixture::screenshot(&start, QStringLiteral("bankhome-homepage-new-user.png")).isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_HomePage)
+#include "tst_homepage.moc"
