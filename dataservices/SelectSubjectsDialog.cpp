@@ -94,7 +94,8 @@ void SelectSubjectsDialog::setSkinColor(QString colour)
                        "border-bottom-right-radius:5px;}QPushButton:hover{background-color: rgba(%2);}")
             .arg(colour, PublicData::lightenColor(colour)));
     ui->progressBar->setStyleSheet(
-        QStringLiteral("QProgressBar{border:none;background-color: rgb(230, 230, 230);text-align:center;}"
+        QStringLiteral("QProgressBar{border:none;background-color: rgb(230, 230, 230);text-align:center;"
+                       "font: 8pt \"微软雅黑\";}"
                        "QProgressBar::chunk{background-color: rgba(%1);}")
             .arg(colour));
     PublicData *data = PublicData::getPublicData();
@@ -112,6 +113,9 @@ void SelectSubjectsDialog::startLoad(QString url, int mode)
         ui->label_title->setText(QStringLiteral("正在下载科目请稍候..."));
         ui->widget_4->hide();
         setWindowTitle(QStringLiteral("正在下载科目"));
+        // Only the title row and the progress bar remain, in a frame of narrower margins.
+        ui->verticalLayout_2->setContentsMargins(24, 16, 24, 18);
+        layout()->activate();
         resize(740, 100);
         downloadFile(url, kPackageKind);
         return;
