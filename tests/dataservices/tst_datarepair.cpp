@@ -3,10 +3,16 @@
 // leaves the live bank and the backup byte-identical and offers a retry.
 
 #include <QtTest>
+#include <QApplication>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
 
 #include "BankBuilder.h"
 #include "ShellFixtures.h"
@@ -35,6 +41,27 @@ bool makeBank(const QString &folder, int questions, bool answered)
     if (answered)
         ok = ok && b.exec(QStringLiteral("update tQue set userAnswer = 'B''s', userStatus = '2' where queId = 1"));
     return ok && b.finish();
+}
+
+const char kChildVariable[] = "SD_REPAIR_CHILD";
+
+// The child program: repairs the bank of data/ZY again and again until it is killed.
+int repairForever()
+{
+    PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
+    SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), 0);
+    std::function<void()> next = [&next] {
+        auto *dialog = new DataRecoveryWidget;
+        QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next] {
+            dialog->close();
+            QTimer::singleShot(0, next);
+        });
+        dialog->init(true);
+    };
+    next();
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return QCoreApplication::exec();
 }
 
 QString scalar(const QString &statement)
@@ -197,6 +224,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 30000);
     }
 
+    // The repair killed (SIGKILL) at random moments: the live bank opens with the key and holds
+    // the user's answer, before or after the merge.
+    void killedRepair()
+    {
+        m_dialog->close();
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QSet<QString> counts;
+        for (int round = 0; round < 20; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(kChildVariable, "1");
+            env.insert("ASAN_OPTIONS", "detect_leaks=0");
+            child.setProcessEnvironment(env);
+            child.setWorkingDirectory(m_program->path());
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY(child.waitForStarted());
+            QVERIFY(child.waitForReadyRead(20000));
+            QTest::qWait(int(QRandomGenerator::global()->bounded(0, 2500)));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished());
+            QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
+            QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+            QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+            const QString count = scalar("select count(*) from tQue");
+            QVERIFY2(count == "5" || count == "8", qPrintable(count));
+            counts << count;
+            SqliteClass::getSqliteClass()->closeDatabase();
+        }
+        qDebug() << "question counts after the kills:" << counts;
+        QVERIFY(counts.contains("8"));
+    }
+
     void screenshot()
     {
         const QString folder = TestSupport::binaryDir() + "/screenshots";
@@ -208,5 +267,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_DataRepair)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable)) {
+        QApplication app(argc, argv);
+        return repairForever();
+    }
+    QApplication app(argc, argv);
+    tst_DataRepair test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_datarepair.moc"
