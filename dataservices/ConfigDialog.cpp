@@ -154,30 +154,24 @@ void ConfigDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void ConfigDialog::mousePressEvent(QMouseEvent *event)
+void ConfigDialog::paintEvent(QPaintEvent *)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-    }
-    QDialog::mousePressEvent(event);
 }
 
-void ConfigDialog::mouseReleaseEvent(QMouseEvent *event)
+void ConfigDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
+    m_move.press(event);
+    QDialog::mousePressEvent(event);
 }
 
 void ConfigDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(m_windowPos + event->globalPos() - m_pressPos);
+    m_move.move(event);
     QDialog::mouseMoveEvent(event);
 }
 
-void ConfigDialog::paintEvent(QPaintEvent *)
+void ConfigDialog::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_move.release(event);
+    QDialog::mouseReleaseEvent(event);
 }

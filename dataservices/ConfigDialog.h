@@ -6,8 +6,9 @@
 // cannot be closed meanwhile. A status line tells how it went.
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
+
+#include "platform/WindowMove.h"
 
 class ChoiceDialog;
 class QThread;
@@ -59,8 +60,6 @@ private:
     ChoiceDialog *m_confirm = nullptr;
     QString m_backupTime;
     QString m_skinColor;
-    QPoint m_pressPos;
-    QPoint m_windowPos;
-    bool m_dragging = false;
+    WindowMove m_move{this};
     QThread *m_worker = nullptr;
 };

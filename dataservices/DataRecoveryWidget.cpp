@@ -387,24 +387,18 @@ void DataRecoveryWidget::keyPressEvent(QKeyEvent *event)
 
 void DataRecoveryWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-    }
+    m_move.press(event);
     QDialog::mousePressEvent(event);
-}
-
-void DataRecoveryWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QDialog::mouseReleaseEvent(event);
 }
 
 void DataRecoveryWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(m_windowPos + event->globalPos() - m_pressPos);
+    m_move.move(event);
     QDialog::mouseMoveEvent(event);
+}
+
+void DataRecoveryWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_move.release(event);
+    QDialog::mouseReleaseEvent(event);
 }

@@ -9,8 +9,9 @@
 
 #include <QDialog>
 #include <QNetworkReply>
-#include <QPoint>
 #include <QString>
+
+#include "platform/WindowMove.h"
 
 #include <functional>
 
@@ -81,7 +82,5 @@ private:
     bool m_merging = false;
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;
-    QPoint m_pressPos;
-    QPoint m_windowPos;
-    bool m_dragging = false;
+    WindowMove m_move{this};
 };

@@ -439,26 +439,24 @@ void SelectSubjectsDialog::keyPressEvent(QKeyEvent *event)
 
 void SelectSubjectsDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-    }
+    m_move.press(event);
     QDialog::mousePressEvent(event);
 }
 
 void SelectSubjectsDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
-        move(m_windowPos + event->globalPos() - m_pressPos);
-        ui->lineEdit_subject->movePopup();
-    }
+    m_move.move(event);
     QDialog::mouseMoveEvent(event);
 }
 
 void SelectSubjectsDialog::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_move.release(event);
     QDialog::mouseReleaseEvent(event);
+}
+
+void SelectSubjectsDialog::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    ui->lineEdit_subject->movePopup();
 }

@@ -13,9 +13,10 @@
 #include <QList>
 #include <QModelIndex>
 #include <QNetworkReply>
-#include <QPoint>
 #include <QPointer>
 #include <QString>
+
+#include "platform/WindowMove.h"
 #include <QStringList>
 
 class ChoiceDialog;
@@ -72,6 +73,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Keeps the search box's popup under the search box while the window moves.
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     enum class Pending { None, Catalogue, Package };
@@ -89,9 +92,7 @@ private:
     void showMessage(const QString &message);
 
     Ui::SelectSubjectsDialog *ui;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
-    bool m_dragging = false;
+    WindowMove m_move{this};
     QString m_skinColor;
     DownLoadQThread *m_net = nullptr;
     Pending m_pending = Pending::None;

@@ -8,15 +8,12 @@
 #include <QtTest>
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 
-#include <csignal>
-#include <cstdio>
 
 #include "BankBuilder.h"
+#include "ChildKill.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "TestSupport.h"
@@ -70,8 +67,7 @@ int restoreForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     db->openDatabase(folder, SqliteClass::bankKey(), 0);
-    fputs("ready\n", stdout);
-    fflush(stdout);
+    ChildKill::reportReady();
     for (int i = 0;; ++i)
         db->restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db")));
 }
@@ -278,18 +274,7 @@ private slots:
 
         QSet<QString> seen;
         for (int round = 0; round < 20; ++round) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(kChildVariable, m_data);
-            env.insert("ASAN_OPTIONS", "detect_leaks=0");
-            child.setProcessEnvironment(env);
-            child.setWorkingDirectory(m_program->path());
-            child.start(QCoreApplication::applicationFilePath(), QStringList());
-            QVERIFY(child.waitForStarted());
-            QVERIFY(child.waitForReadyRead(20000));
-            QTest::qWait(int(QRandomGenerator::global()->bounded(0, 2000)));
-            ::kill(pid_t(child.processId()), SIGKILL);
-            QVERIFY(child.waitForFinished());
+            QVERIFY(ChildKill::runAndKill(kChildVariable, m_data, m_program->path(), 2000));
             QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
             QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
             const QString answer = answerOf(m_queId);

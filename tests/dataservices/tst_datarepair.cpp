@@ -4,17 +4,14 @@
 
 #include <QtTest>
 #include <QApplication>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <cstdio>
 
 #include "BankBuilder.h"
+#include "ChildKill.h"
 #include "ShellFixtures.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
@@ -59,8 +56,7 @@ int repairForever()
         dialog->init(true);
     };
     next();
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
+    ChildKill::reportReady();
     return QCoreApplication::exec();
 }
 
@@ -232,18 +228,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         QSet<QString> counts;
         for (int round = 0; round < 20; ++round) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(kChildVariable, "1");
-            env.insert("ASAN_OPTIONS", "detect_leaks=0");
-            child.setProcessEnvironment(env);
-            child.setWorkingDirectory(m_program->path());
-            child.start(QCoreApplication::applicationFilePath(), QStringList());
-            QVERIFY(child.waitForStarted());
-            QVERIFY(child.waitForReadyRead(20000));
-            QTest::qWait(int(QRandomGenerator::global()->bounded(0, 2500)));
-            ::kill(pid_t(child.processId()), SIGKILL);
-            QVERIFY(child.waitForFinished());
+            QVERIFY(ChildKill::runAndKill(kChildVariable, "1", m_program->path(), 2500));
             QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
             QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
             QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
