@@ -39,6 +39,7 @@ public:
     int stage() const { return m_stage; }
     // True while the merge or a file step runs off the GUI thread.
     bool isBusy() const { return m_job != nullptr || m_merging; }
+    bool isMerging() const { return m_merging; }
     QString statusText() const;
 
 signals:

@@ -208,16 +208,28 @@ private slots:
         QCOMPARE(m_dialog->parseDownlink("[1]"), QString());
     }
 
-    // The dialog stays while the merge or a file step runs.
+    // The dialog stays while a step that holds the bank runs (here the scratch copy, held up
+    // by the data layer's lock), and again while the merge runs; then the repair finishes.
     void staysWhileBusy()
     {
-        mainButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isBusy() || m_dialog->stage() == 2, 30000);
-        if (m_dialog->isBusy()) {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        {
+            SqlLock lock(db);
+            mainButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isBusy(), 20000);
+            m_dialog->close();
+            QTest::keyClick(m_dialog, Qt::Key_Escape);
+            QVERIFY(m_dialog->isVisible());
+            QVERIFY(!mainButton()->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isMerging() || m_dialog->stage() == 2, 30000);
+        if (m_dialog->isMerging()) {
             m_dialog->close();
             QVERIFY(m_dialog->isVisible());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->stage(), 2, 30000);
+        QVERIFY(db->isOpen());
+        QCOMPARE(scalar("select userAnswer from tQue where queId = 1"), QStringLiteral("B's"));
     }
 
     // The repair killed (SIGKILL) at random moments: the live bank opens with the key and holds
