@@ -279,6 +279,23 @@ public:
     // maintained. progress(25, 40, 70, 100) after each clean-up step, on the calling thread
     // with the lock held. A run that is killed leaves the bank as it was.
     MaintenanceResult runMaintenance(const std::function<void(int)> &progress = {});
+    // --- bank files: probe, backup and restore (SqliteClass_Backup.cpp) ----------------------
+    // True when path is a bank that opens with key: it is read on a short-lived read-only
+    // connection of its own (the program's connection is not touched). Any thread.
+    static bool probeBankFile(const QString &path, const QString &key, QString *error = nullptr);
+    // Copies a file to target through "<target>.part" beside it (written, synced, renamed into
+    // place), so target is either the old file or the whole copy. 0, or -1 with error set and
+    // target as it was.
+    static int copyFileReplacing(const QString &from, const QString &target, QString *error = nullptr);
+    // Makes copyFileReplacing fail after this many bytes (negative: off). For the tests.
+    static void setCopyFailureForTesting(qint64 afterBytes);
+    // Copies the bank of the data folder to target (as above) while no statement runs.
+    int backupBank(const QString &target);
+    // Puts a copy of backup in place of the bank of the data folder: the copy is made and
+    // proven beside the live bank, then the connection is closed, the copy renamed over the
+    // live file and the bank reopened. 0, or -1 (last error set) with the live bank unchanged
+    // and open again.
+    int restoreBank(const QString &backup);
 
     // --- repair merge (its own task) ----------------------------------------------------------
     int mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery = nullptr);

@@ -1,13 +1,318 @@
-// The repair merge of a user's previous bank with a fresh package bank. Built by its own
-// task; until then it reports that it cannot merge.
+// The repair merge: a fresh package bank brought into a copy of the user's bank without losing
+// what the user did with it.
+//
+// The package is attached to the connection (opened on the target) and every step is one
+// set-based statement, so values keep their types (NULL, integers, blobs, texts with quotes) and
+// nothing is quoted by hand. Everything runs in one transaction on the target: a merge that
+// fails leaves the target as it was. Package tables the target lacks are created (only from a
+// CREATE TABLE statement of the same name), missing columns added with the default SQLite
+// reports; the user's tables (ConfigTable, tQueLog, sysRegInfo) keep their rows; sysConfig
+// takes the package's rows but keeps the user's synchronisation state; the question tables are
+// merged by their first column (matched rows get the package's eight columns after it except
+// the user's own user... columns, new rows are inserted, vanished ones flagged IsDel = '1'); every other table takes the package's rows.
+// sqlite_* tables are never touched, so the counters of the user's tables stay.
 
 #include "core/SqliteClass.h"
 
+#include <QDebug>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSet>
+
+#include "core/DataDelivery.h"
+
+namespace {
+const QString kSyncStateKey = QStringLiteral("sysDataSynchronization");
+
+struct Column {
+    QString name;
+    QString type;
+    QString dflt; // as the pragma reports it (an SQL literal), empty when none
+};
+
+struct Table {
+    QString name;
+    QString sql;
+    QList<Column> columns;
+    int columnIndex(const QString &name) const
+    {
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+};
+
+QString quoted(const QString &identifier)
+{
+    QString text = identifier;
+    return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString columnList(const QList<Column> &columns, const QString &prefix = QString())
+{
+    QStringList names;
+    for (const Column &c : columns)
+        names << prefix + quoted(c.name);
+    return names.join(QLatin1Char(','));
+}
+
+// A CREATE TABLE statement for exactly this table name.
+bool createsTable(const QString &sql, const QString &name)
+{
+    static const QRegularExpression head(
+        QStringLiteral(R"(^\s*CREATE\s+TABLE\s+("(?:[^"]|"")+"|'(?:[^']|'')+'|\[[^\]]+\]|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)\s*\()"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return false;
+    QString found = m.captured(1);
+    if (found.size() >= 2 && QStringLiteral("\"'[`").contains(found.at(0))) {
+        const QChar close = found.at(0) == QLatin1Char('[') ? QLatin1Char(']') : found.at(0);
+        found = found.mid(1, found.size() - 2);
+        found.replace(QString(close) + close, QString(close));
+    }
+    return found == name;
+}
+
+// A declared type as a column definition may carry it ("TEXT", "VARCHAR(20)"), else empty.
+QString safeType(const QString &type)
+{
+    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9_ ]*(\(\s*[0-9]+\s*(,\s*[0-9]+\s*)?\))?$)"));
+    return plain.match(type.trimmed()).hasMatch() ? type.trimmed() : QString();
+}
+
+// A default SQLite reported for a column, when it is a plain literal.
+QString safeDefault(const QString &dflt)
+{
+    static const QRegularExpression literal(
+        QStringLiteral(R"(^('(?:[^']|'')*'|[-+]?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?|NULL|TRUE|FALSE|CURRENT_TIME|CURRENT_DATE|CURRENT_TIMESTAMP|[xX]'[0-9A-Fa-f]*')$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return literal.match(dflt.trimmed()).hasMatch() ? dflt.trimmed() : QString();
+}
+} // namespace
+
 int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery)
 {
-    Q_UNUSED(firstPath)
-    Q_UNUSED(secondPath)
-    Q_UNUSED(delivery)
-    setLastErrorText(QStringLiteral("mergeDatabases:数据合并尚不可用"));
-    return -1;
+    SqlLock lock(this);
+    auto progress = [&](int max, int value, const QString &text) {
+        if (delivery)
+            delivery->deliverCopyTable(max, value, text);
+        else
+            emit sendCopyTable(max, value, text);
+    };
+    auto failWith = [&](const QString &text) {
+        setLastErrorText(text);
+        qDebug().noquote() << QStringLiteral("mergeDatabases:") << text;
+        return -1;
+    };
+
+    // Both files must be banks that open with the key; nothing else is ever created here.
+    QString why;
+    if (!probeBankFile(firstPath, bankKey(), &why) || !probeBankFile(secondPath, bankKey(), &why))
+        return failWith(why);
+    if (QFileInfo(firstPath).canonicalFilePath() == QFileInfo(secondPath).canonicalFilePath())
+        return failWith(QStringLiteral("合并的两个数据库是同一个文件"));
+    if (openDatabase(firstPath, bankKey(), 1) != 2)
+        return failWith(lastError());
+
+    QSqlQuery q(m_db);
+    if (!runQuery(q, QStringLiteral("ATTACH DATABASE ? AS pkg KEY ?"), {secondPath, bankKey()}))
+        return -1;
+
+    // Reads one file's tables (sqlite_* left out) with their columns.
+    auto readSchema = [&](const QString &schema, QList<Table> &tables) {
+        QSqlQuery s(m_db);
+        if (!runQuery(s, QStringLiteral("select name, sql from %1.sqlite_master where type = 'table'").arg(schema)))
+            return false;
+        while (s.next()) {
+            const QString name = s.value(0).toString();
+            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                continue;
+            tables.append({name, s.value(1).toString(), {}});
+        }
+        for (int i = 0; i < tables.size(); ++i) {
+            QSqlQuery p(m_db);
+            if (!runQuery(p, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(tables[i].name))))
+                return false;
+            while (p.next())
+                tables[i].columns.append({p.value(1).toString(), p.value(2).toString(),
+                                          p.value(4).isNull() ? QString() : p.value(4).toString()});
+            progress(tables.size(), i, QStringLiteral("获取数据库中所有表及字段"));
+        }
+        return true;
+    };
+    auto count = [&](const QString &statement, qint64 *n) {
+        QSqlQuery c(m_db);
+        if (!runQuery(c, statement) || !c.next())
+            return false;
+        *n = c.value(0).toLongLong();
+        return true;
+    };
+    auto detach = [&] {
+        QSqlQuery d(m_db);
+        d.exec(QStringLiteral("DETACH DATABASE pkg"));
+    };
+
+    QList<Table> target;
+    QList<Table> package;
+    if (!readSchema(QStringLiteral("main"), target) || !readSchema(QStringLiteral("pkg"), package)) {
+        detach();
+        return -1;
+    }
+    QHash<QString, int> targetIndex;
+    for (int i = 0; i < target.size(); ++i)
+        targetIndex.insert(target.at(i).name, i);
+
+    // A package whose question table is empty or far smaller than the user's would mark the
+    // user's questions deleted: refused before anything is written.
+    for (const Table &p : qAsConst(package)) {
+        if (!m_questionTables.contains(p.name) || !targetIndex.contains(p.name))
+            continue;
+        const QString name = p.name;
+        qint64 mine = 0;
+        qint64 theirs = 0;
+        if (!count(QStringLiteral("select count(*) from main.%1").arg(quoted(name)), &mine)
+            || !count(QStringLiteral("select count(*) from pkg.%1").arg(quoted(name)), &theirs)) {
+            detach();
+            return -1;
+        }
+        if (mine > 0 && (theirs == 0 || theirs * 2 < mine)) {
+            detach();
+            return failWith(QStringLiteral("数据包中[%1]表的题目数量异常(%2/%3)").arg(name).arg(theirs).arg(mine));
+        }
+    }
+
+    if (!beginTransaction()) {
+        detach();
+        return -1;
+    }
+    auto abandon = [&] {
+        rollbackTransaction();
+        detach();
+        return -1;
+    };
+    auto exec = [&](const QString &statement, const QVariantList &values = {}) {
+        QSqlQuery x(m_db);
+        return runQuery(x, statement, values);
+    };
+    auto cancelled = [&] {
+        if (delivery && delivery->isCancelled()) {
+            setLastErrorText(QStringLiteral("mergeDatabases:已取消"));
+            return true;
+        }
+        return false;
+    };
+
+    // Tables and columns the target lacks.
+    QSet<QString> created;
+    for (int i = 0; i < package.size(); ++i) {
+        const Table &p = package.at(i);
+        progress(package.size(), i, QStringLiteral("对比数据库中[%1]表及字段").arg(i));
+        if (!targetIndex.contains(p.name)) {
+            progress(package.size(), i, QStringLiteral("插入新的[%1]表及字段").arg(p.name));
+            if (!createsTable(p.sql, p.name)) {
+                setLastErrorText(QStringLiteral("%1:不是创建[%2]表的语句").arg(p.sql, p.name));
+                return abandon();
+            }
+            if (!exec(p.sql))
+                return abandon();
+            created.insert(p.name);
+            continue;
+        }
+        const Table &t = target.at(targetIndex.value(p.name));
+        for (const Column &c : p.columns) {
+            if (t.columnIndex(c.name) >= 0)
+                continue;
+            progress(package.size(), i, QStringLiteral("插入新的[%1]表及字段").arg(p.name));
+            QString statement = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(p.name), quoted(c.name), safeType(c.type));
+            const QString dflt = safeDefault(c.dflt);
+            if (!dflt.isEmpty())
+                statement += QStringLiteral(" DEFAULT ") + dflt;
+            else if (!c.dflt.isEmpty())
+                qDebug().noquote() << QStringLiteral("mergeDatabases: default of %1.%2 left out: %3").arg(p.name, c.name, c.dflt);
+            if (!exec(statement))
+                return abandon();
+        }
+    }
+
+    // The tables themselves, in package order.
+    for (int i = 0; i < package.size(); ++i) {
+        if (cancelled())
+            return abandon();
+        const Table &p = package.at(i);
+        const QString table = quoted(p.name);
+        const QString columns = columnList(p.columns);
+        progress(package.size(), i, QStringLiteral("更新[%1]表数据").arg(p.name));
+        if (p.columns.isEmpty())
+            continue;
+
+        if (p.name == QLatin1String("sysConfig")) {
+            // The package's settings, with the user's synchronisation state kept (and never lost).
+            QSqlQuery held(m_db);
+            if (!created.contains(p.name)
+                && !runQuery(held, QStringLiteral("select key, value, memo from main.sysConfig where key = ?"), {kSyncStateKey}))
+                return abandon();
+            const bool keep = !created.contains(p.name) && held.next();
+            const QVariantList row = keep ? QVariantList{held.value(0), held.value(1), held.value(2)} : QVariantList();
+            held.finish();
+            if (!exec(QStringLiteral("delete from main.sysConfig"))
+                || !exec(QStringLiteral("insert into main.sysConfig (%1) select %1 from pkg.sysConfig where key is not ?").arg(columns),
+                         {kSyncStateKey}))
+                return abandon();
+            if (keep && !exec(QStringLiteral("insert into main.sysConfig (key, value, memo) values (?, ?, ?)"), row))
+                return abandon();
+            continue;
+        }
+        if (m_userTables.contains(p.name)) {
+            // The user's own rows stay; a user-record table that was missing gets the package's.
+            if (created.contains(p.name) && p.name == QLatin1String("sysRegInfo")
+                && !exec(QStringLiteral("insert into main.%1 (%2) select %2 from pkg.%1").arg(table, columns)))
+                return abandon();
+            continue;
+        }
+        if (m_questionTables.contains(p.name)) {
+            const QString key = quoted(p.columns.first().name);
+            // The package's columns among the eight after the key; the user's own (user...)
+            // columns among them keep the user's values.
+            QStringList sets;
+            for (const Column &c : p.columns.mid(1, 8)) {
+                if (!c.name.startsWith(QLatin1String("user"), Qt::CaseInsensitive))
+                    sets << quoted(c.name);
+            }
+            progress(package.size(), i, QStringLiteral("更新数据表[%1]条数据").arg(p.name));
+            if (!sets.isEmpty()
+                && !exec(QStringLiteral("update main.%1 set (%2) = (select %2 from pkg.%1 as p where p.%3 = main.%1.%3) "
+                                        "where %3 in (select %3 from pkg.%1)")
+                             .arg(table, sets.join(QLatin1Char(',')), key)))
+                return abandon();
+            progress(package.size(), i, QStringLiteral("插入数据表[%1]条数据").arg(p.name));
+            if (!exec(QStringLiteral("insert into main.%1 (%2) select %2 from pkg.%1 where %3 not in (select %3 from main.%1)")
+                          .arg(table, columns, key)))
+                return abandon();
+            const Table *t = targetIndex.contains(p.name) ? &target.at(targetIndex.value(p.name)) : nullptr;
+            const bool hasFlag = p.columnIndex(QStringLiteral("IsDel")) >= 0
+                || (t && t->columnIndex(QStringLiteral("IsDel")) >= 0);
+            progress(package.size(), i, QStringLiteral("删除数据表[%1]数据").arg(p.name));
+            if (hasFlag
+                && !exec(QStringLiteral("update main.%1 set IsDel = '1' where %2 not in (select %2 from pkg.%1)").arg(table, key)))
+                return abandon();
+            continue;
+        }
+        progress(package.size(), i, QStringLiteral("插入数据表[%1]条数据").arg(p.name));
+        if (!exec(QStringLiteral("delete from main.%1").arg(table))
+            || !exec(QStringLiteral("insert into main.%1 (%2) select %2 from pkg.%1").arg(table, columns)))
+            return abandon();
+    }
+    if (cancelled())
+        return abandon();
+    progress(100, 100, QStringLiteral("正在存储数据表的所有数据..."));
+    if (!commitTransaction()) {
+        detach();
+        return -1;
+    }
+    detach();
+    return 0;
 }

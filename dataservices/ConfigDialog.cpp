@@ -1,19 +1,177 @@
 #include "dataservices/ConfigDialog.h"
+#include "ui_ConfigDialog.h"
 
-#include <QPushButton>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
 
-#include "widgets/StandIn.h"
+#include <memory>
+
+#include "core/SqliteClass.h"
+#include "widgets/ChoiceDialog.h"
 
 ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)
+    , ui(new Ui::ConfigDialog)
 {
-    StandIn::fillDialog(this, QStringLiteral("数据备份"), QStringLiteral("数据备份与恢复功能正在建设中。"));
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    setModal(true);
+    if (QFileInfo(backupPath()).isFile())
+        setStatus(fileTimeText(backupPath(), false));
+    else
+        setStatus(QStringLiteral("您还未备份数据库"));
+}
+
+ConfigDialog::~ConfigDialog()
+{
+    if (m_worker) {
+        m_worker->wait(); // a copy is never left half done
+        delete m_worker;
+    }
+    delete m_confirm;
+    delete ui;
 }
 
 void ConfigDialog::setSkinColor(QString colour)
 {
-    m_colour = colour;
-    if (auto *close = findChild<QPushButton *>(QStringLiteral("standInClose")))
-        close->setStyleSheet(StandIn::buttonStyle(colour));
+    m_skinColor = colour;
 }
 
+QString ConfigDialog::statusText() const
+{
+    return ui->label_text->text();
+}
+
+QString ConfigDialog::backupPath() const
+{
+    return SqliteClass::getSqliteClass()->getDataDir() + QStringLiteral("/BKDarezedAD.db");
+}
+
+QString ConfigDialog::fileTimeText(const QString &path, bool created)
+{
+    const QFileInfo info(path);
+    QDateTime time = created ? info.birthTime() : QDateTime();
+    if (!time.isValid())
+        time = info.lastModified();
+    return time.toString(Qt::TextDate);
+}
+
+void ConfigDialog::setStatus(const QString &text)
+{
+    ui->label_text->setText(text);
+}
+
+void ConfigDialog::on_pushButton_databk_clicked()
+{
+    if (m_worker)
+        return;
+    setStatus(QStringLiteral("正在备份，请稍候..."));
+    runJob(Job::Backup);
+}
+
+void ConfigDialog::on_pushButton_Reduction_clicked()
+{
+    if (m_worker)
+        return;
+    if (!QFileInfo(backupPath()).isFile()) {
+        setStatus(QStringLiteral("您还没有备份文件"));
+        return;
+    }
+    m_backupTime = fileTimeText(backupPath(), false);
+    if (!m_confirm) {
+        m_confirm = new ChoiceDialog(nullptr);
+        connect(m_confirm, &ChoiceDialog::sendOk, this, &ConfigDialog::receiveChoiceDialog);
+    }
+    m_confirm->setButtonColor(m_skinColor);
+    m_confirm->setTitle(QStringLiteral("提示"));
+    m_confirm->setMessage(QStringLiteral("您确定要把备份还原吗？"));
+    m_confirm->show();
+}
+
+void ConfigDialog::receiveChoiceDialog()
+{
+    if (m_worker)
+        return;
+    setStatus(QStringLiteral("正在还原，请稍候..."));
+    runJob(Job::Restore);
+}
+
+void ConfigDialog::runJob(Job job)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    const QString backup = backupPath();
+    auto result = std::make_shared<int>(-1);
+    m_worker = QThread::create([db, backup, job, result] {
+        *result = job == Job::Backup ? db->backupBank(backup) : db->restoreBank(backup);
+    });
+    connect(m_worker, &QThread::finished, this, [this, job, result] { jobFinished(job, *result); });
+    ui->pushButton_databk->setEnabled(false);
+    ui->pushButton_Reduction->setEnabled(false);
+    m_worker->start();
+}
+
+void ConfigDialog::jobFinished(Job job, int result)
+{
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    ui->pushButton_databk->setEnabled(true);
+    ui->pushButton_Reduction->setEnabled(true);
+    const bool ok = result == 0;
+    if (job == Job::Backup) {
+        setStatus(ok ? QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true))
+                     : QStringLiteral("备份失败!"));
+    } else {
+        setStatus(ok ? QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功.") : QStringLiteral("还原失败"));
+    }
+    emit sendFinished(ok);
+}
+
+void ConfigDialog::on_pushButton_clicked()
+{
+    close();
+}
+
+void ConfigDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_worker) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ConfigDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape must not close the dialog while a copy runs.
+    if (event->key() == Qt::Key_Escape && m_worker)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void ConfigDialog::paintEvent(QPaintEvent *)
+{
+}
+
+void ConfigDialog::mousePressEvent(QMouseEvent *event)
+{
+    m_move.press(event);
+    QDialog::mousePressEvent(event);
+}
+
+void ConfigDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    m_move.move(event);
+    QDialog::mouseMoveEvent(event);
+}
+
+void ConfigDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_move.release(event);
+    QDialog::mouseReleaseEvent(event);
+}

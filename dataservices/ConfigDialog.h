@@ -1,18 +1,65 @@
 #pragma once
-// Stand-in of the backup and restore dialog (数据备份) until data maintenance is built; it keeps the
-// interface the main window uses.
+// The backup dialog (数据备份还原): one backup copy "BKDarezedAD.db" of the bank beside it in the
+// data folder. Backup copies the live bank there, restore puts a copy of it back after a
+// confirmation. Both copy through a temporary file that is renamed into place, so a failed copy
+// leaves the old backup and the live bank whole; they run off the GUI thread, and the dialog
+// cannot be closed meanwhile. A status line tells how it went.
 
 #include <QDialog>
 #include <QString>
+
+#include "platform/WindowMove.h"
+
+class ChoiceDialog;
+class QThread;
+
+namespace Ui {
+class ConfigDialog;
+}
 
 class ConfigDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit ConfigDialog(QWidget *parent = nullptr);
+    ~ConfigDialog() override;
 
     void setSkinColor(QString colour);
+    // True while a backup or restore runs.
+    bool isBusy() const { return m_worker != nullptr; }
+    QString statusText() const;
+    ChoiceDialog *confirmation() const { return m_confirm; }
+
+signals:
+    // A backup or restore has ended (the status line tells how).
+    void sendFinished(bool ok);
+
+private slots:
+    void receiveChoiceDialog();
+    void on_pushButton_databk_clicked();
+    void on_pushButton_Reduction_clicked();
+    void on_pushButton_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QString m_colour;
+    enum class Job { Backup, Restore };
+    QString backupPath() const;
+    static QString fileTimeText(const QString &path, bool created);
+    void runJob(Job job);
+    void jobFinished(Job job, int result);
+    void setStatus(const QString &text);
+
+    Ui::ConfigDialog *ui;
+    ChoiceDialog *m_confirm = nullptr;
+    QString m_backupTime;
+    QString m_skinColor;
+    WindowMove m_move{this};
+    QThread *m_worker = nullptr;
 };

@@ -1,23 +1,404 @@
 #include "dataservices/DataRecoveryWidget.h"
+#include "ui_DataRecoveryWidget.h"
 
-#include <QPushButton>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
 
-#include "widgets/StandIn.h"
+#include <memory>
+
+#include "core/DataToUiThreadClass.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
+#include "dataservices/DownLoadQThread.h"
+#include "dataservices/SafeUnzip.h"
+#include "dataservices/SubjectPackage.h"
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)
+    , ui(new Ui::DataRecoveryWidget)
 {
-    StandIn::fillDialog(this, QStringLiteral("数据修复"), QStringLiteral("数据修复功能正在建设中。"));
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    setModal(true);
+}
+
+DataRecoveryWidget::~DataRecoveryWidget()
+{
+    // Neither a file step nor the merge is ever cut off: both are waited for.
+    if (m_job) {
+        m_job->wait();
+        delete m_job;
+    }
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
+    delete m_net;
+    delete ui;
 }
 
 void DataRecoveryWidget::setSkinColor(QString colour)
 {
-    m_colour = colour;
-    if (auto *close = findChild<QPushButton *>(QStringLiteral("standInClose")))
-        close->setStyleSheet(StandIn::buttonStyle(colour));
+    m_skinColor = colour;
+    ui->pushButton_startdatarecovery->setStyleSheet(
+        QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, 255);"
+                       "background-color: rgb(%1);}QPushButton:hover{background-color: rgb(%2);}")
+            .arg(colour, PublicData::lightenColor(colour)));
+    ui->progressBar->setStyleSheet(QStringLiteral("QProgressBar{ border:none; background-color: rgb(230, 230, 230); "
+                                                  "text-align:center;} QProgressBar::chunk { background-color: rgb(%1);}")
+                                       .arg(colour));
 }
 
 void DataRecoveryWidget::init(bool isstart)
 {
-    m_start = isstart;
+    m_packageFolder = QStringLiteral("DataRecovery");
+    m_dataDir = SqliteClass::getSqliteClass()->getDataDir();
+    m_stage = 0;
+    if (isstart)
+        on_pushButton_startdatarecovery_clicked();
+}
+
+QString DataRecoveryWidget::statusText() const
+{
+    return ui->label_text->text();
+}
+
+void DataRecoveryWidget::setStatus(const QString &text)
+{
+    ui->label_text->setText(text);
+}
+
+QString DataRecoveryWidget::scratchPath() const
+{
+    return m_dataDir + QStringLiteral("/DarezedAD.db.repair");
+}
+
+void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
+{
+    if (m_stage != 0) {
+        close();
+        return;
+    }
+    if (m_waiting != Waiting::Nothing)
+        return; // the package information is on its way
+    if (startRecovery() != 0) {
+        qDebug().noquote() << SqliteClass::getSqliteClass()->lastErrorText();
+        setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+        backToReady();
+    }
+}
+
+int DataRecoveryWidget::startRecovery()
+{
+    setStatus(QStringLiteral("正在获取json."));
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (m_dataDir.isEmpty())
+        m_dataDir = db->getDataDir();
+    QString goods;
+    QString isn;
+    QString memo;
+    if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0
+        || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, memo) != 0)
+        return -1;
+    if (!m_net) {
+        m_net = new DownLoadQThread(nullptr);
+        connect(m_net, &DownLoadQThread::sendUpdateDataProgress, this, &DataRecoveryWidget::receiveUpdateDataProgress);
+        connect(m_net, &DownLoadQThread::sendGetJsonFinish, this, &DataRecoveryWidget::receiveGetJsonFinish);
+        connect(m_net, &DownLoadQThread::sendDownFileFinish, this, &DataRecoveryWidget::receiveDownFileFinish);
+        connect(m_net, &DownLoadQThread::sendNetworkError, this, &DataRecoveryWidget::receiveNetworkError);
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("dir1"), goods);
+    query.addQueryItem(QStringLiteral("dir2"), isn.size() >= 3 ? isn.mid(1, isn.size() - 2) : QString());
+    const QString url = WebServices::address(WebServices::Host::Api, QStringLiteral("/mobi/verDb.php?")
+                                                 + query.toString(QUrl::FullyEncoded));
+    qDebug().noquote() << QStringLiteral("tempurl:") << url;
+    m_waiting = Waiting::Json;
+    return m_net->getJson(url);
+}
+
+QString DataRecoveryWidget::parseDownlink(const QByteArray &json)
+{
+    setStatus(QStringLiteral("正在解析json."));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QString();
+    const QJsonValue link = doc.object().value(QStringLiteral("downlink"));
+    return link.isString() ? SubjectPackage::packageUrl(link.toString()) : QString();
+}
+
+void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
+{
+    m_waiting = Waiting::Nothing;
+    qDebug().noquote() << QStringLiteral("json:") << QString::fromUtf8(json);
+    if (json.isEmpty()) {
+        setStatus(QStringLiteral("没有获取到Json文件信息."));
+        backToReady();
+        return;
+    }
+    m_stage = 1;
+    ui->pushButton_startdatarecovery->setText(QStringLiteral("停止修复"));
+
+    PublicData *data = PublicData::getPublicData();
+    const QString download = WebServices::host(WebServices::Host::Download);
+    QString url;
+    if (data->sysTypeISN == QLatin1String("[KQZYZL_Y]") && data->logoType == 1125)
+        url = download + QStringLiteral("/installnew_N12_全国_口腔执业助理医师.zip");
+    else if (data->sysTypeISN == QLatin1String("[KQ_S]") && data->logoType == 1125)
+        url = download + QStringLiteral("/installnew_N11_全国_口腔执业医师.zip");
+    else if (!data->sysKeMu.isEmpty())
+        url = download + QStringLiteral("/installnew_%1.zip").arg(data->sysKeMu);
+    else
+        url = parseDownlink(json);
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))
+        || parsed.fileName().isEmpty()) {
+        setStatus(QStringLiteral("没有获取到数据包的下载地址."));
+        backToReady();
+        return;
+    }
+
+    if (QFileInfo::exists(m_packageFolder)) {
+        setStatus(QStringLiteral("正在删除旧的db数据包."));
+        if (m_net->removeDirWithContent(m_packageFolder) != 0) {
+            setStatus(QStringLiteral("[error]:pDownLoadQThread->removeDirWithContent(%1):%2")
+                          .arg(m_packageFolder, m_net->getErrorString()));
+            backToReady();
+            return;
+        }
+    }
+    if (!QDir().mkpath(m_packageFolder)) {
+        setStatus(QStringLiteral("[ERROR]:dir.mkdir(%1)").arg(m_packageFolder));
+        backToReady();
+        return;
+    }
+    setStatus(QStringLiteral("正在下载db数据包."));
+    m_waiting = Waiting::Package;
+    if (m_net->downloadFile(url, m_packageFolder) != 0) {
+        setStatus(m_net->getErrorString());
+        backToReady();
+    }
+}
+
+void DataRecoveryWidget::receiveUpdateDataProgress(qint64 current, qint64 total)
+{
+    if (total <= 0)
+        return;
+    if (total > 0x7fffffff) {
+        current /= 1024;
+        total /= 1024;
+    }
+    ui->progressBar->setRange(0, int(total));
+    ui->progressBar->setValue(int(qMin(current, total)));
+    const QString words = statusText().section(QLatin1Char('.'), 0, 0);
+    const int percent = int(current * 100 / total);
+    setStatus(QStringLiteral("%1.%2%").arg(words).arg(percent));
+}
+
+void DataRecoveryWidget::receiveNetworkError(QNetworkReply::NetworkError error)
+{
+    setStatus(QStringLiteral("网络连接错误:%1").arg(int(error)));
+    if (m_waiting != Waiting::Nothing)
+        backToReady();
+}
+
+void DataRecoveryWidget::runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done)
+{
+    auto message = std::make_shared<QString>();
+    m_job = QThread::create([work, message] { *message = work(); });
+    connect(m_job, &QThread::finished, this, [this, done, message] {
+        m_job->deleteLater();
+        m_job = nullptr;
+        done(*message);
+    });
+    ui->pushButton_startdatarecovery->setEnabled(false);
+    m_job->start();
+}
+
+void DataRecoveryWidget::receiveDownFileFinish(QString filename)
+{
+    m_waiting = Waiting::Nothing;
+    setStatus(QStringLiteral("正在解压zip包."));
+    m_dataDir = SqliteClass::getSqliteClass()->getDataDir();
+    const QString folder = m_packageFolder;
+    const QString scratch = scratchPath();
+    runJob(
+        [filename, folder, scratch]() -> QString {
+            SafeUnzip::Result r = SafeUnzip::extract(filename, folder);
+            if (r.ok() && QFileInfo(folder + QStringLiteral("/images.zip")).isFile())
+                r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
+            if (!r.ok()) {
+                qDebug().noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
+                return QStringLiteral("数据包解压失败：%1.").arg(SafeUnzip::describe(r.failure));
+            }
+            QString why;
+            if (!SqliteClass::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), &why)) {
+                qDebug().noquote() << QStringLiteral("DataRecoveryWidget:") << why;
+                return QStringLiteral("数据包中没有可用的题库.");
+            }
+            // The merge works on a scratch copy; the live bank stays as it is until the end.
+            if (SqliteClass::getSqliteClass()->backupBank(scratch) != 0)
+                return QStringLiteral("备份数据库失败[Error]:%1").arg(SqliteClass::getSqliteClass()->lastError());
+            return QString();
+        },
+        [this](const QString &message) {
+            ui->pushButton_startdatarecovery->setEnabled(true);
+            if (!message.isEmpty()) {
+                setStatus(message);
+                backToReady();
+                return;
+            }
+            startMerge();
+        });
+}
+
+void DataRecoveryWidget::startMerge()
+{
+    qDebug().noquote() << QStringLiteral("开始备份数据");
+    setStatus(QStringLiteral("开始对比数据库表."));
+    if (!m_worker) {
+        m_worker = new DataToUiThreadClass(nullptr);
+        connect(m_worker, &DataToUiThreadClass::sendCopyTable, this, &DataRecoveryWidget::receiveCopyTable);
+        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &DataRecoveryWidget::receiveSqliteClass);
+    }
+    m_merging = true;
+    ui->pushButton_startdatarecovery->setEnabled(false);
+    ui->pushButton->setEnabled(false);
+    m_worker->setModeWithPaths(22, scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
+    m_worker->start();
+}
+
+void DataRecoveryWidget::receiveCopyTable(int max, int value, QString text)
+{
+    ui->progressBar->setRange(0, qMax(1, max));
+    ui->progressBar->setValue(qMin(value + 1, qMax(1, max)));
+    setStatus(text);
+}
+
+void DataRecoveryWidget::receiveSqliteClass(int ret)
+{
+    m_worker->wait();
+    m_merging = false;
+    ui->pushButton_startdatarecovery->setEnabled(true);
+    ui->pushButton->setEnabled(true);
+    if (ret != 0) {
+        setStatus(QStringLiteral("数据合并失败，题库没有改变，请重新尝试."));
+        reopenLiveBank();
+        backToReady();
+        return;
+    }
+    finishRepair();
+}
+
+void DataRecoveryWidget::finishRepair()
+{
+    setStatus(QStringLiteral("拷贝覆盖图片."));
+    const QString images = m_packageFolder + QStringLiteral("/images");
+    const QString dataDir = m_dataDir;
+    const QString scratch = scratchPath();
+    runJob(
+        [images, dataDir, scratch]() -> QString {
+            if (QFileInfo(images).isDir()) {
+                DownLoadQThread files;
+                if (files.copyDirectoryFiles(images, dataDir + QStringLiteral("/images"), true) != 0)
+                    return files.getErrorString();
+            }
+            // The merged bank replaces the live one in one rename, then becomes the backup.
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            if (db->restoreBank(scratch) != 0)
+                return QStringLiteral("还原数据库失败[Error]:%1").arg(db->lastError());
+            QString error;
+            if (SqliteClass::copyFileReplacing(scratch, dataDir + QStringLiteral("/BKDarezedAD.db"), &error) != 0)
+                qDebug().noquote() << QStringLiteral("DataRecoveryWidget: backup not replaced:") << error;
+            QFile::remove(scratch);
+            return QString();
+        },
+        [this](const QString &message) {
+            ui->pushButton_startdatarecovery->setEnabled(true);
+            if (!message.isEmpty()) {
+                setStatus(message);
+                reopenLiveBank();
+                backToReady();
+                return;
+            }
+            m_stage = 2;
+            ui->pushButton_startdatarecovery->setText(QStringLiteral("关闭"));
+            setStatus(QStringLiteral("[数据修复完成]正在删除下载的更新文件."));
+            qDebug().noquote() << statusText();
+            if (m_net && m_net->removeDirWithContent(m_packageFolder) != 0)
+                qDebug().noquote() << m_net->getErrorString();
+            emit sendDataRecovery();
+        });
+}
+
+void DataRecoveryWidget::reopenLiveBank()
+{
+    if (!m_dataDir.isEmpty())
+        SqliteClass::getSqliteClass()->openDatabase(m_dataDir, SqliteClass::bankKey(), 0);
+}
+
+void DataRecoveryWidget::backToReady()
+{
+    m_stage = 0;
+    m_waiting = Waiting::Nothing;
+    ui->pushButton_startdatarecovery->setText(QStringLiteral("重新尝试"));
+    if (!m_dataDir.isEmpty())
+        QFile::remove(scratchPath());
+}
+
+void DataRecoveryWidget::on_pushButton_clicked()
+{
+    close();
+}
+
+void DataRecoveryWidget::closeEvent(QCloseEvent *event)
+{
+    // While the merge or a file step runs the bank belongs to it: the dialog stays.
+    if (isBusy()) {
+        event->ignore();
+        return;
+    }
+    if (m_stage != 2)
+        QFile::remove(scratchPath());
+    reopenLiveBank();
+    QDialog::closeEvent(event);
+}
+
+void DataRecoveryWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && isBusy())
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void DataRecoveryWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_move.press(event);
+    QDialog::mousePressEvent(event);
+}
+
+void DataRecoveryWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    m_move.move(event);
+    QDialog::mouseMoveEvent(event);
+}
+
+void DataRecoveryWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_move.release(event);
+    QDialog::mouseReleaseEvent(event);
 }

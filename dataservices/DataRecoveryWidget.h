@@ -1,23 +1,87 @@
 #pragma once
-// Stand-in of the data repair dialog (数据修复) until data maintenance is built; it keeps the
-// interface the main window uses.
+// The data repair dialog (数据修复): asks the API host which package holds the subject's bank,
+// downloads it into "DataRecovery", unpacks it (checked, off the GUI thread), merges the fresh
+// bank into a scratch copy of the user's bank (worker mode 22), copies the package's pictures
+// into the data folder and only then puts the merged bank in place: first as the backup
+// "BKDarezedAD.db", then over "DarezedAD.db" by a rename, and asks for a restart. A failure at
+// any step leaves the live bank and the backup as they were and offers a retry. The dialog
+// cannot be closed while the merge runs.
 
 #include <QDialog>
+#include <QNetworkReply>
 #include <QString>
+
+#include "platform/WindowMove.h"
+
+#include <functional>
+
+class DataToUiThreadClass;
+class DownLoadQThread;
+class QThread;
+
+namespace Ui {
+class DataRecoveryWidget;
+}
 
 class DataRecoveryWidget : public QDialog
 {
     Q_OBJECT
 public:
     explicit DataRecoveryWidget(QWidget *parent = nullptr);
+    ~DataRecoveryWidget() override;
 
     void setSkinColor(QString colour);
     void init(bool isstart);
+    int startRecovery();
+    QString parseDownlink(const QByteArray &json);
+
+    // 0 ready, 1 repairing, 2 finished.
+    int stage() const { return m_stage; }
+    // True while the merge or a file step runs off the GUI thread.
+    bool isBusy() const { return m_job != nullptr || m_merging; }
+    bool isMerging() const { return m_merging; }
+    QString statusText() const;
 
 signals:
     void sendDataRecovery();
 
+private slots:
+    void on_pushButton_clicked();
+    void on_pushButton_startdatarecovery_clicked();
+    void receiveUpdateDataProgress(qint64 current, qint64 total);
+    void receiveGetJsonFinish(QByteArray json);
+    void receiveDownFileFinish(QString filename);
+    void receiveNetworkError(QNetworkReply::NetworkError error);
+    void receiveCopyTable(int max, int value, QString text);
+    void receiveSqliteClass(int ret);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
-    QString m_colour;
-    bool m_start = false;
+    enum class Waiting { Nothing, Json, Package };
+    void setStatus(const QString &text);
+    void backToReady();
+    // Runs work off the GUI thread; then, on the GUI thread, done with work's message (empty: ok).
+    void runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done);
+    void startMerge();
+    void finishRepair();
+    void reopenLiveBank();
+    QString scratchPath() const;
+
+    Ui::DataRecoveryWidget *ui;
+    QString m_skinColor;
+    DownLoadQThread *m_net = nullptr;
+    QString m_packageFolder = QStringLiteral("DataRecovery");
+    QString m_dataDir;
+    DataToUiThreadClass *m_worker = nullptr;
+    QThread *m_job = nullptr;
+    bool m_merging = false;
+    Waiting m_waiting = Waiting::Nothing;
+    int m_stage = 0;
+    WindowMove m_move{this};
 };

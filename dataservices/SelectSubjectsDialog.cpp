@@ -1,26 +1,462 @@
 #include "dataservices/SelectSubjectsDialog.h"
+#include "ui_SelectSubjectsDialog.h"
 
-#include <QPushButton>
-#include <QVariant>
+#include <QDebug>
+#include <QDir>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpression>
 
-#include "widgets/StandIn.h"
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
+#include "dataservices/DownLoadQThread.h"
+#include "dataservices/SelectSubjectCell.h"
+#include "dataservices/SubjectPackage.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/MyMessageBox.h"
+
+namespace {
+const int kPackageKind = 3;
+
+// A catalogue value as text: texts as they are, numbers in decimal, anything else empty.
+QString textOf(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble() || value.isBool())
+        return value.toVariant().toString();
+    return QString();
+}
+
+QJsonArray listOf(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isArray() ? value.toArray() : QJsonArray();
+}
+} // namespace
 
 SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     : QDialog(parent)
+    , ui(new Ui::SelectSubjectsDialog)
 {
-    StandIn::fillDialog(this, QStringLiteral("选择科目"),
-                        QStringLiteral("没有找到可用的题库。\n请把科目数据放入程序目录的 data 文件夹后重新启动。"));
+    ui->setupUi(this);
+    m_packageFolder = SubjectPackage::PackageFolder;
+    if (!QDir(m_packageFolder).exists())
+        QDir().mkpath(m_packageFolder);
+
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
+    setModal(true);
+    ui->treeWidget->setHeaderHidden(true);
+    ui->tableWidget->horizontalHeader()->hide();
+    ui->tableWidget->verticalHeader()->hide();
+    ui->tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
+    ui->treeWidget->setFocusPolicy(Qt::NoFocus);
+    ui->tableWidget->setFocusPolicy(Qt::NoFocus);
+    ui->progressBar->setRange(0, 100);
+    ui->progressBar->setValue(0);
+    connect(ui->lineEdit_subject, &Search_QLineEdit::sendSearch, this,
+            &SelectSubjectsDialog::on_pushButton_searchsubject_clicked);
+
+    m_net = new DownLoadQThread(this);
+    connect(m_net, &DownLoadQThread::sendGetJsonFinish, this, &SelectSubjectsDialog::httpJsonFinished);
+    connect(m_net, &DownLoadQThread::sendDownFileFinish, this, &SelectSubjectsDialog::httpFinished);
+    connect(m_net, &DownLoadQThread::sendNetworkError, this, &SelectSubjectsDialog::receiveerror);
+    connect(m_net, &DownLoadQThread::sendUpdateDataProgress, this, &SelectSubjectsDialog::updateDataReadProgress);
+}
+
+SelectSubjectsDialog::~SelectSubjectsDialog()
+{
+    // An install still running is stopped and waited for; its staging folder goes with it.
+    delete m_installer;
+    m_installer = nullptr;
+    delete m_net; // ends a request still in progress; a partial download is dropped
+    m_net = nullptr;
+    ui->treeWidget->clear();
+    qDeleteAll(m_searchRows);
+    delete m_exitConfirm;
+    delete m_messageBox;
+    delete ui;
 }
 
 void SelectSubjectsDialog::setSkinColor(QString colour)
 {
-    m_colour = colour;
-    if (auto *close = findChild<QPushButton *>(QStringLiteral("standInClose")))
-        close->setStyleSheet(StandIn::buttonStyle(colour));
+    m_skinColor = colour;
+    ui->pushButton_searchsubject->setStyleSheet(
+        QStringLiteral("QPushButton{background-color: rgba(%1);border:none;border-top-right-radius:5px;"
+                       "border-bottom-right-radius:5px;}QPushButton:hover{background-color: rgba(%2);}")
+            .arg(colour, PublicData::lightenColor(colour)));
+    ui->progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar{border:none;background-color: rgb(230, 230, 230);text-align:center;"
+                       "font: 8pt \"微软雅黑\";}"
+                       "QProgressBar::chunk{background-color: rgba(%1);}")
+            .arg(colour));
+    PublicData *data = PublicData::getPublicData();
+    ui->treeWidget->setStyleSheet(data->treeStyle(colour, 0));
+    ui->tabWidget->setStyleSheet(data->tabBarStyle(colour));
 }
 
 void SelectSubjectsDialog::startLoad(QString url, int mode)
 {
-    setProperty("loadUrl", url);
-    setProperty("loadMode", mode);
+    m_loadMode = mode;
+    m_loadUrl = url;
+    SubjectPackage::emptyPackageFolder(m_packageFolder);
+    qDebug() << "PublicData::getPublicData()->LogoType" << PublicData::getPublicData()->logoType;
+    if (mode == 1) {
+        ui->label_title->setText(QStringLiteral("正在下载科目请稍候..."));
+        ui->widget_4->hide();
+        setWindowTitle(QStringLiteral("正在下载科目"));
+        // Only the title row and the progress bar remain, in a frame of narrower margins.
+        ui->verticalLayout_2->setContentsMargins(24, 16, 24, 18);
+        layout()->activate();
+        resize(740, 100);
+        downloadFile(url, kPackageKind);
+        return;
+    }
+    requestCatalogue();
+}
+
+void SelectSubjectsDialog::requestCatalogue()
+{
+    PublicData *data = PublicData::getPublicData();
+    QString path;
+    if (data->logoType == 1125 || data->logoType == 913)
+        path = QStringLiteral("/mobi/verData_Brisa.php");
+    else
+        path = QStringLiteral("/courseMenu/cataData.php?agentId=%1&ct=client").arg(data->agentId);
+    m_pending = Pending::Catalogue;
+    m_net->getJson(WebServices::address(WebServices::Host::Api, path));
+}
+
+void SelectSubjectsDialog::httpJsonFinished(const QByteArray &body)
+{
+    m_pending = Pending::None;
+    if (m_networkError)
+        return;
+    loadCatalogue(body);
+}
+
+void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    QStringList words;
+    if (parseError.error != QJsonParseError::NoError) {
+        qDebug().noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not JSON:") << parseError.errorString()
+                           << QStringLiteral("at") << parseError.offset;
+        showMessage(QStringLiteral("科目列表读取失败，请稍后再试."));
+    }
+    const QJsonArray categories = doc.isArray() ? doc.array() : QJsonArray();
+    int nextCellId = 0;
+    for (const QJsonValue &categoryValue : categories) {
+        const QJsonObject category = categoryValue.toObject();
+        const QString categoryName = textOf(category, QStringLiteral("name"));
+        auto *categoryItem = new QTreeWidgetItem(ui->treeWidget);
+        categoryItem->setText(0, categoryName);
+        for (const QJsonValue &regionValue : listOf(category, QStringLiteral("address"))) {
+            const QJsonObject region = regionValue.toObject();
+            const QString regionName = textOf(region, QStringLiteral("DQname"));
+            auto *regionItem = new QTreeWidgetItem(categoryItem);
+            regionItem->setText(0, regionName);
+            for (const QJsonValue &subjectValue : listOf(region, QStringLiteral("subject"))) {
+                const QJsonObject subject = subjectValue.toObject();
+                const QString name = textOf(subject, QStringLiteral("Subname"));
+                words << name;
+                const QString url = SubjectPackage::packageUrl(textOf(subject, QStringLiteral("downlink")));
+                const QString folder = SubjectPackage::localFolder(SubjectPackage::packageName(url));
+                if (folder == SubjectPackage::DataFolder + QStringLiteral("/DarezedAD"))
+                    continue;
+                auto *item = new QTreeWidgetItem(regionItem);
+                SelectSubjectCell *row = newRow();
+                row->setRegionName(regionName);
+                row->setCategoryName(categoryName);
+                row->setCellData(nextCellId++, folder, name, url, stateOf(folder));
+                m_rows << row;
+                ui->treeWidget->setItemWidget(item, 0, row);
+            }
+        }
+    }
+    ui->lineEdit_subject->setWordList(words);
+}
+
+SelectSubjectCell *SelectSubjectsDialog::newRow()
+{
+    auto *row = new SelectSubjectCell(nullptr);
+    connect(row, &SelectSubjectCell::sendDeleteSubject, this, &SelectSubjectsDialog::receiveDeleteSubject);
+    connect(row, &SelectSubjectCell::sendLocalSubject, this, &SelectSubjectsDialog::receiveLocalSubject);
+    row->setSkinColor(m_skinColor);
+    return row;
+}
+
+int SelectSubjectsDialog::stateOf(const QString &folder)
+{
+    if (!SubjectPackage::isInstalled(folder))
+        return 0;
+    return folder == PublicData::getPublicData()->getConfigValue(ConfigKeys::DBPath) ? 2 : 1;
+}
+
+void SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error)
+{
+    qDebug().noquote() << QStringLiteral("SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error):")
+                       << int(error);
+    const Pending pending = m_pending;
+    m_pending = Pending::None;
+    if (pending == Pending::Package) {
+        downloadFailed(QStringLiteral("科目下载失败，请检查网络后重试."));
+        return;
+    }
+    m_networkError = true;
+    ui->pushButton_searchsubject->setEnabled(false);
+    showMessage(QStringLiteral("网络已断开，请检查网络."));
+}
+
+void SelectSubjectsDialog::on_treeWidget_clicked(const QModelIndex &)
+{
+    QTreeWidgetItem *item = ui->treeWidget->currentItem();
+    if (item)
+        item->setExpanded(!item->isExpanded());
+}
+
+void SelectSubjectsDialog::on_pushButton_searchsubject_clicked()
+{
+    qDeleteAll(m_searchRows);
+    m_searchRows.clear();
+    ui->lineEdit_subject->hidePopup();
+    ui->tableWidget->clear();
+    ui->tableWidget->setColumnCount(1);
+    ui->tableWidget->setRowCount(0);
+    ui->tableWidget->horizontalHeader()->setStretchLastSection(true);
+    const QString key = ui->lineEdit_subject->text().simplified();
+    for (SelectSubjectCell *treeRow : qAsConst(m_rows)) {
+        if (!treeRow->subjectName().contains(key, Qt::CaseSensitive))
+            continue;
+        SelectSubjectCell *row = newRow();
+        row->setRegionName(treeRow->regionName());
+        row->setCategoryName(treeRow->categoryName());
+        row->setCellData(treeRow->cellId(), treeRow->localPath(), treeRow->subjectName(), treeRow->downlink(),
+                         treeRow->localStatus());
+        row->setLabelText(treeRow->categoryName() + QStringLiteral("->") + treeRow->regionName() + QStringLiteral("->")
+                          + treeRow->subjectName());
+        if (m_downloading && treeRow->cellId() == m_downloadCellId)
+            row->setButtonText(QStringLiteral("正在下载"));
+        const int at = ui->tableWidget->rowCount();
+        ui->tableWidget->insertRow(at);
+        ui->tableWidget->setRowHeight(at, 40);
+        ui->tableWidget->setCellWidget(at, 0, row);
+        m_searchRows << row;
+    }
+}
+
+void SelectSubjectsDialog::receiveLocalSubject(int cellid, int LocalStatus, QString str)
+{
+    if (m_downloading) {
+        showMessage(QStringLiteral("操作还未完成,请等待."));
+        return;
+    }
+    if (LocalStatus == 0) {
+        ui->progressBar->setRange(0, 100);
+        ui->progressBar->setValue(0);
+        m_downloadCellId = cellid;
+        markDownloading(cellid);
+        downloadFile(str, kPackageKind);
+    } else if (LocalStatus == 1) {
+        emit sendCurrentDBPath(str);
+    }
+}
+
+void SelectSubjectsDialog::markDownloading(int cellid)
+{
+    if (cellid >= 0 && cellid < m_rows.size())
+        m_rows.at(cellid)->setButtonText(QStringLiteral("正在下载"));
+    for (SelectSubjectCell *row : qAsConst(m_searchRows)) {
+        if (row->cellId() == cellid) {
+            row->setButtonText(QStringLiteral("正在下载"));
+            break;
+        }
+    }
+}
+
+void SelectSubjectsDialog::refreshRows(int cellid)
+{
+    if (cellid < 0 || cellid >= m_rows.size())
+        return;
+    SelectSubjectCell *treeRow = m_rows.at(cellid);
+    const int state = stateOf(treeRow->localPath());
+    QList<SelectSubjectCell *> rows{treeRow};
+    for (SelectSubjectCell *row : qAsConst(m_searchRows)) {
+        if (row->cellId() == cellid)
+            rows << row;
+    }
+    for (SelectSubjectCell *row : qAsConst(rows)) {
+        const QString label = row == treeRow ? row->subjectName()
+                                             : row->categoryName() + QStringLiteral("->") + row->regionName()
+                + QStringLiteral("->") + row->subjectName();
+        row->setCellData(row->cellId(), row->localPath(), row->subjectName(), row->downlink(), state);
+        row->setLabelText(label);
+    }
+}
+
+void SelectSubjectsDialog::downloadFile(QString urlpath, int type)
+{
+    m_downloading = true;
+    m_kind = type;
+    m_packageUrl = type == kPackageKind ? SubjectPackage::packageUrl(urlpath) : urlpath;
+    m_packageName = SubjectPackage::packageName(m_packageUrl);
+    if (m_loadMode == 0 && m_packageName.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
+        downloadFailed(QStringLiteral("该科目的下载地址无效，请稍后再试."));
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("downloadFile:") << m_packageFolder;
+    qDebug().noquote() << QStringLiteral("访问地址url：") << m_packageUrl;
+    if (m_net->downloadFile(m_packageUrl, m_packageFolder) != 0) {
+        qDebug().noquote() << QStringLiteral("打开[%1]文件失败").arg(m_net->getErrorString());
+        downloadFailed(QStringLiteral("无法保存下载的科目数据，请检查磁盘空间和权限."));
+        return;
+    }
+    m_pending = Pending::Package;
+}
+
+void SelectSubjectsDialog::updateDataReadProgress(qint64 current, qint64 total)
+{
+    if (total <= 0)
+        return;
+    if (total > 0x7fffffff) {
+        current /= 1024;
+        total /= 1024;
+    }
+    ui->progressBar->setRange(0, int(total));
+    ui->progressBar->setValue(int(qMin(current, total)));
+    if (m_loadMode == 1)
+        ui->label_title->setText(QStringLiteral("正在下载科目请稍候:%1...").arg(ui->progressBar->text()));
+}
+
+void SelectSubjectsDialog::httpFinished(const QString &path)
+{
+    m_pending = Pending::None;
+    if (m_kind != kPackageKind)
+        return;
+    const QString target = m_loadMode == 0 ? SubjectPackage::localFolder(m_packageName) : SubjectPackage::DataFolder;
+    ui->progressBar->setRange(0, 100);
+    if (m_loadMode == 1)
+        ui->label_title->setText(QStringLiteral("正在安装科目请稍候..."));
+    delete m_installer;
+    m_installer = new PackageInstaller(path, target, SqliteClass::bankKey(), this);
+    connect(m_installer, &PackageInstaller::sendProgress, ui->progressBar, &QProgressBar::setValue);
+    connect(m_installer, &PackageInstaller::sendInstalled, this, &SelectSubjectsDialog::receiveInstalled);
+    m_installer->start();
+}
+
+void SelectSubjectsDialog::receiveInstalled(bool ok, QString message, QString detail)
+{
+    PackageInstaller *installer = m_installer;
+    m_installer = nullptr;
+    const QString target = installer ? installer->target() : QString();
+    if (installer)
+        installer->deleteLater();
+    if (!ok) {
+        qDebug().noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
+        downloadFailed(QStringLiteral("科目安装失败：%1.").arg(message));
+        return;
+    }
+    PublicData::getPublicData()->setConfigValue(ConfigKeys::DBPath, target);
+    m_downloading = false;
+    emit sendCurrentDBPath(target);
+}
+
+void SelectSubjectsDialog::downloadFailed(const QString &message)
+{
+    m_downloading = false;
+    ui->progressBar->setRange(0, 100);
+    ui->progressBar->setValue(0);
+    if (m_loadMode == 1)
+        ui->label_title->setText(QStringLiteral("科目下载失败"));
+    refreshRows(m_downloadCellId);
+    m_downloadCellId = -1;
+    showMessage(message);
+}
+
+void SelectSubjectsDialog::receiveDeleteSubject(QString datapaht)
+{
+    const QString current = PublicData::getPublicData()->getConfigValue(ConfigKeys::DBPath);
+    const int result = SubjectPackage::removeSubjectFolder(datapaht, current);
+    for (SelectSubjectCell *row : qAsConst(m_rows)) {
+        if (row->localPath() == datapaht)
+            refreshRows(row->cellId());
+    }
+    if (result != 0)
+        showMessage(QStringLiteral("删除科目失败，请关闭正在使用该科目的程序后重试."));
+}
+
+void SelectSubjectsDialog::showMessage(const QString &message)
+{
+    m_lastMessage = message;
+    if (!m_messageBox)
+        m_messageBox = new MyMessageBox(nullptr);
+    m_messageBox->setTitle(QStringLiteral("提示"));
+    m_messageBox->setMessage(message);
+    if (!m_skinColor.isEmpty())
+        m_messageBox->setButtonColor(m_skinColor);
+    m_messageBox->show();
+    m_messageBox->raise();
+}
+
+void SelectSubjectsDialog::on_pushButton_exit_clicked()
+{
+    if (!m_downloading) {
+        close();
+        return;
+    }
+    if (!m_exitConfirm) {
+        m_exitConfirm = new ChoiceDialog(nullptr);
+        connect(m_exitConfirm, &ChoiceDialog::sendOk, this, &SelectSubjectsDialog::receiveChoiceDialogExitOk);
+    }
+    m_exitConfirm->setTitle(QStringLiteral("提示"));
+    m_exitConfirm->setMessage(QStringLiteral("正在下载科目...您确定退出吗？"));
+    m_exitConfirm->setButtonColor(m_skinColor);
+    m_exitConfirm->show();
+}
+
+void SelectSubjectsDialog::receiveChoiceDialogExitOk()
+{
+    close();
+}
+
+void SelectSubjectsDialog::keyPressEvent(QKeyEvent *event)
+{
+    ui->lineEdit_subject->keyPressDeal(event);
+    if (ui->lineEdit_subject->isCompleted()
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        on_pushButton_searchsubject_clicked();
+}
+
+void SelectSubjectsDialog::mousePressEvent(QMouseEvent *event)
+{
+    m_move.press(event);
+    QDialog::mousePressEvent(event);
+}
+
+void SelectSubjectsDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    m_move.move(event);
+    QDialog::mouseMoveEvent(event);
+}
+
+void SelectSubjectsDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_move.release(event);
+    QDialog::mouseReleaseEvent(event);
+}
+
+void SelectSubjectsDialog::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    ui->lineEdit_subject->movePopup();
 }

@@ -1,23 +1,116 @@
 #pragma once
-// Stand-in of the subject catalogue until subject download is built: it tells the user that no
-// question bank is installed. startLoad keeps its arguments (as the properties "loadUrl" and
-// "loadMode") and requests nothing.
+// The subject catalogue: the subjects the edition offers (from the API host), as a tree of
+// categories, regions and subjects, each row downloadable, installed or current; switching to
+// an installed subject, downloading and installing a new one, deleting one, and finding one by
+// name. Mode 1 is the direct download of one package into "data" (start-up without a bank).
+//
+// A package is downloaded into the package folder "IniFilePath" and installed off the GUI
+// thread by PackageInstaller; only a complete install writes "Data/DBPath" and emits
+// sendCurrentDBPath. A failed download or install is told to the user and the row can be
+// tried again.
 
 #include <QDialog>
+#include <QList>
+#include <QModelIndex>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QString>
+
+#include "platform/WindowMove.h"
+#include <QStringList>
+
+class ChoiceDialog;
+class DownLoadQThread;
+class MyMessageBox;
+class PackageInstaller;
+class SelectSubjectCell;
+class QTreeWidgetItem;
+
+namespace Ui {
+class SelectSubjectsDialog;
+}
 
 class SelectSubjectsDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit SelectSubjectsDialog(QWidget *parent = nullptr);
+    ~SelectSubjectsDialog() override;
 
     void setSkinColor(QString colour);
     void startLoad(QString url, int mode);
 
+    // State, for the tests and the host.
+    QList<SelectSubjectCell *> treeRows() const { return m_rows; }
+    QList<SelectSubjectCell *> searchRows() const { return m_searchRows; }
+    bool isDownloading() const { return m_downloading; }
+    int loadMode() const { return m_loadMode; }
+    QString loadUrl() const { return m_loadUrl; }
+    // The last message shown to the user (empty when none yet).
+    QString lastMessage() const { return m_lastMessage; }
+
 signals:
     void sendCurrentDBPath(QString path);
 
+public slots:
+    void on_pushButton_searchsubject_clicked();
+
+private slots:
+    void httpJsonFinished(const QByteArray &body);
+    void receiveerror(QNetworkReply::NetworkError error);
+    void on_treeWidget_clicked(const QModelIndex &index);
+    void receiveLocalSubject(int cellid, int LocalStatus, QString str);
+    void on_pushButton_exit_clicked();
+    void receiveChoiceDialogExitOk();
+    void downloadFile(QString urlpath, int type);
+    void httpFinished(const QString &path);
+    void updateDataReadProgress(qint64 current, qint64 total);
+    void receiveDeleteSubject(QString datapaht);
+    void receiveInstalled(bool ok, QString message, QString detail);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    // Keeps the search box's popup under the search box while the window moves.
+    void moveEvent(QMoveEvent *event) override;
+
 private:
-    QString m_colour;
+    enum class Pending { None, Catalogue, Package };
+
+    void requestCatalogue();
+    void loadCatalogue(const QByteArray &body);
+    SelectSubjectCell *newRow();
+    // The state of a subject folder: 0 not installed, 1 installed, 2 the configured one.
+    static int stateOf(const QString &folder);
+    // Gives the rows of a subject folder their state on disk again (after a delete or a
+    // failed download).
+    void refreshRows(int cellid);
+    void markDownloading(int cellid);
+    void downloadFailed(const QString &message);
+    void showMessage(const QString &message);
+
+    Ui::SelectSubjectsDialog *ui;
+    WindowMove m_move{this};
+    QString m_skinColor;
+    DownLoadQThread *m_net = nullptr;
+    Pending m_pending = Pending::None;
+    QList<SelectSubjectCell *> m_rows;
+    QList<SelectSubjectCell *> m_searchRows;
+    ChoiceDialog *m_exitConfirm = nullptr;
+    MyMessageBox *m_messageBox = nullptr;
+    QString m_lastMessage;
+    int m_loadMode = 0;
+    QString m_loadUrl;
+    bool m_downloading = false;
+    bool m_networkError = false;
+
+    // The download in progress.
+    QString m_packageUrl;
+    int m_kind = 0;
+    QString m_packageName;
+    QString m_packageFolder;
+    int m_downloadCellId = -1;
+    PackageInstaller *m_installer = nullptr;
 };

@@ -167,8 +167,8 @@ private slots:
             QCOMPARE(PublicData::getPublicData()->dbPath, storedAfter);
         } else {
             QVERIFY(dialog);
-            QCOMPARE(dialog->property("loadMode").toInt(), catalogueMode);
-            QCOMPARE(dialog->property("loadUrl").toString(), package);
+            QCOMPARE(dialog->loadMode(), catalogueMode);
+            QCOMPARE(dialog->loadUrl(), package);
         }
         // A 0-byte file is left alone.
         for (const QString &bank : banks.split(',', Qt::SkipEmptyParts)) {
@@ -687,7 +687,7 @@ private slots:
         }
         QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), 1);
         QCOMPARE(topLevels<SelectSubjectsDialog>(false).size(), 1);
-        QCOMPARE(catalogue()->property("loadMode").toInt(), 0);
+        QCOMPARE(catalogue()->loadMode(), 0);
     }
 
     // Exit: confirmation, the synchronisation when the box is ticked, then the fade-out and the

@@ -1,0 +1,165 @@
+// Installing a large subject package: a bank and an inner images archive of 5,000 pictures,
+// about 200 MB in all. The install runs on PackageInstaller's thread while the GUI thread
+// keeps a 1 ms timer; the longest gap between two ticks is the longest the GUI thread kept
+// input waiting. The floor is QuaZip's whole-archive extraction of the same package (package,
+// then images archive) on one thread, without checks, staging or bank proof.
+//
+//   bench_unpack [--dir DIR] [--images N] [--size KB] [--runs N]
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <quazip/JlCompress.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "BankBuilder.h"
+#include "ZipFixtures.h"
+#include "core/SqliteClass.h"
+#include "dataservices/SubjectPackage.h"
+
+namespace {
+bool addFileEntry(QuaZip &zip, const QString &name, const QString &path)
+{
+    QFile in(path);
+    QuaZipFile out(&zip);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0, 0))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
+    out.close();
+    return out.getZipError() == 0;
+}
+
+// Writes package.zip into dir: DarezedAD.db and images.zip (pictures stored, as pictures do
+// not compress).
+bool makePackage(const QString &dir, int images, int sizeKb)
+{
+    const QString bankDir = dir + "/bank";
+    BankBuilder::SyntheticSize size;
+    size.questions = 5000;
+    size.options = 20000;
+    size.chapters = 60;
+    size.journalRows = 100;
+    size.images = 0;
+    if (!BankBuilder::buildSynthetic(size, bankDir, SqliteClass::bankKey()))
+        return false;
+    QList<ZipFixtures::Entry> pictures;
+    for (int i = 0; i < images; ++i)
+        pictures << ZipFixtures::Entry{QStringLiteral("images/q%1.png").arg(i), ZipFixtures::noise(sizeKb * 1024, quint32(i)),
+                                       false, true};
+    if (!ZipFixtures::writeZip(dir + "/images.zip", pictures))
+        return false;
+    pictures.clear();
+    QuaZip outer(dir + "/package.zip");
+    if (!outer.open(QuaZip::mdCreate))
+        return false;
+    const bool ok = addFileEntry(outer, "DarezedAD.db", bankDir + "/DarezedAD.db")
+        && addFileEntry(outer, "images.zip", dir + "/images.zip");
+    outer.close();
+    QFile::remove(dir + "/images.zip");
+    QDir(bankDir).removeRecursively();
+    return ok;
+}
+
+struct Run {
+    qint64 ms = 0;
+    qint64 longestStall = 0;
+    bool ok = false;
+};
+
+Run installOnce(const QString &dir)
+{
+    Run run;
+    QFile::copy(dir + "/package.zip", dir + "/IniFilePath/package.zip");
+    QDir(dir + "/data/installnew_BENCH").removeRecursively();
+    PackageInstaller installer(dir + "/IniFilePath/package.zip", "data/installnew_BENCH", SqliteClass::bankKey());
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QElapsedTimer tick;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        run.longestStall = std::max(run.longestStall, tick.restart());
+    });
+    QObject::connect(&installer, &PackageInstaller::sendInstalled, &loop, [&](bool ok, QString, QString detail) {
+        run.ok = ok;
+        if (!ok)
+            std::fprintf(stderr, "install failed: %s\n", qPrintable(detail));
+        loop.quit();
+    });
+    clock.start();
+    tick.start();
+    timer.start();
+    installer.start();
+    loop.exec();
+    run.ms = clock.elapsed();
+    timer.stop();
+    return run;
+}
+
+qint64 floorOnce(const QString &dir)
+{
+    const QString target = dir + "/floor";
+    QDir(target).removeRecursively();
+    QElapsedTimer clock;
+    clock.start();
+    JlCompress::extractDir(dir + "/package.zip", target);
+    JlCompress::extractDir(target + "/images.zip", target);
+    QFile::remove(target + "/images.zip");
+    const qint64 ms = clock.elapsed();
+    QDir(target).removeRecursively();
+    return ms;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"dir", "Work folder (kept; the package is built once).", "dir"});
+    parser.addOption({"images", "Pictures in the images archive.", "n", "5000"});
+    parser.addOption({"size", "Size of one picture in KB.", "kb", "40"});
+    parser.addOption({"runs", "Runs of each kind.", "n", "3"});
+    parser.process(app);
+
+    QTemporaryDir temp;
+    const QString dir = parser.isSet("dir") ? parser.value("dir") : temp.path();
+    QDir().mkpath(dir + "/IniFilePath");
+    QDir::setCurrent(dir);
+    if (!QFile::exists(dir + "/package.zip")) {
+        QElapsedTimer build;
+        build.start();
+        if (!makePackage(dir, parser.value("images").toInt(), parser.value("size").toInt())) {
+            std::fprintf(stderr, "could not build the package\n");
+            return 1;
+        }
+        std::printf("package built in %lld ms\n", build.elapsed());
+    }
+    std::printf("package: %.1f MB, %d pictures\n", QFileInfo(dir + "/package.zip").size() / 1048576.0,
+                parser.value("images").toInt());
+
+    const int runs = parser.value("runs").toInt();
+    for (int i = 0; i < runs; ++i) {
+        const Run run = installOnce(dir);
+        const qint64 floor = floorOnce(dir);
+        std::printf("run %d: install %lld ms (%s), longest GUI-thread stall %lld ms; extraction floor %lld ms; ratio %.2f\n",
+                    i + 1, run.ms, run.ok ? "ok" : "FAILED", run.longestStall, floor, double(run.ms) / double(floor));
+    }
+    QDir(dir + "/data").removeRecursively();
+    return 0;
+}

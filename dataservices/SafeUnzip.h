@@ -1,0 +1,66 @@
+#pragma once
+// The one way studydesk unpacks a zip archive (subject packages, their images archives, repair
+// packages). Every entry is listed and checked before anything is written: a name must stay
+// inside the target folder (no absolute path, no drive, no "..", backslashes count as
+// separators), links and encrypted entries are refused, and the sizes the archive declares
+// must be plausible for its own size (a zip bomb is refused). Then the entries are written
+// below the target folder; a file already there under an entry's name is replaced, a link
+// there is removed rather than followed. Any thread; nothing is shared between calls.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace SafeUnzip {
+
+enum class Failure {
+    None,
+    Open,        // no such file, or not a zip archive
+    Damaged,     // the archive's directory or an entry cannot be read (truncated, CRC error)
+    UnsafeName,  // an entry would land outside the target folder
+    Link,        // a symbolic link entry
+    Encrypted,   // a password-protected entry
+    TooLarge,    // declared sizes far beyond what the archive can hold
+    Write,       // a file or folder could not be written
+    Stopped,     // the stop flag was raised
+};
+
+struct Limits {
+    // The declared total may be at most ratio x the archive's size plus slack ...
+    qint64 ratio = 100;
+    qint64 slack = 64LL << 20;
+    // ... and never more than this, nor more than this many entries.
+    qint64 maxTotal = 32LL << 30;
+    int maxEntries = 500000;
+};
+
+struct Result {
+    Failure failure = Failure::None;
+    QString detail;      // what failed, for the log
+    QStringList written; // relative paths of the files written, in archive order
+    qint64 bytes = 0;    // bytes written
+    bool ok() const { return failure == Failure::None; }
+};
+
+// Progress: bytes written so far and the declared total. Called on the calling thread.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// The relative path an entry name stands for ("a\\b" is "a/b", "./a" is "a"), or an empty text
+// when the name leaves its folder or is absolute.
+QString safeRelativePath(const QString &entryName);
+
+// Lists and checks the archive without writing anything.
+Result check(const QString &zipPath, const Limits &limits = Limits());
+
+// Checks, then writes every entry below targetFolder (created when missing). On a failure
+// after writing began, the files written so far stay (callers unpack into a folder of their
+// own and drop it).
+Result extract(const QString &zipPath, const QString &targetFolder, const std::atomic<bool> *stop = nullptr,
+               const Progress &progress = Progress(), const Limits &limits = Limits());
+
+// A short text for the user.
+QString describe(Failure failure);
+
+} // namespace SafeUnzip

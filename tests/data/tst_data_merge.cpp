@@ -1,0 +1,196 @@
+// The repair merge on one fixture pair that covers every rule: a new table, a new column with a
+// string default, the user's tables untouched, matched questions updated with the user's
+// columns kept, new questions inserted, vanished ones flagged, the synchronisation state and
+// the user record kept; values byte-identical with their types. Refusals leave the target as
+// it was.
+
+#include <QtTest>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "BankBuilder.h"
+#include "DataFixture.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/SqliteClass.h"
+
+namespace {
+const QByteArray kBlob("\x00\x01'\"%\xff", 6);
+const QString kText = QStringLiteral("它's \"引号\" 50% _下划线_");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The user's bank: questions 1..5 (q1 answered, noted, favourite), journal, settings, user.
+bool makeTarget(const QString &folder)
+{
+    BankBuilder b(folder, SqliteClass::bankKey());
+    bool ok = b.create() && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
+    const int chapter = b.addChapter(QStringLiteral("t"), 0, QStringLiteral("第一章"));
+    const int group = b.addGroup(QStringLiteral("t"), chapter, 1);
+    for (int i = 1; ok && i <= 5; ++i)
+        ok = b.addQuestion(QStringLiteral("t"), group, QStringLiteral("旧题%1").arg(i), QStringLiteral("A"), QString()) == i;
+    ok = ok && b.exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = ?, userNote = ?, userFav = '1', "
+                                     "userTime = '2024-01-02 03:04:05:006' where queId = 1"),
+                      {kText, QVariant(QVariant::String)})
+        && b.exec(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer) values (1, '001', '2', ?)"), {kText})
+        && b.exec(QStringLiteral("insert into ConfigTable (Key, V1) values ('report', ?)"), {kText})
+        && b.addConfig(QStringLiteral("sysDataSynchronization"), QStringLiteral("{\"id\":7}"), QStringLiteral("同步"))
+        && b.addConfig(QStringLiteral("sysKeMu"), QStringLiteral("OLD"))
+        && b.exec(QStringLiteral("insert into sysRegInfo (regKey, userName, userTel, userIDCard, memo1) values "
+                                 "('1', '张三', '13800000000', 'ID-1', ?)"), {kText})
+        && b.exec(QStringLiteral("create table mine (x text)")) && b.exec(QStringLiteral("insert into mine values ('keep')"))
+        && b.exec(QStringLiteral("alter table tCate add column myCol text"))
+        && b.exec(QStringLiteral("update tCate set myCol = 'kept'"));
+    return ok && b.finish();
+}
+
+// The package: q1 changed, q2 as it was, q3 gone, q4, q5, q6 new; a new column on tQue with a
+// string default; a new table with typed values; new settings; another user row.
+bool makePackage(const QString &folder, int questions = 6)
+{
+    BankBuilder b(folder, SqliteClass::bankKey());
+    bool ok = b.create() && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
+    const int chapter = b.addChapter(QStringLiteral("t"), 0, QStringLiteral("第一章（新）"));
+    const int group = b.addGroup(QStringLiteral("t"), chapter, 1);
+    for (int i = 1; ok && i <= questions; ++i)
+        ok = b.addQuestion(QStringLiteral("t"), group, i == 1 ? kText : QStringLiteral("旧题%1").arg(i), QStringLiteral("B"),
+                           QStringLiteral("解析%1").arg(i)) == i;
+    ok = ok && (questions < 3 || b.exec(QStringLiteral("delete from tQue where queId = 3")))
+        && b.exec(QStringLiteral("alter table tQue add column extra text default 'it''s new'"))
+        && b.exec(QStringLiteral("create table fresh (id integer primary key, n integer, r real, t text, b blob, z text)"))
+        && b.exec(QStringLiteral("insert into fresh values (1, 42, 1.5, ?, ?, null)"), {kText, kBlob})
+        && b.addConfig(QStringLiteral("sysKeMu"), QStringLiteral("NEW"))
+        && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[NEW]"))
+        && b.exec(QStringLiteral("insert into sysRegInfo (regKey, userName) values ('9', '包里的')"));
+    return ok && b.finish();
+}
+
+QVariant one(const QString &statement, const QVariantList &values = {})
+{
+    return DataFixture::scalar(statement, values);
+}
+} // namespace
+
+class tst_DataMerge : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_target;
+    QString m_package;
+
+private slots:
+    void init()
+    {
+        m_target = m_dir.filePath(QStringLiteral("%1/target").arg(QTest::currentTestFunction()));
+        m_package = m_dir.filePath(QStringLiteral("%1/package").arg(QTest::currentTestFunction()));
+        QDir(m_target).removeRecursively();
+        QDir(m_package).removeRecursively();
+        QVERIFY(makeTarget(m_target));
+    }
+    void cleanup() { SqliteClass::getSqliteClass()->closeDatabase(); }
+
+    void mergesEveryRule()
+    {
+        QVERIFY(makePackage(m_package));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QList<QString> texts;
+        connect(db, &SqliteClass::sendCopyTable, this, [&](int, int, QString text) { texts << text; });
+        QCOMPARE(db->mergeDatabases(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db"), 0);
+        disconnect(db, &SqliteClass::sendCopyTable, this, nullptr);
+        QVERIFY(texts.contains(QStringLiteral("获取数据库中所有表及字段")));
+        QCOMPARE(texts.last(), QStringLiteral("正在存储数据表的所有数据..."));
+        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), 1), 2);
+
+        // The new table with its values and their types.
+        QCOMPARE(one("select typeof(n) || typeof(r) || typeof(t) || typeof(b) || typeof(z) from fresh"),
+                 QVariant("integerrealtextblobnull"));
+        QCOMPARE(one("select t from fresh").toString(), kText);
+        QCOMPARE(one("select b from fresh").toByteArray(), kBlob);
+        // The new column, with its string default for the user's rows the package has not.
+        QCOMPARE(one("select extra from tQue where queId = 3").toString(), QStringLiteral("it's new"));
+        QCOMPARE(one("select count(*) from tQue").toInt(), 6);
+        // Matched: the package's columns, the user's kept.
+        QCOMPARE(one("select queText from tQue where queId = 1").toString(), kText);
+        QCOMPARE(one("select answer || prompt from tQue where queId = 1").toString(), QStringLiteral("B解析1"));
+        QCOMPARE(one("select userAnswer from tQue where queId = 1").toString(), kText);
+        QCOMPARE(one("select userStatus || userFav from tQue where queId = 1").toString(), QStringLiteral("21"));
+        QVERIFY(one("select userNote from tQue where queId = 1").isNull());
+        QCOMPARE(one("select userTime from tQue where queId = 1").toString(), QStringLiteral("2024-01-02 03:04:05:006"));
+        QCOMPARE(one("select IsDel from tQue where queId = 1").toString(), QStringLiteral("0"));
+        // New, vanished.
+        QCOMPARE(one("select queText || '|' || IsDel from tQue where queId = 6").toString(), QStringLiteral("旧题6|0"));
+        QCOMPARE(one("select queText || '|' || IsDel from tQue where queId = 3").toString(), QStringLiteral("旧题3|1"));
+        // The user's tables untouched; the synchronisation state and the user record kept.
+        QCOMPARE(one("select count(*) from tQueLog").toInt(), 1);
+        QCOMPARE(one("select userAnswer from tQueLog").toString(), kText);
+        QCOMPARE(one("select V1 from ConfigTable where Key = 'report'").toString(), kText);
+        QCOMPARE(one("select value from sysConfig where key = 'sysDataSynchronization'").toString(), QStringLiteral("{\"id\":7}"));
+        QCOMPARE(one("select value from sysConfig where key = 'sysKeMu'").toString(), QStringLiteral("NEW"));
+        QCOMPARE(one("select value from sysConfig where key = 'sysTypeISN'").toString(), QStringLiteral("[NEW]"));
+        QCOMPARE(one("select count(*) from sysRegInfo").toInt(), 1);
+        QCOMPARE(one("select userName || userTel || userIDCard || memo1 from sysRegInfo").toString(),
+                 QStringLiteral("张三13800000000ID-1") + kText);
+        // Other tables are the package's; what only the target has stays.
+        QCOMPARE(one("select cateName from tCate").toString(), QStringLiteral("第一章（新）"));
+        QVERIFY(one("select myCol from tCate").isNull());
+        QCOMPARE(one("select x from mine").toString(), QStringLiteral("keep"));
+        // The journal keeps counting above its old serial.
+        QCOMPARE(one("select seq from sqlite_sequence where name = 'tQueLog'").toInt(), 1);
+    }
+
+    // Refused packages and files: the target stays byte-identical.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty question table") << "empty";
+        QTest::newRow("far fewer questions") << "small";
+        QTest::newRow("package is not a bank") << "garbage";
+        QTest::newRow("package missing") << "missing";
+        QTest::newRow("same file") << "same";
+    }
+    void refusals()
+    {
+        QFETCH(QString, kind);
+        QString package = m_package + "/DarezedAD.db";
+        if (kind == "empty" || kind == "small") {
+            QVERIFY(makePackage(m_package, kind == "empty" ? 0 : 2));
+        } else if (kind == "garbage") {
+            QDir().mkpath(m_package);
+            QFile f(package);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        } else if (kind == "same") {
+            package = m_target + "/DarezedAD.db";
+        }
+        const QByteArray before = fileBytes(m_target + "/DarezedAD.db");
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->mergeDatabases(m_target + "/DarezedAD.db", package), -1);
+        QVERIFY(!db->lastErrorText().isEmpty());
+        db->closeDatabase();
+        QCOMPARE(fileBytes(m_target + "/DarezedAD.db"), before);
+        QVERIFY(!QFile::exists(m_package + "/DarezedAD.db") || kind != "missing");
+    }
+
+    // Worker mode 22 runs the merge and reports its result last.
+    void workerModeRuns()
+    {
+        QVERIFY(makePackage(m_package));
+        DataToUiThreadClass worker;
+        QSignalSpy done(&worker, &DataToUiThreadClass::sendSqliteClass);
+        QSignalSpy progress(&worker, &DataToUiThreadClass::sendCopyTable);
+        QVERIFY(worker.setModeWithPaths(22, m_target + "/DarezedAD.db", m_package + "/DarezedAD.db"));
+        worker.start();
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+        QCOMPARE(done.first().first().toInt(), 0);
+        QVERIFY(progress.size() > 0);
+        worker.wait();
+    }
+};
+
+QTEST_MAIN(tst_DataMerge)
+#include "tst_data_merge.moc"

@@ -1,0 +1,30 @@
+#pragma once
+// Zip archives for the tests of unpacking and package installation, written entry by entry so
+// that hostile names, links and damaged archives can be made on purpose.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace ZipFixtures {
+
+struct Entry {
+    QString name;
+    QByteArray data;
+    bool link = false;   // a symbolic link whose target is data
+    bool stored = false; // no compression
+};
+
+// Writes the archive; false when QuaZip could not.
+bool writeZip(const QString &path, const QList<Entry> &entries);
+// The archive's bytes (written through a temporary file).
+QByteArray zipBytes(const QList<Entry> &entries);
+// Bytes of a given length that do not compress.
+QByteArray noise(int size, quint32 seed = 1);
+// A file's bytes ("<missing>" when it cannot be read).
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &data);
+// Relative paths of every file, link and folder below folder, sorted (hidden ones included).
+QStringList tree(const QString &folder);
+
+} // namespace ZipFixtures

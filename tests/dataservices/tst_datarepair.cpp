@@ -1,0 +1,278 @@
+// Data repair against the loopback server: the package information, the download, the checked
+// unpacking, the merge into a scratch copy and the merged bank put in place; every failure
+// leaves the live bank and the backup byte-identical and offers a retry.
+
+#include <QtTest>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+
+#include "BankBuilder.h"
+#include "ChildKill.h"
+#include "ShellFixtures.h"
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+#include "ZipFixtures.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "dataservices/DataRecoveryWidget.h"
+
+using ShellFixtures::ProgramFolder;
+using namespace ZipFixtures;
+
+namespace {
+// A bank of n questions; the user's one answers question 1.
+bool makeBank(const QString &folder, int questions, bool answered)
+{
+    BankBuilder b(folder, SqliteClass::bankKey());
+    bool ok = b.create() && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
+    const int chapter = b.addChapter(QStringLiteral("t"), 0, QStringLiteral("第一章"));
+    const int group = b.addGroup(QStringLiteral("t"), chapter, 1);
+    for (int i = 1; ok && i <= questions; ++i)
+        ok = b.addQuestion(QStringLiteral("t"), group, QStringLiteral("题%1").arg(i), QStringLiteral("A"), QString()) == i;
+    ok = ok && b.addConfig(QStringLiteral("sysTypeGoods"), QStringLiteral("ZY"))
+        && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[ZY_S]"));
+    if (answered)
+        ok = ok && b.exec(QStringLiteral("update tQue set userAnswer = 'B''s', userStatus = '2' where queId = 1"));
+    return ok && b.finish();
+}
+
+const char kChildVariable[] = "SD_REPAIR_CHILD";
+
+// The child program: repairs the bank of data/ZY again and again until it is killed.
+int repairForever()
+{
+    PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
+    SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), 0);
+    std::function<void()> next = [&next] {
+        auto *dialog = new DataRecoveryWidget;
+        QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next] {
+            dialog->close();
+            QTimer::singleShot(0, next);
+        });
+        dialog->init(true);
+    };
+    next();
+    ChildKill::reportReady();
+    return QCoreApplication::exec();
+}
+
+QString scalar(const QString &statement)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqlLock lock(db);
+    QSqlQuery q(db->database());
+    return q.exec(statement) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+}
+} // namespace
+
+class tst_DataRepair : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+    QByteArray m_package;
+    QScopedPointer<ProgramFolder> m_program;
+    QPointer<DataRecoveryWidget> m_dialog;
+
+    QString live() const { return m_program->path("data/ZY/DarezedAD.db"); }
+    QString backup() const { return m_program->path("data/ZY/BKDarezedAD.db"); }
+    QPushButton *mainButton() const { return m_dialog->findChild<QPushButton *>("pushButton_startdatarecovery"); }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        QVERIFY(m_server.start());
+        QTemporaryDir dir;
+        QVERIFY(makeBank(dir.path(), 8, false));
+        m_package = zipBytes({{"DarezedAD.db", readFile(dir.filePath("DarezedAD.db"))},
+                              {"images.zip", zipBytes({{"images/new.png", "png"}})}});
+    }
+    void init()
+    {
+        ShellFixtures::resetPublicData();
+        PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        m_server.route("GET", "/mobi/verDb.php", TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
+        m_server.route("GET", "/installnew_ZY1.zip", TestHttpServer::Reply::file(m_package));
+        m_program.reset();
+        m_program.reset(new ProgramFolder);
+        QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()},
+                                        {"WebServices/DownloadHost", m_server.baseUrl()}}));
+        QVERIFY(makeBank(m_program->path("data/ZY"), 5, true));
+        QVERIFY(QFile::copy(live(), backup()));
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        m_dialog = new DataRecoveryWidget;
+        m_dialog->setSkinColor("91,156,219,255");
+        m_dialog->init(false);
+        m_dialog->show();
+    }
+    void cleanup()
+    {
+        if (m_dialog)
+            QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 20000);
+        ShellFixtures::cleanUp();
+        delete m_dialog;
+        m_program.reset();
+    }
+
+    void repairs()
+    {
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(m_dialog->stage(), 2);
+        QCOMPARE(mainButton()->text(), QStringLiteral("关闭"));
+        const auto info = m_server.requestsTo("/mobi/verDb.php");
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.first().query.queryItemValue("dir1"), QStringLiteral("ZY"));
+        QCOMPARE(info.first().query.queryItemValue("dir2"), QStringLiteral("ZY_S"));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->isOpen());
+        QCOMPARE(db->getDataDir(), m_program->path("data/ZY"));
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
+        QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+        QCOMPARE(readFile(backup()), readFile(live()));
+        QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
+        QVERIFY(!QFile::exists(m_program->path("DataRecovery")));
+        QVERIFY(!QFile::exists(live() + ".repair"));
+    }
+
+    // Failures: told, back to ready, live bank and backup byte-identical.
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("body dropped mid-way") << m_package << 200 << 400 << "网络连接错误:";
+        QTest::newRow("404") << QByteArray("no") << 404 << -1 << "网络连接错误:";
+        QTest::newRow("not a zip") << QByteArray("<html></html>") << 200 << -1 << "数据包解压失败";
+        QTest::newRow("corrupt package bank") << zipBytes({{"DarezedAD.db", noise(8192, 3)}}) << 200 << -1
+                                              << "数据包中没有可用的题库.";
+        QTest::newRow("hostile entry") << zipBytes({{"../../evil.txt", "x"}}) << 200 << -1 << "数据包解压失败";
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(int, cutAfter);
+        QFETCH(QString, message);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(body);
+        reply.status = status;
+        reply.cutAfter = cutAfter;
+        m_server.route("GET", "/installnew_ZY1.zip", reply);
+        SqliteClass::getSqliteClass()->closeDatabase();
+        const QByteArray liveBefore = readFile(live());
+        const QByteArray backupBefore = readFile(backup());
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
+        QTRY_VERIFY(!m_dialog->isBusy());
+        QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
+        QCOMPARE(m_dialog->stage(), 0);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!QFile::exists(m_program->path("evil.txt")));
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QCOMPARE(readFile(live()), liveBefore);
+        QCOMPARE(readFile(backup()), backupBefore);
+        QVERIFY(!QFile::exists(live() + ".repair"));
+
+        // A retry starts from the live bank and, with a good package, repairs.
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        m_server.route("GET", "/installnew_ZY1.zip", TestHttpServer::Reply::file(m_package));
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(scalar("select userAnswer from tQue where queId = 1"), QStringLiteral("B's"));
+    }
+
+    // The rule for the package address, and a reply link turned into its installnew_ form.
+    void replyLink()
+    {
+        PublicData::getPublicData()->sysKeMu.clear();
+        m_server.route("GET", "/mobi/verDb.php",
+                       TestHttpServer::Reply::json(QString("{\"downlink\":\"%1/p/install_X.zip\"}").arg(m_server.baseUrl()).toUtf8()));
+        m_server.route("GET", "/p/installnew_X.zip", TestHttpServer::Reply::file(m_package));
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        m_dialog->init(true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(m_server.requestsTo("/p/installnew_X.zip").size(), 1);
+        QCOMPARE(m_dialog->parseDownlink("{\"downlink\":\"http://h/install_A.zip\"}"), QStringLiteral("http://h/installnew_A.zip"));
+        QCOMPARE(m_dialog->parseDownlink("[1]"), QString());
+    }
+
+    // The dialog stays while a step that holds the bank runs (here the scratch copy, held up
+    // by the data layer's lock), and again while the merge runs; then the repair finishes.
+    void staysWhileBusy()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        {
+            SqlLock lock(db);
+            mainButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isBusy(), 20000);
+            m_dialog->close();
+            QTest::keyClick(m_dialog, Qt::Key_Escape);
+            QVERIFY(m_dialog->isVisible());
+            QVERIFY(!mainButton()->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isMerging() || m_dialog->stage() == 2, 30000);
+        if (m_dialog->isMerging()) {
+            m_dialog->close();
+            QVERIFY(m_dialog->isVisible());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->stage(), 2, 30000);
+        QVERIFY(db->isOpen());
+        QCOMPARE(scalar("select userAnswer from tQue where queId = 1"), QStringLiteral("B's"));
+    }
+
+    // The repair killed (SIGKILL) at random moments: the live bank opens with the key and holds
+    // the user's answer, before or after the merge.
+    void killedRepair()
+    {
+        m_dialog->close();
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QSet<QString> counts;
+        for (int round = 0; round < 20; ++round) {
+            QVERIFY(ChildKill::runAndKill(kChildVariable, "1", m_program->path(), 2500));
+            QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
+            QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+            QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+            const QString count = scalar("select count(*) from tQue");
+            QVERIFY2(count == "5" || count == "8", qPrintable(count));
+            counts << count;
+            SqliteClass::getSqliteClass()->closeDatabase();
+        }
+        qDebug() << "question counts after the kills:" << counts;
+        QVERIFY(counts.contains("8"));
+    }
+
+    void screenshot()
+    {
+        const QString folder = TestSupport::binaryDir() + "/screenshots";
+        QDir().mkpath(folder);
+        QVERIFY(m_dialog->grab().save(folder + "/repair_dialog.png"));
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->stage(), 2, 30000);
+        QVERIFY(m_dialog->grab().save(folder + "/repair_dialog_done.png"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable)) {
+        QApplication app(argc, argv);
+        return repairForever();
+    }
+    QApplication app(argc, argv);
+    tst_DataRepair test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_datarepair.moc"

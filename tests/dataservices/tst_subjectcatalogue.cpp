@@ -1,0 +1,596 @@
+// The subject catalogue against the loopback server: the rows and their states, the search,
+// failures of the catalogue request, package installation (and every way it must fail without
+// touching anything), switching, deleting, the direct download, and the restart of the main
+// window after an install.
+
+#include <QtTest>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "BankBuilder.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+#include "ZipFixtures.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "dataservices/SelectSubjectCell.h"
+#include "dataservices/SelectSubjectsDialog.h"
+#include "dataservices/SubjectPackage.h"
+#include "shell/MainWidget.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/Search_QLineEdit.h"
+
+using ShellFixtures::ProgramFolder;
+using ShellTestTools::topLevels;
+using namespace ZipFixtures;
+
+namespace {
+const QString kCatalogue = QStringLiteral("/courseMenu/cataData.php");
+
+QPushButton *actionButton(SelectSubjectCell *row)
+{
+    return row->findChild<QPushButton *>("pushButton_save");
+}
+
+QPushButton *deleteButton(SelectSubjectCell *row)
+{
+    return row->findChild<QPushButton *>("pushButton_deletesubject");
+}
+
+QString label(SelectSubjectCell *row)
+{
+    return row->findChild<QLabel *>("label_text")->text();
+}
+
+// The bank file a fixture folder holds.
+QByteArray bankBytes(const QString &key)
+{
+    QTemporaryDir dir;
+    BankBuilder b(dir.path(), key);
+    const bool ok = b.create() && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0
+        && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[NEW]"), QStringLiteral("新科目")) && b.finish();
+    return ok ? readFile(dir.filePath("DarezedAD.db")) : QByteArray();
+}
+} // namespace
+
+class tst_SubjectCatalogue : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestHttpServer m_server;
+    QByteArray m_bank;
+    QByteArray m_package;
+    QScopedPointer<ProgramFolder> m_program;
+    QPointer<SelectSubjectsDialog> m_dialog;
+
+    QByteArray catalogueJson() const
+    {
+        const QString pkg = m_server.baseUrl() + "/pkg/";
+        return QStringLiteral(R"([
+          {"name":"医师","address":[{"DQname":"全国","subject":[
+             {"Subname":"中医内科","downlink":"%1install_A1.zip"},
+             {"Subname":"中医外科","downlink":"%1install_A2.zip"},
+             {"Subname":"针灸","downlink":"%1install_A3.zip"},
+             {"Subname":"总库","downlink":"%1DarezedAD.zip"},
+             {"Subname":"Bad","downlink":""}]}]},
+          {"name":"护士","address":[{"DQname":"北京","subject":[
+             {"Subname":"内科护理","downlink":"%1install_B1.zip"}]},
+             {"DQname":"上海"}]}
+        ])").arg(pkg).toUtf8();
+    }
+
+    // The program folder: subject A2 installed, A3 installed and current.
+    void makeProgram(const QMap<QString, QString> &extra = {})
+    {
+        m_program.reset(); // back to the first folder before the next one is made current
+        m_program.reset(new ProgramFolder);
+        QMap<QString, QString> config{{"WebServices/ApiHost", m_server.baseUrl()},
+                                      {"WebServices/DownloadHost", m_server.baseUrl()},
+                                      {"Data/DBPath", "data/installnew_A3"}};
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+            config.insert(it.key(), it.value());
+        QVERIFY(m_program->writeConfig(config));
+        QVERIFY(ShellFixtures::makeBank(m_program->path("data/installnew_A2")));
+        QVERIFY(ShellFixtures::makeBank(m_program->path("data/installnew_A3")));
+    }
+
+    SelectSubjectsDialog *openCatalogue(int expectedRows = 5)
+    {
+        m_dialog = new SelectSubjectsDialog;
+        m_dialog->setSkinColor("91,156,219,255");
+        m_dialog->show();
+        m_dialog->startLoad(QString(), 0);
+        if (expectedRows >= 0)
+            (void)QTest::qWaitFor([&] { return m_dialog->treeRows().size() == expectedRows; }, 5000);
+        return m_dialog;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        QVERIFY(m_server.start());
+        m_bank = bankBytes(SqliteClass::bankKey());
+        QVERIFY(!m_bank.isEmpty());
+        const QByteArray images = zipBytes({{"images/q1.png", noise(4000, 9)}, {"images/q2.png", noise(300, 10)}});
+        m_package = zipBytes({{"DarezedAD.db", m_bank}, {"images.zip", images, false, true}});
+    }
+    void init()
+    {
+        ShellFixtures::resetPublicData();
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        m_server.route("GET", kCatalogue, TestHttpServer::Reply::json(catalogueJson()));
+        m_server.route("GET", "/pkg/installnew_A1.zip", TestHttpServer::Reply::file(m_package));
+        makeProgram();
+    }
+    void cleanup()
+    {
+        ShellFixtures::cleanUp();
+        delete m_dialog;
+        m_program.reset();
+    }
+
+    // Rows in catalogue order with their states; the bank-named subject has no row; the tree
+    // starts collapsed; the request carries the product headers.
+    void catalogueRowsAndStates()
+    {
+        SelectSubjectsDialog *d = openCatalogue();
+        const auto rows = d->treeRows();
+        QCOMPARE(rows.size(), 5);
+        const QStringList names{"中医内科", "中医外科", "针灸", "Bad", "内科护理"};
+        const QStringList texts{"下载", "学习", "当前科目", "下载", "下载"};
+        const QList<bool> deletable{false, true, false, false, false};
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i)->cellId(), i);
+            QCOMPARE(label(rows.at(i)), names.at(i));
+            QCOMPARE(actionButton(rows.at(i))->text(), texts.at(i));
+            QCOMPARE(deleteButton(rows.at(i))->isVisibleTo(rows.at(i)), deletable.at(i));
+        }
+        QCOMPARE(rows.at(0)->localPath(), QStringLiteral("data/installnew_A1"));
+        QCOMPARE(rows.at(0)->downlink(), m_server.baseUrl() + "/pkg/installnew_A1.zip");
+        QCOMPARE(actionButton(rows.at(1))->toolTip(), QStringLiteral("学习科目"));
+        QCOMPARE(rows.at(3)->localPath(), QString()); // no usable package name
+
+        auto *tree = d->findChild<QTreeWidget *>("treeWidget");
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("医师"));
+        QCOMPARE(tree->topLevelItem(1)->childCount(), 2);
+        QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), QStringLiteral("上海"));
+        QVERIFY(!tree->topLevelItem(0)->isExpanded());
+        const auto words = d->findChild<Search_QLineEdit *>("lineEdit_subject")->wordList();
+        QCOMPARE(words, (QStringList{"中医内科", "中医外科", "针灸", "总库", "Bad", "内科护理"}));
+
+        const auto requests = m_server.requestsTo(kCatalogue);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().query.queryItemValue("agentId"), QStringLiteral("282"));
+        QCOMPARE(requests.first().query.queryItemValue("ct"), QStringLiteral("client"));
+        QCOMPARE(requests.first().header("kestract"), QByteArray("client"));
+        QVERIFY(d->lastMessage().isEmpty());
+    }
+
+    void catalogueAddress_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("edition 0") << 0 << kCatalogue;
+        QTest::newRow("edition 1125") << 1125 << "/mobi/verData_Brisa.php";
+        QTest::newRow("edition 913") << 913 << "/mobi/verData_Brisa.php";
+        QTest::newRow("edition 5") << 5 << kCatalogue;
+    }
+    void catalogueAddress()
+    {
+        QFETCH(int, edition);
+        QFETCH(QString, path);
+        PublicData::getPublicData()->logoType = edition;
+        PublicData::getPublicData()->agentId = PublicData::agentIdFor(edition);
+        m_server.route("GET", "/mobi/verData_Brisa.php", TestHttpServer::Reply::json(catalogueJson()));
+        openCatalogue();
+        QCOMPARE(m_server.requests().size(), 1);
+        QCOMPARE(m_server.requests().first().path, path);
+        if (path == kCatalogue)
+            QCOMPARE(m_server.requests().first().query.queryItemValue("agentId"),
+                     QString::number(PublicData::agentIdFor(edition)));
+    }
+
+    // A failed or unusable catalogue: no rows; a network failure is told and disables search.
+    void catalogueFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("searchEnabled");
+        QTest::newRow("500") << 500 << QByteArray("[]") << "网络已断开，请检查网络." << false;
+        QTest::newRow("404") << 404 << QByteArray() << "网络已断开，请检查网络." << false;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "科目列表读取失败，请稍后再试." << true;
+        QTest::newRow("an object") << 200 << QByteArray(R"({"name":"x"})") << "" << true;
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << "" << true;
+    }
+    void catalogueFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(bool, searchEnabled);
+        m_server.route("GET", kCatalogue, TestHttpServer::Reply::json(body, status));
+        SelectSubjectsDialog *d = openCatalogue(-1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 5000);
+        if (!message.isEmpty())
+            QTRY_COMPARE(d->lastMessage(), message);
+        else
+            QTest::qWait(200);
+        QCOMPARE(d->lastMessage(), message);
+        QVERIFY(d->treeRows().isEmpty());
+        QCOMPARE(d->findChild<QPushButton *>("pushButton_searchsubject")->isEnabled(), searchEnabled);
+        if (!message.isEmpty()) {
+            const auto boxes = topLevels<MyMessageBox>();
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes.first()->findChild<QLabel *>("label_message")->text(), message);
+        }
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("empty: every row") << ""
+            << QStringList{"医师->全国->中医内科", "医师->全国->中医外科", "医师->全国->针灸", "医师->全国->Bad",
+                           "护士->北京->内科护理"};
+        QTest::newRow("one character") << "内" << QStringList{"医师->全国->中医内科", "护士->北京->内科护理"};
+        QTest::newRow("blanks trimmed") << "  中医  " << QStringList{"医师->全国->中医内科", "医师->全国->中医外科"};
+        QTest::newRow("case-sensitive") << "bad" << QStringList{};
+        QTest::newRow("exact case") << "Bad" << QStringList{"医师->全国->Bad"};
+        QTest::newRow("no match") << "牙科" << QStringList{};
+        QTest::newRow("bank-named subject has no row") << "总库" << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, labels);
+        SelectSubjectsDialog *d = openCatalogue();
+        auto *box = d->findChild<Search_QLineEdit *>("lineEdit_subject");
+        box->setText(key);
+        // Return in the dialog: with the popup open and no entry chosen it keeps the typed text
+        // and ends the completion, then the dialog searches.
+        QTest::keyClick(d, Qt::Key_Return);
+        QVERIFY(box->isCompleted());
+        QVERIFY(!box->popup()->isVisible());
+        QStringList found;
+        for (SelectSubjectCell *row : d->searchRows())
+            found << label(row);
+        QCOMPARE(found, labels);
+        QCOMPARE(d->findChild<QTableWidget *>("tableWidget")->rowCount(), labels.size());
+        // A search row acts as its tree row.
+        if (!labels.isEmpty() && labels.first().endsWith("中医内科"))
+            QCOMPARE(d->searchRows().first()->cellId(), 0);
+    }
+
+    // The popup offers the matching names; a click takes one and searches.
+    void searchByPopup()
+    {
+        SelectSubjectsDialog *d = openCatalogue();
+        auto *box = d->findChild<Search_QLineEdit *>("lineEdit_subject");
+        box->setFocus();
+        box->setText(QStringLiteral("针"));
+        QVERIFY(box->popup()->isVisible());
+        QVERIFY(!box->isCompleted());
+        const QModelIndex first = box->popup()->model()->index(0, 0);
+        QCOMPARE(first.data().toString(), QStringLiteral("针灸"));
+        box->completeText(first);
+        QCOMPARE(d->searchRows().size(), 1);
+        QCOMPARE(label(d->searchRows().first()), QStringLiteral("医师->全国->针灸"));
+        // Escape does not close the dialog.
+        QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(d->isVisible());
+    }
+
+    // Download and install: the folder, the images, the progress steps, Config.ini, one signal.
+    void installsPackage()
+    {
+        SelectSubjectsDialog *d = openCatalogue();
+        d->findChild<Search_QLineEdit *>("lineEdit_subject")->setText("中医内科");
+        d->on_pushButton_searchsubject_clicked();
+        QSignalSpy installed(d, &SelectSubjectsDialog::sendCurrentDBPath);
+        auto *bar = d->findChild<QProgressBar *>("progressBar");
+        QList<int> values;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+
+        actionButton(d->searchRows().first())->click();
+        QCOMPARE(actionButton(d->treeRows().at(0))->text(), QStringLiteral("正在下载"));
+        QCOMPARE(actionButton(d->searchRows().first())->text(), QStringLiteral("正在下载"));
+        QTRY_COMPARE_WITH_TIMEOUT(installed.size(), 1, 10000);
+        QCOMPARE(installed.first().first().toString(), QStringLiteral("data/installnew_A1"));
+        QCOMPARE(m_server.requestsTo("/pkg/installnew_A1.zip").size(), 1);
+        QCOMPARE(readFile(m_program->path("data/installnew_A1/DarezedAD.db")), m_bank);
+        QCOMPARE(tree(m_program->path("data/installnew_A1")),
+                 (QStringList{"DarezedAD.db", "images", "images/q1.png", "images/q2.png"}));
+        QCOMPARE(tree(m_program->path("IniFilePath")), QStringList());
+        QCOMPARE(tree(m_program->path("data")).filter(".installing"), QStringList());
+        QCOMPARE(m_program->config("Data/DBPath"), QStringLiteral("data/installnew_A1"));
+        QVERIFY(values.size() >= 4);
+        QCOMPARE(values.mid(values.size() - 4), (QList<int>{10, 50, 80, 100}));
+        QVERIFY(!d->isDownloading());
+        QVERIFY(d->lastMessage().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(installed.size(), 1);
+    }
+
+    // Every bad package or failed download: told to the user, nothing written anywhere,
+    // Config.ini unchanged, no signal, and the row is offered again.
+    void hostilePackages_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QByteArray bank = m_bank;
+        auto package = [&](const QList<Entry> &extra) {
+            QList<Entry> entries{{"images/q.png", "png"}};
+            entries << extra << Entry{"DarezedAD.db", bank};
+            return zipBytes(entries);
+        };
+        const QString evil = QDir::tempPath() + "/sd-catalogue-evil.txt";
+        QTest::newRow("parent entry") << package({{"../../evil.txt", "x"}}) << 200 << "科目安装失败：数据包含有不安全的内容.";
+        QTest::newRow("absolute entry") << package({{evil, "x"}}) << 200 << "科目安装失败：数据包含有不安全的内容.";
+        QTest::newRow("backslash entry") << package({{"..\\..\\evil.txt", "x"}}) << 200
+                                         << "科目安装失败：数据包含有不安全的内容.";
+        QTest::newRow("link entry") << package({{"images/up", "../../..", true}}) << 200
+                                    << "科目安装失败：数据包含有不安全的内容.";
+        const QByteArray whole = package({});
+        QTest::newRow("truncated zip") << whole.left(whole.size() - 40) << 200 << "科目安装失败：数据包已损坏或不完整.";
+        QTest::newRow("zip bomb") << zipBytes({{"DarezedAD.db", QByteArray(150 << 20, '\0')}}) << 200
+                                  << "科目安装失败：数据包大小异常.";
+        QTest::newRow("404") << QByteArray("not here") << 404 << "科目下载失败，请检查网络后重试.";
+        QTest::newRow("500") << QByteArray() << 500 << "科目下载失败，请检查网络后重试.";
+        QTest::newRow("HTML body") << QByteArray("<html><body>维护中</body></html>") << 200
+                                   << "科目安装失败：下载的文件不是有效的数据包.";
+        QTest::newRow("no bank") << zipBytes({{"images/q.png", "png"}, {"readme.txt", "x"}}) << 200
+                                 << "科目安装失败：数据包中没有可用的题库.";
+        QTest::newRow("bank of another key") << zipBytes({{"DarezedAD.db", bankBytes("another-key-123")}}) << 200
+                                             << "科目安装失败：数据包中没有可用的题库.";
+        QTest::newRow("bank is not a database") << zipBytes({{"DarezedAD.db", noise(8192, 5)}}) << 200
+                                                << "科目安装失败：数据包中没有可用的题库.";
+        const QByteArray badImages = zipBytes({{"../../evil.txt", "x"}});
+        QTest::newRow("hostile images archive") << zipBytes({{"DarezedAD.db", bank}, {"images.zip", badImages}}) << 200
+                                                << "科目安装失败：数据包含有不安全的内容.";
+    }
+    void hostilePackages()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(body);
+        reply.status = status;
+        m_server.route("GET", "/pkg/installnew_A1.zip", reply);
+        SelectSubjectsDialog *d = openCatalogue();
+        QSignalSpy installed(d, &SelectSubjectsDialog::sendCurrentDBPath);
+        const QString configBefore = QString::fromLatin1(readFile(m_program->path("Config.ini")).toHex());
+        const QStringList before = tree(m_program->path());
+
+        actionButton(d->treeRows().at(0))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isDownloading(), 10000);
+        QCOMPARE(d->lastMessage(), message);
+        QCOMPARE(installed.size(), 0);
+        QCOMPARE(tree(m_program->path()), before);
+        QCOMPARE(QString::fromLatin1(readFile(m_program->path("Config.ini")).toHex()), configBefore);
+        QVERIFY(!QFile::exists(QFileInfo(m_program->path()).path() + "/evil.txt"));
+        QVERIFY(!QFile::exists(QDir::tempPath() + "/sd-catalogue-evil.txt"));
+        QCOMPARE(actionButton(d->treeRows().at(0))->text(), QStringLiteral("下载"));
+
+        // The row can be tried again, and a good package then installs.
+        m_server.route("GET", "/pkg/installnew_A1.zip", TestHttpServer::Reply::file(m_package));
+        actionButton(d->treeRows().at(0))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(installed.size(), 1, 10000);
+        QVERIFY(SubjectPackage::isInstalled(m_program->path("data/installnew_A1")));
+    }
+
+    // While a download runs, other rows are refused and leaving asks first.
+    void busyDialog()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::file(m_package);
+        slow.delayMs = 1500;
+        m_server.route("GET", "/pkg/installnew_A1.zip", slow);
+        SelectSubjectsDialog *d = openCatalogue();
+        actionButton(d->treeRows().at(0))->click();
+        QVERIFY(d->isDownloading());
+        actionButton(d->treeRows().at(4))->click();
+        QCOMPARE(d->lastMessage(), QStringLiteral("操作还未完成,请等待."));
+        actionButton(d->treeRows().at(1))->click(); // "学习" is refused too
+        QCOMPARE(m_server.requestsTo("/pkg/installnew_A1.zip").size(), 1);
+        QCOMPARE(m_server.requestsTo("/pkg/installnew_B1.zip").size(), 0);
+
+        d->findChild<QPushButton *>("pushButton_exit")->click();
+        const auto asks = topLevels<ChoiceDialog>();
+        QCOMPARE(asks.size(), 1);
+        QCOMPARE(asks.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("正在下载科目...您确定退出吗？"));
+        asks.first()->findChild<QPushButton *>("pushButton_save_2")->click(); // cancel: the download goes on
+        QVERIFY(d->isVisible());
+        d->findChild<QPushButton *>("pushButton_exit")->click();
+        topLevels<ChoiceDialog>().first()->findChild<QPushButton *>("pushButton_save")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_dialog.isNull());
+        // Nothing was installed; the next load empties the package folder.
+        QTest::qWait(1700);
+        QVERIFY(!QFile::exists(m_program->path("data/installnew_A1")));
+        QCOMPARE(m_program->config("Data/DBPath"), QStringLiteral("data/installnew_A3"));
+    }
+
+    // "学习" switches, "当前科目" does nothing, "删除" asks and removes the folder.
+    void learnAndDelete()
+    {
+        SelectSubjectsDialog *d = openCatalogue();
+        QSignalSpy chosen(d, &SelectSubjectsDialog::sendCurrentDBPath);
+        actionButton(d->treeRows().at(2))->click();
+        QCOMPARE(chosen.size(), 0);
+        actionButton(d->treeRows().at(1))->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().toString(), QStringLiteral("data/installnew_A2"));
+
+        d->findChild<Search_QLineEdit *>("lineEdit_subject")->setText("外科");
+        d->on_pushButton_searchsubject_clicked();
+        SelectSubjectCell *row = d->treeRows().at(1);
+        deleteButton(row)->click();
+        ChoiceDialog *ask = row->deleteConfirmation();
+        QVERIFY(ask && ask->isVisible());
+        QCOMPARE(ask->findChild<QLabel *>("label_message")->text(), QStringLiteral("您确定要删除该科目吗？"));
+        ask->findChild<QPushButton *>("pushButton_save")->click();
+        QVERIFY(!QFile::exists(m_program->path("data/installnew_A2")));
+        QVERIFY(QFile::exists(m_program->path("data/installnew_A3/DarezedAD.db")));
+        for (SelectSubjectCell *r : {row, d->searchRows().first()}) {
+            QCOMPARE(actionButton(r)->text(), QStringLiteral("下载"));
+            QVERIFY(!deleteButton(r)->isVisibleTo(r));
+            QCOMPARE(r->localStatus(), 0);
+        }
+        QCOMPARE(label(d->searchRows().first()), QStringLiteral("医师->全国->中医外科"));
+        QCOMPARE(d->lastMessage(), QString());
+    }
+
+    // Only "data/<name>" of a subject not in use is ever removed.
+    void deleteGuards_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("installed subject") << "data/installnew_A2" << 0 << false;
+        QTest::newRow("missing folder") << "data/nothing" << 0 << false;
+        QTest::newRow("current subject") << "data/installnew_A3" << -1 << true;
+        QTest::newRow("current, other spelling") << "data/./installnew_A3" << -1 << true;
+        QTest::newRow("the data folder") << "data" << -1 << true;
+        QTest::newRow("data with slash") << "data/" << -1 << true;
+        QTest::newRow("empty") << "" << -1 << true;
+        QTest::newRow("parent") << "data/.." << -1 << true;
+        QTest::newRow("escaping") << "data/../data" << -1 << true;
+        QTest::newRow("nested") << "data/installnew_A2/images" << -1 << true;
+        QTest::newRow("absolute") << "/tmp" << -1 << true;
+    }
+    void deleteGuards()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, result);
+        QFETCH(bool, stays);
+        QVERIFY(writeFile(m_program->path("data/installnew_A2/images/q.png"), "x"));
+        QCOMPARE(SubjectPackage::removeSubjectFolder(folder, "data/installnew_A3"), result);
+        QCOMPARE(QFile::exists(m_program->path("data/installnew_A3/DarezedAD.db")), true);
+        if (stays && !folder.isEmpty() && !folder.startsWith('/'))
+            QVERIFY(QFileInfo::exists(m_program->path(folder)));
+        if (folder == "data/installnew_A2")
+            QVERIFY(!QFile::exists(m_program->path(folder)));
+    }
+
+    void packageNames_data()
+    {
+        QTest::addColumn<QString>("downlink");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("catalogue link") << "http://h/p/install_A1.zip" << "http://h/p/installnew_A1.zip" << "installnew_A1";
+        QTest::newRow("no slash, no dot") << "abc" << "abc" << "abc";
+        QTest::newRow("two dots") << "http://h/x.tar.zip" << "http://h/x.tar.zip" << "x";
+        QTest::newRow("query") << "http://h/p/install_B.zip?v=2" << "http://h/p/installnew_B.zip?v=2" << "installnew_B";
+        QTest::newRow("percent-encoded") << "http://h/%E5%86%85%E7%A7%91.zip" << "http://h/%E5%86%85%E7%A7%91.zip" << "内科";
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("folder address") << "http://h/p/" << "http://h/p/" << "";
+        QTest::newRow("hidden name") << "http://h/.zip" << "http://h/.zip" << "";
+        QTest::newRow("encoded slash") << "http://h/a%2F..%2Fb.zip" << "http://h/a%2F..%2Fb.zip" << "b";
+        QTest::newRow("encoded backslash") << "http://h/..%5Cevil.zip" << "http://h/..%5Cevil.zip" << "";
+    }
+    void packageNames()
+    {
+        QFETCH(QString, downlink);
+        QFETCH(QString, url);
+        QFETCH(QString, name);
+        QCOMPARE(SubjectPackage::packageUrl(downlink), url);
+        QCOMPARE(SubjectPackage::packageName(url), name);
+        QCOMPARE(SubjectPackage::localFolder(name), name.isEmpty() ? QString() : "data/" + name);
+    }
+
+    // A row without a usable package name is refused with a message.
+    void rowWithoutName()
+    {
+        SelectSubjectsDialog *d = openCatalogue();
+        actionButton(d->treeRows().at(3))->click();
+        QCOMPARE(d->lastMessage(), QStringLiteral("该科目的下载地址无效，请稍后再试."));
+        QVERIFY(!d->isDownloading());
+        QCOMPARE(actionButton(d->treeRows().at(3))->text(), QStringLiteral("下载"));
+        QCOMPARE(m_server.requests().size(), 1);
+    }
+
+    // Mode 1: the small window, the title following the percentage, the package in "data".
+    void directDownload()
+    {
+        m_program.reset(); // back to the first folder before the next one is made current
+        m_program.reset(new ProgramFolder);
+        QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}}));
+        QVERIFY(writeFile(m_program->path("IniFilePath/old.zip"), "left over"));
+        m_dialog = new SelectSubjectsDialog;
+        QSignalSpy installed(m_dialog.data(), &SelectSubjectsDialog::sendCurrentDBPath);
+        m_dialog->show();
+        QStringList titles;
+        auto *title = m_dialog->findChild<QLabel *>("label_title");
+        m_dialog->startLoad(m_server.baseUrl() + "/pkg/install_A1.zip", 1);
+        QCOMPARE(m_dialog->size(), QSize(740, 100));
+        QVERIFY(!m_dialog->findChild<QWidget *>("widget_4")->isVisible());
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("正在下载科目"));
+        QVERIFY(!QFile::exists(m_program->path("IniFilePath/old.zip")));
+        QTRY_COMPARE_WITH_TIMEOUT(installed.size(), 1, 10000);
+        QCOMPARE(installed.first().first().toString(), QStringLiteral("data"));
+        QCOMPARE(readFile(m_program->path("data/DarezedAD.db")), m_bank);
+        QVERIFY(QFile::exists(m_program->path("data/images/q1.png")));
+        QCOMPARE(m_program->config("Data/DBPath"), QStringLiteral("data"));
+        QVERIFY(title->text().startsWith(QStringLiteral("正在")));
+        QCOMPARE(m_server.requestsTo("/pkg/installnew_A1.zip").size(), 1);
+    }
+
+    // The whole road: no bank, the main window opens the catalogue, a package installs, the
+    // main window restarts the program once.
+    void restartAfterInstall()
+    {
+        m_program.reset(); // back to the first folder before the next one is made current
+        m_program.reset(new ProgramFolder);
+        QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}}));
+        ShellTestTools::FakeLauncher launcher;
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        const auto dialogs = topLevels<SelectSubjectsDialog>();
+        QCOMPARE(dialogs.size(), 1);
+        m_dialog = dialogs.first();
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->treeRows().size(), 5, 5000);
+        actionButton(m_dialog->treeRows().at(0))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.starts.size(), 1, 10000);
+        QCOMPARE(launcher.starts.first().program, QCoreApplication::applicationFilePath());
+        QCOMPARE(m_program->config("Data/DBPath"), QStringLiteral("data/installnew_A1"));
+        QCOMPARE(m_program->config("Remove/Type"), QStringLiteral("0"));
+        QVERIFY(SubjectPackage::isInstalled(m_program->path("data/installnew_A1")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_dialog.isNull());
+        QTest::qWait(100);
+        QCOMPARE(launcher.starts.size(), 1);
+    }
+
+    // Pictures of the catalogue and of the search tab, to be looked at.
+    void screenshots()
+    {
+        SelectSubjectsDialog *d = openCatalogue();
+        auto *tree = d->findChild<QTreeWidget *>("treeWidget");
+        tree->expandAll();
+        QTest::qWait(50);
+        const QString folder = TestSupport::binaryDir() + "/screenshots";
+        QDir().mkpath(folder);
+        QVERIFY(d->grab().save(folder + "/subject_catalogue.png"));
+        d->findChild<Search_QLineEdit *>("lineEdit_subject")->setText("内");
+        d->on_pushButton_searchsubject_clicked();
+        d->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
+        QTest::qWait(50);
+        QVERIFY(d->grab().save(folder + "/subject_search.png"));
+    }
+};
+
+QTEST_MAIN(tst_SubjectCatalogue)
+#include "tst_subjectcatalogue.moc"

@@ -1,0 +1,187 @@
+#include "widgets/Search_QLineEdit.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+
+Search_QLineEdit::Search_QLineEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    m_popup = new QListView(parent);
+    m_popup->setWindowFlags(Qt::ToolTip);
+    m_popup->setObjectName(QStringLiteral("searchPopup"));
+    m_popup->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_model = new QStringListModel(this);
+
+    connect(this, &QLineEdit::textChanged, this, &Search_QLineEdit::setCompleter);
+    connect(m_popup, &QListView::clicked, this, &Search_QLineEdit::completeText);
+    installEventFilter(this);
+    m_popup->installEventFilter(this);
+
+    m_clear = new QPushButton(this);
+    m_clear->setObjectName(QStringLiteral("searchClear"));
+    m_clear->setFixedSize(20, 20);
+    m_clear->setFocusPolicy(Qt::NoFocus);
+    m_clear->setFlat(true);
+    m_clear->setCursor(Qt::PointingHandCursor);
+    m_clear->setToolTip(tr("清空"));
+    m_clear->setStyleSheet(
+        QStringLiteral("QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/guanbi_hover.png);background:transparent;}"));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_clear);
+    row->setContentsMargins(8, 0, 5, 0);
+    connect(m_clear, &QPushButton::clicked, this, &Search_QLineEdit::receiveClearText);
+    m_clear->hide();
+    setContentsMargins(0, 0, 0, 0);
+    setTextMargins(0, 1, 20, 1);
+    setLayout(row);
+}
+
+Search_QLineEdit::~Search_QLineEdit()
+{
+    // The popup belongs to the box's parent; it goes with the box.
+    if (m_popup) {
+        m_popup->removeEventFilter(this);
+        delete m_popup;
+    }
+}
+
+void Search_QLineEdit::setWordList(const QStringList &words)
+{
+    m_words = words;
+}
+
+void Search_QLineEdit::setMatchMode(int mode)
+{
+    m_matchMode = mode;
+}
+
+void Search_QLineEdit::hidePopup()
+{
+    if (!m_popup->isHidden())
+        m_popup->hide();
+}
+
+void Search_QLineEdit::placePopup()
+{
+    m_popup->move(mapToGlobal(QPoint(0, height())) + QPoint(0, 1));
+}
+
+void Search_QLineEdit::movePopup()
+{
+    if (m_completed)
+        return;
+    placePopup();
+}
+
+void Search_QLineEdit::setCompleter(const QString &text)
+{
+    if (text.isEmpty()) {
+        m_clear->hide();
+        m_popup->hide();
+        return;
+    }
+    if (text.size() > 1 && !m_popup->isHidden())
+        return;
+    m_clear->show();
+    QStringList entries;
+    if (m_matchMode == 0) {
+        for (const QString &word : qAsConst(m_words)) {
+            if (word.contains(text, Qt::CaseSensitive))
+                entries << word;
+        }
+    } else if (m_matchMode == 1) {
+        entries = m_words;
+    }
+    m_model->setStringList(entries);
+    m_popup->setModel(m_model);
+    if (entries.isEmpty())
+        return;
+    m_popup->setMinimumWidth(width());
+    m_popup->setMaximumWidth(width());
+    placePopup();
+    m_popup->show();
+    qDebug() << "setCompleter show";
+    m_completed = false;
+}
+
+void Search_QLineEdit::completeText(const QModelIndex &index)
+{
+    setText(index.isValid() ? index.data(Qt::DisplayRole).toString() : QString());
+    m_popup->hide();
+    m_completed = true;
+    emit sendSearch();
+}
+
+void Search_QLineEdit::receiveClearText()
+{
+    clear();
+}
+
+void Search_QLineEdit::keyPressDeal(QKeyEvent *event)
+{
+    if (m_popup->isHidden()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    const int rows = m_model->rowCount();
+    const QModelIndex current = m_popup->currentIndex();
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        if (rows == 0)
+            return;
+        int row;
+        if (!current.isValid())
+            row = event->key() == Qt::Key_Down ? 0 : rows - 1;
+        else if (event->key() == Qt::Key_Down)
+            row = (current.row() + 1) % rows;
+        else
+            row = (current.row() - 1 + rows) % rows;
+        m_popup->setCurrentIndex(m_model->index(row, 0));
+        return;
+    }
+    case Qt::Key_Escape:
+        m_popup->hide();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current.isValid())
+            setText(current.data(Qt::DisplayRole).toString());
+        m_completed = true;
+        m_popup->hide();
+        return;
+    default:
+        m_popup->hide();
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+}
+
+bool Search_QLineEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_popup) {
+        if (event->type() == QEvent::FocusIn) {
+            m_popupUnfocused = false;
+            qDebug() << "listView:FocusIn";
+        } else if (event->type() == QEvent::FocusOut) {
+            m_popup->hide();
+            qDebug() << "listView:FocusOut";
+            m_popupUnfocused = true;
+        }
+    } else if (watched == this) {
+        if (event->type() == QEvent::FocusOut) {
+            qDebug() << "linedit:focusout";
+            if (m_popupUnfocused && !m_popup->isHidden())
+                m_popup->hide();
+        } else if (event->type() == QEvent::FocusIn && m_popup->isHidden() && text().isEmpty() && m_popupUnfocused) {
+            qDebug() << "linedit:FocusIn";
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A search box with a clear button inside its right edge and a completion popup under it that
+// offers entries of a word list the owner supplies (match mode 0: the entries containing the
+// typed text, case-sensitive, in list order; mode 1: the whole list). Taking an entry by a
+// click emits sendSearch(); by Up/Down and Return it only fills the box.
+//
+// The owner hands its key presses to keyPressDeal() and searches on Return or Enter when
+// isCompleted() says no completion is pending; it calls movePopup() after its window moved.
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QStringList>
+
+class QPushButton;
+class QStringListModel;
+class QKeyEvent;
+
+class Search_QLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit Search_QLineEdit(QWidget *parent = nullptr);
+    ~Search_QLineEdit() override;
+
+    void setWordList(const QStringList &words);
+    QStringList wordList() const { return m_words; }
+    void setMatchMode(int mode);
+    void hidePopup();
+    bool isCompleted() const { return m_completed; }
+    void keyPressDeal(QKeyEvent *event);
+    void movePopup();
+    // The popup list (a frameless top-level list under the box).
+    QListView *popup() const { return m_popup; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void sendSearch();
+
+public slots:
+    void setCompleter(const QString &text);
+    void completeText(const QModelIndex &index);
+
+private slots:
+    void receiveClearText();
+
+private:
+    void placePopup();
+
+    QStringList m_words;
+    QPointer<QListView> m_popup;
+    QStringListModel *m_model = nullptr;
+    QPushButton *m_clear = nullptr;
+    bool m_completed = true;
+    int m_matchMode = 0;
+    bool m_popupUnfocused = true;
+};
