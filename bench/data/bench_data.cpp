@@ -503,6 +503,12 @@ int cacheComparison(const QString &folder)
                 db->searchQuestions(QStringLiteral("脾"), &hits);
                 qDeleteAll(hits);
             };
+            // A word no question holds: the scan alone, without records to build.
+            auto rareSearch = [&] {
+                QList<SqliteData *> hits;
+                db->searchQuestions(QStringLiteral("鸢尾"), &hits);
+                qDeleteAll(hits);
+            };
             DataToUiThreadClass worker;
             bool done = false;
             QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &worker,
@@ -527,17 +533,19 @@ int cacheComparison(const QString &folder)
                 qDeleteAll(state.rows);
             };
             const double searchMs = medianMs(7, search);
+            const double rareMs = medianMs(7, rareSearch);
             const double treeMs = medianMs(7, tree);
             const double journalMs = medianMs(7, journal);
-            out << QStringLiteral("  %1 cache %2 KiB: search (\"脾\") %3 ms, chapter tree (mode 15) %4 ms, journal %5 ms; "
-                                  "SQLite memory %6 MiB, process %7 MiB\n")
+            out << QStringLiteral("  %1 cache %2 KiB: search (\"脾\", every question) %3 ms, search without hits %8 ms, "
+                                  "chapter tree (mode 15) %4 ms, journal %5 ms; SQLite memory %6 MiB, process %7 MiB\n")
                        .arg(sized ? "bank-sized" : "default   ")
                        .arg(cacheKiB)
                        .arg(searchMs, 0, 'f', 1)
                        .arg(treeMs, 0, 'f', 1)
                        .arg(journalMs, 0, 'f', 1)
                        .arg(sqlite3_memory_used() / 1048576.0, 0, 'f', 1)
-                       .arg(residentKiB() / 1024.0, 0, 'f', 1);
+                       .arg(residentKiB() / 1024.0, 0, 'f', 1)
+                       .arg(rareMs, 0, 'f', 1);
             out.flush();
             db->closeDatabase();
         }
