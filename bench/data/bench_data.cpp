@@ -445,6 +445,24 @@ void report(const QString &name, double ours, double floor, bool gui)
 
 } // namespace
 
+// The chapter tree through the worker (mode 15), from start() to the last level received.
+void runChapterTree(DataToUiThreadClass &worker)
+{
+    bool done = false;
+    QObject receiver;
+    QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &receiver,
+                     [&](int level, int, int, QList<SqliteData *> l) {
+                         qDeleteAll(l);
+                         if (level == 4)
+                             done = true;
+                     });
+    worker.setMode(15, 0);
+    worker.start();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker.wait();
+}
+
 // Resident memory of the process in KiB.
 long residentKiB()
 {
@@ -510,21 +528,7 @@ int cacheComparison(const QString &folder)
                 qDeleteAll(hits);
             };
             DataToUiThreadClass worker;
-            bool done = false;
-            QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &worker,
-                             [&](int level, int, int, QList<SqliteData *> l) {
-                                 qDeleteAll(l);
-                                 if (level == 4)
-                                     done = true;
-                             });
-            worker.setMode(15, 0);
-            auto tree = [&] {
-                done = false;
-                worker.start();
-                while (!done)
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                worker.wait();
-            };
+            auto tree = [&] { runChapterTree(worker); };
             auto journal = [&] {
                 SyncTableState state;
                 state.tableName = QStringLiteral("tQueLog");
@@ -723,21 +727,7 @@ int main(int argc, char **argv)
     // The chapter tree through the worker (mode 15), from start() to the last level.
     {
         DataToUiThreadClass worker;
-        bool done = false;
-        QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &sink,
-                         [&](int level, int, int, QList<SqliteData *> l) {
-                             qDeleteAll(l);
-                             if (level == 4)
-                                 done = true;
-                         });
-        worker.setMode(15, 0);
-        const double ours = medianMs(9, [&] {
-            done = false;
-            worker.start();
-            while (!done)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            worker.wait();
-        });
+        const double ours = medianMs(9, [&] { runChapterTree(worker); });
         report(QStringLiteral("simulated-exam chapter tree (mode 15)"), ours, medianMs(9, [&] { rawTree(raw); }), false);
     }
 

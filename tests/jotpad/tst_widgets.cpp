@@ -106,6 +106,21 @@ void clickRow(NoteBookWidget *book, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rowRect.left() + 20, rowRect.center().y()));
 }
 
+// Stores notes with the given texts on the day (keys day + "08000000" + 1, 2, ...), opens the
+// day in the window's note book, opens its first note and puts the cursor at its end.
+NoteBookWidget *openFirstOfNotes(MainWidget *w, const QDate &day, const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        storeNote(day.toString("yyyyMMdd") + QStringLiteral("08000000%1").arg(i + 1), texts.at(i));
+    CellData cell;
+    cell.date = day;
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    clickRow(book, 0);
+    child<QTextEdit>(book, "textEdit")->moveCursor(QTextCursor::End);
+    return book;
+}
+
 }
 
 class TestWidgets : public QObject
@@ -464,14 +479,8 @@ void TestWidgets::typingChangesOnlyTheOpenNote()
 void TestWidgets::typedTextStoredAfterPause()
 {
     QScopedPointer<MainWidget> w(newWindow());
-    storeNote("20240615080000001", "long");
-    CellData cell;
-    cell.date = QDate(2024, 6, 15);
-    w->receiveCheckTableView(&cell);
-    NoteBookWidget *book = w->noteBook();
-    clickRow(book, 0);
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 15), {"long"});
     auto *edit = child<QTextEdit>(book, "textEdit");
-    edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, "er");
     QCOMPARE(storedNote("20240615080000001").v3, QString("long"));
     QTest::keyClicks(edit, " note");
@@ -501,16 +510,8 @@ void TestWidgets::typedTextStoredOnLeaving()
 {
     QFETCH(QString, how);
     QScopedPointer<MainWidget> w(newWindow());
-    storeNote("20240616080000001", "one");
-    storeNote("20240616080000002", "two");
-    CellData cell;
-    cell.date = QDate(2024, 6, 16);
-    w->receiveCheckTableView(&cell);
-    NoteBookWidget *book = w->noteBook();
-    clickRow(book, 0);
-    auto *edit = child<QTextEdit>(book, "textEdit");
-    edit->moveCursor(QTextCursor::End);
-    QTest::keyClicks(edit, " more");
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 16), {"one", "two"});
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), " more");
     QCOMPARE(storedNote("20240616080000001").v3, QString("one"));
 
     if (how == "return") {
@@ -542,13 +543,7 @@ void TestWidgets::typedTextStoredOnLeaving()
 void TestWidgets::deletedWhileTypingStaysDeleted()
 {
     QScopedPointer<MainWidget> w(newWindow());
-    storeNote("20240618080000001", "gone");
-    storeNote("20240618080000002", "kept");
-    CellData cell;
-    cell.date = QDate(2024, 6, 18);
-    w->receiveCheckTableView(&cell);
-    NoteBookWidget *book = w->noteBook();
-    clickRow(book, 0);
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 18), {"gone", "kept"});
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed ");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
     QTest::qWait(1500);
