@@ -264,6 +264,10 @@ void SingleQuestionModelFrom::buildSlice()
         m_quietBuild = true;
     }
     int cells = 0;
+    // Showing a cell would lay the whole list out at once; the list is laid out once per slice.
+    QLayout *top = ui->scrollAreaWidgetContents->layout();
+    if (top)
+        top->setEnabled(false);
     while (!m_pendingCells.isEmpty() && cells < kSliceCells && (cells == 0 || slice.elapsed() < kSliceMs)) {
         const PendingCell pending = m_pendingCells.takeFirst();
         m_last = pending.number;
@@ -280,6 +284,17 @@ void SingleQuestionModelFrom::buildSlice()
         }
         delete pending.record;
         ++cells;
+    }
+    if (top) {
+        top->setEnabled(true);
+        // The list grows to hold the new cells before it is laid out; left to the scroll area,
+        // it would grow only after every cell had been squeezed into the old height.
+        QWidget *contents = ui->scrollAreaWidgetContents;
+        const int height = top->hasHeightForWidth() ? top->totalHeightForWidth(contents->width())
+                                                    : top->totalSizeHint().height();
+        if (height > contents->height())
+            contents->resize(contents->width(), height);
+        top->activate();
     }
     if (m_building && m_pendingCells.isEmpty()) {
         m_building = false;

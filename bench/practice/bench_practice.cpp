@@ -79,11 +79,16 @@ public:
     int awaitedFirst = -1;
     double at = -1;
     int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
+    QObject *contents = nullptr;
+    int resizes = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && watched == contents)
             ++paints;
-        if (event->type() == QEvent::Paint && at < 0 && page->firstNumber() == awaitedFirst && !page->cells().isEmpty())
+        if (event->type() == QEvent::Resize && contents && watched->parent() == contents)
+            ++resizes;
+        if (event->type() == QEvent::Paint && watched == contents && at < 0 && page->firstNumber() == awaitedFirst
+            && !page->cells().isEmpty())
             at = clock->nsecsElapsed() / 1e6;
         return false;
     }
@@ -264,7 +269,9 @@ int main(int argc, char **argv)
         // cell of the page built, laid out and painted.
         PaintWatch watch;
         watch.page = &page;
-        page.findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"))->installEventFilter(&watch);
+        // The question list's paints and its cells' resizes, through the application's filter.
+        watch.contents = page.findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"));
+        qApp->installEventFilter(&watch);
         auto turn = [&](QPushButton *button, double *first, double *longest) {
             QElapsedTimer t;
             t.start();
@@ -298,7 +305,8 @@ int main(int argc, char **argv)
         out << line(pages + QStringLiteral("next page, click to all cells built"), figures(next));
         out << line(pages + QStringLiteral("previous page, click to all cells built"), figures(previous));
         out << line(pages + QStringLiteral("longest GUI-thread stretch per turn"), figures(stretches));
-        out << "paints of the question list: " << watch.paints << "\n";
+        out << "over all turns: " << watch.paints << " paints of the question list, " << watch.resizes
+            << " resizes of cells\n";
     }
     out.flush();
     db->closeDatabase();

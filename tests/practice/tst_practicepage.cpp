@@ -201,6 +201,42 @@ private slots:
         QVERIFY(!openSummary());
     }
 
+    // Built in slices, each cell is laid out about once: the list grows before it is laid out,
+    // so the cells already there are not squeezed and laid out again at every slice.
+    void slicedPageLaysOutCellsOnce()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "12"}});
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging, 0));
+        QWidget *contents = page->findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"));
+        QVERIFY(contents);
+        struct ResizeCounter : QObject {
+            QObject *list = nullptr;
+            int resizes = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize && watched->parent() == list)
+                    ++resizes;
+                return false;
+            }
+        } counter;
+        counter.list = contents;
+        qApp->installEventFilter(&counter);
+        QList<MainQuestion *> records;
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        auto catcher = connect(db, &SqliteClass::sendQuestionBycateIdBycount, this,
+                               [&records](QList<MainQuestion *> list, int, int) { records = list; });
+        QCOMPARE(db->loadCategoryPage(SectionPaging, 0, 12), 0);
+        disconnect(catcher);
+        page->receiveQuestionBycateIdBycount(records, 0, 12);
+        QVERIFY(page->isLoading());
+        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QTest::qWait(20);
+        qApp->removeEventFilter(&counter);
+        const int cells = page->cells().size();
+        QVERIFY(cells > 5);
+        QVERIFY2(counter.resizes <= 3 * cells, qPrintable(QStringLiteral("%1 resizes of %2 cells").arg(counter.resizes).arg(cells)));
+    }
+
     void longPageInSlices()
     {
         writeSettings({{"QuestionCell/questionCellCount", "12"}});
