@@ -93,8 +93,10 @@ int SqliteClass::openFile(const QString &path, const QString &key)
         }
         return 1;
     }
-    if (checkKey())
+    if (checkKey()) {
+        sizePageCache(path);
         return 2;
+    }
     m_db.close();
     return 0;
 }

@@ -338,6 +338,16 @@ signals:
 protected:
     void setImageHeight(int height);
 
+public:
+    // The page cache of the bank connection (SqliteClass_Cache.cpp). At each open it is sized to
+    // the bank file plus a quarter for growth, never below SQLite's default of 2,000 KiB and never
+    // above the setting "Data/PageCacheLimitMB" (default 64; 0 keeps SQLite's default). Pages
+    // are decrypted once and then read from memory.
+    static int pageCacheLimitKiB();
+    static int pageCacheKiBFor(qint64 bankBytes, int limitKiB);
+    // The cache the connection uses now, in KiB; -1 when no bank is open.
+    int pageCacheKiB();
+
 private:
     enum class PictureMode { Question, Cell, Report };
     QString convertPictures(QString text, PictureMode mode);
@@ -387,6 +397,8 @@ private:
     // bank, or a bank another program holds (by the SQLite result code of the check).
     static QString keyCheckMessage(int code);
     int m_keyCheckCode = 0;
+    // Sizes the connection's page cache to the bank just opened (SqliteClass_Cache.cpp).
+    void sizePageCache(const QString &path);
 
     QSqlDatabase m_db;
     KSQLiteCipherDriver *m_driver = nullptr;

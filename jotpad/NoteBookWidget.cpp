@@ -8,15 +8,19 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QMenu>
+#include <QTimer>
 
 namespace jotpad {
 
 namespace {
 
 const char kNoteKind[] = "006";
+// A pause in typing this long stores the note.
+const int kStorePauseMs = 800;
 
 NoteRecord *newNote(const QDate &day)
 {
@@ -59,10 +63,18 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     m_delegate->setRowHeight(50);
     connect(m_delegate, &FindListViewDelegate::sendCheckedButton, this, &NoteBookWidget::receiveCheckedButton);
     ui->listView->setItemDelegate(m_delegate);
+
+    m_storeTimer = new QTimer(this);
+    m_storeTimer->setSingleShot(true);
+    m_storeTimer->setInterval(kStorePauseMs);
+    connect(m_storeTimer, &QTimer::timeout, this, &NoteBookWidget::storeTypedText);
+    // The program may end without closing this page first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &NoteBookWidget::storeTypedText);
 }
 
 NoteBookWidget::~NoteBookWidget()
 {
+    storeTypedText();
     ui->listView->setModel(nullptr);
     PublicData::clearModel(m_model);
     m_model = nullptr;
@@ -109,6 +121,7 @@ void NoteBookWidget::loadDayNotes(CellData *cell)
 
 void NoteBookWidget::resetListModel(const QList<NoteRecord *> &notes, bool orderedByNumber)
 {
+    storeTypedText(); // the open note's record is about to go
     NoteListModel *oldModel = m_model;
     const QList<NoteRecord *> oldRecords = m_records;
     m_openNote = nullptr;
@@ -136,6 +149,7 @@ void NoteBookWidget::resetListModel(const QList<NoteRecord *> &notes, bool order
 
 void NoteBookWidget::on_pushButton_return_clicked()
 {
+    storeTypedText(); // before the calendar counts the day's notes
     emit sendReturn();
 }
 
@@ -175,8 +189,12 @@ void NoteBookWidget::on_pushButton_delete_clicked()
         qDebug() << SqliteClass::instance()->getLastError();
         return;
     }
-    if (note == m_openNote)
+    if (note == m_openNote) {
+        // What was typed into a deleted note is not stored afterwards.
+        m_textChanged = false;
+        m_storeTimer->stop();
         closeEditor();
+    }
     if (note == m_menuNote)
         m_menuNote = nullptr;
     m_model->removeRow(current.row());
@@ -186,6 +204,7 @@ void NoteBookWidget::on_pushButton_delete_clicked()
 
 void NoteBookWidget::closeEditor()
 {
+    storeTypedText();
     m_openNote = nullptr;
     m_loading = true;
     ui->textEdit->clear();
@@ -211,6 +230,7 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
         qDebug() << "data is empty";
         return;
     }
+    storeTypedText(); // the note the editor leaves
     m_loading = true;
     if (note->key != QLatin1String("0")) {
         ui->textEdit->setText(note->v3);
@@ -233,14 +253,37 @@ void NoteBookWidget::on_textEdit_textChanged()
         qDebug() << "data is empty";
         return;
     }
-    note->v3 = ui->textEdit->toHtml();
     if (note->v1.isEmpty())
         note->v1 = QDateTime(m_day, QTime::currentTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
-    storeAndRepaint(note);
+    // No keystroke waits for the whole note to be exported and written: that happens once
+    // typing pauses, or when the note is left.
+    m_textChanged = true;
+    m_storeTimer->start();
+}
+
+bool NoteBookWidget::takeTypedText()
+{
+    if (!m_textChanged)
+        return false;
+    m_textChanged = false;
+    m_storeTimer->stop();
+    if (!m_openNote)
+        return false;
+    m_openNote->v3 = ui->textEdit->toHtml();
+    return true;
+}
+
+void NoteBookWidget::storeTypedText()
+{
+    if (takeTypedText())
+        storeAndRepaint(m_openNote);
 }
 
 void NoteBookWidget::storeAndRepaint(NoteRecord *note)
 {
+    // A badge change of the open note stores what was typed with it.
+    if (note == m_openNote)
+        takeTypedText();
     // A placeholder that was never opened has no key of its own yet: it is stored when it is opened and
     // typed into, with the values set meanwhile.
     if (note->key != QLatin1String("0")) {
@@ -385,6 +428,7 @@ void NoteBookWidget::receivesplitterMoved(int pos, int index)
 
 void NoteBookWidget::closeEvent(QCloseEvent *event)
 {
+    storeTypedText();
     emit sendReturn();
     QWidget::closeEvent(event);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QMenu;
+class QTimer;
 
 namespace jotpad {
 
@@ -50,6 +51,8 @@ private slots:
     void on_pushButton_search_clicked();
     void on_pushButton_lookup_clicked();
     void saveListOrder();
+    // Stores what was typed into the open note since it was last stored.
+    void storeTypedText();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -61,6 +64,8 @@ private:
     void closeEditor();
     // Stores a note changed through the editor or a badge and repaints its row.
     void storeAndRepaint(NoteRecord *note);
+    // Takes the editor's text into the open note when typing left it behind; true if it did.
+    bool takeTypedText();
     void repaint(NoteRecord *note);
     int rowOf(const NoteRecord *note) const;
     QMenu *badgeMenu(int sendtype);
@@ -73,6 +78,10 @@ private:
     NoteRecord *m_menuNote = nullptr;
     QDate m_day;
     bool m_loading = false;
+    // Typing marks the open note changed and (re)starts the pause timer; the text is stored
+    // when typing pauses and whenever the note is left.
+    bool m_textChanged = false;
+    QTimer *m_storeTimer = nullptr;
     QMenu *m_levelMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
 };

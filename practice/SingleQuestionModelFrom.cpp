@@ -2,6 +2,7 @@
 #include "ui_SingleQuestionModelFrom.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -26,8 +27,10 @@
 SingleQuestionModelFrom::WorkerFactory SingleQuestionModelFrom::s_workerFactory;
 
 namespace {
-// Cells built before the window gets a turn of its event loop: enough for the first screen.
-const int kFirstSliceCells = 5;
+// One slice of a page build: the window gets a turn of its event loop after this much work,
+// or after this many cells (building and showing one cell takes a few milliseconds).
+const int kSliceMs = 12;
+const int kSliceCells = 5;
 } // namespace
 
 void SingleQuestionModelFrom::setWorkerFactory(WorkerFactory factory)
@@ -47,7 +50,9 @@ SingleQuestionModelFrom::SingleQuestionModelFrom(QWidget *parent)
     m_buildTimer = new QTimer(this);
     m_buildTimer->setSingleShot(true);
     m_buildTimer->setInterval(0);
-    connect(m_buildTimer, &QTimer::timeout, this, &SingleQuestionModelFrom::finishPage);
+    connect(m_buildTimer, &QTimer::timeout, this, &SingleQuestionModelFrom::buildSlice);
+    // Scrolling during a build shows the cells as they are built.
+    connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &SingleQuestionModelFrom::endQuietBuild);
     // Letter keys answer the choice cells of the page.
     new LetterKeyRouter(this);
 
@@ -203,8 +208,8 @@ void SingleQuestionModelFrom::clearCells()
 
 void SingleQuestionModelFrom::retireCells()
 {
-    // The previous page's cells leave the layout at once; they are destroyed once the new
-    // page's first cells are on screen.
+    // The previous page's cells leave the layout at once; they are destroyed in the slices
+    // after the new page's cells.
     while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {
         if (QWidget *cell = item->widget()) {
             cell->hide();
@@ -224,35 +229,92 @@ void SingleQuestionModelFrom::receiveQuestionBycateIdBycount(QList<MainQuestion 
     m_first = index + 1;
     for (int i = 0; i < quelist.size(); ++i)
         m_pendingCells.append({quelist.at(i), index + 1 + i});
-    buildPendingCells(kFirstSliceCells);
+    m_countAfterBuild = false;
+    m_builtHeight = 0;
+    m_building = true;
+    m_loading = true;
     ui->scrollArea->verticalScrollBar()->setValue(0);
+    buildSlice(); // the first cells in this turn already
 }
 
-void SingleQuestionModelFrom::buildPendingCells(int limit)
+void SingleQuestionModelFrom::endQuietBuild()
 {
-    // A long page is built in two steps: the first screen at once; then, in the next turn of
-    // the event loop (after the first cells have been laid out and painted), the previous
-    // page's cells are destroyed and the rest is built. The page counts as loading until its
-    // last cell is built.
-    for (int built = 0; !m_pendingCells.isEmpty() && (limit <= 0 || built < limit); ++built) {
+    if (!m_quietBuild)
+        return;
+    m_quietBuild = false;
+    ui->scrollAreaWidgetContents->setUpdatesEnabled(true);
+}
+
+void SingleQuestionModelFrom::buildSlice()
+{
+    // Each cell is shown as soon as it is built, so its style polish and first layout fall in
+    // the same slice and the cells appear slice by slice. The page counts as loading until
+    // its last cell is built and the previous page is gone.
+    QElapsedTimer slice;
+    slice.start();
+    // Once the first screen is full, the cells that follow go below it; repainting the list at
+    // every slice (its layout changes) would cost about as much as a slice. The screen is
+    // brought up to date now and repainted once at the end of the build, or as soon as the
+    // user scrolls.
+    if (m_building && !m_quietBuild && m_builtHeight > ui->scrollArea->viewport()->height()) {
+        if (QLayout *layout = ui->scrollAreaWidgetContents->layout())
+            layout->activate();
+        ui->scrollArea->viewport()->repaint();
+        ui->scrollAreaWidgetContents->setUpdatesEnabled(false);
+        m_quietBuild = true;
+    }
+    int cells = 0;
+    // Showing a cell would lay the whole list out at once; the list is laid out once per slice.
+    QLayout *top = ui->scrollAreaWidgetContents->layout();
+    if (top)
+        top->setEnabled(false);
+    while (!m_pendingCells.isEmpty() && cells < kSliceCells && (cells == 0 || slice.elapsed() < kSliceMs)) {
         const PendingCell pending = m_pendingCells.takeFirst();
         m_last = pending.number;
-        buildCell(pending.record, pending.number, QString::number(pending.number), pending.record->queTypeId);
+        if (QWidget *cell = buildCell(pending.record, pending.number, QString::number(pending.number),
+                                      pending.record->queTypeId)) {
+            // Shown at the width the list gives it, so that showing lays it out only once.
+            const QMargins margins = ui->verticalLayout_add->contentsMargins();
+            const int width = ui->scrollAreaWidgetContents->width() - margins.left() - margins.right();
+            cell->ensurePolished();
+            const int height = cell->hasHeightForWidth() ? cell->heightForWidth(width) : cell->sizeHint().height();
+            cell->resize(width, qMax(height, cell->minimumSizeHint().height()));
+            cell->show();
+            m_builtHeight += cell->height();
+        }
         delete pending.record;
+        ++cells;
+    }
+    if (top) {
+        top->setEnabled(true);
+        // The list grows to hold the new cells before it is laid out; left to the scroll area,
+        // it would grow only after every cell had been squeezed into the old height.
+        QWidget *contents = ui->scrollAreaWidgetContents;
+        const int height = top->hasHeightForWidth() ? top->totalHeightForWidth(contents->width())
+                                                    : top->totalSizeHint().height();
+        if (height > contents->height())
+            contents->resize(contents->width(), height);
+        top->activate();
+    }
+    if (m_building && m_pendingCells.isEmpty()) {
+        m_building = false;
+        endQuietBuild();
+        // Cells report the recorded answers they show while they are built: counted once.
+        if (m_countAfterBuild) {
+            m_countAfterBuild = false;
+            countAnswered();
+        }
+    }
+    while (m_pendingCells.isEmpty() && !m_retiredCells.isEmpty() && (cells == 0 || slice.elapsed() < kSliceMs)) {
+        delete m_retiredCells.takeFirst();
+        ++cells;
     }
     m_loading = !m_pendingCells.isEmpty() || !m_retiredCells.isEmpty();
     if (m_loading)
         m_buildTimer->start();
 }
 
-void SingleQuestionModelFrom::finishPage()
-{
-    qDeleteAll(m_retiredCells);
-    m_retiredCells.clear();
-    buildPendingCells(0);
-}
-
-void SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QString numberText, int type)
+QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QString numberText, int type)
 {
     QVBoxLayout *list = ui->verticalLayout_add;
     switch (type) {
@@ -269,7 +331,7 @@ void SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QStr
         cell->setIsChecked(m_showAnswer);
         QuestionData *first = question->questions.value(0);
         cell->setData(number, question, first, first ? first->options : QList<OptionData *>(), 0);
-        break;
+        return cell;
     }
     case 7: {
         auto *cell = new B1CellForm(ui->scrollAreaWidgetContents);
@@ -279,7 +341,7 @@ void SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QStr
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
         cell->setData(-1, numberText, number, question, 0);
-        break;
+        return cell;
     }
     case 10: {
         auto *cell = new BLANKCellForm(ui->scrollAreaWidgetContents);
@@ -289,7 +351,7 @@ void SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QStr
         list->addWidget(cell);
         cell->setColor(m_skinColour);
         cell->setData(number, question, 0);
-        break;
+        return cell;
     }
     case 11: {
         auto *cell = new YNCellForm(ui->scrollAreaWidgetContents);
@@ -298,7 +360,7 @@ void SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QStr
         cell->setIsChecked(m_showAnswer);
         cell->setColor(m_skinColour);
         cell->setData(number, question, 0);
-        break;
+        return cell;
     }
     case 12:
     case 14:
@@ -308,11 +370,12 @@ void SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QStr
         list->addWidget(cell);
         cell->setColor(m_skinColour);
         cell->setData(number, question, 0);
-        break;
+        return cell;
     }
     default:
         break; // no cell for this type; its number stays used
     }
+    return nullptr;
 }
 
 void SingleQuestionModelFrom::on_pushButton_down_clicked()
@@ -379,6 +442,15 @@ void SingleQuestionModelFrom::on_pushButton_up_clicked()
 }
 
 void SingleQuestionModelFrom::receiveState(int, int, QString)
+{
+    if (m_building) {
+        m_countAfterBuild = true;
+        return;
+    }
+    countAnswered();
+}
+
+void SingleQuestionModelFrom::countAnswered()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int done = db->countCategoryDoneQuestions(m_sectionId);

@@ -6,7 +6,9 @@
 // question opens the section summary.
 //
 // Pages are loaded by the page's own background worker; a request made while a load is under
-// way (or its cells are still being built) is dropped. When the page is destroyed during a load, the worker's request is abandoned
+// way (or its cells are still being built) is dropped. A delivered page is built, shown and the
+// previous page destroyed in slices of a few milliseconds, one per turn of the event loop, so
+// the window keeps answering while a long page fills. When the page is destroyed during a load, the worker's request is abandoned
 // (its results never reach any page) and the worker ends on its own.
 
 #include <QList>
@@ -89,16 +91,18 @@ protected:
 private:
     void loadPage(int sectionId, int first, int count);
     void receiveLoadFailure(int result);
-    void buildCell(MainQuestion *question, int number, QString numberText, int type);
+    QWidget *buildCell(MainQuestion *question, int number, QString numberText, int type);
     QString buttonStyle(const QString &colour) const;
     void showInterpretation();
     void showSummary();
     void setCaptions();
     void clearCells();
-    // Builds up to limit cells of the page (0: all of them).
-    void buildPendingCells(int limit);
+    // One slice of the page's work: builds and shows cells, then destroys the previous page's,
+    // until the slice's time is used; the next slice follows in the next turn of the event loop.
+    void buildSlice();
     void retireCells();
-    void finishPage();
+    void countAnswered();
+    void endQuietBuild();
 
     struct PendingCell {
         MainQuestion *record;
@@ -124,6 +128,10 @@ private:
     int m_seconds = 0;
     QString m_skinColour;
     bool m_loading = false;
+    bool m_building = false;        // a delivered page whose cells are not all built yet
+    bool m_countAfterBuild = false; // an answer state arrived meanwhile
+    int m_builtHeight = 0;          // height of the cells built so far of the page being built
+    bool m_quietBuild = false;      // the list is not repainted until the build ends
     QList<PendingCell> m_pendingCells; // loaded, their cells not built yet (owned)
     QList<QWidget *> m_retiredCells;   // the previous page's cells, hidden, deleted next
     QTimer *m_buildTimer = nullptr;

@@ -3,14 +3,18 @@
 // SqliteClass and the same work done directly with the SQLCipher C API (prepared
 // statements, the same statements, the same records built), and prints the ratio.
 //
-//   bench_data [--bank DIR] [--quick]
+//   bench_data [--bank DIR] [--quick] [--cache]
 //   --bank DIR: keep / reuse the bank there (default: a temporary folder)
 //   --quick: skip the measurements on the bank without indexes (they take about a minute)
+//   --cache: only the page-cache comparison: search, chapter tree and journal on banks of
+//            5,000 and 50,000 questions with SQLite's default cache and with the bank-sized
+//            one, and the memory they take
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -23,6 +27,7 @@
 #include "BankBuilder.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/SqliteClass.h"
+#include "core/PublicIniData.h"
 #include "core/SqliteClass_p.h"
 #include "core/StudyConstants.h"
 #include "core/SyncTableState.h"
@@ -440,6 +445,119 @@ void report(const QString &name, double ours, double floor, bool gui)
 
 } // namespace
 
+// The chapter tree through the worker (mode 15), from start() to the last level received.
+void runChapterTree(DataToUiThreadClass &worker)
+{
+    bool done = false;
+    QObject receiver;
+    QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &receiver,
+                     [&](int level, int, int, QList<SqliteData *> l) {
+                         qDeleteAll(l);
+                         if (level == 4)
+                             done = true;
+                     });
+    worker.setMode(15, 0);
+    worker.start();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker.wait();
+}
+
+// Resident memory of the process in KiB.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The scans of the data layer with SQLite's default page cache and with the bank-sized one.
+int cacheComparison(const QString &folder)
+{
+    out << "-- page cache: SQLite's default (2,000 KiB) / sized to the bank (limit "
+        << SqliteClass::pageCacheLimitKiB() / 1024 << " MiB); medians of 7 --\n";
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    for (const int questions : {5000, 50000}) {
+        const QString bank = folder + QStringLiteral("/cache-%1").arg(questions);
+        if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
+            BankBuilder::SyntheticSize size;
+            size.questions = questions;
+            size.options = questions * 4;
+            size.chapters = qMax(60, questions * 600 / 50000);
+            size.journalRows = questions * 2 / 5;
+            QString error;
+            if (!BankBuilder::buildSynthetic(size, bank, StudyConstants::DefaultBankKey, &error)) {
+                out << "build failed: " << error << "\n";
+                return 1;
+            }
+            // The first open adds the indexes; not part of the comparison.
+            db->openDatabase(bank, StudyConstants::DefaultBankKey, 0);
+            db->closeDatabase();
+        }
+        const qint64 bytes = QFileInfo(bank + QStringLiteral("/DarezedAD.db")).size();
+        out << QStringLiteral("%1 questions, bank %2 MiB\n").arg(questions).arg(bytes / 1048576.0, 0, 'f', 1);
+        for (const bool sized : {false, true}) {
+            {
+                ConfigIni ini;
+                if (sized)
+                    ini.remove(QStringLiteral("Data/PageCacheLimitMB"));
+                else
+                    ini.setValue(QStringLiteral("Data/PageCacheLimitMB"), 0);
+                ini.sync();
+            }
+            if (db->openDatabase(bank, StudyConstants::DefaultBankKey, 0) != 2) {
+                out << "open failed: " << db->lastErrorText() << "\n";
+                return 1;
+            }
+            db->loadQuestionTypes();
+            const int cacheKiB = db->pageCacheKiB();
+            auto search = [&] {
+                QList<SqliteData *> hits;
+                db->searchQuestions(QStringLiteral("脾"), &hits);
+                qDeleteAll(hits);
+            };
+            // A word no question holds: the scan alone, without records to build.
+            auto rareSearch = [&] {
+                QList<SqliteData *> hits;
+                db->searchQuestions(QStringLiteral("鸢尾"), &hits);
+                qDeleteAll(hits);
+            };
+            DataToUiThreadClass worker;
+            auto tree = [&] { runChapterTree(worker); };
+            auto journal = [&] {
+                SyncTableState state;
+                state.tableName = QStringLiteral("tQueLog");
+                QList<SyncTableState *> list{&state};
+                db->getJournalSince(list);
+                qDeleteAll(state.rows);
+            };
+            const double searchMs = medianMs(7, search);
+            const double rareMs = medianMs(7, rareSearch);
+            const double treeMs = medianMs(7, tree);
+            const double journalMs = medianMs(7, journal);
+            out << QStringLiteral("  %1 cache %2 KiB: search (\"脾\", every question) %3 ms, search without hits %8 ms, "
+                                  "chapter tree (mode 15) %4 ms, journal %5 ms; SQLite memory %6 MiB, process %7 MiB\n")
+                       .arg(sized ? "bank-sized" : "default   ")
+                       .arg(cacheKiB)
+                       .arg(searchMs, 0, 'f', 1)
+                       .arg(treeMs, 0, 'f', 1)
+                       .arg(journalMs, 0, 'f', 1)
+                       .arg(sqlite3_memory_used() / 1048576.0, 0, 'f', 1)
+                       .arg(residentKiB() / 1024.0, 0, 'f', 1)
+                       .arg(rareMs, 0, 'f', 1);
+            out.flush();
+            db->closeDatabase();
+        }
+    }
+    ConfigIni().remove(QStringLiteral("Data/PageCacheLimitMB"));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -453,8 +571,14 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int bankArg = args.indexOf(QStringLiteral("--bank"));
     folder = bankArg > 0 && bankArg + 1 < args.size() ? args.at(bankArg + 1) : temp.path();
+    folder = QDir(folder).absolutePath();
     const QString dbPath = folder + QStringLiteral("/DarezedAD.db");
     const QString pristine = folder + QStringLiteral("/pristine.db");
+    // Config.ini (the page-cache limit) is read from the bank folder.
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    if (args.contains(QStringLiteral("--cache")))
+        return cacheComparison(folder);
 
     if (!QFile::exists(pristine)) {
         out << "building the synthetic bank in " << folder << " ...\n";
@@ -603,21 +727,7 @@ int main(int argc, char **argv)
     // The chapter tree through the worker (mode 15), from start() to the last level.
     {
         DataToUiThreadClass worker;
-        bool done = false;
-        QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &sink,
-                         [&](int level, int, int, QList<SqliteData *> l) {
-                             qDeleteAll(l);
-                             if (level == 4)
-                                 done = true;
-                         });
-        worker.setMode(15, 0);
-        const double ours = medianMs(9, [&] {
-            done = false;
-            worker.start();
-            while (!done)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            worker.wait();
-        });
+        const double ours = medianMs(9, [&] { runChapterTree(worker); });
         report(QStringLiteral("simulated-exam chapter tree (mode 15)"), ours, medianMs(9, [&] { rawTree(raw); }), false);
     }
 

@@ -1,9 +1,18 @@
-// Figures for Jotpad's lunar engine and month cell builder. Prints one line per measurement.
+// Figures for Jotpad's lunar engine, month cell builder and note editor. Prints one line per
+// measurement.
 //   bench_jotpad [notes=100000] [rounds=20]
+//   bench_jotpad --typing: only the editor: keystrokes into a note of 100,000 characters
 #include "jotpad/CustomizeCalendarThread.h"
 #include "jotpad/LunarCalendarClass.h"
+#include "jotpad/FindBaseListView.h"
+#include "jotpad/NoteBookWidget.h"
 #include "jotpad/SqliteClass.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QTextEdit>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -15,9 +24,121 @@
 
 using namespace jotpad;
 
+namespace {
+
+// One turn of the event loop at a time until nothing is left to do for a while; the longest
+// turn in milliseconds (what a keystroke arriving meanwhile would wait at most).
+double runEventLoopFor(int ms)
+{
+    QElapsedTimer total;
+    total.start();
+    double longest = 0;
+    while (total.elapsed() < ms) {
+        QElapsedTimer turn;
+        turn.start();
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        longest = qMax(longest, turn.nsecsElapsed() / 1e6);
+    }
+    return longest;
+}
+
+struct Typing {
+    double median = 0, max = 0, afterPause = 0;
+};
+
+// Opens the note of the given length in the note book and types 20 characters into it, one
+// keystroke at a time: each keystroke is timed from the key event until the editor has
+// handled it and repainted (the event loop is run dry after each).
+Typing typeInto(int length, int paragraph)
+{
+    using namespace jotpad;
+    SqliteClass *store = SqliteClass::instance();
+    const QDate day(2024, 3, 5);
+    NoteRecord note;
+    note.key = QStringLiteral("20240305090000%1").arg(length % 1000, 3, 10, QChar('0'));
+    note.v1 = QStringLiteral("2024-03-05 09:00:00:000");
+    note.v2 = QStringLiteral("006");
+    QString text;
+    text.reserve(length);
+    const QString sentence = QStringLiteral("今天复习了脾胃病证的辨证论治，记下要点。");
+    while (text.size() < length) {
+        text += sentence;
+        if (paragraph > 0 && text.size() % paragraph < sentence.size())
+            text += QLatin1Char('\n');
+    }
+    text.truncate(length);
+    note.v3 = text;
+    note.v4 = note.v8 = QStringLiteral("0");
+    note.v6 = note.v7 = QStringLiteral("1");
+    store->deleteNote(note.key);
+    store->storeNote(&note);
+
+    NoteBookWidget book;
+    book.resize(650, 450);
+    book.show();
+    CellData cell;
+    cell.date = day;
+    book.loadDayNotes(&cell);
+    runEventLoopFor(200);
+    auto *list = book.findChild<FindBaseListView *>(QStringLiteral("listView"));
+    int row = 0;
+    while (row < book.rowCount() && book.noteAt(row)->key != note.key)
+        ++row;
+    const QRect rowRect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rowRect.left() + 20, rowRect.center().y()));
+    auto *edit = book.findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    runEventLoopFor(300);
+
+    QVector<double> times;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(edit, char('a' + i));
+        while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+        }
+        times << t.nsecsElapsed() / 1e6;
+    }
+    Typing result;
+    // The pause after typing: what the store takes then, as the longest turn of the event loop.
+    result.afterPause = runEventLoopFor(3000);
+    std::sort(times.begin(), times.end());
+    result.median = times.at(times.size() / 2);
+    result.max = times.last();
+    return result;
+}
+
+void typingFigures()
+{
+    QTemporaryDir dir;
+    if (jotpad::SqliteClass::instance()->openStore(dir.filePath(QStringLiteral("NoteBook.db"))) != 0) {
+        std::printf("store: %s\n", qPrintable(jotpad::SqliteClass::instance()->getLastError()));
+        return;
+    }
+    struct Case {
+        int length, paragraph;
+        const char *what;
+    };
+    for (const Case &c : {Case{100000, 100, "in lines of about 100"}, Case{100000, 0, "in one paragraph"},
+                          Case{200, 0, "in one paragraph"}}) {
+        const Typing t = typeInto(c.length, c.paragraph);
+        std::printf("typing 20 characters into a note of %d characters %s: keystroke median %.1f ms, longest %.1f ms; "
+                    "longest event-loop turn in the 3 s after typing (the store after the pause) %.1f ms\n",
+                    c.length, c.what, t.median, t.max, t.afterPause);
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--typing"))) {
+        typingFigures();
+        return 0;
+    }
     const int noteCount = argc > 1 ? atoi(argv[1]) : 100000;
     const int rounds = argc > 2 ? atoi(argv[2]) : 20;
     CustomizeCalendarThread::registerMetaTypes();

@@ -1,7 +1,7 @@
 // CPU time of the media engine playing a 60 s 720p lesson, against ffplay on the same
 // unscrambled file, and the engine's CPU use while paused.
 //
-// bench_mediaengine [--seconds N] [--keep DIR] [--paused-only]
+// bench_mediaengine [--seconds N] [--keep DIR] [--paused-only] [--first-picture-only]
 // Both players run headless (SDL dummy video and audio drivers) in real time; the CPU time is
 // user + system time of all threads (getrusage), for ffplay of the child process.
 #include "video/engine/LessonScramble.h"
@@ -16,8 +16,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
 
 namespace {
 double cpuSeconds(int who)
@@ -32,6 +40,64 @@ void waitMs(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Messages of the media library at error level or worse (decoder errors), counted.
+std::atomic<int> g_libraryErrors{0};
+void countingLog(void *avcl, int level, const char *fmt, va_list args)
+{
+    if (level <= AV_LOG_ERROR)
+        ++g_libraryErrors;
+    if (level <= AV_LOG_WARNING)
+        av_log_default_callback(avcl, level, fmt, args);
+}
+
+// Audio packets of the file, and those whose start the scrambled form cannot carry.
+void countLostAudioPackets(const QString &file, int *packets, int *lost)
+{
+    *packets = *lost = 0;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) < 0)
+        return;
+    AVPacket *pkt = av_packet_alloc();
+    while (av_read_frame(ic, pkt) >= 0) {
+        if (ic->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && pkt->size > 0) {
+            std::vector<std::uint8_t> bytes(pkt->data, pkt->data + pkt->size);
+            LessonScramble::scramble(bytes.data(), int(bytes.size()), LessonScramble::DefaultByte);
+            LessonScramble::descramble(bytes.data(), int(bytes.size()), LessonScramble::DefaultByte);
+            ++*packets;
+            *lost += !std::equal(bytes.begin(), bytes.end(), pkt->data);
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+}
+
+// Median time from play() to the first decoded picture, in milliseconds, over a few starts.
+double firstPictureMs(const QString &file, bool descramble, int rounds, int *errors)
+{
+    std::vector<double> times;
+    const int errorsBefore = g_libraryErrors;
+    for (int i = 0; i < rounds; ++i) {
+        MediaEngine engine;
+        QElapsedTimer t;
+        std::atomic<qint64> at{-1};
+        engine.setFrameObserver([&](const AVFrame *) {
+            qint64 none = -1;
+            at.compare_exchange_strong(none, t.nsecsElapsed());
+        });
+        engine.setDrawAreaSize(1280, 720);
+        t.start();
+        engine.play(file, descramble, LessonScramble::DefaultByte);
+        while (at < 0 && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        engine.stop();
+        times.push_back(at / 1e6);
+    }
+    *errors = g_libraryErrors - errorsBefore;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 struct Run {
@@ -101,6 +167,8 @@ int main(int argc, char **argv)
     int seconds = 60;
     QString keep;
     const bool pausedOnly = app.arguments().contains("--paused-only");
+    const bool firstPictureOnly = app.arguments().contains("--first-picture-only");
+    av_log_set_callback(countingLog);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--seconds")
@@ -144,9 +212,27 @@ int main(int argc, char **argv)
         printf("engine while paused: %.2f %% of one core\n", pausedCpuPercent(scrambled, 10));
         return 0;
     }
+    // Opening: time to the first picture, plain file and scrambled lesson, alternately warmed.
+    {
+        int plainErrors = 0, scrambledErrors = 0, packets = 0, lost = 0;
+        firstPictureMs(plain, false, 1, &plainErrors);
+        const double plainMs = firstPictureMs(plain, false, 9, &plainErrors);
+        const double scrambledMs = firstPictureMs(scrambled, true, 9, &scrambledErrors);
+        countLostAudioPackets(plain, &packets, &lost);
+        printf("first picture, plain file:       %.1f ms (median of 9), %d decoder errors\n", plainMs, plainErrors);
+        printf("first picture, scrambled lesson: %.1f ms (median of 9), %d decoder errors\n", scrambledMs, scrambledErrors);
+        printf("ratio scrambled / plain: %.2f (target 1.1)\n", scrambledMs / plainMs);
+        printf("audio packets the scrambled form cannot carry: %d of %d\n", lost, packets);
+    }
+    if (firstPictureOnly)
+        return 0;
+    const int errorsBeforePlay = g_libraryErrors;
     const Run ffplay = playWithFfplay(plain);
     const Run engine = playWithEngine(plain, false);
+    const int errorsBeforeScrambled = g_libraryErrors;
     const Run engineScrambled = playWithEngine(scrambled, true);
+    const int scrambledPlayErrors = g_libraryErrors - errorsBeforeScrambled;
+    const int plainPlayErrors = errorsBeforeScrambled - errorsBeforePlay;
     const double paused = pausedCpuPercent(scrambled, 10);
 
     printf("lesson: %d s, 1280x720, 25 fps, H.264 1.5 Mbit/s + AAC 44.1 kHz\n", seconds);
@@ -157,5 +243,6 @@ int main(int argc, char **argv)
     if (ffplay.cpu > 0)
         printf("ratio engine / ffplay (plain): %.2f\n", engine.cpu / ffplay.cpu);
     printf("engine while paused: %.2f %% of one core\n", paused);
+    printf("decoder errors while playing: plain file %d, scrambled lesson %d\n", plainPlayErrors, scrambledPlayErrors);
     return ffplay.ok && engine.ok && engineScrambled.ok ? 0 : 1;
 }

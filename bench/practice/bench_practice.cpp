@@ -3,9 +3,12 @@
 //     section cells (names, counts, rings) are painted;
 //  2. chapter practice: a click on "下一页" / "上一页" with 50 questions per page, until the
 //     first cells of the new page are on screen and until all 50 display cells are built,
-//     laid out and painted; the same with 5 questions per page for comparison.
+//     laid out and painted, and the longest time the GUI thread stays away from its event
+//     loop during a turn (what a click or keystroke meanwhile waits at most); the same with 5
+//     questions per page for comparison.
 // Usage: bench_practice [--bank DIR] [--repeats N]
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +21,8 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+
+#include <glib.h>
 
 #include "BankBuilder.h"
 #include "practice/DelegateCellModel.h"
@@ -73,18 +78,66 @@ public:
     SingleQuestionModelFrom *page = nullptr;
     int awaitedFirst = -1;
     double at = -1;
-    bool eventFilter(QObject *, QEvent *event) override
+    int paints = 0;
+    QObject *contents = nullptr;
+    int resizes = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && at < 0 && page->firstNumber() == awaitedFirst && !page->cells().isEmpty())
+        if (event->type() == QEvent::Paint && watched == contents)
+            ++paints;
+        if (event->type() == QEvent::Resize && contents && watched->parent() == contents)
+            ++resizes;
+        if (event->type() == QEvent::Paint && watched == contents && at < 0 && page->firstNumber() == awaitedFirst
+            && !page->cells().isEmpty())
             at = clock->nsecsElapsed() / 1e6;
         return false;
     }
 };
 
+// How long the GUI thread stays away from its event loop: the time between the end of one
+// poll of the main thread's event loop and the start of the next (Qt's event loop on this
+// platform is glib's; the probe wraps its poll function). This is the longest a click or a
+// keystroke waits before the program sees it.
+namespace StallProbe {
+QElapsedTimer clock;
+qint64 lastExit = -1;
+double longest = 0;
+GPollFunc realPoll = nullptr;
+
+gint poll(GPollFD *fds, guint count, gint timeout)
+{
+    const qint64 enter = clock.nsecsElapsed();
+    if (lastExit >= 0)
+        longest = qMax(longest, (enter - lastExit) / 1e6);
+    const gint result = realPoll(fds, count, timeout);
+    lastExit = clock.nsecsElapsed();
+    return result;
+}
+
+bool install()
+{
+    if (!QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"))
+        return false;
+    clock.start();
+    realPoll = g_main_context_get_poll_func(g_main_context_default());
+    g_main_context_set_poll_func(g_main_context_default(), &StallProbe::poll);
+    return true;
+}
+
+// Starts a new measurement: the stretch in progress counts from now.
+void restart()
+{
+    longest = 0;
+    lastExit = clock.nsecsElapsed();
+}
+} // namespace StallProbe
+
+// Runs the event loop until the page is built and nothing is left to do (layout, paint).
 void waitForPage(SingleQuestionModelFrom &page)
 {
-    while (page.isLoading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    bool worked = true;
+    while (page.isLoading() || worked)
+        worked = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
 }
 } // namespace
 
@@ -142,6 +195,8 @@ int main(int argc, char **argv)
     db->loadQuestionTypes();
     PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
+    if (!StallProbe::install())
+        out << "(the event loop is not glib's: no GUI-thread stretches measured)\n";
 
     // 1. Chapter list.
     {
@@ -208,36 +263,39 @@ int main(int argc, char **argv)
         waitForPage(page);
         auto *down = page.findChild<QPushButton *>(QStringLiteral("pushButton_down"));
         auto *up = page.findChild<QPushButton *>(QStringLiteral("pushButton_up"));
-        QVector<double> next, previous, firstScreen;
+        QVector<double> next, previous, firstScreen, stretches;
         int nextCells = 0, previousCells = 0;
         // One turn: the click, the first cells on screen (laid out and painted), then every
         // cell of the page built, laid out and painted.
         PaintWatch watch;
         watch.page = &page;
-        page.findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"))->installEventFilter(&watch);
-        auto turn = [&](QPushButton *button, double *first) {
+        // The question list's paints and its cells' resizes, through the application's filter.
+        watch.contents = page.findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"));
+        qApp->installEventFilter(&watch);
+        auto turn = [&](QPushButton *button, double *first, double *longest) {
             QElapsedTimer t;
             t.start();
             watch.clock = &t;
             watch.at = -1;
             watch.awaitedFirst = button == down ? page.lastNumber() + 1 : qMax(1, page.firstNumber() - size);
+            StallProbe::restart();
             QTest::mouseClick(button, Qt::LeftButton);
             waitForPage(page);
+            *longest = StallProbe::longest;
             *first = watch.at;
-            QCoreApplication::processEvents();
-            page.repaint();
             return t.nsecsElapsed() / 1e6;
         };
         for (int i = 0; i <= repeats; ++i) {
-            double first = 0, ignored = 0;
-            const double forward = turn(down, &first);
+            double first = 0, ignored = 0, longestNext = 0, longestPrevious = 0;
+            const double forward = turn(down, &first, &longestNext);
             nextCells = page.cells().size();
-            const double backward = turn(up, &ignored);
+            const double backward = turn(up, &ignored, &longestPrevious);
             previousCells = page.cells().size();
             if (i > 0) {
                 next << forward;
                 previous << backward;
                 firstScreen << first;
+                stretches << longestNext << longestPrevious;
             }
         }
         out << "section " << leaf << " with " << total << " questions, " << size << " per page; next page " << nextCells
@@ -246,6 +304,9 @@ int main(int argc, char **argv)
         out << line(pages + QStringLiteral("next page, click to its first cells on screen"), figures(firstScreen));
         out << line(pages + QStringLiteral("next page, click to all cells built"), figures(next));
         out << line(pages + QStringLiteral("previous page, click to all cells built"), figures(previous));
+        out << line(pages + QStringLiteral("longest GUI-thread stretch per turn"), figures(stretches));
+        out << "over all turns: " << watch.paints << " paints of the question list, " << watch.resizes
+            << " resizes of cells\n";
     }
     out.flush();
     db->closeDatabase();

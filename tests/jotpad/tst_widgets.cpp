@@ -106,6 +106,21 @@ void clickRow(NoteBookWidget *book, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rowRect.left() + 20, rowRect.center().y()));
 }
 
+// Stores notes with the given texts on the day (keys day + "08000000" + 1, 2, ...), opens the
+// day in the window's note book, opens its first note and puts the cursor at its end.
+NoteBookWidget *openFirstOfNotes(MainWidget *w, const QDate &day, const QStringList &texts)
+{
+    for (int i = 0; i < texts.size(); ++i)
+        storeNote(day.toString("yyyyMMdd") + QStringLiteral("08000000%1").arg(i + 1), texts.at(i));
+    CellData cell;
+    cell.date = day;
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    clickRow(book, 0);
+    child<QTextEdit>(book, "textEdit")->moveCursor(QTextCursor::End);
+    return book;
+}
+
 }
 
 class TestWidgets : public QObject
@@ -129,6 +144,10 @@ private slots:
 
     void scriptedSession();
     void typingChangesOnlyTheOpenNote();
+    void typedTextStoredAfterPause();
+    void typedTextStoredOnLeaving_data();
+    void typedTextStoredOnLeaving();
+    void deletedWhileTypingStaysDeleted();
     void placeholderWithBadgeStaysANote();
     void badgeOnUnopenedPlaceholderStoresNothing();
     void deletingOpenNoteClosesEditor();
@@ -380,7 +399,8 @@ void TestWidgets::scriptedSession()
     QCOMPARE(SqliteClass::instance()->countNotes(day), 0);
     auto *edit = child<QTextEdit>(book, "textEdit");
     QTest::keyClicks(edit, "a'b it's");
-    QCOMPARE(SqliteClass::instance()->countNotes(day), 1);
+    // Stored once typing pauses.
+    QTRY_COMPARE(SqliteClass::instance()->countNotes(day), 1);
     NoteRecord *note = book->noteAt(1);
     QCOMPARE(note->key.left(8), day);
     QCOMPARE(note->key.size(), 17);
@@ -446,12 +466,89 @@ void TestWidgets::typingChangesOnlyTheOpenNote()
     QCOMPARE(book->openNote()->key, QString("20240610080000001"));
     clickBadge(book, 1, FindListViewDelegate::Completion);  // B becomes current
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "X");
+    QTRY_VERIFY(storedNote("20240610080000001").v3 != QString("note A"));
     QTextDocument typed;
     typed.setHtml(storedNote("20240610080000001").v3);
     QCOMPARE(typed.toPlainText(), QString("Xnote A"));
     QCOMPARE(storedNote("20240610080000002").v3, QString("note B"));
     QCOMPARE(storedNote("20240610080000002").v7, QString("2"));
     QCOMPARE(storedNote("20240610080000001").v7, QString("1"));
+}
+
+// Keystrokes do not write the note; a pause in typing does.
+void TestWidgets::typedTextStoredAfterPause()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 15), {"long"});
+    auto *edit = child<QTextEdit>(book, "textEdit");
+    QTest::keyClicks(edit, "er");
+    QCOMPARE(storedNote("20240615080000001").v3, QString("long"));
+    QTest::keyClicks(edit, " note");
+    QCOMPARE(storedNote("20240615080000001").v3, QString("long"));
+    QTRY_VERIFY(storedNote("20240615080000001").v3.contains("longer note"));
+    QTextDocument stored;
+    stored.setHtml(storedNote("20240615080000001").v3);
+    QCOMPARE(stored.toPlainText(), QString("longer note"));
+    // The row shows the stored text.
+    QVERIFY(book->noteAt(0)->v3.contains("longer note"));
+}
+
+void TestWidgets::typedTextStoredOnLeaving_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("return to the calendar") << "return";
+    QTest::newRow("another note opened") << "other note";
+    QTest::newRow("another day opened") << "other day";
+    QTest::newRow("search") << "search";
+    QTest::newRow("badge of the open note") << "badge";
+    QTest::newRow("note book closed") << "close";
+    QTest::newRow("program window deleted") << "delete window";
+}
+
+// Whatever way the user leaves the note, what was typed is stored at once, without a pause.
+void TestWidgets::typedTextStoredOnLeaving()
+{
+    QFETCH(QString, how);
+    QScopedPointer<MainWidget> w(newWindow());
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 16), {"one", "two"});
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), " more");
+    QCOMPARE(storedNote("20240616080000001").v3, QString("one"));
+
+    if (how == "return") {
+        QTest::mouseClick(child<QPushButton>(book, "pushButton_return"), Qt::LeftButton);
+    } else if (how == "other note") {
+        clickRow(book, 1);
+        QCOMPARE(book->openNote()->key, QString("20240616080000002"));
+    } else if (how == "other day") {
+        CellData other;
+        other.date = QDate(2024, 6, 17);
+        w->receiveCheckTableView(&other);
+    } else if (how == "search") {
+        QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    } else if (how == "badge") {
+        clickBadge(book, 0, FindListViewDelegate::Completion);
+        QCOMPARE(storedNote("20240616080000001").v7, QString("2"));
+    } else if (how == "close") {
+        book->close();
+    } else if (how == "delete window") {
+        w.reset();
+    }
+    QTextDocument stored;
+    stored.setHtml(storedNote("20240616080000001").v3);
+    QCOMPARE(stored.toPlainText(), QString("one more"));
+    QCOMPARE(storedNote("20240616080000002").v3, QString("two"));
+}
+
+// Text typed into a note that is then deleted is not stored after the pause.
+void TestWidgets::deletedWhileTypingStaysDeleted()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 18), {"gone", "kept"});
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed ");
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    QTest::qWait(1500);
+    QCOMPARE(SqliteClass::instance()->countNotes("20240618"), 1);
+    QCOMPARE(storedNote("20240618080000001").key, QString());
 }
 
 void TestWidgets::placeholderWithBadgeStaysANote()
@@ -468,6 +565,7 @@ void TestWidgets::placeholderWithBadgeStaysANote()
     clickBadge(book, 0, FindListViewDelegate::Completion);
     QCOMPARE(SqliteClass::instance()->countNotes("20240611"), 1);
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed");
+    QTRY_VERIFY(storedNote(key).v3.contains("typed"));
     QCOMPARE(storedNote(key).v2, QString("006"));
     QCOMPARE(storedNote(key).v7, QString("2"));
     QList<NoteRecord *> found;
@@ -494,7 +592,7 @@ void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
     // Opened and typed later, it is stored with the badge's value.
     clickRow(book, 0);
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "x");
-    QCOMPARE(storedNote(book->noteAt(0)->key).v7, QString("2"));
+    QTRY_COMPARE(storedNote(book->noteAt(0)->key).v7, QString("2"));
 }
 
 void TestWidgets::deletingOpenNoteClosesEditor()

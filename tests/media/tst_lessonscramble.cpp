@@ -14,6 +14,8 @@ private slots:
     void scrambleTable();
     void descrambleTable_data();
     void descrambleTable();
+    void roundTripTable_data();
+    void roundTripTable();
     void roundTripBelowConstant();
     void emptyPayloadIsLeftAlone();
     void configValue_data();
@@ -64,7 +66,10 @@ void TestLessonScramble::descrambleTable_data()
     QTest::newRow("high first byte, second zero: first alone") << bytes({0x90, 0x00, 0x90}) << bytes({0x10, 0x00, 0x90});
     QTest::newRow("low bytes stay") << bytes({0x10, 0x20}) << bytes({0x10, 0x20});
     QTest::newRow("stored K from a zero byte, next byte low") << bytes({0x80, 0x01, 0x02}) << bytes({0x00, 0x01, 0x02});
-    QTest::newRow("stored K from a zero byte, next byte high") << bytes({0x80, 0x85, 0x02}) << bytes({0x00, 0x05, 0x02});
+    // The writer processed the zero byte alone: byte 1 is the original and stays.
+    QTest::newRow("stored K from a zero byte, next byte high") << bytes({0x80, 0x85, 0x02}) << bytes({0x00, 0x85, 0x02});
+    QTest::newRow("stored K from a zero byte, next byte zero") << bytes({0x80, 0x00, 0x02}) << bytes({0x00, 0x00, 0x02});
+    QTest::newRow("stored K alone") << bytes({0x80}) << bytes({0x00});
 }
 
 void TestLessonScramble::descrambleTable()
@@ -73,6 +78,48 @@ void TestLessonScramble::descrambleTable()
     QFETCH(QByteArray, expected);
     QByteArray data = stored;
     descramble(reinterpret_cast<std::uint8_t *>(data.data()), data.size(), DefaultByte);
+    QCOMPARE(data.toHex(), expected.toHex());
+}
+
+void TestLessonScramble::roundTripTable_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<int>("k");
+    // What the reader hands the decoder: the original wherever the format can carry it.
+    QTest::addColumn<QByteArray>("expected");
+    for (int k : {0x80, 0x40}) {
+        const QByteArray K = QByteArray::number(k, 16);
+        auto row = [&](const char *name, const QByteArray &original, const QByteArray &expected) {
+            QTest::newRow((K + ": " + name).constData()) << original << k << expected;
+        };
+        const int low = k - 1, high = k + 0x10;
+        row("00 00", bytes({0x00, 0x00, 0x11}), bytes({0x00, 0x00, 0x11}));
+        row("00 xx, xx below K", bytes({0x00, low, 0x11}), bytes({0x00, low, 0x11}));
+        row("00 xx, xx at K", bytes({0x00, k, 0x11}), bytes({0x00, k, 0x11}));
+        row("00 xx, xx above K (AAC's global gain)", bytes({0x00, high, 0x11}), bytes({0x00, high, 0x11}));
+        row("00 ff", bytes({0x00, 0xff}), bytes({0x00, 0xff}));
+        row("xx 00", bytes({0x05, 0x00, 0x90}), bytes({0x05, 0x00, 0x90}));
+        row("xx yy below K", bytes({0x05, low, 0x90}), bytes({0x05, low, 0x90}));
+        row("01 00", bytes({0x01, 0x00}), bytes({0x01, 0x00}));
+        row("one byte, zero", bytes({0x00}), bytes({0x00}));
+        row("one byte below K", bytes({low}), bytes({low}));
+        row("empty", QByteArray(), QByteArray());
+        // Bytes the format cannot carry: at or above K where the writer processed them.
+        row("lost: xx yy, yy above K", bytes({0x05, high, 0x90}), bytes({0x05, high - k, 0x90}));
+        row("lost: xx 00, xx above K", bytes({high, 0x00}), bytes({high - k, 0x00}));
+        row("lost: one byte above K", bytes({high}), bytes({high - k}));
+    }
+}
+
+void TestLessonScramble::roundTripTable()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(int, k);
+    QFETCH(QByteArray, expected);
+    QByteArray data = original;
+    auto *p = reinterpret_cast<std::uint8_t *>(data.data());
+    scramble(p, data.size(), std::uint8_t(k));
+    descramble(p, data.size(), std::uint8_t(k));
     QCOMPARE(data.toHex(), expected.toHex());
 }
 

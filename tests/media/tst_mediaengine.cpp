@@ -11,8 +11,12 @@
 #include <QtTest>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
+
+#include <atomic>
 
 using namespace MediaFixtures;
 
@@ -29,6 +33,95 @@ QString pictureHash(const AVFrame *f)
     return QString::fromLatin1(md5.result().toHex());
 }
 
+// Start (in samples) and MD5 of the samples of one decoded audio frame (every plane, no padding).
+QString soundHash(const AVFrame *f, qint64 start)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    const auto format = AVSampleFormat(f->format);
+    const int channels = f->ch_layout.nb_channels;
+    const int planar = av_sample_fmt_is_planar(format);
+    const int planes = planar ? channels : 1;
+    const int bytes = f->nb_samples * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    for (int p = 0; p < planes; ++p)
+        md5.addData(reinterpret_cast<const char *>(f->extended_data[p]), bytes);
+    return QStringLiteral("%1 %2").arg(start).arg(QString::fromLatin1(md5.result().toHex()));
+}
+
+// Every audio frame of the file as the codec decodes it, hashed. With k from 0 to 255 each packet
+// first goes through scrambling and descrambling with k: the sound the scrambled form can carry.
+QStringList referenceSoundHashes(const QString &path, int k = -1)
+{
+    QStringList hashes;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return hashes;
+    const int index = avformat_find_stream_info(ic, nullptr) >= 0
+        ? av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    const AVCodec *codec = index >= 0 ? avcodec_find_decoder(ic->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext *ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (ctx && avcodec_parameters_to_context(ctx, ic->streams[index]->codecpar) >= 0
+        && avcodec_open2(ctx, codec, nullptr) >= 0) {
+        AVPacket *pkt = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        auto drain = [&] {
+            while (avcodec_receive_frame(ctx, frame) >= 0) {
+                hashes << soundHash(frame, av_rescale_q(frame->pts, ic->streams[index]->time_base,
+                                                        AVRational{1, frame->sample_rate}));
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == index && k >= 0 && av_packet_make_writable(pkt) >= 0) {
+                LessonScramble::scramble(pkt->data, pkt->size, std::uint8_t(k));
+                LessonScramble::descramble(pkt->data, pkt->size, std::uint8_t(k));
+            }
+            if (pkt->stream_index == index && avcodec_send_packet(ctx, pkt) >= 0)
+                drain();
+            av_packet_unref(pkt);
+        }
+        avcodec_send_packet(ctx, nullptr);
+        drain();
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+    }
+    avcodec_free_context(&ctx);
+    avformat_close_input(&ic);
+    return hashes;
+}
+
+// Messages of the media library at warning level or worse, while an instance lives.
+class LibraryLogCatcher
+{
+public:
+    LibraryLogCatcher()
+    {
+        s_messages.clear();
+        av_log_set_callback(&LibraryLogCatcher::callback);
+    }
+    ~LibraryLogCatcher() { av_log_set_callback(av_log_default_callback); }
+    static QStringList messages()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_messages;
+    }
+
+private:
+    static void callback(void *avcl, int level, const char *fmt, va_list args)
+    {
+        if (level > AV_LOG_WARNING)
+            return;
+        char line[1024];
+        int prefix = 1;
+        av_log_format_line(avcl, level, fmt, args, line, sizeof(line), &prefix);
+        QMutexLocker lock(&s_mutex);
+        s_messages << QString::fromUtf8(line).trimmed();
+    }
+    static QMutex s_mutex;
+    static QStringList s_messages;
+};
+QMutex LibraryLogCatcher::s_mutex;
+QStringList LibraryLogCatcher::s_messages;
+
 // Collects what a playback reports.
 struct Recorder {
     explicit Recorder(MediaEngine &e)
@@ -39,6 +132,10 @@ struct Recorder {
         e.setFrameObserver([this](const AVFrame *f) {
             QMutexLocker lock(&mutex);
             hashes << pictureHash(f);
+        });
+        e.setAudioFrameObserver([this](const AVFrame *f) {
+            QMutexLocker lock(&mutex);
+            sound << soundHash(f, f->pts); // the engine's decode step counts in samples
         });
     }
     double maxSeconds() const
@@ -53,9 +150,15 @@ struct Recorder {
         QMutexLocker lock(&mutex);
         return hashes;
     }
+    QStringList soundHashes()
+    {
+        QMutexLocker lock(&mutex);
+        return sound;
+    }
     QSignalSpy positions, ends, errors, stops, durations, pauses;
     QMutex mutex;
     QStringList hashes;
+    QStringList sound;
 };
 } // namespace
 
@@ -69,6 +172,8 @@ private slots:
     void scrambledLessonPlaysEveryPictureToTheEnd_data();
     void scrambledLessonPlaysEveryPictureToTheEnd();
     void withoutDescramblingThePicturesDiffer();
+    void scrambledLessonSoundsLikeThePlainFile_data();
+    void scrambledLessonSoundsLikeThePlainFile();
     void plainFilesPlayToTheEnd_data();
     void plainFilesPlayToTheEnd();
     void seekToMiddle_data();
@@ -86,8 +191,9 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_clip, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles;
+    QString m_clip, m_plainLesson, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles;
     QStringList m_reference;
+    QStringList m_referenceSound;
 };
 
 void TestMediaEngine::initTestCase()
@@ -100,17 +206,21 @@ void TestMediaEngine::initTestCase()
 
     m_lesson = m_dir.filePath("lesson.mp4");
     m_lesson40 = m_dir.filePath("lesson-40.mp4");
-    for (int k : {0x80, 0x40}) {
-        const QString out = k == 0x80 ? m_lesson : m_lesson40;
-        QFFmpeg remuxer(std::uint8_t(k), nullptr);
+    // The same remuxing without scrambling: the plain file the lessons' sound is compared with.
+    m_plainLesson = m_dir.filePath("lesson-plain.mp4");
+    for (int k : {0x80, 0x40, -1}) {
+        const QString out = k == 0x80 ? m_lesson : k == 0x40 ? m_lesson40 : m_plainLesson;
+        QFFmpeg remuxer(std::uint8_t(qMax(k, 0)), nullptr);
         remuxer.setInputFileName(m_clip);
-        remuxer.setOutput(out, true);
+        remuxer.setOutput(out, k >= 0);
         QCOMPARE(remuxer.openInput(), 0);
         remuxer.start();
         QVERIFY(remuxer.wait(60000));
         remuxer.closeFFmpeg();
         QVERIFY(QFileInfo(out).size() > 1000);
     }
+    m_referenceSound = referenceSoundHashes(m_plainLesson);
+    QVERIFY(m_referenceSound.size() > 80); // 2 s at 44.1 kHz, 1,024 samples a frame
 
     ClipOptions v;
     v.audio = false;
@@ -187,6 +297,58 @@ void TestMediaEngine::withoutDescramblingThePicturesDiffer()
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
     QVERIFY(rec.frameHashes() != m_reference);
     engine.stop();
+}
+
+void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile_data()
+{
+    scrambledLessonPlaysEveryPictureToTheEnd_data();
+}
+
+void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
+{
+    QFETCH(int, k);
+    // Audio packets of the plain file: those starting with a zero byte followed by a byte at or
+    // above K (AAC's global gain), and those the format cannot carry.
+    int zeroThenHigh = 0, lost = 0, packets = 0;
+    for (const PacketRecord &p : readPackets(m_plainLesson)) {
+        if (p.streamType != AVMEDIA_TYPE_AUDIO)
+            continue;
+        QByteArray data = p.data;
+        auto *bytes = reinterpret_cast<std::uint8_t *>(data.data());
+        if (data.size() > 1 && bytes[0] == 0 && bytes[1] >= k)
+            ++zeroThenHigh;
+        LessonScramble::scramble(bytes, data.size(), std::uint8_t(k));
+        LessonScramble::descramble(bytes, data.size(), std::uint8_t(k));
+        lost += data != p.data;
+        ++packets;
+    }
+    QVERIFY2(zeroThenHigh > 10, qPrintable(QString::number(zeroThenHigh)));
+    QVERIFY2(lost * 20 < packets, qPrintable(QStringLiteral("%1 of %2 packets lost").arg(lost).arg(packets)));
+    // The plain file's sound with those few packets changed as the format changes them.
+    const QStringList expected = referenceSoundHashes(m_plainLesson, k);
+
+    LibraryLogCatcher log;
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(k == 0x80 ? m_lesson : m_lesson40, true, std::uint8_t(k)));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.stop();
+    const QStringList sound = rec.soundHashes();
+    int differing = 0;
+    for (const QString &frame : m_referenceSound)
+        differing += !sound.contains(frame);
+    qInfo("K 0x%x: %d audio packets, %d the format cannot carry; %d audio frames, %d differ from the plain file's",
+          k, packets, lost, int(sound.size()), differing);
+    QCOMPARE(sound, expected);
+    // Opened without decoding or parsing the stored packets; while playing, only a packet the
+    // format cannot carry may make the sound decoder complain.
+    const QStringList messages = LibraryLogCatcher::messages();
+    int soundDecoderMessages = 0;
+    for (const QString &m : messages)
+        soundDecoderMessages += m.startsWith(QLatin1String("[aac @"));
+    QVERIFY2(soundDecoderMessages == messages.size() && soundDecoderMessages <= lost, qPrintable(messages.join('\n')));
+
+    QCOMPARE(rec.frameHashes(), m_reference);
 }
 
 void TestMediaEngine::plainFilesPlayToTheEnd_data()

@@ -201,7 +201,43 @@ private slots:
         QVERIFY(!openSummary());
     }
 
-    void longPageInTwoSteps()
+    // Built in slices, each cell is laid out about once: the list grows before it is laid out,
+    // so the cells already there are not squeezed and laid out again at every slice.
+    void slicedPageLaysOutCellsOnce()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "12"}});
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging, 0));
+        QWidget *contents = page->findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"));
+        QVERIFY(contents);
+        struct ResizeCounter : QObject {
+            QObject *list = nullptr;
+            int resizes = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize && watched->parent() == list)
+                    ++resizes;
+                return false;
+            }
+        } counter;
+        counter.list = contents;
+        qApp->installEventFilter(&counter);
+        QList<MainQuestion *> records;
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        auto catcher = connect(db, &SqliteClass::sendQuestionBycateIdBycount, this,
+                               [&records](QList<MainQuestion *> list, int, int) { records = list; });
+        QCOMPARE(db->loadCategoryPage(SectionPaging, 0, 12), 0);
+        disconnect(catcher);
+        page->receiveQuestionBycateIdBycount(records, 0, 12);
+        QVERIFY(page->isLoading());
+        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QTest::qWait(20);
+        qApp->removeEventFilter(&counter);
+        const int cells = page->cells().size();
+        QVERIFY(cells > 5);
+        QVERIFY2(counter.resizes <= 3 * cells, qPrintable(QStringLiteral("%1 resizes of %2 cells").arg(counter.resizes).arg(cells)));
+    }
+
+    void longPageInSlices()
     {
         writeSettings({{"QuestionCell/questionCellCount", "12"}});
         QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
@@ -209,7 +245,7 @@ private slots:
         QList<QPointer<QWidget>> old;
         for (QWidget *cell : page->cells())
             old << cell;
-        // A page arrives as the worker delivers it: the first screen is built at once.
+        // A page arrives as the worker delivers it: its first slice is built and shown at once.
         QList<MainQuestion *> records;
         SqliteClass *db = SqliteClass::getSqliteClass();
         auto catcher = connect(db, &SqliteClass::sendQuestionBycateIdBycount, this,
@@ -217,8 +253,11 @@ private slots:
         QCOMPARE(db->loadCategoryPage(SectionPaging, 2, 12), 0);
         QCOMPARE(records.size(), 10);
         page->receiveQuestionBycateIdBycount(records, 2, 12);
-        QCOMPARE(page->cells().size(), 5);
-        QCOMPARE(questionIds(page.data()), QList<int>({3, 4, 5, 6, 7}));
+        const int firstSlice = page->cells().size();
+        QVERIFY2(firstSlice >= 1 && firstSlice <= 5, qPrintable(QString::number(firstSlice)));
+        QCOMPARE(questionIds(page.data()), QList<int>({3, 4, 5, 6, 7}).mid(0, firstSlice));
+        for (QWidget *cell : page->cells())
+            QVERIFY(!cell->isHidden());
         QCOMPARE(page->firstNumber(), 3);
         QVERIFY(page->isLoading());
         for (const QPointer<QWidget> &cell : old)
@@ -226,7 +265,7 @@ private slots:
         // Meanwhile paging is dropped.
         page->on_pushButton_up_clicked();
         QCOMPARE(page->firstNumber(), 3);
-        // The next turn: the old cells go, the rest is built.
+        // The next turns: the rest is built, then the old cells go.
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->cells().size(), 10);
         QCOMPARE(page->lastNumber(), 12);

@@ -294,6 +294,8 @@ int audioDecodeThread(void *arg)
             break;
         if (!got)
             continue;
+        if (is->audioFrameObserver)
+            is->audioFrameObserver(frame);
         QueuedFrame *af = frameQueuePeekWritable(&is->sampleQueue);
         if (!af)
             break;

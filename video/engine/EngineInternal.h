@@ -259,6 +259,7 @@ struct VideoState {
     uint8_t scrambleByte = 0x80;
     const std::atomic<int> *volume = nullptr;
     FrameObserver frameObserver;
+    FrameObserver audioFrameObserver;
     // Facts of the open input for the GUI side, set by the read thread before inputOpen.
     int durationSeconds = 0;
     int64_t durationUs = AV_NOPTS_VALUE;

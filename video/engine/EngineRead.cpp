@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace mediaengine {
 
 static int interruptCallback(void *opaque)
@@ -24,6 +26,58 @@ static bool streamHasEnoughPackets(AVStream *st, int streamIndex, MediaPacketQue
 {
     return streamIndex < 0 || queue->abortRequest || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
         || queue->packetCount > MinFrames;
+}
+
+// True when the container itself gives every audio and video stream what its decoder needs
+// (MP4 does: codec, picture size, sample rate and channels, codec headers).
+static bool containerDescribesStreams(const AVFormatContext *ic)
+{
+    bool playable = false;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVCodecParameters *par = ic->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (par->codec_id == AV_CODEC_ID_NONE || par->width <= 0 || par->height <= 0)
+                return false;
+            playable = true;
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (par->codec_id == AV_CODEC_ID_NONE || par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
+                return false;
+            playable = true;
+        }
+    }
+    return playable;
+}
+
+// Reads what the decoders and the clocks need of the input. A scrambled lesson is not probed by
+// decoding: the demuxer would decode its packets as stored, before any descrambling (a decoder
+// error for nearly every packet and a long wait before the first picture). Its container
+// describes the streams; the file's start and duration come from the streams' own.
+static int readStreamInfo(VideoState *is, AVFormatContext *ic)
+{
+    if (!is->descramble || !containerDescribesStreams(ic))
+        return avformat_find_stream_info(ic, nullptr);
+    // Nor are its packets parsed while reading: the container gives whole packets with their
+    // times and key marks, and a parser would read the stored bytes as they are.
+    ic->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+    int64_t start = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream *st = ic->streams[i];
+        if (!st->r_frame_rate.num && st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
+            st->r_frame_rate = st->avg_frame_rate;
+        if (st->start_time == AV_NOPTS_VALUE)
+            continue;
+        const int64_t s = av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+        start = start == AV_NOPTS_VALUE ? s : std::min(start, s);
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+            const int64_t e = s + av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
+            end = end == AV_NOPTS_VALUE ? e : std::max(end, e);
+        }
+    }
+    if (ic->start_time == AV_NOPTS_VALUE)
+        ic->start_time = start;
+    if ((ic->duration == AV_NOPTS_VALUE || ic->duration <= 0) && start != AV_NOPTS_VALUE && end != AV_NOPTS_VALUE)
+        ic->duration = end - start;
+    return 0;
 }
 
 static int openStreamComponent(VideoState *is, int streamIndex)
@@ -208,7 +262,7 @@ int readThreadMain(void *arg)
     }
     is->formatContext = ic;
     av_format_inject_global_side_data(ic);
-    if (avformat_find_stream_info(ic, nullptr) < 0) {
+    if (readStreamInfo(is, ic) < 0) {
         av_log(nullptr, AV_LOG_WARNING, "%s: could not find codec parameters\n", is->fileName.c_str());
         is->errorText = "could not find codec parameters";
         ret = -1;

@@ -38,7 +38,10 @@ void descramble(std::uint8_t *data, int size, std::uint8_t k)
 {
     if (!data || size <= 0)
         return;
-    const int count = leadingLength(data, size) > 1 ? 2 : 1;
+    // A stored first byte equal to K comes from a zero first byte: the writer processed that
+    // byte alone, so byte 1 is the original and must stay. Any other first byte: the writer's
+    // choice is repeated on the stored bytes.
+    const int count = data[0] == k ? 1 : (leadingLength(data, size) > 1 ? 2 : 1);
     for (int i = 0; i < count; ++i) {
         if (data[i] >= k)
             data[i] = static_cast<std::uint8_t>(data[i] - k);

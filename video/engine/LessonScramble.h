@@ -12,8 +12,10 @@
 // Writing: n = length of the payload read as a zero-terminated string (counted on the
 // original bytes); bytes 0 and 1 are processed when n > 1, otherwise byte 0 alone; a processed
 // byte below K gets K added (modulo 256), one at or above K stays as it is.
-// Reading: the same choice of bytes, counted on the stored bytes; a processed byte at or above
-// K is lowered by K. Only bytes that were below K before writing survive the round trip.
+// Reading: a stored first byte equal to K was a zero byte that the writer processed alone, so
+// byte 0 alone is restored; otherwise the same choice of bytes, counted on the stored bytes. A
+// processed byte at or above K is lowered by K. Only bytes that were below K before writing
+// survive the round trip (for K above 0x80 also only those that did not pass 255).
 namespace LessonScramble {
 
 constexpr std::uint8_t DefaultByte = 0x80;

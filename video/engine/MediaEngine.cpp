@@ -168,6 +168,7 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     is->scrambleByte = scrambleByte;
     is->volume = &m_volume;
     is->frameObserver = m_frameObserver;
+    is->audioFrameObserver = m_audioFrameObserver;
     bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1) == 0
         && frameQueueInit(&is->subtitleQueue, &is->subtitlePackets, SubtitleQueueSize, 0) == 0
         && frameQueueInit(&is->sampleQueue, &is->audioPackets, SampleQueueSize, 1) == 0

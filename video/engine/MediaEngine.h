@@ -88,6 +88,8 @@ public:
     // Diagnostics and tests: called on the picture decoder thread with every decoded picture.
     using FrameObserver = std::function<void(const AVFrame *frame)>;
     void setFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
+    // The same for the sound: called on the audio decoder thread with every decoded frame.
+    void setAudioFrameObserver(FrameObserver observer) { m_audioFrameObserver = std::move(observer); }
 
 signals:
     // Position report (at most every 30 ms while playing): per mille, seconds, and the text
@@ -140,4 +142,5 @@ private:
     double m_lastReleaseX = 1.1, m_lastReleaseY = 1.1;
     bool m_stopping = false;
     FrameObserver m_frameObserver;
+    FrameObserver m_audioFrameObserver;
 };

@@ -1,0 +1,122 @@
+// The page cache of the bank connection: sized to the bank at each open, up to the setting.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "DataFixture.h"
+#include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
+
+class TestPageCache : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path()); // Config.ini is read from the current folder
+        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+    }
+
+    void sizeFor_data()
+    {
+        QTest::addColumn<qint64>("bankBytes");
+        QTest::addColumn<int>("limitKiB");
+        QTest::addColumn<int>("expected");
+        const int limit = 64 * 1024;
+        QTest::newRow("empty file: SQLite's default") << qint64(0) << limit << 2000;
+        QTest::newRow("small bank: SQLite's default") << qint64(1) << limit << 2000;
+        QTest::newRow("1 MiB bank") << qint64(1 << 20) << limit << 2000;
+        QTest::newRow("16 MiB bank plus a quarter") << qint64(16) * (1 << 20) << limit << 16384 + 4096 + 1;
+        QTest::newRow("40 MiB bank plus a quarter") << qint64(40) * (1 << 20) << limit << 40960 + 10240 + 1;
+        QTest::newRow("bank beyond the limit") << qint64(200) * (1 << 20) << limit << limit;
+        QTest::newRow("limit below SQLite's default") << qint64(1 << 20) << 1024 << 1024;
+        QTest::newRow("limit 0 keeps SQLite's default") << qint64(40) * (1 << 20) << 0 << 0;
+        QTest::newRow("several GiB") << qint64(8) * (1 << 30) << limit << limit;
+    }
+
+    void sizeFor()
+    {
+        QFETCH(qint64, bankBytes);
+        QFETCH(int, limitKiB);
+        QFETCH(int, expected);
+        QCOMPARE(SqliteClass::pageCacheKiBFor(bankBytes, limitKiB), expected);
+    }
+
+    void limitSetting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("absent: 64 MiB") << QString() << 64 * 1024;
+        QTest::newRow("8") << QStringLiteral("8") << 8 * 1024;
+        QTest::newRow("0") << QStringLiteral("0") << 0;
+        QTest::newRow("not a number: default") << QStringLiteral("viel") << 64 * 1024;
+        QTest::newRow("negative: default") << QStringLiteral("-5") << 64 * 1024;
+    }
+
+    void limitSetting()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, expected);
+        writeLimit(value);
+        QCOMPARE(SqliteClass::pageCacheLimitKiB(), expected);
+    }
+
+    // The connection takes the size at every open: a bank that has grown gets a larger cache,
+    // and the limit holds.
+    void openSizesTheCache_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<int>("padMiB");
+        QTest::addColumn<bool>("bankSized");
+        QTest::newRow("small bank") << QString() << 0 << false;
+        QTest::newRow("4 MiB bank") << QString() << 4 << true;
+        QTest::newRow("4 MiB bank, limit 1 MiB") << QStringLiteral("1") << 4 << false;
+        QTest::newRow("4 MiB bank, limit 0") << QStringLiteral("0") << 4 << false;
+    }
+
+    void openSizesTheCache()
+    {
+        QFETCH(QString, limit);
+        QFETCH(int, padMiB);
+        QFETCH(bool, bankSized);
+        writeLimit(QString());
+        const QString folder = m_dir.filePath(QStringLiteral("bank-%1").arg(QTest::currentDataTag()));
+        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")), folder), 2);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        if (padMiB > 0)
+            QVERIFY(DataFixture::exec(QStringLiteral("insert into sysConfig (key, value, memo) values ('pad', ?, '')"),
+                                      {QByteArray(padMiB << 20, 'x')}));
+        writeLimit(limit);
+        db->closeDatabase();
+        QCOMPARE(db->pageCacheKiB(), -1);
+        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), 0), 2);
+        const qint64 bytes = QFileInfo(folder + QStringLiteral("/DarezedAD.db")).size();
+        const int expected = limit == QLatin1String("0") ? 2000
+                                                           : SqliteClass::pageCacheKiBFor(bytes, SqliteClass::pageCacheLimitKiB());
+        QCOMPARE(db->pageCacheKiB(), expected);
+        QCOMPARE(expected > 2000, bankSized);
+        // The bank reads the same through the larger cache.
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from tQue")).toInt(), 14);
+        db->closeDatabase();
+    }
+
+private:
+    // Through the settings object, so that its cache of the file sees the change at once.
+    void writeLimit(const QString &value)
+    {
+        ConfigIni ini;
+        if (value.isNull())
+            ini.remove(QStringLiteral("Data/PageCacheLimitMB"));
+        else
+            ini.setValue(QStringLiteral("Data/PageCacheLimitMB"), value);
+        ini.sync();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestPageCache)
+#include "tst_data_pagecache.moc"
