@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 #include "core/FairRecursiveMutex.h"
 #include "core/Records.h"
@@ -194,6 +195,14 @@ public:
     // [2] type name, [3] cateId, [4] stem, [5] queId, [6] queTypeId, [7] prompt.
     int searchQuestions(const QString &keyword, QList<SqliteData *> *hits, DataDelivery *delivery = nullptr);
     int searchQuestions(const QString &keyword, QList<SqliteData *> &hits);
+
+    // --- keyword search in batches (SqliteClass_Search.cpp) -----------------------------------
+    // The search of searchQuestions, handing each batch of hits (question id order) to
+    // takeBatch as soon as it is read, outside the lock; the first batches are small, so the
+    // first hits come at once. takeBatch owns the records. Stops (-1) when the delivery is
+    // cancelled.
+    int searchQuestionsInBatches(const QString &keyword, DataDelivery *delivery,
+                                 const std::function<void(QList<SqliteData *> &)> &takeBatch);
 
     // --- exam papers (SqliteClass_Papers.cpp) -----------------------------------------------
     // Each hands its records out in sendTalkQuesion(queTypeId, list) (or the delivery): one
