@@ -234,7 +234,12 @@ void FindQuestionWidget::receiveClicked(int row)
     m_shown = std::move(group);
     ui->widget_cell->setFindText(m_keyword);
     ui->widget_cell->setQuestion(m_shown.get(), row, 1);
-    ui->widget_cell->show();
+    if (ui->widget_cell->isHidden()) {
+        // The list keeps half the width, so its texts stay readable.
+        const int width = ui->splitter->width();
+        ui->widget_cell->show();
+        ui->splitter->setSizes({width / 2, width - width / 2});
+    }
     m_busy = false;
 }
 
@@ -247,6 +252,7 @@ void FindQuestionWidget::keyPressEvent(QKeyEvent *event)
 
 void FindQuestionWidget::clearData()
 {
+    ui->lineEdit->hidePopup();
     ui->widget_cell->clearQuestion();
     dropHits();
     if (m_worker->isRunning()) {

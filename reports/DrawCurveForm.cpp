@@ -50,6 +50,8 @@ DrawCurveForm::DrawCurveForm(QWidget *parent)
     , ui(new Ui::DrawCurveForm)
 {
     ui->setupUi(this);
+    // Small enough for the 33 day labels of a month side by side.
+    setStyleSheet(QStringLiteral("font: 9pt \"微软雅黑\";"));
 }
 
 DrawCurveForm::~DrawCurveForm()

@@ -88,6 +88,7 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
 NewKnowWidget::~NewKnowWidget()
 {
     delete m_worker; // abandons a running load and waits for its thread
+    m_worker = nullptr;
     clearData();
     delete ui;
 }
