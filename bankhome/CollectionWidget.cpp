@@ -5,8 +5,8 @@
 CollectionWidget::CollectionWidget(QWidget *parent)
     : RecordListPage(4, QStringLiteral("您还没收藏，无收藏记录！"), parent)
 {
-    connect(m_worker, &DataToUiThreadClass::sendMarkQuestion, this, &CollectionWidget::receiveThreadMarkQuestion);
-    connect(m_worker, &DataToUiThreadClass::sendCollectoQuestion, this, &CollectionWidget::receiveMarkQuestion);
+    connect(worker(), &DataToUiThreadClass::sendMarkQuestion, this, &CollectionWidget::receiveThreadMarkQuestion);
+    connect(worker(), &DataToUiThreadClass::sendCollectoQuestion, this, &CollectionWidget::receiveMarkQuestion);
 }
 
 void CollectionWidget::receiveMarkQuestion(int queindex, MainQuestion *mainquestion)

@@ -5,8 +5,8 @@
 ErrorQuestionWidget::ErrorQuestionWidget(QWidget *parent)
     : RecordListPage(3, QStringLiteral("您还没做题目，无做题记录！"), parent)
 {
-    connect(m_worker, QOverload<int>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveThreadErrorQuestion);
-    connect(m_worker, QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveErrorQuestion);
+    connect(worker(), QOverload<int>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveThreadErrorQuestion);
+    connect(worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveErrorQuestion);
 }
 
 void ErrorQuestionWidget::receiveErrorQuestion(int queindex, MainQuestion *mainquestion)

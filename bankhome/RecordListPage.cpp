@@ -6,6 +6,7 @@
 
 #include "cells/ScrollAreaCellForm.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/PageLoad.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -13,18 +14,11 @@
 RecordListPage::RecordListPage(int mode, const QString &emptyMessage, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RecordListForm)
-    , m_mode(mode)
+    , m_load(new PageLoad(mode, this))
 {
     ui->setupUi(this);
     ui->label_message->setText(emptyMessage);
     ui->label_message->hide();
-
-    m_worker = new DataToUiThreadClass;
-    // A load asked for while an abandoned one was still ending starts once it has ended.
-    connect(m_worker, &QThread::finished, this, [this] {
-        if (m_restartWhenIdle)
-            startLoad();
-    });
 
     QTableWidget *table = ui->tableWidget;
     table->setFocusPolicy(Qt::NoFocus);
@@ -41,11 +35,20 @@ RecordListPage::RecordListPage(int mode, const QString &emptyMessage, QWidget *p
 
 RecordListPage::~RecordListPage()
 {
-    // The worker's destructor abandons a running load, waits for its thread and frees what
-    // was not delivered.
-    delete m_worker;
+    // A running load is abandoned and waited for; what it did not deliver is freed.
+    delete m_load;
     dropRecords();
     delete ui;
+}
+
+bool RecordListPage::isLoading() const
+{
+    return m_load->isLoading();
+}
+
+DataToUiThreadClass *RecordListPage::worker() const
+{
+    return m_load->worker();
 }
 
 QTableWidget *RecordListPage::table() const
@@ -83,31 +86,12 @@ void RecordListPage::initData()
     table->setColumnCount(1);
     table->setRowCount(0);
     dropRecords();
-
-    if (m_worker->isRunning()) {
-        // Nothing more of the running load reaches the page; the new one starts when it ends.
-        m_worker->abandon();
-        m_restartWhenIdle = true;
-        m_loading = true;
-        return;
-    }
-    startLoad();
-}
-
-void RecordListPage::startLoad()
-{
-    m_restartWhenIdle = false;
-    m_worker->wait(); // a run that is just ending
-    m_worker->setMode(m_mode, -1);
-    m_loading = m_worker->start();
+    m_load->start();
 }
 
 void RecordListPage::clearData()
 {
-    if (m_worker->isRunning())
-        m_worker->abandon();
-    m_restartWhenIdle = false;
-    m_loading = false;
+    m_load->abandon();
     dropRecords();
     ui->tableWidget->clearContents();
 }
@@ -130,9 +114,8 @@ void RecordListPage::takeQuestion(int index, MainQuestion *question)
 void RecordListPage::finishLoad(int ret)
 {
     if (ret == -1)
-        qDebug() << m_worker->lastErrorText();
-    m_worker->wait();
-    m_loading = false;
+        qDebug() << m_load->worker()->lastErrorText();
+    m_load->finish();
     QTableWidget *table = ui->tableWidget;
     table->setRowCount(m_records.size());
     if (m_records.isEmpty()) {
@@ -160,11 +143,8 @@ void RecordListPage::on_tableWidget_clicked(QModelIndex index)
         return;
     // The options are read afresh every time the question is shown.
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<OptionData *> options;
-    if (db->loadOptions(options, question->queId) == -1)
+    if (db->reloadOptions(question) == -1)
         qDebug() << db->lastErrorText();
-    qDeleteAll(question->options);
-    question->options = options;
     ui->widget_cell->setQuestion(record, row, 0);
 }
 

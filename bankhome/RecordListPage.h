@@ -17,6 +17,7 @@
 
 class DataToUiThreadClass;
 class MainQuestion;
+class PageLoad;
 class QLabel;
 class QTableWidget;
 class ScrollAreaCellForm;
@@ -44,8 +45,8 @@ public:
     QLabel *messageLabel() const;
     QWidget *listPane() const;
     int recordCount() const { return m_records.size(); }
-    bool isLoading() const { return m_loading; }
-    DataToUiThreadClass *worker() const { return m_worker; }
+    bool isLoading() const;
+    DataToUiThreadClass *worker() const;
 
 protected:
     // mode: the worker mode of the page's list; message: the text shown when it is empty.
@@ -56,18 +57,13 @@ protected:
     // The load ended (0, or -1 after a failure): the list or the message is shown.
     void finishLoad(int ret);
 
-    DataToUiThreadClass *m_worker = nullptr;
-
 private slots:
     void on_tableWidget_clicked(QModelIndex index);
 
 private:
-    void startLoad();
     void dropRecords();
 
     Ui::RecordListForm *ui;
+    PageLoad *m_load = nullptr; // the page's own worker
     QList<MainQuestion *> m_records;
-    int m_mode;
-    bool m_loading = false;
-    bool m_restartWhenIdle = false;
 };

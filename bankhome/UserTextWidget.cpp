@@ -5,8 +5,8 @@
 UserTextWidget::UserTextWidget(QWidget *parent)
     : RecordListPage(5, QStringLiteral("您还没添加学习笔记，无记录！"), parent)
 {
-    connect(m_worker, QOverload<int>::of(&DataToUiThreadClass::sendNoteQuestion), this, &UserTextWidget::receiveThreadNoteQuestion);
-    connect(m_worker, QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNoteQuestion), this, &UserTextWidget::receiveNoteQuestion);
+    connect(worker(), QOverload<int>::of(&DataToUiThreadClass::sendNoteQuestion), this, &UserTextWidget::receiveThreadNoteQuestion);
+    connect(worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNoteQuestion), this, &UserTextWidget::receiveNoteQuestion);
 }
 
 void UserTextWidget::receiveNoteQuestion(int queindex, MainQuestion *mainquestion)

@@ -7,6 +7,7 @@
 
 #include "cells/ScrollAreaCellForm.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/PageLoad.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -73,24 +74,24 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     for (int code : {All, Today, Week, Month})
         periodButton(code)->setStyleSheet(periodButtonStyle(false, positionOf(code), kPlainColour));
 
-    m_worker = new DataToUiThreadClass;
-    connect(m_worker, QOverload<int>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
+    m_load = new PageLoad(10, this);
+    connect(m_load->worker(), QOverload<int>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
             &NewKnowWidget::receiveThreadNewKnowQuestion);
-    connect(m_worker, QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
+    connect(m_load->worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
             &NewKnowWidget::receiveNewKnowQuestion);
-    // A load asked for while an abandoned one was still ending starts once it has ended.
-    connect(m_worker, &QThread::finished, this, [this] {
-        if (m_restartWhenIdle)
-            startLoad();
-    });
 }
 
 NewKnowWidget::~NewKnowWidget()
 {
-    delete m_worker; // abandons a running load and waits for its thread
-    m_worker = nullptr;
+    delete m_load; // abandons a running load and waits for its thread
+    m_load = nullptr;
     clearData();
     delete ui;
+}
+
+bool NewKnowWidget::isLoading() const
+{
+    return m_load->isLoading();
 }
 
 QTableWidget *NewKnowWidget::table() const
@@ -160,10 +161,8 @@ void NewKnowWidget::dropLoaded()
 
 void NewKnowWidget::clearData()
 {
-    if (m_worker && m_worker->isRunning())
-        m_worker->abandon();
-    m_restartWhenIdle = false;
-    m_loading = false;
+    if (m_load)
+        m_load->abandon();
     dropLoaded();
     ui->tableWidget->clearContents();
 }
@@ -171,22 +170,7 @@ void NewKnowWidget::clearData()
 void NewKnowWidget::initData()
 {
     dropLoaded();
-    if (m_worker->isRunning()) {
-        // Nothing more of the running load reaches the page; the new one starts when it ends.
-        m_worker->abandon();
-        m_restartWhenIdle = true;
-        m_loading = true;
-        return;
-    }
-    startLoad();
-}
-
-void NewKnowWidget::startLoad()
-{
-    m_restartWhenIdle = false;
-    m_worker->wait(); // a run that is just ending
-    m_worker->setMode(m_mode, -1);
-    m_loading = m_worker->start();
+    m_load->start();
 }
 
 bool NewKnowWidget::daysSinceAnswer(const QDateTime &time, int *days) const
@@ -224,10 +208,9 @@ void NewKnowWidget::receiveNewKnowQuestion(int index, MainQuestion *mainquestion
 
 void NewKnowWidget::receiveThreadNewKnowQuestion(int ret)
 {
-    m_worker->wait();
-    m_loading = false;
+    m_load->finish();
     if (ret == -1)
-        qDebug() << m_worker->lastErrorText();
+        qDebug() << m_load->worker()->lastErrorText();
     if (m_loaded.isEmpty()) {
         ui->widget_cell->hide();
         return;
@@ -346,10 +329,7 @@ void NewKnowWidget::on_tableWidget_clicked(QModelIndex index)
     if (!question)
         return;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<OptionData *> options;
-    if (db->loadOptions(options, question->queId) == -1)
+    if (db->reloadOptions(question) == -1)
         qDebug() << db->lastErrorText();
-    qDeleteAll(question->options);
-    question->options = options;
     ui->widget_cell->setQuestion(record, r, 0);
 }

@@ -17,6 +17,7 @@
 class DataToUiThreadClass;
 class DrawCurveForm;
 class MainQuestion;
+class PageLoad;
 class QPushButton;
 class QTableWidget;
 class ScrollAreaCellForm;
@@ -52,7 +53,7 @@ public:
     int period() const { return m_period; }
     int loadedCount() const { return m_loaded.size(); }
     int shownCount() const { return m_shown.size(); }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
 
 public slots:
     void receiveNewKnowQuestion(int index, MainQuestion *mainquestion);
@@ -64,15 +65,13 @@ public slots:
     void on_pushButton_month_clicked(bool checked = false);
 
 private:
-    void startLoad();
     void choosePeriod(int code);
     void showPeriod(int code);
     void classifyQuestion(int position);
     void dropLoaded();
 
     Ui::NewKnowWidget *ui;
-    DataToUiThreadClass *m_worker = nullptr;
-    int m_mode = 10;
+    PageLoad *m_load = nullptr; // the page's own worker, mode 10
     QList<MainQuestion *> m_loaded;
     QList<int> m_todayList;
     QList<int> m_weekList;
@@ -81,6 +80,4 @@ private:
     QString m_colour;
     QDate m_today;
     int m_period = -1;
-    bool m_loading = false;
-    bool m_restartWhenIdle = false;
 };

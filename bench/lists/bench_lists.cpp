@@ -7,7 +7,6 @@
 // the GUI thread did not return to its event loop.
 // Usage: bench_lists [--bank DIR] [--repeats N]
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,13 +19,16 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
 #include "BankBuilder.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/Search_QLineEdit.h"
+#include "core/DataDelivery.h"
 #include "core/PublicData.h"
+#include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "platform/DesktopDefaults.h"
 #include "reports/NewKnowWidget.h"
@@ -76,35 +78,32 @@ void resetPeak()
         clear.write("5");
 }
 
-// The longest stretch between the GUI thread waking up and going back to wait for events.
+// The longest stretch in which the GUI thread did not come back to its event loop: a zero
+// timer fires on every pass of the loop, so the longest gap between two of its shots is the
+// longest time an input event would have waited.
 class StallWatch : public QObject
 {
 public:
     StallWatch()
     {
-        QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
-        connect(d, &QAbstractEventDispatcher::awake, this, [this] {
-            if (!m_busy) {
-                m_busy = true;
-                m_since.start();
-            }
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_last.isValid())
+                longest = qMax(longest, m_last.nsecsElapsed() / 1e6);
+            m_last.start();
         });
-        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_busy)
-                longest = qMax(longest, m_since.nsecsElapsed() / 1e6);
-            m_busy = false;
-        });
+        m_timer.start();
     }
     void reset()
     {
         longest = 0;
-        m_busy = false;
+        m_last.invalidate();
     }
     double longest = 0;
 
 private:
-    bool m_busy = false;
-    QElapsedTimer m_since;
+    QTimer m_timer;
+    QElapsedTimer m_last;
 };
 
 // Notes when the result table is first painted with rows.
@@ -138,6 +137,7 @@ int main(int argc, char **argv)
         if (type != QtDebugMsg && !msg.contains(QLatin1String("QCssParser")))
             fprintf(stderr, "%s\n", qPrintable(msg));
     });
+    out.setCodec("UTF-8");
     const QStringList args = app.arguments();
     const int bankArg = args.indexOf(QStringLiteral("--bank"));
     const int repeatArg = args.indexOf(QStringLiteral("--repeats"));
@@ -208,7 +208,7 @@ int main(int argc, char **argv)
             peak << peakMb();
             stall << stalls.longest;
         }
-        out << "search \"脾\": " << hits << " hits\n";
+        out << QStringLiteral("search \"脾\": %1 hits\n").arg(hits);
         out << line(QStringLiteral("  click to first hits painted"), figures(first));
         out << line(QStringLiteral("  click to last row listed"), figures(last));
         out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
@@ -249,12 +249,32 @@ int main(int argc, char **argv)
             return 1;
         }
         transaction.reset();
+        {
+            // Records dropped as they come: what the load costs without a page.
+            struct NullDelivery : DataDelivery {
+                bool isCancelled() const override { return false; }
+                void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
+                void deliverQuickQuestion(MainQuestion *) override {}
+                void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
+                void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
+                void deliverClearProgress(int, int) override {}
+                void deliverCopyTable(int, int, const QString &) override {}
+            } nothing;
+            QVector<double> times;
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer t;
+                t.start();
+                db->loadDoneQuestions(&nothing);
+                times << t.nsecsElapsed() / 1e6;
+            }
+            out << line(QStringLiteral("  the data layer's load alone (worker side, no page)"), figures(times));
+        }
         NewKnowWidget page;
         page.setSkinColor(kSkin);
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();
-        QVector<double> today, all, peak, stall;
+        QVector<double> today, all, peak, stall, firstRecords;
         int loaded = 0, shown = 0;
         for (int i = 0; i <= repeats; ++i) {
             page.clearData();
@@ -264,8 +284,13 @@ int main(int argc, char **argv)
             QElapsedTimer clock;
             clock.start();
             page.initData();
-            while (page.isLoading())
+            double firstRecord = -1;
+            while (page.isLoading()) {
                 spin();
+                if (firstRecord < 0 && page.loadedCount() > 0)
+                    firstRecord = clock.nsecsElapsed() / 1e6;
+            }
+            firstRecords << firstRecord;
             page.table()->viewport()->repaint();
             const double ms = clock.nsecsElapsed() / 1e6;
             loaded = page.loadedCount();
@@ -286,6 +311,7 @@ int main(int argc, char **argv)
             stall << loadStall;
         }
         out << "review: " << loaded << " answered, " << shown << " today\n";
+        out << line(QStringLiteral("  initData to the first record received"), figures(firstRecords));
         out << line(QStringLiteral("  initData to the today view painted"), figures(today));
         out << line(QStringLiteral("  longest GUI-thread stretch during the load"), figures(stall));
         out << line(QStringLiteral("  click on \"全部\" to all rows painted"), figures(all));

@@ -6,11 +6,9 @@
 #include <QtTest>
 #include <QLabel>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <memory>
 
-#include "CellFixture.h"
-#include "Practice2Fixture.h"
+#include "ListsFixture.h"
 #include "bankhome/CollectionWidget.h"
 #include "bankhome/ErrorQuestionWidget.h"
 #include "bankhome/UserTextWidget.h"
@@ -51,8 +49,7 @@ class tst_RecordLists : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    ListsFixture::Banks m_banks;
     std::unique_ptr<RecordListPage> m_page;
 
     RecordListPage *openPage(int page)
@@ -72,16 +69,11 @@ class tst_RecordLists : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
-    }
+    void initTestCase() { QVERIFY(m_banks.build()); }
 
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY(m_banks.openFresh());
         QVERIFY(exec(QStringLiteral("update tQue set userFav='0', userStatus='0', userNote='', userAnswer='', userTime=''")));
     }
 

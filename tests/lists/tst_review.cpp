@@ -7,11 +7,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <memory>
 
-#include "CellFixture.h"
-#include "Practice2Fixture.h"
+#include "ListsFixture.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/Records.h"
 #include "reports/DrawCurveForm.h"
@@ -52,8 +50,7 @@ class tst_Review : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    ListsFixture::Banks m_banks;
     std::unique_ptr<NewKnowWidget> m_page;
 
     NewKnowWidget *openPage()
@@ -78,16 +75,11 @@ class tst_Review : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
-    }
+    void initTestCase() { QVERIFY(m_banks.build()); }
 
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY(m_banks.openFresh());
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='0', userAnswer='', userTime=''")));
     }
 

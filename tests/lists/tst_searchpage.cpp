@@ -10,14 +10,12 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <memory>
 
-#include "CellFixture.h"
-#include "Practice2Fixture.h"
+#include "ListsFixture.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/Search_QLineEdit.h"
 #include "bankhome/TagDelegate.h"
@@ -71,8 +69,7 @@ class tst_SearchPage : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    ListsFixture::Banks m_banks;
     std::unique_ptr<FindQuestionWidget> m_page;
 
     FindQuestionWidget *openPage()
@@ -96,16 +93,11 @@ class tst_SearchPage : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
-    }
+    void initTestCase() { QVERIFY(m_banks.build()); }
 
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY(m_banks.openFresh());
         // Texts with the characters a LIKE pattern or a statement would take as its own.
         QVERIFY(exec(QStringLiteral("update tQue set queText='it''s 50% a b' where queId=4")));
         QVERIFY(exec(QStringLiteral("update tQue set queText='500 a  b 50_x' where queId=14")));

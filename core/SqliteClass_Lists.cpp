@@ -1,5 +1,6 @@
-// The keyword search, read in batches of growing size and handed on batch by batch, so that
-// the first hits reach the page while the rest of the bank is still being read.
+// For the record lists, the search page and review: the keyword search, read in batches of
+// growing size and handed on batch by batch, so that the first hits reach the page while the
+// rest of the bank is still being read; and the options of a question read afresh.
 
 #include "core/SqliteClass.h"
 
@@ -63,4 +64,15 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
             break;
     }
     return 0;
+}
+
+int SqliteClass::reloadOptions(QuestionData *question)
+{
+    if (!question)
+        return -1;
+    QList<OptionData *> options;
+    const int result = loadOptions(options, question->queId);
+    qDeleteAll(question->options);
+    question->options = options;
+    return result < 0 ? -1 : 0;
 }
