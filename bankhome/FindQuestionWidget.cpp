@@ -4,8 +4,8 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QStandardItemModel>
 
+#include "bankhome/SearchHitModel.h"
 #include "bankhome/Search_QLineEdit.h"
 #include "bankhome/TagDelegate.h"
 #include "cells/ScrollAreaCellForm.h"
@@ -56,8 +56,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     ui->lineEdit->setMatchMode(1);
     connect(ui->lineEdit, &Search_QLineEdit::sendSearch, this, &FindQuestionWidget::on_btnSearch_clicked);
 
-    m_model = new QStandardItemModel(this);
-    m_model->setColumnCount(2);
+    m_model = new SearchHitModel(this);
     ui->tableView->setModel(m_model);
     m_delegate = new TagDelegate(this);
     ui->tableView->setItemDelegate(m_delegate);
@@ -117,8 +116,7 @@ void FindQuestionWidget::dropHits()
 void FindQuestionWidget::resetTable()
 {
     m_model->clear();
-    m_model->setColumnCount(2);
-    m_model->setHorizontalHeaderLabels({QString(), QStringLiteral("正在查找...")});
+    m_model->setHeaderText(QStringLiteral("正在查找..."));
     ui->tableView->setColumnWidth(0, kChapterColumnWidth);
 }
 
@@ -158,12 +156,7 @@ void FindQuestionWidget::recieveFindQuestion(SqliteData *data)
     m_hits.append(data);
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QString plain = db->escapeQuestionText(data->text[1]);
-    auto *chapter = new QStandardItem;
-    chapter->setData(QStringLiteral("【%1】").arg(data->text[0]), Qt::EditRole);
-    auto *question = new QStandardItem;
-    question->setData(db->highlightKeyword(plain, m_keyword), Qt::EditRole);
-    question->setData(plain, Qt::ToolTipRole);
-    m_model->insertRow(m_row, {chapter, question});
+    m_model->appendHit(QStringLiteral("【%1】").arg(data->text[0]), db->highlightKeyword(plain, m_keyword), plain);
     ++m_row;
 }
 
@@ -180,11 +173,7 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
         m_errorBox->show();
     }
     const int rows = m_model->rowCount();
-    if (m_model->columnCount() < 2)
-        return; // the page was emptied meanwhile
-    auto *header = new QStandardItem(QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(m_searchText).arg(rows));
-    header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_model->setHorizontalHeaderItem(1, header);
+    m_model->setHeaderText(QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(m_searchText).arg(rows));
     if (rows == 0)
         return;
     if (!m_history.contains(m_searchText))

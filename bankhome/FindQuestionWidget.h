@@ -20,9 +20,9 @@
 class DataToUiThreadClass;
 class MainQuestion;
 class MyMessageBox;
-class QStandardItemModel;
 class QTableView;
 class ScrollAreaCellForm;
+class SearchHitModel;
 class Search_QLineEdit;
 class SqliteData;
 class TagDelegate;
@@ -47,7 +47,7 @@ public:
     // What the page shows (for the module and tests).
     Search_QLineEdit *searchBox() const;
     QTableView *resultView() const;
-    QStandardItemModel *resultModel() const { return m_model; }
+    SearchHitModel *resultModel() const { return m_model; }
     ScrollAreaCellForm *viewer() const;
     QStringList history() const { return m_history; }
     int hitCount() const { return m_hits.size(); }
@@ -82,7 +82,7 @@ private:
     QStringList m_history;
     QString m_searchText; // the box's text when the running (or last) search started
     QString m_keyword;    // the same, simplified: what is searched and marked
-    QStandardItemModel *m_model = nullptr;
+    SearchHitModel *m_model = nullptr;
     TagDelegate *m_delegate = nullptr;
     std::unique_ptr<MyMessageBox> m_errorBox; // tells of a search that failed
 };

@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QStringListModel>
+#include <QTableView>
 
 #include "cells/ScrollAreaCellForm.h"
 #include "core/DataToUiThreadClass.h"
@@ -38,6 +40,17 @@ int positionOf(int code)
     }
 }
 
+// Row texts that are their own tool tips.
+class RowTextModel : public QStringListModel
+{
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return QStringListModel::data(index, role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
+    }
+};
+
 void styleLegend(QPushButton *button, const QColor &colour)
 {
     QPixmap swatch(16, 16);
@@ -55,7 +68,10 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
 {
     ui->setupUi(this);
 
-    QTableWidget *table = ui->tableWidget;
+    // A plain list model: tens of thousands of rows are filled and dropped without a stall.
+    m_rows = new RowTextModel(this);
+    QTableView *table = ui->tableWidget;
+    table->setModel(m_rows);
     table->setFocusPolicy(Qt::NoFocus);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -94,7 +110,7 @@ bool NewKnowWidget::isLoading() const
     return m_load->isLoading();
 }
 
-QTableWidget *NewKnowWidget::table() const
+QTableView *NewKnowWidget::table() const
 {
     return ui->tableWidget;
 }
@@ -144,7 +160,9 @@ void NewKnowWidget::setSkinColor(QString colour)
     m_colour = colour;
     ui->widget_2->setSkinColor(colour);
     PublicData *shared = PublicData::getPublicData();
-    ui->tableWidget->setStyleSheet(shared->tableWidgetStyle(colour));
+    // The shared table style, for this page's plain table view.
+    ui->tableWidget->setStyleSheet(
+        shared->tableWidgetStyle(colour).replace(QLatin1String("QTableWidget"), QLatin1String("QTableView")));
     ui->widget_cell->setConfigStyle(colour, 1);
     ui->tabWidget->setStyleSheet(shared->tabBarStyle(colour));
 }
@@ -164,7 +182,7 @@ void NewKnowWidget::clearData()
     if (m_load)
         m_load->abandon();
     dropLoaded();
-    ui->tableWidget->clearContents();
+    m_rows->setStringList({});
 }
 
 void NewKnowWidget::initData()
@@ -294,29 +312,25 @@ void NewKnowWidget::showPeriod(int code)
     ui->pushButton_2->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
     ui->pushButton_3->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
 
-    QTableWidget *table = ui->tableWidget;
+    QTableView *table = ui->tableWidget;
     table->verticalHeader()->hide();
     table->horizontalHeader()->hide();
-    table->clear();
-    table->setRowCount(m_shown.size());
-    table->setColumnCount(1);
+    QStringList texts;
+    texts.reserve(m_shown.size());
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const QuestionData *question = m_shown.at(i)->questions.value(0);
+        texts << QStringLiteral("  [%1]%2").arg(i + 1).arg(question ? db->escapeQuestionText(question->queText) : QString());
+    }
+    m_rows->setStringList(texts);
     if (m_shown.isEmpty()) {
         ui->widget_cell->hide();
         return;
     }
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    for (int i = 0; i < m_shown.size(); ++i) {
-        const QuestionData *question = m_shown.at(i)->questions.value(0);
-        const QString text =
-            QStringLiteral("  [%1]%2").arg(i + 1).arg(question ? db->escapeQuestionText(question->queText) : QString());
-        auto *item = new QTableWidgetItem(text);
-        item->setToolTip(text);
-        table->setItem(i, 0, item);
-    }
     ui->widget_cell->show();
-    table->setCurrentCell(0, 0);
+    table->setCurrentIndex(m_rows->index(0, 0));
     table->selectRow(0);
-    emit table->clicked(table->model()->index(0, 0));
+    emit table->clicked(m_rows->index(0, 0));
 }
 
 void NewKnowWidget::on_tableWidget_clicked(QModelIndex index)

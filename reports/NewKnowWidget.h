@@ -19,7 +19,8 @@ class DrawCurveForm;
 class MainQuestion;
 class PageLoad;
 class QPushButton;
-class QTableWidget;
+class QStringListModel;
+class QTableView;
 class ScrollAreaCellForm;
 
 namespace Ui {
@@ -45,7 +46,7 @@ public:
     static QString periodButtonStyle(bool selected, int position, const QString &colour);
 
     // What the page shows (for the module and tests).
-    QTableWidget *table() const;
+    QTableView *table() const;
     ScrollAreaCellForm *viewer() const;
     DrawCurveForm *curve() const;
     QPushButton *periodButton(int code) const;
@@ -77,6 +78,7 @@ private:
     QList<int> m_weekList;
     QList<int> m_monthList;
     QList<MainQuestion *> m_shown; // records of m_loaded; row i shows m_shown[i]
+    QStringListModel *m_rows = nullptr; // the row texts of the table
     QString m_colour;
     QDate m_today;
     int m_period = -1;

@@ -25,6 +25,7 @@
 
 #include "BankBuilder.h"
 #include "bankhome/FindQuestionWidget.h"
+#include "bankhome/SearchHitModel.h"
 #include "bankhome/Search_QLineEdit.h"
 #include "core/DataDelivery.h"
 #include "core/PublicData.h"
@@ -179,10 +180,14 @@ int main(int argc, char **argv)
         page.show();
         QCoreApplication::processEvents();
         auto *view = page.resultView();
-        QVector<double> first, last, peak, stall;
+        QVector<double> first, last, peak, stall, clear;
         int hits = 0;
         for (int i = 0; i <= repeats; ++i) {
-            page.clearData();
+            QElapsedTimer clearClock;
+            clearClock.start();
+            page.clearData(); // a page switch with the last search's rows listed
+            if (i > 0)
+                clear << clearClock.nsecsElapsed() / 1e6;
             QCoreApplication::processEvents();
             QElapsedTimer clock;
             PaintWatch watch;
@@ -199,6 +204,8 @@ int main(int argc, char **argv)
                 spin();
             view->viewport()->repaint();
             const double end = clock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents(); // the last stretch ends here
+            QCoreApplication::processEvents();
             view->viewport()->removeEventFilter(&watch);
             hits = page.resultModel()->rowCount();
             if (i == 0)
@@ -213,6 +220,7 @@ int main(int argc, char **argv)
         out << line(QStringLiteral("  click to last row listed"), figures(last));
         out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
         out << line(QStringLiteral("  longest GUI-thread stretch"), figures(stall));
+        out << line(QStringLiteral("  page switch (clearData) with all hits listed"), figures(clear));
         page.clearData();
     }
 
@@ -274,10 +282,14 @@ int main(int argc, char **argv)
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();
-        QVector<double> today, all, peak, stall, firstRecords;
+        QVector<double> today, all, peak, stall, firstRecords, clear;
         int loaded = 0, shown = 0;
         for (int i = 0; i <= repeats; ++i) {
-            page.clearData();
+            QElapsedTimer clearClock;
+            clearClock.start();
+            page.clearData(); // a page switch with all 20,000 listed
+            if (i > 0)
+                clear << clearClock.nsecsElapsed() / 1e6;
             QCoreApplication::processEvents();
             resetPeak();
             stalls.reset();
@@ -293,6 +305,8 @@ int main(int argc, char **argv)
             firstRecords << firstRecord;
             page.table()->viewport()->repaint();
             const double ms = clock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents(); // the last stretch ends here
+            QCoreApplication::processEvents();
             loaded = page.loadedCount();
             shown = page.shownCount();
             const double loadPeak = peakMb();
@@ -303,6 +317,7 @@ int main(int argc, char **argv)
             page.periodButton(3)->click();
             page.table()->viewport()->repaint();
             const double allMs = allClock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents();
             if (i == 0)
                 continue;
             today << ms;
@@ -315,6 +330,7 @@ int main(int argc, char **argv)
         out << line(QStringLiteral("  initData to the today view painted"), figures(today));
         out << line(QStringLiteral("  longest GUI-thread stretch during the load"), figures(stall));
         out << line(QStringLiteral("  click on \"全部\" to all rows painted"), figures(all));
+        out << line(QStringLiteral("  page switch (clearData) with all listed"), figures(clear));
         out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
     }
     return 0;

@@ -6,7 +6,6 @@
 #include <QtTest>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -18,6 +17,7 @@
 #include "bankhome/CollectionWidget.h"
 #include "bankhome/ErrorQuestionWidget.h"
 #include "bankhome/FindQuestionWidget.h"
+#include "bankhome/SearchHitModel.h"
 #include "bankhome/Search_QLineEdit.h"
 #include "bankhome/UserTextWidget.h"
 #include "cells/QuestionCellForm.h"
@@ -35,18 +35,11 @@ using ShellFixtures::ProgramFolder;
 namespace {
 const QString kBlue = QStringLiteral("95,182,2,255");
 
-QStringList rowTexts(const QTableWidget *table)
+bool listed(const QAbstractItemView *table, const QString &text)
 {
-    QStringList texts;
-    for (int i = 0; i < table->rowCount(); ++i)
-        texts << (table->item(i, 0) ? table->item(i, 0)->text() : QString());
-    return texts;
-}
-
-bool listed(const QTableWidget *table, const QString &text)
-{
-    for (const QString &row : rowTexts(table)) {
-        if (row.contains(text))
+    const QAbstractItemModel *model = table->model();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        if (model->index(i, 0).data().toString().contains(text))
             return true;
     }
     return false;
@@ -159,7 +152,7 @@ private slots:
         QVERIFY(find->resultModel()->rowCount() >= 1);
         int row = -1;
         for (int i = 0; i < find->resultModel()->rowCount(); ++i) {
-            if (find->resultModel()->item(i, 1)->data(Qt::ToolTipRole).toString().contains(wrongText.left(6)))
+            if (find->resultModel()->index(i, 1).data(Qt::ToolTipRole).toString().contains(wrongText.left(6)))
                 row = i;
         }
         QVERIFY(row >= 0);

@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <QLocale>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <memory>
 
 #include "ListsFixture.h"
@@ -34,6 +34,11 @@ MainQuestion *answered(const QDateTime &time, int status)
     question->userStatus = status;
     group->questions << question;
     return group;
+}
+
+QString rowText(NewKnowWidget *page, int row)
+{
+    return page->table()->model()->index(row, 0).data().toString();
 }
 
 int bucketTotal(const DrawCurveForm &curve, const QString &label)
@@ -128,7 +133,7 @@ private slots:
             p->periodButton(code)->click();
             QCOMPARE(p->period(), code);
             QCOMPARE(p->shownCount(), expected.at(code) ? 1 : 0);
-            QCOMPARE(p->table()->rowCount(), p->shownCount());
+            QCOMPARE(p->table()->model()->rowCount(), p->shownCount());
             QCOMPARE(p->viewer()->isVisible(), expected.at(code));
             // The curve counts a question only in a slot of its answer time.
             const bool counted = expected.at(code) && (code != 3 || day || week || month || time.startsWith("20"));
@@ -149,14 +154,14 @@ private slots:
         QVERIFY(load(p));
         QCOMPARE(p->loadedCount(), 4);
         QCOMPARE(legend(p), (QStringList{"已做总题数:3", "正确题数:1", "错误题数:1"}));
-        QCOMPARE(p->table()->item(0, 0)->text(), QStringLiteral("  [1]脾的生理功能是"));
-        QCOMPARE(p->table()->item(2, 0)->text(), QStringLiteral("  [3]简述肝主疏泄"));
-        QCOMPARE(p->table()->item(1, 0)->toolTip(), QStringLiteral("  [2]肾的功能"));
+        QCOMPARE(rowText(p, 0), QStringLiteral("  [1]脾的生理功能是"));
+        QCOMPARE(rowText(p, 2), QStringLiteral("  [3]简述肝主疏泄"));
+        QCOMPARE(p->table()->model()->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("  [2]肾的功能"));
         QCOMPARE(p->viewer()->currentIndex(), 0);
         QCOMPARE(bucketTotal(*p->curve(), QStringLiteral("09")), 3);
         p->periodButton(3)->click();
         QCOMPARE(legend(p), (QStringList{"已做总题数:4", "正确题数:2", "错误题数:1"}));
-        QCOMPARE(p->table()->item(0, 0)->text(), QStringLiteral("  [1]心开窍于舌"));
+        QCOMPARE(rowText(p, 0), QStringLiteral("  [1]心开窍于舌"));
     }
 
     // Nothing answered: the viewer hidden, no rows; a period button only restyles.
@@ -166,7 +171,7 @@ private slots:
         QVERIFY(load(p));
         QCOMPARE(p->loadedCount(), 0);
         QVERIFY(!p->viewer()->isVisible());
-        QCOMPARE(p->table()->rowCount(), 0);
+        QCOMPARE(p->table()->model()->rowCount(), 0);
         p->periodButton(1)->click();
         QCOMPARE(p->period(), -1);
         QVERIFY(p->periodButton(1)->styleSheet().contains(QStringLiteral("color:rgb(255,255,255);background-color: rgb(95,182,2,255);}")));

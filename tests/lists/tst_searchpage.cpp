@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
@@ -17,6 +16,7 @@
 
 #include "ListsFixture.h"
 #include "bankhome/FindQuestionWidget.h"
+#include "bankhome/SearchHitModel.h"
 #include "bankhome/Search_QLineEdit.h"
 #include "bankhome/TagDelegate.h"
 #include "cells/QuestionCellForm.h"
@@ -40,9 +40,9 @@ QString storedHistory()
 QList<int> hitIds(FindQuestionWidget *page)
 {
     QList<int> ids;
-    QStandardItemModel *m = page->resultModel();
+    SearchHitModel *m = page->resultModel();
     for (int row = 0; row < m->rowCount(); ++row) {
-        const QString text = m->item(row, 1)->data(Qt::ToolTipRole).toString();
+        const QString text = m->index(row, 1).data(Qt::ToolTipRole).toString();
         ids << scalar(QStringLiteral("select queId from tQue where queText=?"), {text}).toInt();
     }
     return ids;
@@ -88,8 +88,7 @@ class tst_SearchPage : public QObject
     }
     QString countLine(FindQuestionWidget *page) const
     {
-        QStandardItem *header = page->resultModel()->horizontalHeaderItem(1);
-        return header ? header->text() : QString();
+        return page->resultModel()->headerText();
     }
 
 private slots:
@@ -133,7 +132,7 @@ private slots:
         QCOMPARE(hitIds(p), ids);
         QCOMPARE(countLine(p), QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(typed).arg(ids.size()));
         if (!ids.isEmpty())
-            QVERIFY2(p->resultModel()->item(0, 1)->text().contains(marked), qPrintable(p->resultModel()->item(0, 1)->text()));
+            QVERIFY2(p->resultModel()->index(0, 1).data().toString().contains(marked), qPrintable(p->resultModel()->index(0, 1).data().toString()));
         QVERIFY(!p->errorBox());
     }
 
