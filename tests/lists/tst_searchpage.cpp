@@ -21,7 +21,9 @@
 #include "bankhome/TagDelegate.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "core/DataDelivery.h"
 #include "core/Records.h"
+#include "core/SqliteClass.h"
 #include "widgets/MyMessageBox.h"
 
 using namespace CellFixture;
@@ -244,6 +246,50 @@ private slots:
         p->searchBox()->setText(QStringLiteral("功能"));
         p->on_btnSearch_clicked();
         m_page.reset(); // destroyed in mid-search
+    }
+
+    // Hits are handed on batch by batch as they are read (100, then 1,000, ...), in question
+    // id order; a cancelled request stops after the batch it is in.
+    void batches()
+    {
+        const int group = scalar(QStringLiteral("select cateListId from tQue where queId=1")).toInt();
+        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 1149) "
+                                    "insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus) "
+                                    "select 1000 + i, ?, '批量题' || i, 'A', i, '0', '0' from n"),
+                     {group}));
+        struct Cancel : DataDelivery {
+            bool cancelled = false;
+            bool isCancelled() const override { return cancelled; }
+            void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
+            void deliverQuickQuestion(MainQuestion *) override {}
+            void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
+            void deliverListQuestion(ListKind, int, MainQuestion *) override {}
+            void deliverClearProgress(int, int) override {}
+            void deliverCopyTable(int, int, const QString &) override {}
+        } delivery;
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QList<int> sizes;
+        int last = 0;
+        bool ordered = true;
+        auto take = [&](QList<SqliteData *> &hits) {
+            sizes << hits.size();
+            for (SqliteData *hit : hits) {
+                ordered = ordered && hit->text[5].toInt() > last;
+                last = hit->text[5].toInt();
+            }
+            qDeleteAll(hits);
+        };
+        QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, take), 0);
+        QCOMPARE(sizes, (QList<int>{100, 1000, 50}));
+        QVERIFY(ordered);
+
+        sizes.clear();
+        QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, [&](QList<SqliteData *> &hits) {
+            take(hits);
+            delivery.cancelled = true;
+        }),
+                 -1);
+        QCOMPARE(sizes, QList<int>{100});
     }
 
     // The tool tip of a hit is its plain question text, from the help event.
