@@ -1,22 +1,20 @@
 #include "bankhome/CollectionWidget.h"
 
-#include "widgets/StandIn.h"
+#include "core/DataToUiThreadClass.h"
 
 CollectionWidget::CollectionWidget(QWidget *parent)
-    : QWidget(parent)
+    : RecordListPage(4, QStringLiteral("您还没收藏，无收藏记录！"), parent)
 {
-    StandIn::fillPage(this, QStringLiteral("我的收藏"));
+    connect(worker(), &DataToUiThreadClass::sendMarkQuestion, this, &CollectionWidget::receiveThreadMarkQuestion);
+    connect(worker(), &DataToUiThreadClass::sendCollectoQuestion, this, &CollectionWidget::receiveMarkQuestion);
 }
 
-void CollectionWidget::initData()
+void CollectionWidget::receiveMarkQuestion(int queindex, MainQuestion *mainquestion)
 {
+    takeQuestion(queindex, mainquestion);
 }
 
-void CollectionWidget::clearData()
+void CollectionWidget::receiveThreadMarkQuestion(int ret)
 {
-}
-
-void CollectionWidget::setSkinColor(QString colour)
-{
-    m_colour = colour;
+    finishLoad(ret);
 }

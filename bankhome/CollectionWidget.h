@@ -1,20 +1,18 @@
 #pragma once
-// Stand-in of the favourites list (我的收藏) until the record lists are built; it keeps the
-// interface the question-bank module uses.
+// The list of favourites (我的收藏): the questions marked as favourite, reworked one by one in the one-question viewer
+// (see RecordListPage).
 
-#include <QString>
-#include <QWidget>
+#include "bankhome/RecordListPage.h"
 
-class CollectionWidget : public QWidget
+class CollectionWidget : public RecordListPage
 {
     Q_OBJECT
 public:
     explicit CollectionWidget(QWidget *parent = nullptr);
 
-    void initData();
-    void clearData();
-    void setSkinColor(QString colour);
+public slots:
+    void receiveMarkQuestion(int queindex, MainQuestion *mainquestion);
 
-private:
-    QString m_colour;
+private slots:
+    void receiveThreadMarkQuestion(int ret);
 };

@@ -1,22 +1,20 @@
 #include "bankhome/ErrorQuestionWidget.h"
 
-#include "widgets/StandIn.h"
+#include "core/DataToUiThreadClass.h"
 
 ErrorQuestionWidget::ErrorQuestionWidget(QWidget *parent)
-    : QWidget(parent)
+    : RecordListPage(3, QStringLiteral("您还没做题目，无做题记录！"), parent)
 {
-    StandIn::fillPage(this, QStringLiteral("错题重做"));
+    connect(worker(), QOverload<int>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveThreadErrorQuestion);
+    connect(worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveErrorQuestion);
 }
 
-void ErrorQuestionWidget::initData()
+void ErrorQuestionWidget::receiveErrorQuestion(int queindex, MainQuestion *mainquestion)
 {
+    takeQuestion(queindex, mainquestion);
 }
 
-void ErrorQuestionWidget::clearData()
+void ErrorQuestionWidget::receiveThreadErrorQuestion(int ret)
 {
-}
-
-void ErrorQuestionWidget::setSkinColor(QString colour)
-{
-    m_colour = colour;
+    finishLoad(ret);
 }

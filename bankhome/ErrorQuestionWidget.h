@@ -1,20 +1,18 @@
 #pragma once
-// Stand-in of the wrong-answer list (错题重做) until the record lists are built; it keeps the
-// interface the question-bank module uses.
+// The list of wrong answers (错题重做): the questions last answered wrong, reworked one by one in the one-question viewer
+// (see RecordListPage).
 
-#include <QString>
-#include <QWidget>
+#include "bankhome/RecordListPage.h"
 
-class ErrorQuestionWidget : public QWidget
+class ErrorQuestionWidget : public RecordListPage
 {
     Q_OBJECT
 public:
     explicit ErrorQuestionWidget(QWidget *parent = nullptr);
 
-    void initData();
-    void clearData();
-    void setSkinColor(QString colour);
+public slots:
+    void receiveErrorQuestion(int queindex, MainQuestion *mainquestion);
 
-private:
-    QString m_colour;
+private slots:
+    void receiveThreadErrorQuestion(int ret);
 };

@@ -1,22 +1,257 @@
 #include "bankhome/FindQuestionWidget.h"
+#include "ui_FindQuestionWidget.h"
 
-#include "widgets/StandIn.h"
+#include <QDebug>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "bankhome/SearchHitModel.h"
+#include "widgets/Search_QLineEdit.h"
+#include "bankhome/TagDelegate.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/PublicData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "widgets/MyMessageBox.h"
+
+namespace {
+const QString kHistoryKey = QStringLiteral("FindTextTagList");
+const QString kHistorySeparator = QStringLiteral("@");
+const int kHistorySize = 10;
+const int kRowHeight = 40;
+const int kChapterColumnWidth = 200;
+} // namespace
 
 FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::FindQuestionWidget)
 {
-    StandIn::fillPage(this, QStringLiteral("试题查找"));
+    ui->setupUi(this);
+
+    m_worker = new DataToUiThreadClass;
+    connect(m_worker, &DataToUiThreadClass::sendFindQuestions, this, &FindQuestionWidget::receiveFindQuestions);
+    connect(m_worker, &DataToUiThreadClass::sendFindQuestion, this, &FindQuestionWidget::recieveFindQuestion);
+
+    ui->tableView->setFocusPolicy(Qt::NoFocus);
+    ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->tableView->setMouseTracking(true);
+    ui->tableView->verticalHeader()->hide();
+    ui->tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    ui->tableView->setWordWrap(false);
+    ui->widget_cell->hide();
+
+    QString stored;
+    QString memo;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->getSysConfig(kHistoryKey, stored, memo) < 0)
+        qDebug() << db->lastErrorText();
+    if (!stored.isEmpty()) {
+        m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+        ui->lineEdit->setWordList(m_history);
+    }
+    ui->lineEdit->setMatchMode(1);
+    connect(ui->lineEdit, &Search_QLineEdit::sendSearch, this, &FindQuestionWidget::on_btnSearch_clicked);
+
+    m_model = new SearchHitModel(this);
+    ui->tableView->setModel(m_model);
+    m_delegate = new TagDelegate(this);
+    ui->tableView->setItemDelegate(m_delegate);
+    ui->tableView->horizontalHeader()->setStretchLastSection(true);
 }
 
-void FindQuestionWidget::clearData()
+FindQuestionWidget::~FindQuestionWidget()
 {
+    // A running search ends at its next batch; the worker waits for it and frees what it
+    // did not deliver.
+    m_worker->abandon();
+    delete m_worker;
+    if (!m_history.isEmpty())
+        storeHistory();
+    m_shown.reset();
+    dropHits();
+    delete ui;
 }
 
-void FindQuestionWidget::setSkinColor(QString colour)
+Search_QLineEdit *FindQuestionWidget::searchBox() const
+{
+    return ui->lineEdit;
+}
+
+QTableView *FindQuestionWidget::resultView() const
+{
+    return ui->tableView;
+}
+
+ScrollAreaCellForm *FindQuestionWidget::viewer() const
+{
+    return ui->widget_cell;
+}
+
+void FindQuestionWidget::setSkinColor(const QString &colour)
 {
     m_colour = colour;
+    ui->btnSearch->setStyleSheet(QStringLiteral("QPushButton{background-color: rgb(%1);border-top-right-radius:5px;"
+                                                "border-bottom-right-radius:5px;}QPushButton:hover{ background-color: "
+                                                "rgb(%2);};")
+                                     .arg(colour, PublicData::lightenColor(colour)));
+    ui->label->setStyleSheet(QStringLiteral("font: 75 12pt \"微软雅黑\";color: rgb(%1);").arg(colour));
+    ui->widget_cell->setConfigStyle(colour, 1);
 }
 
 void FindQuestionWidget::hideCompleter()
 {
+    ui->lineEdit->hidePopup();
+}
+
+void FindQuestionWidget::dropHits()
+{
+    qDeleteAll(m_hits);
+    m_hits.clear();
+}
+
+void FindQuestionWidget::resetTable()
+{
+    m_model->clear();
+    m_model->setHeaderText(QStringLiteral("正在查找..."));
+    ui->tableView->setColumnWidth(0, kChapterColumnWidth);
+}
+
+void FindQuestionWidget::on_btnSearch_clicked()
+{
+    ui->lineEdit->hidePopup();
+    const QString text = ui->lineEdit->text();
+    const QString keyword = text.simplified();
+    if (keyword.isEmpty()) {
+        auto *box = new MyMessageBox(nullptr);
+        box->setButtonColor(m_colour);
+        box->setMessage(QStringLiteral("查找的关健字不能为空."));
+        box->exec();
+        delete box;
+        return;
+    }
+    if (m_worker->isRunning())
+        return;
+
+    ui->widget_cell->hide();
+    dropHits();
+    m_row = 0;
+    resetTable();
+    m_searchText = text;
+    m_keyword = keyword;
+    ui->lineEdit->setWordList(m_history);
+    m_worker->setModeWithText(m_mode, keyword);
+    m_searching = m_worker->start(QThread::InheritPriority);
+}
+
+void FindQuestionWidget::recieveFindQuestion(SqliteData *data)
+{
+    if (!data) {
+        m_worker->wait();
+        return;
+    }
+    m_hits.append(data);
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    const QString plain = db->escapeQuestionText(data->text[1]);
+    m_model->appendHit(QStringLiteral("【%1】").arg(data->text[0]), db->highlightKeyword(plain, m_keyword), plain);
+    ++m_row;
+}
+
+void FindQuestionWidget::receiveFindQuestions(int ret)
+{
+    m_worker->wait();
+    m_searching = false;
+    if (ret == -1) {
+        qDebug() << m_worker->lastErrorText();
+        if (!m_errorBox)
+            m_errorBox.reset(new MyMessageBox(nullptr));
+        m_errorBox->setButtonColor(m_colour);
+        m_errorBox->setMessage(QStringLiteral("查找没有完成，列出的只是已找到的题目."));
+        m_errorBox->show();
+    }
+    const int rows = m_model->rowCount();
+    m_model->setHeaderText(QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(m_searchText).arg(rows));
+    if (rows == 0)
+        return;
+    if (!m_history.contains(m_searchText))
+        m_history.prepend(m_searchText);
+    while (m_history.size() > kHistorySize)
+        m_history.removeLast();
+    storeHistory();
+}
+
+void FindQuestionWidget::storeHistory()
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->setSysConfig(kHistoryKey, m_history.join(kHistorySeparator)) < 0)
+        qDebug() << db->lastErrorText();
+}
+
+void FindQuestionWidget::on_tableView_clicked(QModelIndex index)
+{
+    receiveClicked(index.row());
+}
+
+void FindQuestionWidget::receiveClicked(int row)
+{
+    if (m_busy || row < 0 || row >= m_hits.size())
+        return;
+    m_busy = true;
+    const SqliteData *hit = m_hits.at(row);
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QuestionData *question = nullptr;
+    if (db->getAnswerState(question, hit->text[5].toInt()) < 0) {
+        qDebug() << db->lastErrorText();
+        delete question;
+        m_busy = false;
+        return;
+    }
+    std::unique_ptr<MainQuestion> group(new MainQuestion);
+    group->publicQueText = hit->text[4];
+    question->queText = hit->text[1];
+    question->prompt = hit->text[7];
+    question->publicQueText = hit->text[4];
+    QuestionTypeInfo *type = nullptr;
+    db->getQuestionType(type, hit->text[6].toInt());
+    group->typeInfo = type;
+    group->queTypeId = type ? type->queTypeId : hit->text[6].toInt();
+    group->questions.append(question);
+    // The viewer shows its own copy; the group stays with the page until the next click.
+    m_shown = std::move(group);
+    ui->widget_cell->setFindText(m_keyword);
+    ui->widget_cell->setQuestion(m_shown.get(), row, 1);
+    if (ui->widget_cell->isHidden()) {
+        // The list keeps half the width, so its texts stay readable.
+        const int width = ui->splitter->width();
+        ui->widget_cell->show();
+        ui->splitter->setSizes({width / 2, width - width / 2});
+    }
+    m_busy = false;
+}
+
+void FindQuestionWidget::keyPressEvent(QKeyEvent *event)
+{
+    ui->lineEdit->keyPressDeal(event);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ui->lineEdit->isCompleted())
+        on_btnSearch_clicked();
+}
+
+void FindQuestionWidget::clearData()
+{
+    ui->lineEdit->hidePopup();
+    ui->widget_cell->clearQuestion();
+    dropHits();
+    if (m_worker->isRunning()) {
+        // Nothing more of the search reaches the page; it ends at its next batch.
+        m_worker->abandon();
+        m_worker->wait();
+    }
+    m_searching = false;
+    m_shown.reset();
+    ui->widget_cell->hide();
+    m_model->clear();
+    m_row = 0;
 }

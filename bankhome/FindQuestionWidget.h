@@ -1,20 +1,88 @@
 #pragma once
-// Stand-in of the search page (试题查找) until the search is built; it keeps the interface the
-// question-bank module uses.
+// The search page (试题查找) of the question-bank module: every question whose text holds the
+// keyword, listed with its chapter and the keyword marked in red; a click shows the question
+// in the one-question viewer in search mode (no answer is recorded there). The keywords of
+// the last ten searches that found something are kept newest first, offered by the search
+// box and stored in the bank (sysConfig "FindTextTagList", joined by "@") after each such
+// search.
+//
+// The keyword is searched as literal text, with its blanks simplified. Hits are listed as the
+// worker reads them. The count line and the history take the box's text as it was when the
+// search started; a search asked for while one runs is ignored.
 
+#include <QList>
+#include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <memory>
+
+class DataToUiThreadClass;
+class MainQuestion;
+class MyMessageBox;
+class QTableView;
+class ScrollAreaCellForm;
+class SearchHitModel;
+class Search_QLineEdit;
+class SqliteData;
+class TagDelegate;
+
+namespace Ui {
+class FindQuestionWidget;
+}
 
 class FindQuestionWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit FindQuestionWidget(QWidget *parent = nullptr);
+    ~FindQuestionWidget() override;
 
-    void clearData();
-    void setSkinColor(QString colour);
+    void setSkinColor(const QString &colour);
     void hideCompleter();
+    // Empties the page on a page switch: a running search is abandoned, the rows and the
+    // viewer go; the history and the box's text stay.
+    void clearData();
+
+    // What the page shows (for the module and tests).
+    Search_QLineEdit *searchBox() const;
+    QTableView *resultView() const;
+    SearchHitModel *resultModel() const { return m_model; }
+    ScrollAreaCellForm *viewer() const;
+    QStringList history() const { return m_history; }
+    int hitCount() const { return m_hits.size(); }
+    bool isSearching() const { return m_searching; }
+    DataToUiThreadClass *worker() const { return m_worker; }
+    MyMessageBox *errorBox() const { return m_errorBox.get(); }
+
+public slots:
+    void on_btnSearch_clicked();
+    void recieveFindQuestion(SqliteData *data);
+    void receiveFindQuestions(int ret);
+    void receiveClicked(int row);
+    void on_tableView_clicked(QModelIndex index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void resetTable();
+    void storeHistory();
+    void dropHits();
+
+    Ui::FindQuestionWidget *ui;
+    std::unique_ptr<MainQuestion> m_shown;
+    DataToUiThreadClass *m_worker = nullptr;
+    int m_mode = 6;
+    QList<SqliteData *> m_hits;
     QString m_colour;
+    int m_row = 0;
+    bool m_busy = false;
+    bool m_searching = false;
+    QStringList m_history;
+    QString m_searchText; // the box's text when the running (or last) search started
+    QString m_keyword;    // the same, simplified: what is searched and marked
+    SearchHitModel *m_model = nullptr;
+    TagDelegate *m_delegate = nullptr;
+    std::unique_ptr<MyMessageBox> m_errorBox; // tells of a search that failed
 };

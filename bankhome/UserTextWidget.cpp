@@ -1,22 +1,20 @@
 #include "bankhome/UserTextWidget.h"
 
-#include "widgets/StandIn.h"
+#include "core/DataToUiThreadClass.h"
 
 UserTextWidget::UserTextWidget(QWidget *parent)
-    : QWidget(parent)
+    : RecordListPage(5, QStringLiteral("您还没添加学习笔记，无记录！"), parent)
 {
-    StandIn::fillPage(this, QStringLiteral("学习笔记"));
+    connect(worker(), QOverload<int>::of(&DataToUiThreadClass::sendNoteQuestion), this, &UserTextWidget::receiveThreadNoteQuestion);
+    connect(worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNoteQuestion), this, &UserTextWidget::receiveNoteQuestion);
 }
 
-void UserTextWidget::initData()
+void UserTextWidget::receiveNoteQuestion(int queindex, MainQuestion *mainquestion)
 {
+    takeQuestion(queindex, mainquestion);
 }
 
-void UserTextWidget::clearData()
+void UserTextWidget::receiveThreadNoteQuestion(int ret)
 {
-}
-
-void UserTextWidget::setSkinColor(QString colour)
-{
-    m_colour = colour;
+    finishLoad(ret);
 }

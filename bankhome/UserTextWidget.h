@@ -1,20 +1,18 @@
 #pragma once
-// Stand-in of the notes list (学习笔记) until the record lists are built; it keeps the
-// interface the question-bank module uses.
+// The list of notes (学习笔记): the questions with a note, reworked one by one in the one-question viewer
+// (see RecordListPage).
 
-#include <QString>
-#include <QWidget>
+#include "bankhome/RecordListPage.h"
 
-class UserTextWidget : public QWidget
+class UserTextWidget : public RecordListPage
 {
     Q_OBJECT
 public:
     explicit UserTextWidget(QWidget *parent = nullptr);
 
-    void initData();
-    void clearData();
-    void setSkinColor(QString colour);
+public slots:
+    void receiveNoteQuestion(int queindex, MainQuestion *mainquestion);
 
-private:
-    QString m_colour;
+private slots:
+    void receiveThreadNoteQuestion(int ret);
 };

@@ -5,6 +5,7 @@
 
 #include "cells/AnswerRules.h"
 #include "cells/B1CellForm.h"
+#include "cells/LetterKeyRouter.h"
 #include "cells/BLANKCellForm.h"
 #include "dataservices/FeedBaceDialog.h"
 #include "core/PublicIniData.h"
@@ -62,6 +63,8 @@ ScrollAreaCellForm::ScrollAreaCellForm(QWidget *parent)
     , ui(new Ui::ScrollAreaCellForm)
 {
     ui->setupUi(this);
+    // Letter keys A to M answer the choice question shown, as on the chapter-practice page.
+    new LetterKeyRouter(this);
 }
 
 ScrollAreaCellForm::~ScrollAreaCellForm()

@@ -8,6 +8,8 @@
 // one is hidden and disconnected at once and deleted later, so a caller may move on from
 // inside the cell's own answer signal.
 //
+// Letter keys A to M (a LetterKeyRouter of the viewer) answer the choice question shown.
+//
 // List, search and review pages: setConfigStyle(colour, 1), then setQuestion(group, row, mode)
 // per picked row (mode 1 on the search page, after setFindText). The exam window:
 // setConfigStyle(colour, 0), setExamKind(kind), setExamQuestion(...) on every move, getState()

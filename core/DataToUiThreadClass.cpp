@@ -281,10 +281,12 @@ void DataToUiThreadClass::run()
         finish(static_cast<void (Self::*)(int)>(&Self::sendNoteQuestion), db->loadNotedQuestions(this));
         break;
     case 6: {
-        QList<SqliteData *> hits;
-        const int result = db->searchQuestions(m_keyword, &hits, this);
-        for (SqliteData *hit : qAsConst(hits))
-            post([this, hit] { emit sendFindQuestion(hit); }, [hit] { delete hit; });
+        // Hits go out batch by batch as they are read, so the first ones show while the
+        // rest of the bank is still searched.
+        const int result = db->searchQuestionsInBatches(m_keyword, this, [this](QList<SqliteData *> &hits) {
+            for (SqliteData *hit : qAsConst(hits))
+                post([this, hit] { emit sendFindQuestion(hit); }, [hit] { delete hit; });
+        });
         finish(&Self::sendFindQuestions, result);
         break;
     }

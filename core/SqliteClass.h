@@ -208,6 +208,17 @@ public:
     int searchQuestions(const QString &keyword, QList<SqliteData *> *hits, DataDelivery *delivery = nullptr);
     int searchQuestions(const QString &keyword, QList<SqliteData *> &hits);
 
+    // --- record lists and search (SqliteClass_Lists.cpp) -------------------------------------
+    // The search of searchQuestions, handing each batch of hits (question id order) to
+    // takeBatch as soon as it is read, outside the lock; the first batches are small, so the
+    // first hits come at once. takeBatch owns the records. Stops (-1) when the delivery is
+    // cancelled.
+    int searchQuestionsInBatches(const QString &keyword, DataDelivery *delivery,
+                                 const std::function<void(QList<SqliteData *> &)> &takeBatch);
+    // Replaces the question's options by those read afresh from tQueOpt (none when the read
+    // fails: -1, the error kept).
+    int reloadOptions(QuestionData *question);
+
     // --- exam papers (SqliteClass_Papers.cpp) -----------------------------------------------
     // Each hands its records out in sendTalkQuesion(queTypeId, list) (or the delivery): one
     // record per question, unanswered. -1 when a statement or a group failed (the other

@@ -426,44 +426,7 @@ int SqliteClass::searchQuestions(const QString &keyword, QList<SqliteData *> *hi
 {
     if (!hits)
         return -1;
-    // The keyword is found literally (%, _ and \ escaped), in question id order, a batch of
-    // rows at a time so that the lock is never held for the whole scan.
-    const QString pattern = SqlText::containsPattern(keyword);
-    const QString statement = QStringLiteral(
-        "select a.cateName, c.queText, d.queTypeId,a.cateId, b.publicQueText,c.queId,c.prompt from tCate a, "
-        "tCateList b, tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = c.cateListId and b.queTypeId = "
-        "d.queTypeId and  c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' and c.queId > ? order by c.queId limit ?");
-    const int batch = 5000;
-    qint64 last = std::numeric_limits<qint64>::min();
-    for (;;) {
-        if (delivery && delivery->isCancelled())
-            return cancelled();
-        int rows = 0;
-        SqlLock lock(this);
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        if (!runQuery(q, statement, {pattern, last, batch}))
-            return -1;
-        while (q.next()) {
-            auto *hit = new SqliteData;
-            hit->text[0] = q.value(0).toString();
-            hit->text[1] = q.value(1).toString();
-            const int type = q.value(2).toInt();
-            const QuestionTypeInfo *info = typeInfoLocked(type);
-            hit->text[2] = info ? info->queTypeName : QStringLiteral("");
-            hit->text[3] = q.value(3).toString();
-            hit->text[4] = q.value(4).toString();
-            hit->text[5] = q.value(5).toString();
-            hit->text[6] = QString::number(type);
-            hit->text[7] = q.value(6).toString();
-            last = q.value(5).toLongLong();
-            hits->append(hit);
-            ++rows;
-        }
-        if (rows < batch)
-            break;
-    }
-    return 0;
+    return searchQuestionsInBatches(keyword, delivery, [hits](QList<SqliteData *> &batch) { hits->append(batch); });
 }
 
 int SqliteClass::searchQuestions(const QString &keyword, QList<SqliteData *> &hits)

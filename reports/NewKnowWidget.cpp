@@ -1,22 +1,349 @@
 #include "reports/NewKnowWidget.h"
+#include "ui_NewKnowWidget.h"
 
-#include "widgets/StandIn.h"
+#include <QDebug>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QStringListModel>
+#include <QTableView>
+
+#include "cells/ScrollAreaCellForm.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/PageLoad.h"
+#include "core/PublicData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "reports/DrawCurveForm.h"
+
+namespace {
+enum Period { Today = 0, Week = 1, Month = 2, All = 3 };
+
+const QColor kTotalColour(107, 107, 107, 255);
+const QColor kRightColour(119, 183, 51, 255);
+const QColor kWrongColour(255, 0, 0, 255);
+const QString kPlainColour = QStringLiteral("131,131,131,255"); // the buttons before a skin colour
+
+// Position of a period's button in the segmented row (1 left end ... 4 right end).
+int positionOf(int code)
+{
+    switch (code) {
+    case All:
+        return 1;
+    case Today:
+        return 2;
+    case Week:
+        return 3;
+    case Month:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Row texts that are their own tool tips.
+class RowTextModel : public QStringListModel
+{
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return QStringListModel::data(index, role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
+    }
+};
+
+void styleLegend(QPushButton *button, const QColor &colour)
+{
+    QPixmap swatch(16, 16);
+    swatch.fill(colour);
+    button->setIcon(QIcon(swatch));
+    const QString rgba =
+        QStringLiteral("%1,%2,%3,%4").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
+    button->setStyleSheet(QStringLiteral("border:0px;font: 75 12pt \"微软雅黑\";color:rgb(%1);").arg(rgba));
+}
+} // namespace
 
 NewKnowWidget::NewKnowWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::NewKnowWidget)
 {
-    StandIn::fillPage(this, QStringLiteral("温故知新"));
+    ui->setupUi(this);
+
+    // A plain list model: tens of thousands of rows are filled and dropped without a stall.
+    m_rows = new RowTextModel(this);
+    QTableView *table = ui->tableWidget;
+    table->setModel(m_rows);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->hide();
+
+    styleLegend(ui->pushButton, kTotalColour);
+    styleLegend(ui->pushButton_2, kRightColour);
+    styleLegend(ui->pushButton_3, kWrongColour);
+    ui->widget_2->setColors(kTotalColour, kRightColour, kWrongColour);
+    for (int code : {All, Today, Week, Month})
+        periodButton(code)->setStyleSheet(periodButtonStyle(false, positionOf(code), kPlainColour));
+
+    m_load = new PageLoad(10, this);
+    connect(m_load->worker(), QOverload<int>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
+            &NewKnowWidget::receiveThreadNewKnowQuestion);
+    connect(m_load->worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
+            &NewKnowWidget::receiveNewKnowQuestion);
 }
 
-void NewKnowWidget::initData()
+NewKnowWidget::~NewKnowWidget()
 {
+    delete m_load; // abandons a running load and waits for its thread
+    m_load = nullptr;
+    clearData();
+    delete ui;
 }
 
-void NewKnowWidget::clearData()
+bool NewKnowWidget::isLoading() const
 {
+    return m_load->isLoading();
+}
+
+QTableView *NewKnowWidget::table() const
+{
+    return ui->tableWidget;
+}
+
+ScrollAreaCellForm *NewKnowWidget::viewer() const
+{
+    return ui->widget_cell;
+}
+
+DrawCurveForm *NewKnowWidget::curve() const
+{
+    return ui->widget_2;
+}
+
+QPushButton *NewKnowWidget::periodButton(int code) const
+{
+    switch (code) {
+    case Today:
+        return ui->pushButton_day;
+    case Week:
+        return ui->pushButton_week;
+    case Month:
+        return ui->pushButton_month;
+    case All:
+        return ui->pushButton_all;
+    default:
+        return nullptr;
+    }
+}
+
+QPushButton *NewKnowWidget::legendButton(int series) const
+{
+    switch (series) {
+    case 0:
+        return ui->pushButton;
+    case 1:
+        return ui->pushButton_2;
+    case 2:
+        return ui->pushButton_3;
+    default:
+        return nullptr;
+    }
 }
 
 void NewKnowWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
+    ui->widget_2->setSkinColor(colour);
+    PublicData *shared = PublicData::getPublicData();
+    // The shared table style, for this page's plain table view.
+    ui->tableWidget->setStyleSheet(
+        shared->tableWidgetStyle(colour).replace(QLatin1String("QTableWidget"), QLatin1String("QTableView")));
+    ui->widget_cell->setConfigStyle(colour, 1);
+    ui->tabWidget->setStyleSheet(shared->tabBarStyle(colour));
+}
+
+void NewKnowWidget::dropLoaded()
+{
+    m_todayList.clear();
+    m_weekList.clear();
+    m_monthList.clear();
+    m_shown.clear(); // they are records of the loaded list
+    qDeleteAll(m_loaded);
+    m_loaded.clear();
+}
+
+void NewKnowWidget::clearData()
+{
+    if (m_load)
+        m_load->abandon();
+    dropLoaded();
+    m_rows->setStringList({});
+}
+
+void NewKnowWidget::initData()
+{
+    dropLoaded();
+    m_load->start();
+}
+
+bool NewKnowWidget::daysSinceAnswer(const QDateTime &time, int *days) const
+{
+    if (!time.isValid() || !time.date().isValid())
+        return false;
+    const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
+    if (days)
+        *days = int(time.date().daysTo(today));
+    return true;
+}
+
+void NewKnowWidget::classifyQuestion(int position)
+{
+    const QuestionData *question = m_loaded.at(position)->questions.value(0);
+    int d = 0;
+    if (!question || !daysSinceAnswer(question->userTime, &d))
+        return; // listed only under "all"
+    if (d == 0)
+        m_todayList << position;
+    if (d <= 7)
+        m_weekList << position;
+    if (d <= 30)
+        m_monthList << position;
+}
+
+void NewKnowWidget::receiveNewKnowQuestion(int index, MainQuestion *mainquestion)
+{
+    Q_UNUSED(index)
+    if (!mainquestion)
+        return;
+    m_loaded << mainquestion;
+    classifyQuestion(m_loaded.size() - 1);
+}
+
+void NewKnowWidget::receiveThreadNewKnowQuestion(int ret)
+{
+    m_load->finish();
+    if (ret == -1)
+        qDebug() << m_load->worker()->lastErrorText();
+    if (m_loaded.isEmpty()) {
+        ui->widget_cell->hide();
+        return;
+    }
+    // Every load ends on today's answers with "今日" selected.
+    on_pushButton_day_clicked();
+}
+
+QString NewKnowWidget::periodButtonStyle(bool selected, int position, const QString &colour)
+{
+    QString shape;
+    switch (position) {
+    case 1:
+        shape = QStringLiteral("border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid rgb(%1);");
+        break;
+    case 2:
+        shape = QStringLiteral("border-top:1px solid rgb(%1);border-bottom:1px solid rgb(%1);");
+        break;
+    case 3:
+        shape = QStringLiteral(
+            "border-left:1px solid rgb(%1);border-top:1px solid rgb(%1);border-bottom:1px solid rgb(%1);");
+        break;
+    case 4:
+        shape = QStringLiteral("border-top-right-radius:5px;border-bottom-right-radius:5px;border:1px solid rgb(%1);");
+        break;
+    default:
+        return QString();
+    }
+    const QString face = selected ? QStringLiteral("color:rgb(255,255,255);background-color: rgb(%1);")
+                                  : QStringLiteral("color:rgb(%1);");
+    return (QStringLiteral("QPushButton{width:65px;height:23px;") + shape + face +
+            QStringLiteral("}QPushButton:hover{color:rgb(255,255,255);background-color: rgb(%1);}"))
+        .arg(colour);
+}
+
+void NewKnowWidget::choosePeriod(int code)
+{
+    const QString colour = m_colour.isEmpty() ? kPlainColour : m_colour;
+    for (int c : {All, Today, Week, Month})
+        periodButton(c)->setStyleSheet(periodButtonStyle(c == code, positionOf(c), colour));
+    showPeriod(code);
+}
+
+void NewKnowWidget::on_pushButton_day_clicked(bool)
+{
+    choosePeriod(Today);
+}
+
+void NewKnowWidget::on_pushButton_all_clicked(bool)
+{
+    choosePeriod(All);
+}
+
+void NewKnowWidget::on_pushButton_week_clicked(bool)
+{
+    choosePeriod(Week);
+}
+
+void NewKnowWidget::on_pushButton_month_clicked(bool)
+{
+    choosePeriod(Month);
+}
+
+void NewKnowWidget::showPeriod(int code)
+{
+    if (m_loaded.isEmpty())
+        return;
+    m_period = code;
+    m_shown.clear();
+    if (code == All) {
+        m_shown = m_loaded;
+    } else {
+        const QList<int> &positions = code == Today ? m_todayList : code == Week ? m_weekList : m_monthList;
+        m_shown.reserve(positions.size());
+        for (int p : positions)
+            m_shown << m_loaded.at(p);
+    }
+
+    const QStringList counts = ui->widget_2->setData(code, m_shown).split(QLatin1Char(','));
+    ui->pushButton->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));
+    ui->pushButton_2->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
+    ui->pushButton_3->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
+
+    QTableView *table = ui->tableWidget;
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->hide();
+    QStringList texts;
+    texts.reserve(m_shown.size());
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const QuestionData *question = m_shown.at(i)->questions.value(0);
+        texts << QStringLiteral("  [%1]%2").arg(i + 1).arg(question ? db->escapeQuestionText(question->queText) : QString());
+    }
+    m_rows->setStringList(texts);
+    if (m_shown.isEmpty()) {
+        ui->widget_cell->hide();
+        return;
+    }
+    ui->widget_cell->show();
+    table->setCurrentIndex(m_rows->index(0, 0));
+    table->selectRow(0);
+    emit table->clicked(m_rows->index(0, 0));
+}
+
+void NewKnowWidget::on_tableWidget_clicked(QModelIndex index)
+{
+    const int r = index.row();
+    if (r < 0 || r >= m_shown.size())
+        return;
+    MainQuestion *record = m_shown.at(r);
+    QuestionData *question = record->questions.value(0);
+    if (!question)
+        return;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->reloadOptions(question) == -1)
+        qDebug() << db->lastErrorText();
+    ui->widget_cell->setQuestion(record, r, 0);
 }

@@ -1,20 +1,85 @@
 #pragma once
-// Stand-in of review by period (温故知新) until the reports are built; it keeps the interface
-// the question-bank module uses.
+// Review by period (温故知新), page 8 of the question-bank module: every answered question of
+// the bank, listed for one period (today, within a week, within a month, all) with the
+// question the user clicks shown in the one-question viewer, the counts of the period on the
+// legend buttons and the answer curve (DrawCurveForm) of the same questions.
+//
+// Each showing of the page loads anew in the page's own worker; a load still running when the
+// page is emptied is abandoned (nothing of it reaches the new list) and a new load starts
+// once it has ended. A question without a readable answer time is listed only under "全部".
 
+#include <QDate>
+#include <QList>
+#include <QModelIndex>
 #include <QString>
 #include <QWidget>
+
+class DataToUiThreadClass;
+class DrawCurveForm;
+class MainQuestion;
+class PageLoad;
+class QPushButton;
+class QStringListModel;
+class QTableView;
+class ScrollAreaCellForm;
+
+namespace Ui {
+class NewKnowWidget;
+}
 
 class NewKnowWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit NewKnowWidget(QWidget *parent = nullptr);
+    ~NewKnowWidget() override;
 
     void initData();
     void clearData();
     void setSkinColor(QString colour);
 
+    // The day the periods are counted from (tests set it; the current date when not set).
+    void setToday(const QDate &today) { m_today = today; }
+    // Whole calendar days from the answer's date to today (negative for a later date); false
+    // when the time is not readable.
+    bool daysSinceAnswer(const QDateTime &time, int *days) const;
+    static QString periodButtonStyle(bool selected, int position, const QString &colour);
+
+    // What the page shows (for the module and tests).
+    QTableView *table() const;
+    ScrollAreaCellForm *viewer() const;
+    DrawCurveForm *curve() const;
+    QPushButton *periodButton(int code) const;
+    QPushButton *legendButton(int series) const; // 0 total, 1 right, 2 wrong
+    int period() const { return m_period; }
+    int loadedCount() const { return m_loaded.size(); }
+    int shownCount() const { return m_shown.size(); }
+    bool isLoading() const;
+
+public slots:
+    void receiveNewKnowQuestion(int index, MainQuestion *mainquestion);
+    void receiveThreadNewKnowQuestion(int ret);
+    void on_tableWidget_clicked(QModelIndex index);
+    void on_pushButton_day_clicked(bool checked = false);
+    void on_pushButton_all_clicked(bool checked = false);
+    void on_pushButton_week_clicked(bool checked = false);
+    void on_pushButton_month_clicked(bool checked = false);
+
 private:
+    void choosePeriod(int code);
+    void showPeriod(int code);
+    void classifyQuestion(int position);
+    void dropLoaded();
+
+    Ui::NewKnowWidget *ui;
+    PageLoad *m_load = nullptr; // the page's own worker, mode 10
+    QList<MainQuestion *> m_loaded;
+    QList<int> m_todayList;
+    QList<int> m_weekList;
+    QList<int> m_monthList;
+    QList<MainQuestion *> m_shown; // records of m_loaded; row i shows m_shown[i]
+    QStringListModel *m_rows = nullptr; // the row texts of the table
     QString m_colour;
+    QDate m_today;
+    int m_period = -1;
 };

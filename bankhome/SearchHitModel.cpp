@@ -1,0 +1,66 @@
+#include "bankhome/SearchHitModel.h"
+
+SearchHitModel::SearchHitModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int SearchHitModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int SearchHitModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant SearchHitModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return index.column() == 0 ? row.chapter : row.marked;
+    case Qt::ToolTipRole:
+        return index.column() == 1 ? row.plain : QString();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant SearchHitModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return section == 1 ? m_header : QString();
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    return QVariant();
+}
+
+void SearchHitModel::appendHit(const QString &chapter, const QString &markedText, const QString &plainText)
+{
+    const int row = m_rows.size();
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.append({chapter, markedText, plainText});
+    endInsertRows();
+}
+
+void SearchHitModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.squeeze();
+    m_header.clear();
+    endResetModel();
+}
+
+void SearchHitModel::setHeaderText(const QString &text)
+{
+    m_header = text;
+    emit headerDataChanged(Qt::Horizontal, 1, 1);
+}

@@ -1,0 +1,71 @@
+#include "bankhome/TagDelegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QTextDocument>
+#include <QToolTip>
+
+namespace {
+QFont hitFont()
+{
+    return QFont(QStringLiteral("Microsoft Yahei"), 12);
+}
+} // namespace
+
+TagDelegate::TagDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void TagDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool lit = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+    painter->fillRect(option.rect, lit ? QColor(245, 244, 244) : QColor(Qt::white));
+
+    if (index.column() == 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    if (index.column() != 1)
+        return;
+
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    const QString html = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+    QTextDocument document;
+    document.setDefaultFont(hitFont());
+    document.setDocumentMargin(2);
+    document.setHtml(html);
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+    // Centred in the row's height when there is room.
+    const int dy = qMax(0, (textRect.height() - int(document.size().height())) / 2);
+    painter->save();
+    painter->translate(textRect.topLeft() + QPoint(0, dy));
+    painter->setClipRect(QRect(0, -dy, textRect.width(), textRect.height()));
+    document.drawContents(painter);
+    painter->restore();
+}
+
+bool TagDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                            const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString text = index.data(Qt::ToolTipRole).toString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::setFont(hitFont());
+        // Shown as plain text: nothing in a question's text is taken as markup.
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), view,
+                           option.rect);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

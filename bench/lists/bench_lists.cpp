@@ -1,0 +1,337 @@
+// Times, on the large synthetic bank (50,000 questions) and through the real pages, offscreen:
+//  1. the search page: a one-character search ("脾", a hit in nearly every question), from the
+//     click on the search button to the first hits painted and to the last row listed;
+//  2. review by period with 20,000 answered questions: from initData (the page shown) to the
+//     today view listed and painted;
+// with the peak memory of each (VmHWM, reset before each run) and the longest stretch in which
+// the GUI thread did not return to its event loop.
+// Usage: bench_lists [--bank DIR] [--repeats N]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QSqlQuery>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "BankBuilder.h"
+#include "bankhome/FindQuestionWidget.h"
+#include "bankhome/SearchHitModel.h"
+#include "widgets/Search_QLineEdit.h"
+#include "core/DataDelivery.h"
+#include "core/PublicData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "platform/DesktopDefaults.h"
+#include "reports/NewKnowWidget.h"
+#include "widgets/StudyResources.h"
+
+namespace {
+QTextStream out(stdout);
+const QString kSkin = QStringLiteral("95,182,2,255");
+
+struct Figures {
+    double median = 0, min = 0, max = 0;
+};
+
+Figures figures(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.at(values.size() / 2), values.first(), values.last()};
+}
+
+QString line(const QString &what, const Figures &f, const QString &unit = QStringLiteral("ms"))
+{
+    return QStringLiteral("%1: median %2 %5 (min %3, max %4)\n")
+        .arg(what)
+        .arg(f.median, 0, 'f', 1)
+        .arg(f.min, 0, 'f', 1)
+        .arg(f.max, 0, 'f', 1)
+        .arg(unit);
+}
+
+// Peak resident memory of the process in MB since the last reset.
+double peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : status.readAll().split('\n')) {
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The longest stretch in which the GUI thread did not come back to its event loop: a zero
+// timer fires on every pass of the loop, so the longest gap between two of its shots is the
+// longest time an input event would have waited.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_last.isValid())
+                longest = qMax(longest, m_last.nsecsElapsed() / 1e6);
+            m_last.start();
+        });
+        m_timer.start();
+    }
+    void reset()
+    {
+        longest = 0;
+        m_last.invalidate();
+    }
+    double longest = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_last;
+};
+
+// Notes when the result table is first painted with rows.
+class PaintWatch : public QObject
+{
+public:
+    QElapsedTimer *clock = nullptr;
+    QAbstractItemModel *model = nullptr;
+    double at = -1;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && at < 0 && model->rowCount() > 0)
+            at = clock->nsecsElapsed() / 1e6;
+        return false;
+    }
+};
+
+void spin()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initStudyResources();
+    DesktopDefaults::apply();
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+        if (type != QtDebugMsg && !msg.contains(QLatin1String("QCssParser")))
+            fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+    out.setCodec("UTF-8");
+    const QStringList args = app.arguments();
+    const int bankArg = args.indexOf(QStringLiteral("--bank"));
+    const int repeatArg = args.indexOf(QStringLiteral("--repeats"));
+    const int repeats = repeatArg > 0 && repeatArg + 1 < args.size() ? qMax(1, args.at(repeatArg + 1).toInt()) : 5;
+    QTemporaryDir temp;
+    const QString folder = bankArg > 0 && bankArg + 1 < args.size() ? args.at(bankArg + 1) : temp.path();
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    {
+        QFile config(QStringLiteral("Config.ini"));
+        config.open(QIODevice::WriteOnly);
+        config.write("[QuestionCell]\nquestioncolor=255,255,255,255\nquestionfont=12\n");
+    }
+    const QString bank = folder + QStringLiteral("/bank");
+    if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
+        out << "building the synthetic bank in " << bank << " ...\n";
+        out.flush();
+        QString error;
+        if (!BankBuilder::buildSynthetic(BankBuilder::SyntheticSize(), bank, SqliteClass::bankKey(), &error)) {
+            out << "build failed: " << error << "\n";
+            return 1;
+        }
+    }
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2) {
+        out << "cannot open the bank: " << db->lastErrorText() << "\n";
+        return 1;
+    }
+    db->loadQuestionTypes();
+    PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+    out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
+    StallWatch stalls;
+
+    // 1. One-character search.
+    {
+        FindQuestionWidget page;
+        page.setSkinColor(kSkin);
+        page.resize(1000, 700);
+        page.show();
+        QCoreApplication::processEvents();
+        auto *view = page.resultView();
+        QVector<double> first, last, peak, stall, clear;
+        int hits = 0;
+        for (int i = 0; i <= repeats; ++i) {
+            QElapsedTimer clearClock;
+            clearClock.start();
+            page.clearData(); // a page switch with the last search's rows listed
+            if (i > 0)
+                clear << clearClock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents();
+            QElapsedTimer clock;
+            PaintWatch watch;
+            watch.clock = &clock;
+            watch.model = page.resultModel();
+            view->viewport()->installEventFilter(&watch);
+            page.searchBox()->setText(QStringLiteral("脾"));
+            page.searchBox()->hidePopup();
+            resetPeak();
+            stalls.reset();
+            clock.start();
+            page.on_btnSearch_clicked();
+            while (page.isSearching())
+                spin();
+            view->viewport()->repaint();
+            const double end = clock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents(); // the last stretch ends here
+            QCoreApplication::processEvents();
+            view->viewport()->removeEventFilter(&watch);
+            hits = page.resultModel()->rowCount();
+            if (i == 0)
+                continue; // the first one warms the caches
+            first << watch.at;
+            last << end;
+            peak << peakMb();
+            stall << stalls.longest;
+        }
+        out << QStringLiteral("search \"脾\": %1 hits\n").arg(hits);
+        out << line(QStringLiteral("  click to first hits painted"), figures(first));
+        out << line(QStringLiteral("  click to last row listed"), figures(last));
+        out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
+        out << line(QStringLiteral("  longest GUI-thread stretch"), figures(stall));
+        out << line(QStringLiteral("  page switch (clearData) with all hits listed"), figures(clear));
+        page.clearData();
+    }
+
+    // 2. Review with 20,000 answered questions, a tenth of them today.
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        auto transaction = std::make_unique<SqlLock>(db); // held from begin to commit
+        bool ok = db->beginTransaction();
+        {
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            ok = ok && db->runQuery(q, QStringLiteral("update tQue set userStatus='0', userTime=''"));
+        }
+        QList<int> ids;
+        {
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            if (db->runQuery(q, QStringLiteral("select queId from tQue where IsDel != '1' order by queId limit 20000"))) {
+                while (q.next())
+                    ids << q.value(0).toInt();
+            }
+        }
+        for (int i = 0; ok && i < ids.size(); ++i) {
+            const QDateTime t = now.addDays(-(i % 10 == 0 ? 0 : i % 60)).addSecs(-(i % 3600));
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            ok = db->runQuery(q, QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
+                              {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
+                               t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)});
+        }
+        ok = ok && db->commitTransaction();
+        if (!ok || ids.size() < 20000) {
+            out << "cannot mark 20,000 questions answered: " << db->lastErrorText() << "\n";
+            return 1;
+        }
+        transaction.reset();
+        {
+            // Records dropped as they come: what the load costs without a page.
+            struct NullDelivery : DataDelivery {
+                bool isCancelled() const override { return false; }
+                void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
+                void deliverQuickQuestion(MainQuestion *) override {}
+                void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
+                void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
+                void deliverClearProgress(int, int) override {}
+                void deliverCopyTable(int, int, const QString &) override {}
+            } nothing;
+            QVector<double> times;
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer t;
+                t.start();
+                db->loadDoneQuestions(&nothing);
+                times << t.nsecsElapsed() / 1e6;
+            }
+            out << line(QStringLiteral("  the data layer's load alone (worker side, no page)"), figures(times));
+        }
+        NewKnowWidget page;
+        page.setSkinColor(kSkin);
+        page.resize(1000, 700);
+        page.show();
+        QCoreApplication::processEvents();
+        QVector<double> today, all, peak, stall, firstRecords, clear;
+        int loaded = 0, shown = 0;
+        for (int i = 0; i <= repeats; ++i) {
+            QElapsedTimer clearClock;
+            clearClock.start();
+            page.clearData(); // a page switch with all 20,000 listed
+            if (i > 0)
+                clear << clearClock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents();
+            resetPeak();
+            stalls.reset();
+            QElapsedTimer clock;
+            clock.start();
+            page.initData();
+            double firstRecord = -1;
+            while (page.isLoading()) {
+                spin();
+                if (firstRecord < 0 && page.loadedCount() > 0)
+                    firstRecord = clock.nsecsElapsed() / 1e6;
+            }
+            firstRecords << firstRecord;
+            page.table()->viewport()->repaint();
+            const double ms = clock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents(); // the last stretch ends here
+            QCoreApplication::processEvents();
+            loaded = page.loadedCount();
+            shown = page.shownCount();
+            const double loadPeak = peakMb();
+            const double loadStall = stalls.longest;
+            stalls.reset();
+            QElapsedTimer allClock;
+            allClock.start();
+            page.periodButton(3)->click();
+            page.table()->viewport()->repaint();
+            const double allMs = allClock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents();
+            if (i == 0)
+                continue;
+            today << ms;
+            all << allMs;
+            peak << qMax(loadPeak, peakMb());
+            stall << loadStall;
+        }
+        out << "review: " << loaded << " answered, " << shown << " today\n";
+        out << line(QStringLiteral("  initData to the first record received"), figures(firstRecords));
+        out << line(QStringLiteral("  initData to the today view painted"), figures(today));
+        out << line(QStringLiteral("  longest GUI-thread stretch during the load"), figures(stall));
+        out << line(QStringLiteral("  click on \"全部\" to all rows painted"), figures(all));
+        out << line(QStringLiteral("  page switch (clearData) with all listed"), figures(clear));
+        out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
+    }
+    return 0;
+}

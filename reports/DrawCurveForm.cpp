@@ -1,0 +1,219 @@
+#include "reports/DrawCurveForm.h"
+#include "ui_DrawCurveForm.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <QStringList>
+
+#include "core/Records.h"
+
+namespace {
+// Buckets of a period code, without the two "-" ends.
+QStringList slotLabels(int code)
+{
+    auto numbered = [](int first, int last) {
+        QStringList labels;
+        for (int i = first; i <= last; ++i)
+            labels << (i < 10 ? QStringLiteral("0%1").arg(i) : QStringLiteral("%1").arg(i));
+        return labels;
+    };
+    if (code <= 0)
+        return numbered(0, 23);
+    if (code == 1)
+        return {QStringLiteral("周日"), QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
+                QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六")};
+    if (code == 2)
+        return numbered(1, 31);
+    return numbered(1, 12);
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// "r,g,b,a" as a colour; grey until a skin colour of four numbers is known.
+QColor axisColour(const QString &colour)
+{
+    const QStringList parts = colour.split(QLatin1Char(','));
+    if (parts.size() < 4)
+        return QColor(91, 91, 91, 255);
+    return QColor(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(), parts.at(2).trimmed().toInt(),
+                  parts.at(3).trimmed().toInt());
+}
+} // namespace
+
+DrawCurveForm::DrawCurveForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::DrawCurveForm)
+{
+    ui->setupUi(this);
+    // Small enough for the 33 day labels of a month side by side.
+    setStyleSheet(QStringLiteral("font: 9pt \"微软雅黑\";"));
+}
+
+DrawCurveForm::~DrawCurveForm()
+{
+    delete ui;
+}
+
+void DrawCurveForm::setColors(QColor total, QColor right, QColor wrong)
+{
+    m_total = total;
+    m_right = right;
+    m_wrong = wrong;
+}
+
+void DrawCurveForm::setSkinColor(QString colour)
+{
+    m_skinColor = colour;
+    update();
+}
+
+int DrawCurveForm::yMaximum() const
+{
+    if (!m_hasData)
+        return 200;
+    switch (m_code) {
+    case 0:
+        return 100;
+    case 1:
+        return 500;
+    case 2:
+        return 2000;
+    case 3:
+        return 8000;
+    default:
+        return 200;
+    }
+}
+
+QString DrawCurveForm::bucketKey(int code, const QDateTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    if (code <= 0)
+        return twoDigits(time.time().hour());
+    if (code == 1) {
+        // The weekday from the day number (1 Monday ... 7 Sunday), whatever the locale.
+        const int day = time.date().dayOfWeek();
+        return slotLabels(1).value(day % 7);
+    }
+    if (code == 2)
+        return twoDigits(time.date().day());
+    return twoDigits(time.date().month());
+}
+
+QString DrawCurveForm::setData(int code, const QList<MainQuestion *> &questions)
+{
+    m_code = code;
+    m_hasData = true;
+    m_buckets.clear();
+    Bucket end;
+    end.label = QStringLiteral("-");
+    m_buckets << end;
+    for (const QString &label : slotLabels(code)) {
+        Bucket bucket;
+        bucket.label = label;
+        m_buckets << bucket;
+    }
+    m_buckets << end;
+    m_n = m_buckets.size();
+
+    QHash<QString, int> slotOf;
+    for (int i = 1; i + 1 < m_buckets.size(); ++i)
+        slotOf.insert(m_buckets.at(i).label, i);
+    for (const MainQuestion *group : questions) {
+        const QuestionData *question = group ? group->questions.value(0) : nullptr;
+        if (!question)
+            continue;
+        const int slot = slotOf.value(bucketKey(code, question->userTime), -1);
+        if (slot < 0)
+            continue;
+        Bucket &bucket = m_buckets[slot];
+        ++bucket.total;
+        if (question->userStatus == 2)
+            ++bucket.wrong;
+        else if (question->userStatus == 3)
+            ++bucket.right;
+    }
+
+    int total = 0;
+    int right = 0;
+    int wrong = 0;
+    for (const Bucket &bucket : qAsConst(m_buckets)) {
+        total += bucket.total;
+        right += bucket.right;
+        wrong += bucket.wrong;
+    }
+    update();
+    return QStringLiteral("%1,%2,%3").arg(total).arg(right).arg(wrong);
+}
+
+void DrawCurveForm::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    const QColor axis = axisColour(m_skinColor);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    const int fh = metrics.ascent() + metrics.descent();
+    const int wL = metrics.horizontalAdvance(QStringLiteral("200")) + 5;
+    const int wD = metrics.horizontalAdvance(QStringLiteral("(日)"));
+
+    const int W = width() - wL - wD - 20;
+    const int K = height() - 3 * fh;
+    const double Hp = K - 10;
+    const int ymax = yMaximum();
+
+    painter.setPen(QPen(axis, 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter.translate(wL, Hp + 1.75 * fh);
+
+    const double D = m_n > 0 ? W / m_n : 0;
+    const double yunit = Hp / 20;
+    const double yscale = Hp / ymax;
+
+    painter.drawLine(QPointF(20, -10), QPointF(20, -K));
+    for (int i = 1; i <= 20; ++i) {
+        const int yi = int(-i * yunit - 10);
+        painter.drawLine(QPointF(16, yi), QPointF(W, yi));
+        const QString label = QString::number((ymax * i) / 20);
+        const int baseline = int(-10 - (i * yunit + fh / 2 - metrics.ascent()));
+        painter.drawText(QPointF(16 - metrics.horizontalAdvance(label), baseline), label);
+    }
+    painter.drawLine(QPointF(20, -10), QPointF(W, -10));
+
+    QPolygon total;
+    QPolygon wrong;
+    QPolygon right;
+    const int n = m_buckets.size();
+    for (int i = 0; i < n; ++i) {
+        if (i + 1 < n) {
+            painter.setPen(QPen(axis, 0.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+            const int x = int((i + 1) * D + 20);
+            painter.drawLine(QPointF(x, -10), QPointF(x, -6));
+        }
+        const Bucket &bucket = m_buckets.at(i);
+        painter.drawText(QPointF(int(i * D) + 20, fh), bucket.label);
+        const int x = int(i * D + 20);
+        total << QPoint(x, int(-(bucket.total * yscale + 10)));
+        wrong << QPoint(x, int(-(bucket.wrong * yscale + 10)));
+        right << QPoint(x, int(-(bucket.right * yscale + 10)));
+    }
+
+    // Each area lies between the x axis and its series (a general polygon: the series are not
+    // convex); wrong and right over the total.
+    auto fill = [&painter](const QPolygon &series, const QColor &colour) {
+        if (series.isEmpty())
+            return;
+        painter.setPen(QPen(colour, 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        painter.setBrush(QBrush(colour, Qt::SolidPattern));
+        painter.drawPolygon(series, Qt::OddEvenFill);
+    };
+    fill(total, m_total);
+    fill(wrong, m_wrong);
+    fill(right, m_right);
+}

@@ -1,0 +1,262 @@
+// The favourites, wrong-answer and notes pages: which questions each lists, their "[n]" labels
+// in answer-time order, the empty messages, the first question shown in the viewer, letter
+// keys answering it, and loads abandoned by page switches (nothing of them reaches the new
+// list).
+
+#include <QtTest>
+#include <QLabel>
+#include <QTableWidget>
+#include <memory>
+
+#include "ListsFixture.h"
+#include "bankhome/CollectionWidget.h"
+#include "bankhome/ErrorQuestionWidget.h"
+#include "bankhome/UserTextWidget.h"
+#include "cells/QuestionCellForm.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/DataToUiThreadClass.h"
+#include "core/Records.h"
+
+using namespace CellFixture;
+
+namespace {
+const QString kColour = QStringLiteral("95,182,2,255");
+
+enum Page { Favourites, Wrong, Notes };
+
+RecordListPage *makePage(int page)
+{
+    switch (page) {
+    case Favourites:
+        return new CollectionWidget;
+    case Wrong:
+        return new ErrorQuestionWidget;
+    default:
+        return new UserTextWidget;
+    }
+}
+
+QStringList labels(const QTableWidget *table)
+{
+    QStringList texts;
+    for (int i = 0; i < table->rowCount(); ++i)
+        texts << (table->item(i, 0) ? table->item(i, 0)->text() : QStringLiteral("<none>"));
+    return texts;
+}
+} // namespace
+
+class tst_RecordLists : public QObject
+{
+    Q_OBJECT
+
+    ListsFixture::Banks m_banks;
+    std::unique_ptr<RecordListPage> m_page;
+
+    RecordListPage *openPage(int page)
+    {
+        m_page.reset(makePage(page));
+        m_page->setSkinColor(kColour);
+        m_page->resize(900, 600);
+        m_page->show();
+        return m_page.get();
+    }
+    bool load(RecordListPage *page)
+    {
+        page->initData();
+        const bool done = QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        QCoreApplication::processEvents(); // the viewer shows the new cell
+        return done;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_banks.build()); }
+
+    void init()
+    {
+        QVERIFY(m_banks.openFresh());
+        QVERIFY(exec(QStringLiteral("update tQue set userFav='0', userStatus='0', userNote='', userAnswer='', userTime=''")));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        Practice2Fixture::runDeferredDeletes();
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("marks"); // statements run before the load
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("message"); // shown instead of the list when not empty
+
+        const QString t1 = QStringLiteral("2026-03-01 08:00:00:100");
+        const QString t2 = QStringLiteral("2026-03-01 08:00:00:200");
+        const QString t3 = QStringLiteral("2026-03-02 07:00:00:000");
+        QTest::newRow("favourites in answer-time order")
+            << int(Favourites)
+            << QStringList{QStringLiteral("update tQue set userFav='1', userTime='%1' where queId=3").arg(t3),
+                           QStringLiteral("update tQue set userFav='1', userTime='%1' where queId=1").arg(t2),
+                           QStringLiteral("update tQue set userFav='1', userTime='%1' where queId=10").arg(t1)}
+            << QStringList{"[1]心开窍于舌", "[2]脾的生理功能是", "[3]肾的功能"} << QString();
+        QTest::newRow("favourite: the question of a shared stem lists its own text")
+            << int(Favourites) << QStringList{QStringLiteral("update tQue set userFav='1' where queId=5")}
+            << QStringList{"[1]其证候是"} << QString();
+        QTest::newRow("favourite deleted")
+            << int(Favourites) << QStringList{QStringLiteral("update tQue set userFav='1', IsDel='1' where queId=1")}
+            << QStringList{} << QStringLiteral("您还没收藏，无收藏记录！");
+        QTest::newRow("no favourite") << int(Favourites) << QStringList{} << QStringList{}
+                                      << QStringLiteral("您还没收藏，无收藏记录！");
+        QTest::newRow("wrong answers only, in time order")
+            << int(Wrong)
+            << QStringList{QStringLiteral("update tQue set userStatus='2', userTime='%1' where queId=3").arg(t1),
+                           QStringLiteral("update tQue set userStatus='2', userTime='%1' where queId=1").arg(t3),
+                           QStringLiteral("update tQue set userStatus='3', userTime='%1' where queId=4").arg(t2),
+                           QStringLiteral("update tQue set userStatus='1', userTime='%1' where queId=14").arg(t2)}
+            << QStringList{"[1]肾的功能", "[2]脾的生理功能是"} << QString();
+        QTest::newRow("wrong deleted")
+            << int(Wrong) << QStringList{QStringLiteral("update tQue set userStatus='2', IsDel='1' where queId=3")}
+            << QStringList{} << QStringLiteral("您还没做题目，无做题记录！");
+        QTest::newRow("notes: empty and NULL notes are none")
+            << int(Notes)
+            << QStringList{QStringLiteral("update tQue set userNote='记住' where queId=2"),
+                           QStringLiteral("update tQue set userNote=NULL where queId=3"),
+                           QStringLiteral("update tQue set userNote='' where queId=4")}
+            << QStringList{"[1]属于阳的有"} << QString();
+        QTest::newRow("note of a deleted question")
+            << int(Notes) << QStringList{QStringLiteral("update tQue set userNote='x', IsDel='1' where queId=2")}
+            << QStringList{} << QStringLiteral("您还没添加学习笔记，无记录！");
+        QTest::newRow("note with line breaks, picture and angle brackets: one plain line")
+            << int(Notes)
+            << QStringList{QStringLiteral("update tQue set userNote='n', queText='甲<乙>\\n丙[p.png]\n丁' where queId=1")}
+            << QStringList{"[1]甲＜乙＞丙丁"} << QString();
+    }
+
+    void rows()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, marks);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, message);
+        for (const QString &statement : marks)
+            QVERIFY(exec(statement));
+
+        RecordListPage *p = openPage(page);
+        QVERIFY(load(p));
+        QCOMPARE(labels(p->table()), rows);
+        QCOMPARE(p->recordCount(), rows.size());
+        if (rows.isEmpty()) {
+            QVERIFY(p->messageLabel()->isVisible());
+            QCOMPARE(p->messageLabel()->text(), message);
+            QVERIFY(!p->listPane()->isVisible());
+            QVERIFY(!p->viewer()->isVisible());
+            return;
+        }
+        QVERIFY(!p->messageLabel()->isVisible());
+        QVERIFY(p->listPane()->isVisible());
+        QVERIFY(p->viewer()->isVisible());
+        // The first question is shown, numbered 1, selected in the list.
+        QCOMPARE(p->viewer()->currentIndex(), 0);
+        QVERIFY(p->viewer()->cell());
+        QCOMPARE(p->table()->currentRow(), 0);
+    }
+
+    // A load that finds nothing after one that found rows shows the message alone; the list
+    // changes only at the next load.
+    void reloadFollowsTheBank()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userTime='2026-03-01 08:00:00:000' where queId in (1, 3)")));
+        RecordListPage *p = openPage(Wrong);
+        QVERIFY(load(p));
+        QCOMPARE(p->recordCount(), 2);
+        // Answer question 1 right in the viewer: the list stays until the next load.
+        auto *cell = qobject_cast<QuestionCellForm *>(p->viewer()->cell());
+        QVERIFY(cell);
+        QCOMPARE(cell->questionId(), 1);
+        QVERIFY(cell->pressLetter(Qt::Key_B));
+        QCOMPARE(userStatus(1), QStringLiteral("3"));
+        QCOMPARE(p->recordCount(), 2);
+        QVERIFY(load(p));
+        QCOMPARE(labels(p->table()), QStringList{"[1]肾的功能"});
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3' where queId=3")));
+        QVERIFY(load(p));
+        QVERIFY(p->messageLabel()->isVisible());
+        QVERIFY(!p->listPane()->isVisible());
+    }
+
+    // A click on another row shows that question; its options are read afresh.
+    void clickShowsRow()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userFav='1', userTime='2026-03-01 08:00:00:00'||queId where queId in (1, 10)")));
+        RecordListPage *p = openPage(Favourites);
+        QVERIFY(load(p));
+        QCOMPARE(p->recordCount(), 2);
+        QTableWidget *t = p->table();
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(t->item(1, 0)).center());
+        QCOMPARE(p->viewer()->currentIndex(), 1);
+        QCOMPARE(p->viewer()->currentType(), 11);
+        // A row beyond the list (the rows of a cleared list) is ignored.
+        p->clearData();
+        emit t->clicked(t->model()->index(1, 0));
+        QCOMPARE(p->viewer()->currentIndex(), 1);
+        QVERIFY(p->viewer()->cell()); // the viewer keeps its own copy of the question
+    }
+
+    // Letter keys answer the choice question shown in the viewer, as in chapter practice.
+    void letterKeysAnswerTheShownQuestion()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userFav='1' where queId=1")));
+        RecordListPage *p = openPage(Favourites);
+        QVERIFY(load(p));
+        QApplication::setActiveWindow(p);
+        QVERIFY(QTest::qWaitForWindowActive(p));
+        auto *cell = qobject_cast<QuestionCellForm *>(p->viewer()->cell());
+        QVERIFY(cell);
+        const int journal = journalRows(1, QStringLiteral("001"));
+        QTest::keyClick(p, Qt::Key_B);
+        QCOMPARE(cell->getState(), 3);
+        QCOMPARE(userStatus(1), QStringLiteral("3"));
+        QCOMPARE(journalRows(1, QStringLiteral("001")), journal + 1);
+    }
+
+    // Page switches while a load runs: the abandoned load delivers nothing into the next
+    // list, the next load is complete, and destroying a page in mid-load is safe.
+    void switchDuringLoad_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("favourites") << int(Favourites);
+        QTest::newRow("wrong") << int(Wrong);
+        QTest::newRow("notes") << int(Notes);
+    }
+
+    void switchDuringLoad()
+    {
+        QFETCH(int, page);
+        QVERIFY(exec(QStringLiteral("update tQue set userFav='1', userStatus='2', userNote='n', userTime='2026-03-01 "
+                                    "08:00:00:000' where IsDel != '1'")));
+        const int expected = scalar(QStringLiteral("select count(*) from tQue a, tCateList b where a.cateListId = "
+                                                   "b.cateListId and a.IsDel != '1'"))
+                                 .toInt();
+        QVERIFY(expected > 5);
+        RecordListPage *p = openPage(page);
+        for (int i = 0; i < 5; ++i) {
+            p->initData();
+            p->clearData();
+        }
+        p->initData();
+        p->initData();
+        QVERIFY(QTest::qWaitFor([p] { return !p->isLoading(); }, 10000));
+        QTest::qWait(50); // anything late would arrive now
+        QCOMPARE(p->recordCount(), expected);
+        QCOMPARE(p->table()->rowCount(), expected);
+        QCOMPARE(p->table()->item(expected - 1, 0)->text().section(QLatin1Char(']'), 0, 0),
+                 QStringLiteral("[%1").arg(expected));
+
+        p->initData();
+        m_page.reset(); // destroyed in mid-load
+        QTest::qWait(20);
+    }
+};
+
+QTEST_MAIN(tst_RecordLists)
+#include "tst_recordlists.moc"

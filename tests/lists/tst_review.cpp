@@ -1,0 +1,285 @@
+// Review by period: which answered questions each period lists (boundaries against an
+// injected today, unreadable answer times), the counts on the legend buttons, the table rows,
+// loads abandoned by page switches; the curve's buckets per period under a foreign locale and
+// its painting.
+
+#include <QtTest>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <memory>
+
+#include "ListsFixture.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/Records.h"
+#include "reports/DrawCurveForm.h"
+#include "reports/NewKnowWidget.h"
+
+using namespace CellFixture;
+
+namespace {
+const QString kColour = QStringLiteral("95,182,2,255");
+const QDate kToday(2026, 6, 14); // a Sunday
+
+QString stamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+}
+
+MainQuestion *answered(const QDateTime &time, int status)
+{
+    auto *group = new MainQuestion;
+    auto *question = new QuestionData;
+    question->userTime = time;
+    question->userStatus = status;
+    group->questions << question;
+    return group;
+}
+
+QString rowText(NewKnowWidget *page, int row)
+{
+    return page->table()->model()->index(row, 0).data().toString();
+}
+
+int bucketTotal(const DrawCurveForm &curve, const QString &label)
+{
+    for (const DrawCurveForm::Bucket &b : curve.buckets()) {
+        if (b.label == label)
+            return b.total;
+    }
+    return -1;
+}
+} // namespace
+
+class tst_Review : public QObject
+{
+    Q_OBJECT
+
+    ListsFixture::Banks m_banks;
+    std::unique_ptr<NewKnowWidget> m_page;
+
+    NewKnowWidget *openPage()
+    {
+        m_page.reset(new NewKnowWidget);
+        m_page->setToday(kToday);
+        m_page->setSkinColor(kColour);
+        m_page->resize(1000, 600);
+        m_page->show();
+        return m_page.get();
+    }
+    bool load(NewKnowWidget *page)
+    {
+        page->initData();
+        const bool done = QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        QCoreApplication::processEvents();
+        return done;
+    }
+    QStringList legend(NewKnowWidget *page)
+    {
+        return {page->legendButton(0)->text(), page->legendButton(1)->text(), page->legendButton(2)->text()};
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_banks.build()); }
+
+    void init()
+    {
+        QVERIFY(m_banks.openFresh());
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='0', userAnswer='', userTime=''")));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        Practice2Fixture::runDeferredDeletes();
+    }
+
+    void periods_data()
+    {
+        QTest::addColumn<QString>("time"); // the answer time as stored
+        QTest::addColumn<bool>("day");
+        QTest::addColumn<bool>("week");
+        QTest::addColumn<bool>("month");
+        auto daysAgo = [](int d) { return stamp(QDateTime(kToday.addDays(-d), QTime(23, 59, 59, 999))); };
+        QTest::newRow("today") << daysAgo(0) << true << true << true;
+        QTest::newRow("today just after midnight") << stamp(QDateTime(kToday, QTime(0, 0))) << true << true << true;
+        QTest::newRow("1 day") << daysAgo(1) << false << true << true;
+        QTest::newRow("7 days") << daysAgo(7) << false << true << true;
+        QTest::newRow("8 days") << daysAgo(8) << false << false << true;
+        QTest::newRow("30 days") << daysAgo(30) << false << false << true;
+        QTest::newRow("31 days") << daysAgo(31) << false << false << false;
+        QTest::newRow("3 days ahead") << daysAgo(-3) << false << true << true;
+        QTest::newRow("unreadable time") << QStringLiteral("gestern") << false << false << false;
+        QTest::newRow("empty time") << QString() << false << false << false;
+    }
+
+    // One answered question: listed in the periods it belongs to, always under "全部".
+    void periods()
+    {
+        QFETCH(QString, time);
+        QFETCH(bool, day);
+        QFETCH(bool, week);
+        QFETCH(bool, month);
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime=? where queId=1"), {time}));
+        NewKnowWidget *p = openPage();
+        QVERIFY(load(p));
+        QCOMPARE(p->loadedCount(), 1);
+        // The load ends on the today view.
+        QCOMPARE(p->period(), 0);
+        QCOMPARE(p->shownCount(), day ? 1 : 0);
+        const QList<bool> expected{day, week, month, true};
+        for (int code = 0; code < 4; ++code) {
+            p->periodButton(code)->click();
+            QCOMPARE(p->period(), code);
+            QCOMPARE(p->shownCount(), expected.at(code) ? 1 : 0);
+            QCOMPARE(p->table()->model()->rowCount(), p->shownCount());
+            QCOMPARE(p->viewer()->isVisible(), expected.at(code));
+            // The curve counts a question only in a slot of its answer time.
+            const bool counted = expected.at(code) && (code != 3 || day || week || month || time.startsWith("20"));
+            QCOMPARE(p->legendButton(0)->text(), QStringLiteral("已做总题数:%1").arg(counted ? 1 : 0));
+        }
+    }
+
+    // Counts on the legend, rows oldest first with two leading blanks, the first one shown.
+    void legendAndRows()
+    {
+        const QDateTime morning(kToday, QTime(9, 5));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime=? where queId=3"), {stamp(morning.addSecs(60))}));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userTime=? where queId=1"), {stamp(morning)}));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='1', userTime=? where queId=14"), {stamp(morning.addSecs(120))}));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime=? where queId=10"), {stamp(morning.addDays(-40))}));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', IsDel='1', userTime=? where queId=4"), {stamp(morning)}));
+        NewKnowWidget *p = openPage();
+        QVERIFY(load(p));
+        QCOMPARE(p->loadedCount(), 4);
+        QCOMPARE(legend(p), (QStringList{"已做总题数:3", "正确题数:1", "错误题数:1"}));
+        QCOMPARE(rowText(p, 0), QStringLiteral("  [1]脾的生理功能是"));
+        QCOMPARE(rowText(p, 2), QStringLiteral("  [3]简述肝主疏泄"));
+        QCOMPARE(p->table()->model()->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("  [2]肾的功能"));
+        QCOMPARE(p->viewer()->currentIndex(), 0);
+        QCOMPARE(bucketTotal(*p->curve(), QStringLiteral("09")), 3);
+        p->periodButton(3)->click();
+        QCOMPARE(legend(p), (QStringList{"已做总题数:4", "正确题数:2", "错误题数:1"}));
+        QCOMPARE(rowText(p, 0), QStringLiteral("  [1]心开窍于舌"));
+    }
+
+    // Nothing answered: the viewer hidden, no rows; a period button only restyles.
+    void nothingAnswered()
+    {
+        NewKnowWidget *p = openPage();
+        QVERIFY(load(p));
+        QCOMPARE(p->loadedCount(), 0);
+        QVERIFY(!p->viewer()->isVisible());
+        QCOMPARE(p->table()->model()->rowCount(), 0);
+        p->periodButton(1)->click();
+        QCOMPARE(p->period(), -1);
+        QVERIFY(p->periodButton(1)->styleSheet().contains(QStringLiteral("color:rgb(255,255,255);background-color: rgb(95,182,2,255);}")));
+        QCOMPARE(legend(p), (QStringList{"已做总题数", "正确题数", "错误题数"}));
+    }
+
+    // Page switches in mid-load: nothing of an abandoned load is listed; the last load is whole.
+    void switchDuringLoad()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime=? where IsDel != '1'"), {stamp(QDateTime(kToday, QTime(8, 0)))}));
+        const int expected = scalar(QStringLiteral("select count(*) from tQue a, tCateList b where a.cateListId = "
+                                                   "b.cateListId and a.IsDel != '1'")).toInt();
+        NewKnowWidget *p = openPage();
+        for (int i = 0; i < 4; ++i) {
+            p->initData();
+            p->clearData();
+        }
+        p->initData();
+        p->initData();
+        QVERIFY(QTest::qWaitFor([p] { return !p->isLoading(); }, 10000));
+        QTest::qWait(50);
+        QCOMPARE(p->loadedCount(), expected);
+        QCOMPARE(p->shownCount(), expected);
+        p->initData();
+        m_page.reset();
+        QTest::qWait(20);
+    }
+
+    void buckets_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("bucketCount");
+        QTest::addColumn<int>("ymax");
+        QTest::newRow("hour") << 0 << QDateTime(QDate(2026, 3, 9), QTime(14, 5)) << "14" << 26 << 100;
+        QTest::newRow("midnight hour") << 0 << QDateTime(QDate(2026, 3, 9), QTime(0, 0)) << "00" << 26 << 100;
+        QTest::newRow("Sunday") << 1 << QDateTime(QDate(2026, 6, 14), QTime(8, 0)) << "周日" << 9 << 500;
+        QTest::newRow("Monday") << 1 << QDateTime(QDate(2026, 6, 15), QTime(8, 0)) << "周一" << 9 << 500;
+        QTest::newRow("Saturday") << 1 << QDateTime(QDate(2026, 6, 20), QTime(8, 0)) << "周六" << 9 << 500;
+        QTest::newRow("9th of the month") << 2 << QDateTime(QDate(2026, 3, 9), QTime(8, 0)) << "09" << 33 << 2000;
+        QTest::newRow("31st of the month") << 2 << QDateTime(QDate(2026, 3, 31), QTime(8, 0)) << "31" << 33 << 2000;
+        QTest::newRow("March") << 3 << QDateTime(QDate(2026, 3, 9), QTime(8, 0)) << "03" << 14 << 8000;
+        QTest::newRow("December") << 3 << QDateTime(QDate(2025, 12, 1), QTime(8, 0)) << "12" << 14 << 8000;
+        QTest::newRow("unreadable time") << 2 << QDateTime() << "" << 33 << 2000;
+    }
+
+    // Under an en_US locale every answer lands in its slot; status 1 counts only in the total.
+    void buckets()
+    {
+        QFETCH(int, code);
+        QFETCH(QDateTime, time);
+        QFETCH(QString, label);
+        QFETCH(int, bucketCount);
+        QFETCH(int, ymax);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        DrawCurveForm curve;
+        QList<MainQuestion *> records{answered(time, 3), answered(time, 2), answered(time, 1)};
+        const QString counts = curve.setData(code, records);
+        qDeleteAll(records);
+        QCOMPARE(curve.buckets().size(), bucketCount);
+        QCOMPARE(curve.buckets().first().label, QStringLiteral("-"));
+        QCOMPARE(curve.buckets().last().label, QStringLiteral("-"));
+        QCOMPARE(curve.yMaximum(), ymax);
+        if (label.isEmpty()) {
+            QCOMPARE(counts, QStringLiteral("0,0,0"));
+            return;
+        }
+        QCOMPARE(counts, QStringLiteral("3,1,1"));
+        for (const DrawCurveForm::Bucket &b : curve.buckets()) {
+            const bool here = b.label == label;
+            QCOMPARE(b.total, here ? 3 : 0);
+            QCOMPARE(b.right, here ? 1 : 0);
+            QCOMPARE(b.wrong, here ? 1 : 0);
+        }
+    }
+
+    // The chart paints areas in the series colours above the axis, also when tiny.
+    void curvePaints()
+    {
+        DrawCurveForm curve;
+        curve.setColors(QColor(107, 107, 107), QColor(119, 183, 51), QColor(255, 0, 0));
+        curve.setSkinColor(kColour);
+        curve.resize(620, 240);
+        QList<MainQuestion *> records;
+        for (int i = 0; i < 60; ++i)
+            records << answered(QDateTime(kToday, QTime(10, 0)), i % 2 ? 3 : 2);
+        QCOMPARE(curve.setData(0, records), QStringLiteral("60,30,30"));
+        qDeleteAll(records);
+        const QImage image = curve.grab().toImage();
+        int green = 0;
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c == QColor(119, 183, 51);
+                red += c == QColor(255, 0, 0);
+            }
+        }
+        QVERIFY2(green > 100, qPrintable(QString::number(green)));
+        QCOMPARE(red, 0); // right and wrong are equal: the right area covers the wrong one
+        curve.resize(40, 20);
+        curve.grab();
+        DrawCurveForm unset; // painted before any data or colour
+        unset.resize(200, 100);
+        unset.grab();
+    }
+};
+
+QTEST_MAIN(tst_Review)
+#include "tst_review.moc"

@@ -1,0 +1,399 @@
+// The search page and its search box: keywords found and marked literally, the count line,
+// the kept history (order, size, what a search without hits leaves, what is stored), a hit
+// shown in the viewer's search mode, a search abandoned by a page switch, the tool tip of a
+// hit; the box's popup, keys, clear button and click.
+
+#include <QtTest>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <memory>
+
+#include "ListsFixture.h"
+#include "bankhome/FindQuestionWidget.h"
+#include "bankhome/SearchHitModel.h"
+#include "widgets/Search_QLineEdit.h"
+#include "bankhome/TagDelegate.h"
+#include "cells/QuestionCellForm.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/DataDelivery.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "widgets/MyMessageBox.h"
+
+using namespace CellFixture;
+
+namespace {
+const QString kColour = QStringLiteral("95,182,2,255");
+const QString kKey = QStringLiteral("FindTextTagList");
+
+QString storedHistory()
+{
+    const QVariant v = scalar(QStringLiteral("select value from sysConfig where key=?"), {kKey});
+    return v.isValid() ? v.toString() : QStringLiteral("<absent>");
+}
+
+// The question ids of the hits, in row order.
+QList<int> hitIds(FindQuestionWidget *page)
+{
+    QList<int> ids;
+    SearchHitModel *m = page->resultModel();
+    for (int row = 0; row < m->rowCount(); ++row) {
+        const QString text = m->index(row, 1).data(Qt::ToolTipRole).toString();
+        ids << scalar(QStringLiteral("select queId from tQue where queText=?"), {text}).toInt();
+    }
+    return ids;
+}
+
+// Closes the next message box that opens and keeps its text.
+void closeNextMessageBox(QString *text)
+{
+    QTimer::singleShot(0, [text] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<MyMessageBox *>(w)) {
+                if (box->isVisible()) {
+                    for (QLabel *label : box->findChildren<QLabel *>())
+                        *text += label->text();
+                    box->close();
+                }
+            }
+        }
+    });
+}
+} // namespace
+
+class tst_SearchPage : public QObject
+{
+    Q_OBJECT
+
+    ListsFixture::Banks m_banks;
+    std::unique_ptr<FindQuestionWidget> m_page;
+
+    FindQuestionWidget *openPage()
+    {
+        m_page.reset(new FindQuestionWidget);
+        m_page->setSkinColor(kColour);
+        m_page->resize(1000, 600);
+        m_page->show();
+        return m_page.get();
+    }
+    bool search(FindQuestionWidget *page, const QString &text)
+    {
+        page->searchBox()->setText(text);
+        page->on_btnSearch_clicked();
+        return QTest::qWaitFor([page] { return !page->isSearching(); }, 10000);
+    }
+    QString countLine(FindQuestionWidget *page) const
+    {
+        return page->resultModel()->headerText();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_banks.build()); }
+
+    void init()
+    {
+        QVERIFY(m_banks.openFresh());
+        // Texts with the characters a LIKE pattern or a statement would take as its own.
+        QVERIFY(exec(QStringLiteral("update tQue set queText='it''s 50% a b' where queId=4")));
+        QVERIFY(exec(QStringLiteral("update tQue set queText='500 a  b 50_x' where queId=14")));
+        QVERIFY(exec(QStringLiteral("update tQue set queText='ab it s' where queId=12")));
+        QVERIFY(exec(QStringLiteral("delete from sysConfig where key=?"), {kKey}));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        Practice2Fixture::runDeferredDeletes();
+    }
+
+    void keywords_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QString>("marked"); // a marked part of the first hit's row text
+        QTest::newRow("blanks simplified") << "  a  b " << QList<int>{4} << "it's 50% <font color=\"#FF0000\">a b</font>";
+        QTest::newRow("quote") << "it's" << QList<int>{4} << "<font color=\"#FF0000\">it's</font>";
+        QTest::newRow("percent is literal") << "50%" << QList<int>{4} << "<font color=\"#FF0000\">50%</font>";
+        QTest::newRow("underscore is literal") << "_" << QList<int>{13, 14} << "<font color=\"#FF0000\">_</font>";
+        QTest::newRow("10,000 characters") << QString(10000, QChar(0x813E)) << QList<int>{} << QString();
+    }
+
+    void keywords()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, ids);
+        QFETCH(QString, marked);
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, typed));
+        QCOMPARE(hitIds(p), ids);
+        QCOMPARE(countLine(p), QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(typed).arg(ids.size()));
+        if (!ids.isEmpty())
+            QVERIFY2(p->resultModel()->index(0, 1).data().toString().contains(marked), qPrintable(p->resultModel()->index(0, 1).data().toString()));
+        QVERIFY(!p->errorBox());
+    }
+
+    // A keyword of blanks only is refused with the message; the table keeps what it showed.
+    void blankKeyword()
+    {
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QCOMPARE(p->resultModel()->rowCount(), 2);
+        QString message;
+        closeNextMessageBox(&message);
+        QVERIFY(search(p, QStringLiteral("  \t ")));
+        QVERIFY(message.contains(QStringLiteral("查找的关健字不能为空.")));
+        QCOMPARE(p->resultModel()->rowCount(), 2);
+        QCOMPARE(p->history(), QStringList{"功能"});
+    }
+
+    void history_data()
+    {
+        QTest::addColumn<QString>("stored");     // before the page is built ("" none)
+        QTest::addColumn<QStringList>("typed");  // searched in this order
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QString>("storedAfter");
+
+        const QStringList ten{"e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10"};
+        QTest::newRow("new keyword goes first") << "脾" << QStringList{"功能"} << QStringList{"功能", "脾"} << "功能@脾";
+        QTest::newRow("known keyword keeps its place")
+            << "脾@功能@肾" << QStringList{"功能"} << QStringList{"脾", "功能", "肾"} << "脾@功能@肾";
+        QTest::newRow("eleventh entry drops") << ten.join('@') << QStringList{"功能"}
+                                              << (QStringList{"功能"} + ten.mid(0, 9)) << "功能@" + ten.mid(0, 9).join('@');
+        QTest::newRow("search without hits changes nothing")
+            << "脾" << QStringList{"没有这个词"} << QStringList{"脾"} << "脾";
+        QTest::newRow("nothing stored, nothing found") << "" << QStringList{"没有这个词"} << QStringList{} << "<absent>";
+        QTest::newRow("box text kept as typed") << "" << QStringList{" 功能", "功能"} << QStringList{"功能", " 功能"}
+                                                << "功能@ 功能";
+    }
+
+    // The history after searches, what the bank holds after each, and after the page is gone.
+    void history()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, history);
+        QFETCH(QString, storedAfter);
+        if (!stored.isEmpty())
+            QVERIFY(exec(QStringLiteral("insert into sysConfig (key, value) values (?, ?)"), {kKey, stored}));
+        FindQuestionWidget *p = openPage();
+        QCOMPARE(p->searchBox()->wordList(), stored.isEmpty() ? QStringList{} : stored.split('@'));
+        for (const QString &text : typed)
+            QVERIFY(search(p, text));
+        QCOMPARE(p->history(), history);
+        QCOMPARE(storedHistory(), storedAfter); // stored at once, not only by the destructor
+        m_page.reset();
+        QCOMPARE(storedHistory(), storedAfter);
+        p = openPage();
+        QCOMPARE(p->history(), storedAfter == QLatin1String("<absent>") ? QStringList{} : history);
+    }
+
+    // Text typed while a search runs goes neither into its count line nor into the history.
+    void countLineKeepsTheSearchedText()
+    {
+        FindQuestionWidget *p = openPage();
+        p->searchBox()->setText(QStringLiteral("功能"));
+        p->on_btnSearch_clicked();
+        p->searchBox()->setText(QStringLiteral("别的"));
+        p->on_btnSearch_clicked(); // ignored while the first one runs
+        QVERIFY(QTest::qWaitFor([p] { return !p->isSearching(); }, 10000));
+        QCOMPARE(countLine(p), QStringLiteral("关键字【功能】:搜索到[2]个相关项"));
+        QCOMPARE(p->history(), QStringList{"功能"});
+        QCOMPARE(hitIds(p), (QList<int>{1, 3}));
+    }
+
+    // A click shows the hit in search mode: marked keyword, nothing recorded.
+    void clickShowsHitInSearchMode()
+    {
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QVERIFY(!p->viewer()->isVisible());
+        QTableView *view = p->resultView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(p->resultModel()->index(1, 1)).center());
+        QVERIFY(p->viewer()->isVisible());
+        QCOMPARE(p->viewer()->findText(), QStringLiteral("功能"));
+        QCOMPARE(p->viewer()->currentIndex(), 1);
+        auto *cell = qobject_cast<QuestionCellForm *>(p->viewer()->cell());
+        QVERIFY(cell);
+        QCOMPARE(cell->questionId(), 3);
+        QCOMPARE(cell->mode(), int(QuestionCellForm::SearchMode));
+        const QString before = userStatus(3);
+        QVERIFY(cell->pressLetter(Qt::Key_A));
+        QCOMPARE(userStatus(3), before);
+        // A new search hides the viewer again.
+        QVERIFY(search(p, QStringLiteral("脾")));
+        QVERIFY(!p->viewer()->isVisible());
+    }
+
+    // A page switch during a search: nothing of it arrives afterwards; the next search works.
+    void switchDuringSearch()
+    {
+        FindQuestionWidget *p = openPage();
+        p->searchBox()->setText(QStringLiteral("功能"));
+        p->on_btnSearch_clicked();
+        p->clearData();
+        QTest::qWait(50);
+        QCOMPARE(p->resultModel()->rowCount(), 0);
+        QCOMPARE(p->hitCount(), 0);
+        QVERIFY(p->history().isEmpty());
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QCOMPARE(p->resultModel()->rowCount(), 2);
+        p->searchBox()->setText(QStringLiteral("功能"));
+        p->on_btnSearch_clicked();
+        m_page.reset(); // destroyed in mid-search
+    }
+
+    // Hits are handed on batch by batch as they are read (100, then 1,000, ...), in question
+    // id order; a cancelled request stops after the batch it is in.
+    void batches()
+    {
+        const int group = scalar(QStringLiteral("select cateListId from tQue where queId=1")).toInt();
+        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 1149) "
+                                    "insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus) "
+                                    "select 1000 + i, ?, '批量题' || i, 'A', i, '0', '0' from n"),
+                     {group}));
+        struct Cancel : DataDelivery {
+            bool cancelled = false;
+            bool isCancelled() const override { return cancelled; }
+            void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
+            void deliverQuickQuestion(MainQuestion *) override {}
+            void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
+            void deliverListQuestion(ListKind, int, MainQuestion *) override {}
+            void deliverClearProgress(int, int) override {}
+            void deliverCopyTable(int, int, const QString &) override {}
+        } delivery;
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QList<int> sizes;
+        int last = 0;
+        bool ordered = true;
+        auto take = [&](QList<SqliteData *> &hits) {
+            sizes << hits.size();
+            for (SqliteData *hit : hits) {
+                ordered = ordered && hit->text[5].toInt() > last;
+                last = hit->text[5].toInt();
+            }
+            qDeleteAll(hits);
+        };
+        QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, take), 0);
+        QCOMPARE(sizes, (QList<int>{100, 1000, 50}));
+        QVERIFY(ordered);
+
+        sizes.clear();
+        QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, [&](QList<SqliteData *> &hits) {
+            take(hits);
+            delivery.cancelled = true;
+        }),
+                 -1);
+        QCOMPARE(sizes, QList<int>{100});
+    }
+
+    // The tool tip of a hit is its plain question text, from the help event.
+    void toolTipIsPlainText()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set queText='甲<b>乙</b>&amp; 功能' where queId=1")));
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QTableView *view = p->resultView();
+        const QModelIndex index = p->resultModel()->index(0, 1);
+        const QRect rect = view->visualRect(index);
+        QHelpEvent event(QEvent::ToolTip, rect.center(), view->viewport()->mapToGlobal(rect.center()));
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        auto *delegate = qobject_cast<TagDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+        QVERIFY(delegate->helpEvent(&event, view, option, index));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), QStringLiteral("甲＜b＞乙＜/b＞&amp; 功能"));
+        QToolTip::hideText();
+    }
+
+    // The search box: first character opens the popup with the whole list (mode 1), keys
+    // move and wrap, Escape keeps a completion pending, Return takes the entry, a click takes
+    // it and asks for a search; the clear button follows the text.
+    void searchBox()
+    {
+        QWidget owner;
+        auto *box = new Search_QLineEdit(&owner);
+        owner.resize(300, 60);
+        owner.show();
+        box->setWordList({"甲", "乙乙", "甲丙"});
+        QSignalSpy searches(box, &Search_QLineEdit::sendSearch);
+        QVERIFY(box->isCompleted());
+        QVERIFY(box->clearButton()->isHidden());
+
+        box->setText(QStringLiteral("甲"));
+        QVERIFY(!box->popup()->isHidden());
+        QVERIFY(!box->clearButton()->isHidden());
+        QCOMPARE(box->popup()->model()->rowCount(), 2); // mode 0: entries holding the text
+        QVERIFY(!box->isCompleted());
+        box->setText(QStringLiteral("甲乙")); // the open popup keeps its entries
+        QCOMPARE(box->popup()->model()->rowCount(), 2);
+
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        box->keyPressDeal(&up);
+        QCOMPARE(box->popup()->currentIndex().row(), 1); // no current row: the last
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        box->keyPressDeal(&down);
+        QCOMPARE(box->popup()->currentIndex().row(), 0); // wraps to the first
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        box->keyPressDeal(&escape);
+        QVERIFY(box->popup()->isHidden());
+        QVERIFY(!box->isCompleted());
+
+        box->setMatchMode(1);
+        box->clear();
+        QVERIFY(box->clearButton()->isHidden());
+        box->setText(QStringLiteral("x"));
+        QCOMPARE(box->popup()->model()->rowCount(), 3); // mode 1: the whole list
+        box->keyPressDeal(&down);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        box->keyPressDeal(&enter);
+        QCOMPARE(box->text(), QStringLiteral("甲"));
+        QVERIFY(box->isCompleted());
+        QCOMPARE(searches.count(), 0);
+
+        box->clear();
+        box->setText(QStringLiteral("y"));
+        QVERIFY(!box->popup()->isHidden());
+        box->completeText(box->popup()->model()->index(2, 0));
+        QCOMPARE(box->text(), QStringLiteral("甲丙"));
+        QVERIFY(box->popup()->isHidden());
+        QCOMPARE(searches.count(), 1);
+        box->clearButton()->click();
+        QVERIFY(box->text().isEmpty());
+        QVERIFY(box->clearButton()->isHidden());
+
+        // Without entries nothing opens and Return searches at once.
+        box->setWordList({});
+        box->setText(QStringLiteral("z"));
+        QVERIFY(box->popup()->isHidden());
+        QVERIFY(box->isCompleted());
+    }
+
+    // Return in the page searches once no completion is pending; a history entry picked
+    // with the keys is searched by the same Return.
+    void returnKeySearches()
+    {
+        QVERIFY(exec(QStringLiteral("insert into sysConfig (key, value) values (?, ?)"), {kKey, QStringLiteral("功能@脾")}));
+        FindQuestionWidget *p = openPage();
+        p->searchBox()->setText(QStringLiteral("x"));
+        QVERIFY(!p->searchBox()->popup()->isHidden());
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(p, &down);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(p, &enter);
+        QCOMPARE(p->searchBox()->text(), QStringLiteral("功能"));
+        QVERIFY(QTest::qWaitFor([p] { return !p->isSearching(); }, 10000));
+        QCOMPARE(p->resultModel()->rowCount(), 2);
+    }
+};
+
+QTEST_MAIN(tst_SearchPage)
+#include "tst_searchpage.moc"
