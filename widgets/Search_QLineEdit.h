@@ -32,6 +32,8 @@ public:
     void movePopup();
     // The popup list (a frameless top-level list under the box).
     QListView *popup() const { return m_popup; }
+    // The clear button inside the right edge (hidden while the box is empty).
+    QPushButton *clearButton() const { return m_clear; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
