@@ -12,6 +12,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsdl1.2-dev ffmpeg
   fonts-wqy-microhei xvfb xauth
+  nginx-light
 )
 
 missing=()
