@@ -150,11 +150,11 @@ bool DownLoadVideoFilesQThread::checkAnswer()
 {
     if (m_checked)
         return true;
-    m_checked = true;
     QNetworkReply *reply = m_reply;
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid())
         return true; // no answer yet: the error and finish signals tell the rest
+    m_checked = true;
     const int status = statusValue.toInt();
     if (status < 200 || status >= 300) {
         fail(QStringLiteral("视频下载失败:服务器返回%1.").arg(status));
@@ -216,7 +216,7 @@ void DownLoadVideoFilesQThread::httpReadyRead()
 
 void DownLoadVideoFilesQThread::updateDataReadProgress(qint64 current, qint64 total)
 {
-    if (!m_reply || sender() != m_reply || !m_checked)
+    if (!m_reply || sender() != m_reply || !checkAnswer() || !m_checked)
         return;
     emit sendUpdateDataProgress(current, total, m_offset);
 }

@@ -228,12 +228,15 @@ void VideoTableWidgetCell::resetAfterFailure()
     m_downloadClock.invalidate();
     // A download that left nothing behind is not begun.
     const qint64 kept = QFileInfo(partialPath()).isFile() ? QFileInfo(partialPath()).size() : 0;
-    if (m_state == LessonState::Partial && kept == 0) {
+    if (m_state > LessonState::Partial)
+        return;
+    if (kept == 0) {
         m_state = LessonState::NotDownloaded;
         m_lesson->current = 0;
         setBar(0, 100);
         ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));
-    } else if (m_state == LessonState::Partial) {
+    } else {
+        m_state = LessonState::Partial;
         m_lesson->current = kept;
         setBar(kept, m_lesson->total);
         ui->label_loadtext->setText(
