@@ -173,6 +173,8 @@ void VideoFilesUi::receivePlayVideo(int index, int type, QString filename)
         m_player = new VideoWidget;
         connect(m_player, &VideoWidget::sendVideoWidgetClose, this, &VideoFilesUi::receiveVideoWidgetClose);
         m_player->setVideoName(filename);
+        if (row->lesson())
+            m_player->setDisplayName(row->lesson()->fileName);
         m_player->show();
         m_player->initSdlWindow();
         m_player->initConfigVideo(start);

@@ -106,7 +106,7 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
     }
     switch (m_playState) {
     case ConfigVideo::Start: {
-        ui->label_videoname->setText(info.fileName());
+        ui->label_videoname->setText(m_displayName.isEmpty() ? info.fileName() : m_displayName);
         m_playState = 2;
         // A start after a stop goes on where the stop left the lesson.
         const int start = m_engine->isPlaying() || m_lastPermille <= 0 ? m_startPermille : m_lastPermille;

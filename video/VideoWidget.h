@@ -25,6 +25,8 @@ public:
     ~VideoWidget() override;
 
     void setVideoName(const QString &name);
+    // The name the title bar shows for the file (the lesson's title); the file name when empty.
+    void setDisplayName(const QString &name) { m_displayName = name; }
     QString videoName() const { return m_videoName; }
     // Binds the engine's surface to the drawing area; 0.
     int initSdlWindow();
@@ -75,6 +77,7 @@ private:
     QPointer<ConfigVideo> m_bar;
     int m_playState = 0;
     QString m_videoName;
+    QString m_displayName;
     int m_startPermille = 0;
     int m_durationSeconds = 0;
     int m_currentSeconds = 0;

@@ -118,6 +118,7 @@ private slots:
         QCOMPARE(page.currentId(), 1);
         page.setSkinColor("200,60,60,255");
         QCOMPARE(page.findChild<QWidget *>("widget")->styleSheet(), QStringLiteral("background-color: rgb(220,235,220,255);"));
+        QTest::qWait(50);
         page.grab().save(shotFolder() + "/section-lessons.png");
     }
 
