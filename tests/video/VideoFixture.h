@@ -3,7 +3,9 @@
 // the data-layer fixture bank opened from a fresh copy with its lessons, and scrambled test
 // lessons made with ffmpeg and the remuxer at test time.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace VideoFixture {
@@ -28,6 +30,15 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// Bytes of a varied pattern (no two neighbouring blocks alike), for served lesson files.
+QByteArray content(int size, int seed = 89);
+// The file's bytes, "<missing>" when it cannot be read.
+QByteArray readFile(const QString &path);
+// Writes data to path, creating its folder.
+bool writeFile(const QString &path, const QByteArray &data);
+// Names of the files below folder (relative paths, hidden ones too), sorted.
+QStringList filesIn(const QString &folder);
 
 // Writes an H.264 + AAC clip of the given length and its scrambled lesson form to lessonPath.
 bool makeScrambledLesson(const QString &lessonPath, double seconds);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "TestHttpServer.h"
+#include "VideoFixture.h"
 #include "core/PublicData.h"
 #include "video/DownLoadVideoFilesQThread.h"
 #include "video/VideoLessonData.h"
@@ -30,36 +31,13 @@ struct Recorder {
     QList<QList<qlonglong>> progress;
 };
 
-QByteArray content(int size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 131 + i / 7) & 0xff);
-    return data;
-}
-
-QStringList filesIn(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(folder).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
-
-QByteArray read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using VideoFixture::content;
+using VideoFixture::filesIn;
+using VideoFixture::readFile;
 
 void write(const QString &path, const QByteArray &data)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
+    QVERIFY(VideoFixture::writeFile(path, data));
 }
 } // namespace
 
@@ -69,7 +47,7 @@ class TestVideoDownloader : public QObject
 private:
     TestHttpServer *m_server = nullptr;
     QTemporaryDir *m_dir = nullptr;
-    const QByteArray m_body = content(300000);
+    const QByteArray m_body = content(300000, 131);
 
     QString folder() const { return m_dir->path() + QStringLiteral("/lesson"); }
 
@@ -101,7 +79,7 @@ private slots:
         QCOMPARE(r.events, QStringList{"finished"});
         QVERIFY(!d.isBusy());
         QCOMPARE(r.file, folder() + "/one.mp4");
-        QCOMPARE(read(r.file), m_body);
+        QCOMPARE(readFile(r.file), m_body);
         QCOMPARE(filesIn(folder()), QStringList{"one.mp4"});
         QVERIFY(!r.progress.isEmpty());
         QCOMPARE(r.progress.last(), (QList<qlonglong>{m_body.size(), m_body.size(), 0}));
@@ -131,7 +109,7 @@ private slots:
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/two.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QCOMPARE(r.events, QStringList{"finished"});
-        QCOMPARE(read(folder() + "/two.mp4"), m_body);
+        QCOMPARE(readFile(folder() + "/two.mp4"), m_body);
         QCOMPARE(filesIn(folder()), QStringList{"two.mp4"});
         const auto requests = m_server->requestsTo("/v/two.mp4");
         QCOMPARE(requests.size(), 2);
@@ -155,7 +133,7 @@ private slots:
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/done.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QCOMPARE(r.events, QStringList{"finished"});
-        QCOMPARE(read(folder() + "/done.mp4"), m_body);
+        QCOMPARE(readFile(folder() + "/done.mp4"), m_body);
         QCOMPARE(m_server->requestsTo("/v/done.mp4").size(), 1); // the HEAD only
     }
 
@@ -171,7 +149,7 @@ private slots:
         QCOMPARE(r.events, QStringList{"network"});
         QVERIFY(!d.isBusy());
         QCOMPARE(filesIn(folder()), QStringList{"cut.mp4.part"});
-        QCOMPARE(read(folder() + "/cut.mp4.part"), m_body.left(120000));
+        QCOMPARE(readFile(folder() + "/cut.mp4.part"), m_body.left(120000));
 
         m_server->clearRoutes();
         m_server->route("*", "/v/cut.mp4", TestHttpServer::Reply::file(m_body));
@@ -179,7 +157,7 @@ private slots:
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/cut.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(again.done(), 10000);
         QCOMPARE(again.events, QStringList{"finished"});
-        QCOMPARE(read(folder() + "/cut.mp4"), m_body);
+        QCOMPARE(readFile(folder() + "/cut.mp4"), m_body);
         QCOMPARE(m_server->requestsTo("/v/cut.mp4").last().header("Range"), QByteArray("bytes=120000-"));
     }
 
@@ -226,7 +204,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QCOMPARE(r.events, QStringList{"failed"});
         QCOMPARE(filesIn(folder()), QStringList{"gone.mp4.part"});
-        QCOMPARE(read(folder() + "/gone.mp4.part"), m_body.left(5000));
+        QCOMPARE(readFile(folder() + "/gone.mp4.part"), m_body.left(5000));
     }
 
     void rangeThatStartsElsewhereIsRefused()
@@ -248,7 +226,7 @@ private slots:
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/odd.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QCOMPARE(r.events, QStringList{"failed"});
-        QCOMPARE(read(folder() + "/odd.mp4.part"), m_body.left(2000));
+        QCOMPARE(readFile(folder() + "/odd.mp4.part"), m_body.left(2000));
     }
 
     void stopKeepsWhatArrivedAndResumes()
@@ -274,7 +252,7 @@ private slots:
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/slow.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QCOMPARE(r.events, QStringList{"finished"});
-        QCOMPARE(read(folder() + "/slow.mp4"), m_body);
+        QCOMPARE(readFile(folder() + "/slow.mp4"), m_body);
     }
 
     void lengthQueryHasATimeOut()
@@ -293,7 +271,7 @@ private slots:
         QVERIFY(t.elapsed() < 2500);
         QCOMPARE(r.events, QStringList{"network"});
         QVERIFY(!d.isBusy());
-        QCOMPARE(read(folder() + "/late.mp4.part"), m_body.left(100));
+        QCOMPARE(readFile(folder() + "/late.mp4.part"), m_body.left(100));
     }
 
     void onlyWebAddressesAreFetched_data()

@@ -13,28 +13,9 @@
 #include "video/VideoMessage.h"
 #include "video/VideoTableWidgetCell.h"
 
-namespace {
-QByteArray content(int size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 89 + i / 5) & 0xff);
-    return data;
-}
-
-QByteArray read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList filesIn(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    names.sort();
-    return names;
-}
-} // namespace
+using VideoFixture::content;
+using VideoFixture::filesIn;
+using VideoFixture::readFile;
 
 class TestVideoRow : public QObject
 {
@@ -114,7 +95,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 15000);
         QCOMPARE(row.state(), 2);
         QCOMPARE(row.buttonText(), QStringLiteral("播放"));
-        QCOMPARE(read(row.playPath()), m_body);
+        QCOMPARE(readFile(row.playPath()), m_body);
         QCOMPARE(filesIn(m_folder->lessonFolder(QStringLiteral("第一讲"))), QStringList{"1.mp4"});
         QCOMPARE(bar(row)->value(), bar(row)->maximum());
         QCOMPARE(m_server->requestsTo("/v/1.mp4").last().header("Range"), QByteArray("bytes=") + QByteArray::number(kept) + "-");
@@ -137,7 +118,7 @@ private slots:
         m_server->route("*", "/v/1.mp4", TestHttpServer::Reply::file(m_body));
         button(row, "pushButton_download")->click();
         QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 10000);
-        QCOMPARE(read(row.playPath()), m_body);
+        QCOMPARE(readFile(row.playPath()), m_body);
     }
 
     void errorAnswerLeavesNoLessonFile()
@@ -284,7 +265,7 @@ private slots:
         button(row, "pushButton_downloadagain")->click();
         QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
         QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 10000);
-        QCOMPARE(read(folder + "/1.mp4"), m_body);
+        QCOMPARE(readFile(folder + "/1.mp4"), m_body);
         const auto requests = m_server->requestsTo("/v/1.mp4");
         QCOMPARE(requests.size(), 1);
         QVERIFY(requests.first().header("Range").isEmpty());
