@@ -35,6 +35,14 @@ VideoWidget *openPlayer(const QString &file)
     player->show();
     player->initSdlWindow();
     player->initConfigVideo(0);
+    // The drawing area at the picture's own size, as ffplay draws it (no scaling on either side).
+    QWidget *area = player->findChild<QWidget *>("widget_draw");
+    for (int i = 0; i < 3 && area->size() != QSize(1280, 720); ++i) {
+        player->resize(player->size() + QSize(1280, 720) - area->size());
+        QCoreApplication::processEvents();
+    }
+    if (area->size() != QSize(1280, 720))
+        fprintf(stderr, "drawing area %dx%d\n", area->width(), area->height());
     return player;
 }
 
