@@ -10,6 +10,8 @@
 #include "ui_VideoFilesUi.h"
 
 #include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTreeWidgetItem>
 
 VideoFilesUi::VideoFilesUi(QWidget *parent)
@@ -175,6 +177,8 @@ void VideoFilesUi::receivePlayVideo(int index, int type, QString filename)
         m_player->setVideoName(filename);
         if (row->lesson())
             m_player->setDisplayName(row->lesson()->fileName);
+        if (QScreen *screen = QGuiApplication::screenAt(mapToGlobal(rect().center())))
+            m_player->move(screen->availableGeometry().center() - m_player->rect().center());
         m_player->show();
         m_player->initSdlWindow();
         m_player->initConfigVideo(start);

@@ -143,7 +143,16 @@ void VideoWidget::engineStopped()
 void VideoWidget::receiveHorizontalSliderMoved(int pos, int vlome)
 {
     m_engine->setVolume(vlome);
-    m_engine->seekPermille(qBound(0, pos, 1000));
+    const int permille = qBound(0, pos, 1000);
+    m_engine->seekPermille(permille);
+    // A paused engine reports no position: the place sought is where the lesson now stands.
+    m_lastPermille = permille;
+    if (m_durationSeconds > 0) {
+        m_currentSeconds = int(qint64(m_durationSeconds) * permille / 1000);
+        if (m_bar && m_engine->isPaused())
+            m_bar->setTimeText(QStringLiteral("%1/%2").arg(MediaEngine::formatPlayTime(m_currentSeconds),
+                                                           MediaEngine::formatPlayTime(m_durationSeconds)));
+    }
 }
 
 void VideoWidget::receiveVolome(int volume)

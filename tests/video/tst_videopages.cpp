@@ -194,8 +194,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 5, 10000);
             bar->togglePlay();
             QTRY_VERIFY(player->engine()->isPaused());
+            // Sought while paused: the place sought is the position kept.
+            player->receiveHorizontalSliderMoved(750, 50);
+            QCOMPARE(player->playCurrentSeconds(), 6);
+            QCOMPARE(bar->timeText(), QStringLiteral("00:00:06/00:00:08"));
+            QTest::qWait(300);
             const int position = player->playCurrentSeconds();
-            QVERIFY(position >= 5 && position <= 7);
+            QCOMPARE(position, 6);
             player->close();
             QTRY_VERIFY_WITH_TIMEOUT(!player, 5000); // deleted once, on close
             QVERIFY(!page.player());
