@@ -126,6 +126,18 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
         m_state = LessonState::NotDownloaded;
         lesson->state = LessonState::NotDownloaded;
     }
+    if (m_state == LessonState::NotDownloaded) {
+        // The program ended before the row could store its lesson: only a complete download
+        // has the lesson's own name, and a ".part" holds a begun one.
+        const QFileInfo complete(downloadPath());
+        const QFileInfo partial(partialPath());
+        if (complete.isFile() && complete.size() > 0) {
+            m_state = LessonState::Downloaded;
+            lesson->total = lesson->current = complete.size();
+        } else if (partial.isFile() && partial.size() > 0) {
+            m_state = LessonState::Partial;
+        }
+    }
     switch (m_state) {
     case LessonState::NotDownloaded:
         lesson->current = 0;
@@ -312,6 +324,7 @@ void VideoTableWidgetCell::receiveDownloadFinished(const QString &path)
     setButton(QStringLiteral("播放"), image("cell_play.png"));
     showDownloadIndicator(2);
     ui->label_loadtext->setText(QStringLiteral("下载已完成"));
+    saveLesson();
 }
 
 void VideoTableWidgetCell::receiveNetworkError(QNetworkReply::NetworkError error)
@@ -354,6 +367,8 @@ void VideoTableWidgetCell::setPlayTimes(int durationSeconds, int positionSeconds
         return;
     m_lesson->total = durationSeconds;
     m_lesson->current = positionSeconds;
+    m_state = LessonState::Played;
+    saveLesson();
 }
 
 void VideoTableWidgetCell::showPlayedTimes()

@@ -2,7 +2,8 @@
 // One row of the lesson list: the lesson's title, a thin progress bar, a status line, the
 // download / pause / play / stop button and "重新下载". The row downloads its lesson into its
 // own folder of "VideoData", asks the list page to play it, and writes the lesson's state and
-// counters to the bank when it is destroyed.
+// counters to the bank when a download completes, when the player hands back its times and when
+// the row is destroyed.
 
 #include "video/VideoLessonData.h"
 
@@ -32,6 +33,7 @@ public:
     // The stored play position in seconds (0 unless the lesson was played).
     int startPosition() const;
     void setPlaying(bool playing);
+    // The player's times of the lesson (seconds); stored at once.
     void setPlayTimes(int durationSeconds, int positionSeconds);
     void setCellChecked(bool checked);
     bool canBeChecked();

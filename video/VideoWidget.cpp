@@ -24,6 +24,10 @@ VideoWidget::VideoWidget(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_engine = new MediaEngine(this);
     connect(m_engine, &MediaEngine::positionChanged, this, [this](int permille, double seconds, const QString &text) {
+        // While paused after a seek the engine's clock still tells the old place.
+        if (m_soughtWhilePaused && m_engine->isPaused())
+            return;
+        m_soughtWhilePaused = false;
         m_lastPermille = permille;
         if (!std::isnan(seconds) && seconds >= 0)
             m_currentSeconds = int(seconds);
@@ -147,6 +151,7 @@ void VideoWidget::receiveHorizontalSliderMoved(int pos, int vlome)
     m_engine->seekPermille(permille);
     // A paused engine reports no position: the place sought is where the lesson now stands.
     m_lastPermille = permille;
+    m_soughtWhilePaused = m_engine->isPaused();
     if (m_durationSeconds > 0) {
         m_currentSeconds = int(qint64(m_durationSeconds) * permille / 1000);
         if (m_bar && m_engine->isPaused())

@@ -82,6 +82,7 @@ private:
     int m_durationSeconds = 0;
     int m_currentSeconds = 0;
     int m_lastPermille = 0;
+    bool m_soughtWhilePaused = false;
     bool m_dragging = false;
     QPoint m_pressGlobal;
     QPoint m_windowAtPress;

@@ -98,6 +98,10 @@ private slots:
         QCOMPARE(readFile(row.playPath()), m_body);
         QCOMPARE(filesIn(m_folder->lessonFolder(QStringLiteral("第一讲"))), QStringList{"1.mp4"});
         QCOMPARE(bar(row)->value(), bar(row)->maximum());
+        // Stored at once, not only when the row goes.
+        QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("2"));
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(),
+                 QString::number(m_body.size()));
         QCOMPARE(m_server->requestsTo("/v/1.mp4").last().header("Range"), QByteArray("bytes=") + QByteArray::number(kept) + "-");
     }
 
@@ -148,6 +152,9 @@ private slots:
         QTest::newRow("partial, nothing kept") << 1 << "" << 0 << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
         QTest::newRow("downloaded") << 2 << "1.mp4" << 2 << QStringLiteral("下载已完成") << QStringLiteral("播放");
         QTest::newRow("played") << 3 << "1.mp4" << 3 << QStringLiteral("已播放:00:05:00  总时长:00:30:00") << QStringLiteral("播放");
+        QTest::newRow("not stored, file complete") << 0 << "1.mp4" << 2 << QStringLiteral("下载已完成") << QStringLiteral("播放");
+        QTest::newRow("not stored, download begun") << 0 << "1.mp4.part" << 1
+                                                    << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB") << QStringLiteral("下载");
         QTest::newRow("older partial under the lesson's name") << 1 << "1.mp4" << 1
                                                                << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB")
                                                                << QStringLiteral("下载");
