@@ -155,10 +155,12 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
         setBar(lesson->current, lesson->total);
         ui->label_loadtext->setText(QStringLiteral("下载已完成"));
         setButton(QStringLiteral("播放"), image("cell_play.png"));
+        showDownloadIndicator(2);
         break;
     case LessonState::Played:
         showPlayedTimes();
         setButton(QStringLiteral("播放"), image("cell_play.png"));
+        showDownloadIndicator(2);
         break;
     default:
         break;
