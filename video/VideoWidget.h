@@ -16,6 +16,7 @@ class VideoWidget;
 }
 class ConfigVideo;
 class MediaEngine;
+class VideoFilesNavigationForm;
 
 class VideoWidget : public QWidget
 {
@@ -40,6 +41,9 @@ public:
     void releasePlayer();
     int playModel(const QFileInfo &info, int model, bool descramble);
     void toggleFullScreen();
+    // The side panel of the user's own video folders (no control opens it).
+    void initVideoFilesNavigation();
+    VideoFilesNavigationForm *filesNavigation() const;
 
     ConfigVideo *controlBar() const;
     MediaEngine *engine() const { return m_engine; }
@@ -71,10 +75,12 @@ protected:
 
 private:
     void engineStopped();
+    void placeFilesNavigation();
 
     Ui::VideoWidget *ui;
     MediaEngine *m_engine = nullptr;
     QPointer<ConfigVideo> m_bar;
+    QPointer<VideoFilesNavigationForm> m_panel;
     int m_playState = 0;
     QString m_videoName;
     QString m_displayName;
