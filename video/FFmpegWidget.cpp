@@ -273,6 +273,8 @@ void FFmpegWidget::finishRun(bool ok)
         return;
     }
     setRowState(m_currentRow, ok ? Done : Failed);
+    if (ok)
+        ui->progressBar->setValue(ui->progressBar->maximum());
     if (m_mode == 1) {
         ui->label->setText(ok ? QStringLiteral("单个视频加密完成.") : QStringLiteral("视频加密失败:%1").arg(rowName(m_currentRow)));
         return;
