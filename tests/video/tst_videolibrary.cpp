@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QDesktopServices>
 
 #include "MediaFixtures.h"
 #include "VideoFixture.h"
 #include "core/PublicData.h"
+#include "platform/FileManager.h"
 #include "video/FFmpegWidget.h"
 #include "video/FilesThread.h"
 #include "video/ReadAndWriteXml.h"
@@ -63,6 +65,16 @@ DirAndFiles *folder(const QString &name, const QString &path, const QStringList 
     return d;
 }
 } // namespace
+
+// Receives the file URLs the desktop would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 class TestVideoLibrary : public QObject
 {
@@ -263,6 +275,22 @@ private slots:
         QVERIFY(writeFile(dir.filePath("v/a.mp4"), "x"));
         QVERIFY(panel.addFolder(dir.filePath("v")));
         QTRY_VERIFY_WITH_TIMEOUT(readFile(list).contains("<Filename PlayTime=\"0\">a.mp4</Filename>"), 10000);
+    }
+
+    void fileManagerFallsBackToTheFolder()
+    {
+        // No file manager on the session bus here: the file's folder opens with the desktop's
+        // handler for folders.
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("v/a.mp4"), "x"));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        QVERIFY(FileManager::showFile(dir.filePath("v/a.mp4")));
+        QVERIFY(FileManager::openFolder(dir.path()));
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls.size(), 2);
+        QCOMPARE(catcher.urls.at(0), QUrl::fromLocalFile(dir.filePath("v")));
+        QCOMPARE(catcher.urls.at(1), QUrl::fromLocalFile(dir.path()));
     }
 
     void toolScramblesAFolderWithTrueMarks()
