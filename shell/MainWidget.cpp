@@ -484,14 +484,7 @@ void MainWidget::receiveButtonSlot(int id)
         showHomePage();
         break;
     case 1:
-        if (!m_questions) {
-            m_questions = new QuestionsMainUI;
-            connect(m_questions, &QuestionsMainUI::sendMainWidget, this, &MainWidget::receiveMainWidget);
-            m_questions->setContactText(m_contactText);
-            m_questions->initModulePages();
-            m_questions->setSkinColor(m_skinName, m_skinColor);
-        }
-        showPage(m_questions);
+        showPage(questionsModule());
         break;
     case 2:
         if (!m_yaTi) {
@@ -512,8 +505,9 @@ void MainWidget::receiveButtonSlot(int id)
     case 4:
         if (!m_video) {
             m_video = new VideoMainUi;
-            if (m_questions)
-                connect(m_video, &VideoMainUi::sendVideoTalk, m_questions, &QuestionsMainUI::receiveVideoTalk);
+            // The video page's exam tab runs in the question-bank module, made when first needed.
+            connect(m_video, &VideoMainUi::sendVideoTalk, this,
+                    [this](int kind) { questionsModule()->receiveVideoTalk(kind); });
             m_video->initTabButtons(m_skinColor);
             m_video->setSkinColor(m_skinColor);
         }
@@ -717,6 +711,18 @@ void MainWidget::receiveDateTime(QDate date)
     }
     if (m_homeUp)
         m_homeUp->setExamTimeText(QStringLiteral("距离考试还有%1天").arg(days));
+}
+
+QuestionsMainUI *MainWidget::questionsModule()
+{
+    if (!m_questions) {
+        m_questions = new QuestionsMainUI;
+        connect(m_questions, &QuestionsMainUI::sendMainWidget, this, &MainWidget::receiveMainWidget);
+        m_questions->setContactText(m_contactText);
+        m_questions->initModulePages();
+        m_questions->setSkinColor(m_skinName, m_skinColor);
+    }
+    return m_questions;
 }
 
 void MainWidget::showMessage(const QString &message)

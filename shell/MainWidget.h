@@ -126,6 +126,8 @@ private:
     void applyLogos();
     void clearPageArea();
     void showPage(QWidget *page);
+    // The question-bank module, created on first use.
+    QuestionsMainUI *questionsModule();
     void showMessage(const QString &message);
     void toggleMaximised();
     void openSubjectCatalogue();

@@ -13,6 +13,7 @@ PACKAGES=(
   libsdl1.2-dev ffmpeg
   libxcb1-dev
   fonts-wqy-microhei xvfb xauth
+  nginx-light
 )
 
 missing=()

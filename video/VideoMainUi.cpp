@@ -1,19 +1,132 @@
 #include "video/VideoMainUi.h"
 
-#include "widgets/StandIn.h"
+#include "core/PublicData.h"
+#include "reports/LearnReportWidget.h"
+#include "video/VideoFilesUi.h"
+#include "video/VideoHomePageUi.h"
+#include "video/VideoMessage.h"
+#include "widgets/PushButton.h"
+
+#include "ui_VideoMainUi.h"
+
+namespace {
+const QString kPicture = QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask");
+const char *const kIcons[] = {"videohomepage", "lookvideo", "allquestion", "allreport"};
+constexpr int VideoReportCode = 4;
+}
 
 VideoMainUi::VideoMainUi(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::VideoMainUi)
 {
-    StandIn::fillPage(this, QStringLiteral("视频课程"));
+    ui->setupUi(this);
+    ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
+    // The report page's return button (the page tells which module it lists).
+    if (ui->widget_report->metaObject()->indexOfSignal("sendReturn(int)") >= 0)
+        connect(ui->widget_report, SIGNAL(sendReturn(int)), this, SLOT(receiveReturn(int)));
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+VideoMainUi::~VideoMainUi()
+{
+    delete m_lessonPage;
+    delete m_homePage;
+    VideoMessage::dismiss();
+    delete ui;
+}
+
+PushButton *VideoMainUi::tabButton(int id) const
+{
+    return id >= 0 && id < m_tabs.size() ? m_tabs.at(id) : nullptr;
+}
+
+bool VideoMainUi::isReportShown() const
+{
+    return ui->stackedWidget->currentIndex() == 1;
 }
 
 void VideoMainUi::initTabButtons(QString colour)
 {
-    m_colour = colour;
+    PushButton *const buttons[] = {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4};
+    for (int id = 0; id < 4; ++id) {
+        PushButton *button = buttons[id];
+        button->setPicName(kPicture, QStringLiteral(":/QuestionsUI/images/QuestionsUI/") + QLatin1String(kIcons[id]),
+                           colour);
+        button->setIndex(id);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &PushButton::clicked, this, &VideoMainUi::receiveButtonSlot);
+        m_tabs.append(button);
+    }
+    ui->pushButton_1->click();
+}
+
+void VideoMainUi::receiveButtonSlot()
+{
+    auto *button = qobject_cast<PushButton *>(sender());
+    if (!button)
+        return;
+    chooseTab(button->getIndex(), button);
+}
+
+void VideoMainUi::chooseTab(int id, PushButton *button)
+{
+    if (id == 0 || id == 1) {
+        if (id == m_currentId)
+            return;
+        for (PushButton *tab : qAsConst(m_tabs))
+            tab->setState(0);
+        button->setState(2);
+        while (QLayoutItem *item = ui->verticalLayout_Main->takeAt(0)) {
+            if (QWidget *w = item->widget())
+                w->close();
+            delete item;
+        }
+        m_currentId = id;
+        ui->stackedWidget->setCurrentIndex(0);
+        QWidget *page;
+        if (id == 0) {
+            if (!m_homePage)
+                m_homePage = new VideoHomePageUi;
+            m_homePage->setSkinColor(m_skinColour);
+            page = m_homePage;
+        } else {
+            if (!m_lessonPage)
+                m_lessonPage = new VideoFilesUi;
+            m_lessonPage->setSkinColor(m_skinColour);
+            page = m_lessonPage;
+        }
+        ui->verticalLayout_Main->addWidget(page);
+        page->show();
+    } else if (id == 2) {
+        m_currentId = 2;
+        emit sendVideoTalk(4);
+    } else if (id == 3) {
+        m_currentId = 3;
+        ui->widget_report->setType(VideoReportCode);
+        ui->stackedWidget->setCurrentIndex(1);
+    }
+}
+
+void VideoMainUi::receiveReturn(int type)
+{
+    Q_UNUSED(type);
+    if (!m_tabs.isEmpty())
+        m_tabs.first()->click();
 }
 
 void VideoMainUi::setSkinColor(QString colour)
 {
-    m_colour = colour;
+    m_skinColour = colour;
+    if (m_tabsBuilt) {
+        for (int i = 0; i < m_tabs.size(); ++i) {
+            m_tabs.at(i)->setColor(colour);
+            m_tabs.at(i)->setState(i == m_currentId ? 2 : 0);
+        }
+    } else {
+        m_tabsBuilt = true;
+        if (m_tabs.isEmpty())
+            initTabButtons(colour);
+    }
+    ui->widget->setStyleSheet(QStringLiteral("background-color: rgb(%1);").arg(PublicData::getPublicData()->lightColor));
+    ui->widget_report->setSkinColor(colour);
 }

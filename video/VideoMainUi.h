@@ -1,22 +1,51 @@
 #pragma once
-// Stand-in of the video module page until the lesson module is built; it keeps the interface
-// the main window uses.
+// The video section of the main window (navigation id 4): a column of four tabs (introduction,
+// lessons, the computer-based exam of the video module, its reports) beside the content area.
+// The introduction and lesson pages are created on first choice and kept.
 
+#include <QList>
 #include <QString>
 #include <QWidget>
+
+namespace Ui {
+class VideoMainUi;
+}
+class PushButton;
+class VideoFilesUi;
+class VideoHomePageUi;
 
 class VideoMainUi : public QWidget
 {
     Q_OBJECT
 public:
     explicit VideoMainUi(QWidget *parent = nullptr);
+    ~VideoMainUi() override;
 
     void initTabButtons(QString colour);
     void setSkinColor(QString colour);
 
+    int currentId() const { return m_currentId; }
+    VideoFilesUi *lessonPage() const { return m_lessonPage; }
+    VideoHomePageUi *homePage() const { return m_homePage; }
+    PushButton *tabButton(int id) const;
+    bool isReportShown() const;
+
 signals:
+    // The exam of the video module (kind 4) is asked for; the question-bank module runs it.
     void sendVideoTalk(int kind);
 
+public slots:
+    void receiveButtonSlot();
+    void receiveReturn(int type);
+
 private:
-    QString m_colour;
+    void chooseTab(int id, PushButton *button);
+
+    Ui::VideoMainUi *ui;
+    QList<PushButton *> m_tabs;
+    int m_currentId = -1;
+    QString m_skinColour;
+    VideoFilesUi *m_lessonPage = nullptr;
+    VideoHomePageUi *m_homePage = nullptr;
+    bool m_tabsBuilt = false;
 };

@@ -7,6 +7,7 @@
 #include "video/engine/LessonScramble.h"
 #include "video/engine/MediaEngine.h"
 #include "video/engine/QFFmpeg.h"
+#include "MediaBench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,21 +29,8 @@ extern "C" {
 }
 
 namespace {
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
+using namespace MediaBench;
 
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Messages of the media library at error level or worse (decoder errors), counted.
 std::atomic<int> g_libraryErrors{0};
 void countingLog(void *avcl, int level, const char *fmt, va_list args)
 {
@@ -100,11 +88,6 @@ double firstPictureMs(const QString &file, bool descramble, int rounds, int *err
     return times[times.size() / 2];
 }
 
-struct Run {
-    double cpu = 0;
-    double wall = 0;
-    bool ok = false;
-};
 
 Run playWithEngine(const QString &file, bool descramble)
 {
@@ -126,21 +109,6 @@ Run playWithEngine(const QString &file, bool descramble)
     loop.exec();
     engine.stop();
     return {cpuSeconds(RUSAGE_SELF) - c0, t.elapsed() / 1000.0, ended && !failed};
-}
-
-Run playWithFfplay(const QString &file)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SDL_VIDEODRIVER", "dummy");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    p.setProcessEnvironment(env);
-    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer t;
-    t.start();
-    p.start("ffplay", {"-hide_banner", "-loglevel", "error", "-autoexit", "-x", "1280", "-y", "720", file});
-    const bool finished = p.waitForFinished(10 * 60 * 1000);
-    return {cpuSeconds(RUSAGE_CHILDREN) - c0, t.elapsed() / 1000.0, finished && p.exitCode() == 0};
 }
 
 double pausedCpuPercent(const QString &file, int pauseSeconds)
@@ -181,18 +149,9 @@ int main(int argc, char **argv)
     const QString plain = dir + "/lesson-plain.mp4";
     const QString scrambled = dir + "/lesson.mp4";
 
-    if (!QFileInfo::exists(plain)) {
-        fprintf(stderr, "making a %d s 1280x720 H.264 + AAC lesson...\n", seconds);
-        QProcess ff;
-        ff.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                            "-f", "lavfi", "-i", QString("testsrc2=size=1280x720:rate=25:duration=%1").arg(seconds),
-                            "-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
-                            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50", "-b:v", "1500k",
-                            "-c:a", "aac", "-b:a", "96k", plain});
-        if (!ff.waitForFinished(30 * 60 * 1000) || ff.exitCode() != 0) {
-            fprintf(stderr, "ffmpeg failed\n");
-            return 1;
-        }
+    if (!QFileInfo::exists(plain) && !makeLesson(plain, seconds)) {
+        fprintf(stderr, "ffmpeg failed\n");
+        return 1;
     }
     if (!QFileInfo::exists(scrambled)) {
         QFFmpeg remuxer(LessonScramble::DefaultByte);

@@ -1,0 +1,66 @@
+#pragma once
+// Shared pieces of the media benchmarks: CPU time, waiting in an event loop, ffplay on a file
+// as the reference player, and the 720p test lesson made with ffmpeg.
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace MediaBench {
+
+// User + system CPU seconds of RUSAGE_SELF or RUSAGE_CHILDREN.
+inline double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+inline void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Run {
+    double cpu = 0;
+    double wall = 0;
+    bool ok = false;
+};
+
+// ffplay playing the file to its end, headless (SDL dummy drivers), as a child process.
+inline Run playWithFfplay(const QString &file)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SDL_VIDEODRIVER", "dummy");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    p.setProcessEnvironment(env);
+    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer t;
+    t.start();
+    p.start("ffplay", {"-hide_banner", "-loglevel", "error", "-autoexit", "-x", "1280", "-y", "720", file});
+    const bool finished = p.waitForFinished(10 * 60 * 1000);
+    return {cpuSeconds(RUSAGE_CHILDREN) - c0, t.elapsed() / 1000.0, finished && p.exitCode() == 0};
+}
+
+// A lesson of the given length: 1280x720 at 25 fps, H.264 at 1.5 Mbit/s (-g 50), AAC at
+// 96 kbit/s, 44.1 kHz. False when ffmpeg fails.
+inline bool makeLesson(const QString &path, int seconds)
+{
+    fprintf(stderr, "making a %d s 1280x720 H.264 + AAC lesson...\n", seconds);
+    QProcess ff;
+    ff.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                        "-f", "lavfi", "-i", QString("testsrc2=size=1280x720:rate=25:duration=%1").arg(seconds),
+                        "-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+                        "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50", "-b:v", "1500k",
+                        "-c:a", "aac", "-b:a", "96k", path});
+    return ff.waitForFinished(30 * 60 * 1000) && ff.exitCode() == 0;
+}
+
+} // namespace MediaBench

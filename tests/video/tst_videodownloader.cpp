@@ -1,0 +1,354 @@
+// The lesson downloader against the loopback test server: fresh and resumed downloads, servers
+// that ignore Range, dropped connections, error pages and wrong answers that never become a
+// lesson file, the length query's time-out, and the file names taken from addresses.
+
+#include <QtTest>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include "TestHttpServer.h"
+#include "VideoFixture.h"
+#include "core/PublicData.h"
+#include "video/DownLoadVideoFilesQThread.h"
+#include "video/VideoLessonData.h"
+
+namespace {
+struct Recorder {
+    explicit Recorder(DownLoadVideoFilesQThread &d)
+    {
+        QObject::connect(&d, &DownLoadVideoFilesQThread::sendDownloadFinished, [this](const QString &path) { events << "finished"; file = path; });
+        QObject::connect(&d, &DownLoadVideoFilesQThread::sendNetworkError, [this](QNetworkReply::NetworkError e) { events << "network"; error = e; });
+        QObject::connect(&d, &DownLoadVideoFilesQThread::sendDownloadFailed, [this](const QString &m) { events << "failed"; message = m; });
+        QObject::connect(&d, &DownLoadVideoFilesQThread::sendUpdateDataProgress, [this](qlonglong c, qlonglong t, qlonglong f) {
+            progress << QList<qlonglong>{c, t, f};
+        });
+    }
+    bool done() const { return !events.isEmpty(); }
+    QStringList events;
+    QString file;
+    QString message;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QList<QList<qlonglong>> progress;
+};
+
+using VideoFixture::content;
+using VideoFixture::filesIn;
+using VideoFixture::readFile;
+
+void write(const QString &path, const QByteArray &data)
+{
+    QVERIFY(VideoFixture::writeFile(path, data));
+}
+} // namespace
+
+class TestVideoDownloader : public QObject
+{
+    Q_OBJECT
+private:
+    TestHttpServer *m_server = nullptr;
+    QTemporaryDir *m_dir = nullptr;
+    const QByteArray m_body = content(300000, 131);
+
+    QString folder() const { return m_dir->path() + QStringLiteral("/lesson"); }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = new TestHttpServer;
+        QVERIFY(m_server->start());
+        PublicData::getPublicData()->version = QStringLiteral("9.9");
+    }
+    void cleanupTestCase() { delete m_server; }
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+        m_server->clearRoutes();
+        m_server->clearRequests();
+    }
+    void cleanup() { delete m_dir; }
+
+    void freshDownloadIsCompleteAndPlain()
+    {
+        m_server->route("GET", "/v/one.mp4", TestHttpServer::Reply::file(m_body));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
+        QVERIFY(d.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"finished"});
+        QVERIFY(!d.isBusy());
+        QCOMPARE(r.file, folder() + "/one.mp4");
+        QCOMPARE(readFile(r.file), m_body);
+        QCOMPARE(filesIn(folder()), QStringList{"one.mp4"});
+        QVERIFY(!r.progress.isEmpty());
+        QCOMPARE(r.progress.last(), (QList<qlonglong>{m_body.size(), m_body.size(), 0}));
+        // A plain GET: no range, no product headers.
+        const auto requests = m_server->requestsTo("/v/one.mp4");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().method, QByteArray("GET"));
+        QVERIFY(requests.first().header("Range").isEmpty());
+        QVERIFY(requests.first().header("kestract").isEmpty());
+    }
+
+    void resumeAsksTheRestAfterALengthQuery_data()
+    {
+        QTest::addColumn<bool>("honourRange");
+        QTest::newRow("206 with Content-Range") << true;
+        QTest::newRow("server ignores Range") << false;
+    }
+    void resumeAsksTheRestAfterALengthQuery()
+    {
+        QFETCH(bool, honourRange);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(m_body);
+        reply.honourRange = honourRange;
+        m_server->route("*", "/v/two.mp4", reply);
+        write(folder() + "/two.mp4.part", m_body.left(100000));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/two.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(readFile(folder() + "/two.mp4"), m_body);
+        QCOMPARE(filesIn(folder()), QStringList{"two.mp4"});
+        const auto requests = m_server->requestsTo("/v/two.mp4");
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).method, QByteArray("HEAD"));
+        QCOMPARE(requests.at(0).header("kestract"), QByteArray("client"));
+        QCOMPARE(requests.at(0).header("kestraver"), QByteArray("9.9"));
+        QCOMPARE(requests.at(1).method, QByteArray("GET"));
+        QCOMPARE(requests.at(1).header("Range"), QByteArray("bytes=100000-"));
+        QVERIFY(requests.at(1).header("kestract").isEmpty());
+        // Progress counts the reply's bytes on top of what was on disk (none after a 200).
+        QCOMPARE(r.progress.last().at(2), honourRange ? 100000 : 0);
+        QCOMPARE(r.progress.last().at(0) + r.progress.last().at(2), qlonglong(m_body.size()));
+    }
+
+    void finishedPartialIsNotFetchedAgain()
+    {
+        m_server->route("*", "/v/done.mp4", TestHttpServer::Reply::file(m_body));
+        write(folder() + "/done.mp4.part", m_body);
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/done.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(readFile(folder() + "/done.mp4"), m_body);
+        QCOMPARE(m_server->requestsTo("/v/done.mp4").size(), 1); // the HEAD only
+    }
+
+    void droppedConnectionKeepsThePrefixAndResumes()
+    {
+        TestHttpServer::Reply cut = TestHttpServer::Reply::file(m_body);
+        cut.cutAfter = 120000;
+        m_server->route("GET", "/v/cut.mp4", cut);
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/cut.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"network"});
+        QVERIFY(!d.isBusy());
+        QCOMPARE(filesIn(folder()), QStringList{"cut.mp4.part"});
+        QCOMPARE(readFile(folder() + "/cut.mp4.part"), m_body.left(120000));
+
+        m_server->clearRoutes();
+        m_server->route("*", "/v/cut.mp4", TestHttpServer::Reply::file(m_body));
+        Recorder again(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/cut.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(again.done(), 10000);
+        QCOMPARE(again.events, QStringList{"finished"});
+        QCOMPARE(readFile(folder() + "/cut.mp4"), m_body);
+        QCOMPARE(m_server->requestsTo("/v/cut.mp4").last().header("Range"), QByteArray("bytes=120000-"));
+    }
+
+    void wrongAnswersLeaveNoLessonFile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("404") << 404 << QByteArray("text/plain") << QByteArray("not here") << "failed";
+        QTest::newRow("500") << 500 << QByteArray("text/plain") << QByteArray("oops") << "failed";
+        QTest::newRow("html page") << 200 << QByteArray("text/html; charset=utf-8")
+                                   << QByteArray("<html><body>login</body></html>") << "failed";
+        QTest::newRow("html without its type") << 200 << QByteArray("application/octet-stream")
+                                               << QByteArray("  <!DOCTYPE html><html></html>") << "failed";
+    }
+    void wrongAnswersLeaveNoLessonFile()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, event);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::text(body, status);
+        reply.contentType = type;
+        m_server->route("GET", "/v/bad.mp4", reply);
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/bad.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QTest::qWait(50); // nothing more arrives
+        QCOMPARE(r.events, QStringList{event});
+        QVERIFY(!r.message.isEmpty());
+        QVERIFY(!d.isBusy());
+        QCOMPARE(filesIn(folder()), QStringList());
+    }
+
+    void errorPageOnResumeKeepsThePrefix()
+    {
+        m_server->route("*", "/v/gone.mp4", TestHttpServer::Reply::text("gone", 404));
+        write(folder() + "/gone.mp4.part", m_body.left(5000));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/gone.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"failed"});
+        QCOMPARE(filesIn(folder()), QStringList{"gone.mp4.part"});
+        QCOMPARE(readFile(folder() + "/gone.mp4.part"), m_body.left(5000));
+    }
+
+    void rangeThatStartsElsewhereIsRefused()
+    {
+        // A server whose 206 does not continue where the file ends.
+        m_server->route("*", "/v/odd.mp4", [this](const TestHttpServer::Request &request) {
+            if (request.method == "HEAD")
+                return TestHttpServer::Reply::file(m_body);
+            TestHttpServer::Reply reply = TestHttpServer::Reply::file(m_body.mid(10));
+            reply.status = 206;
+            reply.honourRange = false;
+            reply.headers.append({"Content-Range", QByteArray("bytes 10-") + QByteArray::number(m_body.size() - 1) + "/"
+                                                       + QByteArray::number(m_body.size())});
+            return reply;
+        });
+        write(folder() + "/odd.mp4.part", m_body.left(2000));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/odd.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"failed"});
+        QCOMPARE(readFile(folder() + "/odd.mp4.part"), m_body.left(2000));
+    }
+
+    void stopKeepsWhatArrivedAndResumes()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::file(m_body);
+        slow.chunkSize = 10000;
+        slow.chunkDelayMs = 30;
+        m_server->route("*", "/v/slow.mp4", slow);
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/slow.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last().at(0) >= 30000, 10000);
+        d.stopDownload();
+        QVERIFY(!d.isBusy());
+        const qint64 kept = QFileInfo(folder() + "/slow.mp4.part").size();
+        QVERIFY(kept >= 30000 && kept < m_body.size());
+        QTest::qWait(200);
+        QCOMPARE(QFileInfo(folder() + "/slow.mp4.part").size(), kept); // nothing written after the stop
+        QVERIFY(r.events.isEmpty());
+
+        m_server->clearRoutes();
+        m_server->route("*", "/v/slow.mp4", TestHttpServer::Reply::file(m_body));
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/slow.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(readFile(folder() + "/slow.mp4"), m_body);
+    }
+
+    void lengthQueryHasATimeOut()
+    {
+        TestHttpServer::Reply late = TestHttpServer::Reply::file(m_body);
+        late.delayMs = 3000;
+        m_server->route("HEAD", "/v/late.mp4", late);
+        write(folder() + "/late.mp4.part", m_body.left(100));
+        DownLoadVideoFilesQThread d;
+        d.setLengthQueryTimeout(300);
+        Recorder r(d);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/late.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 2500);
+        QVERIFY(t.elapsed() < 2500);
+        QCOMPARE(r.events, QStringList{"network"});
+        QVERIFY(!d.isBusy());
+        QCOMPARE(readFile(folder() + "/late.mp4.part"), m_body.left(100));
+    }
+
+    void onlyWebAddressesAreFetched_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("ftp") << "ftp://127.0.0.1/a.mp4";
+        QTest::newRow("no scheme") << "lessons/a.mp4";
+        QTest::newRow("empty") << "";
+    }
+    void onlyWebAddressesAreFetched()
+    {
+        QFETCH(QString, url);
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(url, folder()), -1);
+        QVERIFY(!d.isBusy());
+        QVERIFY(!d.userMessage().isEmpty());
+        QTest::qWait(20);
+        QVERIFY(r.events.isEmpty());
+        QCOMPARE(filesIn(m_dir->path()), QStringList());
+    }
+
+    void unwritableFolderFailsAtOnce()
+    {
+        write(m_dir->path() + "/blocker", "x"); // a file where the folder should be
+        DownLoadVideoFilesQThread d;
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/x.mp4", m_dir->path() + "/blocker"), -1);
+        QVERIFY(!d.isBusy());
+        QVERIFY(d.getErrorString().startsWith("[Error]open:["));
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void fileNamesFromAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "http://h/a/b/lesson-1.mp4" << "lesson-1.mp4";
+        QTest::newRow("escaped") << "http://h/a/%E7%AC%AC%E4%B8%80%E8%AE%B2.mp4" << QStringLiteral("第一讲.mp4");
+        QTest::newRow("query") << "http://h/a/c.mp4?token=1&x=/y" << "c.mp4";
+        QTest::newRow("escaped slash") << "http://h/a/..%2F..%2Fetc.mp4" << "etc.mp4";
+        QTest::newRow("dot dot") << "http://h/a/%2E%2E" << "_";
+        QTest::newRow("no name") << "http://h/" << "video.mp4";
+    }
+    void fileNamesFromAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, name);
+        QCOMPARE(VideoFiles::downloadFileName(url), name);
+    }
+
+    void safeFolderNames_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("chinese") << QStringLiteral("藏象学说（上）：五脏") << QStringLiteral("藏象学说（上）：五脏");
+        QTest::newRow("slashes") << "a/b\\c" << "a_b_c";
+        QTest::newRow("dot dot") << ".." << "_";
+        QTest::newRow("parent path") << "../../x" << "_.._x";
+        QTest::newRow("blank") << "   " << "_";
+        QTest::newRow("control") << QString("a\nb") << "a_b";
+    }
+    void safeFolderNames()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        QCOMPARE(VideoFiles::safeName(title), name);
+    }
+
+    void longTitlesStayDistinct()
+    {
+        const QString a = QString(120, QChar(0x4e2d)) + "A";
+        const QString b = QString(120, QChar(0x4e2d)) + "B";
+        QVERIFY(VideoFiles::safeName(a).toUtf8().size() <= 200);
+        QVERIFY(VideoFiles::safeName(a) != VideoFiles::safeName(b));
+    }
+};
+
+QTEST_MAIN(TestVideoDownloader)
+#include "tst_videodownloader.moc"

@@ -1,0 +1,349 @@
+// The local video library: the folder scan by name pattern, the list file "config.xml"
+// (round trip, refusals of what is no list, replacement in one step), the side panel built from
+// it, and the scrambling tool writing a folder in batch with true success and failure marks.
+
+#include <QtTest>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QDesktopServices>
+
+#include "MediaFixtures.h"
+#include "VideoFixture.h"
+#include "core/PublicData.h"
+#include "platform/FileManager.h"
+#include "video/FFmpegWidget.h"
+#include "video/FilesThread.h"
+#include "video/ReadAndWriteXml.h"
+#include "video/TreeCell.h"
+#include "video/VideoFilesNavigationForm.h"
+#include "video/VideoMessage.h"
+#include "video/engine/MediaEngine.h"
+#include "video/engine/LessonScramble.h"
+
+using VideoFixture::readFile;
+using VideoFixture::writeFile;
+
+namespace {
+struct Scan {
+    QList<QPair<QString, int>> files;
+    int result = 1;
+    QString message;
+};
+
+Scan scan(FilesThread &thread, const QString &folder, int first)
+{
+    Scan s;
+    QObject::connect(&thread, &FilesThread::sendFindFiles, [&](const QFileInfo &info, int index) {
+        s.files.append({info.filePath(), index});
+    });
+    QObject::connect(&thread, &FilesThread::sendThread, [&](int ret, const QString &message) {
+        s.result = ret;
+        s.message = message;
+    });
+    thread.setTask(FilesThread::FindFiles, folder, first);
+    thread.start();
+    QElapsedTimer t;
+    t.start();
+    while (s.result == 1 && t.elapsed() < 10000)
+        QTest::qWait(10);
+    thread.wait();
+    thread.disconnect();
+    return s;
+}
+
+DirAndFiles *folder(const QString &name, const QString &path, const QStringList &files)
+{
+    auto *d = new DirAndFiles;
+    d->dirName = name;
+    d->dirPath = path;
+    for (const QString &f : files) {
+        auto *entry = new FileAndPlayTime;
+        entry->fileName = f;
+        d->files.append(entry);
+    }
+    return d;
+}
+} // namespace
+
+// Receives the file URLs the desktop would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class TestVideoLibrary : public QObject
+{
+    Q_OBJECT
+private:
+    QString shotFolder() const
+    {
+        const QString dir = QString::fromLocal8Bit(qgetenv("SD_BINARY_DIR")) + "/screenshots/video";
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+private slots:
+    void initTestCase() { VideoFixture::initVideoTest(); }
+    void cleanupTestCase() { VideoMessage::dismiss(); }
+
+    void scanListsMediaFilesByPattern()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"A.MP4", "b.mkv", "notes.txt", "clips/c.mp4", "week1.mpg/d.avi", ".hidden.mp4"})
+            QVERIFY(writeFile(dir.filePath(name), "x"));
+        FilesThread thread;
+        const Scan s = scan(thread, dir.path(), 5);
+        QCOMPARE(s.result, 0);
+        QCOMPARE(s.message, QString());
+        const QList<QPair<QString, int>> expected{{dir.filePath("week1.mpg/d.avi"), 5},
+                                                  {dir.filePath("A.MP4"), 6},
+                                                  {dir.filePath("b.mkv"), 7}};
+        QCOMPARE(s.files, expected);
+        QCOMPARE(FilesThread::getNameFilters().size(), 33);
+    }
+
+    void scanOfAMissingFolderFails()
+    {
+        FilesThread thread;
+        const Scan s = scan(thread, "/nonexistent/folder", 0);
+        QCOMPARE(s.result, -1);
+        QCOMPARE(s.message, QStringLiteral("[error]:dir.exists(/nonexistent/folder)"));
+        QVERIFY(s.files.isEmpty());
+    }
+
+    void listFileRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("config.xml");
+        QList<DirAndFiles *> list{folder(QStringLiteral("课程&<一>"), "/data/\"v\"", {QStringLiteral("第一讲.mp4"), "a<b>.mkv"}),
+                                  folder("empty", "/data/empty", {})};
+        list.first()->files.last()->playTime = "75";
+        ReadAndWriteXml xml;
+        QCOMPARE(xml.writeXmlFile(file, list), 0);
+        const QByteArray text = readFile(file);
+        QVERIFY(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        QVERIFY(text.contains("\n    <TopLevelItem"));
+        QVERIFY(text.contains("\n        <Filename PlayTime=\"0\">"));
+        QVERIFY(text.contains("<TopLevelItem DirName=\"empty\" DirPath=\"/data/empty\"/>"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.xml"});
+
+        QList<DirAndFiles *> back{folder("kept", "/kept", {})};
+        QCOMPARE(xml.readXmlFile(file, back), 0);
+        QCOMPARE(back.size(), 3); // appended behind what was there
+        QCOMPARE(back.at(1)->dirName, QStringLiteral("课程&<一>"));
+        QCOMPARE(back.at(1)->dirPath, QStringLiteral("/data/\"v\""));
+        QCOMPARE(back.at(1)->files.size(), 2);
+        QCOMPARE(back.at(1)->files.at(0)->fileName, QStringLiteral("第一讲.mp4"));
+        QCOMPARE(back.at(1)->files.at(1)->fileName, QStringLiteral("a<b>.mkv"));
+        QCOMPARE(back.at(1)->files.at(1)->playTime, QStringLiteral("75"));
+        QCOMPARE(back.at(2)->files.size(), 0);
+        qDeleteAll(list);
+        qDeleteAll(back);
+
+        QCOMPARE(xml.writeXmlFile(file, {}), 0);
+        QCOMPARE(QFileInfo(file).size(), 0);
+    }
+
+    void listFileReadingRules()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("config.xml");
+        QVERIFY(writeFile(file, "<root><Other/><TopLevelItem DirName=\"d\"><Filename>f.mp4</Filename><x>y</x>"
+                                "<Filename PlayTime=\"\">g.mp4</Filename></TopLevelItem></root>"));
+        ReadAndWriteXml xml;
+        QList<DirAndFiles *> list;
+        QCOMPARE(xml.readXmlFile(file, list), 0);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first()->dirPath, QString());
+        QCOMPARE(list.first()->files.size(), 2);
+        QCOMPARE(list.first()->files.at(0)->playTime, QStringLiteral("0"));
+        QCOMPARE(list.first()->files.at(1)->playTime, QStringLiteral("0"));
+        qDeleteAll(list);
+    }
+
+    void listFilesThatAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("other root") << QByteArray("<Root><TopLevelItem/></Root>") << "Not a root file";
+        QTest::newRow("not xml") << QByteArray("this is no list") << "Parse error";
+        QTest::newRow("empty") << QByteArray() << "Parse error";
+        QTest::newRow("entities") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\">"
+                                                "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                                                "<root><TopLevelItem DirName=\"&b;\"/></root>")
+                                  << "Parse error";
+        QTest::newRow("external entity") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE root [<!ENTITY x SYSTEM "
+                                                       "\"file:///etc/passwd\">]><root>&x;</root>")
+                                         << "Parse error";
+        QTest::newRow("huge") << QByteArray("<root>") + QByteArray(5 * 1024 * 1024, ' ') + "</root>" << "xml file too large";
+    }
+    void listFilesThatAreRefused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("config.xml");
+        QVERIFY(writeFile(file, content));
+        ReadAndWriteXml xml;
+        QList<DirAndFiles *> list;
+        QCOMPARE(xml.readXmlFile(file, list), -1);
+        QVERIFY2(xml.getErrorString().startsWith(error), qPrintable(xml.getErrorString()));
+        QVERIFY(list.isEmpty());
+        QCOMPARE(readFile(file), content); // left as it is
+        QCOMPARE(xml.readXmlFile(dir.filePath("missing.xml"), list), -1);
+        QCOMPARE(xml.getErrorString(), QStringLiteral("Not a root file"));
+    }
+
+    void panelBuildsItsTreeAndStoresChanges()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("lessons/one.mp4"), "x"));
+        const QString list = dir.filePath("config.xml");
+        ReadAndWriteXml xml;
+        QList<DirAndFiles *> folders{folder("lessons", dir.filePath("lessons"), {"one.mp4", "gone.mp4"})};
+        QCOMPARE(xml.writeXmlFile(list, folders), 0);
+        qDeleteAll(folders);
+
+        QWidget host;
+        host.resize(825, 525);
+        auto *panel = new VideoFilesNavigationForm(&host);
+        panel->setListFile(list);
+        QCOMPARE(panel->loadFilesTree(), 0);
+        QTreeWidget *tree = panel->tree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *row = tree->topLevelItem(0);
+        QCOMPARE(row->text(0), QStringLiteral("lessons"));
+        QCOMPARE(row->childCount(), 2);
+        TreeCell *one = panel->cellAt(row->child(0));
+        TreeCell *gone = panel->cellAt(row->child(1));
+        QVERIFY(one && gone);
+        QVERIFY(one->isValidFile());
+        QVERIFY(!one->isMarkedInvalid());
+        QVERIFY(!gone->isValidFile());
+        QVERIFY(gone->isMarkedInvalid());
+
+        // Adding a folder scans it and stores the list.
+        QVERIFY(writeFile(dir.filePath("more/two.MKV"), "x"));
+        QVERIFY(writeFile(dir.filePath("more/readme.txt"), "x"));
+        QVERIFY(panel->addFolder(dir.filePath("more")));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->folders().size() == 2, 10000);
+        QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
+        QVERIFY(readFile(list).contains("<Filename PlayTime=\"0\">two.MKV</Filename>"));
+
+        // A file row's delete button removes the entry, never the file.
+        emit gone->sendDeleteCell(row->child(1));
+        QCOMPARE(row->childCount(), 1);
+        QVERIFY(!readFile(list).contains("gone.mp4"));
+        QVERIFY(QFileInfo::exists(dir.filePath("lessons/one.mp4")));
+
+        // Double click on a file: the panel slides out and then asks to play it.
+        QSignalSpy play(panel, &VideoFilesNavigationForm::sendPlayVideo);
+        host.show();
+        panel->show();
+        panel->initHoverDistance();
+        panel->startHoverIn();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->x() == host.width() - panel->width(), 3000);
+        row->setExpanded(true);
+        tree->setCurrentItem(row->child(0));
+        QMetaObject::invokeMethod(panel, "on_treeWidget_doubleClicked", Q_ARG(QModelIndex, tree->currentIndex()));
+        QTRY_COMPARE_WITH_TIMEOUT(play.size(), 1, 3000);
+        QCOMPARE(play.first().at(0).value<QFileInfo>().filePath(), dir.filePath("lessons/one.mp4"));
+        QCOMPARE(play.first().at(1).toInt(), 0);
+        QCOMPARE(panel->x(), host.width() - VideoFilesNavigationForm::HandleWidth);
+        panel->startHoverIn();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->x() == host.width() - panel->width(), 3000);
+        panel->grab().save(shotFolder() + "/library-panel.png");
+    }
+
+    void hostileListIsToldAndKept()
+    {
+        QTemporaryDir dir;
+        const QString list = dir.filePath("config.xml");
+        QVERIFY(writeFile(list, "<!DOCTYPE root [<!ENTITY a \"b\">]><root/>"));
+        VideoFilesNavigationForm panel;
+        panel.setListFile(list);
+        QCOMPARE(panel.loadFilesTree(), -1);
+        QVERIFY(VideoMessage::last().startsWith(QStringLiteral("视频列表文件无法读取")));
+        QCOMPARE(panel.tree()->topLevelItemCount(), 0);
+        QCOMPARE(readFile(list), QByteArray("<!DOCTYPE root [<!ENTITY a \"b\">]><root/>"));
+        // The next change writes a sound list in its place.
+        QVERIFY(writeFile(dir.filePath("v/a.mp4"), "x"));
+        QVERIFY(panel.addFolder(dir.filePath("v")));
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(list).contains("<Filename PlayTime=\"0\">a.mp4</Filename>"), 10000);
+    }
+
+    void fileManagerFallsBackToTheFolder()
+    {
+        // No file manager on the session bus here: the file's folder opens with the desktop's
+        // handler for folders.
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("v/a.mp4"), "x"));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        QVERIFY(FileManager::showFile(dir.filePath("v/a.mp4")));
+        QVERIFY(FileManager::openFolder(dir.path()));
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls.size(), 2);
+        QCOMPARE(catcher.urls.at(0), QUrl::fromLocalFile(dir.filePath("v")));
+        QCOMPARE(catcher.urls.at(1), QUrl::fromLocalFile(dir.path()));
+    }
+
+    void toolScramblesAFolderWithTrueMarks()
+    {
+        QTemporaryDir program;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(program.path());
+        LessonScramble::setConfigPathOverride(program.filePath("Config.ini"));
+        const QString input = program.filePath("in");
+        MediaFixtures::ClipOptions options;
+        options.seconds = 2;
+        QVERIFY(QDir().mkpath(input));
+        QVERIFY(MediaFixtures::makeClip(input + "/a-clip.mp4", options));
+        QVERIFY(writeFile(input + "/b-notes.mp4", "this is no video"));
+        PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
+
+        auto *tool = new FFmpegWidget;
+        QPointer<FFmpegWidget> guard = tool;
+        tool->show();
+        tool->initVideoDir();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->isListing() && tool->rowCount() == 2, 10000);
+        QCOMPARE(tool->rowName(0), QStringLiteral("a-clip.mp4"));
+        QCOMPARE(tool->rowState(1), FFmpegWidget::NotDone);
+        QVERIFY(QFileInfo(program.filePath("需要加密的视频文件")).isDir());
+
+        tool->findChild<QPushButton *>("pushButton_allencry")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->isRunning() && tool->rowState(1) != FFmpegWidget::NotDone
+                                     && tool->rowState(1) != FFmpegWidget::Running, 60000);
+        QCOMPARE(tool->rowState(0), FFmpegWidget::Done);
+        QCOMPARE(tool->rowState(1), FFmpegWidget::Failed);
+        QCOMPARE(tool->statusText(), QStringLiteral("批量加密完成,1个文件失败."));
+        tool->grab().save(shotFolder() + "/scrambling-tool.png");
+
+        // The written lesson plays in the engine.
+        const QString lesson = tool->outputFolder() + "/a-clip.mp4";
+        QVERIFY(QFileInfo(lesson).size() > 1000);
+        MediaEngine engine;
+        int duration = 0;
+        QString error;
+        connect(&engine, &MediaEngine::durationChanged, this, [&](int seconds, const QString &) { duration = seconds; });
+        connect(&engine, &MediaEngine::errorOccurred, this, [&](const QString &m) { error = m; });
+        QVERIFY(engine.play(lesson, true, LessonScramble::scrambleByteSetting()));
+        QTRY_VERIFY_WITH_TIMEOUT(duration > 0 || !error.isEmpty(), 10000);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(duration, 2);
+        engine.stop();
+
+        tool->close();
+        QTRY_VERIFY(!guard);
+        LessonScramble::setConfigPathOverride(QString());
+        QDir::setCurrent(previous);
+    }
+};
+
+QTEST_MAIN(TestVideoLibrary)
+#include "tst_videolibrary.moc"

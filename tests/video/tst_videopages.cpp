@@ -1,0 +1,357 @@
+// The video section page, the lesson list and the player with its control bar, on the
+// fixture bank: tabs, the category cache, and a scrambled lesson played, paused, sought and
+// closed, whose position the row stores and the next play starts from.
+
+#include <QtTest>
+#include <QSlider>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include "DataFixture.h"
+#include "VideoFixture.h"
+#include "core/PublicData.h"
+#include "reports/LearnReportWidget.h"
+#include "video/ConfigVideo.h"
+#include "video/CusSlider.h"
+#include "video/VideoFilesUi.h"
+#include "video/VideoHomePageUi.h"
+#include "video/VideoMainUi.h"
+#include "video/VideoMessage.h"
+#include "video/VideoTableWidgetCell.h"
+#include "video/VideoWidget.h"
+#include "video/engine/MediaEngine.h"
+#include "widgets/PushButton.h"
+
+class TestVideoPages : public QObject
+{
+    Q_OBJECT
+private:
+    VideoFixture::ProgramFolder *m_folder = nullptr;
+    QString m_lessonTemplate; // a scrambled 8 s lesson made once
+    QTemporaryDir m_media;
+
+    QString shotFolder() const
+    {
+        const QString dir = QString::fromLocal8Bit(qgetenv("SD_BINARY_DIR")) + "/screenshots/video";
+        QDir().mkpath(dir);
+        return dir;
+    }
+    // Lesson 1 downloaded: its file in its folder, state 2 in the bank.
+    void installLesson()
+    {
+        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(m_lessonTemplate, folder + "/1.mp4"));
+        const QString size = QString::number(QFileInfo(m_lessonTemplate).size());
+        QVERIFY(DataFixture::exec("update vCateList set choose = '2', VideoSize = ?, PlaybackProgress = ? where cateListId = 1",
+                                  {size, size}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        VideoFixture::initVideoTest();
+        QVERIFY(m_media.isValid());
+        m_lessonTemplate = m_media.filePath("lesson.mp4");
+        QVERIFY(VideoFixture::makeScrambledLesson(m_lessonTemplate, 8.0));
+        PublicData::getPublicData()->lightColor = "220,235,220,255";
+        PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
+    }
+    void cleanupTestCase() { VideoMessage::dismiss(); }
+    void init()
+    {
+        m_folder = new VideoFixture::ProgramFolder;
+        QVERIFY(m_folder->openBank());
+    }
+    void cleanup()
+    {
+        delete m_folder;
+        m_folder = nullptr;
+    }
+
+    // ---- section page --------------------------------------------------------------------
+
+    void sectionTabs()
+    {
+        VideoMainUi page;
+        QSignalSpy talk(&page, &VideoMainUi::sendVideoTalk);
+        page.initTabButtons("0,120,0,255");
+        page.setSkinColor("0,120,0,255");
+        page.resize(900, 560);
+        page.show();
+        QCOMPARE(page.findChild<QLabel *>("label_title")->text(), QStringLiteral("中医执业医师"));
+        // First show: the home page with tab 0 selected.
+        QCOMPARE(page.currentId(), 0);
+        QVERIFY(page.homePage() && page.homePage()->isVisible());
+        QVERIFY(!page.lessonPage());
+        page.grab().save(shotFolder() + "/section-home.png");
+
+        page.tabButton(1)->click();
+        QCOMPARE(page.currentId(), 1);
+        QVERIFY(page.lessonPage() && page.lessonPage()->isVisible());
+        QVERIFY(!page.homePage()->isVisible());
+        VideoFilesUi *lessons = page.lessonPage();
+        QCOMPARE(lessons->categoryCount(), 2);
+        QCOMPARE(lessons->shownRows().size(), 2);
+        page.tabButton(1)->click(); // the shown tab again: nothing
+        QCOMPARE(page.lessonPage(), lessons);
+        QCOMPARE(lessons->cachedCategoryCount(), 1);
+
+        page.tabButton(2)->click();
+        page.tabButton(2)->click();
+        QCOMPARE(talk.size(), 2);
+        QCOMPARE(talk.first().first().toInt(), 4);
+        QVERIFY(lessons->isVisible()); // the content stays
+
+        page.tabButton(3)->click();
+        QVERIFY(page.isReportShown());
+        QCOMPARE(page.findChild<LearnReportWidget *>("widget_report")->type(), 4);
+        page.tabButton(0)->click();
+        QVERIFY(!page.isReportShown());
+        QCOMPARE(page.currentId(), 0);
+        QVERIFY(page.homePage()->isVisible());
+
+        // After tab 2, the last content tab can be chosen again.
+        page.tabButton(1)->click();
+        page.tabButton(2)->click();
+        page.tabButton(1)->click();
+        QCOMPARE(page.currentId(), 1);
+        page.setSkinColor("200,60,60,255");
+        QCOMPARE(page.findChild<QWidget *>("widget")->styleSheet(), QStringLiteral("background-color: rgb(220,235,220,255);"));
+        QTest::qWait(50);
+        page.grab().save(shotFolder() + "/section-lessons.png");
+    }
+
+    // ---- lesson list ---------------------------------------------------------------------
+
+    void categoriesAreCached()
+    {
+        VideoFilesUi page;
+        page.setSkinColor("0,120,0,255");
+        const QList<VideoTableWidgetCell *> first = page.shownRows();
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(first.at(0)->lesson()->fileName, QStringLiteral("第一讲.mp4"));
+        page.loadCategory(1);
+        QCOMPARE(page.shownRows().size(), 0);
+        QVERIFY(!first.at(0)->isVisible());
+        QVERIFY(DataFixture::exec("delete from vCateList")); // no second read
+        page.loadCategory(0);
+        QCOMPARE(page.shownRows(), first);
+        QCOMPARE(page.cachedCategoryCount(), 2);
+    }
+
+    void missingFileClosesThePlayer()
+    {
+        installLesson();
+        VideoFilesUi page;
+        VideoTableWidgetCell *row = page.shownRows().at(0);
+        QCOMPARE(row->state(), 2);
+        QFile::remove(row->playPath());
+        row->downloadOrPlay();
+        QPointer<VideoWidget> player = page.player();
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
+        QCOMPARE(VideoMessage::last(), QStringLiteral("视频文件已不存在."));
+        QVERIFY(!row->isPlaying());
+    }
+
+    // ---- the player ----------------------------------------------------------------------
+
+    void playPauseSeekCloseAndPlayOn()
+    {
+        installLesson();
+        {
+            VideoFilesUi page;
+            page.resize(800, 430);
+            page.show();
+            VideoTableWidgetCell *row = page.shownRows().at(0);
+            row->downloadOrPlay();
+            QPointer<VideoWidget> player = page.player();
+            QVERIFY(player);
+            QVERIFY(row->isPlaying());
+            QCOMPARE(row->buttonText(), QStringLiteral("停止"));
+            // A second play while one runs is refused.
+            page.receivePlayVideo(1, 0, row->playPath());
+            QCOMPARE(VideoMessage::last(), QStringLiteral("正在播放视频,请先关闭."));
+            QCOMPARE(page.player(), player.data());
+            ConfigVideo *bar = player->controlBar();
+            QVERIFY(bar);
+            QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 1, 10000);
+            QCOMPARE(player->playDurationSeconds(), 8);
+            QVERIFY(bar->timeText().endsWith("/00:00:08"));
+            player->grab().save(shotFolder() + "/player.png");
+
+            bar->togglePlay(); // pause
+            QVERIFY(player->engine()->isPaused());
+            QCOMPARE(bar->playState(), 3);
+            const int pausedAt = player->playCurrentSeconds();
+            QTest::qWait(600);
+            QCOMPARE(player->playCurrentSeconds(), pausedAt);
+            bar->togglePlay(); // resume
+            QVERIFY(!player->engine()->isPaused());
+
+            player->receiveHorizontalSliderMoved(625, 50); // second 5 of 8
+            QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 5, 10000);
+            bar->togglePlay();
+            QTRY_VERIFY(player->engine()->isPaused());
+            // Sought while paused: the place sought is the position kept.
+            player->receiveHorizontalSliderMoved(750, 50);
+            QCOMPARE(player->playCurrentSeconds(), 6);
+            QCOMPARE(bar->timeText(), QStringLiteral("00:00:06/00:00:08"));
+            QTest::qWait(300);
+            const int position = player->playCurrentSeconds();
+            QCOMPARE(position, 6);
+            player->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!player, 5000); // deleted once, on close
+            QVERIFY(!page.player());
+            QVERIFY(!row->isPlaying());
+            QCOMPARE(row->state(), 3);
+            QCOMPARE(row->lesson()->total, 8);
+            QCOMPARE(row->lesson()->current, position);
+            QCOMPARE(row->startPosition(), position);
+        }
+        // The page is gone: the row stored the lesson.
+        QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("3"));
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("8"));
+        const int stored = DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toInt();
+        QVERIFY(stored >= 5);
+
+        // The next play starts there.
+        VideoFilesUi page;
+        VideoTableWidgetCell *row = page.shownRows().at(0);
+        QCOMPARE(row->state(), 3);
+        QCOMPARE(row->startPosition(), stored);
+        QList<double> reported;
+        row->downloadOrPlay();
+        QPointer<VideoWidget> player = page.player();
+        QVERIFY(player);
+        connect(player->engine(), &MediaEngine::positionChanged, this,
+                [&](int, double seconds, const QString &) { if (!std::isnan(seconds)) reported << seconds; });
+        QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty() && reported.last() >= stored, 10000);
+        QVERIFY(reported.first() >= stored - 1);
+        // "停止" on the row closes the player.
+        row->downloadOrPlay();
+        QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
+        QVERIFY(!row->isPlaying());
+        QCOMPARE(row->buttonText(), QStringLiteral("播放"));
+    }
+
+    void leavingDuringAFirstPlayStoresTheRealPosition()
+    {
+        installLesson();
+        {
+            VideoFilesUi page;
+            VideoTableWidgetCell *row = page.shownRows().at(0);
+            row->downloadOrPlay();
+            QPointer<VideoWidget> player = page.player();
+            QVERIFY(player);
+            QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 2, 10000);
+        } // the program ends with the lesson open
+        QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("3"));
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("8"));
+        const int stored = DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toInt();
+        QVERIFY(stored >= 2 && stored < 8);
+        VideoFilesUi again;
+        QCOMPARE(again.shownRows().at(0)->startPosition(), stored);
+    }
+
+    void stopThenPlayStartsTheFileAgain()
+    {
+        installLesson();
+        VideoWidget *player = new VideoWidget;
+        QPointer<VideoWidget> guard = player;
+        player->setVideoName(m_folder->lessonFolder(QStringLiteral("第一讲")) + "/1.mp4");
+        player->show();
+        player->initSdlWindow();
+        player->initConfigVideo(0);
+        ConfigVideo *bar = player->controlBar();
+        QSignalSpy requests(bar, &ConfigVideo::sendVideoPlayModel);
+        QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 1, 10000);
+        bar->findChild<QPushButton *>("pushButton_stop")->click();
+        QVERIFY(!player->engine()->isPlaying());
+        QCOMPARE(bar->timeText(), QStringLiteral("00:00:00/00:00:00"));
+        QCOMPARE(requests.last().at(1).toInt(), 4);
+        bar->findChild<QPushButton *>("pushButton_palyorpause")->click();
+        QCOMPARE(requests.last().at(1).toInt(), 1);
+        QVERIFY(player->engine()->isPlaying());
+        QSignalSpy closed(player, &VideoWidget::sendVideoWidgetClose);
+        player->findChild<QPushButton *>("pushButton_exit")->click();
+        QCOMPARE(closed.size(), 1);
+        QTRY_VERIFY(!guard);
+    }
+
+    // ---- control bar ---------------------------------------------------------------------
+
+    void seekSliderClicksAndDrags()
+    {
+        ConfigVideo bar;
+        bar.resize(400, 56);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        auto *slider = bar.findChild<CusSlider *>("horizontalSlider");
+        slider->setFixedWidth(400);
+        QSignalSpy seek(&bar, &ConfigVideo::sendHorizontalSliderMoved);
+        QSignalSpy volume(&bar, &ConfigVideo::sendVolume);
+        const int y = slider->height() / 2;
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(100, y));
+        QCOMPARE(slider->value(), 250);
+        QCOMPARE(seek.size(), 1);
+        QCOMPARE(seek.first().at(0).toInt(), 250);
+        QCOMPARE(seek.first().at(1).toInt(), bar.volumeSliderValue());
+        QCOMPARE(volume.size(), 1); // the release restores the sound
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(100, y));
+        QCOMPARE(seek.size(), 1); // the same place: no seek
+        seek.clear();
+        volume.clear();
+
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(200, y));
+        QMouseEvent move(QEvent::MouseMove, QPointF(300, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+        bar.setSliderValue(10); // the engine's report during a drag is ignored
+        QCOMPARE(slider->value(), 750);
+        QMouseEvent beyond(QEvent::MouseMove, QPointF(440, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slider, &beyond);
+        QCOMPARE(slider->value(), 1000);
+        QCOMPARE(seek.at(1).at(0).toInt(), 750);
+        QCOMPARE(seek.at(1).at(1).toInt(), 0);
+        QCOMPARE(seek.last().at(0).toInt(), 1100);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(440, y));
+        QCOMPARE(volume.size(), 1);
+        QCOMPARE(PublicData::getPublicData()->getConfigValue("Video/VideoVolumn"), QString::number(bar.volumeSliderValue()));
+        bar.setSliderValue(10);
+        QCOMPARE(slider->value(), 10);
+    }
+
+    void volumeAndFullScreen()
+    {
+        PublicData::getPublicData()->setConfigValue("Video/VideoVolumn", "80");
+        ConfigVideo bar;
+        QCOMPARE(bar.volumeSliderValue(), 80);
+        QSignalSpy volume(&bar, &ConfigVideo::sendVolume);
+        QSignalSpy full(&bar, &ConfigVideo::sendFullScreen);
+        auto *mute = bar.findChild<QPushButton *>("pushButton_setvolume");
+        mute->click();
+        QCOMPARE(bar.volumeSliderValue(), 0);
+        QCOMPARE(volume.last().first().toInt(), 0);
+        mute->click();
+        QCOMPARE(bar.volumeSliderValue(), 80);
+        QCOMPARE(volume.last().first().toInt(), 80);
+
+        bar.findChild<QSlider *>("horizontalSlider_2")->setValue(125);
+        bar.volumeUp();
+        QCOMPARE(bar.volumeSliderValue(), 128);
+        bar.findChild<QSlider *>("horizontalSlider_2")->setValue(5);
+        bar.volumeDown();
+        QCOMPARE(bar.volumeSliderValue(), 0);
+        QCOMPARE(volume.last().first().toInt(), 0);
+
+        bar.switchFullScreen();
+        bar.switchFullScreen();
+        QCOMPARE(full.size(), 2);
+        QCOMPARE(full.at(0).first().toBool(), false);
+        QCOMPARE(full.at(1).first().toBool(), true);
+    }
+};
+
+QTEST_MAIN(TestVideoPages)
+#include "tst_videopages.moc"

@@ -1,0 +1,283 @@
+// The lesson row against the loopback test server and the fixture bank: download, pause,
+// resume and completion; failures that reset the button; the states a stored lesson comes
+// back in; playing; "重新下载"; and what the row stores when it goes.
+
+#include <QtTest>
+#include <QPushButton>
+#include <QProgressBar>
+
+#include "DataFixture.h"
+#include "TestHttpServer.h"
+#include "VideoFixture.h"
+#include "video/VideoLessonData.h"
+#include "video/VideoMessage.h"
+#include "video/VideoTableWidgetCell.h"
+
+using VideoFixture::content;
+using VideoFixture::filesIn;
+using VideoFixture::readFile;
+
+class TestVideoRow : public QObject
+{
+    Q_OBJECT
+private:
+    TestHttpServer *m_server = nullptr;
+    VideoFixture::ProgramFolder *m_folder = nullptr;
+    const QByteArray m_body = content(400000);
+
+    VideoLessonData *lesson(int id, const QString &title, int state = 0, qint64 total = 0, qint64 current = 0,
+                            const QString &path = QStringLiteral("/v/1.mp4"))
+    {
+        auto *l = new VideoLessonData;
+        l->url = m_server->baseUrl() + path;
+        l->dirPath = title;
+        l->fileName = title + ".mp4";
+        l->lessonId = id;
+        l->state = state;
+        l->total = total;
+        l->current = current;
+        return l;
+    }
+    QPushButton *button(VideoTableWidgetCell &row, const char *name)
+    {
+        return row.findChild<QPushButton *>(name);
+    }
+    QProgressBar *bar(VideoTableWidgetCell &row) { return row.findChild<QProgressBar *>("progressBar"); }
+
+private slots:
+    void initTestCase()
+    {
+        VideoFixture::initVideoTest();
+        m_server = new TestHttpServer;
+        QVERIFY(m_server->start());
+    }
+    void cleanupTestCase()
+    {
+        VideoMessage::dismiss();
+        delete m_server;
+    }
+    void init()
+    {
+        m_folder = new VideoFixture::ProgramFolder;
+        QVERIFY(m_folder->openBank());
+        m_server->clearRoutes();
+        m_server->clearRequests();
+    }
+    void cleanup() { delete m_folder; }
+
+    void downloadPausesResumesAndCompletes()
+    {
+        TestHttpServer::Reply slow = TestHttpServer::Reply::file(m_body);
+        slow.chunkSize = 20000;
+        slow.chunkDelayMs = 20;
+        m_server->route("*", "/v/1.mp4", slow);
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
+        row.setSkinColor("0,170,0,255");
+        QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
+        QVERIFY(QFileInfo(m_folder->lessonFolder(QStringLiteral("第一讲"))).isDir());
+
+        button(row, "pushButton_download")->click();
+        QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
+        QTRY_VERIFY_WITH_TIMEOUT(row.lesson()->current >= 60000, 10000);
+        QCOMPARE(row.state(), 1);
+        QVERIFY(row.statusText().contains(QStringLiteral("速度:")));
+        button(row, "pushButton_download")->click(); // pause
+        QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        const QString partial = m_folder->lessonFolder(QStringLiteral("第一讲")) + "/1.mp4.part";
+        const qint64 kept = QFileInfo(partial).size();
+        QVERIFY(kept > 0 && kept < m_body.size());
+        QTest::qWait(100);
+        QCOMPARE(QFileInfo(partial).size(), kept);
+
+        button(row, "pushButton_download")->click(); // resume
+        QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
+        QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 15000);
+        QCOMPARE(row.state(), 2);
+        QCOMPARE(row.buttonText(), QStringLiteral("播放"));
+        QCOMPARE(readFile(row.playPath()), m_body);
+        QCOMPARE(filesIn(m_folder->lessonFolder(QStringLiteral("第一讲"))), QStringList{"1.mp4"});
+        QCOMPARE(bar(row)->value(), bar(row)->maximum());
+        // Stored at once, not only when the row goes.
+        QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("2"));
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(),
+                 QString::number(m_body.size()));
+        QCOMPARE(m_server->requestsTo("/v/1.mp4").last().header("Range"), QByteArray("bytes=") + QByteArray::number(kept) + "-");
+    }
+
+    void networkErrorResetsTheButton()
+    {
+        TestHttpServer::Reply cut = TestHttpServer::Reply::file(m_body);
+        cut.cutAfter = 150000;
+        m_server->route("GET", "/v/1.mp4", cut);
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
+        button(row, "pushButton_download")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(VideoMessage::last().startsWith(QStringLiteral("网络连接错误(")), 10000);
+        QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        QCOMPARE(row.state(), 1);
+        QVERIFY(row.statusText().startsWith(QStringLiteral("已接收:")));
+        // The next press resumes behind the prefix.
+        m_server->clearRoutes();
+        m_server->route("*", "/v/1.mp4", TestHttpServer::Reply::file(m_body));
+        button(row, "pushButton_download")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 10000);
+        QCOMPARE(readFile(row.playPath()), m_body);
+    }
+
+    void errorAnswerLeavesNoLessonFile()
+    {
+        m_server->route("GET", "/v/1.mp4", TestHttpServer::Reply::text("<html>no</html>", 404));
+        VideoMessage::show(QString());
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
+        button(row, "pushButton_download")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!VideoMessage::last().isEmpty(), 10000);
+        QVERIFY(VideoMessage::last().contains("404"));
+        QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        QCOMPARE(row.state(), 0);
+        QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
+        QCOMPARE(filesIn(m_folder->lessonFolder(QStringLiteral("第一讲"))), QStringList());
+    }
+
+    void storedStatesComeBack_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("shownState");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("downloaded, file deleted") << 2 << "" << 0 << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
+        QTest::newRow("played, file deleted") << 3 << "" << 0 << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
+        QTest::newRow("partial, nothing kept") << 1 << "" << 0 << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
+        QTest::newRow("downloaded") << 2 << "1.mp4" << 2 << QStringLiteral("下载已完成") << QStringLiteral("播放");
+        QTest::newRow("played") << 3 << "1.mp4" << 3 << QStringLiteral("已播放:00:05:00  总时长:00:30:00") << QStringLiteral("播放");
+        QTest::newRow("not stored, file complete") << 0 << "1.mp4" << 2 << QStringLiteral("下载已完成") << QStringLiteral("播放");
+        QTest::newRow("not stored, download begun") << 0 << "1.mp4.part" << 1
+                                                    << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB") << QStringLiteral("下载");
+        QTest::newRow("older partial under the lesson's name") << 1 << "1.mp4" << 1
+                                                               << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB")
+                                                               << QStringLiteral("下载");
+    }
+    void storedStatesComeBack()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, file);
+        QFETCH(int, shownState);
+        QFETCH(QString, status);
+        QFETCH(QString, button);
+        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
+        if (!file.isEmpty()) {
+            QDir().mkpath(folder);
+            QFile f(folder + "/" + file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(m_body.left(10000));
+        }
+        const qint64 total = state == 3 ? 1800 : m_body.size();
+        const qint64 current = state == 3 ? 300 : 10000;
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), state, total, current));
+        QCOMPARE(row.state(), shownState);
+        QCOMPARE(row.statusText(), status);
+        QCOMPARE(row.buttonText(), button);
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(row.startPosition(), shownState == 3 ? 300 : 0);
+        if (state == 1 && !file.isEmpty())
+            QCOMPARE(filesIn(folder), QStringList{"1.mp4.part"});
+    }
+
+    void partialOfFiftyMebibytes()
+    {
+        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
+        QDir().mkpath(folder);
+        QFile f(folder + "/1.mp4.part");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(52428800));
+        f.close();
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), 1, 209715200, 0));
+        QCOMPARE(row.statusText(), QStringLiteral("已接收:50.00MB  文件总大小:200.00MB"));
+        QCOMPARE(bar(row)->value(), 52428800);
+        QCOMPARE(bar(row)->maximum(), 209715200);
+    }
+
+    void hostileTitleStaysInsideVideoData()
+    {
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("../../逃逸")));
+        const QString videoData = QDir(m_folder->bankFolder() + "/VideoData").canonicalPath();
+        QCOMPARE(QFileInfo(row.lessonFolder()).canonicalPath(), videoData);
+        QVERIFY(!QFileInfo::exists(m_folder->path("逃逸")));
+    }
+
+    void formatSeconds_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "no time";
+        QTest::newRow("65") << qint64(65) << "00:01:05";
+        QTest::newRow("3600") << qint64(3600) << "01:00:00";
+        QTest::newRow("360000") << qint64(360000) << "100:00:00";
+    }
+    void formatSeconds()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(VideoTableWidgetCell::formatSeconds(seconds), text);
+    }
+
+    void playingAndStoring()
+    {
+        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
+        QDir().mkpath(folder);
+        QFile f(folder + "/1.mp4");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(m_body);
+        f.close();
+        auto *row = new VideoTableWidgetCell;
+        row->setLessonData(0, lesson(1, QStringLiteral("第一讲"), 2, m_body.size(), m_body.size()));
+        QSignalSpy play(row, &VideoTableWidgetCell::sendPlayVideo);
+        button(*row, "pushButton_download")->click();
+        QCOMPARE(play.size(), 1);
+        QCOMPARE(play.first().at(1).toInt(), 0);
+        QCOMPARE(play.first().at(2).toString(), folder + "/1.mp4");
+        row->setPlaying(true);
+        QCOMPARE(row->buttonText(), QStringLiteral("停止"));
+        // A first play shows no byte counts as times.
+        QCOMPARE(row->statusText(), QStringLiteral("已播放:no time  总时长:no time"));
+        button(*row, "pushButton_download")->click();
+        QCOMPARE(play.last().at(1).toInt(), 1); // the stop request
+        row->setPlayTimes(1800, 300);
+        row->setPlaying(false);
+        QCOMPARE(row->statusText(), QStringLiteral("已播放:00:05:00  总时长:00:30:00"));
+        QCOMPARE(row->startPosition(), 300);
+        delete row;
+        QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("3"));
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("1800"));
+        QCOMPARE(DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toString(), QStringLiteral("300"));
+        QCOMPARE(DataFixture::scalar("select LocalVideoPath from vCateList where cateListId = 1").toString(), folder);
+    }
+
+    void downloadAgainStartsFromScratch()
+    {
+        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
+        QDir().mkpath(folder);
+        QFile f(folder + "/1.mp4");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old lesson");
+        f.close();
+        m_server->route("*", "/v/1.mp4", TestHttpServer::Reply::file(m_body));
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), 3, 1800, 300));
+        button(row, "pushButton_downloadagain")->click();
+        QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
+        QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 10000);
+        QCOMPARE(readFile(folder + "/1.mp4"), m_body);
+        const auto requests = m_server->requestsTo("/v/1.mp4");
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(requests.first().header("Range").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestVideoRow)
+#include "tst_videorow.moc"

@@ -1,0 +1,87 @@
+#pragma once
+// The player's control bar: seek slider, time, stop, play/pause, mute with a volume slider and
+// full screen. It plays nothing itself: it turns the user's actions into signals the player
+// window connects, and the window feeds back position and time. The volume is kept in
+// Config.ini ("Video/VideoVolumn").
+
+#include <QFileInfo>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class ConfigVideo;
+}
+
+class ConfigVideo : public QWidget
+{
+    Q_OBJECT
+public:
+    // Requests of sendVideoPlayModel.
+    enum PlayRequest { Start = 1, Resume = 2, Pause = 3, Stop = 4 };
+
+    explicit ConfigVideo(QWidget *parent = nullptr);
+    ~ConfigVideo() override;
+
+    void seekToStart(int position);
+    void setTimeText(const QString &text);
+    void setSliderValue(int value);
+    void volumeUp();
+    void volumeDown();
+    void switchFullScreen();
+    void startPlay();
+    // The play/pause button as if pressed (the space key of the player).
+    void togglePlay();
+    // Shows a pause or resume the engine made by itself (its own keys), without a request.
+    void showPaused(bool paused);
+
+    int playState() const { return m_playState; }
+    bool isStopped() const { return m_stopped; }
+    bool isSoundOn() const { return m_soundOn; }
+    bool isFullScreen() const { return m_fullScreen; }
+    int volume() const { return m_volume; }
+    int volumeSliderValue() const;
+    int seekSliderValue() const;
+    QString timeText() const;
+    QFileInfo file() const { return m_file; }
+    int startPosition() const { return m_startPosition; }
+
+signals:
+    void sendVideoPlayModel(QFileInfo info, int model, bool isdecryption);
+    void sendHorizontalSliderMoved(int pos, int volume);
+    void sendVolume(int volume);
+    void sendFullScreen(bool isfull);
+    void sendHoverIn(int x, int y);
+    void sendHoverOut(int x, int y);
+    void sendPlayUpOrDown(int type);
+
+public slots:
+    void receiveConfigPaly(QFileInfo info, int pos);
+    void receiveCusSliderPress(int pos);
+    void receiveCusSliderMove(int pos);
+    void receiveCusSliderRelease(int pos);
+
+private slots:
+    void on_pushButton_palyorpause_clicked();
+    void on_pushButton_stop_clicked();
+    void on_horizontalSlider_2_sliderMoved(int position);
+    void on_horizontalSlider_2_sliderReleased();
+    void on_pushButton_up_clicked();
+    void on_pushButton_down_clicked();
+    void on_pushButton_setvolume_clicked();
+    void on_pushButton_full_clicked();
+
+private:
+    void resetTimeDisplay();
+    void setButtonImage(QWidget *button, const QString &name);
+    void storeVolume();
+
+    Ui::ConfigVideo *ui;
+    int m_playState = 0;
+    bool m_seekDragging = false;
+    bool m_stopped = false;
+    bool m_soundOn = true;
+    int m_volume = 50;
+    bool m_fullScreen = false;
+    QFileInfo m_file;
+    int m_startPosition = 0;
+};

@@ -1,0 +1,50 @@
+#include "video/CusSlider.h"
+
+#include <QMouseEvent>
+#include <QtMath>
+
+CusSlider::CusSlider(QWidget *parent)
+    : QSlider(Qt::Horizontal, parent)
+{
+}
+
+int CusSlider::valueAt(const QMouseEvent *event) const
+{
+    const int x = qRound(event->localPos().x());
+    const int w = qMax(1, width());
+    return int(minimum() + double(maximum() - minimum()) * x / w);
+}
+
+void CusSlider::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && isEnabled()) {
+        m_pressed = true;
+        const int v = valueAt(event);
+        if (v != sliderPosition()) {
+            setValue(v);
+            emit sendCusSliderPress(v);
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CusSlider::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed && isEnabled()) {
+        const int v = valueAt(event);
+        m_lastMove = v;
+        if (v != sliderPosition()) {
+            setValue(v);
+            emit sendCusSliderMove(v);
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CusSlider::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    releaseMouse();
+    emit sendCusSliderRelease(m_lastMove);
+    QWidget::mouseReleaseEvent(event);
+}

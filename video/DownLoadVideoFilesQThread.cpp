@@ -1,0 +1,330 @@
+#include "video/DownLoadVideoFilesQThread.h"
+
+#include "core/PublicData.h"
+#include "video/VideoLessonData.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+// "bytes a-b/L" → a and L (L -1 for "*"); false when the header is not of that form.
+bool parseContentRange(const QByteArray &header, qint64 *first, qint64 *length)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(header));
+    if (!m.hasMatch())
+        return false;
+    *first = m.captured(1).toLongLong();
+    *length = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong();
+    return true;
+}
+
+qint64 contentLength(const QNetworkReply *reply)
+{
+    const QVariant v = reply->header(QNetworkRequest::ContentLengthHeader);
+    return v.isValid() ? v.toLongLong() : -1;
+}
+
+} // namespace
+
+DownLoadVideoFilesQThread::DownLoadVideoFilesQThread(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DownLoadVideoFilesQThread::~DownLoadVideoFilesQThread()
+{
+    release();
+}
+
+int DownLoadVideoFilesQThread::downloadFile(const QString &url, const QString &folder)
+{
+    m_errorText.clear();
+    m_userMessage.clear();
+    if (m_busy) {
+        m_errorText = QStringLiteral("[Error]busy.");
+        m_userMessage = QStringLiteral("正在下载");
+        return -1;
+    }
+    m_url = QUrl(url, QUrl::TolerantMode);
+    // Non-ASCII characters of the address travel as escapes of their GB2312 bytes.
+    QByteArray encoded;
+    PublicData::urlEncodeGb2312(url, encoded);
+    m_requestUrl = QUrl(QString::fromLatin1(encoded), QUrl::TolerantMode);
+    if (!isWebAddress(m_url) || !isWebAddress(m_requestUrl)) {
+        m_errorText = QStringLiteral("[Error]url:[%1] is no http or https address.").arg(url);
+        m_userMessage = QStringLiteral("视频下载地址无效.");
+        return -1;
+    }
+    m_fileName = VideoFiles::downloadFileName(url);
+    QDir().mkpath(folder);
+    m_targetPath = folder + QLatin1Char('/') + m_fileName;
+    m_partialPath = folder + QLatin1Char('/') + VideoFiles::partialName(m_fileName);
+
+    m_file.setFileName(m_partialPath);
+    m_createdPartial = !m_file.exists();
+    m_offset = m_createdPartial ? 0 : m_file.size();
+    if (!m_file.open(m_createdPartial ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append)) {
+        m_errorText = QStringLiteral("[Error]open:[%1] fail.").arg(m_partialPath);
+        m_userMessage = QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath));
+        return -1;
+    }
+    m_busy = true;
+    m_checked = false;
+    m_expectedTotal = -1;
+
+    if (m_offset == 0) {
+        sendGet();
+        return 0;
+    }
+    // A resume: ask the full length first.
+    QNetworkRequest request(m_requestUrl);
+    PublicData::getPublicData()->setRequestHeaders(request);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_lengthTimeout);
+    m_lengthReply = m_manager.head(request);
+    connect(m_lengthReply, &QNetworkReply::finished, this, &DownLoadVideoFilesQThread::lengthQueryFinished);
+    return 0;
+}
+
+void DownLoadVideoFilesQThread::lengthQueryFinished()
+{
+    QNetworkReply *reply = m_lengthReply;
+    if (!reply || reply != sender())
+        return;
+    m_lengthReply = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) {
+        fail(QStringLiteral("视频下载失败:服务器返回%1.").arg(status));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        qDebug() << "video length query failed:" << reply->url() << reply->errorString();
+        failNetwork(reply->error());
+        return;
+    }
+    const qint64 length = status >= 200 && status < 300 ? contentLength(reply) : -1;
+    if (length >= 0 && m_offset == length) {
+        m_expectedTotal = length;
+        completeDownload();
+        return;
+    }
+    if (length >= 0 && m_offset > length) {
+        // More on disk than the file has: that prefix is not this file's.
+        m_file.resize(0);
+        m_file.seek(0);
+        m_offset = 0;
+    }
+    sendGet();
+}
+
+void DownLoadVideoFilesQThread::sendGet()
+{
+    QNetworkRequest request(m_requestUrl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (m_offset > 0) {
+        request.setRawHeader("Connection", "Keep-Alive");
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
+    }
+    m_reply = m_manager.get(request);
+    connect(m_reply, &QNetworkReply::finished, this, &DownLoadVideoFilesQThread::httpFinished);
+    connect(m_reply, &QNetworkReply::readyRead, this, &DownLoadVideoFilesQThread::httpReadyRead);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &DownLoadVideoFilesQThread::updateDataReadProgress);
+    connect(m_reply, &QNetworkReply::errorOccurred, this, &DownLoadVideoFilesQThread::slotError);
+}
+
+bool DownLoadVideoFilesQThread::checkAnswer()
+{
+    if (m_checked)
+        return true;
+    QNetworkReply *reply = m_reply;
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid())
+        return true; // no answer yet: the error and finish signals tell the rest
+    m_checked = true;
+    const int status = statusValue.toInt();
+    if (status < 200 || status >= 300) {
+        fail(QStringLiteral("视频下载失败:服务器返回%1.").arg(status));
+        return false;
+    }
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+    if (type.startsWith(QLatin1String("text/html"))) {
+        fail(QStringLiteral("视频下载失败:服务器返回的不是视频文件."));
+        return false;
+    }
+    if (m_offset > 0) {
+        if (status == 206) {
+            qint64 first = -1, length = -1;
+            if (!parseContentRange(reply->rawHeader("Content-Range"), &first, &length) || first != m_offset) {
+                fail(QStringLiteral("视频下载失败:服务器返回的数据范围不正确."));
+                return false;
+            }
+            m_expectedTotal = length;
+        } else {
+            // The server ignores Range and sends the whole file: start over.
+            if (!m_file.resize(0) || !m_file.seek(0)) {
+                fail(QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+                return false;
+            }
+            m_offset = 0;
+            m_expectedTotal = contentLength(reply);
+        }
+    } else {
+        m_expectedTotal = contentLength(reply);
+    }
+    return true;
+}
+
+bool DownLoadVideoFilesQThread::startsLikeHtml()
+{
+    // Servers that send an error page as a 200 without saying so in Content-Type.
+    if (m_offset > 0 || m_file.size() > 0)
+        return false;
+    const QByteArray head = m_reply->peek(64).trimmed().toLower();
+    return head.startsWith("<!doctype html") || head.startsWith("<html");
+}
+
+void DownLoadVideoFilesQThread::httpReadyRead()
+{
+    if (!m_reply || sender() != m_reply)
+        return;
+    if (!checkAnswer())
+        return;
+    if (startsLikeHtml()) {
+        fail(QStringLiteral("视频下载失败:服务器返回的不是视频文件."));
+        return;
+    }
+    const QByteArray data = m_reply->readAll();
+    if (m_file.write(data) != data.size()) {
+        fail(QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+        return;
+    }
+}
+
+void DownLoadVideoFilesQThread::updateDataReadProgress(qint64 current, qint64 total)
+{
+    if (!m_reply || sender() != m_reply || !checkAnswer() || !m_checked)
+        return;
+    emit sendUpdateDataProgress(current, total, m_offset);
+}
+
+void DownLoadVideoFilesQThread::slotError(QNetworkReply::NetworkError error)
+{
+    if (!m_reply || sender() != m_reply)
+        return;
+    // HTTP errors are told by their status (checkAnswer); here only the network's own.
+    if (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError
+        && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        if (!m_checked)
+            checkAnswer();
+        return;
+    }
+    failNetwork(error);
+}
+
+void DownLoadVideoFilesQThread::httpFinished()
+{
+    if (!m_reply || sender() != m_reply)
+        return;
+    if (m_reply->error() != QNetworkReply::NoError) {
+        // An HTTP error whose status was not looked at yet.
+        if (!m_checked && checkAnswer())
+            failNetwork(m_reply->error());
+        else if (m_busy)
+            failNetwork(m_reply->error());
+        return;
+    }
+    if (!checkAnswer())
+        return;
+    if (m_reply->bytesAvailable() > 0)
+        httpReadyRead();
+    if (!m_busy)
+        return;
+    if (!m_file.flush()) {
+        fail(QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+        return;
+    }
+    if (m_file.size() == 0 || (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal)) {
+        fail(QStringLiteral("视频下载未完成,请重新下载."));
+        return;
+    }
+    m_expectedTotal = m_file.size();
+    completeDownload();
+}
+
+void DownLoadVideoFilesQThread::completeDownload()
+{
+    const qint64 size = m_file.size();
+    m_file.close();
+    release();
+    // rename() replaces an older lesson file in one step; it is never removed first.
+    if (std::rename(QFile::encodeName(m_partialPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0) {
+        m_errorText = QStringLiteral("[Error]rename:[%1] fail.").arg(m_targetPath);
+        m_userMessage = QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_targetPath));
+        emit sendDownloadFailed(m_userMessage);
+        return;
+    }
+    qDebug() << "video downloaded:" << m_targetPath << size;
+    emit sendDownloadFinished(m_targetPath);
+}
+
+void DownLoadVideoFilesQThread::fail(const QString &message)
+{
+    qDebug() << "video download failed:" << m_url << message;
+    m_errorText = QStringLiteral("[Error]download:[%1] %2").arg(m_url.toString(), message);
+    m_userMessage = message;
+    release();
+    removeEmptyPartial();
+    emit sendDownloadFailed(message);
+}
+
+void DownLoadVideoFilesQThread::failNetwork(QNetworkReply::NetworkError error)
+{
+    if (!m_busy)
+        return;
+    m_errorText = QStringLiteral("[Error]network:%1").arg(int(error));
+    m_userMessage = QStringLiteral("网络连接错误(%1),请检查您是否联网.").arg(int(error));
+    release();
+    removeEmptyPartial();
+    emit sendNetworkError(error);
+}
+
+void DownLoadVideoFilesQThread::stopDownload()
+{
+    release();
+}
+
+void DownLoadVideoFilesQThread::release()
+{
+    for (QNetworkReply *reply : {m_reply.data(), m_lengthReply.data()}) {
+        if (!reply)
+            continue;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_reply = nullptr;
+    m_lengthReply = nullptr;
+    if (m_file.isOpen())
+        m_file.close();
+    m_busy = false;
+}
+
+void DownLoadVideoFilesQThread::removeEmptyPartial()
+{
+    if (!m_partialPath.isEmpty() && QFileInfo(m_partialPath).exists() && QFileInfo(m_partialPath).size() == 0)
+        QFile::remove(m_partialPath);
+}

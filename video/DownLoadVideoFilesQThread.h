@@ -1,0 +1,99 @@
+#pragma once
+// Downloads one lesson video over HTTP into a folder and resumes a partial download with a
+// byte-range request. A plain QObject of the GUI thread despite its name: it works through
+// Qt's network access manager and never blocks.
+//
+// The bytes grow in "<name>.part" beside the lesson file "<name>" (the last element of the
+// address); only a complete, checked download is renamed to the lesson file, so an error page,
+// a cut transfer or a server's wrong answer never becomes a lesson. A stopped or failed
+// download keeps its ".part" and the next downloadFile() of the same address continues behind
+// it ("Range: bytes=N-"; a 206 whose Content-Range starts at N is appended, a 200 from a server
+// that ignores Range replaces the prefix, anything else fails). Before a resume a HEAD asks
+// the full length (with the product headers and a time-out), so a finished ".part" is not
+// fetched again and one longer than the file starts over.
+//
+// Every download ends with exactly one of sendDownloadFinished, sendNetworkError or
+// sendDownloadFailed, or with stopDownload() (no signal). Only http and https addresses are
+// fetched; redirects are followed only to http or https.
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class DownLoadVideoFilesQThread : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DownLoadVideoFilesQThread(QObject *parent = nullptr);
+    ~DownLoadVideoFilesQThread() override;
+
+    // Starts (or resumes) the download of url into folder (created when missing). 0 when it
+    // runs; -1 when it cannot start (busy, not an http or https address, the file cannot be
+    // written), with getErrorString() and userMessage(); nothing is then left busy.
+    int downloadFile(const QString &url, const QString &folder);
+    // Ends the running download; the received bytes stay in the ".part" file.
+    void stopDownload();
+    bool isBusy() const { return m_busy; }
+    QString getErrorString() const { return m_errorText; }
+    // The last failure in the user's words (Chinese).
+    QString userMessage() const { return m_userMessage; }
+
+    // Path of the lesson file and of its partial file for the last downloadFile().
+    QString targetPath() const { return m_targetPath; }
+    QString partialPath() const { return m_partialPath; }
+
+    // Time-out of the length query in milliseconds (default 15000).
+    void setLengthQueryTimeout(int ms) { m_lengthTimeout = ms; }
+
+signals:
+    // Bytes received by the running reply, bytes it will send (-1 unknown), and the bytes
+    // that were on disk before it (the received count adds to them).
+    void sendUpdateDataProgress(qlonglong current, qlonglong total, qlonglong filesize);
+    void sendNetworkError(QNetworkReply::NetworkError error);
+    // The server answered, but not with the lesson (status, content, range); the message is
+    // in the user's words.
+    void sendDownloadFailed(const QString &message);
+    // The lesson file is complete at path.
+    void sendDownloadFinished(const QString &path);
+
+private slots:
+    void lengthQueryFinished();
+    void httpReadyRead();
+    void httpFinished();
+    void updateDataReadProgress(qint64 current, qint64 total);
+    void slotError(QNetworkReply::NetworkError error);
+
+private:
+    void sendGet();
+    // Looks at the status and headers of the GET once; false when the download was failed.
+    bool checkAnswer();
+    bool startsLikeHtml();
+    void completeDownload();
+    void fail(const QString &message);
+    void failNetwork(QNetworkReply::NetworkError error);
+    // Drops the replies without signals, closes the file (keeping it); busy is cleared.
+    void release();
+    void removeEmptyPartial();
+
+    QUrl m_url;
+    QUrl m_requestUrl;
+    QNetworkAccessManager m_manager;
+    QPointer<QNetworkReply> m_reply;
+    QPointer<QNetworkReply> m_lengthReply;
+    bool m_busy = false;
+    QString m_fileName;
+    QString m_targetPath;
+    QString m_partialPath;
+    QFile m_file;
+    bool m_createdPartial = false;
+    bool m_checked = false;
+    QString m_errorText;
+    QString m_userMessage;
+    qint64 m_offset = 0;
+    qint64 m_expectedTotal = -1;
+    int m_lengthTimeout = 15000;
+};

@@ -1,0 +1,42 @@
+#include "video/EncryVideoDrawWidget.h"
+
+#include <QMutexLocker>
+#include <QPainter>
+#include <QVBoxLayout>
+
+EncryVideoDrawWidget::EncryVideoDrawWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("EncryVideoDrawWidget"));
+    resize(400, 300);
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    setWindowTitle(QStringLiteral("Form"));
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+void EncryVideoDrawWidget::setImage(const QImage &image)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_image = image.copy();
+    }
+    update();
+}
+
+bool EncryVideoDrawWidget::hasImage() const
+{
+    QMutexLocker locker(&m_lock);
+    return !m_image.isNull();
+}
+
+void EncryVideoDrawWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QMutexLocker locker(&m_lock);
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(rect(), m_image.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}

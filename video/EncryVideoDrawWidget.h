@@ -1,0 +1,22 @@
+#pragma once
+// Preview of the scrambling tool: the last decoded picture, drawn over the whole widget.
+
+#include <QImage>
+#include <QMutex>
+#include <QWidget>
+
+class EncryVideoDrawWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EncryVideoDrawWidget(QWidget *parent = nullptr);
+    void setImage(const QImage &image);
+    bool hasImage() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    mutable QMutex m_lock;
+    QImage m_image;
+};

@@ -1,0 +1,369 @@
+#include "video/FFmpegWidget.h"
+
+#include "core/PublicData.h"
+#include "platform/FileManager.h"
+#include "video/EncryVideoDrawWidget.h"
+#include "video/FilesThread.h"
+#include "video/engine/LessonScramble.h"
+#include "video/engine/QFFmpeg.h"
+
+#include "ui_FFmpegWidget.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableWidgetItem>
+
+const QString FFmpegWidget::NotDone = QStringLiteral("未加密");
+const QString FFmpegWidget::Running = QStringLiteral("正在加密");
+const QString FFmpegWidget::Done = QStringLiteral("加密完成");
+const QString FFmpegWidget::Failed = QStringLiteral("加密失败");
+
+namespace {
+const QString kInputFolderKey = QStringLiteral("EncryVideoDir");
+}
+
+FFmpegWidget::FFmpegWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::FFmpegWidget)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    for (const QString &folder : {m_sourceFolder, m_outputFolder}) {
+        if (!QDir(folder).exists())
+            QDir().mkpath(folder);
+    }
+    ui->tableWidget->setColumnCount(2);
+    ui->tableWidget->setHorizontalHeaderLabels({QStringLiteral("文件名"), QStringLiteral("状态")});
+    ui->tableWidget->horizontalHeader()->hide();
+    ui->tableWidget->verticalHeader()->hide();
+    ui->tableWidget->setColumnWidth(0, 200);
+    ui->tableWidget->horizontalHeader()->setStretchLastSection(true);
+    ui->tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->tableWidget->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    ui->tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->tableWidget->setFocusPolicy(Qt::NoFocus);
+    ui->tableWidget->setTextElideMode(Qt::ElideLeft);
+    ui->tableWidget->setShowGrid(true);
+}
+
+FFmpegWidget::~FFmpegWidget()
+{
+    if (m_scanner) {
+        m_scanner->stop();
+        m_scanner->wait();
+        delete m_scanner;
+    }
+    releaseFFmpeg();
+    delete ui;
+}
+
+QString FFmpegWidget::outputFolder() const
+{
+    return QDir::current().absoluteFilePath(m_outputFolder);
+}
+
+QString FFmpegWidget::statusText() const
+{
+    return ui->label->text();
+}
+
+int FFmpegWidget::rowCount() const
+{
+    return ui->tableWidget->rowCount();
+}
+
+QString FFmpegWidget::rowName(int row) const
+{
+    const QTableWidgetItem *item = ui->tableWidget->item(row, 0);
+    return item ? item->text() : QString();
+}
+
+QString FFmpegWidget::rowState(int row) const
+{
+    const QTableWidgetItem *item = ui->tableWidget->item(row, 1);
+    return item ? item->text() : QString();
+}
+
+bool FFmpegWidget::isListing() const
+{
+    return m_scanner && m_scanner->isRunning();
+}
+
+void FFmpegWidget::initVideoDir()
+{
+    const QString folder = PublicData::getPublicData()->getConfigValue(kInputFolderKey);
+    if (!folder.isEmpty()) {
+        m_inputFolder = folder;
+        ui->lineEdit_in_videofile->setText(folder);
+        loadVideoFiles(folder);
+    } else {
+        m_inputFolder = QStringLiteral(".");
+    }
+    ui->tableWidget->horizontalHeader()->setStretchLastSection(true);
+    ui->lineEdit_out_videofile->setText(QStringLiteral("./") + m_outputFolder);
+}
+
+void FFmpegWidget::on_pushButton_open_clicked()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("选择视频目录"), m_inputFolder,
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (folder.isEmpty()) {
+        ui->label->setText(QStringLiteral("请添加需要加密的视频文件"));
+        return;
+    }
+    m_inputFolder = folder;
+    ui->label->setText(QStringLiteral("准备就绪"));
+    ui->lineEdit_in_videofile->setText(folder);
+    PublicData::getPublicData()->setConfigValue(kInputFolderKey, folder);
+    loadVideoFiles(folder);
+}
+
+void FFmpegWidget::loadVideoFiles(const QString &dir)
+{
+    if (!m_scanner) {
+        m_scanner = new FilesThread;
+        connect(m_scanner, &FilesThread::sendFindFiles, this, &FFmpegWidget::receiveFindFiles);
+        connect(m_scanner, &FilesThread::sendThread, this, &FFmpegWidget::receiveThread);
+    }
+    if (m_scanner->isRunning()) {
+        qDebug() << "线程还未结束.";
+        return;
+    }
+    m_inputFolder = dir;
+    m_scanner->setTask(FilesThread::FindFiles, dir, 0);
+    ui->tableWidget->clearContents();
+    ui->tableWidget->setRowCount(0);
+    ui->tableWidget->setColumnCount(2);
+    ui->tableWidget->setColumnWidth(0, 200);
+    m_scanner->start();
+}
+
+void FFmpegWidget::receiveFindFiles(QFileInfo info, int index)
+{
+    // The table lists the folder's own files: the run writes input folder + "/" + name.
+    const QString name = QDir(m_inputFolder).relativeFilePath(info.filePath());
+    const int row = qBound(0, index, ui->tableWidget->rowCount());
+    ui->tableWidget->insertRow(row);
+    auto *nameItem = new QTableWidgetItem(name);
+    nameItem->setToolTip(name);
+    ui->tableWidget->setItem(row, 0, nameItem);
+    auto *state = new QTableWidgetItem(NotDone);
+    state->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    ui->tableWidget->setItem(row, 1, state);
+}
+
+void FFmpegWidget::receiveThread(int ret, QString debug)
+{
+    if (m_scanner)
+        m_scanner->wait();
+    if (ret == -1) {
+        qDebug() << "[Error]:" << debug;
+        ui->label->setText(QStringLiteral("无法读取视频目录."));
+    }
+}
+
+void FFmpegWidget::on_pushButton_startorpause_clicked()
+{
+    m_mode = 1;
+    startOrStopEncrypt();
+}
+
+void FFmpegWidget::on_pushButton_allencry_clicked()
+{
+    if (m_running)
+        return; // the running file goes on; a batch starts once it is over
+    m_batchSize = ui->tableWidget->rowCount();
+    if (m_batchSize == 0) {
+        ui->label->setText(QStringLiteral("请选择需要加密的视频文件."));
+        return;
+    }
+    m_currentRow = 0;
+    ui->tableWidget->setCurrentCell(0, 0);
+    m_mode = 0;
+    startOrStopEncrypt();
+}
+
+void FFmpegWidget::setRowState(int row, const QString &state)
+{
+    if (QTableWidgetItem *item = ui->tableWidget->item(row, 1))
+        item->setText(state);
+}
+
+void FFmpegWidget::startOrStopEncrypt()
+{
+    const int row = ui->tableWidget->currentRow();
+    if (ui->tableWidget->rowCount() == 0 || row < 0) {
+        ui->label->setText(QStringLiteral("请选择需要加密的视频文件."));
+        return;
+    }
+    if (m_running) {
+        // Stop: the remuxer ends after its current packet and reports its end.
+        ui->pushButton_startorpause->setText(QStringLiteral("开始加密"));
+        m_stopRequested = true;
+        m_mode = 1;
+        if (m_ffmpeg)
+            m_ffmpeg->setOpened(false);
+        return;
+    }
+    m_currentRow = row;
+    const QString name = rowName(row);
+    m_inputPath = m_inputFolder + QLatin1Char('/') + name;
+    m_outputPath = m_outputFolder + QLatin1Char('/') + QFileInfo(name).fileName();
+    ui->pushButton_startorpause->setText(QStringLiteral("停止加密"));
+    if (!m_ffmpeg) {
+        m_ffmpeg = new QFFmpeg(LessonScramble::scrambleByteSetting());
+        connect(m_ffmpeg, &QFFmpeg::getImage, this, &FFmpegWidget::getImageSlot);
+        connect(m_ffmpeg, &QFFmpeg::sendOver, this, &FFmpegWidget::receiveOver);
+    }
+    m_ffmpeg->setInputFileName(m_inputPath);
+    m_ffmpeg->setOutput(m_outputPath, ui->checkBox_encry->isChecked());
+    setRowState(row, Running);
+    m_stopRequested = false;
+    if (m_ffmpeg->openInput() != 0) {
+        qDebug() << "cannot open" << m_inputPath;
+        finishRun(false);
+        return;
+    }
+    m_running = true;
+    m_ffmpeg->start();
+}
+
+void FFmpegWidget::getImageSlot(QImage image, int value, int max)
+{
+    ui->widget_draw->setImage(image);
+    receiveProgress(value, max);
+}
+
+void FFmpegWidget::receiveProgress(int value, int max)
+{
+    if (max < value) {
+        ui->label->setText(QStringLiteral("%1").arg(value));
+        return;
+    }
+    ui->progressBar->setMaximum(max);
+    ui->progressBar->setValue(value);
+    ui->label->setText(QStringLiteral("%1/%2帧").arg(value).arg(max));
+}
+
+void FFmpegWidget::receiveOver(int ret)
+{
+    Q_UNUSED(ret);
+    if (!m_running || !m_ffmpeg)
+        return;
+    m_running = false;
+    m_ffmpeg->wait();
+    const bool closed = m_ffmpeg->closeFFmpeg() == 0;
+    const QFileInfo output(m_outputPath);
+    finishRun(closed && output.isFile() && output.size() > 0);
+}
+
+void FFmpegWidget::finishRun(bool ok)
+{
+    m_running = false;
+    ui->pushButton_startorpause->setText(QStringLiteral("开始加密"));
+    if (m_stopRequested) {
+        m_stopRequested = false;
+        setRowState(m_currentRow, NotDone);
+        ui->label->setText(QStringLiteral("已停止加密."));
+        return;
+    }
+    setRowState(m_currentRow, ok ? Done : Failed);
+    if (ok)
+        ui->progressBar->setValue(ui->progressBar->maximum());
+    if (m_mode == 1) {
+        ui->label->setText(ok ? QStringLiteral("单个视频加密完成.") : QStringLiteral("视频加密失败:%1").arg(rowName(m_currentRow)));
+        return;
+    }
+    ++m_currentRow;
+    if (m_currentRow < m_batchSize) {
+        ui->tableWidget->setCurrentCell(m_currentRow, 0);
+        startOrStopEncrypt();
+        return;
+    }
+    int failed = 0;
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row)
+        failed += rowState(row) == Failed ? 1 : 0;
+    ui->label->setText(failed == 0 ? QStringLiteral("批量加密完成.")
+                                   : QStringLiteral("批量加密完成,%1个文件失败.").arg(failed));
+}
+
+void FFmpegWidget::on_pushButton_openoutdir_clicked()
+{
+    if (!FileManager::openFolder(outputFolder()))
+        ui->label->setText(QStringLiteral("无法打开输出目录."));
+}
+
+void FFmpegWidget::releaseFFmpeg()
+{
+    if (!m_ffmpeg)
+        return;
+    if (m_ffmpeg->isRunning()) {
+        m_ffmpeg->setOpened(false);
+        m_ffmpeg->wait();
+        m_ffmpeg->closeFFmpeg();
+    }
+    delete m_ffmpeg;
+    m_ffmpeg = nullptr;
+    m_running = false;
+}
+
+void FFmpegWidget::on_pushButton_min_clicked()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        showMinimized();
+}
+
+void FFmpegWidget::on_pushButton_max_clicked()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void FFmpegWidget::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void FFmpegWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && event->pos().y() < ui->widget_title->height()) {
+        m_dragging = true;
+        m_windowPos = pos();
+        m_pressPos = event->globalPos();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void FFmpegWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(m_windowPos + event->globalPos() - m_pressPos);
+    QWidget::mouseMoveEvent(event);
+}
+
+void FFmpegWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void FFmpegWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && ui->widget_title->geometry().contains(event->pos()))
+        on_pushButton_max_clicked();
+    QWidget::mouseDoubleClickEvent(event);
+}

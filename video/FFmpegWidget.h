@@ -1,0 +1,84 @@
+#pragma once
+// The scrambling tool: lists the media files of a folder and writes each one (a single file or
+// all in turn) with the remuxer into "加密后的视频文件" of the program folder, in the scrambled
+// lesson form unless "视频加密" is unticked. Each row tells the file's real outcome; a preview
+// shows the pictures while a file is written. A frameless window of its own, deleted on close.
+
+#include <QFileInfo>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class FFmpegWidget;
+}
+class FilesThread;
+class QFFmpeg;
+
+class FFmpegWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // Row states of the table's second column.
+    static const QString NotDone, Running, Done, Failed;
+
+    explicit FFmpegWidget(QWidget *parent = nullptr);
+    ~FFmpegWidget() override;
+
+    // Reads the input folder from Config.ini ("EncryVideoDir") and lists it.
+    void initVideoDir();
+    void loadVideoFiles(const QString &dir);
+    void startOrStopEncrypt();
+    void releaseFFmpeg();
+
+    QString outputFolder() const;
+    QString statusText() const;
+    int rowCount() const;
+    QString rowName(int row) const;
+    QString rowState(int row) const;
+    bool isRunning() const { return m_running; }
+    bool isListing() const;
+
+public slots:
+    void receiveFindFiles(QFileInfo info, int index);
+    void receiveThread(int ret, QString debug);
+    void getImageSlot(QImage image, int value, int max);
+    void receiveProgress(int value, int max);
+    void receiveOver(int ret);
+
+private slots:
+    void on_pushButton_open_clicked();
+    void on_pushButton_startorpause_clicked();
+    void on_pushButton_allencry_clicked();
+    void on_pushButton_openoutdir_clicked();
+    void on_pushButton_min_clicked();
+    void on_pushButton_max_clicked();
+    void on_pushButton_exit_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void setRowState(int row, const QString &state);
+    void finishRun(bool ok);
+
+    Ui::FFmpegWidget *ui;
+    QFFmpeg *m_ffmpeg = nullptr;
+    FilesThread *m_scanner = nullptr;
+    QString m_inputFolder = QStringLiteral(".");
+    const QString m_outputFolder = QStringLiteral("加密后的视频文件");
+    const QString m_sourceFolder = QStringLiteral("需要加密的视频文件");
+    QString m_inputPath;
+    QString m_outputPath;
+    int m_currentRow = -1;
+    int m_batchSize = 0;
+    int m_mode = 1; // 1 one file, 0 batch
+    bool m_running = false;
+    bool m_stopRequested = false;
+    bool m_dragging = false;
+    QPoint m_windowPos;
+    QPoint m_pressPos;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// Reader and writer of the local video library's list file "config.xml": the folders the user
+// gathered and their files.
+//
+// <root>
+//     <TopLevelItem DirName="name" DirPath="path">
+//         <Filename PlayTime="0">file name</Filename>
+//     </TopLevelItem>
+// </root>
+//
+// Reading refuses what is not such a file without touching it: not XML, another root, a
+// document type declaration (so no entities are expanded) or more than MaxFileSize bytes.
+// Writing replaces the file in one step (a temporary file renamed), so a failed write leaves
+// the previous list. An empty list is written as an empty file.
+
+#include "video/FilesThread.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class ReadAndWriteXml : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
+    explicit ReadAndWriteXml(QObject *parent = nullptr);
+
+    // Appends the folders of the file to list; 0, or -1 with getErrorString() (list unchanged).
+    int readXmlFile(const QString &fileName, QList<DirAndFiles *> &list);
+    // Replaces the file with the list; 0, or -1 with getErrorString().
+    int writeXmlFile(const QString &fileName, const QList<DirAndFiles *> &list);
+    QString getErrorString() const { return m_error; }
+
+private:
+    QString m_error;
+    const QString m_topLevelItem = QStringLiteral("TopLevelItem");
+    const QString m_dirName = QStringLiteral("DirName");
+    const QString m_dirPath = QStringLiteral("DirPath");
+    const QString m_fileName = QStringLiteral("Filename");
+    const QString m_playTime = QStringLiteral("PlayTime");
+};

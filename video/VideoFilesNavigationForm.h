@@ -1,0 +1,112 @@
+#pragma once
+// The player window's side panel for the user's own video folders: folders added are scanned
+// for media files (FilesThread) and kept in "config.xml" (ReadAndWriteXml); the panel shows them
+// as folder and file rows, marks files that are gone, plays a file on double click, shows a
+// file in the desktop's file manager, removes entries and opens the scrambling tool. It slides
+// in over the picture and out again, leaving a 15-pixel handle at the window's right edge.
+
+#include "video/FilesThread.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class VideoFilesNavigationForm;
+}
+class FFmpegWidget;
+class QMenu;
+class QTimeLine;
+class QTreeWidget;
+class QTreeWidgetItem;
+class ReadAndWriteXml;
+class TreeCell;
+
+class VideoFilesNavigationForm : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int HandleWidth = 15;
+
+    explicit VideoFilesNavigationForm(QWidget *parent = nullptr);
+    ~VideoFilesNavigationForm() override;
+
+    // Reads the list file and builds the tree; 0, or -1 when the file cannot be read (a file
+    // that exists but is no list is reported to the user and left until the next save).
+    int loadFilesTree();
+    // Scans a folder and adds it (what "添加视频" does after its folder dialog); false while
+    // another scan runs.
+    bool addFolder(const QString &path);
+    void initHoverDistance();
+    void startHoverIn();
+    void startHoverOut();
+    void setIsMax(bool max) { m_isMax = max; }
+    bool isHoverIn() const { return m_shown; }
+    void setHoverIn(bool shown) { m_shown = shown; }
+    void setPlayPos(int pos) { m_startPosition = pos; }
+
+    // The list file (tests use another).
+    void setListFile(const QString &path) { m_listFile = path; }
+    QTreeWidget *tree() const;
+    const QList<DirAndFiles *> &folders() const { return m_folders; }
+    bool isScanning() const;
+    TreeCell *cellAt(QTreeWidgetItem *item) const;
+
+signals:
+    void sendPlayVideo(QFileInfo fileinfo, int pos);
+    void sendButtonHover(bool hover);
+
+public slots:
+    void receiveFiles(QFileInfo fileinfo, int index);
+    void receiveThread(int ret, QString debug);
+    void receiveDeleteCell(QTreeWidgetItem *currentItem);
+    void receiveTreeMenuAction();
+
+private slots:
+    void SLOTTimerHoverIn(int value);
+    void SLOTTimerHoverOut(int value);
+    void on_pushButton_hover_clicked();
+    void on_pushButton_openvideofiles_clicked();
+    void on_pushButton_deletevideofile_clicked();
+    void on_treeWidget_doubleClicked(QModelIndex index);
+    void on_treeWidget_clicked(QModelIndex index);
+    void on_treeWidget_customContextMenuRequested(QPoint pos);
+    void on_pushButton_VideoEncrypt_clicked();
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTreeWidgetItem *addDirItem(const QString &path);
+    void addFileRow(QTreeWidgetItem *folderRow, const QFileInfo &info, int index);
+    DirAndFiles *recordOf(QTreeWidgetItem *folderRow) const;
+    void saveList();
+    void initTimeLines();
+    void slideEnded(bool in);
+
+    Ui::VideoFilesNavigationForm *ui;
+    QList<DirAndFiles *> m_folders;
+    ReadAndWriteXml *m_xml = nullptr;
+    FilesThread *m_scanner = nullptr;
+    DirAndFiles *m_filling = nullptr;
+    QTreeWidgetItem *m_fillingRow = nullptr;
+    QPointer<TreeCell> m_playingCell;
+    bool m_playPending = false;
+    int m_startPosition = 0;
+    bool m_shown = false;
+    bool m_animating = false;
+    bool m_left = true;
+    bool m_isMax = false;
+    int m_distance = 0;
+    int m_frames = 3;
+    int m_slideStartX = 0;
+    QTimeLine *m_in = nullptr;
+    QTimeLine *m_out = nullptr;
+    QMenu *m_menu = nullptr;
+    QPointer<FFmpegWidget> m_tool;
+    QString m_listFile = QStringLiteral("config.xml");
+};

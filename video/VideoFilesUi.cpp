@@ -1,0 +1,257 @@
+#include "video/VideoFilesUi.h"
+
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "video/VideoLessonData.h"
+#include "video/VideoMessage.h"
+#include "video/VideoTableWidgetCell.h"
+#include "video/VideoWidget.h"
+
+#include "ui_VideoFilesUi.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTreeWidgetItem>
+
+VideoFilesUi::VideoFilesUi(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::VideoFilesUi)
+{
+    ui->setupUi(this);
+    ui->treeWidget->setFocusPolicy(Qt::NoFocus);
+    ui->treeWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->treeWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    initCategoryTree();
+    m_playing = false;
+    m_playerClosed = false;
+    m_currentPage = 0;
+    ui->checkBox_all->hide();
+    ui->pushButton_batchdownload->hide();
+}
+
+VideoFilesUi::~VideoFilesUi()
+{
+    // A lesson still open in the player keeps the position reached, like a closed player.
+    QPointer<VideoWidget> player = m_player;
+    if (player && !m_playerClosed)
+        savePlayPositionAndRelease();
+    delete player.data();
+    for (CategoryPage *page : qAsConst(m_pages)) {
+        qDeleteAll(page->rows); // each row stores its lesson
+        delete page;
+    }
+    m_pages.clear();
+    delete ui;
+}
+
+int VideoFilesUi::categoryCount() const
+{
+    return ui->treeWidget->topLevelItemCount();
+}
+
+void VideoFilesUi::initCategoryTree()
+{
+    ui->treeWidget->clear();
+    ui->treeWidget->setColumnCount(1);
+    ui->treeWidget->setColumnWidth(0, 240);
+    ui->treeWidget->setColumnWidth(1, 0);
+    QList<SqliteData *> categories;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->getVideoCategories(categories) == -1) {
+        qDebug() << db->lastErrorText();
+        qDeleteAll(categories);
+        return;
+    }
+    for (SqliteData *category : qAsConst(categories)) {
+        auto *item = new QTreeWidgetItem(ui->treeWidget);
+        item->setText(0, category->text[1]);
+        item->setData(0, Qt::TextAlignmentRole, int(Qt::AlignCenter));
+        item->setText(1, category->text[0]);
+    }
+    if (ui->treeWidget->topLevelItemCount() > 0) {
+        ui->treeWidget->setCurrentItem(ui->treeWidget->topLevelItem(0));
+        loadCategory(0);
+    }
+    qDeleteAll(categories);
+}
+
+void VideoFilesUi::clearShownRows()
+{
+    while (QLayoutItem *item = ui->verticalLayout_cell->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->close();
+        delete item;
+    }
+}
+
+void VideoFilesUi::loadCategory(int categoryIndex)
+{
+    ui->checkBox_all->setChecked(false);
+    clearShownRows();
+    for (int i = 0; i < m_pages.size(); ++i) {
+        if (m_pages.at(i)->categoryIndex != categoryIndex)
+            continue;
+        m_currentPage = i;
+        for (VideoTableWidgetCell *row : qAsConst(m_pages.at(i)->rows)) {
+            ui->verticalLayout_cell->addWidget(row);
+            row->setSkinColor(m_skinColour);
+            row->show();
+        }
+        return;
+    }
+    QTreeWidgetItem *item = ui->treeWidget->topLevelItem(categoryIndex);
+    if (!item)
+        return;
+    QList<SqliteData *> lessons;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->getVideoLessons(item->text(1).toInt(), lessons) == -1) {
+        qDebug() << db->lastErrorText();
+        qDeleteAll(lessons);
+        lessons.clear();
+    }
+    auto *page = new CategoryPage;
+    page->categoryIndex = categoryIndex;
+    for (int i = 0; i < lessons.size(); ++i) {
+        const SqliteData *record = lessons.at(i);
+        auto *lesson = new VideoLessonData;
+        lesson->url = record->text[2];
+        lesson->dirPath = record->text[1];
+        lesson->fileName = record->text[1] + QStringLiteral(".mp4");
+        lesson->treeIndex = categoryIndex;
+        lesson->lessonId = record->text[0].toInt();
+        lesson->state = record->text[3].toInt();
+        lesson->total = record->text[4].toLongLong();
+        lesson->current = record->text[5].toLongLong();
+        auto *row = new VideoTableWidgetCell;
+        connect(row, &VideoTableWidgetCell::sendPlayVideo, this, &VideoFilesUi::receivePlayVideo);
+        row->setLessonData(i, lesson);
+        row->setSkinColor(m_skinColour);
+        ui->verticalLayout_cell->addWidget(row);
+        page->rows.append(row);
+    }
+    qDeleteAll(lessons);
+    m_pages.append(page);
+    m_currentPage = m_pages.size() - 1;
+}
+
+QList<VideoTableWidgetCell *> VideoFilesUi::shownRows() const
+{
+    QList<VideoTableWidgetCell *> rows;
+    for (int i = 0; i < ui->verticalLayout_cell->count(); ++i) {
+        if (auto *row = qobject_cast<VideoTableWidgetCell *>(ui->verticalLayout_cell->itemAt(i)->widget()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+void VideoFilesUi::on_treeWidget_clicked(QModelIndex modelindex)
+{
+    loadCategory(modelindex.row());
+}
+
+void VideoFilesUi::receivePlayVideo(int index, int type, QString filename)
+{
+    if (type == 0) {
+        if (m_playing) {
+            VideoMessage::show(QStringLiteral("正在播放视频,请先关闭."));
+            return;
+        }
+        // The row that asked (by sender; the index names it within its category).
+        auto *row = qobject_cast<VideoTableWidgetCell *>(sender());
+        if (!row && m_currentPage < m_pages.size() && index >= 0 && index < m_pages.at(m_currentPage)->rows.size())
+            row = m_pages.at(m_currentPage)->rows.at(index);
+        if (!row)
+            return;
+        m_playing = true;
+        m_playerClosed = false;
+        m_playingRow = row;
+        int start = 0;
+        const int second = row->startPosition();
+        const qint64 total = row->lesson() ? row->lesson()->total : 0;
+        if (second > 0 && total > 0)
+            start = int(qint64(second) * 1000 / total);
+        row->setPlaying(true);
+        m_player = new VideoWidget;
+        connect(m_player, &VideoWidget::sendVideoWidgetClose, this, &VideoFilesUi::receiveVideoWidgetClose);
+        m_player->setVideoName(filename);
+        if (row->lesson())
+            m_player->setDisplayName(row->lesson()->fileName);
+        if (QScreen *screen = QGuiApplication::screenAt(mapToGlobal(rect().center())))
+            m_player->move(screen->availableGeometry().center() - m_player->rect().center());
+        m_player->show();
+        m_player->initSdlWindow();
+        m_player->initConfigVideo(start);
+    } else if (type == 1) {
+        // "停止" on the playing row closes the player, which hands back the times.
+        if (m_playing && !m_playerClosed) {
+            if (m_player)
+                m_player->close();
+            else
+                savePlayPositionAndRelease();
+        }
+    }
+}
+
+void VideoFilesUi::receiveVideoWidgetClose(int tag)
+{
+    Q_UNUSED(tag);
+    if (!m_playerClosed)
+        savePlayPositionAndRelease();
+}
+
+void VideoFilesUi::savePlayPositionAndRelease()
+{
+    m_playerClosed = true;
+    m_playing = false;
+    int duration = 0, position = 0;
+    if (m_player) {
+        duration = m_player->playDurationSeconds();
+        position = m_player->playCurrentSeconds();
+    }
+    if (m_playingRow) {
+        m_playingRow->setPlayTimes(duration, position);
+        m_playingRow->setPlaying(false);
+    }
+    m_playingRow = nullptr;
+    if (m_player) {
+        m_player->releasePlayer();
+        m_player = nullptr; // the window deletes itself once closed
+    }
+}
+
+void VideoFilesUi::setSkinColor(const QString &colour)
+{
+    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, 1));
+    ui->pushButton_batchdownload->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid rgb(132,132,132,255);background-color:transparent;}"
+                       "QPushButton:hover{background-color: rgb(%1);}")
+            .arg(PublicData::getPublicData()->lightColor));
+    m_skinColour = colour;
+    for (VideoTableWidgetCell *row : shownRows())
+        row->setSkinColor(colour);
+}
+
+void VideoFilesUi::on_pushButton_batchdownload_clicked()
+{
+    for (VideoTableWidgetCell *row : shownRows())
+        row->downloadOrPlay();
+}
+
+void VideoFilesUi::on_checkBox_all_clicked()
+{
+    const Qt::CheckState state = ui->checkBox_all->checkState();
+    if (state == Qt::PartiallyChecked)
+        return;
+    for (VideoTableWidgetCell *row : shownRows()) {
+        if (state == Qt::Unchecked)
+            row->setCellChecked(false);
+        else if (row->canBeChecked())
+            row->setCellChecked(true);
+    }
+}
+
+VideoWidget *VideoFilesUi::player() const
+{
+    return m_player;
+}

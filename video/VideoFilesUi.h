@@ -1,0 +1,62 @@
+#pragma once
+// The lesson list of the video section: the categories of the bank's lesson catalogue on the
+// left, one row per lesson of the chosen category on the right. Rows of every category shown
+// are kept (with their downloads) for the page's life. A row's play request opens the player
+// window, one at a time; when it closes, the lesson's duration and last played second go back
+// to the row, which stores them.
+
+#include <QList>
+#include <QModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class VideoFilesUi;
+}
+class VideoTableWidgetCell;
+class VideoWidget;
+
+class VideoFilesUi : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoFilesUi(QWidget *parent = nullptr);
+    ~VideoFilesUi() override;
+
+    void initCategoryTree();
+    void loadCategory(int categoryIndex);
+    void setSkinColor(const QString &colour);
+    void savePlayPositionAndRelease();
+
+    // For the section page and the tests.
+    QList<VideoTableWidgetCell *> shownRows() const;
+    VideoWidget *player() const;
+    int categoryCount() const;
+    int cachedCategoryCount() const { return m_pages.size(); }
+
+public slots:
+    void receivePlayVideo(int index, int type, QString filename);
+    void receiveVideoWidgetClose(int tag);
+
+private slots:
+    void on_treeWidget_clicked(QModelIndex modelindex);
+    void on_pushButton_batchdownload_clicked();
+    void on_checkBox_all_clicked();
+
+private:
+    struct CategoryPage {
+        QList<VideoTableWidgetCell *> rows;
+        int categoryIndex = 0;
+    };
+    void clearShownRows();
+
+    Ui::VideoFilesUi *ui;
+    QPointer<VideoWidget> m_player;
+    QList<CategoryPage *> m_pages;
+    int m_currentPage = 0;
+    bool m_playing = false;
+    QPointer<VideoTableWidgetCell> m_playingRow;
+    bool m_playerClosed = false;
+    QString m_skinColour;
+};

@@ -1,0 +1,20 @@
+#include "video/VideoHomePageUi.h"
+
+#include "ui_VideoHomePageUi.h"
+
+VideoHomePageUi::VideoHomePageUi(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::VideoHomePageUi)
+{
+    ui->setupUi(this);
+}
+
+VideoHomePageUi::~VideoHomePageUi()
+{
+    delete ui;
+}
+
+void VideoHomePageUi::setSkinColor(const QString &colour)
+{
+    Q_UNUSED(colour);
+}

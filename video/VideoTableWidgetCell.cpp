@@ -1,0 +1,488 @@
+#include "video/VideoTableWidgetCell.h"
+
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "video/DownLoadVideoFilesQThread.h"
+#include "video/VideoMessage.h"
+
+#include "ui_VideoTableWidgetCell.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <climits>
+
+namespace {
+const char kImages[] = ":/VideoImages/images/VideoImages/";
+const QString kRowStyle = QStringLiteral(
+    "#widget_2{background-color:none;border-bottom:1px solid rgb(230,230,230,255);}QPushButton{border:0px;}"
+    "QLabel{border:0px;font: 75 9pt \"微软雅黑\";}");
+const QString kRowHoverStyle = QStringLiteral(
+    "#widget_2{background-color: rgb(230, 230, 230,50);border-bottom:1px solid rgb(230,230,230,255);}"
+    "QPushButton{border-bottom:0px;background-color:transparent;border:0px;}"
+    "QPushButton:hover{border:1px solid rgb(132,132,132,255);background-color: rgb(%1);}"
+    "QLabel{border-bottom:0px;font: 75 9pt \"微软雅黑\";background-color:transparent;border:0px;}");
+
+QString image(const char *name)
+{
+    return QString::fromLatin1(kImages) + QLatin1String(name);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1048576.0, 'f', 2);
+}
+
+// "%1分%2秒" of whole seconds; the remainder keeps the sign.
+QString minutesAndSeconds(qint64 seconds)
+{
+    return QStringLiteral("%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+}
+} // namespace
+
+VideoTableWidgetCell::VideoTableWidgetCell(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::VideoTableWidgetCell)
+{
+    ui->setupUi(this);
+    ui->checkBox_cellchecked->hide();
+    ui->label_progressgif->hide();
+    ui->widget_add->setMinimumHeight(60);
+    ui->widget_add->hide();
+    ui->widget_2->setStyleSheet(kRowStyle);
+}
+
+VideoTableWidgetCell::~VideoTableWidgetCell()
+{
+    if (m_downloader)
+        m_downloader->stopDownload();
+    saveLesson();
+    delete m_downloader;
+    delete m_lesson;
+    delete m_iconMovie;
+    delete ui;
+}
+
+void VideoTableWidgetCell::saveLesson()
+{
+    if (!m_lesson)
+        return;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->setVideoChosen(m_lesson->lessonId, m_state) == -1)
+        qDebug() << db->lastErrorText();
+    if (db->saveVideoProgress(m_lesson->lessonId, QString::number(m_lesson->total), QString::number(m_lesson->current),
+                              m_dirPath)
+        == -1)
+        qDebug() << db->lastErrorText();
+}
+
+QString VideoTableWidgetCell::downloadPath() const
+{
+    return m_lesson ? m_dirPath + QLatin1Char('/') + VideoFiles::downloadFileName(m_lesson->url) : QString();
+}
+
+QString VideoTableWidgetCell::partialPath() const
+{
+    return m_lesson ? m_dirPath + QLatin1Char('/') + VideoFiles::partialName(VideoFiles::downloadFileName(m_lesson->url))
+                    : QString();
+}
+
+QString VideoTableWidgetCell::playPath() const
+{
+    if (!m_lesson)
+        return QString();
+    // The file the download wrote; a lesson stored under its title (an address that ends in
+    // the title) is the same file.
+    const QString downloaded = downloadPath();
+    const QString titled = m_dirPath + QLatin1Char('/') + VideoFiles::safeName(m_lesson->fileName);
+    if (!QFileInfo(downloaded).isFile() && QFileInfo(titled).isFile())
+        return titled;
+    return downloaded;
+}
+
+void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
+{
+    if (lesson == m_lesson)
+        return;
+    delete m_lesson;
+    m_lesson = lesson;
+    m_index = index;
+    if (!lesson)
+        return;
+    m_dirPath = VideoFiles::videoDataFolder() + QLatin1Char('/') + VideoFiles::safeName(lesson->dirPath);
+    m_state = lesson->state;
+    ui->label_text->setText(lesson->fileName);
+    ui->label_text->setToolTip(lesson->fileName);
+
+    if (m_state == LessonState::Partial && !QFileInfo::exists(partialPath()) && QFileInfo(downloadPath()).isFile()) {
+        // A partial download kept under the lesson's own name: it continues as the ".part".
+        QFile::rename(downloadPath(), partialPath());
+    }
+    const bool present = m_state == LessonState::Partial ? QFileInfo(partialPath()).isFile()
+                                                          : QFileInfo(playPath()).isFile();
+    if (m_state > LessonState::NotDownloaded && !present) {
+        m_state = LessonState::NotDownloaded;
+        lesson->state = LessonState::NotDownloaded;
+    }
+    if (m_state == LessonState::NotDownloaded) {
+        // The program ended before the row could store its lesson: only a complete download
+        // has the lesson's own name, and a ".part" holds a begun one.
+        const QFileInfo complete(downloadPath());
+        const QFileInfo partial(partialPath());
+        if (complete.isFile() && complete.size() > 0) {
+            m_state = LessonState::Downloaded;
+            lesson->total = lesson->current = complete.size();
+        } else if (partial.isFile() && partial.size() > 0) {
+            m_state = LessonState::Partial;
+        }
+    }
+    switch (m_state) {
+    case LessonState::NotDownloaded:
+        lesson->current = 0;
+        QDir().mkpath(m_dirPath);
+        setBar(0, 100);
+        ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));
+        break;
+    case LessonState::Partial:
+        lesson->current = QFileInfo(partialPath()).size();
+        setBar(lesson->current, lesson->total);
+        ui->label_loadtext->setText(
+            QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(lesson->current), megabytes(lesson->total)));
+        break;
+    case LessonState::Downloaded:
+        setBar(lesson->current, lesson->total);
+        ui->label_loadtext->setText(QStringLiteral("下载已完成"));
+        setButton(QStringLiteral("播放"), image("cell_play.png"));
+        showDownloadIndicator(2);
+        break;
+    case LessonState::Played:
+        showPlayedTimes();
+        setButton(QStringLiteral("播放"), image("cell_play.png"));
+        showDownloadIndicator(2);
+        break;
+    default:
+        break;
+    }
+}
+
+void VideoTableWidgetCell::setSkinColor(const QString &colour)
+{
+    m_skinColour = colour;
+    ui->progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar{ border:none; background-color: none; "
+                       "border-image:url(:/VideoImages/images/VideoImages/videoprogressbk.png);} "
+                       "QProgressBar::chunk {border-image:none; background-color: rgb(%1);}")
+            .arg(colour));
+}
+
+void VideoTableWidgetCell::downloadOrPlay()
+{
+    if (m_state < LessonState::NotDownloaded || m_state > LessonState::Played)
+        return;
+    if (m_state <= LessonState::Partial) {
+        if (m_nextClickStarts)
+            startDownload();
+        else
+            stopDownload();
+        return;
+    }
+    const QString path = playPath();
+    if (path.isEmpty()) {
+        VideoMessage::show(QStringLiteral("没有视频文件"));
+        return;
+    }
+    emit sendPlayVideo(m_index, m_playing ? 1 : 0, path);
+}
+
+void VideoTableWidgetCell::startDownload()
+{
+    if (!m_downloader) {
+        m_downloader = new DownLoadVideoFilesQThread(this);
+        connect(m_downloader, &DownLoadVideoFilesQThread::sendUpdateDataProgress, this,
+                &VideoTableWidgetCell::receiveUpdateDataProgress);
+        connect(m_downloader, &DownLoadVideoFilesQThread::sendNetworkError, this,
+                &VideoTableWidgetCell::receiveNetworkError);
+        connect(m_downloader, &DownLoadVideoFilesQThread::sendDownloadFailed, this,
+                &VideoTableWidgetCell::receiveDownloadFailed);
+        connect(m_downloader, &DownLoadVideoFilesQThread::sendDownloadFinished, this,
+                &VideoTableWidgetCell::receiveDownloadFinished);
+    }
+    if (m_downloader->isBusy()) {
+        VideoMessage::show(QStringLiteral("正在下载"));
+        return;
+    }
+    m_downloadClock.start();
+    qDebug() << "download url:" << m_lesson->url;
+    if (m_downloader->downloadFile(m_lesson->url, m_dirPath) != 0) {
+        qDebug() << m_downloader->getErrorString();
+        VideoMessage::show(m_downloader->userMessage());
+        return;
+    }
+    setButton(QStringLiteral("暂停"), image("cell_pause.png"));
+    showDownloadIndicator(1);
+    m_nextClickStarts = false;
+}
+
+void VideoTableWidgetCell::stopDownload()
+{
+    setButton(QStringLiteral("下载"), image("cell_download.png"));
+    showDownloadIndicator(2);
+    if (m_downloader)
+        m_downloader->stopDownload();
+    m_nextClickStarts = true;
+}
+
+void VideoTableWidgetCell::resetAfterFailure()
+{
+    setButton(QStringLiteral("下载"), image("cell_download.png"));
+    showDownloadIndicator(2);
+    m_nextClickStarts = true;
+    m_downloadClock.invalidate();
+    // A download that left nothing behind is not begun.
+    const qint64 kept = QFileInfo(partialPath()).isFile() ? QFileInfo(partialPath()).size() : 0;
+    if (m_state > LessonState::Partial)
+        return;
+    if (kept == 0) {
+        m_state = LessonState::NotDownloaded;
+        m_lesson->current = 0;
+        setBar(0, 100);
+        ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));
+    } else {
+        m_state = LessonState::Partial;
+        m_lesson->current = kept;
+        setBar(kept, m_lesson->total);
+        ui->label_loadtext->setText(
+            QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(kept), megabytes(m_lesson->total)));
+    }
+}
+
+void VideoTableWidgetCell::on_pushButton_download_clicked()
+{
+    downloadOrPlay();
+}
+
+void VideoTableWidgetCell::on_pushButton_downloadagain_clicked()
+{
+    if (!m_lesson)
+        return;
+    if (m_playing) {
+        VideoMessage::show(QStringLiteral("正在播放视频,请先关闭."));
+        return;
+    }
+    if (m_downloader)
+        m_downloader->stopDownload();
+    m_state = LessonState::NotDownloaded;
+    m_lesson->total = 0;
+    m_lesson->current = 0;
+    for (const QString &path : {playPath(), partialPath()}) {
+        if (QFileInfo(path).isFile() && !QFile::remove(path))
+            qDebug() << "cannot remove" << path;
+    }
+    setBar(0, 100);
+    ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));
+    m_nextClickStarts = true;
+    startDownload();
+}
+
+void VideoTableWidgetCell::receiveUpdateDataProgress(qlonglong current, qlonglong total, qlonglong filesize)
+{
+    if (!m_lesson || (current <= 0 && total <= 0 && filesize <= 0))
+        return;
+    qint64 shownTotal;
+    if (total >= 0) {
+        shownTotal = filesize + total;
+        m_lesson->total = shownTotal;
+    } else {
+        shownTotal = m_lesson->total; // the server does not tell: the length stored before
+    }
+    const qint64 received = filesize + current;
+    m_lesson->current = received;
+    setBar(received, shownTotal);
+    if (m_state == LessonState::NotDownloaded)
+        m_state = LessonState::Partial;
+
+    const qint64 elapsedMs = m_downloadClock.isValid() ? m_downloadClock.elapsed() : 0;
+    const double rate = elapsedMs > 0 ? double(current) / double(elapsedMs) : 0.0; // bytes per ms
+    const QString elapsed = minutesAndSeconds(elapsedMs / 1000);
+    QString remaining = QStringLiteral("--");
+    if (rate > 0 && shownTotal > 0)
+        remaining = minutesAndSeconds(qint64(double(shownTotal - received) / rate / 1000.0));
+    ui->label_loadtext->setText(QStringLiteral("%1MB/%2MB 速度:%3KB/s 已用时:%4 剩余:%5")
+                                    .arg(megabytes(received), megabytes(shownTotal),
+                                         QString::number(rate * 1000.0 / 1024.0, 'f', 2), elapsed, remaining));
+}
+
+void VideoTableWidgetCell::receiveDownloadFinished(const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    m_lesson->total = size;
+    m_lesson->current = size;
+    m_state = LessonState::Downloaded;
+    m_downloadClock.invalidate();
+    m_nextClickStarts = true;
+    setBar(size, size);
+    setButton(QStringLiteral("播放"), image("cell_play.png"));
+    showDownloadIndicator(2);
+    ui->label_loadtext->setText(QStringLiteral("下载已完成"));
+    saveLesson();
+}
+
+void VideoTableWidgetCell::receiveNetworkError(QNetworkReply::NetworkError error)
+{
+    resetAfterFailure();
+    VideoMessage::show(QStringLiteral("网络连接错误(%1),请检查您是否联网.").arg(int(error)));
+}
+
+void VideoTableWidgetCell::receiveDownloadFailed(const QString &message)
+{
+    resetAfterFailure();
+    VideoMessage::show(message);
+}
+
+int VideoTableWidgetCell::startPosition() const
+{
+    return m_state == LessonState::Played && m_lesson ? int(m_lesson->current) : 0;
+}
+
+void VideoTableWidgetCell::setPlaying(bool playing)
+{
+    // Until the player hands back the times, the counters of a lesson played for the first
+    // time still count bytes: show no times for them.
+    if (playing && m_state != LessonState::Played && m_lesson) {
+        m_lesson->total = 0;
+        m_lesson->current = 0;
+    }
+    m_state = LessonState::Played;
+    m_playing = playing;
+    if (playing)
+        setButton(QStringLiteral("停止"), image("cell_stop.png"));
+    else
+        setButton(QStringLiteral("播放"), image("cell_play.png"));
+    showPlayedTimes();
+}
+
+void VideoTableWidgetCell::setPlayTimes(int durationSeconds, int positionSeconds)
+{
+    if (!m_lesson)
+        return;
+    m_lesson->total = durationSeconds;
+    m_lesson->current = positionSeconds;
+    m_state = LessonState::Played;
+    saveLesson();
+}
+
+void VideoTableWidgetCell::showPlayedTimes()
+{
+    if (!m_lesson)
+        return;
+    setBar(m_lesson->current, m_lesson->total);
+    ui->label_loadtext->setText(QStringLiteral("已播放:%1  总时长:%2")
+                                    .arg(formatSeconds(m_lesson->current), formatSeconds(m_lesson->total)));
+}
+
+void VideoTableWidgetCell::setCellChecked(bool checked)
+{
+    ui->checkBox_cellchecked->setChecked(checked);
+}
+
+bool VideoTableWidgetCell::canBeChecked()
+{
+    if (m_state >= LessonState::Downloaded) {
+        m_nextClickStarts = true;
+        return true;
+    }
+    return m_nextClickStarts;
+}
+
+bool VideoTableWidgetCell::isBatchSettled() const
+{
+    return !(ui->checkBox_cellchecked->isChecked() && m_state <= LessonState::Partial && m_nextClickStarts);
+}
+
+QString VideoTableWidgetCell::formatSeconds(qint64 seconds)
+{
+    if (seconds == 0)
+        return QStringLiteral("no time");
+    auto part = [](qint64 v) { return v <= 9 ? QStringLiteral("0%1").arg(v) : QString::number(v); };
+    return QStringLiteral("%1:%2:%3").arg(part(seconds / 3600), part((seconds % 3600) / 60), part(seconds % 60));
+}
+
+QString VideoTableWidgetCell::statusText() const
+{
+    return ui->label_loadtext->text();
+}
+
+QString VideoTableWidgetCell::buttonText() const
+{
+    return ui->pushButton_download->text();
+}
+
+void VideoTableWidgetCell::setButton(const QString &text, const QString &icon)
+{
+    ui->pushButton_download->setText(text);
+    ui->pushButton_download->setIcon(QIcon(icon));
+}
+
+void VideoTableWidgetCell::setBar(qint64 value, qint64 maximum)
+{
+    // The bar counts in int: large files are shown in KiB.
+    int shift = 0;
+    while ((maximum >> shift) > INT_MAX || (value >> shift) > INT_MAX)
+        shift += 10;
+    ui->progressBar->setRange(0, int(qMax<qint64>(0, maximum) >> shift));
+    ui->progressBar->setValue(int(qBound<qint64>(0, value, qMax<qint64>(0, maximum)) >> shift));
+}
+
+void VideoTableWidgetCell::showDownloadIndicator(int mode)
+{
+    if (m_iconMovie && m_iconMovie->state() == QMovie::Running) {
+        m_stoppingMovies = true;
+        m_iconMovie->stop();
+    }
+    ui->label_downloadicon->clear();
+    if (mode == 1) {
+        if (!m_iconMovie) {
+            m_iconMovie = new QMovie(image("videodownloading.gif"));
+            m_iconMovie->setCacheMode(QMovie::CacheAll);
+            connect(m_iconMovie, &QMovie::frameChanged, this, &VideoTableWidgetCell::receiveFramChanged);
+            connect(m_iconMovie, &QMovie::stateChanged, this, &VideoTableWidgetCell::receivestateChanged);
+        }
+        ui->label_downloadicon->setStyleSheet(QString());
+        m_stoppingMovies = false;
+        ui->label_downloadicon->setMovie(m_iconMovie);
+        m_iconMovie->start();
+    } else if (mode == 2) {
+        ui->label_downloadicon->setStyleSheet(
+            QStringLiteral("border-image:url(:/VideoImages/images/VideoImages/videodownloadover.png);"));
+    }
+}
+
+void VideoTableWidgetCell::receivestateChanged(QMovie::MovieState state)
+{
+    if (state == QMovie::NotRunning && !m_stoppingMovies && m_iconMovie)
+        m_iconMovie->start();
+}
+
+void VideoTableWidgetCell::receiveFramChanged(int framenumber)
+{
+    Q_UNUSED(framenumber);
+}
+
+void VideoTableWidgetCell::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+}
+
+void VideoTableWidgetCell::enterEvent(QEvent *event)
+{
+    ui->widget_2->setStyleSheet(kRowHoverStyle.arg(PublicData::getPublicData()->lightColor));
+    QWidget::enterEvent(event);
+}
+
+void VideoTableWidgetCell::leaveEvent(QEvent *event)
+{
+    ui->widget_2->setStyleSheet(kRowStyle);
+    QWidget::leaveEvent(event);
+}

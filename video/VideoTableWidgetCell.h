@@ -1,0 +1,97 @@
+#pragma once
+// One row of the lesson list: the lesson's title, a thin progress bar, a status line, the
+// download / pause / play / stop button and "重新下载". The row downloads its lesson into its
+// own folder of "VideoData", asks the list page to play it, and writes the lesson's state and
+// counters to the bank when a download completes, when the player hands back its times and when
+// the row is destroyed.
+
+#include "video/VideoLessonData.h"
+
+#include <QElapsedTimer>
+#include <QMovie>
+#include <QNetworkReply>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class VideoTableWidgetCell;
+}
+class DownLoadVideoFilesQThread;
+
+class VideoTableWidgetCell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoTableWidgetCell(QWidget *parent = nullptr);
+    ~VideoTableWidgetCell() override;
+
+    // Takes the record (the row owns it) and shows it; index is the row's place in its category.
+    void setLessonData(int index, VideoLessonData *lesson);
+    void setSkinColor(const QString &colour);
+    // What a press of the download button does.
+    void downloadOrPlay();
+    // The stored play position in seconds (0 unless the lesson was played).
+    int startPosition() const;
+    void setPlaying(bool playing);
+    // The player's times of the lesson (seconds); stored at once.
+    void setPlayTimes(int durationSeconds, int positionSeconds);
+    void setCellChecked(bool checked);
+    bool canBeChecked();
+    bool isBatchSettled() const;
+
+    // "h:mm:ss"-style text of seconds ("no time" for 0).
+    static QString formatSeconds(qint64 seconds);
+
+    int state() const { return m_state; }
+    const VideoLessonData *lesson() const { return m_lesson; }
+    QString playPath() const;
+    QString lessonFolder() const { return m_dirPath; }
+    QString statusText() const;
+    QString buttonText() const;
+    bool isPlaying() const { return m_playing; }
+    DownLoadVideoFilesQThread *downloader() const { return m_downloader; }
+
+signals:
+    void sendPlayVideo(int index, int type, QString filename);
+
+private slots:
+    void on_pushButton_download_clicked();
+    void on_pushButton_downloadagain_clicked();
+    void receiveUpdateDataProgress(qlonglong current, qlonglong total, qlonglong filesize);
+    void receiveNetworkError(QNetworkReply::NetworkError error);
+    void receiveDownloadFailed(const QString &message);
+    void receiveDownloadFinished(const QString &path);
+    void receivestateChanged(QMovie::MovieState state);
+    void receiveFramChanged(int framenumber);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void startDownload();
+    void stopDownload();
+    // The button and the indicator back to "下载" after a download ended without the lesson.
+    void resetAfterFailure();
+    void showDownloadIndicator(int mode);
+    void setBar(qint64 value, qint64 maximum);
+    void showPlayedTimes();
+    void setButton(const QString &text, const QString &icon);
+    QString partialPath() const;
+    QString downloadPath() const;
+    void saveLesson();
+
+    Ui::VideoTableWidgetCell *ui;
+    VideoLessonData *m_lesson = nullptr;
+    DownLoadVideoFilesQThread *m_downloader = nullptr;
+    QElapsedTimer m_downloadClock;
+    bool m_playing = false;
+    QString m_dirPath;
+    int m_index = 0;
+    int m_state = LessonState::NotDownloaded;
+    QMovie *m_iconMovie = nullptr;
+    bool m_stoppingMovies = false;
+    bool m_nextClickStarts = true;
+    QString m_skinColour;
+};

@@ -1,0 +1,333 @@
+#include "video/VideoWidget.h"
+
+#include "video/ConfigVideo.h"
+#include "video/VideoDrawClass.h"
+#include "video/VideoFilesNavigationForm.h"
+#include "video/VideoMessage.h"
+#include "video/engine/LessonScramble.h"
+#include "video/engine/MediaEngine.h"
+
+#include "ui_VideoWidget.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <cmath>
+
+VideoWidget::VideoWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::VideoWidget)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    m_engine = new MediaEngine(this);
+    connect(m_engine, &MediaEngine::positionChanged, this, [this](int permille, double seconds, const QString &text) {
+        // While paused after a seek the engine's clock still tells the old place.
+        if (m_soughtWhilePaused && m_engine->isPaused())
+            return;
+        m_soughtWhilePaused = false;
+        m_lastPermille = permille;
+        if (!std::isnan(seconds) && seconds >= 0)
+            m_currentSeconds = int(seconds);
+        if (m_bar) {
+            m_bar->setSliderValue(permille);
+            m_bar->setTimeText(text);
+        }
+    });
+    connect(m_engine, &MediaEngine::durationChanged, this, [this](int seconds, const QString &) {
+        m_durationSeconds = seconds;
+    });
+    connect(m_engine, &MediaEngine::pausedChanged, this, [this](bool paused) {
+        if (m_bar)
+            m_bar->showPaused(paused);
+    });
+    connect(m_engine, &MediaEngine::errorOccurred, this, [](const QString &message) { VideoMessage::show(message); });
+    connect(m_engine, &MediaEngine::stopped, this, &VideoWidget::engineStopped);
+    connect(m_engine, &MediaEngine::volumeStepRequested, this, [this](int direction) {
+        if (!m_bar)
+            return;
+        if (direction > 0)
+            m_bar->volumeUp();
+        else
+            m_bar->volumeDown();
+    });
+    connect(m_engine, &MediaEngine::fullScreenToggleRequested, this, &VideoWidget::toggleFullScreen);
+    connect(ui->widget_draw, &VideoDrawClass::resized, this,
+            [this](int width, int height) { m_engine->setDrawAreaSize(width, height); });
+}
+
+VideoWidget::~VideoWidget()
+{
+    releasePlayer();
+    delete ui;
+}
+
+void VideoWidget::setVideoName(const QString &name)
+{
+    m_videoName = name;
+}
+
+int VideoWidget::initSdlWindow()
+{
+    const WId id = ui->widget_draw->winId();
+    m_engine->setWindowId(id);
+    qDebug() << "winID:" << QStringLiteral("SDL_WINDOWID=0x%1").arg(qulonglong(id), 0, 16);
+    return 0;
+}
+
+void VideoWidget::initConfigVideo(int position)
+{
+    if (m_released)
+        return;
+    if (!m_bar) {
+        m_bar = new ConfigVideo(this);
+        connect(m_bar, &ConfigVideo::sendVideoPlayModel, this, &VideoWidget::receiveConfigVideoPalyModel);
+        connect(m_bar, &ConfigVideo::sendHorizontalSliderMoved, this, &VideoWidget::receiveHorizontalSliderMoved);
+        connect(m_bar, &ConfigVideo::sendVolume, this, &VideoWidget::receiveVolome);
+        connect(m_bar, &ConfigVideo::sendFullScreen, this, &VideoWidget::receiveFullScreen);
+        connect(m_bar, &ConfigVideo::sendPlayUpOrDown, this, &VideoWidget::receivePlayDownOrUp);
+        ui->verticalLayout_add->addWidget(m_bar);
+    }
+    m_startPermille = qBound(0, position, 1000);
+    m_bar->receiveConfigPaly(QFileInfo(m_videoName), m_startPermille);
+}
+
+void VideoWidget::receiveConfigVideoPalyModel(QFileInfo info, int model, bool isdecryption)
+{
+    if (playModel(info, model, isdecryption) == -1)
+        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+}
+
+int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
+{
+    m_playState = m_playState == 1 ? 2 : model;
+    if (info.isDir() || !info.exists()) {
+        qDebug() << "no video file" << info.filePath();
+        VideoMessage::show(QStringLiteral("视频文件已不存在."));
+        return -1;
+    }
+    switch (m_playState) {
+    case ConfigVideo::Start: {
+        ui->label_videoname->setText(m_displayName.isEmpty() ? info.fileName() : m_displayName);
+        m_playState = 2;
+        // A start after a stop goes on where the stop left the lesson.
+        const int start = m_engine->isPlaying() || m_lastPermille <= 0 ? m_startPermille : m_lastPermille;
+        m_engine->stop();
+        m_engine->setDrawAreaSize(ui->widget_draw->width(), ui->widget_draw->height());
+        if (m_bar)
+            m_engine->setVolume(m_bar->volumeSliderValue());
+        ui->widget_draw->setEngineDrawing(true);
+        m_engine->play(info.absoluteFilePath(), descramble, LessonScramble::scrambleByteSetting(), start);
+        break;
+    }
+    case ConfigVideo::Resume:
+        if (m_engine->isPaused())
+            m_engine->togglePause();
+        break;
+    case ConfigVideo::Pause:
+        if (m_engine->isPlaying() && !m_engine->isPaused())
+            m_engine->togglePause();
+        break;
+    case ConfigVideo::Stop:
+        m_engine->stop();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void VideoWidget::engineStopped()
+{
+    ui->widget_draw->setEngineDrawing(false);
+}
+
+void VideoWidget::receiveHorizontalSliderMoved(int pos, int vlome)
+{
+    m_engine->setVolume(vlome);
+    const int permille = qBound(0, pos, 1000);
+    m_engine->seekPermille(permille);
+    // A paused engine reports no position: the place sought is where the lesson now stands.
+    m_lastPermille = permille;
+    m_soughtWhilePaused = m_engine->isPaused();
+    if (m_durationSeconds > 0) {
+        m_currentSeconds = int(qint64(m_durationSeconds) * permille / 1000);
+        if (m_bar && m_engine->isPaused())
+            m_bar->setTimeText(QStringLiteral("%1/%2").arg(MediaEngine::formatPlayTime(m_currentSeconds),
+                                                           MediaEngine::formatPlayTime(m_durationSeconds)));
+    }
+}
+
+void VideoWidget::receiveVolome(int volume)
+{
+    m_engine->setVolume(volume);
+}
+
+void VideoWidget::receiveFullScreen(bool isfull)
+{
+    if (isfull)
+        showNormal();
+    else
+        showMaximized();
+}
+
+void VideoWidget::receivePlayDownOrUp(int type)
+{
+    Q_UNUSED(type);
+}
+
+void VideoWidget::toggleFullScreen()
+{
+    if (m_bar)
+        m_bar->switchFullScreen();
+}
+
+void VideoWidget::on_pushButton_min_clicked()
+{
+    showMinimized();
+}
+
+void VideoWidget::on_pushButton_max_clicked()
+{
+    toggleFullScreen();
+}
+
+void VideoWidget::on_pushButton_exit_clicked()
+{
+    close();
+}
+
+void VideoWidget::releasePlayer()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_engine->stop();
+    delete m_bar.data();
+    m_bar = nullptr;
+    delete m_panel.data();
+}
+
+void VideoWidget::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    releasePlayer();
+    emit sendVideoWidgetClose(0);
+    event->accept();
+}
+
+void VideoWidget::resizeEvent(QResizeEvent *event)
+{
+    m_engine->setDrawAreaSize(ui->widget_draw->width(), ui->widget_draw->height());
+    QWidget::resizeEvent(event);
+    if (m_panel) {
+        m_panel->setIsMax(isMaximized());
+        placeFilesNavigation();
+    }
+}
+
+VideoFilesNavigationForm *VideoWidget::filesNavigation() const
+{
+    return m_panel;
+}
+
+void VideoWidget::initVideoFilesNavigation()
+{
+    if (!m_panel) {
+        m_panel = new VideoFilesNavigationForm(this);
+        connect(m_panel, &VideoFilesNavigationForm::sendPlayVideo, this, [this](QFileInfo info, int pos) {
+            if (m_bar)
+                m_bar->receiveConfigPaly(info, pos);
+        });
+        m_panel->loadFilesTree();
+    }
+    m_panel->show();
+    placeFilesNavigation();
+    m_panel->initHoverDistance();
+    m_panel->startHoverIn();
+}
+
+void VideoWidget::placeFilesNavigation()
+{
+    // Between title bar and control bar, at the right edge: all of it when slid in, else the handle.
+    const int top = ui->widget_title->mapTo(this, QPoint(0, ui->widget_title->height())).y() - 1;
+    const int bottom = ui->widget_2->mapTo(this, QPoint(0, 0)).y();
+    const int x = m_panel->isHoverIn() ? width() - m_panel->width() : width() - VideoFilesNavigationForm::HandleWidth;
+    m_panel->setGeometry(x, top, m_panel->width(), qMax(0, bottom - top));
+}
+
+void VideoWidget::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_P:
+        if (m_bar)
+            m_bar->togglePlay();
+        break;
+    case Qt::Key_Up:
+        if (m_bar)
+            m_bar->volumeUp();
+        break;
+    case Qt::Key_Down:
+        if (m_bar)
+            m_bar->volumeDown();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        m_engine->handleKey(event->key());
+        break;
+    case Qt::Key_Escape:
+        if (isMaximized())
+            toggleFullScreen();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void VideoWidget::mousePressEvent(QMouseEvent *event)
+{
+    const QRect strip(ui->widget_title->mapTo(this, QPoint(0, 0)), QSize(width(), ui->widget_title->height()));
+    if (event->button() == Qt::LeftButton && strip.contains(event->pos())) {
+        m_dragging = true;
+        m_pressGlobal = event->globalPos();
+        m_windowAtPress = pos();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VideoWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && !isMaximized())
+        move(m_windowAtPress + event->globalPos() - m_pressGlobal);
+    QWidget::mouseMoveEvent(event);
+}
+
+void VideoWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void VideoWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton
+        && QRect(0, 0, ui->widget_title->width(), ui->widget_title->height()).contains(event->pos()))
+        toggleFullScreen();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+ConfigVideo *VideoWidget::controlBar() const
+{
+    return m_bar;
+}

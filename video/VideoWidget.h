@@ -1,0 +1,97 @@
+#pragma once
+// The frameless player window of a lesson: a title bar, the drawing area the media engine
+// renders into, and the control bar. It turns the bar's requests into engine calls, keeps the
+// engine told of the area's size, remembers the lesson's duration and the last position, and
+// stops the engine when it closes. Closing tells the owner (sendVideoWidgetClose) and deletes
+// the window.
+
+#include <QFileInfo>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class VideoWidget;
+}
+class ConfigVideo;
+class MediaEngine;
+class VideoFilesNavigationForm;
+
+class VideoWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoWidget(QWidget *parent = nullptr);
+    ~VideoWidget() override;
+
+    void setVideoName(const QString &name);
+    // The name the title bar shows for the file (the lesson's title); the file name when empty.
+    void setDisplayName(const QString &name) { m_displayName = name; }
+    QString videoName() const { return m_videoName; }
+    // Binds the engine's surface to the drawing area; 0.
+    int initSdlWindow();
+    // Creates the control bar (once) and starts the lesson at a per-mille position.
+    void initConfigVideo(int position);
+    // Duration of the lesson and the position last reported, in whole seconds; readable after
+    // the engine has stopped.
+    int playDurationSeconds() const { return m_durationSeconds; }
+    int playCurrentSeconds() const { return m_currentSeconds; }
+    // Stops the engine and removes the control bar; later calls do nothing.
+    void releasePlayer();
+    int playModel(const QFileInfo &info, int model, bool descramble);
+    void toggleFullScreen();
+    // The side panel of the user's own video folders (no control opens it).
+    void initVideoFilesNavigation();
+    VideoFilesNavigationForm *filesNavigation() const;
+
+    ConfigVideo *controlBar() const;
+    MediaEngine *engine() const { return m_engine; }
+    int playState() const { return m_playState; }
+
+signals:
+    void sendVideoWidgetClose(int tag);
+
+public slots:
+    void receiveConfigVideoPalyModel(QFileInfo info, int model, bool isdecryption);
+    void receiveHorizontalSliderMoved(int pos, int vlome);
+    void receiveVolome(int volume);
+    void receiveFullScreen(bool isfull);
+    void receivePlayDownOrUp(int type);
+
+private slots:
+    void on_pushButton_min_clicked();
+    void on_pushButton_max_clicked();
+    void on_pushButton_exit_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void engineStopped();
+    void placeFilesNavigation();
+
+    Ui::VideoWidget *ui;
+    MediaEngine *m_engine = nullptr;
+    QPointer<ConfigVideo> m_bar;
+    QPointer<VideoFilesNavigationForm> m_panel;
+    int m_playState = 0;
+    QString m_videoName;
+    QString m_displayName;
+    int m_startPermille = 0;
+    int m_durationSeconds = 0;
+    int m_currentSeconds = 0;
+    int m_lastPermille = 0;
+    bool m_soughtWhilePaused = false;
+    bool m_dragging = false;
+    QPoint m_pressGlobal;
+    QPoint m_windowAtPress;
+    bool m_released = false;
+    bool m_closing = false;
+};
