@@ -94,11 +94,11 @@ ScrollAreaCellForm *FindQuestionWidget::viewer() const
 void FindQuestionWidget::setSkinColor(const QString &colour)
 {
     m_colour = colour;
-    ui->btnSearch->setStyleSheet(QStringLiteral("QPushButton{background-color: rgb(%1);border-top-right-radius:5px;"
+    ui->btnSearch->setStyleSheet(QStringLiteral("QPushButton{background-color: rgba(%1);border-top-right-radius:5px;"
                                                 "border-bottom-right-radius:5px;}QPushButton:hover{ background-color: "
-                                                "rgb(%2);};")
+                                                "rgba(%2);};")
                                      .arg(colour, PublicData::lightenColor(colour)));
-    ui->label->setStyleSheet(QStringLiteral("font: 75 12pt \"微软雅黑\";color: rgb(%1);").arg(colour));
+    ui->label->setStyleSheet(QStringLiteral("font: 75 12pt \"微软雅黑\";color: rgba(%1);").arg(colour));
     ui->widget_cell->setConfigStyle(colour, 1);
 }
 

@@ -53,8 +53,8 @@ void HomePageTableCell::setData(int row, QString parentName, QString chapterName
 void HomePageTableCell::setSkinColor(QString colour)
 {
     m_learn->setStyleSheet(QStringLiteral("QPushButton{border-image: none;border-radius:5px;background-color: "
-                                          "rgb(%1);color: rgb(255, 255, 255);font: 75 12pt "
-                                          "\"微软雅黑\";}QPushButton:hover{background-color: rgb(%2);}")
+                                          "rgba(%1);color: rgb(255, 255, 255);font: 75 12pt "
+                                          "\"微软雅黑\";}QPushButton:hover{background-color: rgba(%2);}")
                                .arg(colour, PublicData::lightenColor(colour)));
 }
 

@@ -320,8 +320,8 @@ void HomePageWidget::setSkinColor(QString colour)
 {
     m_skinColor = colour;
     ui->pushButton_startlearn->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: rgb(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
-                       "\"微软雅黑\";}QPushButton:hover{background-color: rgb(%2);}")
+        QStringLiteral("QPushButton{background-color: rgba(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
+                       "\"微软雅黑\";}QPushButton:hover{background-color: rgba(%2);}")
             .arg(colour, PublicData::lightenColor(colour)));
     ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableWidgetStyle(colour));
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {

@@ -31,7 +31,7 @@ void SetExamTime::setSkinColor(const QString &colour)
     m_skinColor = colour;
     ui->pushButton_save->setStyleSheet(
         QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, "
-                       "255);background-color: rgb(%1);}QPushButton:hover{background-color: rgb(%2);}")
+                       "255);background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
             .arg(colour, PublicData::lightenColor(colour)));
 }
 

@@ -54,7 +54,7 @@ void DataSynchronizationDialog::setSkinColor(QString colour)
         b->setStyleSheet(button);
     ui->progressBar_2->setStyleSheet(
         QStringLiteral("QProgressBar{ border:none; background-color: rgb(230, 230, 230); text-align:center;} "
-                       "QProgressBar::chunk { background-color: rgb(%1);}")
+                       "QProgressBar::chunk { background-color: rgba(%1);}")
             .arg(colour));
 }
 

@@ -80,7 +80,7 @@ void FeedBaceDialog::setSkinColor(const QString &colour)
     m_messageBox->setButtonColor(colour);
     const QString style =
         QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 10pt \"微软雅黑\";color: rgb(255, 255, 255);"
-                       "background-color: rgb(%1);}QPushButton:hover{background-color: rgb(%2);}")
+                       "background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
             .arg(colour, PublicData::lightenColor(colour));
     for (QPushButton *button : {ui->pushButton_clear, ui->pushButton_cancel, ui->pushButton_submit})
         button->setStyleSheet(style);

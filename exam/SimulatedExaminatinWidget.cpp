@@ -81,8 +81,8 @@ void SimulatedExaminatinWidget::setSkinColor(QString colour)
     ui->treeWidget->setStyleSheet(data->treeStyle(colour, 0));
     ui->tableWidget->setStyleSheet(data->tableWidgetStyle(colour));
     ui->pushButton_startExam->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: rgb(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
-                       "\"微软雅黑\";}QPushButton:hover{background-color: rgb(%2)}")
+        QStringLiteral("QPushButton{background-color: rgba(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
+                       "\"微软雅黑\";}QPushButton:hover{background-color: rgba(%2)}")
             .arg(colour, PublicData::lightenColor(colour)));
 }
 

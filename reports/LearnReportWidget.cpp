@@ -57,7 +57,7 @@ void LearnReportWidget::setSelected(QPushButton *button, bool selected)
 {
     if (selected)
         button->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;font: 75 11pt \"微软雅黑\";color: rgb(255, "
-                                             "255, 255);background-color: rgb(%1);border:1px solid  rgb(%1);}")
+                                             "255, 255);background-color: rgba(%1);border:1px solid  rgba(%1);}")
                                   .arg(m_skinColor));
     else
         button->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;font: 75 11pt \"微软雅黑\";border:1px solid  "

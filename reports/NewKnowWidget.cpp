@@ -58,7 +58,7 @@ void styleLegend(QPushButton *button, const QColor &colour)
     button->setIcon(QIcon(swatch));
     const QString rgba =
         QStringLiteral("%1,%2,%3,%4").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
-    button->setStyleSheet(QStringLiteral("border:0px;font: 75 12pt \"微软雅黑\";color:rgb(%1);").arg(rgba));
+    button->setStyleSheet(QStringLiteral("border:0px;font: 75 12pt \"微软雅黑\";color:rgba(%1);").arg(rgba));
 }
 } // namespace
 
@@ -242,25 +242,25 @@ QString NewKnowWidget::periodButtonStyle(bool selected, int position, const QStr
     QString shape;
     switch (position) {
     case 1:
-        shape = QStringLiteral("border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid rgb(%1);");
+        shape = QStringLiteral("border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid rgba(%1);");
         break;
     case 2:
-        shape = QStringLiteral("border-top:1px solid rgb(%1);border-bottom:1px solid rgb(%1);");
+        shape = QStringLiteral("border-top:1px solid rgba(%1);border-bottom:1px solid rgba(%1);");
         break;
     case 3:
         shape = QStringLiteral(
-            "border-left:1px solid rgb(%1);border-top:1px solid rgb(%1);border-bottom:1px solid rgb(%1);");
+            "border-left:1px solid rgba(%1);border-top:1px solid rgba(%1);border-bottom:1px solid rgba(%1);");
         break;
     case 4:
-        shape = QStringLiteral("border-top-right-radius:5px;border-bottom-right-radius:5px;border:1px solid rgb(%1);");
+        shape = QStringLiteral("border-top-right-radius:5px;border-bottom-right-radius:5px;border:1px solid rgba(%1);");
         break;
     default:
         return QString();
     }
-    const QString face = selected ? QStringLiteral("color:rgb(255,255,255);background-color: rgb(%1);")
-                                  : QStringLiteral("color:rgb(%1);");
+    const QString face = selected ? QStringLiteral("color:rgb(255,255,255);background-color: rgba(%1);")
+                                  : QStringLiteral("color:rgba(%1);");
     return (QStringLiteral("QPushButton{width:65px;height:23px;") + shape + face +
-            QStringLiteral("}QPushButton:hover{color:rgb(255,255,255);background-color: rgb(%1);}"))
+            QStringLiteral("}QPushButton:hover{color:rgb(255,255,255);background-color: rgba(%1);}"))
         .arg(colour);
 }
 

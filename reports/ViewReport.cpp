@@ -146,7 +146,7 @@ void ViewReport::setSkinColor(QString colour)
 {
     m_skinColor = colour;
     setComboBoxStyle(colour);
-    ui->widget->setStyleSheet(QStringLiteral("background-color: rgb(%1)").arg(colour));
+    ui->widget->setStyleSheet(QStringLiteral("background-color: rgba(%1)").arg(colour));
 
     const QColor text = colourFromSetting(configText(ConfigKeys::ViewReportFontColor));
     if (text.isValid()) {
@@ -640,7 +640,7 @@ void ViewReport::setSwatch(QWidget *button, const QColor &colour)
 
 void ViewReport::setTextAreaBackground(const QColor &colour)
 {
-    ui->textEdit->setStyleSheet(QStringLiteral("background-color:rgb(%1,%2,%3,%4);")
+    ui->textEdit->setStyleSheet(QStringLiteral("background-color:rgba(%1,%2,%3,%4);")
                                     .arg(colour.red())
                                     .arg(colour.green())
                                     .arg(colour.blue())

@@ -258,7 +258,10 @@ void DownLoadVideoFilesQThread::httpFinished()
         return;
     }
     if (m_file.size() == 0 || (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal)) {
-        fail(QStringLiteral("视频下载未完成,请重新下载."));
+        // The connection ended before the whole file came (a dropped connection may end the
+        // reply without an error): the prefix stays for a resume, as after any network error.
+        qDebug() << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
+        failNetwork(QNetworkReply::RemoteHostClosedError);
         return;
     }
     m_expectedTotal = m_file.size();

@@ -43,7 +43,7 @@ void TreeCell::setEnterStyle()
 {
     if (m_playing)
         return;
-    ui->widget->setStyleSheet(QStringLiteral("QWidget{background-color:rgb(0,0,0);border:0;color: rgb(210,210,210,150);}"));
+    ui->widget->setStyleSheet(QStringLiteral("QWidget{background-color:rgb(0,0,0);border:0;color: rgba(210,210,210,150);}"));
     ui->pushButton_delete->show();
 }
 

@@ -224,8 +224,8 @@ void VideoFilesUi::setSkinColor(const QString &colour)
 {
     ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, 1));
     ui->pushButton_batchdownload->setStyleSheet(
-        QStringLiteral("QPushButton{border:1px solid rgb(132,132,132,255);background-color:transparent;}"
-                       "QPushButton:hover{background-color: rgb(%1);}")
+        QStringLiteral("QPushButton{border:1px solid rgba(132,132,132,255);background-color:transparent;}"
+                       "QPushButton:hover{background-color: rgba(%1);}")
             .arg(PublicData::getPublicData()->lightColor));
     m_skinColour = colour;
     for (VideoTableWidgetCell *row : shownRows())

@@ -127,6 +127,6 @@ void VideoMainUi::setSkinColor(QString colour)
         if (m_tabs.isEmpty())
             initTabButtons(colour);
     }
-    ui->widget->setStyleSheet(QStringLiteral("background-color: rgb(%1);").arg(PublicData::getPublicData()->lightColor));
+    ui->widget->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
     ui->widget_report->setSkinColor(colour);
 }

@@ -17,12 +17,12 @@
 namespace {
 const char kImages[] = ":/VideoImages/images/VideoImages/";
 const QString kRowStyle = QStringLiteral(
-    "#widget_2{background-color:none;border-bottom:1px solid rgb(230,230,230,255);}QPushButton{border:0px;}"
+    "#widget_2{background-color:none;border-bottom:1px solid rgba(230,230,230,255);}QPushButton{border:0px;}"
     "QLabel{border:0px;font: 75 9pt \"微软雅黑\";}");
 const QString kRowHoverStyle = QStringLiteral(
-    "#widget_2{background-color: rgb(230, 230, 230,50);border-bottom:1px solid rgb(230,230,230,255);}"
+    "#widget_2{background-color: rgba(230, 230, 230,50);border-bottom:1px solid rgba(230,230,230,255);}"
     "QPushButton{border-bottom:0px;background-color:transparent;border:0px;}"
-    "QPushButton:hover{border:1px solid rgb(132,132,132,255);background-color: rgb(%1);}"
+    "QPushButton:hover{border:1px solid rgba(132,132,132,255);background-color: rgba(%1);}"
     "QLabel{border-bottom:0px;font: 75 9pt \"微软雅黑\";background-color:transparent;border:0px;}");
 
 QString image(const char *name)
@@ -173,7 +173,7 @@ void VideoTableWidgetCell::setSkinColor(const QString &colour)
     ui->progressBar->setStyleSheet(
         QStringLiteral("QProgressBar{ border:none; background-color: none; "
                        "border-image:url(:/VideoImages/images/VideoImages/videoprogressbk.png);} "
-                       "QProgressBar::chunk {border-image:none; background-color: rgb(%1);}")
+                       "QProgressBar::chunk {border-image:none; background-color: rgba(%1);}")
             .arg(colour));
 }
 

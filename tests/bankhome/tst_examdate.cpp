@@ -93,8 +93,8 @@ private slots:
         QPointer<SetExamTime> dialog = open();
         dialog->setSkinColor(QStringLiteral("20,100,240,255"));
         const QString style = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->styleSheet();
-        QVERIFY(style.contains(QStringLiteral("background-color: rgb(20,100,240,255);")));
-        QVERIFY(style.contains(QStringLiteral("QPushButton:hover{background-color: rgb(40,120,240,255);}")));
+        QVERIFY(style.contains(QStringLiteral("background-color: rgba(20,100,240,255);")));
+        QVERIFY(style.contains(QStringLiteral("QPushButton:hover{background-color: rgba(40,120,240,255);}")));
         dialog->close();
         runDeferredDeletes();
     }

@@ -407,7 +407,7 @@ private slots:
         page.setSkinColor(QStringLiteral("53,100,200,255"));
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))
                     ->styleSheet()
-                    .contains(QStringLiteral("background-color: rgb(73,120,200,255)")));
+                    .contains(QStringLiteral("background-color: rgba(73,120,200,255)")));
         QCOMPARE(table(page)->styleSheet(), PublicData::getPublicData()->tableWidgetStyle(QStringLiteral("53,100,200,255")));
         QVERIFY(row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->styleSheet().contains(QStringLiteral("53,100,200,255")));
     }

@@ -307,8 +307,8 @@ private slots:
         QVERIFY(general.findChild<QWidget *>("widget_changeerrorquestion")->isHidden());
         QVERIFY(general.findChild<QTextEdit *>("textEdit")->placeholderText().startsWith(QStringLiteral("我们非常感谢您的支持")));
         QCOMPARE(general.windowTitle(), QStringLiteral("意见反馈"));
-        QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgb(91,155,213,255)"));
-        QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgb(111,175,213,255)"));
+        QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgba(91,155,213,255)"));
+        QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgba(111,175,213,255)"));
 
         FeedBaceDialog report;
         report.setFeedbackType(1);

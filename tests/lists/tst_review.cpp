@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(p->table()->model()->rowCount(), 0);
         p->periodButton(1)->click();
         QCOMPARE(p->period(), -1);
-        QVERIFY(p->periodButton(1)->styleSheet().contains(QStringLiteral("color:rgb(255,255,255);background-color: rgb(95,182,2,255);}")));
+        QVERIFY(p->periodButton(1)->styleSheet().contains(QStringLiteral("color:rgb(255,255,255);background-color: rgba(95,182,2,255);}")));
         QCOMPARE(legend(p), (QStringList{"已做总题数", "正确题数", "错误题数"}));
     }
 

@@ -78,7 +78,7 @@ QStringList visibleButtons(LearnReportWidget *page)
 
 bool selected(QPushButton *b)
 {
-    return b->styleSheet().contains(QStringLiteral("background-color: rgb(95,182,2,255)"));
+    return b->styleSheet().contains(QStringLiteral("background-color: rgba(95,182,2,255)"));
 }
 
 ChoiceDialog *choice()

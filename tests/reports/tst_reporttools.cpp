@@ -218,7 +218,7 @@ private slots:
         answerColourDialog(QColor(250, 240, 200));
         button->click();
         QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
-        QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgb(250,240,200,255);"));
+        QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgba(250,240,200,255);"));
         QCOMPARE(button->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(250, 240, 200));
         answerColourDialog(QColor());
         button->click();
@@ -226,7 +226,7 @@ private slots:
 
         ViewReport later;
         later.setSkinColor(kSkin);
-        QCOMPARE(textEdit(&later)->styleSheet(), QStringLiteral("background-color:rgb(250,240,200,255);"));
+        QCOMPARE(textEdit(&later)->styleSheet(), QStringLiteral("background-color:rgba(250,240,200,255);"));
     }
 
     void colourSettings_data()
@@ -236,8 +236,8 @@ private slots:
         QTest::addColumn<QColor>("textColour");
         QTest::addColumn<QString>("style");
         QTest::newRow("absent: black, style left alone") << "" << "" << QColor(0, 0, 0) << "unchanged";
-        QTest::newRow("four numbers") << "200,0,0,255" << "1,2,3,4" << QColor(200, 0, 0) << "background-color:rgb(1,2,3,4);";
-        QTest::newRow("three numbers: opaque") << "0,0,200" << "9,9,9" << QColor(0, 0, 200) << "background-color:rgb(9,9,9,255);";
+        QTest::newRow("four numbers") << "200,0,0,255" << "1,2,3,4" << QColor(200, 0, 0) << "background-color:rgba(1,2,3,4);";
+        QTest::newRow("three numbers: opaque") << "0,0,200" << "9,9,9" << QColor(0, 0, 200) << "background-color:rgba(9,9,9,255);";
         QTest::newRow("not a colour: as absent") << "red" << "1,2" << QColor(0, 0, 0) << "unchanged";
     }
 
@@ -259,7 +259,7 @@ private slots:
                                [&](const QTextCharFormat &f) { return f.foreground().color() == textColour; }));
         QCOMPARE(part<QPushButton>(&report, "textcolor")->icon().pixmap(16, 16).toImage().pixelColor(8, 8), textColour);
         QCOMPARE(report.findChild<QWidget *>(QStringLiteral("widget"))->styleSheet(),
-                 QStringLiteral("background-color: rgb(%1)").arg(kSkin));
+                 QStringLiteral("background-color: rgba(%1)").arg(kSkin));
     }
 
     // The reset writes black and white and shows black 微软雅黑 12 on white.
@@ -274,7 +274,7 @@ private slots:
         part<QPushButton>(report, "pushButton_reductionDefault")->click();
         QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("0,0,0,255"));
         QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("255,255,255,255"));
-        QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgb(255,255,255,255);"));
+        QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgba(255,255,255,255);"));
         QCOMPARE(sizeBox(report)->currentText(), QStringLiteral("12"));
         QCOMPARE(shownFamily(fontBox(report)), reportFamily());
         QVERIFY(everyCharacter(textEdit(report)->document(), [&](const QTextCharFormat &f) {
