@@ -25,6 +25,12 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
 {
     // The keyword is found literally (%, _ and \ escaped), in question id order.
     const QString pattern = SqlText::containsPattern(keyword);
+    // SQLite refuses LIKE patterns over 50,000 bytes; say so instead of finding nothing.
+    if (pattern.toUtf8().size() > 50000) {
+        SqlLock lock(this);
+        setLastErrorText(QStringLiteral("查找内容过长，请缩短后再试."));
+        return -1;
+    }
     const QString statement = QStringLiteral(
         "select a.cateName, c.queText, d.queTypeId,a.cateId, b.publicQueText,c.queId,c.prompt from tCate a, "
         "tCateList b, tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = c.cateListId and b.queTypeId = "

@@ -12,6 +12,7 @@
 #include "dataservices/NetworkManager.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
 #include "widgets/DialogStyles.h"
+#include "platform/WindowMove.h"
 
 namespace {
 const QString kStateKey = QStringLiteral("sysDataSynchronization");
@@ -25,6 +26,7 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     , ui(new Ui::DataSynchronizationDialog)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
@@ -258,17 +260,5 @@ void DataSynchronizationDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void DataSynchronizationDialog::mousePressEvent(QMouseEvent *event)
-{
-    m_drag.press(this, event);
-}
 
-void DataSynchronizationDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    m_drag.move(this, event);
-}
 
-void DataSynchronizationDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_drag.release(event);
-}

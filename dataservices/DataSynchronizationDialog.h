@@ -13,7 +13,6 @@
 #include <QString>
 
 #include "core/SyncTableState.h"
-#include "dataservices/WindowDrag.h"
 
 namespace Ui {
 class DataSynchronizationDialog;
@@ -49,9 +48,6 @@ private slots:
     void on_pushButton_datarecovery_clicked();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -62,7 +58,6 @@ private:
     void startWorker(int mode, const QString &replyText = QString());
 
     Ui::DataSynchronizationDialog *ui;
-    WindowDrag m_drag;
     DataSynchronizationThread *m_worker = nullptr;
     NetworkManager *m_client = nullptr;
     QList<SyncTableData *> m_tables;

@@ -9,6 +9,7 @@
 #include "core/SqliteClass.h"
 #include "dataservices/LoginBaseClass.h"
 #include "widgets/MyMessageBox.h"
+#include "platform/WindowMove.h"
 
 namespace {
 // The phone number that stands for "none given".
@@ -30,6 +31,7 @@ FeedBaceDialog::FeedBaceDialog(QWidget *parent)
     , ui(new Ui::FeedBaceDialog)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -173,17 +175,5 @@ void FeedBaceDialog::receiveUserFinish(int ret, QString msg, QString type)
     tell(msg.isEmpty() ? QStringLiteral("提交失败，请稍后重试。") : msg, false);
 }
 
-void FeedBaceDialog::mousePressEvent(QMouseEvent *event)
-{
-    m_drag.press(this, event);
-}
 
-void FeedBaceDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    m_drag.move(this, event);
-}
 
-void FeedBaceDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_drag.release(event);
-}

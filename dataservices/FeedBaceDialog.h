@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QString>
 
-#include "dataservices/WindowDrag.h"
 
 namespace Ui {
 class FeedBaceDialog;
@@ -36,11 +35,6 @@ private slots:
     void on_pushButton_exit_clicked();
     void on_pushButton_submit_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     // Ticked reasons in check-box order, joined by ",".
     QString tickedReasons() const;
@@ -48,7 +42,6 @@ private:
     void tell(const QString &text, bool wait);
 
     Ui::FeedBaceDialog *ui;
-    WindowDrag m_drag;
     QString m_colour;
     LoginBaseClass *m_client = nullptr;
     MyMessageBox *m_messageBox = nullptr;

@@ -1,4 +1,5 @@
 #include "jotpad/SearchLineEdit.h"
+#include "platform/KeywordLimit.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -8,6 +9,7 @@ namespace jotpad {
 SearchLineEdit::SearchLineEdit(QWidget *parent)
     : QLineEdit(parent), m_clearButton(new QPushButton(this))
 {
+    KeywordLimit::apply(this);
     auto *layout = new QHBoxLayout(this);
     layout->setDirection(QBoxLayout::LeftToRight);
     layout->addStretch();
@@ -22,11 +24,13 @@ SearchLineEdit::SearchLineEdit(QWidget *parent)
     m_clearButton->setCursor(Qt::PointingHandCursor);
     m_clearButton->setToolTip(QStringLiteral("清空"));
     m_clearButton->setStyleSheet(QStringLiteral(
-        "QPushButton{border-image: url(:/LineEdit/BaseClassImages/Controls/LineEdit/cleartext_normal.png);"
+        "QPushButton{border:none;border-radius:0px;height:16px;padding:0px;"
+        "border-image: url(:/LineEdit/BaseClassImages/Controls/LineEdit/cleartext_normal.png);"
         "background:transparent;}"));
     m_clearButton->hide();
     setPlaceholderText(QStringLiteral("搜索"));
-    setStyleSheet(QStringLiteral("height:29px;border:1px solid #eaeaea;border-radius:5px;"));
+    // Scoped to the field: an unscoped sheet would also shape the clear button inside it.
+    setStyleSheet(QStringLiteral("QLineEdit{height:29px;border:1px solid #eaeaea;border-radius:5px;}"));
 
     connect(this, &QLineEdit::textChanged, this, &SearchLineEdit::receiveTextChanged);
     connect(m_clearButton, &QPushButton::clicked, this, &SearchLineEdit::receiveClearText);

@@ -1,4 +1,5 @@
 #include "widgets/Search_QLineEdit.h"
+#include "platform/KeywordLimit.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -17,6 +18,7 @@ Search_QLineEdit::Search_QLineEdit(QWidget *parent)
     m_popup->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_model = new QStringListModel(this);
 
+    KeywordLimit::apply(this);
     connect(this, &QLineEdit::textChanged, this, &Search_QLineEdit::setCompleter);
     connect(m_popup, &QListView::clicked, this, &Search_QLineEdit::completeText);
     installEventFilter(this);

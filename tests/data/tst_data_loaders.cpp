@@ -297,6 +297,18 @@ private slots:
         qDeleteAll(hits);
     }
 
+    void searchTooLongKeywordIsAnError()
+    {
+        // Beyond the database's pattern limit the search fails and says why, not "no hit".
+        QList<SqliteData *> hits;
+        QCOMPARE(db->searchQuestions(QString(30000, QLatin1Char('%')), hits), -1);
+        QVERIFY(db->lastError().contains(QStringLiteral("查找内容过长")));
+        QVERIFY(hits.isEmpty());
+        // The longest keyword a search field takes is still searched.
+        QCOMPARE(db->searchQuestions(QString(10000, QChar(0x813E)), hits), 0);
+        qDeleteAll(hits);
+    }
+
     void searchBeyondOneBatch()
     {
         // More hits than one batch of rows: every one comes, once, in question order.

@@ -369,6 +369,17 @@ void TestWidgets::searchFieldClearButton()
     QVERIFY(!edit.clearButton()->isVisible());
     QTest::keyClicks(&edit, "milk");
     QVERIFY(edit.clearButton()->isVisible());
+    // The field's own look does not reach the button: a small square icon, no border.
+    QCOMPARE(edit.clearButton()->size(), QSize(16, 16));
+    QVERIFY(edit.styleSheet().startsWith(QStringLiteral("QLineEdit{")));
+    QVERIFY(edit.clearButton()->styleSheet().contains(QStringLiteral("border:none")));
+    QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
+    edit.resize(220, 31);
+    edit.grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/jotpad-search.png")));
+    // A keyword is at most 10,000 characters long.
+    edit.setText(QString(12000, QLatin1Char('x')));
+    QCOMPARE(edit.text().size(), 10000);
+    edit.setText(QStringLiteral("milk"));
     QTest::mouseClick(edit.clearButton(), Qt::LeftButton);
     QVERIFY(edit.text().isEmpty());
     QVERIFY(!edit.clearButton()->isVisible());
