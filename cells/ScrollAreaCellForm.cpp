@@ -13,6 +13,7 @@
 #include "core/Records.h"
 #include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
 #include "cells/YNCellForm.h"
+#include "widgets/PracticeColors.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ void ScrollAreaCellForm::setConfigStyle(QString colour, int mode)
             QStringLiteral("border:0px;background-color: transparent;font: 75 %1pt \"微软雅黑\";").arg(m_fontSize));
     } else if (mode == 0) {
         ui->scrollArea->setStyleSheet(
-            QStringLiteral("background-color: rgba(%1);font: 75 %2pt \"微软雅黑\";").arg(m_questionColor, m_fontSize));
+            QStringLiteral("background-color: rgba(%1);font: 75 %2pt \"微软雅黑\";%3")
+                .arg(m_questionColor, m_fontSize, PracticeColors::textOn(m_questionColor)));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/DataToUiThreadClass.h"
 #include "dataservices/FeedBaceDialog.h"
 #include "practice/InterpretationForm.h"
+#include "widgets/PracticeColors.h"
 #include "cells/LetterKeyRouter.h"
 #include "widgets/MyMessageBox.h"
 #include "core/PublicIniData.h"
@@ -495,8 +496,8 @@ void SingleQuestionModelFrom::receiveQuestionConfigSlot(QString bkname, QString 
     m_fontSize = fontsize;
     m_pageSize = QuestionConfig::sanePageSize(count);
     m_showAnswer = ischecked;
-    ui->scrollArea->setStyleSheet(QStringLiteral("border:0px;background-color: rgba(%1);font: 75 %2pt \"微软雅黑\";")
-                                      .arg(m_questionColour, m_fontSize));
+    ui->scrollArea->setStyleSheet(QStringLiteral("border:0px;background-color: rgba(%1);font: 75 %2pt \"微软雅黑\";%3")
+                                      .arg(m_questionColour, m_fontSize, PracticeColors::textOn(m_questionColour)));
     const int startRow = m_first > 0 ? m_first - 1 : 0;
     if (ui->verticalLayout_add->count() == m_pageSize)
         return;
@@ -539,11 +540,15 @@ bool SingleQuestionModelFrom::eventFilter(QObject *watched, QEvent *event)
 
 void SingleQuestionModelFrom::showInterpretation()
 {
-    delete m_interpretation;
+    // One window while the pointer rests on the label. It is placed before it is shown and
+    // takes no pointer input, so it never takes the pointer from the label (which would hide
+    // it, and the label's next enter would show it again, without end).
+    if (m_interpretation)
+        return;
     m_interpretation = new InterpretationForm;
-    m_interpretation->show();
     const QLabel *label = ui->label_typetext;
     m_interpretation->move(label->mapToGlobal(QPoint(0, 0)) + QPoint(label->width() - 80, label->height() + 5));
+    m_interpretation->show();
 }
 
 void SingleQuestionModelFrom::resizeEvent(QResizeEvent *event)

@@ -522,7 +522,10 @@ private slots:
         QCOMPARE(page->cells(), before);
         QVERIFY(!page->isLoading());
         QCOMPARE(page->findChild<QScrollArea *>("scrollArea")->styleSheet(),
-                 QStringLiteral("border:0px;background-color: rgba(48,48,48,255);font: 75 14pt \"微软雅黑\";"));
+                 QStringLiteral("border:0px;background-color: rgba(48,48,48,255);font: 75 14pt \"微软雅黑\";"
+                                "color: rgba(235,235,235,255);")); // light text on the dark swatch
+        QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
+        page->grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/practice-dark.png")));
         QCOMPARE(page->pictureName(), QStringLiteral("bg8.png"));
         QVERIFY(!page->showAnswerFlag());
         // Another size: the page is rebuilt from its first question, the captions follow.
@@ -581,6 +584,13 @@ private slots:
         QVERIFY(popup && popup->isVisible());
         QCOMPARE(popup->size(), QSize(580, 340));
         QCOMPARE(popup->pos(), label->mapToGlobal(QPoint(0, 0)) + QPoint(label->width() - 80, label->height() + 5));
+        // It stays put while the pointer rests: it takes no pointer input (so the label keeps
+        // the pointer), and a repeated enter keeps the same window.
+        QVERIFY(popup->windowFlags() & Qt::WindowTransparentForInput);
+        QVERIFY(popup->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QApplication::sendEvent(label, &enter);
+        QCOMPARE(page->interpretation(), popup);
+        QVERIFY(popup->isVisible());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(label, &leave);
         QVERIFY(!page->interpretation());
