@@ -40,15 +40,18 @@ QMessageBox *show(QWidget *parent, const QString &text)
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("便签"), text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     const QString theme = PublicData::colorToString(PublicData::instance()->themeColor);
     box->setStyleSheet(QStringLiteral("QMessageBox{background-color:rgb(255,255,255);}"
-                                      "QLabel{font: 10pt \"微软雅黑\";color:rgb(60,60,60);}"
-                                      "QPushButton{font: 10pt \"微软雅黑\";color:rgb(255,255,255);"
-                                      "background-color:rgba(%1);border:none;border-radius:3px;"
-                                      "min-width:72px;min-height:26px;}"
-                                      "QPushButton:hover{background-color:rgba(%1);border:1px solid rgb(255,255,255);}")
-                           .arg(theme));
+                                      "QLabel{font: 10pt \"微软雅黑\";color:rgb(60,60,60);}"));
+    // The button gets its own sheet: under a window with a style sheet of its own, the box's
+    // rules would not reach it.
+    QAbstractButton *ok = box->button(QMessageBox::Ok);
+    ok->setText(QStringLiteral("确定"));
+    ok->setStyleSheet(QStringLiteral("QPushButton{font: 10pt \"微软雅黑\";color:rgb(255,255,255);"
+                                     "background-color:rgba(%1);border:none;border-radius:3px;"
+                                     "min-width:72px;min-height:26px;}"
+                                     "QPushButton:hover{border:1px solid rgb(255,255,255);}")
+                          .arg(theme));
     box->show();
     return box;
 }

@@ -34,6 +34,14 @@ QList<QMessageBox *> notices(QWidget *window)
     return shown;
 }
 
+// Screenshots for a person to look at: set JOTPAD_SHOT_DIR.
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JOTPAD_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + "/" + name + ".png");
+}
+
 QByteArray contents(const QString &path)
 {
     QFile f(path);
@@ -106,6 +114,7 @@ private slots:
                 QCOMPARE(shown.size(), 1);
                 QCOMPARE(shown.first()->text(), StoreNotice::startText(SqliteClass::instance()->openError()));
                 QVERIFY(shown.first()->text().contains(startReason));
+                shot(shown.first(), "store-start-" + setup);
                 shown.first()->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
@@ -124,6 +133,7 @@ private slots:
             QVERIFY2(shown.first()->text().contains(storeReason), qPrintable(shown.first()->text()));
             QVERIFY(shown.first()->text().startsWith(QStringLiteral("便签没有保存")));
             QVERIFY(!shown.first()->isModal());
+            shot(shown.first(), "store-failed-" + setup);
             QCOMPARE(edit->toPlainText(), QStringLiteral("abc"));
 
             // Typing on, the next failed store is not told again; the text is all there.
