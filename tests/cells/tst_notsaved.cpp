@@ -181,6 +181,9 @@ private slots:
         QVERIFY2(shown.first()->message().startsWith(QStringLiteral("答题记录没有保存：题库文件是只读的")),
                  qPrintable(shown.first()->message()));
         QVERIFY(shown.first()->message().contains(QStringLiteral("练习可以继续")));
+        // A picture for a person to look at: set CELL_SHOT_DIR.
+        if (!qEnvironmentVariableIsEmpty("CELL_SHOT_DIR"))
+            shown.first()->grab().save(qEnvironmentVariable("CELL_SHOT_DIR") + QStringLiteral("/not-saved-%1.png").arg(kind));
         QVERIFY(UserNotice::wasShown(CellCommon::notSavedKey(first.cell)));
         QCOMPARE(CellCommon::notSavedKey(second.cell), CellCommon::notSavedKey(first.cell));
         second.act();
