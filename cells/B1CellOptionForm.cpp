@@ -109,7 +109,7 @@ void B1CellOptionForm::receiveIndexChange(QString answer)
         if (!m_restoring
             && SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, QString::number(m_state), QStringLiteral("001"))
                    < 0)
-            CellCommon::logDataError();
+            CellCommon::tellNotSaved(this);
     }
     emit sendAnswerState(m_number, m_state, recorded);
 }
@@ -142,7 +142,7 @@ void B1CellOptionForm::on_pushButton_mark_clicked()
 {
     m_favourite = !m_favourite;
     CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
-    CellCommon::writeFavourite(m_queId, m_favourite);
+    CellCommon::writeFavourite(this, m_queId, m_favourite);
 }
 
 void B1CellOptionForm::on_pushButton_error_clicked()
@@ -158,7 +158,7 @@ void B1CellOptionForm::receiveNoteButton(bool)
 
 void B1CellOptionForm::receiveSaveNote(QString str)
 {
-    if (CellCommon::writeNote(m_queId, str) < 0)
+    if (CellCommon::writeNote(this, m_queId, str) < 0)
         return;
     CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
 }

@@ -6,10 +6,12 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "cells/NoteDialog.h"
 #include "core/SqliteClass.h"
+#include "widgets/UserNotice.h"
 
 namespace CellCommon {
 
@@ -103,20 +105,60 @@ void logDataError()
     qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
 }
 
-int writeFavourite(int queId, bool favourite)
+int writeFavourite(QWidget *cell, int queId, bool favourite)
 {
     const int result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
     if (result < 0)
-        logDataError();
+        tellNotSaved(cell);
     return result;
 }
 
-int writeNote(int queId, const QString &note)
+int writeNote(QWidget *cell, int queId, const QString &note)
 {
     const int result = SqliteClass::getSqliteClass()->saveNote(queId, note);
     if (result < 0)
-        logDataError();
+        tellNotSaved(cell);
     return result;
+}
+
+namespace {
+QWidget *pageOf(QWidget *cell)
+{
+    for (QWidget *w = cell; w; w = w->parentWidget()) {
+        if (qobject_cast<QScrollArea *>(w))
+            return w;
+    }
+    return cell->window();
+}
+}
+
+QString notSavedKey(QWidget *cell)
+{
+    static int pages = 0;
+    const char *property = "notSavedPage";
+    QWidget *page = pageOf(cell);
+    if (!page->property(property).isValid())
+        page->setProperty(property, ++pages);
+    return QStringLiteral("answers-not-saved/%1").arg(page->property(property).toInt());
+}
+
+QString notSavedMessage(const QString &error)
+{
+    const QString lower = error.toLower();
+    QString reason = QStringLiteral("题库文件无法写入（只读或磁盘已满）");
+    if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only"))
+        || lower.contains(QLatin1String("read only")))
+        reason = QStringLiteral("题库文件是只读的，无法写入");
+    else if (lower.contains(QLatin1String("full")))
+        reason = QStringLiteral("磁盘已满，题库文件无法写入");
+    return QStringLiteral("答题记录没有保存：%1。练习可以继续，但本页的答案不会被记住。").arg(reason);
+}
+
+void tellNotSaved(QWidget *cell)
+{
+    const QString error = SqliteClass::getSqliteClass()->lastErrorText();
+    qDebug() << error;
+    UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error));
 }
 
 NoteDialog *openNoteDialog(int queId, const QString &colour, QString &note)

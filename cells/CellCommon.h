@@ -36,11 +36,22 @@ void showFavourite(QPushButton *button, bool favourite, const QString &colour, M
 // The note button: "已有笔记" marked when the note is not empty, else "添加笔记" normal.
 void showNote(QPushButton *button, bool hasNote, const QString &colour, MarkedHover hover);
 
-// Writes the favourite value (1 or 0) of a question; a failure goes to the debug output.
-// Returns the result of the write (0 or -1).
-int writeFavourite(int queId, bool favourite);
-// Writes the note of a question; a failure goes to the debug output. 0 or -1.
-int writeNote(int queId, const QString &note);
+// Writes the favourite value (1 or 0) of a question; a failure is told as by
+// tellNotSaved(cell). Returns the result of the write (0 or -1).
+int writeFavourite(QWidget *cell, int queId, bool favourite);
+// Writes the note of a question; a failure is told as by tellNotSaved(cell). 0 or -1.
+int writeNote(QWidget *cell, int queId, const QString &note);
+
+// A write of the cell (answer, favourite, note) failed: the data layer's error goes to the
+// debug output and the user is told, once per page, that the bank cannot be written and
+// why. The page is the nearest scroll area holding the cell (the practice list, the
+// one-question viewer), else the cell's window; it keeps its own number (a property), so a
+// new page is told again even where it reuses the memory of an old one.
+void tellNotSaved(QWidget *cell);
+// The key under which tellNotSaved tells the cell's page (UserNotice::wasShown).
+QString notSavedKey(QWidget *cell);
+// The text told for an error of the data layer.
+QString notSavedMessage(const QString &error);
 
 // Opens a new note dialog for a question: skin colour, the stored note read afresh into
 // `note` (kept unchanged when the read fails), shown modal beside the mouse pointer (its

@@ -305,7 +305,7 @@ int QuestionCellForm::judge()
         if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(m_state),
                                                       QStringLiteral("001"))
             < 0)
-            CellCommon::logDataError();
+            CellCommon::tellNotSaved(this);
     }
     return m_state;
 }
@@ -332,7 +332,7 @@ void QuestionCellForm::on_pushButton_mark_clicked(bool)
 {
     m_favourite = !m_favourite;
     CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
-    CellCommon::writeFavourite(m_queId, m_favourite);
+    CellCommon::writeFavourite(this, m_queId, m_favourite);
 }
 
 void QuestionCellForm::receiveNoteButton(bool)
@@ -343,7 +343,7 @@ void QuestionCellForm::receiveNoteButton(bool)
 
 void QuestionCellForm::receiveSaveNote(QString str)
 {
-    if (CellCommon::writeNote(m_queId, str) < 0)
+    if (CellCommon::writeNote(this, m_queId, str) < 0)
         return;
     CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
 }

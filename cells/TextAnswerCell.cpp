@@ -101,7 +101,7 @@ void TextAnswerCell::on_pushButton_showanswer_clicked()
     if (!AnswerRules::recordsTextAnswer(text, m_search, m_kind == Kind::Blank))
         return;
     if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, QStringLiteral("1"), QStringLiteral("001")) < 0)
-        CellCommon::logDataError();
+        CellCommon::tellNotSaved(this);
     emit sendAnswerState(m_index, AnswerRules::Answered, text);
 }
 
@@ -109,7 +109,7 @@ void TextAnswerCell::on_pushButton_mark_clicked()
 {
     m_favourite = !m_favourite;
     CellCommon::showFavourite(m_w.mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
-    CellCommon::writeFavourite(m_queId, m_favourite);
+    CellCommon::writeFavourite(this, m_queId, m_favourite);
 }
 
 void TextAnswerCell::receiveNoteButton(bool)
@@ -120,7 +120,7 @@ void TextAnswerCell::receiveNoteButton(bool)
 
 void TextAnswerCell::receiveSaveNote(QString str)
 {
-    if (CellCommon::writeNote(m_queId, str) < 0)
+    if (CellCommon::writeNote(this, m_queId, str) < 0)
         return;
     CellCommon::showNote(m_w.note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
 }

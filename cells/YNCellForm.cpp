@@ -122,7 +122,7 @@ void YNCellForm::answer(const QString &optionName)
             showAnswerPanel();
         if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(state), QStringLiteral("001"))
             < 0)
-            CellCommon::logDataError();
+            CellCommon::tellNotSaved(this);
     }
     emit sendAnswerState(m_index, state, m_userAnswer);
 }
@@ -142,7 +142,7 @@ void YNCellForm::on_pushButton_mark_clicked()
 {
     m_favourite = !m_favourite;
     CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
-    CellCommon::writeFavourite(m_queId, m_favourite);
+    CellCommon::writeFavourite(this, m_queId, m_favourite);
 }
 
 void YNCellForm::on_pushButton_error_clicked()
@@ -158,7 +158,7 @@ void YNCellForm::receiveNoteButton(bool)
 
 void YNCellForm::receiveSaveNote(QString str)
 {
-    if (CellCommon::writeNote(m_queId, str) < 0)
+    if (CellCommon::writeNote(this, m_queId, str) < 0)
         return;
     CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
 }

@@ -5,10 +5,13 @@
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/NoteBookWidget.h"
 #include "jotpad/PublicData.h"
+#include "jotpad/SqliteClass.h"
+#include "jotpad/StoreNotice.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace jotpad {
 
@@ -23,6 +26,11 @@ MainWidget::MainWidget(QWidget *parent)
     PublicData::instance()->lightColor = PublicData::stringToColor(QStringLiteral("236,245,246,255"));
     ui->widget_calendar->initMonthMenu();
     ui->widget_calendar->initCalendar();
+    // The calendar opened the note store: a store that cannot be used is told once the window shows.
+    const QString storeError = SqliteClass::instance()->openError();
+    if (!storeError.isEmpty()) {
+        QTimer::singleShot(0, this, [this, storeError] { StoreNotice::show(this, StoreNotice::startText(storeError)); });
+    }
     connect(ui->widget_calendar, &CustomizeCalendarWidget::sendCheckedTableView, this,
             &MainWidget::receiveCheckTableView);
     ui->pushButton_skin->hide();

@@ -5,6 +5,7 @@
 #include "jotpad/FindListViewDelegate.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
+#include "jotpad/StoreNotice.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -288,8 +289,17 @@ void NoteBookWidget::storeAndRepaint(NoteRecord *note)
     // typed into, with the values set meanwhile.
     if (note->key != QLatin1String("0")) {
         note->v2 = QString::fromLatin1(kNoteKind);
-        if (SqliteClass::instance()->storeNote(note) == -1)
-            qDebug() << SqliteClass::instance()->getLastError();
+        if (SqliteClass::instance()->storeNote(note) == -1) {
+            // The typed text stays in the editor (and in the record) for the user to copy.
+            const QString error = SqliteClass::instance()->getLastError();
+            qDebug() << error;
+            if (!m_storeFailureTold) {
+                m_storeFailureTold = true;
+                StoreNotice::show(window(), StoreNotice::storeText(error));
+            }
+        } else {
+            m_storeFailureTold = false;
+        }
     }
     repaint(note);
 }

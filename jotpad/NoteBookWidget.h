@@ -82,6 +82,8 @@ private:
     // when typing pauses and whenever the note is left.
     bool m_textChanged = false;
     QTimer *m_storeTimer = nullptr;
+    // A failed store is told once, and again only after a store has succeeded in between.
+    bool m_storeFailureTold = false;
     QMenu *m_levelMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
 };

@@ -51,6 +51,7 @@ NoteRecord *recordFromQuery(const QSqlQuery &query)
 }
 
 QThread *g_storeThread = nullptr;
+QString g_extraOptions;
 
 // Empty texts are stored as '' rather than NULL.
 QVariant bound(const QString &value)
@@ -84,7 +85,7 @@ public:
         }
         m_temporary = name;
         m_db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
-        m_db.setConnectOptions(QLatin1String(kConnectOptions));
+        m_db.setConnectOptions(SqliteClass::connectOptions());
         m_db.setDatabaseName(path);
         if (!m_db.open())
             m_error = m_db.lastError().text();
@@ -120,7 +121,7 @@ SqliteClass::ThreadConnection::ThreadConnection()
         return;
     m_name = name;
     QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
-    db.setConnectOptions(QLatin1String(kConnectOptions));
+    db.setConnectOptions(SqliteClass::connectOptions());
     db.setDatabaseName(path);
     if (!db.open())
         qDebug() << "SqliteClass::ThreadConnection:" << db.lastError().text();
@@ -147,6 +148,23 @@ SqliteClass *SqliteClass::instance()
 {
     static SqliteClass *store = new SqliteClass;
     return store;
+}
+
+QString SqliteClass::connectOptions()
+{
+    const QString own = QLatin1String(kConnectOptions);
+    return g_extraOptions.isEmpty() ? own : own + QLatin1Char(';') + g_extraOptions;
+}
+
+void SqliteClass::setExtraConnectOptionsForTesting(const QString &options)
+{
+    g_extraOptions = options;
+}
+
+QString SqliteClass::openError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_openError;
 }
 
 QString SqliteClass::threadConnectionName()
@@ -199,21 +217,32 @@ int SqliteClass::openStore(const QString &path)
     QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
     if (db.isOpen())
         db.close();
-    db.setConnectOptions(QLatin1String(kConnectOptions));
+    db.setConnectOptions(SqliteClass::connectOptions());
     db.setDatabaseName(path);
     if (!db.open()) {
+        const QString text = db.lastError().text();
         {
             QMutexLocker lock(&m_mutex);
             m_open = false;
+            m_openError = text.isEmpty() ? QStringLiteral("unable to open database file") : text;
         }
-        return fail(QString(), db.lastError().text());
+        return fail(QString(), text);
     }
     {
         QMutexLocker lock(&m_mutex);
         m_path = path;
         m_open = true;
+        m_openError.clear();
     }
-    return createTable();
+    if (createTable() == 0)
+        return 0;
+    // Damaged, not a note store, or read-only without the table: closed, never written to.
+    db.close();
+    QMutexLocker lock(&m_mutex);
+    m_open = false;
+    m_openError = m_lastError;
+    m_result = -1;
+    return -1;
 }
 
 int SqliteClass::createTable()

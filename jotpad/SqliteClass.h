@@ -36,6 +36,12 @@ public:
     int setNoteOrder(const QString &key, const QString &order);
     QString getLastError() const;
     QString databasePath() const;
+    // Empty when the last openStore made the store usable; else why it could not. A store
+    // that opens but cannot be read or set up is closed again, so that nothing is ever
+    // written into a damaged file.
+    QString openError() const;
+    // Connect options added to the store's own (tests open the store read-only).
+    static void setExtraConnectOptionsForTesting(const QString &options);
 
     // Keeps a connection of the current (non-store) thread open while it lives.
     class ThreadConnection
@@ -58,10 +64,12 @@ private:
     // Prepares the statement, binds the values and runs it; -1 with the last error on failure.
     int run(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
     static QString threadConnectionName();
+    static QString connectOptions();
 
     mutable QMutex m_mutex;  // guards the fields below
     QString m_path;
     QString m_lastError;
+    QString m_openError;
     int m_result = 0;
     bool m_open = false;
 };

@@ -1,0 +1,60 @@
+#include "jotpad/StoreNotice.h"
+
+#include "jotpad/PublicData.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace jotpad {
+namespace StoreNotice {
+
+QString reason(const QString &error)
+{
+    const QString lower = error.toLower();
+    if (lower.contains(QLatin1String("not a database")) || lower.contains(QLatin1String("malformed")))
+        return QStringLiteral("文件已损坏");
+    if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only"))
+        || lower.contains(QLatin1String("read only")))
+        return QStringLiteral("文件只读");
+    if (lower.contains(QLatin1String("full")))
+        return QStringLiteral("磁盘已满");
+    if (lower.contains(QLatin1String("not open")))
+        return QStringLiteral("便签文件没有打开");
+    return QStringLiteral("文件无法打开或写入");
+}
+
+QString startText(const QString &error)
+{
+    return QStringLiteral("便签文件 NoteBook.db 无法使用（%1）。日历照常可看，但本次写下的便签不会被保存；"
+                          "原文件没有改动。")
+        .arg(reason(error));
+}
+
+QString storeText(const QString &error)
+{
+    return QStringLiteral("便签没有保存（%1）。写下的内容仍在编辑框中，请先复制留存。").arg(reason(error));
+}
+
+QMessageBox *show(QWidget *parent, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("便签"), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    const QString theme = PublicData::colorToString(PublicData::instance()->themeColor);
+    box->setStyleSheet(QStringLiteral("QMessageBox{background-color:rgb(255,255,255);}"
+                                      "QLabel{font: 10pt \"微软雅黑\";color:rgb(60,60,60);}"));
+    // The button gets its own sheet: under a window with a style sheet of its own, the box's
+    // rules would not reach it.
+    QAbstractButton *ok = box->button(QMessageBox::Ok);
+    ok->setText(QStringLiteral("确定"));
+    ok->setStyleSheet(QStringLiteral("QPushButton{font: 10pt \"微软雅黑\";color:rgb(255,255,255);"
+                                     "background-color:rgba(%1);border:none;border-radius:3px;"
+                                     "min-width:72px;min-height:26px;}"
+                                     "QPushButton:hover{border:1px solid rgb(255,255,255);}")
+                          .arg(theme));
+    box->show();
+    return box;
+}
+
+}
+} // namespace jotpad

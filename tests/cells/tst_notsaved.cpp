@@ -1,0 +1,227 @@
+// A bank that cannot be written: a practice answer is still judged and shown, nothing is
+// stored, and the user is told once per page that answers are not being saved and why.
+
+#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "CellFixture.h"
+#include "cells/BLANKCellForm.h"
+#include "cells/CellCommon.h"
+#include "cells/QuestionAnswerCellForm.h"
+#include "cells/QuestionCellForm.h"
+#include "cells/YNCellForm.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
+#include "widgets/AnswerCell_QLabel.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
+
+using namespace CellFixture;
+
+class tst_NotSaved : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_copy = 0;
+    std::unique_ptr<QWidget> m_host;
+
+    // A page as the chapter page builds it: a scroll area whose list holds the cells.
+    QWidget *page(QWidget *host)
+    {
+        auto *outer = new QVBoxLayout(host);
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        outer->addWidget(area);
+        auto *list = new QWidget;
+        new QVBoxLayout(list);
+        area->setWidget(list);
+        return list;
+    }
+
+    // A cell of `kind` on the list; `act` answers it (or marks it) and `judged` tells whether it
+    // shows the answer as judged.
+    struct Made {
+        QWidget *cell = nullptr;
+        int queId = 0;
+        std::function<void()> act;
+        std::function<bool()> judged;
+    };
+    Made make(const QString &kind, QWidget *list)
+    {
+        Made m;
+        if (kind == QLatin1String("choice") || kind == QLatin1String("favourite")) {
+            std::unique_ptr<MainQuestion> group(loadGroup(groups().single));
+            auto *c = new QuestionCellForm;
+            list->layout()->addWidget(c);
+            c->setColor(QStringLiteral("48,118,199,255"));
+            c->setIsChecked(true);
+            QuestionData *q = group->questions.value(0);
+            c->setData(3, group.get(), q, q->options, 0);
+            m.cell = c;
+            m.queId = 1;
+            if (kind == QLatin1String("choice")) {
+                m.act = [c] {
+                    auto *label = c->row(0)->findChild<AnswerCell_QLabel *>(QStringLiteral("label_text"));
+                    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+                };
+                m.judged = [c] { return c->row(0)->markDrawn() && c->isAnswerShown(); };
+            } else {
+                m.act = [c] { c->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click(); };
+                m.judged = [c] {
+                    return c->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->text()
+                           == QStringLiteral("已收藏");
+                };
+            }
+        } else if (kind == QLatin1String("yesno")) {
+            std::unique_ptr<MainQuestion> group(loadGroup(groups().yesNo));
+            auto *c = new YNCellForm;
+            list->layout()->addWidget(c);
+            c->setIsChecked(true);
+            c->setColor(QStringLiteral("255,127,167,255"));
+            c->setData(4, group.get(), 0);
+            m.cell = c;
+            m.queId = 10;
+            m.act = [c] {
+                QRadioButton *b = c->optionButton(1);
+                QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(8, b->height() / 2));
+            };
+            m.judged = [c] { return c->isAnswerShown(); };
+        } else {
+            std::unique_ptr<MainQuestion> group(loadGroup(groups().blank));
+            auto *c = new BLANKCellForm;
+            list->layout()->addWidget(c);
+            c->setColor(QStringLiteral("0, 159, 168,255"));
+            c->setData(5, group.get(), 0);
+            m.cell = c;
+            m.queId = 13;
+            m.act = [c] {
+                c->answerBox()->setPlainText(QStringLiteral("甲"));
+                c->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->click();
+            };
+            m.judged = [c] { return c->isAnswerShown(); };
+        }
+        return m;
+    }
+
+    static QList<MyMessageBox *> notices(QWidget *host)
+    {
+        QList<MyMessageBox *> shown;
+        for (MyMessageBox *box : host->findChildren<MyMessageBox *>()) {
+            if (box->isVisible())
+                shown << box;
+        }
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initCellTest();
+        QVERIFY(m_dir.isValid());
+        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+    }
+    void init()
+    {
+        UserNotice::resetForTests();
+        const QString folder = m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy));
+        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), folder));
+        // The same copy again through a read-only connection (root is not stopped by file modes).
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        db->closeDatabase();
+        db->database().setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, 0), 2);
+        QCOMPARE(db->loadQuestionTypes(), 0);
+    }
+    void cleanup()
+    {
+        m_host.reset();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        db->closeDatabase();
+        db->database().setConnectOptions(QString());
+    }
+
+    void toldOncePerPage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column"); // what the write would have changed in tQue
+        QTest::newRow("choice") << QStringLiteral("choice") << QStringLiteral("userStatus");
+        QTest::newRow("yes/no") << QStringLiteral("yesno") << QStringLiteral("userStatus");
+        QTest::newRow("blank") << QStringLiteral("blank") << QStringLiteral("userAnswer");
+        QTest::newRow("favourite") << QStringLiteral("favourite") << QStringLiteral("userFav");
+    }
+    void toldOncePerPage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        m_host.reset(new QWidget);
+        m_host->resize(800, 900);
+        QWidget *list = page(m_host.get());
+        const Made first = make(kind, list);
+        const Made second = make(kind, list);
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        const QString select = QStringLiteral("select %1 from tQue where queId=?").arg(column);
+        const QVariant before = scalar(select, {first.queId});
+
+        // Two answers on the same page: judged and shown, one notice.
+        first.act();
+        QVERIFY(first.judged());
+        QList<MyMessageBox *> shown = notices(m_host.get());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first()->message().startsWith(QStringLiteral("答题记录没有保存：题库文件是只读的")),
+                 qPrintable(shown.first()->message()));
+        QVERIFY(shown.first()->message().contains(QStringLiteral("练习可以继续")));
+        // A picture for a person to look at: set CELL_SHOT_DIR.
+        if (!qEnvironmentVariableIsEmpty("CELL_SHOT_DIR"))
+            shown.first()->grab().save(qEnvironmentVariable("CELL_SHOT_DIR") + QStringLiteral("/not-saved-%1.png").arg(kind));
+        QVERIFY(UserNotice::wasShown(CellCommon::notSavedKey(first.cell)));
+        QCOMPARE(CellCommon::notSavedKey(second.cell), CellCommon::notSavedKey(first.cell));
+        second.act();
+        QVERIFY(second.judged());
+        QCOMPARE(notices(m_host.get()).size(), 1);
+        QCOMPARE(scalar(select, {first.queId}), before);
+        QCOMPARE(journalRows(first.queId, QStringLiteral("001")), 0);
+
+        // A new page is told again.
+        auto other = std::make_unique<QWidget>();
+        QWidget *otherList = page(other.get());
+        const Made third = make(kind, otherList);
+        other->show();
+        QVERIFY(CellCommon::notSavedKey(third.cell) != CellCommon::notSavedKey(first.cell));
+        third.act();
+        QVERIFY(third.judged());
+        QCOMPARE(notices(other.get()).size(), 1);
+    }
+
+    void reason_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only") << QStringLiteral("[Error:]attempt to write a readonly database")
+                                   << QStringLiteral("题库文件是只读的，无法写入");
+        QTest::newRow("disk full") << QStringLiteral("[Error:]database or disk is full")
+                                   << QStringLiteral("磁盘已满，题库文件无法写入");
+        QTest::newRow("other") << QStringLiteral("[Error:]disk I/O error")
+                               << QStringLiteral("题库文件无法写入（只读或磁盘已满）");
+    }
+    void reason()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, reason);
+        QCOMPARE(CellCommon::notSavedMessage(error),
+                 QStringLiteral("答题记录没有保存：%1。练习可以继续，但本页的答案不会被记住。").arg(reason));
+    }
+};
+
+QTEST_MAIN(tst_NotSaved)
+#include "tst_notsaved.moc"

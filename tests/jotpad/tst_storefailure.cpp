@@ -1,0 +1,183 @@
+// A note store that cannot be opened or written: the user is told at start and at a failed
+// store, the typed text stays in the editor, and a damaged file is never written to.
+
+#include "jotpad/CustomizeCalendarWidget.h"
+#include "jotpad/MainWidget.h"
+#include "jotpad/NoteBookWidget.h"
+#include "jotpad/SqliteClass.h"
+#include "jotpad/StoreNotice.h"
+#include "platform/DesktopDefaults.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace jotpad;
+
+namespace {
+
+const QString kStore = QStringLiteral("NoteBook.db");
+
+// Visible message boxes of the window, oldest first.
+QList<QMessageBox *> notices(QWidget *window)
+{
+    QList<QMessageBox *> shown;
+    for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+        if (box->isVisible())
+            shown << box;
+    }
+    return shown;
+}
+
+// Screenshots for a person to look at: set JOTPAD_SHOT_DIR.
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JOTPAD_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + "/" + name + ".png");
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}
+
+class TestStoreFailure : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(jotpad_resources);
+        DesktopDefaults::apply();
+        QCoreApplication::setApplicationName("Jotpad");
+        m_cwd = QDir::currentPath();
+    }
+    void cleanup()
+    {
+        SqliteClass::setExtraConnectOptionsForTesting(QString());
+        QDir::setCurrent(m_cwd);
+    }
+
+    void toldAtStartAndAtStore_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("startReason"); // empty: the store opens
+        QTest::addColumn<QString>("storeReason");
+        QTest::newRow("garbage file") << "garbage" << "文件已损坏" << "便签文件没有打开";
+        QTest::newRow("folder") << "folder" << "文件无法打开或写入" << "便签文件没有打开";
+        QTest::newRow("read-only, no file") << "readonly-missing" << "文件无法打开或写入" << "便签文件没有打开";
+        QTest::newRow("read-only store") << "readonly" << QString() << "文件只读";
+    }
+    void toldAtStartAndAtStore()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, startReason);
+        QFETCH(QString, storeReason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QDir::setCurrent(dir.path());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
+        const QString path = dir.filePath(kStore);
+        if (setup == "garbage") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("not a note store, but a damaged file of the user. ").repeated(200));
+        } else if (setup == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir(kStore));
+        } else if (setup == "readonly") {
+            QCOMPARE(SqliteClass::instance()->openStore("./" + kStore), 0);
+        }
+        if (setup.startsWith("readonly"))
+            SqliteClass::setExtraConnectOptionsForTesting(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        const QByteArray before = contents(path);
+
+        {
+            MainWidget w;
+            w.resize(650, 450);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_VERIFY(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading());
+            QTest::qWait(50);
+            QList<QMessageBox *> shown = notices(&w);
+            if (startReason.isEmpty()) {
+                QCOMPARE(shown.size(), 0);
+            } else {
+                QCOMPARE(shown.size(), 1);
+                QCOMPARE(shown.first()->text(), StoreNotice::startText(SqliteClass::instance()->openError()));
+                QVERIFY(shown.first()->text().contains(startReason));
+                shot(shown.first(), "store-start-" + setup);
+                shown.first()->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+
+            // A new note is typed into; the store after the pause fails and is told once.
+            CellData cell;
+            cell.date = QDate::currentDate();
+            w.receiveCheckTableView(&cell);
+            NoteBookWidget *book = w.noteBook();
+            QVERIFY(book);
+            book->findChild<QPushButton *>("pushButton_additem")->click();
+            auto *edit = book->findChild<QTextEdit *>("textEdit");
+            QTest::keyClicks(edit, "abc");
+            QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, 5000);
+            shown = notices(&w);
+            QVERIFY2(shown.first()->text().contains(storeReason), qPrintable(shown.first()->text()));
+            QVERIFY(shown.first()->text().startsWith(QStringLiteral("便签没有保存")));
+            QVERIFY(!shown.first()->isModal());
+            shot(shown.first(), "store-failed-" + setup);
+            QCOMPARE(edit->toPlainText(), QStringLiteral("abc"));
+
+            // Typing on, the next failed store is not told again; the text is all there.
+            QTest::keyClicks(edit, "def");
+            QTest::qWait(1500);
+            QCOMPARE(notices(&w).size(), 1);
+            QCOMPARE(edit->toPlainText(), QStringLiteral("abcdef"));
+            QCOMPARE(book->openNote()->v3.contains("abcdef"), true);
+        }
+
+        // The file is left exactly as it was.
+        if (setup == "folder") {
+            QVERIFY(QFileInfo(path).isDir());
+            QVERIFY(QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        } else if (setup == "readonly-missing") {
+            QVERIFY(!QFile::exists(path));
+        } else {
+            QCOMPARE(contents(path), before);
+        }
+    }
+
+    // A store that works: nothing is told.
+    void workingStoreIsQuiet()
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
+        MainWidget w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(50);
+        QVERIFY(SqliteClass::instance()->openError().isEmpty());
+        CellData cell;
+        cell.date = QDate::currentDate();
+        w.receiveCheckTableView(&cell);
+        w.noteBook()->findChild<QPushButton *>("pushButton_additem")->click();
+        QTest::keyClicks(w.noteBook()->findChild<QTextEdit *>("textEdit"), "abc");
+        QTest::qWait(1200);
+        QCOMPARE(notices(&w).size(), 0);
+    }
+
+private:
+    QString m_cwd;
+};
+
+QTEST_MAIN(TestStoreFailure)
+#include "tst_storefailure.moc"
