@@ -5,12 +5,14 @@
 #include <QMouseEvent>
 
 #include "core/PublicData.h"
+#include "platform/WindowMove.h"
 
 SetExamTime::SetExamTime(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SetExamTime)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -51,17 +53,5 @@ void SetExamTime::on_pushButton_exit_clicked()
     close();
 }
 
-void SetExamTime::mousePressEvent(QMouseEvent *event)
-{
-    m_move.press(event);
-}
 
-void SetExamTime::mouseMoveEvent(QMouseEvent *event)
-{
-    m_move.move(event);
-}
 
-void SetExamTime::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_move.release(event);
-}

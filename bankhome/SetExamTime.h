@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QString>
 
-#include "platform/WindowMove.h"
 
 namespace Ui {
 class SetExamTime;
@@ -28,17 +27,11 @@ public:
 signals:
     void sendDateTime(QDate date);
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private slots:
     void on_pushButton_save_clicked();
     void on_pushButton_exit_clicked();
 
 private:
     Ui::SetExamTime *ui;
-    WindowMove m_move{this};
     QString m_skinColor;
 };

@@ -12,12 +12,14 @@
 
 #include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
+#include "platform/WindowMove.h"
 
 ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ConfigDialog)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
@@ -158,20 +160,5 @@ void ConfigDialog::paintEvent(QPaintEvent *)
 {
 }
 
-void ConfigDialog::mousePressEvent(QMouseEvent *event)
-{
-    m_move.press(event);
-    QDialog::mousePressEvent(event);
-}
 
-void ConfigDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    m_move.move(event);
-    QDialog::mouseMoveEvent(event);
-}
 
-void ConfigDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_move.release(event);
-    QDialog::mouseReleaseEvent(event);
-}

@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QString>
 
-#include "platform/WindowMove.h"
 
 class ChoiceDialog;
 class QThread;
@@ -41,9 +40,6 @@ private slots:
     void on_pushButton_clicked();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -60,6 +56,5 @@ private:
     ChoiceDialog *m_confirm = nullptr;
     QString m_backupTime;
     QString m_skinColor;
-    WindowMove m_move{this};
     QThread *m_worker = nullptr;
 };

@@ -23,12 +23,14 @@
 #include "dataservices/DownLoadQThread.h"
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
+#include "platform/WindowMove.h"
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DataRecoveryWidget)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
@@ -385,20 +387,5 @@ void DataRecoveryWidget::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void DataRecoveryWidget::mousePressEvent(QMouseEvent *event)
-{
-    m_move.press(event);
-    QDialog::mousePressEvent(event);
-}
 
-void DataRecoveryWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    m_move.move(event);
-    QDialog::mouseMoveEvent(event);
-}
 
-void DataRecoveryWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_move.release(event);
-    QDialog::mouseReleaseEvent(event);
-}

@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QString>
 
-#include "platform/WindowMove.h"
 
 #include <functional>
 
@@ -56,9 +55,6 @@ private slots:
     void receiveSqliteClass(int ret);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -83,5 +79,4 @@ private:
     bool m_merging = false;
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;
-    WindowMove m_move{this};
 };

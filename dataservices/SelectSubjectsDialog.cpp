@@ -19,6 +19,7 @@
 #include "dataservices/SubjectPackage.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "platform/WindowMove.h"
 
 namespace {
 const int kPackageKind = 3;
@@ -46,6 +47,7 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     , ui(new Ui::SelectSubjectsDialog)
 {
     ui->setupUi(this);
+    WindowMove::attach(this);
     m_packageFolder = SubjectPackage::PackageFolder;
     if (!QDir(m_packageFolder).exists())
         QDir().mkpath(m_packageFolder);
@@ -437,23 +439,8 @@ void SelectSubjectsDialog::keyPressEvent(QKeyEvent *event)
         on_pushButton_searchsubject_clicked();
 }
 
-void SelectSubjectsDialog::mousePressEvent(QMouseEvent *event)
-{
-    m_move.press(event);
-    QDialog::mousePressEvent(event);
-}
 
-void SelectSubjectsDialog::mouseMoveEvent(QMouseEvent *event)
-{
-    m_move.move(event);
-    QDialog::mouseMoveEvent(event);
-}
 
-void SelectSubjectsDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_move.release(event);
-    QDialog::mouseReleaseEvent(event);
-}
 
 void SelectSubjectsDialog::moveEvent(QMoveEvent *event)
 {

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/WindowMove.h"
 #include <QStringList>
 
 class ChoiceDialog;
@@ -70,9 +69,6 @@ private slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     // Keeps the search box's popup under the search box while the window moves.
     void moveEvent(QMoveEvent *event) override;
 
@@ -92,7 +88,6 @@ private:
     void showMessage(const QString &message);
 
     Ui::SelectSubjectsDialog *ui;
-    WindowMove m_move{this};
     QString m_skinColor;
     DownLoadQThread *m_net = nullptr;
     Pending m_pending = Pending::None;

@@ -8,6 +8,7 @@
 #include "video/engine/QFFmpeg.h"
 
 #include "ui_FFmpegWidget.h"
+#include "platform/WindowMove.h"
 
 #include <QDebug>
 #include <QDir>
@@ -30,6 +31,8 @@ FFmpegWidget::FFmpegWidget(QWidget *parent)
     , ui(new Ui::FFmpegWidget)
 {
     ui->setupUi(this);
+    // Moved by its title strip.
+    WindowMove::attach(this, [this](const QPoint &at) { return at.y() < ui->widget_title->height(); });
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     for (const QString &folder : {m_sourceFolder, m_outputFolder}) {
@@ -339,27 +342,10 @@ void FFmpegWidget::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && event->pos().y() < ui->widget_title->height()) {
-        m_dragging = true;
-        m_windowPos = pos();
-        m_pressPos = event->globalPos();
-    }
     QWidget::mousePressEvent(event);
 }
 
-void FFmpegWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging)
-        move(m_windowPos + event->globalPos() - m_pressPos);
-    QWidget::mouseMoveEvent(event);
-}
 
-void FFmpegWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QWidget::mouseReleaseEvent(event);
-}
 
 void FFmpegWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {

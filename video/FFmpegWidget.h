@@ -57,8 +57,6 @@ private slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
@@ -78,7 +76,4 @@ private:
     int m_mode = 1; // 1 one file, 0 batch
     bool m_running = false;
     bool m_stopRequested = false;
-    bool m_dragging = false;
-    QPoint m_windowPos;
-    QPoint m_pressPos;
 };

@@ -8,6 +8,7 @@
 #include "video/engine/MediaEngine.h"
 
 #include "ui_VideoWidget.h"
+#include "platform/WindowMove.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -20,6 +21,8 @@ VideoWidget::VideoWidget(QWidget *parent)
     , ui(new Ui::VideoWidget)
 {
     ui->setupUi(this);
+    // Moved by its title strip.
+    WindowMove::attach(this, [this](const QPoint &at) { return QRect(ui->widget_title->mapTo(this, QPoint(0, 0)), QSize(width(), ui->widget_title->height())).contains(at); });
     setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -294,30 +297,8 @@ void VideoWidget::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void VideoWidget::mousePressEvent(QMouseEvent *event)
-{
-    const QRect strip(ui->widget_title->mapTo(this, QPoint(0, 0)), QSize(width(), ui->widget_title->height()));
-    if (event->button() == Qt::LeftButton && strip.contains(event->pos())) {
-        m_dragging = true;
-        m_pressGlobal = event->globalPos();
-        m_windowAtPress = pos();
-    }
-    QWidget::mousePressEvent(event);
-}
 
-void VideoWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_dragging && !isMaximized())
-        move(m_windowAtPress + event->globalPos() - m_pressGlobal);
-    QWidget::mouseMoveEvent(event);
-}
 
-void VideoWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
-    QWidget::mouseReleaseEvent(event);
-}
 
 void VideoWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {

@@ -68,9 +68,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
@@ -89,9 +86,6 @@ private:
     int m_currentSeconds = 0;
     int m_lastPermille = 0;
     bool m_soughtWhilePaused = false;
-    bool m_dragging = false;
-    QPoint m_pressGlobal;
-    QPoint m_windowAtPress;
     bool m_released = false;
     bool m_closing = false;
 };
