@@ -28,10 +28,14 @@ VideoWidget::VideoWidget(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_engine = new MediaEngine(this);
     connect(m_engine, &MediaEngine::positionChanged, this, [this](int permille, double seconds, const QString &text) {
-        // While paused after a seek the engine's clock still tells the old place.
-        if (m_soughtWhilePaused && m_engine->isPaused())
-            return;
-        m_soughtWhilePaused = false;
+        // While paused after a seek the engine's clock may still tell the old place (also in
+        // the moment it steps to show the sought picture): the place sought stands until the
+        // engine reports it or play resumes.
+        if (m_soughtWhilePaused) {
+            if (qAbs(permille - m_lastPermille) > 20)
+                return;
+            m_soughtWhilePaused = false;
+        }
         m_lastPermille = permille;
         if (!std::isnan(seconds) && seconds >= 0)
             m_currentSeconds = int(seconds);
@@ -127,6 +131,7 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
         break;
     }
     case ConfigVideo::Resume:
+        m_soughtWhilePaused = false;
         if (m_engine->isPaused())
             m_engine->togglePause();
         break;
