@@ -1,3 +1,4 @@
+#include "papers/PaperTabs.h"
 #include "papers/PaperPage.h"
 
 #include <QDebug>
@@ -76,15 +77,9 @@ QList<YaTiCell *> PaperPage::rows() const
 
 void PaperPage::initTabButtons(const QString &colour)
 {
-    static const char *const icons[] = {":/QuestionsUI/images/QuestionsUI/homepage",
-                                        ":/QuestionsUI/images/QuestionsUI/allquestion",
-                                        ":/QuestionsUI/images/QuestionsUI/allreport"};
     const QList<PushButton *> buttons{ui->pushButton_1, ui->pushButton_2, ui->pushButton_3};
-    for (int i = 0; i < buttons.size(); ++i) {
-        PushButton *button = buttons.at(i);
-        button->setPicName(QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask"), QLatin1String(icons[i]), colour);
-        button->setIndex(i);
-        button->setFocusPolicy(Qt::NoFocus);
+    PaperTabs::prepare(buttons, colour);
+    for (PushButton *button : buttons) {
         connect(button, &QPushButton::clicked, this, &PaperPage::receiveButtonSlot);
         m_tabs.append(button);
     }
@@ -95,10 +90,7 @@ void PaperPage::setSkinColor(const QString &colour)
 {
     m_colour = colour;
     if (m_skinApplied) {
-        for (PushButton *button : qAsConst(m_tabs)) {
-            button->setColor(colour);
-            button->setState(button->getIndex() == m_selected ? 2 : 0);
-        }
+        PaperTabs::recolour(m_tabs, colour, m_selected);
     } else {
         m_skinApplied = true;
         if (m_tabs.isEmpty())
@@ -126,10 +118,7 @@ void PaperPage::selectTab(int id)
 {
     if (id == m_selected)
         return;
-    if (m_selected >= 0 && m_selected < m_tabs.size())
-        m_tabs.at(m_selected)->setState(0);
-    if (id >= 0 && id < m_tabs.size())
-        m_tabs.at(id)->setState(2);
+    PaperTabs::select(m_tabs, m_selected, id);
     m_selected = id;
     switch (id) {
     case 0:
