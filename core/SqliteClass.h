@@ -249,6 +249,10 @@ public:
     // table: "ytCate" or "mjCate"; hType 0 lists the top level without filters.
     int getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType);
     int getKnowledgeNodes(QList<SqliteData *> &list, int faId);
+    // The test-site page's tree in bulk: every kTree row (fields treeId, faId, name, con, descript)
+    // and every kTags row (fields treeId, tId, tagName), each in stored order.
+    int getKnowledgeTree(QList<SqliteData *> &list);
+    int getAllKnowledgeTags(QList<SqliteData *> &list);
     int getPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
     int getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId);
 

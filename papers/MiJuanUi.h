@@ -1,20 +1,17 @@
 #pragma once
-// Stand-in of the secret-paper page (密卷) until the paper-set modules are built; it keeps the interface
-// the main window uses.
+// MiJuanUi: the secret-paper page (密卷). All papers of the bank table mjCate, listed when the
+// page is first shown; they open in the exam window in exam kind 3, and the report tab lists the
+// learning records of module code 3.
 
-#include <QString>
-#include <QWidget>
+#include "papers/PaperPage.h"
 
-class MiJuanUi : public QWidget
+class MiJuanUi : public PaperPage
 {
     Q_OBJECT
 public:
     explicit MiJuanUi(QWidget *parent = nullptr);
+    static Kind kind();
 
+    // Loads the paper list unless it is already loaded.
     void initPaperList();
-    void setSkinColor(QString colour);
-
-private:
-    QString m_colour;
-    bool m_loaded = false;
 };

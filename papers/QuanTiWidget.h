@@ -1,19 +1,21 @@
 #pragma once
-// Stand-in of the circled-paper page (圈题) until the paper-set modules are built; it keeps the interface
-// the main window uses.
+// QuanTiWidget: the circled-paper page (圈题). Papers of the bank table ytCate (proType 9 under a
+// title category, which it shares with the predicted-paper page); they open in the exam window
+// in exam kind 6, and the report tab lists the learning records of module code 6.
 
-#include <QString>
-#include <QWidget>
+#include "papers/PaperPage.h"
 
-class QuanTiWidget : public QWidget
+class QuanTiWidget : public PaperPage
 {
     Q_OBJECT
 public:
     explicit QuanTiWidget(QWidget *parent = nullptr);
+    static Kind kind();
 
-    void initTabButtons(QString colour);
-    void setSkinColor(QString colour);
+    // Opens the paper tab.
+    void clickPaperTab();
 
-private:
-    QString m_colour;
+protected:
+    YaTiCell *createRow() override;
+    YtRadioExamForm *createChoiceForm() override;
 };

@@ -1,18 +1,81 @@
 #pragma once
-// Stand-in of the test-site page (考点阅读) until the paper-set modules are built; it keeps the interface
-// the main window uses.
+// ReadTestSitesUi: the test-site page (考点阅读). Its tree shows the bank's knowledge tree four levels
+// deep; a knowledge point can be read in the reading window, and a tag of the point chosen from
+// the tag menu opens its questions in the exam window in exam kind 5.
 
+#include <QList>
+#include <QModelIndex>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include "exam/NewTalkExamForm.h"
+#include "widgets/MyMessageBox.h"
+
+struct KnowledgePointData;
+class LearnReportWidget;
+class PushButton;
+class QMenu;
+class QTreeWidget;
+class TreeWidgetComboBoxCell;
+class ViewReport;
+
+namespace Ui {
+class ReadTestSitesUi;
+}
 
 class ReadTestSitesUi : public QWidget
 {
     Q_OBJECT
 public:
     explicit ReadTestSitesUi(QWidget *parent = nullptr);
+    ~ReadTestSitesUi() override;
 
-    void setSkinColor(QString colour);
+    void initTabButtons(const QString &colour);
+    void setSkinColor(const QString &colour);
+
+    // What the page shows (for its owner and tests).
+    QTreeWidget *tree() const;
+    TreeWidgetComboBoxCell *delegate() const { return m_delegate; }
+    QMenu *tagMenu() const { return m_menu; }
+    ViewReport *readingWindow() const { return m_reading; }
+    MyMessageBox *refusalBox() const { return m_refusal; }
+    NewTalkExamForm *examWindow() const { return m_exam; }
+    PushButton *tabButton(int id) const { return m_tabs.value(id); }
+    int selectedTab() const { return m_selected; }
+    bool isTreeLoaded() const { return m_treeLoaded; }
+
+public slots:
+    void receiveReturn(int type);
+    void receiveButtonSlot();
+    void on_treeWidget_clicked(QModelIndex index);
+    void slotCheckedButton(int sendtype, QModelIndex index, QPoint m_mousePoint);
+    void receiveTwoMenuAction(bool ischecked);
+    void slotReadTestSitesCell(int type, int tid);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void selectTab(int id);
+    void showTestSitesTree();
+    void initTreeWidget(QTreeWidget *tree);
+    void loadTestSitesTree(QTreeWidget *tree);
+    void showReading(const QString &text);
+    void colourDelegate();
+    QString menuStyle() const;
+
+    Ui::ReadTestSitesUi *ui;
     QString m_colour;
+    QPointer<NewTalkExamForm> m_exam;
+    QPointer<MyMessageBox> m_refusal;
+    int m_selected = -1;
+    QList<PushButton *> m_tabs;
+    bool m_skinApplied = false;
+    ViewReport *m_reading = nullptr;
+    QMenu *m_menu = nullptr;
+    bool m_treeLoaded = false;
+    TreeWidgetComboBoxCell *m_delegate = nullptr;
+    QList<KnowledgePointData *> m_points;
 };

@@ -1,19 +1,14 @@
 #pragma once
-// Stand-in of the predicted-paper page (押题) until the paper-set modules are built; it keeps the interface
-// the main window uses.
+// YaTiWidget: the predicted-paper page (押题). Papers of the bank table ytCate, restricted to one
+// professional-title category on banks that need it; they open in the exam window in exam
+// kind 2, and the report tab lists the learning records of module code 2.
 
-#include <QString>
-#include <QWidget>
+#include "papers/PaperPage.h"
 
-class YaTiWidget : public QWidget
+class YaTiWidget : public PaperPage
 {
     Q_OBJECT
 public:
     explicit YaTiWidget(QWidget *parent = nullptr);
-
-    void initTabButtons(QString colour);
-    void setSkinColor(QString colour);
-
-private:
-    QString m_colour;
+    static Kind kind();
 };

@@ -1,0 +1,253 @@
+#include "papers/PaperTabs.h"
+#include "papers/PaperPage.h"
+
+#include <QDebug>
+
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "exam/NewTalkExamForm.h"
+#include "papers/YaTiCell.h"
+#include "papers/YtRadioExamForm.h"
+#include "reports/LearnReportWidget.h"
+#include "ui_YaTiWidget.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/PushButton.h"
+
+namespace {
+// The bank tables a paper page may read.
+bool knownTable(const QString &table)
+{
+    return table == QLatin1String("ytCate") || table == QLatin1String("mjCate");
+}
+} // namespace
+
+PaperPage::PaperPage(const Kind &kind, QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::YaTiWidget)
+    , m_kind(kind)
+{
+    Q_ASSERT(knownTable(kind.table));
+    ui->setupUi(this);
+    ui->pushButton_1->setText(QStringLiteral("  %1首页").arg(kind.name));
+    ui->pushButton_2->setText(QStringLiteral("  %1试题").arg(kind.name));
+    ui->pushButton_3->setText(QStringLiteral("  %1报表").arg(kind.name));
+    ui->label_new_5->setText(QStringLiteral("<b style=\"font-size:14pt\">关于%1</b>").arg(kind.name));
+    ui->textEdit->setHtml(QStringLiteral("<p style=\"font-size:12pt\">%1</p><p style=\"font-size:12pt\"></p>")
+                              .arg(kind.about.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))));
+    ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
+    connect(ui->widget_yatireport, &LearnReportWidget::sendReturn, this, &PaperPage::receiveReturn);
+    ui->stackedWidget_YaTi->setCurrentIndex(0);
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+PaperPage::~PaperPage()
+{
+    clearRecords();
+    delete m_refusal;
+    delete m_confirm;
+    delete m_choiceForm;
+    delete ui;
+}
+
+LearnReportWidget *PaperPage::reportPage() const
+{
+    return ui->widget_yatireport;
+}
+
+int PaperPage::outerIndex() const
+{
+    return ui->stackedWidget_YaTi->currentIndex();
+}
+
+int PaperPage::innerIndex() const
+{
+    return ui->stackedWidget->currentIndex();
+}
+
+QList<YaTiCell *> PaperPage::rows() const
+{
+    QList<YaTiCell *> list;
+    for (int i = 0; i < ui->verticalLayout_cell->count(); ++i) {
+        if (auto *row = qobject_cast<YaTiCell *>(ui->verticalLayout_cell->itemAt(i)->widget()))
+            list.append(row);
+    }
+    return list;
+}
+
+void PaperPage::initTabButtons(const QString &colour)
+{
+    const QList<PushButton *> buttons{ui->pushButton_1, ui->pushButton_2, ui->pushButton_3};
+    PaperTabs::prepare(buttons, colour);
+    for (PushButton *button : buttons) {
+        connect(button, &QPushButton::clicked, this, &PaperPage::receiveButtonSlot);
+        m_tabs.append(button);
+    }
+    ui->pushButton_1->click();
+}
+
+void PaperPage::setSkinColor(const QString &colour)
+{
+    m_colour = colour;
+    if (m_skinApplied) {
+        PaperTabs::recolour(m_tabs, colour, m_selected);
+    } else {
+        m_skinApplied = true;
+        if (m_tabs.isEmpty())
+            initTabButtons(colour);
+    }
+    ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgb(%1);").arg(PublicData::getPublicData()->lightColor));
+    ui->widget_yatireport->setSkinColor(colour);
+    for (YaTiCell *row : rows())
+        row->setSkinColor(colour);
+}
+
+void PaperPage::receiveReturn(int)
+{
+    ui->pushButton_1->click();
+}
+
+void PaperPage::receiveButtonSlot()
+{
+    auto *button = qobject_cast<PushButton *>(sender());
+    if (button)
+        selectTab(button->getIndex());
+}
+
+void PaperPage::selectTab(int id)
+{
+    if (id == m_selected)
+        return;
+    PaperTabs::select(m_tabs, m_selected, id);
+    m_selected = id;
+    switch (id) {
+    case 0:
+        ui->stackedWidget_YaTi->setCurrentIndex(0);
+        ui->stackedWidget->setCurrentIndex(0);
+        break;
+    case 1:
+        if (m_kind.titleChoice)
+            showPaperList();
+        ui->stackedWidget_YaTi->setCurrentIndex(0);
+        ui->stackedWidget->setCurrentIndex(1);
+        break;
+    case 2:
+        ui->widget_yatireport->setType(m_kind.examKind);
+        ui->stackedWidget_YaTi->setCurrentIndex(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void PaperPage::showPaperList()
+{
+    if (m_listLoaded)
+        return;
+    bool ok = false;
+    m_category = PublicData::getPublicData()->getConfigValue(QLatin1String(configKey())).toInt(&ok);
+    if (!ok || (m_category != 1 && m_category != 2))
+        m_category = 0;
+    QString goods;
+    QString memo;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0) {
+        qDebug() << db->lastErrorText();
+        goods.clear();
+    }
+    if (goods != QLatin1String("H")) {
+        loadPaperList(0);
+        return;
+    }
+    if (m_category != 0) {
+        loadPaperList(m_category);
+        return;
+    }
+    if (!m_choiceForm) {
+        m_choiceForm = createChoiceForm();
+        m_choiceForm->setSkinColor(m_colour);
+        connect(m_choiceForm, &YtRadioExamForm::sendRadioExam, this, &PaperPage::receiveRadioExam);
+    }
+    m_choiceForm->move((width() - m_choiceForm->width()) / 2, (height() - m_choiceForm->height()) / 2);
+    m_choiceForm->show();
+    m_choiceForm->raise();
+}
+
+void PaperPage::clearRecords()
+{
+    qDeleteAll(m_records);
+    m_records.clear();
+}
+
+void PaperPage::loadPaperList(int category)
+{
+    clearRecords();
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->getPaperCategories(m_records, 0, category, m_kind.table, m_kind.proType) != 0) {
+        qDebug() << db->lastErrorText();
+        clearRecords();
+        return;
+    }
+    for (int i = 0; i < m_records.size(); ++i) {
+        const SqliteData *record = m_records.at(i);
+        YaTiCell *row = createRow();
+        row->setSkinColor(m_colour);
+        row->setCellData(i, record->text[0].toInt(), record->text[1]);
+        ui->verticalLayout_cell->addWidget(row);
+        m_listLoaded = true;
+    }
+}
+
+YaTiCell *PaperPage::createRow()
+{
+    auto *row = new YaTiCell;
+    connect(row, &YaTiCell::sendYaTiCell, this, &PaperPage::receiveCellState);
+    return row;
+}
+
+YtRadioExamForm *PaperPage::createChoiceForm()
+{
+    return new YtRadioExamForm(this);
+}
+
+void PaperPage::receiveRadioExam(int buttontype, int index, QString text)
+{
+    if (buttontype != 0 || index == 0)
+        return;
+    m_category = index;
+    if (m_choiceForm)
+        m_choiceForm->close();
+    if (!m_confirm) {
+        m_confirm = new ChoiceDialog;
+        connect(m_confirm, &ChoiceDialog::sendOk, this, &PaperPage::receiveChooseOK);
+    }
+    m_confirm->setButtonColor(m_colour);
+    m_confirm->setMessage(QStringLiteral("您选择的是[%1]请再次确认,一旦确认不可更改.").arg(text));
+    m_confirm->show();
+}
+
+void PaperPage::receiveChooseOK()
+{
+    PublicData::getPublicData()->setConfigValue(QLatin1String(configKey()), QString::number(m_category));
+    if (m_choiceForm)
+        m_choiceForm->deleteLater();
+    m_choiceForm = nullptr;
+    loadPaperList(m_category);
+}
+
+void PaperPage::receiveCellState(int, int cateid)
+{
+    NewTalkExamForm *window = NewTalkExamForm::openWindow(m_colour, m_refusal);
+    if (!window)
+        return;
+    m_exam = window;
+    startExam(window, cateid);
+}
+
+void PaperPage::startExam(NewTalkExamForm *window, int paperId)
+{
+    if (m_kind.table == QLatin1String("mjCate"))
+        window->startSecretPaperExam(paperId, m_kind.examKind);
+    else
+        window->startPaperExam(paperId, m_kind.examKind);
+}

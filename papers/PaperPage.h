@@ -1,0 +1,96 @@
+#pragma once
+// PaperPage: the frame the paper pages share (predicted, secret and circled papers): a tab column
+// (about, papers, reports), the about text, the list of paper rows read from the bank, the
+// module's learning reports, the one-time professional-title choice and the opening of a paper
+// in the exam window. Each page fills in its texts, its bank table and its exam kind.
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "exam/NewTalkExamForm.h"
+#include "papers/YtRadioExamForm.h"
+#include "widgets/MyMessageBox.h"
+
+class ChoiceDialog;
+class LearnReportWidget;
+class PushButton;
+class SqliteData;
+class YaTiCell;
+
+namespace Ui {
+class YaTiWidget;
+}
+
+class PaperPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // What differs between the paper pages.
+    struct Kind
+    {
+        QString name;        // "押题", "密卷", "圈题": tab texts and the about heading
+        QString about;       // the about paragraph
+        QString table;       // bank table of the papers (one of a fixed list)
+        int proType = 0;     // paper kind within the table under a title category
+        int examKind = 0;    // exam kind, also the module code of the learning records
+        bool titleChoice = false; // the list depends on the one-time title category
+    };
+
+    explicit PaperPage(const Kind &kind, QWidget *parent = nullptr);
+    ~PaperPage() override;
+
+    void initTabButtons(const QString &colour);
+    void setSkinColor(const QString &colour);
+    void showPaperList();
+    void loadPaperList(int category);
+
+    // What the page shows (for its owner and tests).
+    int selectedTab() const { return m_selected; }
+    int chosenCategory() const { return m_category; }
+    bool isListLoaded() const { return m_listLoaded; }
+    QList<YaTiCell *> rows() const;
+    YtRadioExamForm *choiceForm() const { return m_choiceForm; }
+    ChoiceDialog *confirmDialog() const { return m_confirm; }
+    MyMessageBox *refusalBox() const { return m_refusal; }
+    NewTalkExamForm *examWindow() const { return m_exam; }
+    LearnReportWidget *reportPage() const;
+    PushButton *tabButton(int id) const { return m_tabs.value(id); }
+    int outerIndex() const;
+    int innerIndex() const;
+
+    static const char *configKey() { return "AppModel/IsChoose"; }
+
+public slots:
+    void receiveReturn(int type);
+    void receiveButtonSlot();
+    void receiveCellState(int id, int cateid);
+    void receiveRadioExam(int buttontype, int index, QString text);
+    void receiveChooseOK();
+
+protected:
+    // A new row of the page's own kind, connected to receiveCellState.
+    virtual YaTiCell *createRow();
+    virtual YtRadioExamForm *createChoiceForm();
+    // Runs the opener of the page's kind on a window just opened.
+    virtual void startExam(NewTalkExamForm *window, int paperId);
+    void selectTab(int id);
+
+private:
+    void clearRecords();
+
+    Ui::YaTiWidget *ui;
+    Kind m_kind;
+    QString m_colour;
+    QPointer<NewTalkExamForm> m_exam;
+    QList<SqliteData *> m_records;
+    QPointer<YtRadioExamForm> m_choiceForm;
+    int m_category = 0;
+    ChoiceDialog *m_confirm = nullptr;
+    QPointer<MyMessageBox> m_refusal;
+    bool m_listLoaded = false;
+    int m_selected = -1;
+    QList<PushButton *> m_tabs;
+    bool m_skinApplied = false;
+};

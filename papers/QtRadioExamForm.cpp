@@ -1,0 +1,7 @@
+#include "papers/QtRadioExamForm.h"
+
+QtRadioExamForm::QtRadioExamForm(QWidget *parent)
+    : YtRadioExamForm(parent)
+{
+    setObjectName(QStringLiteral("QtRadioExamForm"));
+}

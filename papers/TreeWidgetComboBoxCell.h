@@ -1,0 +1,77 @@
+#pragma once
+// TreeWidgetComboBoxCell: the delegate of the knowledge-point tree. On a knowledge point (a row
+// carrying a KnowledgePointData under role 256) it draws a reading field "考点阅读" and, when the
+// point has tags, a drop-down field with the tag caption; a mouse release over the first column
+// reports which field was hit (1 reading, 2 drop-down, 0 neither) and where a menu should open.
+
+#include <QColor>
+#include <QList>
+#include <QMetaType>
+#include <QPoint>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+class QPushButton;
+
+// One knowledge point of the tree's fourth level.
+struct KnowledgePointData
+{
+    int treeId = 0;
+    QString con;
+    QList<int> tIds;
+    QString tagLabel = QStringLiteral("考点标签");
+    QStringList tagNames;
+};
+Q_DECLARE_METATYPE(KnowledgePointData *)
+
+// One button field of the delegate.
+struct CellButtonData
+{
+    int id = 0;
+    QString text;
+    QString iconName;
+};
+
+class TreeWidgetComboBoxCell : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kRecordRole = 256;
+
+    explicit TreeWidgetComboBoxCell(QObject *parent = nullptr);
+    ~TreeWidgetComboBoxCell() override;
+
+    void setColor(const QColor &colour);
+    void setSkinColor(const QColor &colour);
+    void setTextList(const QStringList &list) { m_texts = list; }
+    QString buttonStyleSheet() const;
+    QColor color() const { return m_colour; }
+
+    // The two fields of a row whose first-column cell is rect.
+    QRect readingRect(const QRect &rect) const;
+    QRect dropDownRect(const QRect &rect) const;
+    static KnowledgePointData *recordOf(const QModelIndex &index);
+
+    // Gives back the hand cursor when the pointer leaves the tree.
+    void releaseCursor();
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+signals:
+    void sendCheckedButton(int kind, QModelIndex index, QPoint point);
+
+private:
+    QPoint m_mousePoint;
+    QPushButton *m_styleButton = nullptr;
+    QList<CellButtonData *> m_buttons;
+    const int m_spacing = 5;
+    const int m_width = 105;
+    const int m_height = 25;
+    int m_mouseState = -1;
+    QColor m_colour;
+    QColor m_skinColour;
+    QStringList m_texts;
+    bool m_cursorSet = false;
+};

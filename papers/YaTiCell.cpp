@@ -1,0 +1,102 @@
+#include "papers/YaTiCell.h"
+
+#include <QMouseEvent>
+
+#include "core/PublicData.h"
+#include "ui_YaTiCell.h"
+
+namespace {
+const char *const kNormalRow = "QWidget{border-bottom:1px solid rgb(230,230,230,255);background-color: none;}"
+                               "QLabel{border:0px;background:none;}";
+const char *const kHoverRow = "QWidget{;background-color: rgb(%1);border-bottom:1px solid rgb(230,230,230,255);}"
+                              "QLabel{border:0px;background:none;}";
+} // namespace
+
+YaTiCell::YaTiCell(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::YaTiCell)
+{
+    ui->setupUi(this);
+    ui->pushButton_startquestion->show();
+}
+
+YaTiCell::~YaTiCell()
+{
+    delete ui;
+}
+
+QString YaTiCell::buttonStyle(const QString &colour)
+{
+    return QStringLiteral("QPushButton{font: 75 11pt \"微软雅黑\";width:80px;height:23px;border-radius:5px;"
+                          "border:1px solid rgb(%1);color:rgb(%2);}"
+                          "QPushButton:hover{color:rgb(255,255,255);background-color: rgb(%3);}")
+        .arg(colour, colour, colour);
+}
+
+void YaTiCell::setSkinColor(const QString &colour)
+{
+    m_colour = colour;
+    ui->pushButton_startquestion->setStyleSheet(buttonStyle(colour));
+    ui->widget->setStyleSheet(QLatin1String(kNormalRow));
+}
+
+void YaTiCell::setCellData(int id, int cateId, const QString &name)
+{
+    m_id = id;
+    m_cateId = cateId;
+    ui->label_text->setText(name);
+}
+
+QString YaTiCell::paperName() const
+{
+    return ui->label_text->text();
+}
+
+QString YaTiCell::bodyStyle() const
+{
+    return ui->widget->styleSheet();
+}
+
+void YaTiCell::setHover(bool hover)
+{
+    if (hover == m_hover)
+        return;
+    m_hover = hover;
+    ui->widget->setStyleSheet(hover ? QString::fromLatin1(kHoverRow).arg(PublicData::getPublicData()->lightColor)
+                                    : QString::fromLatin1(kNormalRow));
+}
+
+void YaTiCell::requestOpen()
+{
+    emit sendYaTiCell(m_id, m_cateId);
+}
+
+void YaTiCell::on_pushButton_startquestion_clicked()
+{
+    requestOpen();
+}
+
+void YaTiCell::enterEvent(QEvent *event)
+{
+    setHover(true);
+    QWidget::enterEvent(event);
+}
+
+void YaTiCell::leaveEvent(QEvent *event)
+{
+    setHover(false);
+    QWidget::leaveEvent(event);
+}
+
+void YaTiCell::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        toggleSelected();
+    QWidget::mousePressEvent(event);
+}
+
+void YaTiCell::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    requestOpen();
+    QWidget::mouseDoubleClickEvent(event);
+}

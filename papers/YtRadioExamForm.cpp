@@ -1,0 +1,63 @@
+#include "papers/YtRadioExamForm.h"
+
+#include "core/PublicData.h"
+#include "ui_YtRadioExamForm.h"
+
+YtRadioExamForm::YtRadioExamForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::YtRadioExamForm)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    ui->label_pro->hide();
+}
+
+YtRadioExamForm::~YtRadioExamForm()
+{
+    delete ui;
+}
+
+void YtRadioExamForm::setSkinColor(const QString &colour)
+{
+    const QString style = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
+                                         "color: rgb(255, 255, 255);background-color: rgb(%1);}"
+                                         "QPushButton:hover{background-color: rgb(%2);}")
+                              .arg(colour, PublicData::lightenColor(colour));
+    ui->pushButton_ok->setStyleSheet(style);
+    ui->pushButton_cancel->setStyleSheet(style);
+}
+
+bool YtRadioExamForm::hintShown() const
+{
+    return !ui->label_pro->isHidden();
+}
+
+void YtRadioExamForm::on_pushButton_ok_clicked()
+{
+    if (ui->radioButton_1->isChecked()) {
+        emit sendRadioExam(0, 1, ui->radioButton_1->text());
+        close();
+    } else if (ui->radioButton_2->isChecked()) {
+        emit sendRadioExam(0, 2, ui->radioButton_2->text());
+        close();
+    } else {
+        ui->label_pro->show();
+    }
+}
+
+void YtRadioExamForm::on_pushButton_cancel_clicked()
+{
+    emit sendRadioExam(1, 0, QString());
+    close();
+}
+
+void YtRadioExamForm::on_radioButton_1_clicked()
+{
+    ui->label_pro->hide();
+}
+
+void YtRadioExamForm::on_radioButton_2_clicked()
+{
+    ui->label_pro->hide();
+}

@@ -1,0 +1,320 @@
+// The paper pages (predicted, secret, circled) over the demo bank.
+
+#include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QtTest>
+
+#include "ExamFixture.h"
+#include "core/SqliteClass.h"
+#include "exam/NewTalkExamForm.h"
+#include "papers/MiJuanUi.h"
+#include "papers/QuanTiCell.h"
+#include "papers/QuanTiWidget.h"
+#include "papers/QtRadioExamForm.h"
+#include "papers/YaTiCell.h"
+#include "papers/YaTiWidget.h"
+#include "papers/YtRadioExamForm.h"
+#include "reports/LearnReportWidget.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/PushButton.h"
+
+namespace {
+const QString kColour = QStringLiteral("31,159,249,255");
+
+QStringList names(const PaperPage &page)
+{
+    QStringList list;
+    for (YaTiCell *row : page.rows())
+        list << row->paperName();
+    return list;
+}
+
+void setGoods(const QString &goods)
+{
+    QCOMPARE(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
+                                                   {goods}),
+             0);
+}
+
+void setChoice(int choice)
+{
+    if (choice > 0) {
+        QSettings ini(QStringLiteral("Config.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("AppModel/IsChoose"), choice);
+    }
+}
+
+QString storedChoice()
+{
+    QSettings ini(QStringLiteral("Config.ini"), QSettings::IniFormat);
+    return ini.value(QStringLiteral("AppModel/IsChoose")).toString();
+}
+
+PaperPage *makePage(int which)
+{
+    PaperPage *page = nullptr;
+    if (which == 2)
+        page = new YaTiWidget;
+    else if (which == 3)
+        page = new MiJuanUi;
+    else
+        page = new QuanTiWidget;
+    page->resize(800, 500);
+    page->initTabButtons(kColour);
+    page->setSkinColor(kColour);
+    page->show();
+    if (which == 3)
+        static_cast<MiJuanUi *>(page)->initPaperList();
+    else
+        page->tabButton(1)->click();
+    return page;
+}
+
+void screenshot(QWidget *widget, const QString &name)
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/studydesk-shots");
+    QDir().mkpath(dir);
+    widget->grab().save(dir + QLatin1Char('/') + name);
+}
+} // namespace
+
+class TestPaperPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { ExamFixture::initExamTest(); }
+    void cleanup() { ExamFixture::closeAll(); }
+
+    void papersShown_data();
+    void papersShown();
+    void titleChoiceOnce();
+    void choiceFormHint();
+    void opensExam_data();
+    void opensExam();
+    void reportTab_data();
+    void reportTab();
+    void rowHover();
+};
+
+void TestPaperPages::papersShown_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("goods");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("asks");
+
+    const QStringList allYt{"考前预测卷（一）", "考前预测卷（二）", "考前圈题卷（一）", "考前圈题卷（二）"};
+    const QStringList secret{"密卷（一）", "密卷（二）"};
+    QTest::newRow("predicted, plain bank") << 2 << "C" << 0 << allYt << false;
+    QTest::newRow("predicted, plain bank ignores choice") << 2 << "C" << 2 << allYt << false;
+    QTest::newRow("predicted, H, choice 1") << 2 << "H" << 1 << QStringList{"考前预测卷（一）"} << false;
+    QTest::newRow("predicted, H, choice 2") << 2 << "H" << 2 << QStringList{"考前预测卷（二）"} << false;
+    QTest::newRow("predicted, H, no choice asks") << 2 << "H" << 0 << QStringList{} << true;
+    QTest::newRow("predicted, lower-case h is plain") << 2 << "h" << 0 << allYt << false;
+    QTest::newRow("circled, plain bank") << 6 << "C" << 0 << allYt << false;
+    QTest::newRow("circled, H, choice 1") << 6 << "H" << 1 << QStringList{"考前圈题卷（一）"} << false;
+    QTest::newRow("circled, H, choice 2") << 6 << "H" << 2 << QStringList{"考前圈题卷（二）"} << false;
+    QTest::newRow("circled, H, no choice asks") << 6 << "H" << 0 << QStringList{} << true;
+    QTest::newRow("secret, plain bank") << 3 << "C" << 0 << secret << false;
+    QTest::newRow("secret, H ignores choice") << 3 << "H" << 0 << secret << false;
+    QTest::newRow("secret, H with choice 1") << 3 << "H" << 1 << secret << false;
+}
+
+void TestPaperPages::papersShown()
+{
+    QFETCH(int, page);
+    QFETCH(QString, goods);
+    QFETCH(int, choice);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, asks);
+
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    setGoods(goods);
+    setChoice(choice);
+    QScopedPointer<PaperPage> p(makePage(page));
+    QCOMPARE(names(*p), expected);
+    QCOMPARE(p->choiceForm() != nullptr && p->choiceForm()->isVisible(), asks);
+    if (page == 3)
+        QCOMPARE(p->selectedTab(), 0);
+    else
+        QCOMPARE(p->innerIndex(), 1);
+    if (QTest::currentDataTag() == QByteArray("predicted, H, no choice asks"))
+        screenshot(p.data(), QStringLiteral("papers-choice.png"));
+    if (QTest::currentDataTag() == QByteArray("predicted, plain bank"))
+        screenshot(p.data(), QStringLiteral("papers-predicted.png"));
+    if (QTest::currentDataTag() == QByteArray("secret, plain bank"))
+        screenshot(p.data(), QStringLiteral("papers-secret.png"));
+    if (QTest::currentDataTag() == QByteArray("circled, plain bank"))
+        screenshot(p.data(), QStringLiteral("papers-circled.png"));
+}
+
+// Confirming the category writes Config.ini once; neither paper page asks again, and the
+// circled page takes the same category.
+void TestPaperPages::titleChoiceOnce()
+{
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    setGoods(QStringLiteral("H"));
+    QScopedPointer<PaperPage> yt(makePage(2));
+    QPointer<YtRadioExamForm> form = yt->choiceForm();
+    QVERIFY(form && form->isVisible());
+
+    // Cancel leaves the key unset and the list empty; the next entry asks again.
+    form->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"))->click();
+    QVERIFY(!form->isVisible());
+    QVERIFY(storedChoice().isEmpty());
+    yt->tabButton(0)->click();
+    yt->tabButton(1)->click();
+    QVERIFY(form && form->isVisible());
+
+    form->findChild<QRadioButton *>(QStringLiteral("radioButton_2"))->setChecked(true);
+    form->findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+    QVERIFY(yt->confirmDialog() && yt->confirmDialog()->isVisible());
+    QVERIFY(storedChoice().isEmpty());
+    emit yt->confirmDialog()->sendOk();
+    QCOMPARE(storedChoice(), QStringLiteral("2"));
+    QCOMPARE(names(*yt), QStringList{"考前预测卷（二）"});
+    QTRY_VERIFY(form.isNull());
+
+    // Once loaded, the list stays; no other choice is offered.
+    yt->tabButton(0)->click();
+    yt->tabButton(1)->click();
+    QVERIFY(!yt->choiceForm());
+    QCOMPARE(names(*yt), QStringList{"考前预测卷（二）"});
+
+    QScopedPointer<PaperPage> qt(makePage(6));
+    QVERIFY(!qt->choiceForm());
+    QCOMPARE(names(*qt), QStringList{"考前圈题卷（二）"});
+    QCOMPARE(storedChoice(), QStringLiteral("2"));
+}
+
+void TestPaperPages::choiceFormHint()
+{
+    QtRadioExamForm form;
+    form.show();
+    QSignalSpy spy(&form, &YtRadioExamForm::sendRadioExam);
+    QVERIFY(!form.hintShown());
+    form.findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+    QVERIFY(form.hintShown());
+    QVERIFY(form.isVisible());
+    QCOMPARE(spy.count(), 0);
+    QTest::mouseClick(form.findChild<QRadioButton *>(QStringLiteral("radioButton_1")), Qt::LeftButton);
+    QVERIFY(!form.hintShown());
+    form.findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0), (QVariantList{0, 1, QStringLiteral("正高级职称")}));
+    QVERIFY(!form.isVisible());
+}
+
+void TestPaperPages::opensExam_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("predicted") << 2 << "押题版" << "ytCateList" << false;
+    QTest::newRow("secret") << 3 << "密卷版" << "mjCateList" << false;
+    QTest::newRow("circled") << 6 << "圈题" << "ytCateList" << false;
+    QTest::newRow("circled, double-click") << 6 << "圈题" << "ytCateList" << true;
+}
+
+void TestPaperPages::opensExam()
+{
+    QFETCH(int, page);
+    QFETCH(QString, title);
+    QFETCH(QString, table);
+    QFETCH(bool, doubleClick);
+
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    QScopedPointer<PaperPage> p(makePage(page));
+    QVERIFY(!p->rows().isEmpty());
+    YaTiCell *row = p->rows().first();
+    if (doubleClick)
+        QTest::mouseDClick(row, Qt::LeftButton);
+    else
+        row->findChild<QPushButton *>(QStringLiteral("pushButton_startquestion"))->click();
+
+    QPointer<NewTalkExamForm> exam = p->examWindow();
+    QVERIFY(exam);
+    QCOMPARE(exam->examKind(), page);
+    QCOMPARE(exam->windowTitle(), title);
+    QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+    const int types = ExamFixture::scalar(QStringLiteral("select count(distinct queTypeId) from %1 where cateId = ?").arg(table),
+                                          {row->paperId()})
+                          .toInt();
+    QVERIFY(types > 0);
+    QCOMPARE(exam->sectionCount(), types);
+    QVERIFY(exam->totalCount() > 0);
+    if (page == 2 && !doubleClick)
+        screenshot(exam, QStringLiteral("papers-exam.png"));
+
+    // While the exam is open a second paper is refused; the running exam is untouched.
+    p->rows().last()->findChild<QPushButton *>(QStringLiteral("pushButton_startquestion"))->click();
+    QVERIFY(p->refusalBox() && p->refusalBox()->isVisible());
+    QCOMPARE(ExamFixture::messageOf(p->refusalBox()), QStringLiteral("不能同时打开两个考试窗口."));
+    QCOMPARE(p->examWindow(), exam.data());
+
+    // After it closes, the same row opens the paper again.
+    exam->close();
+    QTRY_VERIFY(exam.isNull());
+    QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    row->findChild<QPushButton *>(QStringLiteral("pushButton_startquestion"))->click();
+    QVERIFY(p->examWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(!p->examWindow()->isLoading(), 20000);
+    p->examWindow()->close();
+    QTRY_VERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+}
+
+void TestPaperPages::reportTab_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("predicted") << 2;
+    QTest::newRow("secret") << 3;
+    QTest::newRow("circled") << 6;
+}
+
+void TestPaperPages::reportTab()
+{
+    QFETCH(int, page);
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    QScopedPointer<PaperPage> p(makePage(page));
+    p->tabButton(2)->click();
+    QCOMPARE(p->outerIndex(), 1);
+    QCOMPARE(p->reportPage()->type(), page);
+    QCOMPARE(p->selectedTab(), 2);
+    emit p->reportPage()->sendReturn(page);
+    QCOMPARE(p->selectedTab(), 0);
+    QCOMPARE(p->outerIndex(), 0);
+    QCOMPARE(p->innerIndex(), 0);
+}
+
+void TestPaperPages::rowHover()
+{
+    QuanTiCell row;
+    row.setSkinColor(kColour);
+    const QString normal = row.bodyStyle();
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    QCOMPARE(row.bodyStyle(), normal);
+    QApplication::sendEvent(&row, &enter);
+    QVERIFY(row.isHovered());
+    const QString hovered = row.bodyStyle();
+    QVERIFY(hovered != normal);
+    QApplication::sendEvent(&row, &enter);
+    QCOMPARE(row.bodyStyle(), hovered);
+    QApplication::sendEvent(&row, &leave);
+    QCOMPARE(row.bodyStyle(), normal);
+    QVERIFY(YaTiCell::buttonStyle(kColour).contains(QStringLiteral("rgb(31,159,249,255)")));
+}
+
+QTEST_MAIN(TestPaperPages)
+#include "tst_paperpages.moc"
