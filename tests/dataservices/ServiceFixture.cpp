@@ -11,7 +11,7 @@
 
 namespace ServiceFixture {
 
-bool makeBank(const QString &folder, const BankSpec &spec)
+bool makeBank(const QString &folder, const BankRecipe &recipe)
 {
     BankBuilder b(folder, SqliteClass::bankKey());
     bool ok = b.create();
@@ -20,12 +20,12 @@ bool makeBank(const QString &folder, const BankSpec &spec)
     const int group = chapter > 0 ? b.addGroup(QStringLiteral("t"), chapter, 1) : -1;
     ok = ok && group > 0;
     const QList<BankBuilder::Option> options{{QStringLiteral("A"), QStringLiteral("甲")}, {QStringLiteral("B"), QStringLiteral("乙")}};
-    for (int i = 1; ok && i <= spec.questions; ++i)
+    for (int i = 1; ok && i <= recipe.questions; ++i)
         ok = b.addQuestion(QStringLiteral("t"), group, QStringLiteral("第%1题").arg(i), QStringLiteral("A"), QString(), options) > 0;
-    for (auto it = spec.sysConfig.constBegin(); ok && it != spec.sysConfig.constEnd(); ++it)
+    for (auto it = recipe.sysConfig.constBegin(); ok && it != recipe.sysConfig.constEnd(); ++it)
         ok = b.addConfig(it.key(), it.value(), QStringLiteral("memo:") + it.key());
-    if (ok && spec.withUser)
-        ok = b.setUser(spec.phone, spec.idCard);
+    if (ok && recipe.withUser)
+        ok = b.setUser(recipe.phone, recipe.idCard);
     ok = ok && b.finish();
     if (!ok)
         qWarning() << "bank fixture:" << b.errorString();

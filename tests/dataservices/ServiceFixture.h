@@ -14,7 +14,7 @@
 
 namespace ServiceFixture {
 
-struct BankSpec {
+struct BankRecipe {
     int questions = 10;                    // question ids 1..questions in one chapter
     QMap<QString, QString> sysConfig;      // key → value (memo = "memo:" + key)
     QString phone = QStringLiteral("13900001111");
@@ -23,7 +23,7 @@ struct BankSpec {
 };
 
 // Writes folder/DarezedAD.db; false with a warning on failure.
-bool makeBank(const QString &folder, const BankSpec &spec);
+bool makeBank(const QString &folder, const BankRecipe &recipe);
 // Opens the bank of folder through SqliteClass (2 on success).
 int openBank(const QString &folder);
 // Sets the web hosts of the program folder's Config.ini to host (all services).

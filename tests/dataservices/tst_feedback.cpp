@@ -77,10 +77,10 @@ private:
     TestHttpServer &m_server = m_loopback.server;
     QScopedPointer<ShellFixtures::ProgramFolder> &m_program = m_loopback.program;
 
-    void openBank(const ServiceFixture::BankSpec &spec)
+    void openBank(const ServiceFixture::BankRecipe &recipe)
     {
         const QString folder = m_program->path(QStringLiteral("data"));
-        QVERIFY(ServiceFixture::makeBank(folder, spec));
+        QVERIFY(ServiceFixture::makeBank(folder, recipe));
         QCOMPARE(ServiceFixture::openBank(folder), 2);
     }
     // A general-feedback dialog with the text typed and submitted.
@@ -93,11 +93,11 @@ private:
         d->findChild<QPushButton *>("pushButton_submit")->click();
         return d;
     }
-    static ServiceFixture::BankSpec subjectBank()
+    static ServiceFixture::BankRecipe subjectBank()
     {
-        ServiceFixture::BankSpec spec;
-        spec.sysConfig = {{"sysTypeGoods", "G01"}, {"sysTypeISN", "[ZYYS]"}};
-        return spec;
+        ServiceFixture::BankRecipe recipe;
+        recipe.sysConfig = {{"sysTypeGoods", "G01"}, {"sysTypeISN", "[ZYYS]"}};
+        return recipe;
     }
 
 private slots:
@@ -183,10 +183,10 @@ private slots:
     {
         QFETCH(bool, withIsnRow);
         QFETCH(QString, title);
-        ServiceFixture::BankSpec spec = subjectBank();
+        ServiceFixture::BankRecipe recipe = subjectBank();
         if (!withIsnRow)
-            spec.sysConfig.remove("sysTypeISN");
-        openBank(spec);
+            recipe.sysConfig.remove("sysTypeISN");
+        openBank(recipe);
         LoginBaseClass client;
         Answer a;
         listen(client, a);
@@ -212,9 +212,9 @@ private slots:
 
     void noUserRecord()
     {
-        ServiceFixture::BankSpec spec = subjectBank();
-        spec.withUser = false;
-        openBank(spec);
+        ServiceFixture::BankRecipe recipe = subjectBank();
+        recipe.withUser = false;
+        openBank(recipe);
         LoginBaseClass client;
         Answer a;
         listen(client, a);
@@ -330,9 +330,9 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, shown);
-        ServiceFixture::BankSpec spec = subjectBank();
-        spec.phone = stored;
-        openBank(spec);
+        ServiceFixture::BankRecipe recipe = subjectBank();
+        recipe.phone = stored;
+        openBank(recipe);
         FeedBaceDialog d;
         auto *phone = d.findChild<QLineEdit *>("lineEdit_userphonenumber");
         QCOMPARE(phone->text(), shown);

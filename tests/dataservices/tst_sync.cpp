@@ -77,10 +77,10 @@ private:
     void openBank(int questions = 10)
     {
         const QString folder = m_program->path(QStringLiteral("data"));
-        ServiceFixture::BankSpec spec;
-        spec.questions = questions;
-        spec.sysConfig = {{"sysKeMu", kSubject}};
-        QVERIFY(ServiceFixture::makeBank(folder, spec));
+        ServiceFixture::BankRecipe recipe;
+        recipe.questions = questions;
+        recipe.sysConfig = {{"sysKeMu", kSubject}};
+        QVERIFY(ServiceFixture::makeBank(folder, recipe));
         QCOMPARE(ServiceFixture::openBank(folder), 2);
         PublicData *shared = PublicData::getPublicData();
         shared->sysKeMu = kSubject;

@@ -24,10 +24,10 @@ private slots:
     void killedAtRandomMoments()
     {
         ShellFixtures::ProgramFolder program;
-        ServiceFixture::BankSpec spec;
-        spec.questions = 2050;
-        spec.sysConfig = {{"sysKeMu", "ZYYS01"}};
-        QVERIFY(ServiceFixture::makeBank(program.path("data"), spec));
+        ServiceFixture::BankRecipe recipe;
+        recipe.questions = 2050;
+        recipe.sysConfig = {{"sysKeMu", "ZYYS01"}};
+        QVERIFY(ServiceFixture::makeBank(program.path("data"), recipe));
         QVERIFY(program.writeConfig({}));
         const QString child = QDir(QCoreApplication::applicationDirPath()).filePath("sync_crash_child");
         QVERIFY(QFile::exists(child));
