@@ -6,6 +6,7 @@
 
 #include "core/PublicData.h"
 #include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 SetExamTime::SetExamTime(QWidget *parent)
     : QDialog(parent)
@@ -14,7 +15,7 @@ SetExamTime::SetExamTime(QWidget *parent)
     ui->setupUi(this);
     WindowMove::attach(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
     ui->dateEdit->setDate(QDate::currentDate());

@@ -13,6 +13,7 @@
 #include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
 #include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)
@@ -20,7 +21,7 @@ ConfigDialog::ConfigDialog(QWidget *parent)
 {
     ui->setupUi(this);
     WindowMove::attach(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     setModal(true);

@@ -24,6 +24,7 @@
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
 #include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)
@@ -31,7 +32,7 @@ DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
 {
     ui->setupUi(this);
     WindowMove::attach(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     setModal(true);

@@ -13,6 +13,7 @@
 #include "dataservices/ReadJsonAndWriteJson.h"
 #include "widgets/DialogStyles.h"
 #include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 namespace {
 const QString kStateKey = QStringLiteral("sysDataSynchronization");
@@ -27,7 +28,7 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
 {
     ui->setupUi(this);
     WindowMove::attach(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     setModal(true);

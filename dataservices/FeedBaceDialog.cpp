@@ -10,6 +10,7 @@
 #include "dataservices/LoginBaseClass.h"
 #include "widgets/MyMessageBox.h"
 #include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 namespace {
 // The phone number that stands for "none given".
@@ -32,7 +33,7 @@ FeedBaceDialog::FeedBaceDialog(QWidget *parent)
 {
     ui->setupUi(this);
     WindowMove::attach(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);

@@ -20,6 +20,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "platform/WindowMove.h"
+#include "widgets/FramelessLook.h"
 
 namespace {
 const int kPackageKind = 3;
@@ -52,7 +53,7 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     if (!QDir(m_packageFolder).exists())
         QDir().mkpath(m_packageFolder);
 
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
     setModal(true);

@@ -2,13 +2,14 @@
 
 #include "core/PublicData.h"
 #include "ui_YtRadioExamForm.h"
+#include "widgets/FramelessLook.h"
 
 YtRadioExamForm::YtRadioExamForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::YtRadioExamForm)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    FramelessLook::apply(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     ui->label_pro->hide();
 }
