@@ -225,7 +225,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_dialog->isMerging() || m_dialog->stage() == 2, 30000);
         if (m_dialog->isMerging()) {
             m_dialog->close();
-            QVERIFY(m_dialog->isVisible());
+            // Refused while the merge runs (it may have ended in the meantime).
+            QVERIFY(m_dialog->isVisible() || !m_dialog->isMerging());
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->stage(), 2, 30000);
         QVERIFY(db->isOpen());
