@@ -173,7 +173,6 @@ public:
     int getExamOutlineEntries(QList<ExamOutlineData *> &list, const QString &idPattern);
     int getExamOutlineContent(QString &content, const QString &id);
     int getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids);
-    int getKnowledgeTags(int treeId, int *unused, QStringList &names, QList<int> &ids);
 
     // --- practice and list loaders (SqliteClass_Loaders.cpp) --------------------------------
     // Loaders that stream records take an optional DataDelivery (see DataDelivery.h): with

@@ -518,8 +518,3 @@ int SqliteClass::getKnowledgeTags(int treeId, QStringList &names, QList<int> &id
     }
     return 0;
 }
-
-int SqliteClass::getKnowledgeTags(int treeId, int *, QStringList &names, QList<int> &ids)
-{
-    return getKnowledgeTags(treeId, names, ids);
-}

@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(ids, QList<int>({10}));
         names.clear();
         ids.clear();
-        QCOMPARE(db->getKnowledgeTags(3, nullptr, names, ids), 0);
+        QCOMPARE(db->getKnowledgeTags(3, names, ids), 0);
         QVERIFY(names.isEmpty() && ids.isEmpty());
     }
 
