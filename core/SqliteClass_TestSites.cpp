@@ -24,6 +24,7 @@ int SqliteClass::getKnowledgeTree(QList<SqliteData *> &list)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
+    q.setForwardOnly(true);
     if (!runQuery(q, QStringLiteral("select treeId,faId,name,con,descript from kTree order by rowid"), {})) {
         qDebug() << lastErrorText();
         return -1;
@@ -35,6 +36,7 @@ int SqliteClass::getAllKnowledgeTags(QList<SqliteData *> &list)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
+    q.setForwardOnly(true);
     if (!runQuery(q, QStringLiteral("select treeId,tId,tagName from kTags order by rowid"), {})) {
         qDebug() << lastErrorText();
         return -1;

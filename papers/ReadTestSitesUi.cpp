@@ -2,9 +2,12 @@
 #include "papers/ReadTestSitesUi.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHeaderView>
 #include <QMenu>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/PublicData.h"
@@ -47,6 +50,11 @@ ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
 
 ReadTestSitesUi::~ReadTestSitesUi()
 {
+    if (m_loader) { // the reader cannot be stopped half-way; it is short
+        m_loader->wait();
+        delete m_loader;
+    }
+    delete m_pendingRoot;
     delete m_menu;
     delete m_reading;
     delete m_refusal;
@@ -151,31 +159,25 @@ void ReadTestSitesUi::initTreeWidget(QTreeWidget *tree)
     loadTestSitesTree(tree);
 }
 
-// The tree is read in two queries (all kTree rows, all kTags rows) and built in memory,
-// four levels deep.
-void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
+namespace {
+// Reads the tree on the loader thread: every kTree row and every kTags row, put in the order
+// the tree shows them, four levels deep; rows below the fourth level are not read further.
+void readTree(ReadTestSitesUi::TreePlan &plan)
 {
-    m_delegate = new TreeWidgetComboBoxCell(this);
-    connect(m_delegate, &TreeWidgetComboBoxCell::sendCheckedButton, this, &ReadTestSitesUi::slotCheckedButton);
-    colourDelegate();
-    tree->setItemDelegate(m_delegate);
-
     SqliteClass *db = SqliteClass::getSqliteClass();
     QList<SqliteData *> nodes;
-    if (db->getKnowledgeTree(nodes) != 0) {
-        qDebug() << db->lastErrorText();
+    QList<SqliteData *> tagRows;
+    plan.result = db->getKnowledgeTree(nodes);
+    if (plan.result != 0) {
+        plan.error = db->lastErrorText();
+        qDeleteAll(nodes);
         return;
     }
-    tree->setHeaderHidden(true);
-    tree->setFocusPolicy(Qt::NoFocus);
-    tree->header()->setStretchLastSection(true);
-
     QHash<int, QList<const SqliteData *>> children;
     for (const SqliteData *node : qAsConst(nodes))
         children[node->text[1].toInt()].append(node);
     QHash<int, QPair<QStringList, QList<int>>> tags;
-    QList<SqliteData *> tagRows;
-    if (db->getAllKnowledgeTags(tagRows) == 0) {
+    if (db->getAllKnowledgeTags(tagRows) == 0) { // a point whose tags cannot be read has none
         for (const SqliteData *row : qAsConst(tagRows)) {
             auto &entry = tags[row->text[0].toInt()];
             entry.first.append(row->text[2]);
@@ -184,15 +186,13 @@ void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
     }
     qDeleteAll(tagRows);
 
-    tree->setUpdatesEnabled(false);
-    QList<QTreeWidgetItem *> roots;
+    plan.rows.reserve(nodes.size());
     for (const SqliteData *root : children.value(0)) {
-        auto *rootItem = new QTreeWidgetItem(QStringList{root->text[2]});
-        roots.append(rootItem);
+        plan.rows.append({0, root->text[2], nullptr});
         for (const SqliteData *second : children.value(root->text[0].toInt())) {
-            auto *secondItem = new QTreeWidgetItem(rootItem, QStringList{second->text[2]});
+            plan.rows.append({1, second->text[2], nullptr});
             for (const SqliteData *third : children.value(second->text[0].toInt())) {
-                auto *thirdItem = new QTreeWidgetItem(secondItem, QStringList{third->text[2]});
+                plan.rows.append({2, third->text[2], nullptr});
                 for (const SqliteData *point : children.value(third->text[0].toInt())) {
                     auto *record = new KnowledgePointData;
                     record->treeId = point->text[0].toInt();
@@ -200,16 +200,118 @@ void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
                     const auto pointTags = tags.value(record->treeId);
                     record->tagNames = pointTags.first;
                     record->tIds = pointTags.second;
-                    m_points.append(record);
-                    auto *item = new QTreeWidgetItem(thirdItem, QStringList{point->text[2]});
-                    item->setData(0, TreeWidgetComboBoxCell::kRecordRole, QVariant::fromValue(record));
+                    plan.rows.append({3, point->text[2], record});
                 }
             }
         }
     }
-    tree->addTopLevelItems(roots);
-    tree->setUpdatesEnabled(true);
     qDeleteAll(nodes);
+}
+
+// Rows made per turn of the event loop at most, and the time a turn may take.
+constexpr int kRowsPerCheck = 64;
+constexpr qint64 kSliceNs = 8 * 1000 * 1000;
+} // namespace
+
+ReadTestSitesUi::TreePlan::~TreePlan()
+{
+    for (const TreeRow &row : qAsConst(rows))
+        delete row.record;
+}
+
+void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
+{
+    m_delegate = new TreeWidgetComboBoxCell(this);
+    connect(m_delegate, &TreeWidgetComboBoxCell::sendCheckedButton, this, &ReadTestSitesUi::slotCheckedButton);
+    colourDelegate();
+    tree->setItemDelegate(m_delegate);
+
+    m_progress = new QTreeWidgetItem(QStringList{QStringLiteral("正在读取考点……")});
+    m_progress->setFlags(Qt::NoItemFlags);
+    tree->addTopLevelItem(m_progress);
+
+    m_plan = QSharedPointer<TreePlan>::create();
+    const QSharedPointer<TreePlan> plan = m_plan;
+    m_loader = QThread::create([plan] { readTree(*plan); });
+    connect(m_loader, &QThread::finished, this, &ReadTestSitesUi::treeRead);
+    m_loader->start();
+}
+
+void ReadTestSitesUi::treeRead()
+{
+    m_loader->wait();
+    delete m_loader;
+    m_loader = nullptr;
+    QTreeWidget *tree = ui->treeWidget;
+    if (m_plan->result != 0) {
+        qDebug() << m_plan->error;
+        m_progress->setText(0, QStringLiteral("考点读取失败，请重新打开题库后再试."));
+        m_progress = nullptr; // stays as the tree's note
+        m_plan.reset();
+        emit treeShown();
+        return;
+    }
+    tree->setHeaderHidden(true);
+    tree->setFocusPolicy(Qt::NoFocus);
+    tree->header()->setStretchLastSection(true);
+    m_building = true;
+    m_next = 0;
+    if (!m_slicer) {
+        m_slicer = new QTimer(this);
+        m_slicer->setSingleShot(true);
+        m_slicer->setInterval(0);
+        connect(m_slicer, &QTimer::timeout, this, &ReadTestSitesUi::buildSlice);
+    }
+    buildSlice();
+}
+
+// Makes the next rows of the tree. A first-level row is made with all its rows below while it
+// is outside the tree and goes in when complete, so the tree is told of one row per topic.
+void ReadTestSitesUi::buildSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTreeWidget *tree = ui->treeWidget;
+    QList<TreeRow> &rows = m_plan->rows;
+    while (m_next < rows.size()) {
+        const int end = qMin(rows.size(), m_next + kRowsPerCheck);
+        for (; m_next < end; ++m_next) {
+            TreeRow &row = rows[m_next];
+            QTreeWidgetItem *item;
+            if (row.level == 0) {
+                if (m_pendingRoot)
+                    tree->insertTopLevelItem(tree->topLevelItemCount() - 1, m_pendingRoot);
+                item = m_pendingRoot = new QTreeWidgetItem(QStringList{row.name});
+            } else {
+                item = new QTreeWidgetItem(m_levels[row.level - 1], QStringList{row.name});
+            }
+            m_levels[row.level] = item;
+            if (row.record) {
+                m_points.append(row.record);
+                item->setData(0, TreeWidgetComboBoxCell::kRecordRole, QVariant::fromValue(row.record));
+                row.record = nullptr;
+            }
+        }
+        if (clock.nsecsElapsed() > kSliceNs) {
+            m_slicer->start();
+            return;
+        }
+    }
+    finishTree();
+}
+
+void ReadTestSitesUi::finishTree()
+{
+    QTreeWidget *tree = ui->treeWidget;
+    if (m_pendingRoot)
+        tree->insertTopLevelItem(tree->topLevelItemCount() - 1, m_pendingRoot);
+    m_pendingRoot = nullptr;
+    std::fill(std::begin(m_levels), std::end(m_levels), nullptr);
+    delete m_progress;
+    m_progress = nullptr;
+    m_building = false;
+    m_plan.reset();
+    emit treeShown();
 }
 
 void ReadTestSitesUi::on_treeWidget_clicked(QModelIndex index)

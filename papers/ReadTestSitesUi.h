@@ -2,11 +2,14 @@
 // ReadTestSitesUi: the test-site page (考点阅读). Its tree shows the bank's knowledge tree four levels
 // deep; a knowledge point can be read in the reading window, and a tag of the point chosen from
 // the tag menu opens its questions in the exam window in exam kind 5.
+// The tree is read on a thread of its own (the whole tree and all tags in two queries) and its
+// rows are made on the GUI thread in short slices, so the page answers while a large tree loads.
 
 #include <QList>
 #include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QWidget>
 
@@ -17,7 +20,10 @@ struct KnowledgePointData;
 class LearnReportWidget;
 class PushButton;
 class QMenu;
+class QThread;
+class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TreeWidgetComboBoxCell;
 class ViewReport;
 
@@ -45,6 +51,25 @@ public:
     PushButton *tabButton(int id) const { return m_tabs.value(id); }
     int selectedTab() const { return m_selected; }
     bool isTreeLoaded() const { return m_treeLoaded; }
+    // From the first entry into the tree tab until every row of the tree is made.
+    bool isTreeLoading() const { return m_loader || m_building; }
+
+    // What the loader thread hands over: the tree's rows in pre-order, four levels deep.
+    struct TreeRow {
+        int level = 0; // 0 to 3
+        QString name;
+        KnowledgePointData *record = nullptr; // points (level 3) only
+    };
+    struct TreePlan {
+        int result = 0;
+        QString error;
+        QList<TreeRow> rows;
+        ~TreePlan();
+    };
+
+signals:
+    // Every row of the tree is made (or the read failed and the tree says so).
+    void treeShown();
 
 public slots:
     void receiveReturn(int type);
@@ -64,6 +89,9 @@ private:
     void loadTestSitesTree(QTreeWidget *tree);
     void showReading(const QString &text);
     void colourDelegate();
+    void treeRead();
+    void buildSlice();
+    void finishTree();
     QString menuStyle() const;
 
     Ui::ReadTestSitesUi *ui;
@@ -78,4 +106,14 @@ private:
     bool m_treeLoaded = false;
     TreeWidgetComboBoxCell *m_delegate = nullptr;
     QList<KnowledgePointData *> m_points;
+
+    // Loading: the reader thread, then the rows made slice by slice.
+    QThread *m_loader = nullptr;
+    QSharedPointer<TreePlan> m_plan;
+    bool m_building = false;
+    int m_next = 0;
+    QTreeWidgetItem *m_levels[4] = {};
+    QTreeWidgetItem *m_pendingRoot = nullptr; // built while detached, added when complete
+    QTreeWidgetItem *m_progress = nullptr;
+    QTimer *m_slicer = nullptr;
 };

@@ -63,7 +63,45 @@ ReadTestSitesUi *openPage()
     page->setSkinColor(kColour);
     page->show();
     page->tabButton(1)->click();
+    if (!QTest::qWaitFor([page] { return !page->isTreeLoading(); }, 20000))
+        qWarning("the knowledge tree did not finish loading");
     return page;
+}
+
+// A tree of roots × chapters × sections × points (tags on every other point), ids from 1000.
+bool largeTree(int roots, int chapters, int sections, int points)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (!db->beginTransaction())
+        return false;
+    bool ok = exec(QStringLiteral("delete from kTree")) && exec(QStringLiteral("delete from kTags"));
+    const QString node = QStringLiteral("insert into kTree (treeId, faId, name, con, descript) values (?, ?, ?, ?, ?)");
+    int id = 1000;
+    int tag = 1;
+    for (int r = 0; r < roots && ok; ++r) {
+        const int root = ++id;
+        ok = exec(node, {root, 0, QStringLiteral("篇%1").arg(r), QString(), QString()});
+        for (int c = 0; c < chapters && ok; ++c) {
+            const int chapter = ++id;
+            ok = exec(node, {chapter, root, QStringLiteral("章%1.%2").arg(r).arg(c), QString(), QString()});
+            for (int s = 0; s < sections && ok; ++s) {
+                const int section = ++id;
+                ok = exec(node, {section, chapter, QStringLiteral("节%1.%2.%3").arg(r).arg(c).arg(s), QString(), QString()});
+                for (int p = 0; p < points && ok; ++p) {
+                    const int point = ++id;
+                    ok = exec(node, {point, section, QStringLiteral("点%1").arg(point), QStringLiteral("内容%1").arg(point), QString()});
+                    if (ok && point % 2 == 0)
+                        ok = exec(QStringLiteral("insert into kTags (tId, treeId, tagName) values (?, ?, ?)"),
+                                  {tag++, point, QStringLiteral("标签%1").arg(point)});
+                }
+            }
+        }
+    }
+    if (!ok) {
+        db->rollbackTransaction();
+        return false;
+    }
+    return db->commitTransaction();
 }
 } // namespace
 
@@ -78,6 +116,9 @@ private slots:
     void tabs();
     void readingAndTags();
     void delegateFields();
+    void largeTreeInSlices();
+    void unreadableTreeIsTold();
+    void closedWhileLoading();
 };
 
 void TestTestSites::fourLevelsShown()
@@ -131,6 +172,7 @@ void TestTestSites::tabs()
     QCOMPARE(page->tabButton(1)->text(), QStringLiteral("    考点识记  "));
     page->tabButton(1)->click();
     QVERIFY(page->isTreeLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isTreeLoading(), 20000);
     // The demo bank's own tree: its roots in stored order.
     QCOMPARE(page->tree()->topLevelItem(0)->text(0), QStringLiteral("中医基础理论"));
 }
@@ -221,6 +263,90 @@ void TestTestSites::delegateFields()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(page->tree()->viewport(), &leave);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A tree too large for one turn of the event loop comes in slices: the user sees a progress row
+// meanwhile, the roots arrive in stored order and every point keeps its own record and tags.
+void TestTestSites::largeTreeInSlices()
+{
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    QVERIFY(largeTree(6, 5, 5, 20)); // 3,000 points
+    QScopedPointer<ReadTestSitesUi> page(new ReadTestSitesUi);
+    page->setSkinColor(kColour);
+    page->show();
+    QSignalSpy shown(page.data(), &ReadTestSitesUi::treeShown);
+    page->tabButton(1)->click();
+    QVERIFY(page->isTreeLoading());
+    QCOMPARE(page->tree()->topLevelItemCount(), 1);
+    QCOMPARE(page->tree()->topLevelItem(0)->text(0), QStringLiteral("正在读取考点……"));
+    QCOMPARE(page->tree()->topLevelItem(0)->flags(), Qt::NoItemFlags);
+    int turns = 0;
+    while (page->isTreeLoading() && turns < 100000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ++turns;
+    }
+    QVERIFY(!page->isTreeLoading());
+    QCOMPARE(shown.size(), 1);
+    QTreeWidget *tree = page->tree();
+    QCOMPARE(tree->topLevelItemCount(), 6);
+    int points = 0;
+    int tagged = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        KnowledgePointData *record = (*it)->data(0, TreeWidgetComboBoxCell::kRecordRole).value<KnowledgePointData *>();
+        int depth = 0;
+        for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        QCOMPARE(bool(record), depth == 3);
+        if (!record)
+            continue;
+        ++points;
+        QCOMPARE((*it)->text(0), QStringLiteral("点%1").arg(record->treeId));
+        QCOMPARE(record->con, QStringLiteral("内容%1").arg(record->treeId));
+        QCOMPARE(record->tIds.size(), record->treeId % 2 == 0 ? 1 : 0);
+        tagged += record->tIds.size();
+    }
+    QCOMPARE(points, 3000);
+    QCOMPARE(tagged, 1500);
+    for (int r = 0; r < 6; ++r)
+        QCOMPARE(tree->topLevelItem(r)->text(0), QStringLiteral("篇%1").arg(r));
+    QCOMPARE(tree->topLevelItem(5)->child(4)->child(4)->childCount(), 20);
+}
+
+// A tree that cannot be read is said in the tree itself, not shown as an empty page.
+void TestTestSites::unreadableTreeIsTold()
+{
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    QVERIFY(exec(QStringLiteral("drop table kTree")));
+    QScopedPointer<ReadTestSitesUi> page(openPage());
+    QVERIFY(!page->isTreeLoading());
+    QCOMPARE(page->tree()->topLevelItemCount(), 1);
+    QCOMPARE(page->tree()->topLevelItem(0)->text(0), QStringLiteral("考点读取失败，请重新打开题库后再试."));
+    QVERIFY(!page->tree()->isHeaderHidden());
+}
+
+// Closing the page while the tree is read or half made leaves nothing running and loses nothing
+// (the sanitizers check the memory).
+void TestTestSites::closedWhileLoading()
+{
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    QVERIFY(largeTree(4, 5, 5, 20));
+    for (int turns : {0, 1, 3, 10}) {
+        auto *page = new ReadTestSitesUi;
+        page->setSkinColor(kColour);
+        page->show();
+        page->tabButton(1)->click();
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        delete page;
+        QCoreApplication::processEvents();
+    }
+    // The bank is still usable afterwards.
+    QStringList names;
+    QList<int> ids;
+    QCOMPARE(SqliteClass::getSqliteClass()->getKnowledgeTags(1002, names, ids), 0);
 }
 
 QTEST_MAIN(TestTestSites)
