@@ -331,6 +331,8 @@ void TestSpareComponents::txtBookForm()
 
     book->show();
     QVERIFY(QTest::qWaitForWindowExposed(book));
+    // See-through around the artwork: translucent, or cut to it where nothing composites.
+    QVERIFY(book->testAttribute(Qt::WA_TranslucentBackground) || !book->mask().isEmpty());
     QTest::mouseClick(editButton, Qt::LeftButton);
     QVERIFY(book && book->isVisible());
     saveShot(book, QStringLiteral("MyTxtBook"));
