@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "cells/CellCommon.h"
+#include "papers/ReadingWindow.h"
 #include "reports/ViewReport.h"
 
 namespace {
@@ -75,13 +76,5 @@ void ReadTestSitesCell::setSkinColor(const QString &colour)
 
 void ReadTestSitesCell::on_pushButton_readsite_clicked()
 {
-    if (!m_reading) {
-        m_reading = new ViewReport(nullptr);
-        m_reading->setTitle(QStringLiteral("考点阅读"));
-        m_reading->setSkinColor(m_colour);
-    } else {
-        m_reading->setComboBoxStyle(m_colour);
-    }
-    m_reading->setReportText(m_text);
-    m_reading->show();
+    ReadingWindow::show(m_reading, m_colour, m_text);
 }

@@ -12,6 +12,7 @@
 
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
+#include "papers/ReadingWindow.h"
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
@@ -350,15 +351,7 @@ void ReadTestSitesUi::slotCheckedButton(int sendtype, QModelIndex index, QPoint 
 
 void ReadTestSitesUi::showReading(const QString &text)
 {
-    if (!m_reading) {
-        m_reading = new ViewReport(nullptr);
-        m_reading->setTitle(QStringLiteral("考点阅读"));
-        m_reading->setSkinColor(m_colour);
-    } else {
-        m_reading->setComboBoxStyle(m_colour);
-    }
-    m_reading->setReportText(text);
-    m_reading->show();
+    ReadingWindow::show(m_reading, m_colour, text);
 }
 
 void ReadTestSitesUi::receiveTwoMenuAction(bool)

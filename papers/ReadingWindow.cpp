@@ -1,0 +1,20 @@
+#include "papers/ReadingWindow.h"
+
+#include "reports/ViewReport.h"
+
+namespace ReadingWindow {
+
+void show(ViewReport *&window, const QString &colour, const QString &text)
+{
+    if (!window) {
+        window = new ViewReport(nullptr);
+        window->setTitle(QStringLiteral("考点阅读"));
+        window->setSkinColor(colour);
+    } else {
+        window->setComboBoxStyle(colour);
+    }
+    window->setReportText(text);
+    window->show();
+}
+
+} // namespace ReadingWindow
