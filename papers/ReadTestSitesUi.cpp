@@ -344,8 +344,8 @@ void ReadTestSitesUi::slotCheckedButton(int sendtype, QModelIndex index, QPoint 
             action->setData(record->tIds.at(i));
             connect(action, &QAction::triggered, this, &ReadTestSitesUi::receiveTwoMenuAction);
         }
-        m_menu->move(ui->treeWidget->viewport()->mapToGlobal(m_mousePoint));
-        m_menu->show();
+        // Opens under the field, moved in where it would leave the screen.
+        m_menu->popup(ui->treeWidget->viewport()->mapToGlobal(m_mousePoint));
     }
 }
 

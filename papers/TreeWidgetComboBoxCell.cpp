@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 
@@ -73,6 +74,16 @@ void TreeWidgetComboBoxCell::releaseCursor()
     m_mouseState = -1;
 }
 
+QString TreeWidgetComboBoxCell::dropDownCaption(const QFontMetrics &metrics, const QString &name, int width)
+{
+    const QString arrow = QStringLiteral(" ▼");
+    const QString caption = name + arrow;
+    const int room = width - 6; // a little air inside the outline
+    if (metrics.horizontalAdvance(caption) <= room)
+        return caption;
+    return metrics.elidedText(name, Qt::ElideRight, room - metrics.horizontalAdvance(arrow)) + arrow;
+}
+
 void TreeWidgetComboBoxCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     KnowledgePointData *record = recordOf(index);
@@ -118,7 +129,7 @@ void TreeWidgetComboBoxCell::paint(QPainter *painter, const QStyleOptionViewItem
             if (!record->tIds.isEmpty()) {
                 const QRect r2 = dropDownRect(option.rect);
                 painter->setPen(m_colour);
-                painter->drawText(r2, Qt::AlignCenter, QStringLiteral("%1 ▼").arg(record->tagLabel));
+                painter->drawText(r2, Qt::AlignCenter, dropDownCaption(painter->fontMetrics(), record->tagLabel, r2.width()));
                 painter->drawRect(r2);
             }
         }

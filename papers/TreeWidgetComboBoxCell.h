@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+class QFontMetrics;
 class QPushButton;
 
 // One knowledge point of the tree's fourth level.
@@ -51,6 +52,8 @@ public:
     QRect readingRect(const QRect &rect) const;
     QRect dropDownRect(const QRect &rect) const;
     static KnowledgePointData *recordOf(const QModelIndex &index);
+    // "name ▼", the name shortened with "…" where the caption would not fit in width.
+    static QString dropDownCaption(const QFontMetrics &metrics, const QString &name, int width);
 
     // Gives back the hand cursor when the pointer leaves the tree.
     void releaseCursor();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -116,6 +117,9 @@ private slots:
     void tabs();
     void readingAndTags();
     void delegateFields();
+    void dropDownCaption_data();
+    void dropDownCaption();
+    void tagMenuStaysOnScreen();
     void largeTreeInSlices();
     void unreadableTreeIsTold();
     void closedWhileLoading();
@@ -263,6 +267,54 @@ void TestTestSites::delegateFields()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(page->tree()->viewport(), &leave);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestTestSites::dropDownCaption_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("caption") << QStringLiteral("考点标签") << QStringLiteral("考点标签 ▼");
+    QTest::newRow("short tag") << QStringLiteral("舌诊") << QStringLiteral("舌诊 ▼");
+    QTest::newRow("long tag") << QStringLiteral("阴阳的相互关系与临床应用") << QString();
+    QTest::newRow("empty") << QString() << QStringLiteral(" ▼");
+}
+
+// The drop-down field shows the chosen tag's name inside its outline, shortened when too long.
+void TestTestSites::dropDownCaption()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPointSize(12);
+    const QFontMetrics metrics(font);
+    const QString caption = TreeWidgetComboBoxCell::dropDownCaption(metrics, name, 125);
+    if (!shown.isEmpty()) {
+        QCOMPARE(caption, shown);
+    } else {
+        QVERIFY(caption.endsWith(QStringLiteral("… ▼")));
+        QVERIFY(name.startsWith(caption.left(caption.size() - 3)));
+    }
+    QVERIFY(metrics.horizontalAdvance(caption) <= 125);
+}
+
+// The tag menu of a point at the right edge of the screen opens where it can be read whole.
+void TestTestSites::tagMenuStaysOnScreen()
+{
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    QVERIFY(fiveLevels());
+    QScopedPointer<ReadTestSitesUi> page(openPage());
+    page->tree()->expandAll();
+    const QRect screen = page->screen()->availableGeometry();
+    page->move(screen.right() - page->width() + 1, screen.top());
+    const QModelIndex p = indexOf(page->tree(), point(*page, 0));
+    const QRect field = page->delegate()->dropDownRect(page->tree()->visualRect(p));
+    page->slotCheckedButton(2, p, QPoint(field.left(), field.bottom() + 1));
+    QMenu *menu = page->tagMenu();
+    QVERIFY(menu->isVisible());
+    QVERIFY2(screen.contains(menu->geometry()), qPrintable(QStringLiteral("menu at %1,%2 %3×%4")
+                                                             .arg(menu->x()).arg(menu->y()).arg(menu->width()).arg(menu->height())));
+    menu->hide();
 }
 
 // A tree too large for one turn of the event loop comes in slices: the user sees a progress row
