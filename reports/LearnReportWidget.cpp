@@ -36,6 +36,8 @@ LearnReportWidget::LearnReportWidget(QWidget *parent)
     ui->tableWidget->verticalHeader()->hide();
     ui->tableWidget->setColumnCount(1);
     ui->widget_view->hideTitleBar();
+    // The counts of the record shown take the room there is; they never widen the window.
+    ui->label_question->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ui->splitter->setSizes({340, 570});
 }
 

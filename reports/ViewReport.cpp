@@ -112,6 +112,10 @@ ViewReport::ViewReport(QWidget *parent)
     connect(ui->comboBox_checkshowtype, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ViewReport::receivecurrentCheckShowType);
     ui->fontComboBox->setFocusPolicy(Qt::NoFocus);
+    // The font box keeps its width whatever font is chosen, so the window around it does not
+    // grow with a long font name.
+    ui->fontComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui->fontComboBox->setMinimumContentsLength(12);
 }
 
 ViewReport::~ViewReport()

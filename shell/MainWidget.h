@@ -118,6 +118,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keepOnScreen(const QSize &oldSize);
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 
 #include "shell/AboutApp.h"
@@ -225,6 +226,28 @@ private slots:
         QCOMPARE(urls.urls.size(), url.isEmpty() ? 0 : 2);
         if (!url.isEmpty())
             QCOMPARE(urls.urls.first(), QUrl(url));
+    }
+
+    // A page that needs more room than the window has widens it; the window then moves back onto
+    // the screen, no further than its left edge.
+    void widenedWindowStaysOnScreen()
+    {
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        const QRect room = w.screen()->availableGeometry();
+        const int before = w.width();
+        w.move(room.right() - 200, room.top() + 10);
+        QCoreApplication::processEvents();
+        w.receiveButtonSlot(6); // the test-site page needs more room than the home screen
+        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY(w.width() > before);
+        QTRY_COMPARE(w.x(), qMax(room.left(), room.right() + 1 - w.frameGeometry().width()));
+        QCOMPARE(w.y(), room.top() + 10);
+        // A window that only moves is left where the user put it.
+        w.move(room.right() - 100, room.top() + 20);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.pos(), QPoint(room.right() - 100, room.top() + 20));
     }
 
     // The settings menu of the title bar and of the home screen: entry → dialog; the page stays.
