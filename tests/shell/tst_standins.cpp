@@ -1,5 +1,5 @@
-// The reader of MoreData.xml and the contact lines of the pages that stand in for the later
-// modules.
+// The reader of MoreData.xml, and the contact lines of the question-bank page and the home
+// screen.
 
 #include <QtTest>
 #include <QLabel>
