@@ -13,11 +13,13 @@ namespace {
 
 // Per-chapter statistics as correlated sub-selects on the chapter row "c": questions of the
 // chapter's own groups that are not deleted; right and done count each question id once.
+// "+a.userStatus" keeps SQLite from walking the bank-wide answer-state index for a chapter's
+// few questions (that made a chapter of 40 sections take a third of a second instead of ms).
 const QString kChapterCounts = QStringLiteral(
     "(select count(a.queId) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
     "and a.IsDel != '1'), "
     "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
-    "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus = '3' and a.IsDel != '1'), "
+    "and d.cateListId = b.cateListId and a.queId = d.queId and +a.userStatus = '3' and a.IsDel != '1'), "
     "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
     "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus != '0' and a.IsDel != '1'), "
     "(select max(a.userTime) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
@@ -249,7 +251,7 @@ int SqliteClass::countCategoryRightQuestions(int cateId)
 {
     return scalarInt(QStringLiteral("select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
                                     "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
-                                    "c.cateId = ? and a.userStatus = '3' and a.IsDel != '1' "),
+                                    "c.cateId = ? and +a.userStatus = '3' and a.IsDel != '1' "),
                      {cateId}, -1);
 }
 
@@ -257,7 +259,7 @@ int SqliteClass::countCategoryWrongQuestions(int cateId)
 {
     return scalarInt(QStringLiteral("select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
                                     "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
-                                    "c.cateId = ? and a.userStatus = '2' and a.IsDel != '1' "),
+                                    "c.cateId = ? and +a.userStatus = '2' and a.IsDel != '1' "),
                      {cateId}, -1);
 }
 
