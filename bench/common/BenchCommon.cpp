@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
 #include <algorithm>
@@ -18,13 +19,14 @@ Figures figures(QVector<double> times)
     return {times.at(times.size() / 2), times.first(), times.last()};
 }
 
-QString line(const QString &what, const Figures &f)
+QString line(const QString &what, const Figures &f, const QString &unit)
 {
-    return QStringLiteral("%1: median %2 ms, min %3 ms, max %4 ms\n")
+    return QStringLiteral("%1: median %2 %5, min %3 %5, max %4 %5\n")
         .arg(what, -58)
         .arg(f.median, 0, 'f', 1)
         .arg(f.min, 0, 'f', 1)
-        .arg(f.max, 0, 'f', 1);
+        .arg(f.max, 0, 'f', 1)
+        .arg(unit);
 }
 
 void initProgram()
@@ -54,18 +56,23 @@ QString programFolder(const QStringList &args, const QString &fallback)
     return folder;
 }
 
-bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &size)
+bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &size,
+                       const std::function<bool(BankBuilder &)> &extra)
 {
     QTextStream out(stdout);
     const QString bank = folder + QStringLiteral("/bank");
     if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
         out << "building the synthetic bank in " << bank << " ...\n";
         out.flush();
-        QString error;
-        if (!BankBuilder::buildSynthetic(size, bank, SqliteClass::bankKey(), &error)) {
-            out << "build failed: " << error << "\n";
+        QElapsedTimer clock;
+        clock.start();
+        BankBuilder builder(bank, SqliteClass::bankKey());
+        const bool ok = builder.create() && builder.addSynthetic(size) && (!extra || extra(builder)) && builder.finish();
+        if (!ok) {
+            out << "build failed: " << builder.errorString() << "\n";
             return false;
         }
+        out << "built in " << clock.elapsed() / 1000.0 << " s\n";
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2 || db->loadQuestionTypes() != 0) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVector>
 #include <algorithm>
+#include <functional>
 
 #include "BankBuilder.h"
 
@@ -18,7 +19,7 @@ struct Figures {
     double median = 0, min = 0, max = 0;
 };
 Figures figures(QVector<double> times);
-QString line(const QString &what, const Figures &f);
+QString line(const QString &what, const Figures &f, const QString &unit = QStringLiteral("ms"));
 
 // Resources, CJK font, no quit on the last window, warnings other than style-sheet notes to
 // stderr.
@@ -27,9 +28,11 @@ void initProgram();
 int repeats(const QStringList &args, int fallback);
 // The folder of "--bank DIR", else the fallback; made the current directory.
 QString programFolder(const QStringList &args, const QString &fallback);
-// Builds the synthetic bank of that size into folder/bank unless it is there, and opens it
-// with its question types; false with the reason printed.
-bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &size);
+// Builds the synthetic bank of that size into folder/bank unless it is there (extra, when
+// given, adds to it before it is written), and opens it with its question types; false with
+// the reason printed.
+bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &size,
+                       const std::function<bool(BankBuilder &)> &extra = {});
 
 // The longest gap between two turns of the GUI thread's event loop while it runs.
 class StallProbe : public QObject

@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "BankBuilder.h"
+#include "BenchCommon.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
 #include "widgets/Search_QLineEdit.h"
@@ -31,33 +31,14 @@
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
-#include "platform/DesktopDefaults.h"
 #include "reports/NewKnowWidget.h"
-#include "widgets/StudyResources.h"
 
 namespace {
 QTextStream out(stdout);
 const QString kSkin = QStringLiteral("95,182,2,255");
 
-struct Figures {
-    double median = 0, min = 0, max = 0;
-};
-
-Figures figures(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values.at(values.size() / 2), values.first(), values.last()};
-}
-
-QString line(const QString &what, const Figures &f, const QString &unit = QStringLiteral("ms"))
-{
-    return QStringLiteral("%1: median %2 %5 (min %3, max %4)\n")
-        .arg(what)
-        .arg(f.median, 0, 'f', 1)
-        .arg(f.min, 0, 'f', 1)
-        .arg(f.max, 0, 'f', 1)
-        .arg(unit);
-}
+using BenchCommon::figures;
+using BenchCommon::line;
 
 // Peak resident memory of the process in MB since the last reset.
 double peakMb()
@@ -132,42 +113,20 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    initStudyResources();
-    DesktopDefaults::apply();
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type != QtDebugMsg && !msg.contains(QLatin1String("QCssParser")))
-            fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    BenchCommon::initProgram();
     out.setCodec("UTF-8");
     const QStringList args = app.arguments();
-    const int bankArg = args.indexOf(QStringLiteral("--bank"));
-    const int repeatArg = args.indexOf(QStringLiteral("--repeats"));
-    const int repeats = repeatArg > 0 && repeatArg + 1 < args.size() ? qMax(1, args.at(repeatArg + 1).toInt()) : 5;
+    const int repeats = BenchCommon::repeats(args, 5);
     QTemporaryDir temp;
-    const QString folder = bankArg > 0 && bankArg + 1 < args.size() ? args.at(bankArg + 1) : temp.path();
-    QDir().mkpath(folder);
-    QDir::setCurrent(folder);
+    const QString folder = BenchCommon::programFolder(args, temp.path());
     {
         QFile config(QStringLiteral("Config.ini"));
         config.open(QIODevice::WriteOnly);
         config.write("[QuestionCell]\nquestioncolor=255,255,255,255\nquestionfont=12\n");
     }
-    const QString bank = folder + QStringLiteral("/bank");
-    if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
-        out << "building the synthetic bank in " << bank << " ...\n";
-        out.flush();
-        QString error;
-        if (!BankBuilder::buildSynthetic(BankBuilder::SyntheticSize(), bank, SqliteClass::bankKey(), &error)) {
-            out << "build failed: " << error << "\n";
-            return 1;
-        }
-    }
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2) {
-        out << "cannot open the bank: " << db->lastErrorText() << "\n";
+    if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize()))
         return 1;
-    }
-    db->loadQuestionTypes();
+    SqliteClass *db = SqliteClass::getSqliteClass();
     PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
     StallWatch stalls;

@@ -24,9 +24,8 @@
 
 #include <glib.h>
 
-#include "BankBuilder.h"
+#include "BenchCommon.h"
 #include "practice/DelegateCellModel.h"
-#include "platform/DesktopDefaults.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/NavModel.h"
 #include "practice/NavView.h"
@@ -34,31 +33,14 @@
 #include "core/Records.h"
 #include "practice/SingleQuestionModelFrom.h"
 #include "core/SqliteClass.h"
-#include "widgets/StudyResources.h"
 
 namespace {
 QTextStream out(stdout);
 const QString kSkin = QStringLiteral("95,182,2,255");
 const int kFortyId = 90000;
 
-struct Figures {
-    double median = 0, min = 0, max = 0;
-};
-
-Figures figures(QVector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return {times.at(times.size() / 2), times.first(), times.last()};
-}
-
-QString line(const QString &what, const Figures &f)
-{
-    return QStringLiteral("%1: median %2 ms (min %3, max %4)\n")
-        .arg(what)
-        .arg(f.median, 0, 'f', 1)
-        .arg(f.min, 0, 'f', 1)
-        .arg(f.max, 0, 'f', 1);
-}
+using BenchCommon::figures;
+using BenchCommon::line;
 
 int scalar(const QString &statement, const QVariantList &values = {})
 {
@@ -145,54 +127,28 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    initStudyResources();
-    DesktopDefaults::apply();
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type != QtDebugMsg && !msg.contains(QLatin1String("QCssParser")))
-            fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    BenchCommon::initProgram();
     const QStringList args = app.arguments();
-    const int bankArg = args.indexOf(QStringLiteral("--bank"));
-    const int repeatArg = args.indexOf(QStringLiteral("--repeats"));
-    const int repeats = repeatArg > 0 && repeatArg + 1 < args.size() ? qMax(1, args.at(repeatArg + 1).toInt()) : 25;
+    const int repeats = BenchCommon::repeats(args, 25);
     QTemporaryDir temp;
-    const QString folder = bankArg > 0 && bankArg + 1 < args.size() ? args.at(bankArg + 1) : temp.path();
-    QDir().mkpath(folder);
+    const QString folder = BenchCommon::programFolder(args, temp.path());
     // The program folder: Config.ini with 50 questions per page.
-    QDir::setCurrent(folder);
     {
         QFile config(QStringLiteral("Config.ini"));
         config.open(QIODevice::WriteOnly);
         config.write("[QuestionCell]\nquestionCellCount=50\nquestioncolor=255,255,255,255\nquestionfont=12\n");
     }
-
-    const QString bank = folder + QStringLiteral("/bank");
-    if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
-        out << "building the synthetic bank in " << bank << " ...\n";
-        out.flush();
-        QElapsedTimer t;
-        t.start();
-        BankBuilder builder(bank, SqliteClass::bankKey());
-        bool ok = builder.create() && builder.addSynthetic(BankBuilder::SyntheticSize());
-        // A chapter with 40 sections: 40 of the synthetic sections move under it.
-        ok = ok && builder.exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values (?, ?, 1, 99, '0')"),
-                                {kFortyId, QStringLiteral("第四十章 四十节")});
-        ok = ok && builder.exec(QStringLiteral("update tCate set faId = ? where cateId in (select cateId from tCate where "
-                                               "cateId not in (select faId from tCate) and faId != 0 order by cateId limit 40)"),
-                                {kFortyId});
-        ok = ok && builder.finish();
-        if (!ok) {
-            out << "build failed: " << builder.errorString() << "\n";
-            return 1;
-        }
-        out << "built in " << t.elapsed() / 1000.0 << " s\n";
-    }
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2) {
-        out << "cannot open the bank: " << db->lastErrorText() << "\n";
+    // A chapter with 40 sections: 40 of the synthetic sections move under it.
+    const auto fortySections = [](BankBuilder &builder) {
+        return builder.exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values (?, ?, 1, 99, '0')"),
+                            {kFortyId, QStringLiteral("第四十章 四十节")})
+            && builder.exec(QStringLiteral("update tCate set faId = ? where cateId in (select cateId from tCate where "
+                                           "cateId not in (select faId from tCate) and faId != 0 order by cateId limit 40)"),
+                            {kFortyId});
+    };
+    if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize(), fortySections))
         return 1;
-    }
-    db->loadQuestionTypes();
+    SqliteClass *db = SqliteClass::getSqliteClass();
     PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
     if (!StallProbe::install())
@@ -204,8 +160,13 @@ int main(int argc, char **argv)
         page.setSkinColor(kSkin);
         page.resize(1000, 700);
         page.show();
-        page.initData();
         QCoreApplication::processEvents();
+        QElapsedTimer opening;
+        opening.start();
+        page.initData();
+        const double initMs = opening.nsecsElapsed() / 1e6;
+        QCoreApplication::processEvents();
+        out << line(QStringLiteral("chapter list page, initData (chapter tree read)"), figures({initMs}));
         NavModel *model = page.navModel();
         auto *tree = page.findChild<NavView *>(QStringLiteral("listView"));
         auto *cells = page.findChild<QListView *>(QStringLiteral("listView_cell"));

@@ -24,7 +24,7 @@
 #include <atomic>
 #include <algorithm>
 
-#include "BankBuilder.h"
+#include "BenchCommon.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -116,24 +116,8 @@ bool buildBank(const QString &folder)
     return ok;
 }
 
-struct Figures {
-    double median = 0, min = 0, max = 0;
-};
-
-Figures figures(QVector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return {times.at(times.size() / 2), times.first(), times.last()};
-}
-
-QString line(const QString &what, const Figures &f)
-{
-    return QStringLiteral("%1: median %2 ms (min %3, max %4)\n")
-        .arg(what)
-        .arg(f.median, 0, 'f', 1)
-        .arg(f.min, 0, 'f', 1)
-        .arg(f.max, 0, 'f', 1);
-}
+using BenchCommon::figures;
+using BenchCommon::line;
 
 QTextEdit *textEdit(ViewReport *report)
 {
