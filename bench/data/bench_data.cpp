@@ -168,7 +168,7 @@ const char *kCounts =
     "(select count(a.queId) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
     "and a.IsDel != '1'), "
     "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
-    "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus = '3' and a.IsDel != '1'), "
+    "and d.cateListId = b.cateListId and a.queId = d.queId and +a.userStatus = '3' and a.IsDel != '1'), "
     "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
     "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus != '0' and a.IsDel != '1'), "
     "(select max(a.userTime) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
