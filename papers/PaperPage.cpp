@@ -1,4 +1,3 @@
-#include "papers/PaperTabs.h"
 #include "papers/PaperPage.h"
 
 #include <QDebug>
@@ -78,24 +77,15 @@ QList<YaTiCell *> PaperPage::rows() const
 void PaperPage::initTabButtons(const QString &colour)
 {
     const QList<PushButton *> buttons{ui->pushButton_1, ui->pushButton_2, ui->pushButton_3};
-    PaperTabs::prepare(buttons, colour);
-    for (PushButton *button : buttons) {
-        connect(button, &QPushButton::clicked, this, &PaperPage::receiveButtonSlot);
-        m_tabs.append(button);
-    }
+    m_tabs.build(buttons, colour, this, &PaperPage::receiveButtonSlot);
     ui->pushButton_1->click();
 }
 
 void PaperPage::setSkinColor(const QString &colour)
 {
     m_colour = colour;
-    if (m_skinApplied) {
-        PaperTabs::recolour(m_tabs, colour, m_selected);
-    } else {
-        m_skinApplied = true;
-        if (m_tabs.isEmpty())
-            initTabButtons(colour);
-    }
+    if (m_tabs.applySkin(colour))
+        initTabButtons(colour);
     ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgb(%1);").arg(PublicData::getPublicData()->lightColor));
     ui->widget_yatireport->setSkinColor(colour);
     for (YaTiCell *row : rows())
@@ -116,10 +106,8 @@ void PaperPage::receiveButtonSlot()
 
 void PaperPage::selectTab(int id)
 {
-    if (id == m_selected)
+    if (!m_tabs.select(id))
         return;
-    PaperTabs::select(m_tabs, m_selected, id);
-    m_selected = id;
     switch (id) {
     case 0:
         ui->stackedWidget_YaTi->setCurrentIndex(0);

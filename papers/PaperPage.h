@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "papers/PaperTabs.h"
+
 #include "exam/NewTalkExamForm.h"
 #include "papers/YtRadioExamForm.h"
 #include "widgets/MyMessageBox.h"
@@ -47,7 +49,7 @@ public:
     void loadPaperList(int category);
 
     // What the page shows (for its owner and tests).
-    int selectedTab() const { return m_selected; }
+    int selectedTab() const { return m_tabs.selected(); }
     int chosenCategory() const { return m_category; }
     bool isListLoaded() const { return m_listLoaded; }
     QList<YaTiCell *> rows() const;
@@ -56,7 +58,7 @@ public:
     MyMessageBox *refusalBox() const { return m_refusal; }
     NewTalkExamForm *examWindow() const { return m_exam; }
     LearnReportWidget *reportPage() const;
-    PushButton *tabButton(int id) const { return m_tabs.value(id); }
+    PushButton *tabButton(int id) const { return m_tabs.button(id); }
     int outerIndex() const;
     int innerIndex() const;
 
@@ -90,7 +92,5 @@ private:
     ChoiceDialog *m_confirm = nullptr;
     QPointer<MyMessageBox> m_refusal;
     bool m_listLoaded = false;
-    int m_selected = -1;
-    QList<PushButton *> m_tabs;
-    bool m_skinApplied = false;
+    PaperTabs m_tabs;
 };

@@ -1,10 +1,6 @@
 #include "papers/PaperTabs.h"
 
-#include "widgets/PushButton.h"
-
-namespace PaperTabs {
-
-void prepare(const QList<PushButton *> &buttons, const QString &colour)
+void PaperTabs::prepare(const QList<PushButton *> &buttons, const QString &colour)
 {
     static const char *const icons[] = {":/QuestionsUI/images/QuestionsUI/homepage",
                                         ":/QuestionsUI/images/QuestionsUI/allquestion",
@@ -17,20 +13,27 @@ void prepare(const QList<PushButton *> &buttons, const QString &colour)
     }
 }
 
-void recolour(const QList<PushButton *> &buttons, const QString &colour, int selected)
+bool PaperTabs::applySkin(const QString &colour)
 {
-    for (PushButton *button : buttons) {
-        button->setColor(colour);
-        button->setState(button->getIndex() == selected ? 2 : 0);
+    if (!m_skinApplied) {
+        m_skinApplied = true;
+        return m_buttons.isEmpty();
     }
+    for (PushButton *button : qAsConst(m_buttons)) {
+        button->setColor(colour);
+        button->setState(button->getIndex() == m_selected ? 2 : 0);
+    }
+    return false;
 }
 
-void select(const QList<PushButton *> &buttons, int from, int to)
+bool PaperTabs::select(int id)
 {
-    if (from >= 0 && from < buttons.size())
-        buttons.at(from)->setState(0);
-    if (to >= 0 && to < buttons.size())
-        buttons.at(to)->setState(2);
+    if (id == m_selected)
+        return false;
+    if (m_selected >= 0 && m_selected < m_buttons.size())
+        m_buttons.at(m_selected)->setState(0);
+    if (id >= 0 && id < m_buttons.size())
+        m_buttons.at(id)->setState(2);
+    m_selected = id;
+    return true;
 }
-
-} // namespace PaperTabs

@@ -1,17 +1,38 @@
 #pragma once
 // The tab column shared by the paper and test-site pages: three picture buttons (about, list,
-// reports) with ids 0 to 2, one of them selected.
+// reports) with ids 0 to 2, one of them selected, restyled with the skin.
 
 #include <QList>
+#include <QPushButton>
 #include <QString>
 
-class PushButton;
+#include "widgets/PushButton.h"
 
-namespace PaperTabs {
-// Pictures, ids and focus of the tab buttons, in id order.
-void prepare(const QList<PushButton *> &buttons, const QString &colour);
-// A new skin colour: the selected tab filled with it, the others normal.
-void recolour(const QList<PushButton *> &buttons, const QString &colour, int selected);
-// Moves the selected look from one tab to another (-1: none).
-void select(const QList<PushButton *> &buttons, int from, int to);
-} // namespace PaperTabs
+class PaperTabs
+{
+public:
+    // Pictures, ids and focus of the buttons (in id order); each click calls page's slot.
+    template<typename Page>
+    void build(const QList<PushButton *> &buttons, const QString &colour, Page *page, void (Page::*slot)())
+    {
+        prepare(buttons, colour);
+        for (PushButton *button : buttons)
+            QObject::connect(button, &QPushButton::clicked, page, slot);
+        m_buttons = buttons;
+    }
+    // A skin colour: restyles the buttons; true on the first call while there are no buttons
+    // yet (the page then builds them).
+    bool applySkin(const QString &colour);
+    // Moves the selected look to tab id; false when it is selected already.
+    bool select(int id);
+
+    PushButton *button(int id) const { return m_buttons.value(id); }
+    int selected() const { return m_selected; }
+
+private:
+    static void prepare(const QList<PushButton *> &buttons, const QString &colour);
+
+    QList<PushButton *> m_buttons;
+    int m_selected = -1;
+    bool m_skinApplied = false;
+};

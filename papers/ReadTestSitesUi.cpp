@@ -1,4 +1,3 @@
-#include "papers/PaperTabs.h"
 #include "papers/ReadTestSitesUi.h"
 
 #include <QDebug>
@@ -71,11 +70,7 @@ QTreeWidget *ReadTestSitesUi::tree() const
 void ReadTestSitesUi::initTabButtons(const QString &colour)
 {
     const QList<PushButton *> buttons{ui->pushButton_1, ui->pushButton_2, ui->pushButton_3};
-    PaperTabs::prepare(buttons, colour);
-    for (PushButton *button : buttons) {
-        connect(button, &QPushButton::clicked, this, &ReadTestSitesUi::receiveButtonSlot);
-        m_tabs.append(button);
-    }
+    m_tabs.build(buttons, colour, this, &ReadTestSitesUi::receiveButtonSlot);
     ui->pushButton_1->click();
     ui->pushButton_3->hide();
 }
@@ -103,13 +98,8 @@ void ReadTestSitesUi::colourDelegate()
 void ReadTestSitesUi::setSkinColor(const QString &colour)
 {
     m_colour = colour;
-    if (m_skinApplied) {
-        PaperTabs::recolour(m_tabs, colour, m_selected);
-    } else {
-        m_skinApplied = true;
-        if (m_tabs.isEmpty())
-            initTabButtons(colour);
-    }
+    if (m_tabs.applySkin(colour))
+        initTabButtons(colour);
     ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, 0));
     ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
     ui->widget_yatireport->setSkinColor(colour);
@@ -132,10 +122,8 @@ void ReadTestSitesUi::receiveButtonSlot()
 
 void ReadTestSitesUi::selectTab(int id)
 {
-    if (id == m_selected)
+    if (!m_tabs.select(id))
         return;
-    PaperTabs::select(m_tabs, m_selected, id);
-    m_selected = id;
     if (id == 0) {
         ui->stackedWidget_ReadTestSites->setCurrentIndex(0);
         ui->stackedWidget->setCurrentIndex(0);

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "papers/PaperTabs.h"
+
 #include "exam/NewTalkExamForm.h"
 #include "widgets/MyMessageBox.h"
 
@@ -48,8 +50,8 @@ public:
     ViewReport *readingWindow() const { return m_reading; }
     MyMessageBox *refusalBox() const { return m_refusal; }
     NewTalkExamForm *examWindow() const { return m_exam; }
-    PushButton *tabButton(int id) const { return m_tabs.value(id); }
-    int selectedTab() const { return m_selected; }
+    PushButton *tabButton(int id) const { return m_tabs.button(id); }
+    int selectedTab() const { return m_tabs.selected(); }
     bool isTreeLoaded() const { return m_treeLoaded; }
     // From the first entry into the tree tab until every row of the tree is made.
     bool isTreeLoading() const { return m_loader || m_building; }
@@ -98,9 +100,7 @@ private:
     QString m_colour;
     QPointer<NewTalkExamForm> m_exam;
     QPointer<MyMessageBox> m_refusal;
-    int m_selected = -1;
-    QList<PushButton *> m_tabs;
-    bool m_skinApplied = false;
+    PaperTabs m_tabs;
     ViewReport *m_reading = nullptr;
     QMenu *m_menu = nullptr;
     bool m_treeLoaded = false;
