@@ -56,6 +56,13 @@ QString programFolder(const QStringList &args, const QString &fallback)
     return folder;
 }
 
+void writeConfig(const QByteArray &moreCellLines)
+{
+    QFile config(QStringLiteral("Config.ini"));
+    if (config.open(QIODevice::WriteOnly))
+        config.write("[QuestionCell]\n" + moreCellLines + "questioncolor=255,255,255,255\nquestionfont=12\n");
+}
+
 bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &size,
                        const std::function<bool(BankBuilder &)> &extra)
 {

@@ -1,7 +1,8 @@
 #pragma once
-// What the exam benchmarks share: the program set-up, a synthetic bank built once into a folder
-// and opened, and the figures of a series of times.
+// What the benchmarks share: the program set-up, Config.ini, a synthetic bank built once into a
+// folder and opened, the figures of a series of times and the GUI thread's longest gap.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QElapsedTimer>
@@ -28,6 +29,9 @@ void initProgram();
 int repeats(const QStringList &args, int fallback);
 // The folder of "--bank DIR", else the fallback; made the current directory.
 QString programFolder(const QStringList &args, const QString &fallback);
+// Writes Config.ini in the program folder (the current directory): the question cells' colour
+// and font, and the given further lines of that section.
+void writeConfig(const QByteArray &moreCellLines = QByteArray());
 // Builds the synthetic bank of that size into folder/bank unless it is there (extra, when
 // given, adds to it before it is written), and opens it with its question types; false with
 // the reason printed.

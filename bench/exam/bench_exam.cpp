@@ -54,11 +54,7 @@ int main(int argc, char **argv)
     const int repeats = BenchCommon::repeats(args, 10);
     QTemporaryDir temp;
     const QString folder = BenchCommon::programFolder(args, temp.path());
-    {
-        QFile config(QStringLiteral("Config.ini"));
-        config.open(QIODevice::WriteOnly);
-        config.write("[QuestionCell]\nquestioncolor=255,255,255,255\nquestionfont=12\n");
-    }
+    BenchCommon::writeConfig();
     if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize()))
         return 1;
     SqliteClass *db = SqliteClass::getSqliteClass();

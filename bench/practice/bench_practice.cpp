@@ -133,11 +133,7 @@ int main(int argc, char **argv)
     QTemporaryDir temp;
     const QString folder = BenchCommon::programFolder(args, temp.path());
     // The program folder: Config.ini with 50 questions per page.
-    {
-        QFile config(QStringLiteral("Config.ini"));
-        config.open(QIODevice::WriteOnly);
-        config.write("[QuestionCell]\nquestionCellCount=50\nquestioncolor=255,255,255,255\nquestionfont=12\n");
-    }
+    BenchCommon::writeConfig("questionCellCount=50\n");
     // A chapter with 40 sections: 40 of the synthetic sections move under it.
     const auto fortySections = [](BankBuilder &builder) {
         return builder.exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values (?, ?, 1, 99, '0')"),
