@@ -2,17 +2,12 @@
 // bank so that the file copied to is never half written (backup, restore, package installs).
 
 #include "core/SqliteClass.h"
+#include "core/DurableFile.h"
 
 #include <QAtomicInteger>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -23,16 +18,6 @@ void setText(QString *error, const QString &text)
 {
     if (error)
         *error = text;
-}
-
-// Flushes a folder's entries (a rename in it) to the disk.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Copies from into temp (created or truncated) and syncs it to the disk.
@@ -71,8 +56,9 @@ bool writeCopy(const QString &from, const QString &temp, QString *error)
         }
         copied += chunk.size();
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
-        setText(error, QStringLiteral("写入[%1]失败:%2").arg(temp, out.errorString()));
+    QString why;
+    if (!DurableFile::syncFile(out, &why)) {
+        setText(error, QStringLiteral("写入[%1]失败:%2").arg(temp, why));
         return false;
     }
     return true;
@@ -81,11 +67,11 @@ bool writeCopy(const QString &from, const QString &temp, QString *error)
 // Renames temp over target in one step (the old target stays until then).
 bool replaceWith(const QString &temp, const QString &target, QString *error)
 {
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        setText(error, QStringLiteral("替换[%1]失败:%2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    QString why;
+    if (!DurableFile::replace(temp, target, &why)) {
+        setText(error, QStringLiteral("替换[%1]失败:%2").arg(target, why));
         return false;
     }
-    syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Making a file's content and a folder's entries survive a power cut.
+//
+// A file the user cannot lose is replaced by writing a temporary file beside it, syncing that
+// file, renaming it over the target and syncing the folder; the target is never removed first.
+// Until the folder is synced a rename (or a new file) may vanish in a power cut, and until the
+// file is synced its content may come back empty.
+
+#include <QString>
+
+class QFileDevice;
+
+namespace DurableFile {
+
+// Flushes an open file's buffers and syncs its content to the disk.
+bool syncFile(QFileDevice &file, QString *error = nullptr);
+// Opens the file at path and syncs its content to the disk.
+bool syncPath(const QString &path, QString *error = nullptr);
+// Syncs a folder's entries (renames, new and removed files in it) to the disk.
+bool syncFolder(const QString &folder, QString *error = nullptr);
+// Renames temp over target in one step and syncs the target's folder. temp must already be
+// synced. When the rename fails the target is as it was; when only the folder sync fails the
+// rename has happened but may not survive a power cut. Either way error holds the reason.
+bool replace(const QString &temp, const QString &target, QString *error = nullptr);
+
+} // namespace DurableFile
