@@ -188,6 +188,7 @@ void FFmpegWidget::on_pushButton_allencry_clicked()
     m_currentRow = 0;
     ui->tableWidget->setCurrentCell(0, 0);
     m_mode = 0;
+    m_ambiguousPackets = 0;
     startOrStopEncrypt();
 }
 
@@ -214,6 +215,8 @@ void FFmpegWidget::startOrStopEncrypt()
         return;
     }
     m_currentRow = row;
+    if (m_mode == 1)
+        m_ambiguousPackets = 0;
     const QString name = rowName(row);
     m_inputPath = m_inputFolder + QLatin1Char('/') + name;
     m_outputPath = m_outputFolder + QLatin1Char('/') + QFileInfo(name).fileName();
@@ -261,6 +264,7 @@ void FFmpegWidget::receiveOver(int ret)
     m_running = false;
     m_ffmpeg->wait();
     const bool closed = m_ffmpeg->closeFFmpeg() == 0;
+    m_ambiguousPackets += m_ffmpeg->ambiguousPackets();
     const QFileInfo output(m_outputPath);
     finishRun(closed && output.isFile() && output.size() > 0);
 }
@@ -278,8 +282,14 @@ void FFmpegWidget::finishRun(bool ok)
     setRowState(m_currentRow, ok ? Done : Failed);
     if (ok)
         ui->progressBar->setValue(ui->progressBar->maximum());
+    // Packets whose start the player cannot restore directly: it tries the other readings, and
+    // the one of them the decoder rejects loses a short piece of sound.
+    const QString ambiguous = m_ambiguousPackets > 0
+        ? QStringLiteral("其中%1个数据包的开头无法直接还原,播放时将逐一尝试.").arg(m_ambiguousPackets)
+        : QString();
     if (m_mode == 1) {
-        ui->label->setText(ok ? QStringLiteral("单个视频加密完成.") : QStringLiteral("视频加密失败:%1").arg(rowName(m_currentRow)));
+        ui->label->setText(ok ? QStringLiteral("单个视频加密完成.") + ambiguous
+                              : QStringLiteral("视频加密失败:%1").arg(rowName(m_currentRow)));
         return;
     }
     ++m_currentRow;
@@ -291,8 +301,9 @@ void FFmpegWidget::finishRun(bool ok)
     int failed = 0;
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row)
         failed += rowState(row) == Failed ? 1 : 0;
-    ui->label->setText(failed == 0 ? QStringLiteral("批量加密完成.")
-                                   : QStringLiteral("批量加密完成,%1个文件失败.").arg(failed));
+    ui->label->setText((failed == 0 ? QStringLiteral("批量加密完成.")
+                                    : QStringLiteral("批量加密完成,%1个文件失败.").arg(failed))
+                       + ambiguous);
 }
 
 void FFmpegWidget::on_pushButton_openoutdir_clicked()

@@ -76,4 +76,5 @@ private:
     int m_mode = 1; // 1 one file, 0 batch
     bool m_running = false;
     bool m_stopRequested = false;
+    int m_ambiguousPackets = 0; // of the files scrambled by this run (one file or a batch)
 };

@@ -18,6 +18,11 @@ private slots:
     void roundTripTable();
     void roundTripBelowConstant();
     void emptyPayloadIsLeftAlone();
+    void readingsTable_data();
+    void readingsTable();
+    void everyOriginalIsAmongTheReadings();
+    void ambiguityTable_data();
+    void ambiguityTable();
     void configValue_data();
     void configValue();
     void settingFollowsOverride();
@@ -151,6 +156,92 @@ void TestLessonScramble::emptyPayloadIsLeftAlone()
     std::uint8_t one = 0x05;
     scramble(&one, 0, 0x80);
     QCOMPARE(int(one), 0x05);
+}
+
+void TestLessonScramble::readingsTable_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    // The readings' first two bytes in the order they are tried, as hex, separated by spaces.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("both lowered: four readings")
+        << bytes({0xc2, 0x95, 0x11}) << "4215 c215 4295 c295";
+    QTest::newRow("AAC fill element start") << bytes({0xd0, 0x8a, 0x07}) << "500a d00a 508a d08a";
+    QTest::newRow("byte 0 alone lowered (byte 1 zero)") << bytes({0x90, 0x00, 0x90}) << "1000 9000";
+    QTest::newRow("stored K from a zero byte") << bytes({0x80, 0x85, 0x02}) << "0085 8085";
+    QTest::newRow("byte 1 alone lowered") << bytes({0x10, 0x95}) << "1015 1095";
+    QTest::newRow("first byte zero: one reading") << bytes({0x00, 0x90, 0x07}) << "0090";
+    QTest::newRow("low bytes: one reading") << bytes({0x10, 0x20}) << "1020";
+    QTest::newRow("one byte, lowered") << bytes({0x92}) << "1200 9200";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestLessonScramble::readingsTable()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, expected);
+    std::uint8_t starts[MaxReadings][2];
+    const int n = readings(reinterpret_cast<const std::uint8_t *>(stored.constData()), stored.size(),
+                           DefaultByte, starts);
+    QStringList got;
+    for (int i = 0; i < n; ++i)
+        got << QString::asprintf("%02x%02x", starts[i][0], starts[i][1]);
+    QCOMPARE(got.join(' '), expected);
+    // The first reading is what descramble() gives.
+    if (n > 0) {
+        QByteArray restored = stored;
+        descramble(reinterpret_cast<std::uint8_t *>(restored.data()), restored.size(), DefaultByte);
+        QCOMPARE(int(starts[0][0]), int(std::uint8_t(restored.at(0))));
+        if (restored.size() > 1)
+            QCOMPARE(int(starts[0][1]), int(std::uint8_t(restored.at(1))));
+    }
+}
+
+void TestLessonScramble::everyOriginalIsAmongTheReadings()
+{
+    // Whatever the first two bytes were, one reading of the stored start gives them back, and
+    // the first reading does exactly when the start is not ambiguous.
+    for (int k : {0x80, 0x40}) {
+        for (int a = 0; a < 256; ++a) {
+            for (int b = 0; b < 256; b += 3) {
+                const std::uint8_t original[3] = {std::uint8_t(a), std::uint8_t(b), 0x33};
+                std::uint8_t stored[3] = {original[0], original[1], original[2]};
+                scramble(stored, 3, std::uint8_t(k));
+                std::uint8_t starts[MaxReadings][2];
+                const int n = readings(stored, 3, std::uint8_t(k), starts);
+                int found = -1;
+                for (int i = 0; i < n && found < 0; ++i)
+                    if (starts[i][0] == a && starts[i][1] == b)
+                        found = i;
+                // A stored K is read as a zero byte: an original byte 0 equal to K is lost.
+                if (a == k)
+                    continue;
+                QVERIFY2(found >= 0, qPrintable(QString::asprintf("k %02x start %02x %02x", k, a, b)));
+                QCOMPARE(found > 0, isAmbiguous(original, 3, std::uint8_t(k)));
+            }
+        }
+    }
+}
+
+void TestLessonScramble::ambiguityTable_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<bool>("ambiguous");
+    QTest::newRow("bytes below K") << bytes({0x12, 0x34, 0x56}) << false;
+    QTest::newRow("zero then high (AAC's global gain)") << bytes({0x00, 0x95, 0x56}) << false;
+    QTest::newRow("high byte 0") << bytes({0xd0, 0x0a, 0x56}) << true;
+    QTest::newRow("high byte 1") << bytes({0x12, 0x95}) << true;
+    QTest::newRow("high byte then zero") << bytes({0x92, 0x00}) << true;
+    QTest::newRow("third byte high: never processed") << bytes({0x12, 0x34, 0xff}) << false;
+    QTest::newRow("one high byte") << bytes({0xff}) << true;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestLessonScramble::ambiguityTable()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(bool, ambiguous);
+    QCOMPARE(isAmbiguous(reinterpret_cast<const std::uint8_t *>(original.constData()), original.size(), DefaultByte),
+             ambiguous);
 }
 
 void TestLessonScramble::configValue_data()

@@ -301,31 +301,43 @@ void TestMediaEngine::withoutDescramblingThePicturesDiffer()
 
 void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile_data()
 {
-    scrambledLessonPlaysEveryPictureToTheEnd_data();
+    QTest::addColumn<int>("k");
+    // With 0x80 every reading but the right one is rejected by the AAC decoder; a smaller
+    // constant leaves readings that decode without error, yet wrongly.
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("default constant 0x80") << 0x80 << true;
+    QTest::newRow("constant 0x40 from the setting") << 0x40 << false;
 }
 
 void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
 {
     QFETCH(int, k);
+    QFETCH(bool, exact);
     // Audio packets of the plain file: those starting with a zero byte followed by a byte at or
-    // above K (AAC's global gain), and those the format cannot carry.
-    int zeroThenHigh = 0, lost = 0, packets = 0;
+    // above K (AAC's global gain, which the reader must leave alone), and those whose start the
+    // plain reading rule gets wrong (the engine then tries the other readings).
+    int zeroThenHigh = 0, ambiguous = 0, packets = 0;
     for (const PacketRecord &p : readPackets(m_plainLesson)) {
         if (p.streamType != AVMEDIA_TYPE_AUDIO)
             continue;
-        QByteArray data = p.data;
-        auto *bytes = reinterpret_cast<std::uint8_t *>(data.data());
-        if (data.size() > 1 && bytes[0] == 0 && bytes[1] >= k)
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(p.data.constData());
+        if (p.data.size() > 1 && bytes[0] == 0 && bytes[1] >= k)
             ++zeroThenHigh;
-        LessonScramble::scramble(bytes, data.size(), std::uint8_t(k));
-        LessonScramble::descramble(bytes, data.size(), std::uint8_t(k));
-        lost += data != p.data;
+        ambiguous += LessonScramble::isAmbiguous(bytes, p.data.size(), std::uint8_t(k));
         ++packets;
     }
     QVERIFY2(zeroThenHigh > 10, qPrintable(QString::number(zeroThenHigh)));
-    QVERIFY2(lost * 20 < packets, qPrintable(QStringLiteral("%1 of %2 packets lost").arg(lost).arg(packets)));
-    // The plain file's sound with those few packets changed as the format changes them.
-    const QStringList expected = referenceSoundHashes(m_plainLesson, k);
+    QVERIFY2(ambiguous > 0 && ambiguous * 20 < packets,
+             qPrintable(QStringLiteral("%1 of %2 packets ambiguous").arg(ambiguous).arg(packets)));
+    // The plain rule alone would change the sound: the fixture needs the other readings.
+    const QStringList plainRule = referenceSoundHashes(m_plainLesson, k);
+    QVERIFY(plainRule != m_referenceSound);
+    auto differingFrames = [this](const QStringList &sound) {
+        int n = 0;
+        for (const QString &frame : m_referenceSound)
+            n += !sound.contains(frame);
+        return n;
+    };
 
     LibraryLogCatcher log;
     MediaEngine engine;
@@ -334,19 +346,30 @@ void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
     engine.stop();
     const QStringList sound = rec.soundHashes();
-    int differing = 0;
-    for (const QString &frame : m_referenceSound)
-        differing += !sound.contains(frame);
-    qInfo("K 0x%x: %d audio packets, %d the format cannot carry; %d audio frames, %d differ from the plain file's",
-          k, packets, lost, int(sound.size()), differing);
-    QCOMPARE(sound, expected);
-    // Opened without decoding or parsing the stored packets; while playing, only a packet the
-    // format cannot carry may make the sound decoder complain.
+    const int differing = differingFrames(sound);
+    qInfo("K 0x%x: %d audio packets, %d ambiguous, %d restored by another reading, %d dropped; "
+          "%d audio frames, %d differ from the plain file's (%d with the plain rule alone)",
+          k, packets, ambiguous, engine.soundPacketsRestored(), engine.soundPacketsDropped(),
+          int(sound.size()), differing, differingFrames(plainRule));
+    QCOMPARE(engine.soundPacketsDropped(), 0);
+    if (exact) {
+        // Frame for frame the plain file's sound.
+        QCOMPARE(sound, m_referenceSound);
+    } else {
+        // No frame missing, and closer to the plain file than the plain rule alone gets.
+        QCOMPARE(sound.size(), m_referenceSound.size());
+        QVERIFY(differing < differingFrames(plainRule));
+    }
+    QVERIFY(engine.soundPacketsRestored() >= 1 && engine.soundPacketsRestored() <= ambiguous);
+    // Opened without decoding or parsing the stored packets; while playing, only the first
+    // readings of ambiguous packets may make the sound decoder complain.
     const QStringList messages = LibraryLogCatcher::messages();
     int soundDecoderMessages = 0;
     for (const QString &m : messages)
         soundDecoderMessages += m.startsWith(QLatin1String("[aac @"));
-    QVERIFY2(soundDecoderMessages == messages.size() && soundDecoderMessages <= lost, qPrintable(messages.join('\n')));
+    QVERIFY2(soundDecoderMessages == messages.size()
+                 && soundDecoderMessages <= ambiguous * (LessonScramble::MaxReadings - 1),
+             qPrintable(messages.join('\n')));
 
     QCOMPARE(rec.frameHashes(), m_reference);
 }

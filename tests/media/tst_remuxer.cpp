@@ -105,7 +105,7 @@ void TestRemuxer::scramblesEveryPacketByTheTable()
     const QList<PacketRecord> a = readPackets(m_clip);
     const QList<PacketRecord> b = readPackets(out);
     QCOMPARE(b.size(), a.size());
-    int changed = 0;
+    int changed = 0, ambiguous = 0;
     for (int type : {int(AVMEDIA_TYPE_VIDEO), int(AVMEDIA_TYPE_AUDIO)}) {
         QList<PacketRecord> pa, pb;
         for (const auto &p : a) if (p.streamType == type) pa << p;
@@ -118,9 +118,17 @@ void TestRemuxer::scramblesEveryPacketByTheTable()
             QCOMPARE(pb[i].data.mid(2), pa[i].data.mid(2));
             if (pb[i].data != pa[i].data)
                 ++changed;
+            ambiguous += LessonScramble::isAmbiguous(reinterpret_cast<const std::uint8_t *>(pa[i].data.constData()),
+                                                     pa[i].data.size(), std::uint8_t(k));
         }
     }
     QVERIFY(changed > 0);
+    // The remuxer tells how many packets the player has to read in another way.
+    QVERIFY(ambiguous > 0); // AAC's first packet at least
+    QCOMPARE(f.ambiguousPackets(), ambiguous);
+    // A run without scrambling has none.
+    QVERIFY(remux(f, m_clip, m_dir.filePath(QString("plain-%1.mp4").arg(k)), false) > 0);
+    QCOMPARE(f.ambiguousPackets(), 0);
 }
 
 void TestRemuxer::ffprobeReadsScrambledFile()

@@ -321,7 +321,9 @@ private slots:
                                      && tool->rowState(1) != FFmpegWidget::Running, 60000);
         QCOMPARE(tool->rowState(0), FFmpegWidget::Done);
         QCOMPARE(tool->rowState(1), FFmpegWidget::Failed);
-        QCOMPARE(tool->statusText(), QStringLiteral("批量加密完成,1个文件失败."));
+        // The clip's first sound packet (the encoder's fill element) starts with a byte at or
+        // above the constant: the tool says so.
+        QCOMPARE(tool->statusText(), QStringLiteral("批量加密完成,1个文件失败.其中1个数据包的开头无法直接还原,播放时将逐一尝试."));
         tool->grab().save(shotFolder() + "/scrambling-tool.png");
 
         // The written lesson plays in the engine.

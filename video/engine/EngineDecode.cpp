@@ -66,6 +66,28 @@ void decoderDestroy(StreamDecoder *d)
     avcodec_free_context(&d->codec);
 }
 
+// A sound packet the decoder rejected: offers it again with each other reading of its stored
+// start (a rejected packet leaves the decoder empty and ready for the next one) and keeps the
+// first the decoder takes. Returns the last result of avcodec_send_packet.
+static int sendOtherReadings(StreamDecoder *d, int sent)
+{
+    VideoState *is = d->state;
+    for (int r = 1; r < d->readingCount && sent < 0 && sent != AVERROR(EAGAIN); ++r) {
+        // The decoder may still hold a reference to the buffer: write into a copy of our own.
+        if (av_packet_make_writable(d->packet) < 0)
+            break;
+        d->packet->data[0] = d->readingStarts[r][0];
+        if (d->packet->size > 1)
+            d->packet->data[1] = d->readingStarts[r][1];
+        sent = avcodec_send_packet(d->codec, d->packet);
+        if (sent >= 0 && is->soundRestored)
+            ++*is->soundRestored;
+    }
+    if (sent < 0 && sent != AVERROR(EAGAIN) && is->soundDropped)
+        ++*is->soundDropped;
+    return sent;
+}
+
 // One frame (or subtitle) from the decoder: 1 produced, 0 finished, -1 aborted.
 static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
 {
@@ -135,10 +157,18 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
             fresh = false;
         } while (true);
 
-        // Lesson files: restore the start of the payload once, when the packet is taken.
-        if (fresh && is->descramble && d->packet->data && d->packet->size > 0
-            && av_packet_make_writable(d->packet) >= 0)
-            LessonScramble::descramble(d->packet->data, d->packet->size, is->scrambleByte);
+        // Lesson files: restore the start of the payload once, when the packet is taken. The
+        // sound keeps the other readings of the stored start for a packet that fails to decode.
+        if (fresh) {
+            d->readingCount = 0;
+            if (is->descramble && d->packet->data && d->packet->size > 0
+                && av_packet_make_writable(d->packet) >= 0) {
+                if (d->codec->codec_type == AVMEDIA_TYPE_AUDIO)
+                    d->readingCount = LessonScramble::readings(d->packet->data, d->packet->size,
+                                                               is->scrambleByte, d->readingStarts);
+                LessonScramble::descramble(d->packet->data, d->packet->size, is->scrambleByte);
+            }
+        }
 
         if (d->codec->codec_type == AVMEDIA_TYPE_SUBTITLE) {
             int gotFrame = 0;
@@ -152,7 +182,10 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
             }
             av_packet_unref(d->packet);
         } else {
-            const int sent = avcodec_send_packet(d->codec, d->packet);
+            int sent = avcodec_send_packet(d->codec, d->packet);
+            if (sent < 0 && sent != AVERROR(EAGAIN) && d->codec->codec_type == AVMEDIA_TYPE_AUDIO
+                && d->packet->data)
+                sent = sendOtherReadings(d, sent);
             if (sent == AVERROR(EAGAIN)) {
                 // The decoder is full: receive first, then offer the same packet again.
                 d->packetPending = true;

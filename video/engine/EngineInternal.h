@@ -4,6 +4,8 @@
 // share. Only the engine's own sources and its tests include this header; the player uses
 // MediaEngine.h.
 
+#include "video/engine/LessonScramble.h"
+
 #include <QString>
 #include <atomic>
 #include <cmath>
@@ -172,6 +174,10 @@ struct StreamDecoder {
     AVRational nextPtsTb{0, 1};
     SDL_Thread *thread = nullptr;
     VideoState *state = nullptr;
+    // Sound of a lesson file: the readings of the packet being sent, the restored one first
+    // (LessonScramble::readings); 0 when the packet has no other reading to try.
+    int readingCount = 0;
+    uint8_t readingStarts[LessonScramble::MaxReadings][2] = {};
 };
 
 struct AudioFormatParams {
@@ -258,6 +264,10 @@ struct VideoState {
     bool descramble = false;
     uint8_t scrambleByte = 0x80;
     const std::atomic<int> *volume = nullptr;
+    // Sound packets of a lesson decoded only by another reading of their start, and sound
+    // packets the decoder rejected (with every reading): counters of the engine, or null.
+    std::atomic<int> *soundRestored = nullptr;
+    std::atomic<int> *soundDropped = nullptr;
     FrameObserver frameObserver;
     FrameObserver audioFrameObserver;
     // Facts of the open input for the GUI side, set by the read thread before inputOpen.

@@ -48,6 +48,39 @@ void descramble(std::uint8_t *data, int size, std::uint8_t k)
     }
 }
 
+int readings(const std::uint8_t *stored, int size, std::uint8_t k, std::uint8_t starts[MaxReadings][2])
+{
+    if (!stored || size <= 0)
+        return 0;
+    const int n = size > 1 ? 2 : 1;
+    std::uint8_t restored[2] = {stored[0], n > 1 ? stored[1] : std::uint8_t(0)};
+    const std::uint8_t kept[2] = {restored[0], restored[1]};
+    // descramble() only looks at the first two bytes and whether they are zero.
+    descramble(restored, n, k);
+    const bool lowered[2] = {restored[0] != kept[0], restored[1] != kept[1]};
+    int count = 0;
+    // Bit 0: byte 0 kept as stored; bit 1: byte 1 kept as stored.
+    for (int keep = 0; keep < MaxReadings; ++keep) {
+        if (((keep & 1) && !lowered[0]) || ((keep & 2) && !lowered[1]))
+            continue;
+        starts[count][0] = (keep & 1) ? kept[0] : restored[0];
+        starts[count][1] = (keep & 2) ? kept[1] : restored[1];
+        ++count;
+    }
+    return count;
+}
+
+bool isAmbiguous(const std::uint8_t *original, int size, std::uint8_t k)
+{
+    if (!original || size <= 0)
+        return false;
+    const int n = size > 1 ? 2 : 1;
+    std::uint8_t start[2] = {original[0], n > 1 ? original[1] : std::uint8_t(0)};
+    scramble(start, n, k);
+    descramble(start, n, k);
+    return start[0] != original[0] || (n > 1 && start[1] != original[1]);
+}
+
 std::uint8_t readScrambleByte(const QString &iniPath)
 {
     QSettings ini(iniPath, QSettings::IniFormat);

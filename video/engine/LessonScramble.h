@@ -25,6 +25,20 @@ void scramble(std::uint8_t *data, int size, std::uint8_t k);
 // Restores (reader side) the start of one stored packet payload in place.
 void descramble(std::uint8_t *data, int size, std::uint8_t k);
 
+// The readings of a stored packet start, most likely first. A byte that descramble() lowers
+// was either that stored byte (an original at or above K, which the writer kept) or the byte
+// minus K, so a stored start has up to four readings: the restored one (descramble()), then
+// byte 0 kept as stored, byte 1 kept as stored, both kept. Only bytes that descramble() lowers
+// have a second reading; readings equal to an earlier one are left out. Writes the first two
+// bytes of each reading to starts (bytes past the payload stay 0) and returns their number
+// (1 to 4; 0 for an empty payload).
+constexpr int MaxReadings = 4;
+int readings(const std::uint8_t *stored, int size, std::uint8_t k, std::uint8_t starts[MaxReadings][2]);
+
+// True when the start of an original packet does not come back by descramble() once
+// scrambled: a processed byte at or above K. The reader then needs another reading.
+bool isAmbiguous(const std::uint8_t *original, int size, std::uint8_t k);
+
 // Reads "Video/ScrambleByte" from the INI file at iniPath; DefaultByte when the file or the key
 // is missing or the value is not a number from 0 to 255.
 std::uint8_t readScrambleByte(const QString &iniPath);

@@ -167,6 +167,10 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     is->descramble = descramble;
     is->scrambleByte = scrambleByte;
     is->volume = &m_volume;
+    m_soundRestored = 0;
+    m_soundDropped = 0;
+    is->soundRestored = &m_soundRestored;
+    is->soundDropped = &m_soundDropped;
     is->frameObserver = m_frameObserver;
     is->audioFrameObserver = m_audioFrameObserver;
     bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1) == 0

@@ -85,6 +85,12 @@ public:
     // below 10 written with a leading 0.
     static QString formatPlayTime(int seconds);
 
+    // Sound packets of the current (or last) playback: those of a lesson decoded only after
+    // another reading of their stored start (see LessonScramble::readings), and those the
+    // decoder rejected with every reading (their frames are missing). Reset by play().
+    int soundPacketsRestored() const { return m_soundRestored; }
+    int soundPacketsDropped() const { return m_soundDropped; }
+
     // Diagnostics and tests: called on the picture decoder thread with every decoded picture.
     using FrameObserver = std::function<void(const AVFrame *frame)>;
     void setFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
@@ -129,6 +135,8 @@ private:
     int m_defaultWidth = 640, m_defaultHeight = 480;
     void *m_surface = nullptr; // SDL_Surface of the drawing area
     std::atomic<int> m_volume{50};
+    std::atomic<int> m_soundRestored{0};
+    std::atomic<int> m_soundDropped{0};
     int m_durationSeconds = 0;
     QString m_durationText;
     bool m_durationReported = false;

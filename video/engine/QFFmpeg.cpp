@@ -86,6 +86,7 @@ int QFFmpeg::setOutput(const QString &fileName, bool scramble)
 {
     m_outputFileName = fileName;
     m_scramble = scramble;
+    m_ambiguous = 0;
     m_outputState = OutputRequested;
     return 0;
 }
@@ -218,14 +219,19 @@ int QFFmpeg::writePacket(AVPacket *packet)
                                    AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     packet->duration = av_rescale_q(packet->duration, in->time_base, out->time_base);
     packet->pos = -1;
+    bool ambiguous = false;
     if (m_scramble && packet->buf && packet->data && packet->size > 0
-        && av_packet_make_writable(packet) >= 0)
+        && av_packet_make_writable(packet) >= 0) {
+        ambiguous = LessonScramble::isAmbiguous(packet->data, packet->size, m_scrambleByte);
         LessonScramble::scramble(packet->data, packet->size, m_scrambleByte);
+    }
     if (av_interleaved_write_frame(m_output, packet) < 0) {
         printf("Error muxing packet\n");
         fflush(stdout);
         return -1;
     }
+    if (ambiguous)
+        ++m_ambiguous;
     return 0;
 }
 

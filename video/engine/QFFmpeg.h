@@ -42,6 +42,9 @@ public:
 
     // Frame counts of the video stream plus the audio stream (0 for a stream without a count).
     qint64 total() const { return m_total; }
+    // Packets of the last (or running) scrambled output whose start the player cannot restore
+    // by the plain rule (LessonScramble::isAmbiguous): it tries their other readings.
+    int ambiguousPackets() const { return m_ambiguous; }
 
 signals:
     void getImage(QImage image, int packetsRead, int total);
@@ -71,5 +74,6 @@ private:
     int m_outputIndex[2] = {-1, -1}; // output stream of the video and of the audio input stream
     int m_outputState = NoOutput;
     std::atomic<bool> m_opened{false};
+    std::atomic<int> m_ambiguous{0};
     qint64 m_total = 0;
 };
