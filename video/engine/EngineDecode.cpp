@@ -277,8 +277,9 @@ int videoDecodeThread(void *arg)
     AVFrame *frame = av_frame_alloc();
     if (!frame)
         return AVERROR(ENOMEM);
-    const AVRational tb = is->videoStream->time_base;
-    const AVRational rate = av_guess_frame_rate(is->formatContext, is->videoStream, nullptr);
+    AVStream *stream = is->videoStream; // stays open while this thread runs
+    const AVRational tb = stream->time_base;
+    const AVRational rate = av_guess_frame_rate(is->formatContext, stream, nullptr);
 
     for (;;) {
         const int got = decodeNextFrame(&is->videoDecoder, frame, nullptr);
@@ -290,7 +291,7 @@ int videoDecodeThread(void *arg)
             is->frameObserver(frame);
 
         const double pts = frame->pts == AV_NOPTS_VALUE ? NAN : frame->pts * av_q2d(tb);
-        frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->formatContext, is->videoStream, frame);
+        frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->formatContext, stream, frame);
         is->decodedWidth = frame->width;
         is->decodedHeight = frame->height;
 
@@ -298,7 +299,7 @@ int videoDecodeThread(void *arg)
         if (!std::isnan(pts)) {
             const double diff = pts - masterClock(is);
             if (!std::isnan(diff) && std::fabs(diff) < NoSyncThreshold && diff < 0
-                && is->videoDecoder.packetSerial == is->videoClock.serial
+                && is->videoDecoder.packetSerial == clockSerial(&is->videoClock)
                 && is->videoPackets.packetCount > 0) {
                 ++is->earlyDrops;
                 av_frame_unref(frame);
@@ -366,11 +367,12 @@ int subtitleDecodeThread(void *arg)
         bool ok = true;
         for (unsigned i = 0; i < sp->sub.num_rects && ok; ++i) {
             AVSubtitleRect *r = sp->sub.rects[i];
-            const int subW = is->subtitleDecoder.codec->width ? is->subtitleDecoder.codec->width : is->decodedWidth;
-            const int subH = is->subtitleDecoder.codec->height ? is->subtitleDecoder.codec->height : is->decodedHeight;
-            const bool scale = is->decodedWidth && is->decodedHeight && subW && subH;
-            const int outW = scale ? r->w * is->decodedWidth / subW : r->w;
-            const int outH = scale ? r->h * is->decodedHeight / subH : r->h;
+            const int decodedW = is->decodedWidth, decodedH = is->decodedHeight;
+            const int subW = is->subtitleDecoder.codec->width ? is->subtitleDecoder.codec->width : decodedW;
+            const int subH = is->subtitleDecoder.codec->height ? is->subtitleDecoder.codec->height : decodedH;
+            const bool scale = decodedW && decodedH && subW && subH;
+            const int outW = scale ? r->w * decodedW / subW : r->w;
+            const int outH = scale ? r->h * decodedH / subH : r->h;
             if (outW <= 0 || outH <= 0 || r->w <= 0 || r->h <= 0)
                 continue;
             uint8_t *pict[4];
@@ -396,8 +398,8 @@ int subtitleDecodeThread(void *arg)
                 r->linesize[p] = lines[p];
             }
             if (scale) {
-                r->x = (r->x * is->decodedWidth / subW) & ~1;
-                r->y = (r->y * is->decodedHeight / subH) & ~1;
+                r->x = (r->x * decodedW / subW) & ~1;
+                r->y = (r->y * decodedH / subH) & ~1;
             }
             r->w = outW;
             r->h = outH;
@@ -596,7 +598,11 @@ static int takeAudioFrame(VideoState *is)
 void audioCallback(void *opaque, Uint8 *stream, int len)
 {
     auto *is = static_cast<VideoState *>(opaque);
-    is->callbackTime = av_gettime_relative();
+    {
+        // Also makes what the read thread set up before starting the device visible here.
+        std::lock_guard<std::mutex> guard(is->audioLock);
+        is->callbackTime = av_gettime_relative();
+    }
     const int volume = is->volume ? FFMAX(0, FFMIN(SDL_MIX_MAXVOLUME, is->volume->load())) : SDL_MIX_MAXVOLUME;
     while (len > 0) {
         if (is->audioOutputIndex >= int(is->audioOutputSize)) {
@@ -605,8 +611,10 @@ void audioCallback(void *opaque, Uint8 *stream, int len)
                 is->audioOutput = is->silence;
                 is->audioOutputSize = unsigned(int(sizeof(is->silence)) / is->audioTarget.frameSize * is->audioTarget.frameSize);
             } else {
-                if (is->showMode != ShowVideo)
+                if (is->showMode != ShowVideo) {
+                    std::lock_guard<std::mutex> guard(is->audioLock);
                     updateSampleRing(is, reinterpret_cast<const int16_t *>(is->audioOutput), size);
+                }
                 is->audioOutputSize = unsigned(size);
             }
             is->audioOutputIndex = 0;
@@ -619,10 +627,14 @@ void audioCallback(void *opaque, Uint8 *stream, int len)
         stream += chunk;
         is->audioOutputIndex += chunk;
     }
-    is->audioUnplayedBytes = int(is->audioOutputSize) - is->audioOutputIndex;
+    const int unplayed = int(is->audioOutputSize) - is->audioOutputIndex;
+    {
+        std::lock_guard<std::mutex> guard(is->audioLock);
+        is->audioUnplayedBytes = unplayed;
+    }
     if (!std::isnan(is->audioPtsEnd)) {
         clockSetAt(&is->audioClock,
-                   is->audioPtsEnd - double(2 * is->audioDeviceBufferSize + is->audioUnplayedBytes) / is->audioTarget.bytesPerSec,
+                   is->audioPtsEnd - double(2 * is->audioDeviceBufferSize + unplayed) / is->audioTarget.bytesPerSec,
                    is->audioPtsSerial, is->callbackTime / 1000000.0);
         clockSyncToSlave(&is->externalClock, &is->audioClock);
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 extern "C" {
@@ -129,14 +130,18 @@ int frameQueueRemaining(DecodedFrameQueue *f);
 
 // ---- clocks ---------------------------------------------------------------------------------
 
+// The GUI tick, the audio callback and the decoder threads all read and set the clocks: every
+// field but the pause flag is read and written under the clock's own lock, through the
+// functions below.
 struct PlaybackClock {
     double pts = NAN;
     double drift = NAN;
     double lastUpdated = 0;
     double speed = 1.0;
     int serial = -1;
-    int paused = 0;
+    std::atomic<int> paused{0};
     const std::atomic<int> *followedSerial = nullptr; // null: the clock follows itself (external)
+    mutable std::mutex lock;
 };
 
 double clockGet(const PlaybackClock *c);
@@ -145,6 +150,12 @@ void clockSet(PlaybackClock *c, double pts, int serial);
 void clockSetSpeed(PlaybackClock *c, double speed);
 void clockInit(PlaybackClock *c, const std::atomic<int> *followedSerial);
 void clockSyncToSlave(PlaybackClock *c, const PlaybackClock *slave);
+// Sets the clock anew at its current value (a pause or a resume starts counting from now).
+void clockRestart(PlaybackClock *c);
+int clockSerial(const PlaybackClock *c);
+double clockPts(const PlaybackClock *c);
+double clockSpeed(const PlaybackClock *c);
+double clockLastUpdated(const PlaybackClock *c);
 
 // Delay before the next picture, given the nominal duration of the one on screen, the video
 // clock minus the master clock and the largest timestamp step that is not a discontinuity.
@@ -165,7 +176,7 @@ struct StreamDecoder {
     MediaPacketQueue *queue = nullptr;
     AVCodecContext *codec = nullptr;
     int packetSerial = -1;
-    int finished = 0;
+    std::atomic<int> finished{0}; // serial of the queue the decoder has drained (GUI: the end)
     bool packetPending = false;
     SDL_cond *emptyQueueCond = nullptr;
     int64_t startPts = AV_NOPTS_VALUE;
@@ -203,19 +214,23 @@ struct VideoState {
     int seekFlags = 0;
     int64_t seekTarget = 0;
     int64_t seekDelta = 0;
-    int readPauseResult = 0;
+    std::atomic<int> readPauseResult{0};
+    // A seek finished while paused: the GUI side shows one picture of the new place.
+    std::atomic<int> stepAfterSeek{0};
     AVFormatContext *formatContext = nullptr;
     int realtime = 0;
 
     PlaybackClock audioClock, videoClock, externalClock;
     DecodedFrameQueue pictureQueue, subtitleQueue, sampleQueue;
     StreamDecoder audioDecoder, videoDecoder, subtitleDecoder;
-    int decodedWidth = 0, decodedHeight = 0;
+    std::atomic<int> decodedWidth{0}, decodedHeight{0};
 
-    int audioStreamIndex = -1;
+    // Streams and their indices: set and cleared by the read thread, looked at by the GUI tick
+    // and the decoders (the master clock is the audio clock while an audio stream is open).
+    std::atomic<int> audioStreamIndex{-1};
     double audioPtsEnd = NAN;
     int audioPtsSerial = -1;
-    AVStream *audioStream = nullptr;
+    std::atomic<AVStream *> audioStream{nullptr};
     MediaPacketQueue audioPackets;
     int audioDeviceBufferSize = 0;
     uint8_t silence[512] = {};
@@ -230,6 +245,12 @@ struct VideoState {
     bool audioDeviceOpen = false;
     int64_t callbackTime = 0;
 
+    // The audio lock: the read thread sets up what the audio callback reads under it before
+    // the device runs; the callback writes the sample ring, audioUnplayedBytes and
+    // callbackTime under it, and the GUI side reads them under it (waves and spectrum). Not
+    // SDL's own audio lock: SDL frees that one whenever the device closes.
+    std::mutex audioLock;
+
     std::atomic<int> earlyDrops{0};
     int lateDrops = 0;
     std::atomic<int> showMode{ShowNone};
@@ -242,13 +263,13 @@ struct VideoState {
     int spectrumColumn = 0;
     double lastVisualTime = 0;
 
-    int subtitleStreamIndex = -1;
-    AVStream *subtitleStream = nullptr;
+    std::atomic<int> subtitleStreamIndex{-1};
+    std::atomic<AVStream *> subtitleStream{nullptr};
     MediaPacketQueue subtitlePackets;
 
     double frameTimer = 0;
-    int videoStreamIndex = -1;
-    AVStream *videoStream = nullptr;
+    std::atomic<int> videoStreamIndex{-1};
+    std::atomic<AVStream *> videoStream{nullptr};
     MediaPacketQueue videoPackets;
     double maxFrameDuration = 3600.0;
     SwsContext *pictureScaler = nullptr;

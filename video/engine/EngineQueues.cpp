@@ -288,7 +288,7 @@ int frameQueueRemaining(DecodedFrameQueue *f)
 
 // ---- clocks ---------------------------------------------------------------------------------
 
-double clockGet(const PlaybackClock *c)
+static double clockGetLocked(const PlaybackClock *c)
 {
     if (c->followedSerial && *c->followedSerial != c->serial)
         return NAN;
@@ -298,12 +298,24 @@ double clockGet(const PlaybackClock *c)
     return c->drift + time - (time - c->lastUpdated) * (1.0 - c->speed);
 }
 
-void clockSetAt(PlaybackClock *c, double pts, int serial, double time)
+static void clockSetAtLocked(PlaybackClock *c, double pts, int serial, double time)
 {
     c->pts = pts;
     c->lastUpdated = time;
     c->drift = pts - time;
     c->serial = serial;
+}
+
+double clockGet(const PlaybackClock *c)
+{
+    std::lock_guard<std::mutex> guard(c->lock);
+    return clockGetLocked(c);
+}
+
+void clockSetAt(PlaybackClock *c, double pts, int serial, double time)
+{
+    std::lock_guard<std::mutex> guard(c->lock);
+    clockSetAtLocked(c, pts, serial, time);
 }
 
 void clockSet(PlaybackClock *c, double pts, int serial)
@@ -313,24 +325,63 @@ void clockSet(PlaybackClock *c, double pts, int serial)
 
 void clockSetSpeed(PlaybackClock *c, double speed)
 {
-    clockSet(c, clockGet(c), c->serial);
+    std::lock_guard<std::mutex> guard(c->lock);
+    clockSetAtLocked(c, clockGetLocked(c), c->serial, systemTime());
     c->speed = speed;
+}
+
+void clockRestart(PlaybackClock *c)
+{
+    std::lock_guard<std::mutex> guard(c->lock);
+    clockSetAtLocked(c, clockGetLocked(c), c->serial, systemTime());
+}
+
+int clockSerial(const PlaybackClock *c)
+{
+    std::lock_guard<std::mutex> guard(c->lock);
+    return c->serial;
+}
+
+double clockPts(const PlaybackClock *c)
+{
+    std::lock_guard<std::mutex> guard(c->lock);
+    return c->pts;
+}
+
+double clockSpeed(const PlaybackClock *c)
+{
+    std::lock_guard<std::mutex> guard(c->lock);
+    return c->speed;
+}
+
+double clockLastUpdated(const PlaybackClock *c)
+{
+    std::lock_guard<std::mutex> guard(c->lock);
+    return c->lastUpdated;
 }
 
 void clockInit(PlaybackClock *c, const std::atomic<int> *followedSerial)
 {
+    std::lock_guard<std::mutex> guard(c->lock);
     c->speed = 1.0;
     c->paused = 0;
     c->followedSerial = followedSerial;
-    clockSet(c, NAN, -1);
+    clockSetAtLocked(c, NAN, -1, systemTime());
 }
 
 void clockSyncToSlave(PlaybackClock *c, const PlaybackClock *slave)
 {
-    const double clock = clockGet(c);
-    const double slaveClock = clockGet(slave);
+    double slaveClock;
+    int slaveSerial;
+    {
+        std::lock_guard<std::mutex> guard(slave->lock);
+        slaveClock = clockGetLocked(slave);
+        slaveSerial = slave->serial;
+    }
+    std::lock_guard<std::mutex> guard(c->lock);
+    const double clock = clockGetLocked(c);
     if (!std::isnan(slaveClock) && (std::isnan(clock) || std::fabs(clock - slaveClock) > NoSyncThreshold))
-        clockSet(c, slaveClock, slave->serial);
+        clockSetAtLocked(c, slaveClock, slaveSerial, systemTime());
 }
 
 double presentationDelay(double nominal, double diff, double maxFrameDuration)
@@ -385,15 +436,17 @@ double masterClock(VideoState *is)
 void togglePause(VideoState *is)
 {
     if (is->paused) {
-        is->frameTimer += systemTime() - is->videoClock.lastUpdated;
+        is->frameTimer += systemTime() - clockLastUpdated(&is->videoClock);
         if (is->readPauseResult != AVERROR(ENOSYS))
             is->videoClock.paused = 0;
-        clockSet(&is->videoClock, clockGet(&is->videoClock), is->videoClock.serial);
+        clockRestart(&is->videoClock);
     }
-    clockSet(&is->externalClock, clockGet(&is->externalClock), is->externalClock.serial);
+    clockRestart(&is->externalClock);
     const int paused = !is->paused;
     is->paused = paused;
-    is->audioClock.paused = is->videoClock.paused = is->externalClock.paused = paused;
+    is->audioClock.paused = paused;
+    is->videoClock.paused = paused;
+    is->externalClock.paused = paused;
 }
 
 void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes)

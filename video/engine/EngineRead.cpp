@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <mutex>
 
 namespace mediaengine {
 
@@ -114,25 +115,39 @@ static int openStreamComponent(VideoState *is, int streamIndex)
     case AVMEDIA_TYPE_AUDIO: {
         AVChannelLayout layout{};
         av_channel_layout_copy(&layout, &avctx->ch_layout);
-        const int bufferSize = openAudioDevice(is, &layout, avctx->sample_rate, &is->audioTarget);
+        AudioFormatParams target;
+        const int bufferSize = openAudioDevice(is, &layout, avctx->sample_rate, &target);
         av_channel_layout_uninit(&layout);
         if (bufferSize < 0) {
+            av_channel_layout_uninit(&target.layout);
             qDebug() << "goto fail";
             avcodec_free_context(&avctx);
             return -1;
         }
         is->audioDeviceOpen = true;
-        is->audioDeviceBufferSize = bufferSize;
-        av_channel_layout_uninit(&is->audioSource.layout);
-        av_channel_layout_copy(&is->audioSource.layout, &is->audioTarget.layout);
-        is->audioSource.format = is->audioTarget.format;
-        is->audioSource.sampleRate = is->audioTarget.sampleRate;
-        is->audioSource.frameSize = is->audioTarget.frameSize;
-        is->audioSource.bytesPerSec = is->audioTarget.bytesPerSec;
-        is->audioOutputSize = 0;
-        is->audioOutputIndex = 0;
-        is->audioStreamIndex = streamIndex;
-        is->audioStream = st;
+        {
+            // SDL's audio thread runs from SDL_OpenAudio on: what its callback reads is set
+            // under the audio lock, which the callback takes before it reads any of it.
+            std::lock_guard<std::mutex> guard(is->audioLock);
+            is->audioDeviceBufferSize = bufferSize;
+            av_channel_layout_uninit(&is->audioTarget.layout);
+            av_channel_layout_copy(&is->audioTarget.layout, &target.layout);
+            is->audioTarget.format = target.format;
+            is->audioTarget.sampleRate = target.sampleRate;
+            is->audioTarget.frameSize = target.frameSize;
+            is->audioTarget.bytesPerSec = target.bytesPerSec;
+            av_channel_layout_uninit(&is->audioSource.layout);
+            av_channel_layout_copy(&is->audioSource.layout, &is->audioTarget.layout);
+            is->audioSource.format = is->audioTarget.format;
+            is->audioSource.sampleRate = is->audioTarget.sampleRate;
+            is->audioSource.frameSize = is->audioTarget.frameSize;
+            is->audioSource.bytesPerSec = is->audioTarget.bytesPerSec;
+            is->audioOutputSize = 0;
+            is->audioOutputIndex = 0;
+            is->audioStreamIndex = streamIndex;
+            is->audioStream = st;
+        }
+        av_channel_layout_uninit(&target.layout);
         decoderInit(&is->audioDecoder, avctx, &is->audioPackets, is->continueReading, is);
         if ((ic->iformat->flags & (AVFMT_NOBINSEARCH | AVFMT_NOGENSEARCH | AVFMT_NO_BYTE_SEEK))
             && !ic->iformat->read_seek) {
@@ -188,12 +203,8 @@ void closeStreamComponent(VideoState *is, int streamIndex)
         is->audioOutput = nullptr;
         is->audioOutputSize = 0;
         is->audioOutputIndex = 0;
-        if (is->rdft) {
-            av_rdft_end(is->rdft);
-            is->rdft = nullptr;
-            av_freep(&is->rdftData);
-            is->rdftBits = 0;
-        }
+        // The spectrum's transform belongs to the GUI side, which may be drawing with it:
+        // MediaEngine::stop() frees it.
         break;
     case AVMEDIA_TYPE_VIDEO:
         decoderAbort(&is->videoDecoder, &is->pictureQueue);
@@ -341,17 +352,17 @@ int readThreadMain(void *arg)
             is->attachmentsRequested = 1;
             is->endOfFile = 0;
             // Show one picture of the new place when paused; then the seek is done (the GUI
-            // side keeps refreshing while a seek is pending or a step is due).
-            if (is->paused) {
-                togglePause(is);
-                is->stepping = 1;
-            }
+            // side keeps refreshing while a seek is pending or a step is due). The GUI side
+            // resumes for that picture: the pause and the picture timer are its own.
+            if (is->paused)
+                is->stepAfterSeek = 1;
             is->seekPending = 0;
         }
         if (is->attachmentsRequested) {
-            if (is->videoStream && (is->videoStream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            AVStream *video = is->videoStream;
+            if (video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                 AVPacket *copy = av_packet_alloc();
-                if (copy && av_packet_ref(copy, &is->videoStream->attached_pic) >= 0) {
+                if (copy && av_packet_ref(copy, &video->attached_pic) >= 0) {
                     packetQueuePut(&is->videoPackets, copy);
                     packetQueuePutEndOfStream(&is->videoPackets, copy, is->videoStreamIndex);
                 }
@@ -399,7 +410,7 @@ int readThreadMain(void *arg)
         if (pkt->stream_index == is->audioStreamIndex)
             packetQueuePut(&is->audioPackets, pkt);
         else if (pkt->stream_index == is->videoStreamIndex
-                 && !(is->videoStream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                 && !(is->videoStream.load()->disposition & AV_DISPOSITION_ATTACHED_PIC))
             packetQueuePut(&is->videoPackets, pkt);
         else if (pkt->stream_index == is->subtitleStreamIndex)
             packetQueuePut(&is->subtitlePackets, pkt);

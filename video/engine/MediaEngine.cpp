@@ -5,6 +5,8 @@
 
 #include <QDebug>
 #include <climits>
+#include <mutex>
+#include <vector>
 
 using namespace mediaengine;
 
@@ -77,12 +79,13 @@ void adjustExternalClockSpeed(VideoState *is)
         || (is->audioStreamIndex >= 0 && is->audioPackets.packetCount <= 2);
     const bool high = (is->videoStreamIndex < 0 || is->videoPackets.packetCount > 10)
         && (is->audioStreamIndex < 0 || is->audioPackets.packetCount > 10);
+    const double speed = clockSpeed(c);
     if (low)
-        clockSetSpeed(c, FFMAX(0.900, c->speed - 0.001));
+        clockSetSpeed(c, FFMAX(0.900, speed - 0.001));
     else if (high)
-        clockSetSpeed(c, FFMIN(1.010, c->speed + 0.001));
-    else if (c->speed != 1.0)
-        clockSetSpeed(c, c->speed + 0.001 * (1.0 - c->speed) / std::fabs(1.0 - c->speed));
+        clockSetSpeed(c, FFMIN(1.010, speed + 0.001));
+    else if (speed != 1.0)
+        clockSetSpeed(c, speed + 0.001 * (1.0 - speed) / std::fabs(1.0 - speed));
 }
 } // namespace
 
@@ -224,6 +227,9 @@ void MediaEngine::stop()
             SDL_DestroyCond(is->continueReading);
         sws_freeContext(is->pictureScaler);
         sws_freeContext(is->subtitleScaler);
+        if (is->rdft)
+            av_rdft_end(is->rdft);
+        av_freep(&is->rdftData);
         av_channel_layout_uninit(&is->audioSource.layout);
         av_channel_layout_uninit(&is->audioTarget.layout);
         delete is;
@@ -359,7 +365,7 @@ void MediaEngine::scheduleTick(double remaining)
     if (!m_state)
         return;
     int ms;
-    if (m_state->paused && !m_state->seekPending && !m_state->refreshNow)
+    if (m_state->paused && !m_state->seekPending && !m_state->refreshNow && !m_state->stepAfterSeek)
         ms = PausedPollMs;
     else
         ms = int(FFMAX(0.0, FFMIN(RefreshRate, remaining)) * 1000.0 + 0.5);
@@ -377,6 +383,11 @@ void MediaEngine::tick()
     VideoState *is = m_state;
     if (!is)
         return;
+    if (is->stepAfterSeek.exchange(0) && is->paused) {
+        // A seek while paused: resume until one picture of the new place is shown.
+        mediaengine::togglePause(is);
+        is->stepping = 1;
+    }
     if (!m_durationReported && is->inputOpen) {
         m_durationReported = true;
         m_durationSeconds = is->durationSeconds;
@@ -573,12 +584,13 @@ void MediaEngine::refresh(double *remaining)
 
                 if (is->subtitleStream) {
                     DecodedFrameQueue *sq = &is->subtitleQueue;
+                    const double videoPts = clockPts(&is->videoClock);
                     while (frameQueueRemaining(sq) > 0) {
                         QueuedFrame *sp = frameQueuePeek(sq);
                         QueuedFrame *sp2 = frameQueueRemaining(sq) > 1 ? frameQueuePeekNext(sq) : nullptr;
                         if (sp->serial != is->subtitlePackets.serial
-                            || is->videoClock.pts > sp->pts + sp->sub.end_display_time / 1000.0
-                            || (sp2 && is->videoClock.pts > sp2->pts + sp2->sub.start_display_time / 1000.0))
+                            || videoPts > sp->pts + sp->sub.end_display_time / 1000.0
+                            || (sp2 && videoPts > sp2->pts + sp2->sub.start_display_time / 1000.0))
                             frameQueueNext(sq);
                         else
                             break;
@@ -652,15 +664,19 @@ void MediaEngine::displayAudioVisual()
     if (!m_surface && openVideoMode(false, 0, 0, 0, 1) < 0)
         return;
     SDL_Surface *screen = surfaceOf(m_surface);
-    const int channels = FFMAX(1, s->audioTarget.layout.nb_channels);
     int rdftBits = 1;
     while ((1 << rdftBits) < 2 * s->height)
         ++rdftBits;
     const int nbFreq = 1 << (rdftBits - 1);
+    const bool waves = s->showMode == ShowWaves;
 
+    // The audio callback writes the ring: take the samples to draw under the audio lock, then
+    // draw from the copy.
+    std::unique_lock<std::mutex> ringLock(s->audioLock);
+    const int channels = FFMAX(1, s->audioTarget.layout.nb_channels);
     int start;
     if (!s->paused) {
-        const int used = s->showMode == ShowWaves ? s->width : 2 * nbFreq;
+        const int used = waves ? s->width : 2 * nbFreq;
         int delay = s->audioUnplayedBytes / (2 * channels);
         if (s->callbackTime) {
             const int64_t diff = av_gettime_relative() - s->callbackTime;
@@ -672,7 +688,7 @@ void MediaEngine::displayAudioVisual()
         start = (s->sampleRingIndex - delay * channels) % SampleRingSize;
         if (start < 0)
             start += SampleRingSize;
-        if (s->showMode == ShowWaves) {
+        if (waves) {
             int best = INT_MIN;
             const int x = start;
             for (int i = 0; i < 1000; i += channels) {
@@ -692,6 +708,12 @@ void MediaEngine::displayAudioVisual()
     } else {
         start = s->lastDisplayStart;
     }
+    // Samples per channel drawn: one a column for the waves, 2 * nbFreq for the spectrum.
+    const int span = FFMAX(0, waves ? s->width : 2 * nbFreq);
+    std::vector<int16_t> window(size_t(span) * size_t(channels));
+    for (size_t j = 0; j < window.size(); ++j)
+        window[j] = s->sampleRing[(size_t(start) + j) % SampleRingSize];
+    ringLock.unlock();
 
     const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
     if (s->showMode == ShowWaves) {
@@ -700,19 +722,15 @@ void MediaEngine::displayAudioVisual()
         const int h = s->height / channels;
         const int h2 = (h * 9) / 20;
         for (int ch = 0; ch < channels; ++ch) {
-            int i = start + ch;
             const int y1 = s->top + ch * h + h / 2;
             for (int x = 0; x < s->width; ++x) {
-                int y = (s->sampleRing[i] * h2) >> 15;
+                int y = (window[size_t(x) * channels + ch] * h2) >> 15;
                 int ys = y1;
                 if (y < 0) {
                     y = -y;
                     ys = y1 - y;
                 }
                 fillRect(screen, s->left + x, ys, 1, y, white);
-                i += channels;
-                if (i >= SampleRingSize)
-                    i -= SampleRingSize;
             }
         }
         const Uint32 blue = SDL_MapRGB(screen->format, 0x00, 0x00, 0xff);
@@ -738,13 +756,9 @@ void MediaEngine::displayAudioVisual()
     }
     FFTSample *data[2] = {s->rdftData, s->rdftData + 2 * nbFreq};
     for (int ch = 0; ch < shown; ++ch) {
-        int i = start + ch;
         for (int x = 0; x < 2 * nbFreq; ++x) {
             const double w = (x - nbFreq) * (1.0 / nbFreq);
-            data[ch][x] = FFTSample(s->sampleRing[i] * (1.0 - w * w));
-            i += channels;
-            if (i >= SampleRingSize)
-                i -= SampleRingSize;
+            data[ch][x] = FFTSample(window[size_t(x) * channels + ch] * (1.0 - w * w));
         }
         av_rdft_calc(s->rdft, data[ch]);
     }
