@@ -38,7 +38,7 @@ VideoWidget::VideoWidget(QWidget *parent)
         }
         m_lastPermille = permille;
         if (!std::isnan(seconds) && seconds >= 0)
-            m_currentSeconds = int(seconds);
+            m_currentSeconds = m_durationSeconds > 0 ? qMin(int(seconds), m_durationSeconds) : int(seconds);
         if (m_bar) {
             m_bar->setSliderValue(permille);
             m_bar->setTimeText(text);
@@ -46,6 +46,12 @@ VideoWidget::VideoWidget(QWidget *parent)
     });
     connect(m_engine, &MediaEngine::durationChanged, this, [this](int seconds, const QString &) {
         m_durationSeconds = seconds;
+    });
+    connect(m_engine, &MediaEngine::endReached, this, [this] {
+        // The lesson has played out: the clock holds at its end and the button offers play
+        // again (the last picture stays; a seek plays on from there).
+        if (m_engine->isPlaying() && !m_engine->isPaused())
+            m_engine->togglePause();
     });
     connect(m_engine, &MediaEngine::pausedChanged, this, [this](bool paused) {
         if (m_bar)

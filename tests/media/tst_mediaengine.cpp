@@ -188,6 +188,8 @@ private slots:
     void keysAndMouse();
     void arrowKeysSeekTenSeconds();
     void drawAreaResizeWhilePlaying();
+    void clockStopsAtTheEnd_data();
+    void clockStopsAtTheEnd();
 
 private:
     QTemporaryDir m_dir;
@@ -671,6 +673,41 @@ void TestMediaEngine::drawAreaResizeWhilePlaying()
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
     QCOMPARE(rec.errors.count(), 0);
     QCOMPARE(rec.frameHashes().size(), 20);
+    engine.stop();
+}
+
+void TestMediaEngine::clockStopsAtTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::newRow("dummy sound device") << QByteArray("dummy");
+    // No device: the sound stream cannot open and the external clock leads.
+    QTest::newRow("no sound device") << QByteArray("none");
+}
+
+void TestMediaEngine::clockStopsAtTheEnd()
+{
+    QFETCH(QByteArray, driver);
+    const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", driver);
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(m_clip, false, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QTest::qWait(1500); // the engine goes on showing the last picture
+    const int reports = rec.positions.count();
+    qputenv("SDL_AUDIODRIVER", oldDriver);
+    QCOMPARE(rec.errors.count(), 0);
+    QVERIFY(rec.frameHashes().size() == m_reference.size());
+    // The 2 s clip: no report past its length, and the last one at its end.
+    QVERIFY2(rec.maxSeconds() <= 2.1, qPrintable(QString::number(rec.maxSeconds())));
+    for (const auto &args : rec.positions)
+        QVERIFY(args.at(0).toInt() <= 1000);
+    QCOMPARE(rec.positions.last().at(0).toInt(), 1000);
+    QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:02/00:00:02"));
+    // A seek back plays on from there.
+    engine.seekPermille(250);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.positions.count() > reports && rec.positions.last().at(1).toDouble() < 1.9, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 2, 30000);
     engine.stop();
 }
 

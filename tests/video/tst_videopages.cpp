@@ -286,6 +286,38 @@ private slots:
         QTRY_VERIFY(!guard);
     }
 
+    void theEndHoldsTheClockAndReturnsTheButton_data()
+    {
+        QTest::addColumn<QByteArray>("driver");
+        QTest::newRow("dummy sound device") << QByteArray("dummy");
+        QTest::newRow("no sound device") << QByteArray("none");
+    }
+
+    void theEndHoldsTheClockAndReturnsTheButton()
+    {
+        QFETCH(QByteArray, driver);
+        installLesson();
+        const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
+        qputenv("SDL_AUDIODRIVER", driver);
+        VideoWidget *player = new VideoWidget;
+        QPointer<VideoWidget> guard = player;
+        player->setVideoName(m_folder->lessonFolder(QStringLiteral("第一讲")) + "/1.mp4");
+        player->show();
+        player->initSdlWindow();
+        player->initConfigVideo(800); // the last 1.6 s of the 8 s lesson
+        ConfigVideo *bar = player->controlBar();
+        QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 6, 10000);
+        QCOMPARE(bar->playState(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->playState(), 3, 15000); // the button offers play again
+        QVERIFY(player->engine()->isPaused());
+        QTest::qWait(1200);
+        qputenv("SDL_AUDIODRIVER", oldDriver);
+        QCOMPARE(player->playCurrentSeconds(), 8);
+        QCOMPARE(bar->timeText(), QStringLiteral("00:00:08/00:00:08"));
+        player->close();
+        QTRY_VERIFY(!guard);
+    }
+
     // ---- control bar ---------------------------------------------------------------------
 
     void seekSliderClicksAndDrags()

@@ -794,10 +794,17 @@ void MediaEngine::statusUpdate()
     }
     if (m_durationSeconds <= 0)
         return;
-    const double master = masterClock(is);
+    double master = masterClock(is);
     if (std::isnan(master))
         return;
-    const int permille = int(master * 1000 / m_durationSeconds);
+    // Reports stay within the lesson, and hold at its length once it has played out: without
+    // a sound device the master clock is the external clock, which runs on past the end.
+    const double length = is->durationUs != AV_NOPTS_VALUE && is->durationUs > 0
+        ? (is->durationUs + (is->startTimeUs != AV_NOPTS_VALUE ? is->startTimeUs : 0)) / double(AV_TIME_BASE)
+        : double(m_durationSeconds);
+    if (m_endReported || master > length)
+        master = length;
+    const int permille = FFMIN(1000, int(master * 1000 / m_durationSeconds));
     if (permille > 0) {
         const int current = int(master);
         emit positionChanged(permille, master, QStringLiteral("%1/%2").arg(formatPlayTime(current), m_durationText));
