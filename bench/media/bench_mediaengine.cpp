@@ -2,6 +2,7 @@
 // unscrambled file, and the engine's CPU use while paused.
 //
 // bench_mediaengine [--seconds N] [--keep DIR] [--paused-only] [--first-picture-only]
+//                   [--scrambled-vs-plain] [--rounds N]
 // Both players run headless (SDL dummy video and audio drivers) in real time; the CPU time is
 // user + system time of all threads (getrusage), for ffplay of the child process.
 #include "video/engine/LessonScramble.h"
@@ -10,6 +11,8 @@
 #include "MediaBench.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QMutex>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -24,6 +27,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
@@ -62,6 +66,86 @@ void countLostAudioPackets(const QString &file, int *packets, int *lost)
     avformat_close_input(&ic);
 }
 
+// MD5 of one decoded frame: every plane of a picture (no line padding), or every plane of sound.
+QByteArray frameHash(const AVFrame *f, bool picture)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (picture) {
+        const int w[3] = {f->width, (f->width + 1) / 2, (f->width + 1) / 2};
+        const int h[3] = {f->height, (f->height + 1) / 2, (f->height + 1) / 2};
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < h[p]; ++y)
+                md5.addData(reinterpret_cast<const char *>(f->data[p] + y * f->linesize[p]), w[p]);
+    } else {
+        const auto format = AVSampleFormat(f->format);
+        const int planar = av_sample_fmt_is_planar(format);
+        const int channels = f->ch_layout.nb_channels;
+        const int bytes = f->nb_samples * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+        for (int p = 0; p < (planar ? channels : 1); ++p)
+            md5.addData(reinterpret_cast<const char *>(f->extended_data[p]), bytes);
+    }
+    return md5.result();
+}
+
+struct FrameHashes {
+    QList<QByteArray> pictures, sound;
+};
+
+// Every frame of the plain file as the library's own decoders give them.
+FrameHashes referenceHashes(const QString &file)
+{
+    FrameHashes out;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) < 0)
+        return out;
+    AVCodecContext *ctx[2] = {nullptr, nullptr};
+    int index[2] = {-1, -1};
+    if (avformat_find_stream_info(ic, nullptr) >= 0) {
+        for (int t = 0; t < 2; ++t) {
+            index[t] = av_find_best_stream(ic, t == 0 ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+            const AVCodec *codec = index[t] >= 0 ? avcodec_find_decoder(ic->streams[index[t]]->codecpar->codec_id) : nullptr;
+            ctx[t] = codec ? avcodec_alloc_context3(codec) : nullptr;
+            if (ctx[t] && (avcodec_parameters_to_context(ctx[t], ic->streams[index[t]]->codecpar) < 0
+                           || avcodec_open2(ctx[t], codec, nullptr) < 0))
+                avcodec_free_context(&ctx[t]);
+        }
+    }
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    auto drain = [&](int t) {
+        while (avcodec_receive_frame(ctx[t], frame) >= 0) {
+            (t == 0 ? out.pictures : out.sound) << frameHash(frame, t == 0);
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(ic, pkt) >= 0) {
+        for (int t = 0; t < 2; ++t)
+            if (ctx[t] && pkt->stream_index == index[t] && avcodec_send_packet(ctx[t], pkt) >= 0)
+                drain(t);
+        av_packet_unref(pkt);
+    }
+    for (int t = 0; t < 2; ++t) {
+        if (ctx[t]) {
+            avcodec_send_packet(ctx[t], nullptr);
+            drain(t);
+            avcodec_free_context(&ctx[t]);
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    return out;
+}
+
+// Frames at the same place in both lists that are equal.
+int sameFrames(const QList<QByteArray> &a, const QList<QByteArray> &b)
+{
+    int same = 0;
+    for (int i = 0; i < a.size() && i < b.size(); ++i)
+        same += a[i] == b[i];
+    return same;
+}
+
 // Median time from play() to the first decoded picture, in milliseconds, over a few starts.
 double firstPictureMs(const QString &file, bool descramble, int rounds, int *errors)
 {
@@ -89,9 +173,27 @@ double firstPictureMs(const QString &file, bool descramble, int rounds, int *err
 }
 
 
-Run playWithEngine(const QString &file, bool descramble)
+struct SoundRepair {
+    int restored = 0, dropped = 0;
+};
+
+// Plays the file to its end. With hashes, every decoded frame is hashed (not for timed runs).
+Run playWithEngine(const QString &file, bool descramble, FrameHashes *hashes = nullptr, SoundRepair *repair = nullptr)
 {
     MediaEngine engine;
+    QMutex hashLock;
+    if (hashes) {
+        engine.setFrameObserver([&](const AVFrame *f) {
+            const QByteArray h = frameHash(f, true);
+            QMutexLocker lock(&hashLock);
+            hashes->pictures << h;
+        });
+        engine.setAudioFrameObserver([&](const AVFrame *f) {
+            const QByteArray h = frameHash(f, false);
+            QMutexLocker lock(&hashLock);
+            hashes->sound << h;
+        });
+    }
     QEventLoop loop;
     bool ended = false, failed = false;
     QObject::connect(&engine, &MediaEngine::endReached, &loop, [&] { ended = true; loop.quit(); });
@@ -108,6 +210,10 @@ Run playWithEngine(const QString &file, bool descramble)
     QTimer::singleShot(10 * 60 * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     engine.stop();
+    if (repair) {
+        repair->restored = engine.soundPacketsRestored();
+        repair->dropped = engine.soundPacketsDropped();
+    }
     return {cpuSeconds(RUSAGE_SELF) - c0, t.elapsed() / 1000.0, ended && !failed};
 }
 
@@ -136,6 +242,8 @@ int main(int argc, char **argv)
     QString keep;
     const bool pausedOnly = app.arguments().contains("--paused-only");
     const bool firstPictureOnly = app.arguments().contains("--first-picture-only");
+    const bool scrambledVsPlain = app.arguments().contains("--scrambled-vs-plain");
+    int rounds = 2;
     av_log_set_callback(countingLog);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -143,6 +251,8 @@ int main(int argc, char **argv)
             seconds = args[i + 1].toInt();
         else if (args[i] == "--keep")
             keep = args[i + 1];
+        else if (args[i] == "--rounds")
+            rounds = qMax(1, args[i + 1].toInt());
     }
     QTemporaryDir tmp;
     const QString dir = keep.isEmpty() ? tmp.path() : keep;
@@ -167,6 +277,36 @@ int main(int argc, char **argv)
         printf("remux with preview of the lesson: %.2f s wall\n", t.elapsed() / 1000.0);
     }
 
+    if (scrambledVsPlain) {
+        // Every frame of the scrambled lesson against the library's decode of the plain file
+        // (an untimed run: hashing costs CPU), then the CPU of plain and scrambled playback,
+        // runs alternated so that both see the same machine.
+        const FrameHashes reference = referenceHashes(plain);
+        FrameHashes played;
+        SoundRepair repair;
+        const Run checked = playWithEngine(scrambled, true, &played, &repair);
+        int packets = 0, lost = 0;
+        countLostAudioPackets(plain, &packets, &lost);
+        printf("lesson: %d s; audio packets the plain reading rule gets wrong: %d of %d\n", seconds, lost, packets);
+        printf("pictures: %d of %d identical (engine decoded %d)\n", sameFrames(reference.pictures, played.pictures),
+               int(reference.pictures.size()), int(played.pictures.size()));
+        printf("sound frames: %d of %d identical (engine decoded %d); packets restored by another reading %d, dropped %d%s\n",
+               sameFrames(reference.sound, played.sound), int(reference.sound.size()), int(played.sound.size()),
+               repair.restored, repair.dropped, checked.ok ? "" : " (FAILED)");
+        double plainCpu = 0, scrambledCpu = 0;
+        bool ok = checked.ok;
+        for (int r = 0; r < rounds; ++r) {
+            const Run a = playWithEngine(plain, false);
+            const Run b = playWithEngine(scrambled, true);
+            printf("round %d: plain cpu %.2f s wall %.2f s, scrambled cpu %.2f s wall %.2f s\n", r + 1, a.cpu, a.wall,
+                   b.cpu, b.wall);
+            plainCpu += a.cpu;
+            scrambledCpu += b.cpu;
+            ok = ok && a.ok && b.ok;
+        }
+        printf("ratio scrambled / plain CPU over %d rounds: %.3f (target at most 1.05)\n", rounds, scrambledCpu / plainCpu);
+        return ok ? 0 : 1;
+    }
     if (pausedOnly) {
         printf("engine while paused: %.2f %% of one core\n", pausedCpuPercent(scrambled, 10));
         return 0;

@@ -23,7 +23,9 @@
 // Positions: per mille of the file's duration (0..1000) and seconds of the master clock
 // (the audio clock when the file has sound, else the external clock). Volume: 0..128.
 // The end of the file does not stop the playback: the last picture stays, endReached() is
-// emitted once, and a seek plays on from the new place. A file that cannot be opened or
+// emitted once, and a seek plays on from the new place. Position reports never pass the
+// file's length and hold at it once the end is reached (also without a sound device, when the
+// external clock leads). A file that cannot be opened or
 // decoded stops the playback: errorOccurred() then stopped().
 
 #include <QElapsedTimer>
