@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QMenu>
@@ -74,6 +75,8 @@ bool VideoFilesNavigationForm::isScanning() const
 
 int VideoFilesNavigationForm::loadFilesTree()
 {
+    QElapsedTimer clock;
+    clock.start();
     if (!m_xml)
         m_xml = new ReadAndWriteXml(this);
     const int before = m_folders.size();
@@ -94,8 +97,11 @@ int VideoFilesNavigationForm::loadFilesTree()
             paths.append(folder->dirPath + QLatin1Char('/') + file->fileName);
         m_model->queueFiles(row, paths, false);
     }
-    // The first rows at once, the rest in the next turns of the event loop.
-    m_model->makeRows();
+    // The first rows at once when reading the list left time for them in this turn, the rest
+    // in the next turns of the event loop.
+    const int left = VideoFilesModel::SliceMs - int(clock.elapsed());
+    if (left > 0)
+        m_model->makeRows(left);
     return 0;
 }
 

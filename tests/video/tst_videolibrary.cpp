@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         const QModelIndex row = model->index(0, 0);
         QCOMPARE(row.data().toString(), QStringLiteral("lessons"));
-        QCOMPARE(model->rowCount(row), 2); // a short list is made at once
+        QTRY_COMPARE(model->rowCount(row), 2);
         const QModelIndex one = model->index(0, 0, row);
         const QModelIndex gone = model->index(1, 0, row);
         QCOMPARE(one.data().toString(), QStringLiteral("one.mp4"));
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(panel.loadFilesTree(), 0);
         VideoFilesModel *model = panel.model();
         const QModelIndex a = model->index(0, 0);
-        QVERIFY(model->rowCount(a) >= 1);
+        QVERIFY(QTest::qWaitFor([&] { return model->rowCount(a) >= 1; }, 10000));
         panel.deleteEntry(model->index(0, 0, a));
         QTRY_VERIFY_WITH_TIMEOUT(!model->isFilling(), 10000);
         QCOMPARE(model->rowCount(a), total - 1);
