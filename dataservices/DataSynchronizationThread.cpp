@@ -49,9 +49,16 @@ void DataSynchronizationThread::requestStop()
     m_stop.storeRelaxed(1);
 }
 
+void DataSynchronizationThread::start(Priority priority)
+{
+    if (isRunning())
+        return;
+    m_stop.storeRelaxed(0);
+    QThread::start(priority);
+}
+
 void DataSynchronizationThread::run()
 {
-    m_stop.storeRelaxed(0);
     if (!m_document)
         m_document = new ReadAndWriteAddDataXML;
     if (m_mode == 0) {

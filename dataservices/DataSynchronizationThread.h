@@ -29,7 +29,11 @@ public:
     QString getMessage() const;
     // The document of the last export, percent-encoded for the upload body.
     QByteArray getEncodedDocument() const { return m_encodedDocument; }
-    // Asks a running import to roll back and end soon (and an export to end); wait() after it.
+    // Starts the set mode (nothing while a run is going on). The stop flag is cleared here,
+    // before the thread runs, so a stop asked for right after this call is kept.
+    void start(Priority priority = InheritPriority);
+    // Asks a running or starting import to roll back and end soon (and an export to end);
+    // wait() after it.
     void requestStop();
 
 signals:

@@ -146,18 +146,21 @@ void FFmpegWidget::loadVideoFiles(const QString &dir)
     m_scanner->start();
 }
 
-void FFmpegWidget::receiveFindFiles(QFileInfo info, int index)
+void FFmpegWidget::receiveFindFiles(QFileInfoList files, int firstIndex)
 {
     // The table lists the folder's own files: the run writes input folder + "/" + name.
-    const QString name = QDir(m_inputFolder).relativeFilePath(info.filePath());
-    const int row = qBound(0, index, ui->tableWidget->rowCount());
-    ui->tableWidget->insertRow(row);
-    auto *nameItem = new QTableWidgetItem(name);
-    nameItem->setToolTip(name);
-    ui->tableWidget->setItem(row, 0, nameItem);
-    auto *state = new QTableWidgetItem(NotDone);
-    state->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    ui->tableWidget->setItem(row, 1, state);
+    const QDir input(m_inputFolder);
+    for (int i = 0; i < files.size(); ++i) {
+        const QString name = input.relativeFilePath(files.at(i).filePath());
+        const int row = qBound(0, firstIndex + i, ui->tableWidget->rowCount());
+        ui->tableWidget->insertRow(row);
+        auto *nameItem = new QTableWidgetItem(name);
+        nameItem->setToolTip(name);
+        ui->tableWidget->setItem(row, 0, nameItem);
+        auto *state = new QTableWidgetItem(NotDone);
+        state->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        ui->tableWidget->setItem(row, 1, state);
+    }
 }
 
 void FFmpegWidget::receiveThread(int ret, QString debug)

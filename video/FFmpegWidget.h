@@ -40,7 +40,7 @@ public:
     bool isListing() const;
 
 public slots:
-    void receiveFindFiles(QFileInfo info, int index);
+    void receiveFindFiles(QFileInfoList files, int firstIndex);
     void receiveThread(int ret, QString debug);
     void getImageSlot(QImage image, int value, int max);
     void receiveProgress(int value, int max);

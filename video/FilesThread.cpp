@@ -8,6 +8,7 @@ FilesThread::FilesThread(QObject *parent)
     : QThread(parent)
 {
     qRegisterMetaType<QFileInfo>("QFileInfo");
+    qRegisterMetaType<QFileInfoList>("QFileInfoList");
     qRegisterMetaType<DirAndFiles *>("DirAndFiles*");
 }
 
@@ -33,11 +34,32 @@ QStringList FilesThread::getNameFilters()
             "*.mov", "*.3gp", "*.3g2", "*.3gp2", "*.swf", "*.ogg", "*.wma", "*.wav",  "*.mp3", "*.mkv", "*.mts"};
 }
 
+void FilesThread::start(Priority priority)
+{
+    if (isRunning())
+        return;
+    m_stop = false;
+    QThread::start(priority);
+}
+
 void FilesThread::run()
 {
-    m_stop = false;
+    m_message.clear();
+    m_batch.clear();
+    m_batchClock.start();
     const int result = m_mode == FindFiles ? findFiles(m_folder) : 0;
+    sendBatch();
     emit sendThread(result, m_message);
+}
+
+void FilesThread::sendBatch()
+{
+    if (!m_batch.isEmpty()) {
+        const int first = m_number - m_batch.size();
+        emit sendFindFiles(m_batch, first);
+        m_batch.clear();
+    }
+    m_batchClock.restart();
 }
 
 int FilesThread::findFiles(const QString &folder)
@@ -58,8 +80,10 @@ int FilesThread::findFiles(const QString &folder)
         if (entry.isDir()) {
             findFiles(entry.filePath());
         } else {
-            emit sendFindFiles(entry, m_number);
+            m_batch.append(entry);
             ++m_number;
+            if (m_batch.size() >= BatchFiles || m_batchClock.elapsed() >= BatchMs)
+                sendBatch();
         }
     }
     return 0;

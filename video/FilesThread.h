@@ -1,8 +1,9 @@
 #pragma once
 // The folder scan of the local video library and of the scrambling tool: a worker thread that
-// walks one folder (and the sub-folders whose names match) and reports every media file by
-// name pattern, and the library's folder records.
+// walks one folder (and the sub-folders whose names match) and reports the media files by name
+// pattern in batches, and the library's folder records.
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
@@ -39,14 +40,24 @@ public:
 
     // The next run's task; only while the thread is not running.
     void setTask(int mode, const QString &folder, int firstNumber);
-    // Ends a running walk early (the run still reports its end).
+    // Starts the task (nothing while a walk runs). The stop flag is cleared here, before the
+    // thread runs, so a stop asked for right after this call is kept.
+    void start(Priority priority = InheritPriority);
+    // Ends a running or starting walk early (the run still reports its end).
     void stop() { m_stop = true; }
     QString message() const { return m_message; }
 
     static QStringList getNameFilters();
 
+    // A batch is sent when it holds this many files, or when the walk has found files for this
+    // long without sending them (a slow disk still shows its files as they come).
+    static constexpr int BatchFiles = 256;
+    static constexpr int BatchMs = 100;
+
 signals:
-    void sendFindFiles(QFileInfo fileinfo, int index);
+    // Files found, in walk order; the first has the number firstIndex, the next ones follow.
+    void sendFindFiles(QFileInfoList files, int firstIndex);
+    // The walk's end, after its last batch.
     void sendThread(int ret, QString debug);
 
 protected:
@@ -54,10 +65,13 @@ protected:
 
 private:
     int findFiles(const QString &folder);
+    void sendBatch();
 
     int m_mode = 0;
     QString m_folder;
     int m_number = 0;
     QString m_message;
+    QFileInfoList m_batch;
+    QElapsedTimer m_batchClock;
     std::atomic<bool> m_stop{false};
 };

@@ -3,7 +3,8 @@
 #include "platform/FileManager.h"
 #include "video/FFmpegWidget.h"
 #include "video/ReadAndWriteXml.h"
-#include "video/TreeCell.h"
+#include "video/VideoFilesDelegate.h"
+#include "video/VideoFilesModel.h"
 #include "video/VideoMessage.h"
 
 #include "ui_VideoFilesNavigationForm.h"
@@ -11,10 +12,12 @@
 #include <QAction>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTimeLine>
+#include <QTimer>
 
 VideoFilesNavigationForm::VideoFilesNavigationForm(QWidget *parent)
     : QWidget(parent)
@@ -23,7 +26,22 @@ VideoFilesNavigationForm::VideoFilesNavigationForm(QWidget *parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_AlwaysStackOnTop);
     ui->pushButton_hover->installEventFilter(this);
-    ui->treeWidget->setColumnCount(1);
+    m_model = new VideoFilesModel(this);
+    m_delegate = new VideoFilesDelegate(this);
+    ui->treeView->setModel(m_model);
+    ui->treeView->setItemDelegate(m_delegate);
+    // Every row has the height the style sheet gives items: the view need not measure them.
+    ui->treeView->setUniformRowHeights(true);
+    // The row under the pointer is lit and shows its delete button.
+    ui->treeView->setMouseTracking(true);
+    ui->treeView->viewport()->setAttribute(Qt::WA_Hover);
+    // The button's press is handled inside the view's own mouse handling: the row goes after it.
+    connect(m_delegate, &VideoFilesDelegate::deleteRequested, this, [this](const QPersistentModelIndex &file) {
+        QTimer::singleShot(0, this, [this, file] {
+            if (file.isValid())
+                deleteEntry(file);
+        });
+    });
 }
 
 VideoFilesNavigationForm::~VideoFilesNavigationForm()
@@ -35,7 +53,9 @@ VideoFilesNavigationForm::~VideoFilesNavigationForm()
         m_scanner->wait();
         delete m_scanner;
     }
-    ui->treeWidget->clear();
+    ui->treeView->setModel(nullptr);
+    delete m_model;
+    m_model = nullptr;
     delete m_menu;
     qDeleteAll(m_folders);
     if (m_filling && !m_folders.contains(m_filling))
@@ -43,9 +63,9 @@ VideoFilesNavigationForm::~VideoFilesNavigationForm()
     delete ui;
 }
 
-QTreeWidget *VideoFilesNavigationForm::tree() const
+QTreeView *VideoFilesNavigationForm::tree() const
 {
-    return ui->treeWidget;
+    return ui->treeView;
 }
 
 bool VideoFilesNavigationForm::isScanning() const
@@ -53,15 +73,13 @@ bool VideoFilesNavigationForm::isScanning() const
     return m_scanner && m_scanner->isRunning();
 }
 
-TreeCell *VideoFilesNavigationForm::cellAt(QTreeWidgetItem *item) const
-{
-    return item ? qobject_cast<TreeCell *>(ui->treeWidget->itemWidget(item, 0)) : nullptr;
-}
-
 int VideoFilesNavigationForm::loadFilesTree()
 {
+    QElapsedTimer clock;
+    clock.start();
     if (!m_xml)
         m_xml = new ReadAndWriteXml(this);
+    const int before = m_folders.size();
     if (m_xml->readXmlFile(m_listFile, m_folders) == -1) {
         qDebug() << m_xml->getErrorString();
         // A first start has no list yet; a list that cannot be read is told, and stays as it
@@ -70,35 +88,27 @@ int VideoFilesNavigationForm::loadFilesTree()
             VideoMessage::show(QStringLiteral("视频列表文件无法读取(%1),添加视频后将重新保存.").arg(m_xml->getErrorString()));
         return -1;
     }
-    ui->treeWidget->setColumnCount(1);
-    for (DirAndFiles *folder : qAsConst(m_folders)) {
-        auto *row = new QTreeWidgetItem(ui->treeWidget, {folder->dirName});
-        row->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(quintptr(folder)));
-        for (int j = 0; j < folder->files.size(); ++j)
-            addFileRow(row, QFileInfo(folder->dirPath + QLatin1Char('/') + folder->files.at(j)->fileName), j);
+    for (int i = before; i < m_folders.size(); ++i) {
+        DirAndFiles *folder = m_folders.at(i);
+        const QModelIndex row = m_model->appendFolder(folder->dirName, folder);
+        QStringList paths;
+        paths.reserve(folder->files.size());
+        for (const FileAndPlayTime *file : qAsConst(folder->files))
+            paths.append(folder->dirPath + QLatin1Char('/') + file->fileName);
+        m_model->queueFiles(row, paths, false);
     }
+    // The first rows at once when reading the list left time for them in this turn, the rest
+    // in the next turns of the event loop.
+    const int left = VideoFilesModel::SliceMs - int(clock.elapsed());
+    if (left > 0)
+        m_model->makeRows(left);
     return 0;
 }
 
-void VideoFilesNavigationForm::addFileRow(QTreeWidgetItem *folderRow, const QFileInfo &info, int index)
+DirAndFiles *VideoFilesNavigationForm::recordOf(const QModelIndex &folderRow) const
 {
-    auto *cell = new TreeCell;
-    connect(cell, &TreeCell::sendDeleteCell, this, &VideoFilesNavigationForm::receiveDeleteCell);
-    auto *child = new QTreeWidgetItem;
-    cell->setFileInfo(info, index, child);
-    folderRow->addChild(child);
-    ui->treeWidget->setItemWidget(child, 0, cell);
-}
-
-DirAndFiles *VideoFilesNavigationForm::recordOf(QTreeWidgetItem *folderRow) const
-{
-    auto *record = reinterpret_cast<DirAndFiles *>(folderRow->data(0, Qt::UserRole).value<quintptr>());
-    return m_folders.contains(record) || record == m_filling ? record : nullptr;
-}
-
-QTreeWidgetItem *VideoFilesNavigationForm::addDirItem(const QString &path)
-{
-    return new QTreeWidgetItem(ui->treeWidget, {QDir(path).dirName()});
+    DirAndFiles *record = m_model->record(folderRow);
+    return record && (m_folders.contains(record) || record == m_filling) ? record : nullptr;
 }
 
 void VideoFilesNavigationForm::on_pushButton_openvideofiles_clicked()
@@ -118,11 +128,10 @@ bool VideoFilesNavigationForm::addFolder(const QString &path)
         qDebug() << "FilesThread is running";
         return false;
     }
-    m_fillingRow = addDirItem(path);
     m_filling = new DirAndFiles;
     m_filling->dirName = QDir(path).dirName();
     m_filling->dirPath = path;
-    m_fillingRow->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(quintptr(m_filling)));
+    m_fillingRow = m_model->appendFolder(m_filling->dirName, m_filling);
     if (!m_scanner) {
         m_scanner = new FilesThread;
         connect(m_scanner, &FilesThread::sendThread, this, &VideoFilesNavigationForm::receiveThread);
@@ -133,14 +142,18 @@ bool VideoFilesNavigationForm::addFolder(const QString &path)
     return true;
 }
 
-void VideoFilesNavigationForm::receiveFiles(QFileInfo fileinfo, int index)
+void VideoFilesNavigationForm::receiveFiles(QFileInfoList files, int firstIndex)
 {
-    if (!m_filling || !m_fillingRow)
+    Q_UNUSED(firstIndex);
+    if (!m_filling || !m_fillingRow.isValid())
         return;
-    addFileRow(m_fillingRow, fileinfo, index);
-    auto *file = new FileAndPlayTime;
-    file->fileName = fileinfo.fileName();
-    m_filling->files.append(file);
+    // The record is complete at once (it is what is saved); the rows follow in slices.
+    for (const QFileInfo &info : qAsConst(files)) {
+        auto *file = new FileAndPlayTime;
+        file->fileName = info.fileName();
+        m_filling->files.append(file);
+    }
+    m_model->queueFiles(m_fillingRow, files);
 }
 
 void VideoFilesNavigationForm::receiveThread(int ret, QString debug)
@@ -148,13 +161,16 @@ void VideoFilesNavigationForm::receiveThread(int ret, QString debug)
     if (m_scanner)
         m_scanner->wait();
     DirAndFiles *record = m_filling;
+    const QPersistentModelIndex row = m_fillingRow;
     m_filling = nullptr;
-    m_fillingRow = nullptr;
+    m_fillingRow = QPersistentModelIndex();
     if (!record)
         return;
     if (ret == -1) {
         qDebug() << debug;
+        m_model->removeEntry(row);
         delete record;
+        VideoMessage::show(QStringLiteral("无法读取视频目录."));
         return;
     }
     m_folders.append(record);
@@ -173,70 +189,61 @@ void VideoFilesNavigationForm::saveList()
 
 void VideoFilesNavigationForm::on_pushButton_deletevideofile_clicked()
 {
-    receiveDeleteCell(ui->treeWidget->currentItem());
+    deleteEntry(ui->treeView->currentIndex());
 }
 
-void VideoFilesNavigationForm::receiveDeleteCell(QTreeWidgetItem *currentItem)
+void VideoFilesNavigationForm::deleteEntry(const QModelIndex &index)
 {
-    if (!currentItem)
+    if (!index.isValid())
         return;
-    if (QTreeWidgetItem *folderRow = currentItem->parent()) {
-        if (folderRow == m_fillingRow) {
+    if (m_model->isFile(index)) {
+        const QModelIndex folderRow = index.parent();
+        if (m_fillingRow.isValid() && folderRow == m_fillingRow) {
             VideoMessage::show(QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
             return;
         }
-        const int position = folderRow->indexOfChild(currentItem);
+        // The rows are the record's files in order (those still to come are at its end).
+        const int position = index.row();
         if (DirAndFiles *record = recordOf(folderRow)) {
-            if (position >= 0 && position < record->files.size())
+            if (position < record->files.size())
                 delete record->files.takeAt(position);
         }
-        if (cellAt(currentItem) == m_playingCell)
-            m_playingCell = nullptr;
-        delete currentItem;
+        m_model->removeEntry(index);
     } else {
-        if (currentItem == m_fillingRow) {
+        if (m_fillingRow.isValid() && index == m_fillingRow) {
             VideoMessage::show(QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
             return;
         }
-        if (DirAndFiles *record = recordOf(currentItem)) {
+        if (DirAndFiles *record = recordOf(index)) {
             m_folders.removeOne(record);
             delete record;
         }
-        m_playingCell = nullptr;
-        delete currentItem;
+        m_model->removeEntry(index);
     }
     saveList();
 }
 
-void VideoFilesNavigationForm::on_treeWidget_clicked(QModelIndex index)
+void VideoFilesNavigationForm::on_treeView_clicked(QModelIndex index)
 {
-    Q_UNUSED(index);
-    QTreeWidgetItem *item = ui->treeWidget->currentItem();
-    if (item && item->childCount() > 0)
-        item->setExpanded(!item->isExpanded());
+    if (m_model->rowCount(index) > 0)
+        ui->treeView->setExpanded(index, !ui->treeView->isExpanded(index));
 }
 
-void VideoFilesNavigationForm::on_treeWidget_doubleClicked(QModelIndex index)
+void VideoFilesNavigationForm::on_treeView_doubleClicked(QModelIndex index)
 {
-    if (!index.parent().isValid())
+    if (!m_model->isFile(index))
         return;
-    TreeCell *cell = cellAt(ui->treeWidget->currentItem());
-    if (!cell)
+    const bool valid = index.data(VideoFilesModel::ValidRole).toBool();
+    // The lit look of a playing row moves to this one; a missing file does not play.
+    m_model->setPlaying(valid ? index : QModelIndex());
+    if (!valid)
         return;
-    if (m_playingCell && m_playingCell != cell) {
-        m_playingCell->setIsPlaying(false);
-        m_playingCell->setLeaveStyle();
-    }
-    m_playingCell = cell;
-    if (!cell->isValidFile())
-        return;
-    cell->setIsPlaying(true);
     m_playPending = true;
     if (m_shown && !m_animating)
         startHoverOut();
 }
 
-void VideoFilesNavigationForm::on_treeWidget_customContextMenuRequested(QPoint pos)
+void VideoFilesNavigationForm::on_treeView_customContextMenuRequested(QPoint pos)
 {
     delete m_menu;
     m_menu = new QMenu;
@@ -247,7 +254,7 @@ void VideoFilesNavigationForm::on_treeWidget_customContextMenuRequested(QPoint p
         action->setData(i);
         connect(action, &QAction::triggered, this, &VideoFilesNavigationForm::receiveTreeMenuAction);
     }
-    m_menu->popup(ui->treeWidget->viewport()->mapToGlobal(pos));
+    m_menu->popup(ui->treeView->viewport()->mapToGlobal(pos));
 }
 
 void VideoFilesNavigationForm::receiveTreeMenuAction()
@@ -255,12 +262,12 @@ void VideoFilesNavigationForm::receiveTreeMenuAction()
     auto *action = qobject_cast<QAction *>(sender());
     if (!action || action->data().toInt() != 2)
         return;
-    QTreeWidgetItem *item = ui->treeWidget->currentItem();
+    const QModelIndex item = ui->treeView->currentIndex();
     bool shown;
-    if (!item) {
+    if (!item.isValid()) {
         shown = FileManager::openFolder(QStringLiteral("."));
-    } else if (TreeCell *cell = cellAt(item)) {
-        shown = FileManager::showFile(cell->getFileInfo().absoluteFilePath());
+    } else if (m_model->isFile(item)) {
+        shown = FileManager::showFile(QFileInfo(item.data(VideoFilesModel::PathRole).toString()).absoluteFilePath());
     } else {
         const DirAndFiles *record = recordOf(item);
         shown = FileManager::openFolder(record ? record->dirPath : QStringLiteral("."));
@@ -349,9 +356,11 @@ void VideoFilesNavigationForm::slideEnded(bool in)
     move(endX, y());
     qDebug() << (in ? "Hover In max:" : "Hover Out max:") << m_isMax << endX;
     emit sendButtonHover(!in);
-    if (!in && m_playPending && m_playingCell) {
+    if (!in && m_playPending) {
         m_playPending = false;
-        emit sendPlayVideo(m_playingCell->getFileInfo(), m_startPosition);
+        const QModelIndex playing = m_model->playing();
+        if (playing.isValid())
+            emit sendPlayVideo(QFileInfo(playing.data(VideoFilesModel::PathRole).toString()), m_startPosition);
     }
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // The player window's side panel for the user's own video folders: folders added are scanned
 // for media files (FilesThread) and kept in "config.xml" (ReadAndWriteXml); the panel shows them
-// as folder and file rows, marks files that are gone, plays a file on double click, shows a
-// file in the desktop's file manager, removes entries and opens the scrambling tool. It slides
-// in over the picture and out again, leaving a 15-pixel handle at the window's right edge.
+// as folder and file rows (VideoFilesModel, painted by VideoFilesDelegate), marks files that are
+// gone, plays a file on double click, shows a file in the desktop's file manager, removes
+// entries and opens the scrambling tool. It slides in over the picture and out again, leaving a
+// 15-pixel handle at the window's right edge.
 
 #include "video/FilesThread.h"
 
 #include <QFileInfo>
 #include <QList>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -20,10 +22,10 @@ class VideoFilesNavigationForm;
 class FFmpegWidget;
 class QMenu;
 class QTimeLine;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class ReadAndWriteXml;
-class TreeCell;
+class VideoFilesDelegate;
+class VideoFilesModel;
 
 class VideoFilesNavigationForm : public QWidget
 {
@@ -34,8 +36,9 @@ public:
     explicit VideoFilesNavigationForm(QWidget *parent = nullptr);
     ~VideoFilesNavigationForm() override;
 
-    // Reads the list file and builds the tree; 0, or -1 when the file cannot be read (a file
-    // that exists but is no list is reported to the user and left until the next save).
+    // Reads the list file and builds the tree (its file rows come in slices); 0, or -1 when the
+    // file cannot be read (a file that exists but is no list is reported to the user and left
+    // until the next save).
     int loadFilesTree();
     // Scans a folder and adds it (what "添加视频" does after its folder dialog); false while
     // another scan runs.
@@ -50,19 +53,21 @@ public:
 
     // The list file (tests use another).
     void setListFile(const QString &path) { m_listFile = path; }
-    QTreeWidget *tree() const;
+    QTreeView *tree() const;
+    VideoFilesModel *model() const { return m_model; }
+    VideoFilesDelegate *delegate() const { return m_delegate; }
     const QList<DirAndFiles *> &folders() const { return m_folders; }
     bool isScanning() const;
-    TreeCell *cellAt(QTreeWidgetItem *item) const;
 
 signals:
     void sendPlayVideo(QFileInfo fileinfo, int pos);
     void sendButtonHover(bool hover);
 
 public slots:
-    void receiveFiles(QFileInfo fileinfo, int index);
+    void receiveFiles(QFileInfoList files, int firstIndex);
     void receiveThread(int ret, QString debug);
-    void receiveDeleteCell(QTreeWidgetItem *currentItem);
+    // Removes a file or folder row and its entry of the list (never the file itself).
+    void deleteEntry(const QModelIndex &index);
     void receiveTreeMenuAction();
 
 private slots:
@@ -71,9 +76,9 @@ private slots:
     void on_pushButton_hover_clicked();
     void on_pushButton_openvideofiles_clicked();
     void on_pushButton_deletevideofile_clicked();
-    void on_treeWidget_doubleClicked(QModelIndex index);
-    void on_treeWidget_clicked(QModelIndex index);
-    void on_treeWidget_customContextMenuRequested(QPoint pos);
+    void on_treeView_doubleClicked(QModelIndex index);
+    void on_treeView_clicked(QModelIndex index);
+    void on_treeView_customContextMenuRequested(QPoint pos);
     void on_pushButton_VideoEncrypt_clicked();
 
 protected:
@@ -81,9 +86,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QTreeWidgetItem *addDirItem(const QString &path);
-    void addFileRow(QTreeWidgetItem *folderRow, const QFileInfo &info, int index);
-    DirAndFiles *recordOf(QTreeWidgetItem *folderRow) const;
+    DirAndFiles *recordOf(const QModelIndex &folderRow) const;
     void saveList();
     void initTimeLines();
     void slideEnded(bool in);
@@ -93,8 +96,9 @@ private:
     ReadAndWriteXml *m_xml = nullptr;
     FilesThread *m_scanner = nullptr;
     DirAndFiles *m_filling = nullptr;
-    QTreeWidgetItem *m_fillingRow = nullptr;
-    QPointer<TreeCell> m_playingCell;
+    QPersistentModelIndex m_fillingRow;
+    VideoFilesModel *m_model = nullptr;
+    VideoFilesDelegate *m_delegate = nullptr;
     bool m_playPending = false;
     int m_startPosition = 0;
     bool m_shown = false;

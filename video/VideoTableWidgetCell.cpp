@@ -237,7 +237,8 @@ void VideoTableWidgetCell::stopDownload()
 void VideoTableWidgetCell::resetAfterFailure()
 {
     setButton(QStringLiteral("下载"), image("cell_download.png"));
-    showDownloadIndicator(2);
+    // No "downloaded" mark: the lesson is not there.
+    showDownloadIndicator(0);
     m_nextClickStarts = true;
     m_downloadClock.invalidate();
     // A download that left nothing behind is not begun.
@@ -442,6 +443,9 @@ void VideoTableWidgetCell::showDownloadIndicator(int mode)
         m_iconMovie->stop();
     }
     ui->label_downloadicon->clear();
+    // The mark is a style of the label: every other mode takes it away.
+    ui->label_downloadicon->setStyleSheet(
+        mode == 2 ? QStringLiteral("border-image:url(:/VideoImages/images/VideoImages/videodownloadover.png);") : QString());
     if (mode == 1) {
         if (!m_iconMovie) {
             m_iconMovie = new QMovie(image("videodownloading.gif"));
@@ -449,13 +453,9 @@ void VideoTableWidgetCell::showDownloadIndicator(int mode)
             connect(m_iconMovie, &QMovie::frameChanged, this, &VideoTableWidgetCell::receiveFramChanged);
             connect(m_iconMovie, &QMovie::stateChanged, this, &VideoTableWidgetCell::receivestateChanged);
         }
-        ui->label_downloadicon->setStyleSheet(QString());
         m_stoppingMovies = false;
         ui->label_downloadicon->setMovie(m_iconMovie);
         m_iconMovie->start();
-    } else if (mode == 2) {
-        ui->label_downloadicon->setStyleSheet(
-            QStringLiteral("border-image:url(:/VideoImages/images/VideoImages/videodownloadover.png);"));
     }
 }
 

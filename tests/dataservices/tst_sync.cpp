@@ -18,6 +18,9 @@
 #include "dataservices/NetworkManager.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
+#include "video/FilesThread.h"
+
+#include <atomic>
 
 using SyncDocuments::Row;
 
@@ -761,6 +764,88 @@ private slots:
         const QString imported = ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'");
         QVERIFY2(imported == "0" || imported == "3000", qPrintable(imported));
         QVERIFY(m_server.requestsTo("/recInput.php").isEmpty());
+    }
+
+    // --- stopping the workers -------------------------------------------------------------------
+
+    // A stop asked for at once after start() (before the thread has begun to run) or at the
+    // worker's first report ends the run there: the import is rolled back, the scan reports no
+    // more files.
+    void workersStopWhenAsked_data()
+    {
+        QTest::addColumn<bool>("scan");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("synchronisation, stop at once") << false << true;
+        QTest::newRow("synchronisation, stop after a moment") << false << false;
+        QTest::newRow("folder scan, stop at once") << true << true;
+        QTest::newRow("folder scan, stop after a moment") << true << false;
+    }
+    void workersStopWhenAsked()
+    {
+        QFETCH(bool, scan);
+        QFETCH(bool, atOnce);
+        std::atomic<int> reports{0};
+        std::atomic<int> result{1};
+        if (scan) {
+            // More files than one batch holds: a scan stopped at its first batch sends no other.
+            const int total = 3 * FilesThread::BatchFiles;
+            QTemporaryDir dir;
+            for (int i = 0; i < total; ++i) {
+                QFile f(dir.filePath(QStringLiteral("v%1.mp4").arg(i)));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+            FilesThread scanner;
+            std::atomic<int> firstBatch{0};
+            std::atomic<int> found{0};
+            connect(&scanner, &FilesThread::sendFindFiles, &scanner, [&](const QFileInfoList &files) {
+                found += files.size();
+                if (++reports == 1) {
+                    firstBatch = files.size();
+                    if (!atOnce)
+                        scanner.stop();
+                }
+            }, Qt::DirectConnection);
+            connect(&scanner, &FilesThread::sendThread, &scanner, [&](int ret) { result = ret; }, Qt::DirectConnection);
+            scanner.setTask(FilesThread::FindFiles, dir.path(), 0);
+            scanner.start();
+            if (atOnce)
+                scanner.stop();
+            QVERIFY(scanner.wait(20000));
+            QCOMPARE(result.load(), 0);
+            QCOMPARE(reports.load(), atOnce ? 0 : 1);
+            QCOMPARE(found.load(), firstBatch.load());
+            QVERIFY(found.load() < total);
+            return;
+        }
+        openBank(500);
+        QList<Row> rows;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i <= 500; ++i) {
+            Row r;
+            r.lsh = i;
+            r.queId = i;
+            r.type = QStringLiteral("004");
+            r.time = now.addSecs(-3600);
+            r.note = QStringLiteral("n%1").arg(i);
+            rows << r;
+        }
+        DataSynchronizationThread worker;
+        connect(&worker, &DataSynchronizationThread::sendPressValueAndText, &worker, [&] {
+            if (++reports == 1 && !atOnce)
+                worker.requestStop();
+        }, Qt::DirectConnection);
+        connect(&worker, &DataSynchronizationThread::sendThreadOver, &worker, [&](int ret) { result = ret; },
+                Qt::DirectConnection);
+        worker.setMode(0);
+        worker.setReplyText(QString::fromUtf8(SyncDocuments::document(rows)));
+        worker.start();
+        if (atOnce)
+            worker.requestStop();
+        QVERIFY(worker.wait(60000));
+        QCOMPARE(result.load(), -1);
+        QCOMPARE(worker.getMessage(), QStringLiteral("[Error:]数据同步已取消"));
+        QCOMPARE(reports.load(), 1); // the import ended at its first report
+        QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
     }
 };
 

@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QDesktopServices>
 
 #include "MediaFixtures.h"
@@ -15,7 +15,8 @@
 #include "video/FFmpegWidget.h"
 #include "video/FilesThread.h"
 #include "video/ReadAndWriteXml.h"
-#include "video/TreeCell.h"
+#include "video/VideoFilesDelegate.h"
+#include "video/VideoFilesModel.h"
 #include "video/VideoFilesNavigationForm.h"
 #include "video/VideoMessage.h"
 #include "video/engine/MediaEngine.h"
@@ -27,6 +28,7 @@ using VideoFixture::writeFile;
 namespace {
 struct Scan {
     QList<QPair<QString, int>> files;
+    QList<int> batches; // the size of each
     int result = 1;
     QString message;
 };
@@ -34,10 +36,15 @@ struct Scan {
 Scan scan(FilesThread &thread, const QString &folder, int first)
 {
     Scan s;
-    QObject::connect(&thread, &FilesThread::sendFindFiles, [&](const QFileInfo &info, int index) {
-        s.files.append({info.filePath(), index});
+    // The reports are handled on this (the polling) thread; gone with the context, they cannot
+    // reach the result after it is returned.
+    QObject context;
+    QObject::connect(&thread, &FilesThread::sendFindFiles, &context, [&](const QFileInfoList &files, int firstIndex) {
+        for (int i = 0; i < files.size(); ++i)
+            s.files.append({files.at(i).filePath(), firstIndex + i});
+        s.batches.append(files.size());
     });
-    QObject::connect(&thread, &FilesThread::sendThread, [&](int ret, const QString &message) {
+    QObject::connect(&thread, &FilesThread::sendThread, &context, [&](int ret, const QString &message) {
         s.result = ret;
         s.message = message;
     });
@@ -105,6 +112,25 @@ private slots:
                                                   {dir.filePath("b.mkv"), 7}};
         QCOMPARE(s.files, expected);
         QCOMPARE(FilesThread::getNameFilters().size(), 33);
+    }
+
+    void scanSendsFilesInBatches()
+    {
+        const int total = 2 * FilesThread::BatchFiles + 10;
+        QTemporaryDir dir;
+        QList<QPair<QString, int>> expected;
+        for (int i = 0; i < total; ++i) {
+            const QString name = dir.filePath(QStringLiteral("v%1.mp4").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(writeFile(name, "x"));
+            expected.append({name, 3 + i});
+        }
+        FilesThread thread;
+        const Scan s = scan(thread, dir.path(), 3);
+        QCOMPARE(s.result, 0);
+        QCOMPARE(s.files, expected); // every file once, numbered on across the batches
+        QVERIFY(s.batches.size() >= 3);
+        for (int size : s.batches)
+            QVERIFY(size > 0 && size <= FilesThread::BatchFiles);
     }
 
     void scanOfAMissingFolderFails()
@@ -214,43 +240,68 @@ private slots:
         auto *panel = new VideoFilesNavigationForm(&host);
         panel->setListFile(list);
         QCOMPARE(panel->loadFilesTree(), 0);
-        QTreeWidget *tree = panel->tree();
-        QCOMPARE(tree->topLevelItemCount(), 1);
-        QTreeWidgetItem *row = tree->topLevelItem(0);
-        QCOMPARE(row->text(0), QStringLiteral("lessons"));
-        QCOMPARE(row->childCount(), 2);
-        TreeCell *one = panel->cellAt(row->child(0));
-        TreeCell *gone = panel->cellAt(row->child(1));
-        QVERIFY(one && gone);
-        QVERIFY(one->isValidFile());
-        QVERIFY(!one->isMarkedInvalid());
-        QVERIFY(!gone->isValidFile());
-        QVERIFY(gone->isMarkedInvalid());
+        QTreeView *tree = panel->tree();
+        VideoFilesModel *model = panel->model();
+        QCOMPARE(model->rowCount(), 1);
+        const QModelIndex row = model->index(0, 0);
+        QCOMPARE(row.data().toString(), QStringLiteral("lessons"));
+        QTRY_COMPARE(model->rowCount(row), 2);
+        const QModelIndex one = model->index(0, 0, row);
+        const QModelIndex gone = model->index(1, 0, row);
+        QCOMPARE(one.data().toString(), QStringLiteral("one.mp4"));
+        QCOMPARE(one.data(VideoFilesModel::PathRole).toString(), dir.filePath("lessons/one.mp4"));
+        QVERIFY(one.data(VideoFilesModel::ValidRole).toBool());
+        QCOMPARE(gone.data().toString(), QStringLiteral("gone.mp4"));
+        QVERIFY(!gone.data(VideoFilesModel::ValidRole).toBool());
+        QCOMPARE(panel->delegate()->shownText(one), QStringLiteral("one.mp4"));
+
+        // A missing file is marked in red, a present one is not.
+        host.show();
+        tree->expand(row);
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage shot = tree->viewport()->grab().toImage();
+        const auto hasRed = [&](const QModelIndex &index) {
+            const QRect r = tree->visualRect(index) & shot.rect();
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.red() > 150 && c.green() < 110 && c.blue() < 110)
+                        return true;
+                }
+            return false;
+        };
+        QVERIFY(!tree->visualRect(gone).isEmpty());
+        QVERIFY(hasRed(gone));
+        QVERIFY(!hasRed(one));
 
         // Adding a folder scans it and stores the list.
         QVERIFY(writeFile(dir.filePath("more/two.MKV"), "x"));
         QVERIFY(writeFile(dir.filePath("more/readme.txt"), "x"));
         QVERIFY(panel->addFolder(dir.filePath("more")));
         QTRY_VERIFY_WITH_TIMEOUT(panel->folders().size() == 2, 10000);
-        QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
+        QTRY_COMPARE(model->rowCount(model->index(1, 0)), 1);
+        QCOMPARE(model->index(0, 0, model->index(1, 0)).data().toString(), QStringLiteral("two.MKV"));
         QVERIFY(readFile(list).contains("<Filename PlayTime=\"0\">two.MKV</Filename>"));
 
         // A file row's delete button removes the entry, never the file.
-        emit gone->sendDeleteCell(row->child(1));
-        QCOMPARE(row->childCount(), 1);
+        const QRect button = VideoFilesDelegate::deleteButtonRect(tree->visualRect(gone));
+        QTest::mouseMove(tree->viewport(), button.center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, button.center());
+        QTRY_COMPARE(model->rowCount(row), 1);
+        QCOMPARE(model->index(0, 0, row).data().toString(), QStringLiteral("one.mp4"));
         QVERIFY(!readFile(list).contains("gone.mp4"));
+        QVERIFY(readFile(list).contains("one.mp4"));
         QVERIFY(QFileInfo::exists(dir.filePath("lessons/one.mp4")));
 
         // Double click on a file: the panel slides out and then asks to play it.
         QSignalSpy play(panel, &VideoFilesNavigationForm::sendPlayVideo);
-        host.show();
         panel->show();
         panel->initHoverDistance();
         panel->startHoverIn();
         QTRY_VERIFY_WITH_TIMEOUT(panel->x() == host.width() - panel->width(), 3000);
-        row->setExpanded(true);
-        tree->setCurrentItem(row->child(0));
-        QMetaObject::invokeMethod(panel, "on_treeWidget_doubleClicked", Q_ARG(QModelIndex, tree->currentIndex()));
+        tree->setCurrentIndex(model->index(0, 0, row));
+        QMetaObject::invokeMethod(panel, "on_treeView_doubleClicked", Q_ARG(QModelIndex, tree->currentIndex()));
+        QVERIFY(model->index(0, 0, row).data(VideoFilesModel::PlayingRole).toBool());
         QTRY_COMPARE_WITH_TIMEOUT(play.size(), 1, 3000);
         QCOMPARE(play.first().at(0).value<QFileInfo>().filePath(), dir.filePath("lessons/one.mp4"));
         QCOMPARE(play.first().at(1).toInt(), 0);
@@ -258,6 +309,52 @@ private slots:
         panel->startHoverIn();
         QTRY_VERIFY_WITH_TIMEOUT(panel->x() == host.width() - panel->width(), 3000);
         panel->grab().save(shotFolder() + "/library-panel.png");
+    }
+
+    void panelListsALongListInSlices()
+    {
+        // Rows are made a few milliseconds at a time, in order; the list and the rows stay one
+        // to one when a row goes while others are still to come.
+        const int total = 3000;
+        QTemporaryDir dir;
+        QStringList names;
+        for (int i = 0; i < total; ++i)
+            names << QStringLiteral("f%1.mp4").arg(i, 4, 10, QLatin1Char('0'));
+        const QString list = dir.filePath("config.xml");
+        ReadAndWriteXml xml;
+        QList<DirAndFiles *> folders{folder("a", dir.filePath("a"), names), folder("b", dir.filePath("b"), {"x.mp4"})};
+        QCOMPARE(xml.writeXmlFile(list, folders), 0);
+        qDeleteAll(folders);
+
+        VideoFilesNavigationForm panel;
+        panel.setListFile(list);
+        QCOMPARE(panel.loadFilesTree(), 0);
+        VideoFilesModel *model = panel.model();
+        const QModelIndex a = model->index(0, 0);
+        QVERIFY(QTest::qWaitFor([&] { return model->rowCount(a) >= 1; }, 10000));
+        panel.deleteEntry(model->index(0, 0, a));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isFilling(), 10000);
+        QCOMPARE(model->rowCount(a), total - 1);
+        QCOMPARE(model->rowCount(model->index(1, 0)), 1);
+        for (int i = 0; i < total - 1; i += 499)
+            QCOMPARE(model->index(i, 0, a).data().toString(), names.at(i + 1));
+        QCOMPARE(panel.folders().first()->files.size(), total - 1);
+        QCOMPARE(panel.folders().first()->files.first()->fileName, names.at(1));
+        QVERIFY(!readFile(list).contains(">f0000.mp4<"));
+
+        // A folder that goes takes its rows still to come with it.
+        VideoFilesModel slices;
+        const QModelIndex first = slices.appendFolder("first", nullptr);
+        const QModelIndex second = slices.appendFolder("second", nullptr);
+        slices.queueFiles(first, {"/x/1.mp4", "/x/2.mp4", "/x/3.mp4"}, true);
+        slices.queueFiles(second, {"/y/1.mp4"}, true);
+        QVERIFY(!slices.makeRows(0));
+        QCOMPARE(slices.rowCount(first), 1); // one row at least per turn
+        slices.removeEntry(first);
+        QTRY_VERIFY(!slices.isFilling());
+        QCOMPARE(slices.rowCount(), 1);
+        QCOMPARE(slices.rowCount(slices.index(0, 0)), 1);
+        QCOMPARE(slices.index(0, 0, slices.index(0, 0)).data(VideoFilesModel::PathRole).toString(), QStringLiteral("/y/1.mp4"));
     }
 
     void hostileListIsToldAndKept()
@@ -269,7 +366,7 @@ private slots:
         panel.setListFile(list);
         QCOMPARE(panel.loadFilesTree(), -1);
         QVERIFY(VideoMessage::last().startsWith(QStringLiteral("视频列表文件无法读取")));
-        QCOMPARE(panel.tree()->topLevelItemCount(), 0);
+        QCOMPARE(panel.model()->rowCount(), 0);
         QCOMPARE(readFile(list), QByteArray("<!DOCTYPE root [<!ENTITY a \"b\">]><root/>"));
         // The next change writes a sound list in its place.
         QVERIFY(writeFile(dir.filePath("v/a.mp4"), "x"));

@@ -3,6 +3,7 @@
 // back in; playing; "重新下载"; and what the row stores when it goes.
 
 #include <QtTest>
+#include <QLabel>
 #include <QPushButton>
 #include <QProgressBar>
 
@@ -43,6 +44,11 @@ private:
         return row.findChild<QPushButton *>(name);
     }
     QProgressBar *bar(VideoTableWidgetCell &row) { return row.findChild<QProgressBar *>("progressBar"); }
+    // The green mark beside the status line that tells a lesson is downloaded.
+    static bool showsDownloadedMark(VideoTableWidgetCell &row)
+    {
+        return row.findChild<QLabel *>("label_downloadicon")->styleSheet().contains("videodownloadover.png");
+    }
 
 private slots:
     void initTestCase()
@@ -75,6 +81,7 @@ private slots:
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         row.setSkinColor("0,170,0,255");
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
+        QVERIFY(!showsDownloadedMark(row));
         QVERIFY(QFileInfo(m_folder->lessonFolder(QStringLiteral("第一讲"))).isDir());
 
         button(row, "pushButton_download")->click();
@@ -95,6 +102,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 15000);
         QCOMPARE(row.state(), 2);
         QCOMPARE(row.buttonText(), QStringLiteral("播放"));
+        QVERIFY(showsDownloadedMark(row));
         QCOMPARE(readFile(row.playPath()), m_body);
         QCOMPARE(filesIn(m_folder->lessonFolder(QStringLiteral("第一讲"))), QStringList{"1.mp4"});
         QCOMPARE(bar(row)->value(), bar(row)->maximum());
@@ -117,11 +125,13 @@ private slots:
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QCOMPARE(row.state(), 1);
         QVERIFY(row.statusText().startsWith(QStringLiteral("已接收:")));
+        QVERIFY(!showsDownloadedMark(row));
         // The next press resumes behind the prefix.
         m_server->clearRoutes();
         m_server->route("*", "/v/1.mp4", TestHttpServer::Reply::file(m_body));
         button(row, "pushButton_download")->click();
         QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 10000);
+        QVERIFY(showsDownloadedMark(row));
         QCOMPARE(readFile(row.playPath()), m_body);
     }
 
@@ -137,6 +147,7 @@ private slots:
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QCOMPARE(row.state(), 0);
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
+        QVERIFY(!showsDownloadedMark(row));
         QCOMPARE(filesIn(m_folder->lessonFolder(QStringLiteral("第一讲"))), QStringList());
     }
 
@@ -180,6 +191,7 @@ private slots:
         QCOMPARE(row.state(), shownState);
         QCOMPARE(row.statusText(), status);
         QCOMPARE(row.buttonText(), button);
+        QCOMPARE(showsDownloadedMark(row), shownState >= 2);
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(row.startPosition(), shownState == 3 ? 300 : 0);
         if (state == 1 && !file.isEmpty())
