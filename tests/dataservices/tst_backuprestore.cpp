@@ -425,7 +425,8 @@ private slots:
     }
 
     // A restore killed at random moments (SIGKILL) leaves a bank that opens with the key and
-    // holds one of the known states.
+    // holds one of the known states. The kills are spread over twice the time a restore takes on
+    // this machine (measured first), and rounds go on until one came after a finished restore.
     void killedRestore()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -439,12 +440,17 @@ private slots:
             QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), QStringLiteral("1"), QStringLiteral("001")), 0);
             QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
         }
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
+        const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
         QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("001")), 0);
         db->closeDatabase();
 
         QSet<QString> seen;
-        for (int round = 0; round < 20; ++round) {
-            QVERIFY(ChildKill::runAndKill(kChildVariable, m_data, m_program->path(), 2000));
+        int round = 0;
+        for (; round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40); ++round) {
+            QVERIFY(ChildKill::runAndKill(kChildVariable, m_data, m_program->path(), spreadMs));
             QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
             QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
             const QString answer = answerOf(m_queId);
@@ -452,14 +458,14 @@ private slots:
             seen << answer;
             db->closeDatabase();
         }
-        qDebug() << "states after the kills:" << seen;
+        qDebug() << "kills within" << spreadMs << "ms; rounds" << round << "; states after the kills:" << seen;
         // Not every kill landed before the first restore was through.
         QVERIFY(seen.contains("A") || seen.contains("B"));
     }
 
     // A backup killed at random moments (SIGKILL) while answers are saved between backups: the
     // live bank and the backup both pass the integrity check, and the backup never holds a
-    // later answer than the live bank.
+    // later answer than the live bank. Kills are spread as for the restore above.
     void killedBackup()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -467,9 +473,17 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 1024, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
+        const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
+        db->closeDatabase();
         int backups = 0;
-        for (int round = 0; round < 12; ++round) {
-            QVERIFY(ChildKill::runAndKill(kBackupChildVariable, m_data, m_program->path(), 2000));
+        int round = 0;
+        for (; round < 12 || (backups == 0 && round < 30); ++round) {
+            QVERIFY(ChildKill::runAndKill(kBackupChildVariable, m_data, m_program->path(), spreadMs));
             // Opened first: a save cut off leaves a journal that the opening plays back.
             QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
             const int liveAnswer = answerOf(m_queId).toInt();
@@ -484,7 +498,7 @@ private slots:
             db->closeDatabase();
             QVERIFY2(backupAnswer <= liveAnswer, qPrintable(QString("%1 > %2").arg(backupAnswer).arg(liveAnswer)));
         }
-        qDebug() << "rounds with a backup:" << backups;
+        qDebug() << "kills within" << spreadMs << "ms; rounds" << round << "; rounds with a backup:" << backups;
         QVERIFY(backups > 0);
     }
 
