@@ -294,21 +294,37 @@ public:
     // with the lock held. A run that is killed leaves the bank as it was.
     MaintenanceResult runMaintenance(const std::function<void(int)> &progress = {});
     // --- bank files: probe, backup and restore (SqliteClass_Backup.cpp) ----------------------
+    // What backupBank and restoreBank end with.
+    enum BankFileResult {
+        BankFileDone = 0,
+        BankFileFailed = -1,  // a file step failed (last error says which)
+        BankFileDamaged = -2, // the copy does not pass the integrity check
+        BankFileBusy = -3,    // another program holds the bank's lock beyond the wait
+    };
     // True when path is a bank that opens with key: it is read on a short-lived read-only
     // connection of its own (the program's connection is not touched). Any thread.
     static bool probeBankFile(const QString &path, const QString &key, QString *error = nullptr);
+    // probeBankFile, and the file passes PRAGMA integrity_check opened with key. Any thread.
+    static bool checkBankFile(const QString &path, const QString &key, QString *error = nullptr);
     // Copies a file to target through "<target>.part" beside it (written, synced, renamed into
     // place), so target is either the old file or the whole copy. 0, or -1 with error set and
     // target as it was.
     static int copyFileReplacing(const QString &from, const QString &target, QString *error = nullptr);
-    // Makes copyFileReplacing fail after this many bytes (negative: off). For the tests.
+    // Makes copyFileReplacing, backupBank and restoreBank fail after this many bytes copied
+    // (negative: off). For the tests.
     static void setCopyFailureForTesting(qint64 afterBytes);
-    // Copies the bank of the data folder to target (as above) while no statement runs.
+    // How long backupBank and restoreBank wait for the bank's lock held by another program.
+    static const int BankLockWaitMs = 5000;
+    // Copies the bank of the data folder to target through "<target>.part": the bytes are read
+    // under a read lock of the bank (no statement of this program runs, and no other program
+    // commits, while they are read), and the copy must pass checkBankFile before it replaces
+    // target. A BankFileResult; target stays as it was unless Done.
     int backupBank(const QString &target);
-    // Puts a copy of backup in place of the bank of the data folder: the copy is made and
-    // proven beside the live bank, then the connection is closed, the copy renamed over the
-    // live file and the bank reopened. 0, or -1 (last error set) with the live bank unchanged
-    // and open again.
+    // Puts a copy of backup in place of the bank of the data folder: the copy is made beside
+    // the live bank and must pass checkBankFile (else Damaged); then, holding the bank's write
+    // lock (else Busy after BankLockWaitMs), the connection is closed, the copy renamed over the
+    // live file and the bank reopened, and bankReplaced is emitted. A BankFileResult; on
+    // failure the live bank is unchanged (and open again once the connection was closed).
     int restoreBank(const QString &backup);
 
     // --- repair merge (its own task) ----------------------------------------------------------
@@ -348,6 +364,9 @@ signals:
     void sendNoteQuestion(int index, MainQuestion *question);
     void sendClearQuestions(int total, int index);
     void sendCopyTable(int total, int index, QString text);
+    // restoreBank put another bank in place of the open one (emitted on the thread that ran
+    // it): whatever a page shows of the bank is to be read again.
+    void bankReplaced();
 
 protected:
     void setImageHeight(int height);

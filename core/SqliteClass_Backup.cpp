@@ -7,7 +7,13 @@
 #include <QAtomicInteger>
 #include <QDebug>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlDriver>
+#include <QThread>
+
+#include <functional>
+#include <memory>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -20,14 +26,13 @@ void setText(QString *error, const QString &text)
         *error = text;
 }
 
-// Copies from into temp (created or truncated) and syncs it to the disk.
-bool writeCopy(const QString &from, const QString &temp, QString *error)
+// Hands out the source's bytes in order: false on a read error (error set), an empty chunk at
+// the end.
+using ReadChunk = std::function<bool(QByteArray &chunk, QString *error)>;
+
+// Writes what read hands out into temp (created or truncated) and syncs it to the disk.
+bool writeStream(const ReadChunk &read, const QString &temp, QString *error)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        setText(error, QStringLiteral("打开[%1]失败:%2").arg(from, in.errorString()));
-        return false;
-    }
     QFile out(temp);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         setText(error, QStringLiteral("创建[%1]失败:%2").arg(temp, out.errorString()));
@@ -37,14 +42,10 @@ bool writeCopy(const QString &from, const QString &temp, QString *error)
     qint64 copied = 0;
     QByteArray chunk;
     for (;;) {
-        chunk = in.read(1 << 20);
-        if (chunk.isEmpty()) {
-            if (in.error() != QFileDevice::NoError || !in.atEnd()) {
-                setText(error, QStringLiteral("读取[%1]失败:%2").arg(from, in.errorString()));
-                return false;
-            }
+        if (!read(chunk, error))
+            return false;
+        if (chunk.isEmpty())
             break;
-        }
         if (failAfter >= 0 && copied + chunk.size() > failAfter) {
             out.write(chunk.left(int(failAfter - copied)));
             setText(error, QStringLiteral("写入[%1]失败:磁盘已满").arg(temp));
@@ -64,6 +65,26 @@ bool writeCopy(const QString &from, const QString &temp, QString *error)
     return true;
 }
 
+// Copies from into temp (created or truncated) and syncs it to the disk.
+bool writeCopy(const QString &from, const QString &temp, QString *error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        setText(error, QStringLiteral("打开[%1]失败:%2").arg(from, in.errorString()));
+        return false;
+    }
+    return writeStream(
+        [&in, &from](QByteArray &chunk, QString *error) {
+            chunk = in.read(1 << 20);
+            if (chunk.isEmpty() && (in.error() != QFileDevice::NoError || !in.atEnd())) {
+                setText(error, QStringLiteral("读取[%1]失败:%2").arg(from, in.errorString()));
+                return false;
+            }
+            return true;
+        },
+        temp, error);
+}
+
 // Renames temp over target in one step (the old target stays until then).
 bool replaceWith(const QString &temp, const QString &target, QString *error)
 {
@@ -74,6 +95,147 @@ bool replaceWith(const QString &temp, const QString &target, QString *error)
     }
     return true;
 }
+
+bool isBusyCode(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Holds a bank file's SQLite locks, as every other connection to the file (of this program or
+// another) honours them, on a connection of its own or on one it borrows. The file is read
+// through that connection's own descriptor: closing any other descriptor of the file in this
+// process would drop the process's locks on it.
+class BankFileLock
+{
+public:
+    explicit BankFileLock(const QString &path)
+        : m_path(path)
+        , m_owned(true)
+    {
+        // No CREATE: a missing bank is an error, never an empty new file.
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        findFile();
+    }
+    // On an open connection (already keyed), which stays open.
+    BankFileLock(sqlite3 *borrowed, const QString &path)
+        : m_path(path)
+        , m_db(borrowed)
+        , m_owned(false)
+    {
+        findFile();
+    }
+    ~BankFileLock()
+    {
+        // Nothing was written: the read transaction ends without a change.
+        if (m_reading)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (m_file && m_fileLock != SQLITE_LOCK_NONE)
+            m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
+        if (m_owned)
+            sqlite3_close(m_db);
+    }
+    BankFileLock(const BankFileLock &) = delete;
+    BankFileLock &operator=(const BankFileLock &) = delete;
+
+    // A read lock taken as SQLite takes one (a journal left by a writer that died is rolled
+    // back first), so no other connection commits until the lock ends. Done, Busy or Failed.
+    int lockForReading(const QString &key, int waitMs, QString *error)
+    {
+        if (!opened(error))
+            return SqliteClass::BankFileFailed;
+        if (m_owned) {
+            const QByteArray secret = key.toUtf8();
+            if (!secret.isEmpty())
+                sqlite3_key(m_db, secret.constData(), secret.size());
+            sqlite3_busy_timeout(m_db, waitMs);
+        }
+        int code = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+            m_reading = true;
+            sqlite3_stmt *statement = nullptr;
+            code = sqlite3_prepare_v2(m_db, "select count(*) from sqlite_master", -1, &statement, nullptr);
+            if (code == SQLITE_OK)
+                code = sqlite3_step(statement) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(m_db);
+            sqlite3_finalize(statement);
+        }
+        if (code == SQLITE_OK)
+            return SqliteClass::BankFileDone;
+        setText(error, QStringLiteral("读取[%1]失败:%2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+        return isBusyCode(code) ? SqliteClass::BankFileBusy : SqliteClass::BankFileFailed;
+    }
+
+    // The write lock, taken on the file itself (its content is never read, so a damaged bank
+    // is locked too) and waited for as SQLite waits for it. Done, Busy or Failed.
+    int lockForWriting(int waitMs, QString *error)
+    {
+        if (!opened(error))
+            return SqliteClass::BankFileFailed;
+        QElapsedTimer waited;
+        waited.start();
+        for (const int level : {SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}) {
+            for (;;) {
+                const int code = m_file->pMethods->xLock(m_file, level);
+                if (code == SQLITE_OK) {
+                    m_fileLock = level;
+                    break;
+                }
+                if (!isBusyCode(code) || waited.elapsed() >= waitMs) {
+                    setText(error, QStringLiteral("锁定[%1]失败:%2").arg(m_path).arg(code));
+                    m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
+                    m_fileLock = SQLITE_LOCK_NONE;
+                    return isBusyCode(code) ? SqliteClass::BankFileBusy : SqliteClass::BankFileFailed;
+                }
+                QThread::msleep(20);
+            }
+        }
+        return SqliteClass::BankFileDone;
+    }
+
+    // Reads the file from the start, a chunk per call (empty at the end).
+    ReadChunk reader()
+    {
+        return [this](QByteArray &chunk, QString *error) {
+            sqlite3_int64 size = 0;
+            if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK) {
+                setText(error, QStringLiteral("读取[%1]失败").arg(m_path));
+                return false;
+            }
+            const qint64 left = qMax<qint64>(0, qint64(size) - m_offset);
+            chunk.resize(int(qMin<qint64>(left, 1 << 20)));
+            if (chunk.isEmpty())
+                return true;
+            if (m_file->pMethods->xRead(m_file, chunk.data(), chunk.size(), m_offset) != SQLITE_OK) {
+                setText(error, QStringLiteral("读取[%1]失败").arg(m_path));
+                return false;
+            }
+            m_offset += chunk.size();
+            return true;
+        };
+    }
+
+private:
+    void findFile()
+    {
+        if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file
+            || !m_file->pMethods)
+            m_file = nullptr;
+    }
+    bool opened(QString *error)
+    {
+        if (!m_file)
+            setText(error, QStringLiteral("打开[%1]数据库失败.").arg(m_path));
+        return m_file != nullptr;
+    }
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    bool m_owned;
+    sqlite3_file *m_file = nullptr;
+    int m_fileLock = SQLITE_LOCK_NONE;
+    bool m_reading = false;
+    qint64 m_offset = 0;
+};
 } // namespace
 
 bool SqliteClass::probeBankFile(const QString &path, const QString &key, QString *error)
@@ -109,6 +271,48 @@ bool SqliteClass::probeBankFile(const QString &path, const QString &key, QString
     return ok;
 }
 
+bool SqliteClass::checkBankFile(const QString &path, const QString &key, QString *error)
+{
+    // One connection (deriving the key costs as much as reading a small bank).
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0) {
+        setText(error, QStringLiteral("缺少[%1]数据库文件.").arg(path));
+        return false;
+    }
+    sqlite3 *access = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &access, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    const QByteArray secret = key.toUtf8();
+    if (ok && !secret.isEmpty())
+        sqlite3_key(access, secret.constData(), secret.size());
+    // A bank: it opens with the key and holds a table.
+    sqlite3_stmt *statement = nullptr;
+    ok = ok
+        && sqlite3_prepare_v2(access, "select 1 from sqlite_master where type = 'table' limit 1", -1, &statement, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    if (!ok) {
+        sqlite3_close(access);
+        setText(error, QStringLiteral("错误的数据库密码或损坏的数据库:%1").arg(path));
+        return false;
+    }
+    QString verdict;
+    ok = sqlite3_prepare_v2(access, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW;
+    if (ok) {
+        verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        ok = verdict == QLatin1String("ok");
+    } else {
+        verdict = QString::fromUtf8(sqlite3_errmsg(access));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(access);
+    if (!ok)
+        setText(error, QStringLiteral("数据库[%1]已损坏:%2").arg(path, verdict));
+    return ok;
+}
+
 int SqliteClass::copyFileReplacing(const QString &from, const QString &target, QString *error)
 {
     const QString temp = target + QStringLiteral(".part");
@@ -126,16 +330,35 @@ void SqliteClass::setCopyFailureForTesting(qint64 afterBytes)
 
 int SqliteClass::backupBank(const QString &target)
 {
-    // Under the lock no statement of any thread writes while the file is read.
-    SqlLock lock(this);
-    const QString live = m_dataDir + QStringLiteral("/DarezedAD.db");
+    const QString temp = target + QStringLiteral(".part");
     QString error;
-    if (copyFileReplacing(live, target, &error) != 0) {
+    int result = BankFileDone;
+    {
+        // No statement of this program runs, and no other program commits, while the bytes
+        // are read: the copy is one state of the bank, never half of a commit.
+        SqlLock lock(this);
+        const QString live = m_dataDir + QStringLiteral("/DarezedAD.db");
+        // The program's connection, when it is on the bank, spares deriving the key again.
+        const QVariant handle = m_db.isOpen() && m_db.databaseName() == live ? m_db.driver()->handle() : QVariant();
+        sqlite3 *open = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+        std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
+                                                                                 : new BankFileLock(live));
+        BankFileLock &bank = *held;
+        result = bank.lockForReading(bankKey(), BankLockWaitMs, &error);
+        if (result == BankFileDone && !writeStream(bank.reader(), temp, &error))
+            result = BankFileFailed;
+    }
+    // Proven outside the lock; only a whole bank replaces the backup there was.
+    if (result == BankFileDone && !checkBankFile(temp, bankKey(), &error))
+        result = BankFileDamaged;
+    if (result == BankFileDone && !replaceWith(temp, target, &error))
+        result = BankFileFailed;
+    if (result != BankFileDone) {
+        QFile::remove(temp);
         setLastErrorText(QStringLiteral("backupBank:%1").arg(error));
         qDebug().noquote() << lastErrorText();
-        return -1;
     }
-    return 0;
+    return result;
 }
 
 int SqliteClass::restoreBank(const QString &backup)
@@ -144,19 +367,46 @@ int SqliteClass::restoreBank(const QString &backup)
     const QString live = folder + QStringLiteral("/DarezedAD.db");
     const QString staged = live + QStringLiteral(".restore");
     QString error;
+    int result = BankFileDone;
     // The copy is made and proven while the live bank stays as it is.
-    bool ok = writeCopy(backup, staged, &error) && probeBankFile(staged, bankKey(), &error);
-    if (ok) {
+    if (!writeCopy(backup, staged, &error))
+        result = BankFileFailed;
+    else if (!checkBankFile(staged, bankKey(), &error))
+        result = BankFileDamaged;
+    if (result == BankFileDone) {
         SqlLock lock(this);
-        closeDatabase();
-        ok = replaceWith(staged, live, &error);
-        openDatabase(folder, bankKey(), 0);
+        // A cached statement's read lock would keep the write lock away. The connection itself
+        // stays open (and usable) unless the bank is replaced.
+        clearStatementCache();
+        bool closed = false;
+        {
+            BankFileLock bank(live);
+            result = bank.lockForWriting(BankLockWaitMs, &error);
+            if (result == BankFileDone) {
+                // A journal beside the bank belongs to the file being replaced: left there,
+                // it would be played back into the restored one.
+                const QString journal = live + QStringLiteral("-journal");
+                if (QFileInfo::exists(journal) && !QFile::remove(journal)) {
+                    setText(&error, QStringLiteral("删除[%1]失败").arg(journal));
+                    result = BankFileFailed;
+                }
+            }
+            if (result == BankFileDone) {
+                closeDatabase();
+                closed = true;
+                if (!replaceWith(staged, live, &error))
+                    result = BankFileFailed;
+            }
+        }
+        if (closed)
+            openDatabase(folder, bankKey(), 0);
     }
-    if (!ok) {
+    if (result != BankFileDone) {
         QFile::remove(staged);
         setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));
         qDebug().noquote() << lastErrorText();
-        return -1;
+        return result;
     }
-    return 0;
+    emit bankReplaced();
+    return BankFileDone;
 }

@@ -7,7 +7,8 @@
 // fails leaves the target as it was. Package tables the target lacks are created (only from a
 // CREATE TABLE statement of the same name), missing columns added with the default SQLite
 // reports; the user's tables (ConfigTable, tQueLog, sysRegInfo) keep their rows; sysConfig
-// takes the package's rows but keeps the user's synchronisation state; the question tables are
+// takes the package's rows but keeps the user's own entries (synchronisation state, search
+// history); the question tables are
 // merged by their first column (matched rows get the package's eight columns after it except
 // the user's own user... columns, new rows are inserted, vanished ones flagged IsDel = '1'); every other table takes the package's rows.
 // sqlite_* tables are never touched, so the counters of the user's tables stay.
@@ -23,7 +24,9 @@
 #include "core/DataDelivery.h"
 
 namespace {
-const QString kSyncStateKey = QStringLiteral("sysDataSynchronization");
+// The sysConfig entries that are the user's, not the package's: the synchronisation state and
+// the search page's history.
+const QStringList kUserConfigKeys = {QStringLiteral("sysDataSynchronization"), QStringLiteral("FindTextTagList")};
 
 struct Column {
     QString name;
@@ -250,19 +253,13 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
             continue;
 
         if (p.name == QLatin1String("sysConfig")) {
-            // The package's settings, with the user's synchronisation state kept (and never lost).
-            QSqlQuery held(m_db);
-            if (!created.contains(p.name)
-                && !runQuery(held, QStringLiteral("select key, value, memo from main.sysConfig where key = ?"), {kSyncStateKey}))
-                return abandon();
-            const bool keep = !created.contains(p.name) && held.next();
-            const QVariantList row = keep ? QVariantList{held.value(0), held.value(1), held.value(2)} : QVariantList();
-            held.finish();
-            if (!exec(QStringLiteral("delete from main.sysConfig"))
-                || !exec(QStringLiteral("insert into main.sysConfig (%1) select %1 from pkg.sysConfig where key is not ?").arg(columns),
-                         {kSyncStateKey}))
-                return abandon();
-            if (keep && !exec(QStringLiteral("insert into main.sysConfig (key, value, memo) values (?, ?, ?)"), row))
+            // The package's settings; the user's own entries stay as they are (the package's
+            // rows of those keys are never taken).
+            const QString mine = QStringLiteral("key is null or key not in (?, ?)");
+            const QVariantList keys = {kUserConfigKeys.at(0), kUserConfigKeys.at(1)};
+            if (!exec(QStringLiteral("delete from main.sysConfig where %1").arg(mine), keys)
+                || !exec(QStringLiteral("insert into main.sysConfig (%1) select %1 from pkg.sysConfig where %2").arg(columns, mine),
+                         keys))
                 return abandon();
             continue;
         }

@@ -126,11 +126,25 @@ void ConfigDialog::jobFinished(Job job, int result)
     ui->pushButton_databk->setEnabled(true);
     ui->pushButton_Reduction->setEnabled(true);
     const bool ok = result == 0;
+    const QString busy = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试.");
     if (job == Job::Backup) {
-        setStatus(ok ? QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true))
-                     : QStringLiteral("备份失败!"));
+        if (ok)
+            setStatus(QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true)));
+        else if (result == SqliteClass::BankFileBusy)
+            setStatus(QStringLiteral("备份失败，") + busy);
+        else if (result == SqliteClass::BankFileDamaged)
+            setStatus(QStringLiteral("备份失败，题库文件已损坏，请使用“数据修复”修复题库."));
+        else
+            setStatus(QStringLiteral("备份失败!"));
     } else {
-        setStatus(ok ? QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功.") : QStringLiteral("还原失败"));
+        if (ok)
+            setStatus(QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功."));
+        else if (result == SqliteClass::BankFileBusy)
+            setStatus(QStringLiteral("还原失败，") + busy);
+        else if (result == SqliteClass::BankFileDamaged)
+            setStatus(QStringLiteral("还原失败，备份文件已损坏，题库没有改变."));
+        else
+            setStatus(QStringLiteral("还原失败"));
     }
     emit sendFinished(ok);
 }

@@ -2,8 +2,10 @@
 // The backup dialog (数据备份还原): one backup copy "BKDarezedAD.db" of the bank beside it in the
 // data folder. Backup copies the live bank there, restore puts a copy of it back after a
 // confirmation. Both copy through a temporary file that is renamed into place, so a failed copy
-// leaves the old backup and the live bank whole; they run off the GUI thread, and the dialog
-// cannot be closed meanwhile. A status line tells how it went.
+// leaves the old backup and the live bank whole; a copy is told as done only once it passes the
+// bank's integrity check, and a bank another program holds is refused after a short wait. They
+// run off the GUI thread, and the dialog cannot be closed meanwhile. A status line tells how it
+// went.
 
 #include <QDialog>
 #include <QString>

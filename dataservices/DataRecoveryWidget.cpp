@@ -49,6 +49,13 @@ DataRecoveryWidget::~DataRecoveryWidget()
         m_worker->wait();
         delete m_worker;
     }
+    // Deleted before the steps' own ends ran: the connection goes back to the live bank and
+    // the scratch file goes, as when the dialog is closed, so no answer lands in a file that
+    // the next repair deletes.
+    if (m_onScratch)
+        reopenLiveBank();
+    if (m_stage != 2)
+        removeScratch();
     delete m_net;
     delete ui;
 }
@@ -87,6 +94,25 @@ void DataRecoveryWidget::setStatus(const QString &text)
 QString DataRecoveryWidget::scratchPath() const
 {
     return m_dataDir + QStringLiteral("/DarezedAD.db.repair");
+}
+
+void DataRecoveryWidget::removeScratch()
+{
+    if (m_dataDir.isEmpty())
+        return;
+    QFile::remove(scratchPath());
+    // A merge cut off leaves its journal: beside a new scratch copy it would be played back
+    // into it.
+    QFile::remove(scratchPath() + QStringLiteral("-journal"));
+}
+
+QString DataRecoveryWidget::resultText(const QString &step, int result)
+{
+    if (result == SqliteClass::BankFileBusy)
+        return QStringLiteral("%1失败，题库正被其他程序使用，请关闭该程序后再试.").arg(step);
+    if (result == SqliteClass::BankFileDamaged)
+        return QStringLiteral("%1失败，数据库未通过完整性检查，题库没有改变.").arg(step);
+    return QStringLiteral("%1失败[Error]:%2").arg(step, SqliteClass::getSqliteClass()->lastError());
 }
 
 void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
@@ -254,8 +280,10 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
                 return QStringLiteral("数据包中没有可用的题库.");
             }
             // The merge works on a scratch copy; the live bank stays as it is until the end.
-            if (SqliteClass::getSqliteClass()->backupBank(scratch) != 0)
-                return QStringLiteral("备份数据库失败[Error]:%1").arg(SqliteClass::getSqliteClass()->lastError());
+            QFile::remove(scratch + QStringLiteral("-journal"));
+            const int copied = SqliteClass::getSqliteClass()->backupBank(scratch);
+            if (copied != SqliteClass::BankFileDone)
+                return resultText(QStringLiteral("备份数据库"), copied);
             return QString();
         },
         [this](const QString &message) {
@@ -279,6 +307,8 @@ void DataRecoveryWidget::startMerge()
         connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &DataRecoveryWidget::receiveSqliteClass);
     }
     m_merging = true;
+    // The merge reopens the one connection on the scratch copy.
+    m_onScratch = true;
     ui->pushButton_startdatarecovery->setEnabled(false);
     ui->pushButton->setEnabled(false);
     m_worker->setModeWithPaths(22, scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
@@ -321,13 +351,14 @@ void DataRecoveryWidget::finishRepair()
                     return files.getErrorString();
             }
             // The merged bank replaces the live one in one rename, then becomes the backup.
-            SqliteClass *db = SqliteClass::getSqliteClass();
-            if (db->restoreBank(scratch) != 0)
-                return QStringLiteral("还原数据库失败[Error]:%1").arg(db->lastError());
+            const int restored = SqliteClass::getSqliteClass()->restoreBank(scratch);
+            if (restored != SqliteClass::BankFileDone)
+                return resultText(QStringLiteral("还原数据库"), restored);
             QString error;
             if (SqliteClass::copyFileReplacing(scratch, dataDir + QStringLiteral("/BKDarezedAD.db"), &error) != 0)
                 qDebug().noquote() << QStringLiteral("DataRecoveryWidget: backup not replaced:") << error;
             QFile::remove(scratch);
+            QFile::remove(scratch + QStringLiteral("-journal"));
             return QString();
         },
         [this](const QString &message) {
@@ -339,6 +370,7 @@ void DataRecoveryWidget::finishRepair()
                 return;
             }
             m_stage = 2;
+            m_onScratch = false; // the restore reopened the live bank
             ui->pushButton_startdatarecovery->setText(QStringLiteral("关闭"));
             setStatus(QStringLiteral("[数据修复完成]正在删除下载的更新文件."));
             qDebug().noquote() << statusText();
@@ -352,6 +384,7 @@ void DataRecoveryWidget::reopenLiveBank()
 {
     if (!m_dataDir.isEmpty())
         SqliteClass::getSqliteClass()->openDatabase(m_dataDir, SqliteClass::bankKey(), 0);
+    m_onScratch = false;
 }
 
 void DataRecoveryWidget::backToReady()
@@ -359,8 +392,7 @@ void DataRecoveryWidget::backToReady()
     m_stage = 0;
     m_waiting = Waiting::Nothing;
     ui->pushButton_startdatarecovery->setText(QStringLiteral("重新尝试"));
-    if (!m_dataDir.isEmpty())
-        QFile::remove(scratchPath());
+    removeScratch();
 }
 
 void DataRecoveryWidget::on_pushButton_clicked()
@@ -376,7 +408,7 @@ void DataRecoveryWidget::closeEvent(QCloseEvent *event)
         return;
     }
     if (m_stage != 2)
-        QFile::remove(scratchPath());
+        removeScratch();
     reopenLiveBank();
     QDialog::closeEvent(event);
 }

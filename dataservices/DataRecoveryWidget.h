@@ -5,7 +5,8 @@
 // into the data folder and only then puts the merged bank in place: first as the backup
 // "BKDarezedAD.db", then over "DarezedAD.db" by a rename, and asks for a restart. A failure at
 // any step leaves the live bank and the backup as they were and offers a retry. The dialog
-// cannot be closed while the merge runs.
+// cannot be closed while the merge runs; deleted meanwhile, it waits for the merge and puts the
+// connection back on the live bank.
 
 #include <QDialog>
 #include <QNetworkReply>
@@ -68,6 +69,9 @@ private:
     void finishRepair();
     void reopenLiveBank();
     QString scratchPath() const;
+    void removeScratch();
+    // The status line for a failed bank copy of the step named, by its BankFileResult.
+    static QString resultText(const QString &step, int result);
 
     Ui::DataRecoveryWidget *ui;
     QString m_skinColor;
@@ -77,6 +81,7 @@ private:
     DataToUiThreadClass *m_worker = nullptr;
     QThread *m_job = nullptr;
     bool m_merging = false;
+    bool m_onScratch = false; // the connection is (or will be) on the scratch copy
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;
 };

@@ -31,6 +31,8 @@ QuestionsMainUI::QuestionsMainUI(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     m_skinPrefix = QStringLiteral(":/Skin/images/Skin/");
     ui->widget_title->hide();
+    // A restored bank replaces the one the pages were read from: the page shown reads again.
+    connect(SqliteClass::getSqliteClass(), &SqliteClass::bankReplaced, this, &QuestionsMainUI::refresh);
 }
 
 QuestionsMainUI::~QuestionsMainUI()

@@ -10,6 +10,7 @@
 // The main window calls, once: setContactText, initModulePages, setSkinColor (the first skin
 // that names a picture makes the bar usable and opens the home page); later setSkinColor on
 // every skin change, refresh after a synchronisation and hideSearchCompleter on mouse releases.
+// The module refreshes itself when a restore puts another bank in place.
 //
 // The practice page and the skill-practice page are never deleted while one of their own
 // signals is being delivered: a page that goes is hidden and taken out of the page area at

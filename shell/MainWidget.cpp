@@ -32,6 +32,7 @@
 #include "widgets/NavigateButton.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramFiles.h"
+#include "platform/SingleInstance.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "papers/QuanTiWidget.h"
@@ -1022,7 +1023,12 @@ bool MainWidget::restartApplication()
 {
     // The new instance gets the arguments this one got (without the program path).
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The new copy waits until this one has ended and let go of the bank.
+    if (m_instance)
+        m_instance->handOver();
     if (!ProcessLauncher::instance()->startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath())) {
+        if (m_instance)
+            m_instance->cancelHandOver();
         qDebug() << "restart failed:" << QCoreApplication::applicationFilePath();
         showMessage(QStringLiteral("程序重新启动失败，请关闭后手动启动程序。"));
         return false;

@@ -32,6 +32,7 @@ class QuanTiWidget;
 class QuestionsMainUI;
 class ReadTestSitesUi;
 class SelectSubjectsDialog;
+class SingleInstance;
 class SetExamTime;
 class SkinDialog;
 class VideoMainUi;
@@ -76,6 +77,9 @@ public:
     // one; when the start fails the user is told and this instance stays open. True when the
     // new instance was started.
     bool restartApplication();
+    // The guard that keeps this the one copy of the program in its folder (main() sets it):
+    // a restart hands it over to the new copy. Without one a restart only starts the new copy.
+    void setSingleInstance(SingleInstance *instance) { m_instance = instance; }
     // Opens a web page of the edition ("OnLineInformation", "OnLineCurriculum") in the desktop's
     // browser; 0.
     int openOnLinePage(QString name);
@@ -174,6 +178,7 @@ private:
     MyMessageBox *m_messageBox = nullptr;
     QPointer<SelectSubjectsDialog> m_subjectDialog;
     QPointer<ConfigDialog> m_backupDialog;
+    SingleInstance *m_instance = nullptr;
     QPointer<FeedBaceDialog> m_feedbackDialog;
     QPointer<DataRecoveryWidget> m_repairDialog;
     QPointer<DataSynchronizationDialog> m_syncDialog;

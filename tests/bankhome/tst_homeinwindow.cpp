@@ -1,7 +1,7 @@
 // The bank home page as a new user meets it: the shipped program folder with the demo bank,
 // the main window's "题库": the first start tidies the bank once, the home page shows the demo
-// bank's real numbers, answers given show up as continue-learning rows, and "继续学习" opens
-// chapter practice at that chapter.
+// bank's real numbers, answers given show up as continue-learning rows, "继续学习" opens
+// chapter practice at that chapter, and a restored backup is what the module shows next.
 
 #include <QtTest>
 #include <QLabel>
@@ -72,6 +72,8 @@ private slots:
             QCOMPARE(home->findChild<QLabel *>("label_total")->text(), QStringLiteral("总题量：%1").arg(live));
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));
             QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("开启您的学习之旅吧!"));
+            const QString backup = program.path("data/ZYYS/BKDarezedAD.db");
+            QCOMPARE(SqliteClass::getSqliteClass()->backupBank(backup), 0);
 
             // Two answers in two sections; the home page shows them, the newest first.
             SqliteClass *db = SqliteClass::getSqliteClass();
@@ -104,6 +106,13 @@ private slots:
             QVERIFY(practice->entryKind() == 2 || practice->entryKind() == 1);
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(practice));
             QTRY_VERIFY_WITH_TIMEOUT(!practice->isLoading(), 10000);
+
+            // The backup made before the answers is restored: the module reads the bank again.
+            QCOMPARE(db->restoreBank(backup), 0);
+            QTRY_COMPARE(module->currentPage(), static_cast<QWidget *>(home));
+            QTRY_VERIFY(!home->isLoading());
+            QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));
+            QCOMPARE(table->rowCount(), 0);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         SqliteClass::getSqliteClass()->closeDatabase();

@@ -1,7 +1,7 @@
 // The repair merge on one fixture pair that covers every rule: a new table, a new column with a
 // string default, the user's tables untouched, matched questions updated with the user's
-// columns kept, new questions inserted, vanished ones flagged, the synchronisation state and
-// the user record kept; values byte-identical with their types. Refusals leave the target as
+// columns kept, new questions inserted, vanished ones flagged, the synchronisation state, the
+// search history and the user record kept; values byte-identical with their types. Refusals leave the target as
 // it was.
 
 #include <QtTest>
@@ -38,6 +38,7 @@ bool makeTarget(const QString &folder)
         && b.exec(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer) values (1, '001', '2', ?)"), {kText})
         && b.exec(QStringLiteral("insert into ConfigTable (Key, V1) values ('report', ?)"), {kText})
         && b.addConfig(QStringLiteral("sysDataSynchronization"), QStringLiteral("{\"id\":7}"), QStringLiteral("同步"))
+        && b.addConfig(QStringLiteral("FindTextTagList"), QStringLiteral("肝@") + kText, QStringLiteral("搜索"))
         && b.addConfig(QStringLiteral("sysKeMu"), QStringLiteral("OLD"))
         && b.exec(QStringLiteral("insert into sysRegInfo (regKey, userName, userTel, userIDCard, memo1) values "
                                  "('1', '张三', '13800000000', 'ID-1', ?)"), {kText})
@@ -62,6 +63,7 @@ bool makePackage(const QString &folder, int questions = 6)
         && b.exec(QStringLiteral("alter table tQue add column extra text default 'it''s new'"))
         && b.exec(QStringLiteral("create table fresh (id integer primary key, n integer, r real, t text, b blob, z text)"))
         && b.exec(QStringLiteral("insert into fresh values (1, 42, 1.5, ?, ?, null)"), {kText, kBlob})
+        && b.addConfig(QStringLiteral("FindTextTagList"), QStringLiteral("包里的"))
         && b.addConfig(QStringLiteral("sysKeMu"), QStringLiteral("NEW"))
         && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[NEW]"))
         && b.exec(QStringLiteral("insert into sysRegInfo (regKey, userName) values ('9', '包里的')"));
@@ -130,6 +132,9 @@ private slots:
         QCOMPARE(one("select userAnswer from tQueLog").toString(), kText);
         QCOMPARE(one("select V1 from ConfigTable where Key = 'report'").toString(), kText);
         QCOMPARE(one("select value from sysConfig where key = 'sysDataSynchronization'").toString(), QStringLiteral("{\"id\":7}"));
+        QCOMPARE(one("select value || memo from sysConfig where key = 'FindTextTagList'").toString(),
+                 QStringLiteral("肝@") + kText + QStringLiteral("搜索"));
+        QCOMPARE(one("select count(*) from sysConfig where key = 'FindTextTagList'").toInt(), 1);
         QCOMPARE(one("select value from sysConfig where key = 'sysKeMu'").toString(), QStringLiteral("NEW"));
         QCOMPARE(one("select value from sysConfig where key = 'sysTypeISN'").toString(), QStringLiteral("[NEW]"));
         QCOMPARE(one("select count(*) from sysRegInfo").toInt(), 1);

@@ -1,9 +1,13 @@
 // Backup and restore of the bank: the dialog's status line, backup then restore brings the
-// backed-up answers back, a copy that fails half-way leaves the old backup and the live bank
-// whole, and a restore killed at random moments leaves a bank that opens with the key.
+// backed-up answers back, a copy that fails half-way or does not pass the integrity check
+// leaves the old backup and the live bank whole, a bank another connection holds is waited for
+// and then refused, open pages hear of a restore, and a restore killed at random moments leaves
+// a bank that opens with the key.
 //
 // The program started with SD_RESTORE_CHILD=<data folder> restores two backups in turn, for
-// ever, until it is killed (the crash test runs it as a child process).
+// ever, until it is killed (the crash test runs it as a child process); started with
+// SD_BACKUP_CHILD=<data folder> it answers the bank's first question with a number rising from
+// the answer there and backs the bank up, in turn, for ever.
 
 #include <QtTest>
 #include <QApplication>
@@ -22,12 +26,15 @@
 #include "dataservices/ConfigDialog.h"
 #include "widgets/ChoiceDialog.h"
 
+#include <sqlcipher/sqlite3.h>
+
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
 using ZipFixtures::readFile;
 
 namespace {
 const char kChildVariable[] = "SD_RESTORE_CHILD";
+const char kBackupChildVariable[] = "SD_BACKUP_CHILD";
 
 // A subject with one question (id returned through queId); padding makes the file larger.
 bool makeSubject(const QString &folder, int paddingKb = 0, int *queId = nullptr)
@@ -61,6 +68,81 @@ QString answerOf(int queId)
     if (!q.exec() || !q.next())
         return QStringLiteral("<none>");
     return q.value(0).toString();
+}
+
+// Overwrites bytes inside the root page of the bank's examOutline table: the bank still opens
+// with the key (its schema pages are whole), the integrity check fails.
+bool damagePage(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+    sqlite3_exec(db, keying, nullptr, nullptr, nullptr);
+    sqlite3_free(keying);
+    sqlite3_stmt *s = nullptr;
+    qint64 page = 0;
+    qint64 size = 0;
+    if (sqlite3_prepare_v2(db, "select rootpage from sqlite_master where name = 'examOutline'", -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        page = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        size = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    QFile f(path);
+    if (page < 2 || size <= 0 || !f.open(QIODevice::ReadWrite))
+        return false;
+    return f.seek((page - 1) * size + size / 2) && f.write(QByteArray(32, 'x')) == 32;
+}
+
+// Another program's connection to a bank (here a second connection of this process, whose
+// locks SQLite honours in the same way).
+class OtherConnection
+{
+public:
+    explicit OtherConnection(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+        sqlite3_exec(m_db, keying, nullptr, nullptr, nullptr);
+        sqlite3_free(keying);
+    }
+    ~OtherConnection() { sqlite3_close(m_db); }
+    int exec(const QString &statement) { return sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, nullptr); }
+    QString text(const QString &statement)
+    {
+        sqlite3_stmt *s = nullptr;
+        QString value = QStringLiteral("<none>");
+        if (sqlite3_prepare_v2(m_db, statement.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return value;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+int backupForever(const QString &folder)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    db->openDatabase(folder, SqliteClass::bankKey(), 0);
+    int queId = 0;
+    int answer = 0;
+    {
+        SqlLock lock(db);
+        QSqlQuery q(db->database());
+        if (q.exec(QStringLiteral("select queId, userAnswer from tQue order by queId limit 1")) && q.next()) {
+            queId = q.value(0).toInt();
+            answer = q.value(1).toInt();
+        }
+    }
+    ChildKill::reportReady();
+    for (int i = answer + 1;; ++i) {
+        db->saveAnswer(queId, QString::number(i), QStringLiteral("1"), QStringLiteral("001"));
+        db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
+    }
 }
 
 int restoreForever(const QString &folder)
@@ -185,16 +267,20 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<qint64>("failAfter");
-        QTest::newRow("backup fails at once") << "backup" << qint64(0);
-        QTest::newRow("backup fails half-way") << "backup" << qint64(4096);
-        QTest::newRow("restore fails at once") << "restore" << qint64(0);
-        QTest::newRow("restore fails half-way") << "restore" << qint64(4096);
-        QTest::newRow("restore of a damaged backup") << "damaged" << qint64(-1);
+        QTest::addColumn<QString>("message");
+        const QString damaged = QStringLiteral("还原失败，备份文件已损坏，题库没有改变.");
+        QTest::newRow("backup fails at once") << "backup" << qint64(0) << "备份失败!";
+        QTest::newRow("backup fails half-way") << "backup" << qint64(4096) << "备份失败!";
+        QTest::newRow("restore fails at once") << "restore" << qint64(0) << "还原失败";
+        QTest::newRow("restore fails half-way") << "restore" << qint64(4096) << "还原失败";
+        QTest::newRow("restore of a damaged backup") << "damaged" << qint64(-1) << damaged;
+        QTest::newRow("restore of a backup with a damaged page") << "damagedPage" << qint64(-1) << damaged;
     }
     void failedCopies()
     {
         QFETCH(QString, action);
         QFETCH(qint64, failAfter);
+        QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
         QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("001")), 0);
@@ -204,6 +290,10 @@ private slots:
             QByteArray bytes = readFile(backup());
             bytes.replace(0, 16, QByteArray(16, 'x'));
             QVERIFY(ZipFixtures::writeFile(backup(), bytes));
+        } else if (action == "damagedPage") {
+            QVERIFY(damagePage(backup()));
+            QVERIFY(SqliteClass::probeBankFile(backup(), SqliteClass::bankKey()));
+            QVERIFY(!SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()));
         }
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
@@ -215,13 +305,12 @@ private slots:
         if (action == "backup") {
             press("pushButton_databk");
             QVERIFY(waitIdle());
-            QCOMPARE(m_dialog->statusText(), QStringLiteral("备份失败!"));
         } else {
             press("pushButton_Reduction");
             confirm(true);
             QVERIFY(waitIdle());
-            QCOMPARE(m_dialog->statusText(), QStringLiteral("还原失败"));
         }
+        QCOMPARE(m_dialog->statusText(), message);
         SqliteClass::setCopyFailureForTesting(-1);
         QCOMPARE(readFile(backup()), oldBackup);
         QVERIFY(!QFile::exists(backup() + ".part"));
@@ -231,6 +320,87 @@ private slots:
         db->closeDatabase();
         QCOMPARE(readFile(live()), liveBefore);
         QVERIFY(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()));
+    }
+
+    // A live bank that does not pass the integrity check is not told as backed up: the old
+    // backup stays.
+    void backupOfDamagedBank()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->backupBank(backup()), 0);
+        const QByteArray oldBackup = readFile(backup());
+        db->closeDatabase();
+        QVERIFY(damagePage(live()));
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        openDialog();
+        press("pushButton_databk");
+        QVERIFY(waitIdle());
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("备份失败，题库文件已损坏，请使用“数据修复”修复题库."));
+        QCOMPARE(readFile(backup()), oldBackup);
+        QVERIFY(!QFile::exists(backup() + ".part"));
+    }
+
+    // Another program writes to the bank (its transaction open with a change) while a backup
+    // or restore starts: the copy waits for its commit, so a backup is one whole state of the
+    // bank and a restore never replaces a bank under a writer; a writer that holds on past the
+    // wait gets the copy refused, keeps its change and commits it.
+    void otherProgramHoldsTheBank_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("commitAfterMs");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("liveAnswer");
+        QTest::addColumn<QString>("backupAnswer");
+        QTest::newRow("backup, the writer commits") << "backup" << 1000 << "您已备份成功!" << "E" << "E";
+        QTest::newRow("backup, the writer holds on") << "backup" << -1 << "备份失败，题库正被其他程序使用，请关闭该程序后再试."
+                                                    << "E" << "C";
+        QTest::newRow("restore, the writer commits") << "restore" << 1000 << "还原:" << "C" << "C";
+        QTest::newRow("restore, the writer holds on") << "restore" << -1 << "还原失败，题库正被其他程序使用，请关闭该程序后再试."
+                                                     << "E" << "C";
+    }
+    void otherProgramHoldsTheBank()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, commitAfterMs);
+        QFETCH(QString, message);
+        QFETCH(QString, liveAnswer);
+        QFETCH(QString, backupAnswer);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QSignalSpy replaced(db, &SqliteClass::bankReplaced);
+
+        OtherConnection other(live());
+        QCOMPARE(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+        QCOMPARE(other.exec(QString("update tQue set userAnswer = 'E' where queId = %1").arg(m_queId)), SQLITE_OK);
+        bool committed = false;
+        if (commitAfterMs >= 0)
+            QTimer::singleShot(commitAfterMs, this, [&] { committed = other.exec("COMMIT") == SQLITE_OK; });
+        openDialog();
+        if (action == "backup") {
+            press("pushButton_databk");
+        } else {
+            press("pushButton_Reduction");
+            confirm(true);
+        }
+        QVERIFY(waitIdle());
+        QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
+        if (commitAfterMs < 0) {
+            // The writer was never cut off: its commit goes through, to the bank file there is.
+            QCOMPARE(other.exec("COMMIT"), SQLITE_OK);
+            QCOMPARE(other.text(QString("select userAnswer from tQue where queId = %1").arg(m_queId)), liveAnswer);
+        } else {
+            QVERIFY(committed);
+        }
+        QCOMPARE(replaced.count(), action == "restore" && commitAfterMs >= 0 ? 1 : 0);
+        QVERIFY(db->isOpen());
+        QCOMPARE(answerOf(m_queId), liveAnswer);
+        QVERIFY(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()));
+        OtherConnection saved(backup());
+        QCOMPARE(saved.text(QString("select userAnswer from tQue where queId = %1").arg(m_queId)), backupAnswer);
+        QVERIFY(!QFile::exists(backup() + ".part"));
+        QVERIFY(!QFile::exists(live() + ".restore"));
     }
 
     // The dialog cannot be closed while a copy runs.
@@ -255,7 +425,8 @@ private slots:
     }
 
     // A restore killed at random moments (SIGKILL) leaves a bank that opens with the key and
-    // holds one of the known states.
+    // holds one of the known states. The kills are spread over twice the time a restore takes on
+    // this machine (measured first), and rounds go on until one came after a finished restore.
     void killedRestore()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -269,12 +440,17 @@ private slots:
             QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), QStringLiteral("1"), QStringLiteral("001")), 0);
             QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
         }
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
+        const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
         QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("001")), 0);
         db->closeDatabase();
 
         QSet<QString> seen;
-        for (int round = 0; round < 20; ++round) {
-            QVERIFY(ChildKill::runAndKill(kChildVariable, m_data, m_program->path(), 2000));
+        int round = 0;
+        for (; round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40); ++round) {
+            QVERIFY(ChildKill::runAndKill(kChildVariable, m_data, m_program->path(), spreadMs));
             QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
             QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
             const QString answer = answerOf(m_queId);
@@ -282,9 +458,48 @@ private slots:
             seen << answer;
             db->closeDatabase();
         }
-        qDebug() << "states after the kills:" << seen;
+        qDebug() << "kills within" << spreadMs << "ms; rounds" << round << "; states after the kills:" << seen;
         // Not every kill landed before the first restore was through.
         QVERIFY(seen.contains("A") || seen.contains("B"));
+    }
+
+    // A backup killed at random moments (SIGKILL) while answers are saved between backups: the
+    // live bank and the backup both pass the integrity check, and the backup never holds a
+    // later answer than the live bank. Kills are spread as for the restore above.
+    void killedBackup()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        db->closeDatabase();
+        QVERIFY(QFile::remove(live()));
+        QVERIFY(makeSubject(m_data + "/big", 1024, &m_queId));
+        QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
+        const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
+        db->closeDatabase();
+        int backups = 0;
+        int round = 0;
+        for (; round < 12 || (backups == 0 && round < 30); ++round) {
+            QVERIFY(ChildKill::runAndKill(kBackupChildVariable, m_data, m_program->path(), spreadMs));
+            // Opened first: a save cut off leaves a journal that the opening plays back.
+            QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+            const int liveAnswer = answerOf(m_queId).toInt();
+            db->closeDatabase();
+            QVERIFY2(SqliteClass::checkBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
+            if (!QFile::exists(backup()))
+                continue;
+            ++backups;
+            QVERIFY2(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
+            QCOMPARE(db->openDatabase(backup(), SqliteClass::bankKey(), 1), 2);
+            const int backupAnswer = answerOf(m_queId).toInt();
+            db->closeDatabase();
+            QVERIFY2(backupAnswer <= liveAnswer, qPrintable(QString("%1 > %2").arg(backupAnswer).arg(liveAnswer)));
+        }
+        qDebug() << "kills within" << spreadMs << "ms; rounds" << round << "; rounds with a backup:" << backups;
+        QVERIFY(backups > 0);
     }
 
     void screenshot()
@@ -303,6 +518,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet(kChildVariable)) {
         QCoreApplication app(argc, argv);
         return restoreForever(qEnvironmentVariable(kChildVariable));
+    }
+    if (qEnvironmentVariableIsSet(kBackupChildVariable)) {
+        QCoreApplication app(argc, argv);
+        return backupForever(qEnvironmentVariable(kBackupChildVariable));
     }
     QApplication app(argc, argv);
     tst_BackupRestore test;

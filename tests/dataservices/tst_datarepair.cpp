@@ -1,13 +1,19 @@
 // Data repair against the loopback server: the package information, the download, the checked
 // unpacking, the merge into a scratch copy and the merged bank put in place; every failure
-// leaves the live bank and the backup byte-identical and offers a retry.
+// (a bank another connection holds among them) leaves the live bank and the backup
+// byte-identical and offers a retry; a dialog deleted mid-merge leaves the connection on the
+// live bank.
 
 #include <QtTest>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSemaphore>
 #include <QTemporaryDir>
+
+#include <sqlcipher/sqlite3.h>
+#include <thread>
 
 
 #include "BankBuilder.h"
@@ -59,6 +65,48 @@ int repairForever()
     ChildKill::reportReady();
     return QCoreApplication::exec();
 }
+
+// Another program's connection to the bank (a second connection of this process: SQLite
+// honours its locks in the same way).
+class OtherConnection
+{
+public:
+    explicit OtherConnection(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+        sqlite3_exec(m_db, keying, nullptr, nullptr, nullptr);
+        sqlite3_free(keying);
+    }
+    ~OtherConnection() { sqlite3_close(m_db); }
+    int exec(const char *statement) { return sqlite3_exec(m_db, statement, nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Runs once when the watched button is disabled (the dialog does that as the merge starts,
+// before the merge's thread runs).
+class OnDisabled : public QObject
+{
+public:
+    OnDisabled(QWidget *button, std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        button->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget *>(watched)->isEnabled() && m_action) {
+            m_action();
+            m_action = nullptr;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 QString scalar(const QString &statement)
 {
@@ -124,6 +172,7 @@ private slots:
 
     void repairs()
     {
+        QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig("FindTextTagList", "肝@肾"), 0);
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
@@ -138,6 +187,7 @@ private slots:
         QCOMPARE(db->getDataDir(), m_program->path("data/ZY"));
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+        QCOMPARE(scalar("select value from sysConfig where key = 'FindTextTagList'"), QStringLiteral("肝@肾"));
         QCOMPARE(readFile(backup()), readFile(live()));
         QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
         QVERIFY(!QFile::exists(m_program->path("DataRecovery")));
@@ -233,15 +283,106 @@ private slots:
         QCOMPARE(scalar("select userAnswer from tQue where queId = 1"), QStringLiteral("B's"));
     }
 
+    // Another program holds the bank: one that reads, or has a change not yet committed, lets
+    // the scratch copy and the merge run but not the replacement; one that holds the bank
+    // exclusively not even the reading of the subject. Either way the repair is refused after a
+    // wait with the reason told, nothing changes and the other program's transaction commits.
+    void bankHeldByAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reading") << "BEGIN" << "select count(*) from tQue" << "还原数据库失败，题库正被其他程序使用";
+        QTest::newRow("writing") << "BEGIN IMMEDIATE" << "update tQue set userNote = 'n' where queId = 2"
+                                 << "还原数据库失败，题库正被其他程序使用";
+        QTest::newRow("writing exclusively") << "BEGIN EXCLUSIVE" << "update tQue set userNote = 'n' where queId = 2"
+                                             << "读取科目信息失败";
+    }
+    void bankHeldByAnotherProgram()
+    {
+        QFETCH(QString, begin);
+        QFETCH(QString, hold);
+        QFETCH(QString, message);
+        const QByteArray liveBefore = readFile(live());
+        const QByteArray backupBefore = readFile(backup());
+        OtherConnection other(live());
+        QCOMPARE(other.exec(begin.toUtf8().constData()), SQLITE_OK);
+        QCOMPARE(other.exec(hold.toUtf8().constData()), SQLITE_OK);
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
+        QTRY_VERIFY(!m_dialog->isBusy());
+        QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(readFile(live()), liveBefore);
+        QCOMPARE(readFile(backup()), backupBefore);
+        QVERIFY(!QFile::exists(live() + ".repair"));
+        QCOMPARE(other.exec("COMMIT"), SQLITE_OK);
+        QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
+        QCOMPARE(scalar("select count(*) from tQue where userNote = 'n'"), hold.startsWith("select") ? "0" : "1");
+    }
+
+    // The dialog deleted while its merge runs (the merge held up by the data layer's lock):
+    // the merge is waited for, then the connection is on the live bank again and the scratch
+    // copy is gone, so later answers land in the bank.
+    void deletedDuringMerge()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        std::thread holder;
+        bool merging = false;
+        OnDisabled watch(m_dialog->findChild<QPushButton *>("pushButton"), [&] {
+            QSemaphore held;
+            holder = std::thread([&] {
+                SqlLock lock(db);
+                held.release();
+                QThread::msleep(500);
+            });
+            held.acquire();
+            merging = true;
+        });
+        mainButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(merging, 30000);
+        QVERIFY(m_dialog->isMerging());
+        delete m_dialog.data();
+        holder.join();
+        QVERIFY(db->isOpen());
+        QCOMPARE(db->database().databaseName(), live());
+        QVERIFY(!QFile::exists(live() + ".repair"));
+        QVERIFY(!QFile::exists(live() + ".repair-journal"));
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
+        QCOMPARE(db->saveAnswer(2, QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        db->closeDatabase();
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));
+    }
+
     // The repair killed (SIGKILL) at random moments: the live bank opens with the key and holds
-    // the user's answer, before or after the merge.
+    // the user's answer, before or after the merge. The kills are spread over a few repairs'
+    // time as this machine takes them (measured first), and rounds go on until a kill has come
+    // after a finished repair.
     void killedRepair()
     {
+        const QByteArray original = readFile(live());
+        QElapsedTimer took;
+        took.start();
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        const int repairMs = int(took.elapsed());
         m_dialog->close();
         SqliteClass::getSqliteClass()->closeDatabase();
+        // Back to the user's bank of 5 questions.
+        QVERIFY(writeFile(live(), original));
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
+        SqliteClass::getSqliteClass()->closeDatabase();
+
+        const int spreadMs = qMax(2500, 2 * repairMs);
         QSet<QString> counts;
-        for (int round = 0; round < 20; ++round) {
-            QVERIFY(ChildKill::runAndKill(kChildVariable, "1", m_program->path(), 2500));
+        int round = 0;
+        for (; round < 20 || (!counts.contains("8") && round < 60); ++round) {
+            QVERIFY(ChildKill::runAndKill(kChildVariable, "1", m_program->path(), spreadMs));
             QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
             QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
             QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
@@ -250,7 +391,8 @@ private slots:
             counts << count;
             SqliteClass::getSqliteClass()->closeDatabase();
         }
-        qDebug() << "question counts after the kills:" << counts;
+        qDebug() << "repair took" << repairMs << "ms; kills within" << spreadMs << "ms; rounds" << round
+                 << "; question counts after the kills:" << counts;
         QVERIFY(counts.contains("8"));
     }
 

@@ -10,6 +10,10 @@
 #include "platform/ProgramFiles.h"
 #include "platform/SingleInstance.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 class tst_PlatformLayer : public QObject
 {
     Q_OBJECT
@@ -129,6 +133,35 @@ private slots:
         // Another program folder has its own copy.
         SingleInstance elsewhere(QStringLiteral("JotpadTest"), other.path());
         QVERIFY(elsewhere.claim());
+    }
+
+    // A restart: the running copy hands over before it starts its successor, which then waits
+    // for the running copy to end and runs; a hand-over taken back answers again.
+    void handOverToTheSuccessor()
+    {
+        QTemporaryDir folder;
+        auto first = std::make_unique<SingleInstance>(QStringLiteral("StudyTest"), folder.path());
+        QVERIFY(first->claim());
+        first->handOver();
+        std::atomic<int> successor(-1);
+        std::thread start([&] {
+            SingleInstance next(QStringLiteral("StudyTest"), folder.path());
+            successor = next.claim() ? 1 : 0;
+        });
+        QThread::msleep(700);
+        QCOMPARE(successor.load(), -1); // still waiting while the first copy runs
+        first.reset();
+        start.join();
+        QCOMPARE(successor.load(), 1);
+
+        SingleInstance running(QStringLiteral("StudyTest"), folder.path());
+        QVERIFY(running.claim());
+        QSignalSpy shown(&running, &SingleInstance::activationRequested);
+        running.handOver();
+        running.cancelHandOver();
+        SingleInstance later(QStringLiteral("StudyTest"), folder.path());
+        QVERIFY(!later.claim());
+        QVERIFY(shown.wait(5000));
     }
 };
 
