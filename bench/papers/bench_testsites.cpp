@@ -15,6 +15,8 @@
 #include <QTextStream>
 #include <QTreeWidget>
 
+#include "core/BackgroundFree.h"
+#include "core/SlicedWork.h"
 #include "BenchCommon.h"
 #include "core/SqliteClass.h"
 #include "papers/ReadTestSitesUi.h"
@@ -100,7 +102,7 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    QVector<double> complete, firstTopic, stalls, opened, deleted;
+    QVector<double> complete, firstTopic, stalls, opened, deleted, deletedAll, deleteStalls;
     int points = 0;
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer made;
@@ -132,9 +134,16 @@ int main(int argc, char **argv)
         points = 0;
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             points += (*it)->data(0, 256).isValid() ? 1 : 0;
+        // The page goes at once; its rows are deleted in slices afterwards.
+        probe.start();
         made.restart();
         delete page;
         deleted << made.nsecsElapsed() / 1e6;
+        while (!SlicedWork::isIdle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        deletedAll << made.nsecsElapsed() / 1e6;
+        deleteStalls << probe.stop();
+        BackgroundFree::waitForIdle();
         QCoreApplication::processEvents();
     }
     // The two reads alone, on the GUI thread here (the page makes them on a thread of its own).
@@ -158,7 +167,9 @@ int main(int argc, char **argv)
     out << line(QStringLiteral("click on the tab to the first topic on screen"), figures(firstTopic));
     out << line(QStringLiteral("longest GUI-thread stretch while it loads"), figures(stalls));
     out << line(QStringLiteral("page made and shown (about tab)"), figures(opened));
-    out << line(QStringLiteral("page with the whole tree deleted"), figures(deleted));
+    out << line(QStringLiteral("page with the whole tree deleted (the delete itself)"), figures(deleted));
+    out << line(QStringLiteral("page with the whole tree deleted, until its last row is gone"), figures(deletedAll));
+    out << line(QStringLiteral("longest GUI-thread stretch from the delete to the last row gone"), figures(deleteStalls));
     out << line(QStringLiteral("read of every kTree row"), figures(treeRead));
     out << line(QStringLiteral("read of every kTags row"), figures(tagsRead));
     out.flush();
