@@ -4,11 +4,13 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <utility>
 
 #include "bankhome/SearchHitModel.h"
 #include "widgets/Search_QLineEdit.h"
 #include "bankhome/TagDelegate.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "core/BackgroundFree.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
@@ -109,12 +111,13 @@ void FindQuestionWidget::hideCompleter()
 
 void FindQuestionWidget::dropHits()
 {
-    qDeleteAll(m_hits);
-    m_hits.clear();
+    // Tens of thousands of hits are freed off the GUI thread.
+    BackgroundFree::deleteAll(std::exchange(m_hits, {}));
 }
 
 void FindQuestionWidget::resetTable()
 {
+    m_unlisted.clear();
     m_model->clear();
     m_model->setHeaderText(QStringLiteral("正在查找..."));
     ui->tableView->setColumnWidth(0, kChapterColumnWidth);
@@ -156,13 +159,23 @@ void FindQuestionWidget::recieveFindQuestion(SqliteData *data)
     m_hits.append(data);
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QString plain = db->escapeQuestionText(data->text[1]);
-    m_model->appendHit(QStringLiteral("【%1】").arg(data->text[0]), db->highlightKeyword(plain, m_keyword), plain);
+    // The hits of one turn of the event loop are listed together: one insertion, one update
+    // of the view, instead of one per hit.
+    if (m_unlisted.isEmpty())
+        QMetaObject::invokeMethod(this, &FindQuestionWidget::listUnlisted, Qt::QueuedConnection);
+    m_unlisted.append({QStringLiteral("【%1】").arg(data->text[0]), db->highlightKeyword(plain, m_keyword), plain});
     ++m_row;
+}
+
+void FindQuestionWidget::listUnlisted()
+{
+    m_model->appendHits(std::exchange(m_unlisted, {}));
 }
 
 void FindQuestionWidget::receiveFindQuestions(int ret)
 {
     m_worker->wait();
+    listUnlisted();
     m_searching = false;
     if (ret == -1) {
         qDebug() << m_worker->lastErrorText();
@@ -252,6 +265,7 @@ void FindQuestionWidget::clearData()
     m_searching = false;
     m_shown.reset();
     ui->widget_cell->hide();
+    m_unlisted.clear();
     m_model->clear();
     m_row = 0;
 }

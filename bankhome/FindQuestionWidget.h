@@ -14,15 +14,17 @@
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 #include <memory>
+
+#include "bankhome/SearchHitModel.h"
 
 class DataToUiThreadClass;
 class MainQuestion;
 class MyMessageBox;
 class QTableView;
 class ScrollAreaCellForm;
-class SearchHitModel;
 class Search_QLineEdit;
 class SqliteData;
 class TagDelegate;
@@ -67,6 +69,7 @@ protected:
 
 private:
     void resetTable();
+    void listUnlisted();
     void storeHistory();
     void dropHits();
 
@@ -83,6 +86,7 @@ private:
     QString m_searchText; // the box's text when the running (or last) search started
     QString m_keyword;    // the same, simplified: what is searched and marked
     SearchHitModel *m_model = nullptr;
+    QVector<SearchHitModel::Row> m_unlisted; // hits received, listed at the end of the turn
     TagDelegate *m_delegate = nullptr;
     std::unique_ptr<MyMessageBox> m_errorBox; // tells of a search that failed
 };

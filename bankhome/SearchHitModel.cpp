@@ -1,5 +1,9 @@
 #include "bankhome/SearchHitModel.h"
 
+#include <utility>
+
+#include "core/BackgroundFree.h"
+
 SearchHitModel::SearchHitModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -35,7 +39,7 @@ QVariant SearchHitModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return section == 1 ? m_header : QString();
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -50,11 +54,23 @@ void SearchHitModel::appendHit(const QString &chapter, const QString &markedText
     endInsertRows();
 }
 
+void SearchHitModel::appendHits(QVector<Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = m_rows.size();
+    beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
+    if (m_rows.isEmpty())
+        m_rows = std::move(rows);
+    else
+        m_rows += rows;
+    endInsertRows();
+}
+
 void SearchHitModel::clear()
 {
     beginResetModel();
-    m_rows.clear();
-    m_rows.squeeze();
+    BackgroundFree::destroy(std::exchange(m_rows, {})); // tens of thousands of texts
     m_header.clear();
     endResetModel();
 }

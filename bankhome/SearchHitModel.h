@@ -19,18 +19,21 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void appendHit(const QString &chapter, const QString &markedText, const QString &plainText);
-    // Rows and header text go.
-    void clear();
-    void setHeaderText(const QString &text);
-    QString headerText() const { return m_header; }
-
-private:
     struct Row {
         QString chapter;
         QString marked;
         QString plain;
     };
+    void appendHit(const QString &chapter, const QString &markedText, const QString &plainText);
+    // Appends the rows in one insertion (the view updates once for all of them).
+    void appendHits(QVector<Row> rows);
+    // Rows and header text go.
+    void clear();
+    // The count line (also the header's tool tip, as it may be shortened on screen).
+    void setHeaderText(const QString &text);
+    QString headerText() const { return m_header; }
+
+private:
     QVector<Row> m_rows;
     QString m_header;
 };
