@@ -7,11 +7,13 @@
 // Each showing of the page loads anew in the page's own worker; a load still running when the
 // page is emptied is abandoned (nothing of it reaches the new list) and a new load starts
 // once it has ended. A question without a readable answer time is listed only under "全部".
+// A period without answers says so on the curve.
 
 #include <QDate>
 #include <QList>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class DataToUiThreadClass;
@@ -38,7 +40,8 @@ public:
     void clearData();
     void setSkinColor(QString colour);
 
-    // The day the periods are counted from (tests set it; the current date when not set).
+    // The day the periods are counted from (tests set it; when not set, the current date when
+    // the load started).
     void setToday(const QDate &today) { m_today = today; }
     // Whole calendar days from the answer's date to today (negative for a later date); false
     // when the time is not readable.
@@ -74,6 +77,7 @@ private:
     Ui::NewKnowWidget *ui;
     PageLoad *m_load = nullptr; // the page's own worker, mode 10
     QList<MainQuestion *> m_loaded;
+    QStringList m_rowTexts; // the question text of each loaded record as its row shows it
     QList<int> m_todayList;
     QList<int> m_weekList;
     QList<int> m_monthList;
@@ -81,5 +85,7 @@ private:
     QStringListModel *m_rows = nullptr; // the row texts of the table
     QString m_colour;
     QDate m_today;
+    QDate m_loadDay; // the current date when the running (or last) load started
     int m_period = -1;
+    bool m_loadEnded = false; // the last load ended well (also with nothing answered)
 };
