@@ -63,6 +63,22 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     m_delegate = new TagDelegate(this);
     ui->tableView->setItemDelegate(m_delegate);
     ui->tableView->horizontalHeader()->setStretchLastSection(true);
+    // The count line is shortened to its column (the list narrows when the viewer opens).
+    connect(ui->tableView->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 1)
+            fitCountLine();
+    });
+}
+
+void FindQuestionWidget::fitCountLine()
+{
+    QHeaderView *header = ui->tableView->horizontalHeader();
+    // The font of the header's style sheet ("font: 75 12pt 微软雅黑"), at the header's resolution.
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPointSize(12);
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 12;
+    const int room = qMax(0, header->sectionSize(1) - margin);
+    m_model->setShownHeaderText(QFontMetrics(font, header).elidedText(m_model->headerText(), Qt::ElideRight, room));
 }
 
 FindQuestionWidget::~FindQuestionWidget()
@@ -120,6 +136,7 @@ void FindQuestionWidget::resetTable()
     m_unlisted.clear();
     m_model->clear();
     m_model->setHeaderText(QStringLiteral("正在查找..."));
+    fitCountLine();
     ui->tableView->setColumnWidth(0, kChapterColumnWidth);
 }
 
@@ -187,6 +204,7 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
     }
     const int rows = m_model->rowCount();
     m_model->setHeaderText(QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(m_searchText).arg(rows));
+    fitCountLine();
     if (rows == 0)
         return;
     if (!m_history.contains(m_searchText))

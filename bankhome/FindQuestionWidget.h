@@ -6,6 +6,8 @@
 // box and stored in the bank (sysConfig "FindTextTagList", joined by "@") after each such
 // search.
 //
+// The count line is shortened to the width of its column, whole in its tool tip.
+//
 // The keyword is searched as literal text, with its blanks simplified. Hits are listed as the
 // worker reads them. The count line and the history take the box's text as it was when the
 // search started; a search asked for while one runs is ignored.
@@ -70,6 +72,7 @@ protected:
 private:
     void resetTable();
     void listUnlisted();
+    void fitCountLine();
     void storeHistory();
     void dropHits();
 

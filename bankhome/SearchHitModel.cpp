@@ -39,7 +39,9 @@ QVariant SearchHitModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
+        return section == 1 ? shownHeaderText() : QString();
+    if (role == Qt::ToolTipRole)
         return section == 1 ? m_header : QString();
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -72,11 +74,21 @@ void SearchHitModel::clear()
     beginResetModel();
     BackgroundFree::destroy(std::exchange(m_rows, {})); // tens of thousands of texts
     m_header.clear();
+    m_shownHeader = QString();
     endResetModel();
 }
 
 void SearchHitModel::setHeaderText(const QString &text)
 {
     m_header = text;
+    m_shownHeader = QString();
+    emit headerDataChanged(Qt::Horizontal, 1, 1);
+}
+
+void SearchHitModel::setShownHeaderText(const QString &text)
+{
+    if (text == shownHeaderText())
+        return;
+    m_shownHeader = text;
     emit headerDataChanged(Qt::Horizontal, 1, 1);
 }

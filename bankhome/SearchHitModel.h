@@ -32,8 +32,13 @@ public:
     // The count line (also the header's tool tip, as it may be shortened on screen).
     void setHeaderText(const QString &text);
     QString headerText() const { return m_header; }
+    // What the header shows of the count line where it is too long for its column (the
+    // whole line until set; a new count line resets it).
+    void setShownHeaderText(const QString &text);
+    QString shownHeaderText() const { return m_shownHeader.isNull() ? m_header : m_shownHeader; }
 
 private:
     QVector<Row> m_rows;
     QString m_header;
+    QString m_shownHeader;
 };

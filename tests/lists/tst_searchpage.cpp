@@ -4,6 +4,7 @@
 // hit; the box's popup, keys, clear button and click.
 
 #include <QtTest>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
@@ -351,6 +352,54 @@ private slots:
             QVERIFY2(dark > 20, qPrintable(QStringLiteral("column %1: %2 dark pixels").arg(column).arg(dark)));
             QCOMPARE(white, 0); // the selected row is lit all over: no white text, no white fill
         }
+    }
+
+    // A long count line stays within the page, also once the viewer takes half of it: it is
+    // shortened on screen, whole in the header's tool tip.
+    void countLineFitsThePage_data()
+    {
+        QTest::addColumn<bool>("viewer");
+        QTest::newRow("list alone") << false;
+        QTest::newRow("viewer open") << true;
+    }
+    void countLineFitsThePage()
+    {
+        QFETCH(bool, viewer);
+        const QString keyword = QStringLiteral("脾主运化胃主受纳").repeated(8);
+        QVERIFY(exec(QStringLiteral("update tQue set queText=? where queId in (1, 3)"), {keyword + QStringLiteral("，为何")}));
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, keyword));
+        QTableView *view = p->resultView();
+        if (viewer) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(p->resultModel()->index(0, 1)).center());
+            QVERIFY(p->viewer()->isVisible());
+        }
+        QCoreApplication::processEvents();
+        const QString full = QStringLiteral("关键字【%1】:搜索到[2]个相关项").arg(keyword);
+        QCOMPARE(countLine(p), full);
+        QCOMPARE(p->resultModel()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), full);
+        QHeaderView *header = view->horizontalHeader();
+        // The page keeps its width and the header its place within the list.
+        QCOMPARE(p->width(), 1000);
+        QVERIFY(view->geometry().right() < p->width());
+        QVERIFY2(header->sectionViewportPosition(1) + header->sectionSize(1) <= header->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3").arg(header->sectionViewportPosition(1))
+                                .arg(header->sectionSize(1)).arg(header->width())));
+        // Shortened on screen to what its column holds.
+        const QString shown = p->resultModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(full.startsWith(shown.chopped(1)));
+        QFont font(QStringLiteral("微软雅黑"));
+        font.setPointSize(12);
+        QVERIFY(QFontMetrics(font, header).horizontalAdvance(shown) < header->sectionSize(1));
+        Practice2Fixture::screenshot(p, viewer ? QStringLiteral("search-countline-viewer.png")
+                                               : QStringLiteral("search-countline.png"));
+        // A short count line is shown whole.
+        QVERIFY(search(p, QStringLiteral("为何")));
+        QCOMPARE(p->resultModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("关键字【为何】:搜索到[2]个相关项"));
+        QVERIFY(search(p, keyword));
     }
 
     // The tool tip of a hit is its plain question text, from the help event.
