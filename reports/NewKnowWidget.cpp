@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPixmap>
 #include <QStringListModel>
 #include <QTableView>
@@ -90,6 +91,13 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     for (int code : {All, Today, Week, Month})
         periodButton(code)->setStyleSheet(periodButtonStyle(false, positionOf(code), kPlainColour));
 
+    // Said in place of the viewer when the chosen period has no answers.
+    m_noAnswers = new QLabel(DrawCurveForm::noAnswersText(), ui->tab);
+    m_noAnswers->setAlignment(Qt::AlignCenter);
+    m_noAnswers->setStyleSheet(QStringLiteral("font: 12pt \"微软雅黑\";color: rgb(122, 122, 122);"));
+    ui->verticalLayout_3->addWidget(m_noAnswers);
+    m_noAnswers->hide();
+
     m_load = new PageLoad(10, this);
     connect(m_load->worker(), QOverload<int>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
             &NewKnowWidget::receiveThreadNewKnowQuestion);
@@ -170,6 +178,7 @@ void NewKnowWidget::setSkinColor(QString colour)
 void NewKnowWidget::dropLoaded()
 {
     m_loadEnded = false;
+    m_noAnswers->hide();
     m_todayList.clear();
     m_weekList.clear();
     m_monthList.clear();
@@ -333,6 +342,7 @@ void NewKnowWidget::showPeriod(int code)
     table->verticalHeader()->hide();
     table->horizontalHeader()->hide();
     m_rows->setStringList(texts);
+    m_noAnswers->setVisible(m_shown.isEmpty());
     if (m_shown.isEmpty()) {
         ui->widget_cell->hide();
         return;

@@ -7,7 +7,7 @@
 // Each showing of the page loads anew in the page's own worker; a load still running when the
 // page is emptied is abandoned (nothing of it reaches the new list) and a new load starts
 // once it has ended. A question without a readable answer time is listed only under "全部".
-// A period without answers says so on the curve.
+// A period without answers says so, in place of the viewer and on the curve.
 
 #include <QDate>
 #include <QList>
@@ -20,6 +20,7 @@ class DataToUiThreadClass;
 class DrawCurveForm;
 class MainQuestion;
 class PageLoad;
+class QLabel;
 class QPushButton;
 class QStringListModel;
 class QTableView;
@@ -52,6 +53,8 @@ public:
     QTableView *table() const;
     ScrollAreaCellForm *viewer() const;
     DrawCurveForm *curve() const;
+    // "该时间段内没有做题记录" in place of the viewer, shown for a period without answers.
+    QLabel *noAnswersLabel() const { return m_noAnswers; }
     QPushButton *periodButton(int code) const;
     QPushButton *legendButton(int series) const; // 0 total, 1 right, 2 wrong
     int period() const { return m_period; }
@@ -84,6 +87,7 @@ private:
     QList<MainQuestion *> m_shown; // records of m_loaded; row i shows m_shown[i]
     QStringListModel *m_rows = nullptr; // the row texts of the table
     QString m_colour;
+    QLabel *m_noAnswers = nullptr;
     QDate m_today;
     QDate m_loadDay; // the current date when the running (or last) load started
     int m_period = -1;

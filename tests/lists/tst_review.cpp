@@ -4,8 +4,10 @@
 // its painting.
 
 #include <QtTest>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <memory>
 
@@ -176,6 +178,8 @@ private slots:
         QCOMPARE(p->table()->model()->rowCount(), 0);
         QCOMPARE(p->period(), 0);
         QVERIFY(p->curve()->showsNoAnswers());
+        QVERIFY(p->noAnswersLabel()->isVisible());
+        QCOMPARE(p->noAnswersLabel()->text(), QStringLiteral("该时间段内没有做题记录"));
         QCOMPARE(legend(p), (QStringList{"已做总题数:0", "正确题数:0", "错误题数:0"}));
         p->periodButton(1)->click();
         QCOMPARE(p->period(), 1);
@@ -196,9 +200,19 @@ private slots:
         QCOMPARE(p->period(), 0);
         QVERIFY(p->curve()->showsNoAnswers());
         QVERIFY(!p->viewer()->isVisible());
+        QVERIFY(p->noAnswersLabel()->isVisible());
+        QCoreApplication::processEvents();
+        Practice2Fixture::screenshot(p, QStringLiteral("review-no-answers.png"));
+        p->findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1); // the curve
+        QCoreApplication::processEvents();
+        Practice2Fixture::screenshot(p, QStringLiteral("review-no-answers-curve.png"));
         p->periodButton(2)->click(); // within a month
         QVERIFY(!p->curve()->showsNoAnswers());
+        QVERIFY(!p->noAnswersLabel()->isVisible());
         QCOMPARE(p->table()->model()->rowCount(), 1);
+        QCOMPARE(p->curve()->yMaximum(), 100); // one answer still shows
+        QCoreApplication::processEvents();
+        Practice2Fixture::screenshot(p, QStringLiteral("review-month-one-answer.png"));
     }
 
     // Page switches in mid-load: nothing of an abandoned load is listed; the last load is whole.
