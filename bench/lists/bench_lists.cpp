@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "BenchCommon.h"
@@ -116,6 +117,15 @@ struct NullDelivery : DataDelivery {
     void deliverCopyTable(int, int, const QString &) override {}
 };
 
+// Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
+// stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
+void phase(const char *name)
+{
+    QElapsedTimer now;
+    now.start();
+    fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
+}
+
 void spin()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
@@ -153,6 +163,7 @@ int main(int argc, char **argv)
         for (int i = 0; i <= repeats; ++i) {
             QElapsedTimer clearClock;
             clearClock.start();
+            phase("search: page switch");
             page.clearData(); // a page switch with the last search's rows listed
             if (i > 0)
                 clear << clearClock.nsecsElapsed() / 1e6;
@@ -167,6 +178,7 @@ int main(int argc, char **argv)
             resetPeak();
             stalls.reset();
             clock.start();
+            phase("search: click on the search button");
             page.on_btnSearch_clicked();
             while (page.isSearching())
                 spin();
@@ -212,6 +224,7 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 t.start();
                 view->setCurrentIndex(index);
+                phase("search: click on a hit");
                 page.on_tableView_clicked(index);
                 view->viewport()->repaint();
                 page.viewer()->repaint();
@@ -237,11 +250,13 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QElapsedTimer t;
             t.start();
+            phase("search: new search, hits listed");
             page.on_btnSearch_clicked();
             const double listed = t.nsecsElapsed() / 1e6;
             while (page.worker()->isRunning())
                 QThread::msleep(1); // the worker ends; its hits wait in the queue
             t.restart();
+            phase("search: new search, hits queued");
             page.on_btnSearch_clicked();
             const double queued = t.nsecsElapsed() / 1e6;
             while (page.isSearching())
@@ -320,6 +335,7 @@ int main(int argc, char **argv)
         for (int i = 0; i <= repeats; ++i) {
             QElapsedTimer clearClock;
             clearClock.start();
+            phase("review: page switch");
             page.clearData(); // a page switch with all 20,000 listed
             if (i > 0)
                 clear << clearClock.nsecsElapsed() / 1e6;
@@ -328,6 +344,7 @@ int main(int argc, char **argv)
             stalls.reset();
             QElapsedTimer clock;
             clock.start();
+            phase("review: initData");
             page.initData();
             double firstRecord = -1;
             while (page.isLoading()) {
@@ -348,6 +365,7 @@ int main(int argc, char **argv)
             stalls.reset();
             QElapsedTimer allClock;
             allClock.start();
+            phase("review: click on 全部");
             page.periodButton(3)->click();
             page.table()->viewport()->repaint();
             const double allMs = allClock.nsecsElapsed() / 1e6;

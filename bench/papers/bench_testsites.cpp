@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <cstdio>
 
 #include "core/BackgroundFree.h"
 #include "core/SlicedWork.h"
@@ -76,6 +77,15 @@ int largeTree()
     }
     return db->commitTransaction() ? 1 : -1;
 }
+// Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
+// stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
+void phase(const char *name)
+{
+    QElapsedTimer now;
+    now.start();
+    fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,12 +146,14 @@ int main(int argc, char **argv)
             points += (*it)->data(0, 256).isValid() ? 1 : 0;
         // The page goes at once; its rows are deleted in slices afterwards.
         probe.start();
+        phase("deleting the page with the whole tree");
         made.restart();
         delete page;
         deleted << made.nsecsElapsed() / 1e6;
         while (!SlicedWork::isIdle())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         deletedAll << made.nsecsElapsed() / 1e6;
+        phase("last row of the tree deleted");
         deleteStalls << probe.stop();
         BackgroundFree::waitForIdle();
         QCoreApplication::processEvents();

@@ -22,6 +22,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 
 #include <glib.h>
 
@@ -115,6 +116,15 @@ void restart()
 }
 } // namespace StallProbe
 
+// Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
+// stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
+void phase(const char *name)
+{
+    QElapsedTimer now;
+    now.start();
+    fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
+}
+
 // Runs the event loop until the page is built and nothing is left to do (layout, paint).
 void waitForPage(SingleQuestionModelFrom &page)
 {
@@ -163,6 +173,7 @@ int main(int argc, char **argv)
         // sections are listed and painted; the longest GUI-thread stretch meanwhile.
         QVector<double> opened, stretches;
         for (int i = 0; i <= repeats; ++i) {
+            phase("chapter list: first opening");
             StallProbe::restart();
             QElapsedTimer t;
             t.start();
@@ -175,6 +186,7 @@ int main(int argc, char **argv)
             page.findChild<QListView *>(QStringLiteral("listView_cell"))->viewport()->repaint();
             const double ms = t.nsecsElapsed() / 1e6;
             const double longest = StallProbe::longest;
+            phase("chapter list: first opening, sections painted");
             if (i > 0) { // the first one warms the caches
                 opened << ms;
                 stretches << longest;
@@ -225,6 +237,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             StallProbe::restart();
+            phase("chapter list: click on the 40-section chapter");
             click(fortyRow);
             waitForSections(page);
             cells->viewport()->repaint();
@@ -332,6 +345,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             StallProbe::restart();
+            phase("leaving a 50-question page: deleteLater");
             page->deleteLater();
             // Outside exec() the deferred deletions are sent by hand, as the event loop would.
             while (page) {
@@ -340,6 +354,7 @@ int main(int argc, char **argv)
                     QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
             }
             const double ms = t.nsecsElapsed() / 1e6;
+            phase("leaving a 50-question page: gone");
             if (i > 0) {
                 gone << ms;
                 stretches << StallProbe::longest;
