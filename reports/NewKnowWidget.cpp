@@ -7,8 +7,10 @@
 #include <QPixmap>
 #include <QStringListModel>
 #include <QTableView>
+#include <utility>
 
 #include "cells/ScrollAreaCellForm.h"
+#include "core/BackgroundFree.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/PageLoad.h"
 #include "core/PublicData.h"
@@ -183,8 +185,8 @@ void NewKnowWidget::dropLoaded()
     m_weekList.clear();
     m_monthList.clear();
     m_shown.clear(); // they are records of the loaded list
-    qDeleteAll(m_loaded);
-    m_loaded.clear();
+    // Tens of thousands of records are freed off the GUI thread.
+    BackgroundFree::deleteAll(std::exchange(m_loaded, {}));
     m_rowTexts.clear();
 }
 
