@@ -97,7 +97,8 @@ bool SingleQuestionModelFrom::event(QEvent *event)
         m_dismantling = true;
         if (m_timer)
             m_timer->stop();
-        m_worker->abandon(); // nothing more reaches this page
+        if (m_worker)
+            m_worker->abandon(); // nothing more reaches this page
         for (const PendingCell &pending : qAsConst(m_pendingCells))
             delete pending.record;
         m_pendingCells.clear();
