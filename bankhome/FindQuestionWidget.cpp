@@ -4,11 +4,13 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <utility>
 
 #include "bankhome/SearchHitModel.h"
 #include "widgets/Search_QLineEdit.h"
 #include "bankhome/TagDelegate.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "core/BackgroundFree.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
@@ -61,6 +63,22 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     m_delegate = new TagDelegate(this);
     ui->tableView->setItemDelegate(m_delegate);
     ui->tableView->horizontalHeader()->setStretchLastSection(true);
+    // The count line is shortened to its column (the list narrows when the viewer opens).
+    connect(ui->tableView->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 1)
+            fitCountLine();
+    });
+}
+
+void FindQuestionWidget::fitCountLine()
+{
+    QHeaderView *header = ui->tableView->horizontalHeader();
+    // The font of the header's style sheet ("font: 75 12pt 微软雅黑"), at the header's resolution.
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPointSize(12);
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 12;
+    const int room = qMax(0, header->sectionSize(1) - margin);
+    m_model->setShownHeaderText(QFontMetrics(font, header).elidedText(m_model->headerText(), Qt::ElideRight, room));
 }
 
 FindQuestionWidget::~FindQuestionWidget()
@@ -109,14 +127,16 @@ void FindQuestionWidget::hideCompleter()
 
 void FindQuestionWidget::dropHits()
 {
-    qDeleteAll(m_hits);
-    m_hits.clear();
+    // Tens of thousands of hits are freed off the GUI thread.
+    BackgroundFree::deleteAll(std::exchange(m_hits, {}));
 }
 
 void FindQuestionWidget::resetTable()
 {
+    m_unlisted.clear();
     m_model->clear();
     m_model->setHeaderText(QStringLiteral("正在查找..."));
+    fitCountLine();
     ui->tableView->setColumnWidth(0, kChapterColumnWidth);
 }
 
@@ -156,13 +176,23 @@ void FindQuestionWidget::recieveFindQuestion(SqliteData *data)
     m_hits.append(data);
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QString plain = db->escapeQuestionText(data->text[1]);
-    m_model->appendHit(QStringLiteral("【%1】").arg(data->text[0]), db->highlightKeyword(plain, m_keyword), plain);
+    // The hits of one turn of the event loop are listed together: one insertion, one update
+    // of the view, instead of one per hit.
+    if (m_unlisted.isEmpty())
+        QMetaObject::invokeMethod(this, &FindQuestionWidget::listUnlisted, Qt::QueuedConnection);
+    m_unlisted.append({QStringLiteral("【%1】").arg(data->text[0]), db->highlightKeyword(plain, m_keyword), plain});
     ++m_row;
+}
+
+void FindQuestionWidget::listUnlisted()
+{
+    m_model->appendHits(std::exchange(m_unlisted, {}));
 }
 
 void FindQuestionWidget::receiveFindQuestions(int ret)
 {
     m_worker->wait();
+    listUnlisted();
     m_searching = false;
     if (ret == -1) {
         qDebug() << m_worker->lastErrorText();
@@ -174,6 +204,7 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
     }
     const int rows = m_model->rowCount();
     m_model->setHeaderText(QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(m_searchText).arg(rows));
+    fitCountLine();
     if (rows == 0)
         return;
     if (!m_history.contains(m_searchText))
@@ -252,6 +283,7 @@ void FindQuestionWidget::clearData()
     m_searching = false;
     m_shown.reset();
     ui->widget_cell->hide();
+    m_unlisted.clear();
     m_model->clear();
     m_row = 0;
 }

@@ -6,6 +6,8 @@
 // box and stored in the bank (sysConfig "FindTextTagList", joined by "@") after each such
 // search.
 //
+// The count line is shortened to the width of its column, whole in its tool tip.
+//
 // The keyword is searched as literal text, with its blanks simplified. Hits are listed as the
 // worker reads them. The count line and the history take the box's text as it was when the
 // search started; a search asked for while one runs is ignored.
@@ -14,15 +16,17 @@
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 #include <memory>
+
+#include "bankhome/SearchHitModel.h"
 
 class DataToUiThreadClass;
 class MainQuestion;
 class MyMessageBox;
 class QTableView;
 class ScrollAreaCellForm;
-class SearchHitModel;
 class Search_QLineEdit;
 class SqliteData;
 class TagDelegate;
@@ -67,6 +71,8 @@ protected:
 
 private:
     void resetTable();
+    void listUnlisted();
+    void fitCountLine();
     void storeHistory();
     void dropHits();
 
@@ -83,6 +89,7 @@ private:
     QString m_searchText; // the box's text when the running (or last) search started
     QString m_keyword;    // the same, simplified: what is searched and marked
     SearchHitModel *m_model = nullptr;
+    QVector<SearchHitModel::Row> m_unlisted; // hits received, listed at the end of the turn
     TagDelegate *m_delegate = nullptr;
     std::unique_ptr<MyMessageBox> m_errorBox; // tells of a search that failed
 };

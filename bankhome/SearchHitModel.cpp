@@ -1,5 +1,9 @@
 #include "bankhome/SearchHitModel.h"
 
+#include <utility>
+
+#include "core/BackgroundFree.h"
+
 SearchHitModel::SearchHitModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -36,6 +40,8 @@ QVariant SearchHitModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
+        return section == 1 ? shownHeaderText() : QString();
+    if (role == Qt::ToolTipRole)
         return section == 1 ? m_header : QString();
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -50,17 +56,39 @@ void SearchHitModel::appendHit(const QString &chapter, const QString &markedText
     endInsertRows();
 }
 
+void SearchHitModel::appendHits(QVector<Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = m_rows.size();
+    beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
+    if (m_rows.isEmpty())
+        m_rows = std::move(rows);
+    else
+        m_rows += rows;
+    endInsertRows();
+}
+
 void SearchHitModel::clear()
 {
     beginResetModel();
-    m_rows.clear();
-    m_rows.squeeze();
+    BackgroundFree::destroy(std::exchange(m_rows, {})); // tens of thousands of texts
     m_header.clear();
+    m_shownHeader = QString();
     endResetModel();
 }
 
 void SearchHitModel::setHeaderText(const QString &text)
 {
     m_header = text;
+    m_shownHeader = QString();
+    emit headerDataChanged(Qt::Horizontal, 1, 1);
+}
+
+void SearchHitModel::setShownHeaderText(const QString &text)
+{
+    if (text == shownHeaderText())
+        return;
+    m_shownHeader = text;
     emit headerDataChanged(Qt::Horizontal, 1, 1);
 }

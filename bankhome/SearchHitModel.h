@@ -19,18 +19,26 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void appendHit(const QString &chapter, const QString &markedText, const QString &plainText);
-    // Rows and header text go.
-    void clear();
-    void setHeaderText(const QString &text);
-    QString headerText() const { return m_header; }
-
-private:
     struct Row {
         QString chapter;
         QString marked;
         QString plain;
     };
+    void appendHit(const QString &chapter, const QString &markedText, const QString &plainText);
+    // Appends the rows in one insertion (the view updates once for all of them).
+    void appendHits(QVector<Row> rows);
+    // Rows and header text go.
+    void clear();
+    // The count line (also the header's tool tip, as it may be shortened on screen).
+    void setHeaderText(const QString &text);
+    QString headerText() const { return m_header; }
+    // What the header shows of the count line where it is too long for its column (the
+    // whole line until set; a new count line resets it).
+    void setShownHeaderText(const QString &text);
+    QString shownHeaderText() const { return m_shownHeader.isNull() ? m_header : m_shownHeader; }
+
+private:
     QVector<Row> m_rows;
     QString m_header;
+    QString m_shownHeader;
 };

@@ -16,7 +16,23 @@ QFont hitFont()
 
 TagDelegate::TagDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
+    , m_documents(kCachedRows)
 {
+}
+
+QTextDocument *TagDelegate::documentFor(const QString &html, int width) const
+{
+    const QString key = QString::number(width) + QLatin1Char('|') + html;
+    if (QTextDocument *kept = m_documents.object(key))
+        return kept;
+    auto *document = new QTextDocument;
+    document->setDefaultFont(hitFont());
+    document->setDocumentMargin(2);
+    document->setHtml(html);
+    document->size(); // lays it out now, once
+    ++m_layouts;
+    m_documents.insert(key, document);
+    return document;
 }
 
 void TagDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -24,31 +40,31 @@ void TagDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     const bool lit = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
     painter->fillRect(option.rect, lit ? QColor(245, 244, 244) : QColor(Qt::white));
 
+    // The selected row is lit in a light grey: its text keeps the dark colour of the other
+    // rows instead of the selected (white) one, which would not be readable there.
+    QStyleOptionViewItem opt = option;
+    opt.palette.setColor(QPalette::HighlightedText, opt.palette.color(QPalette::Text));
     if (index.column() == 0) {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyledItemDelegate::paint(painter, opt, index);
         return;
     }
     if (index.column() != 1)
         return;
 
-    QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
     const QString html = opt.text;
     opt.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
-    QTextDocument document;
-    document.setDefaultFont(hitFont());
-    document.setDocumentMargin(2);
-    document.setHtml(html);
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+    QTextDocument *document = documentFor(html, textRect.width());
     // Centred in the row's height when there is room.
-    const int dy = qMax(0, (textRect.height() - int(document.size().height())) / 2);
+    const int dy = qMax(0, (textRect.height() - int(document->size().height())) / 2);
     painter->save();
     painter->translate(textRect.topLeft() + QPoint(0, dy));
     painter->setClipRect(QRect(0, -dy, textRect.width(), textRect.height()));
-    document.drawContents(painter);
+    document->drawContents(painter);
     painter->restore();
 }
 

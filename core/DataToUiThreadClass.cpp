@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/BackgroundFree.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -189,10 +190,17 @@ void DataToUiThreadClass::dropPending()
         QMutexLocker lock(&m_lock);
         dropped.swap(m_pending);
     }
-    for (Pending &item : dropped) {
-        if (item.dropIt)
-            item.dropIt();
-    }
+    if (dropped.isEmpty())
+        return;
+    // A search left undelivered can hold tens of thousands of records: they are freed off the
+    // GUI thread. The drops only delete records and the queued emissions hold nothing else.
+    BackgroundFree::run([dropped = std::move(dropped)]() mutable {
+        for (Pending &item : dropped) {
+            if (item.dropIt)
+                item.dropIt();
+        }
+        dropped.clear();
+    });
 }
 
 void DataToUiThreadClass::captureError(int result)
@@ -327,6 +335,14 @@ void DataToUiThreadClass::run()
     case 22:
         finish(&Self::sendSqliteClass, db->mergeDatabases(m_firstPath, m_secondPath, this));
         break;
+    case 23: {
+        QList<SqliteData *> sections;
+        const int result = db->getChildCategoriesWithCounts(sections, m_value);
+        captureError(result);
+        post([this, result, sections] { emit sendChapterSections(result, sections); },
+             [sections] { qDeleteAll(sections); });
+        break;
+    }
     default:
         break;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // DataToUiThreadClass: the background worker a page uses for its longer loads (record
 // lists, search, chapter pages, quick recitation, exam papers, the continue-learning list,
-// the chapter tree, the chapter choice, record clearing, the repair merge).
+// the chapter tree, the chapter choice, record clearing, the repair merge, the sections of a
+// chapter with their counts).
 //
 // Use: a page creates one worker (no parent), connects to ITS signals, and for each query
 // calls one setter and start(). run() performs the mode on the worker thread; the page's
@@ -126,6 +127,9 @@ signals:
     void sendtQueLogAnswerHistory(int index, SqliteData *chapter, QString parentName, QString questionText);
     void sendAlltCate(int level, int i, int j, QList<SqliteData *> chapters);
     void sendFindQuestion(SqliteData *hit);
+    // Mode 23: the sections of one chapter with their counts (the receiver owns them; on a
+    // failure, -1 with the sections read before it).
+    void sendChapterSections(int result, QList<SqliteData *> sections);
     // Records of the data layer's loaders, for this worker's page only.
     void sendTalkQuesion(int radiomul, QList<MainQuestion *> manquestion);
     void sendQuickQuestion(MainQuestion *question);

@@ -33,7 +33,7 @@ void PageLoad::startNow()
 {
     m_restartWhenIdle = false;
     m_worker->wait(); // a run that is just ending
-    m_worker->setMode(m_mode, -1);
+    m_worker->setMode(m_mode, m_value);
     m_loading = m_worker->start();
 }
 

@@ -18,6 +18,8 @@ public:
     ~PageLoad() override;
 
     DataToUiThreadClass *worker() const { return m_worker; }
+    // The mode's value for the next start() (-1 until set).
+    void setValue(int value) { m_value = value; }
     void start();
     // Nothing more of a running load reaches the page.
     void abandon();
@@ -31,6 +33,7 @@ private:
 
     DataToUiThreadClass *m_worker = nullptr;
     int m_mode;
+    int m_value = -1;
     bool m_loading = false;
     bool m_restartWhenIdle = false;
 };

@@ -8,8 +8,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVector>
+#include <memory>
 
+#include "core/BackgroundFree.h"
 #include "core/PublicData.h"
+#include "core/SlicedWork.h"
 #include "core/SqliteClass.h"
 #include "papers/ReadingWindow.h"
 #include "papers/TreeWidgetComboBoxCell.h"
@@ -54,12 +58,43 @@ ReadTestSitesUi::~ReadTestSitesUi()
         m_loader->wait();
         delete m_loader;
     }
-    delete m_pendingRoot;
+    // A whole tree is tens of thousands of rows: they leave the tree at once and are deleted a
+    // slice per turn of the event loop, the points' records off the GUI thread.
+    QList<QTreeWidgetItem *> rows = ui->treeWidget->invisibleRootItem()->takeChildren();
+    if (m_pendingRoot)
+        rows << m_pendingRoot;
+    m_pendingRoot = nullptr;
+    m_progress = nullptr;
+    deleteRowsInSlices(rows);
     delete m_menu;
     delete m_reading;
     delete m_refusal;
     delete ui;
-    qDeleteAll(m_points);
+    BackgroundFree::deleteAll(std::move(m_points));
+}
+
+void ReadTestSitesUi::deleteRowsInSlices(const QList<QTreeWidgetItem *> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    // Rows out of any tree; each is deleted once its children are gone, so that no single
+    // delete takes a whole branch with it.
+    auto left = std::make_shared<QVector<QTreeWidgetItem *>>(rows.toVector());
+    SlicedWork::run([left](const QDeadlineTimer &deadline) {
+        int done = 0;
+        while (!left->isEmpty()) {
+            if (++done % 64 == 0 && deadline.hasExpired())
+                return false;
+            QTreeWidgetItem *item = left->last();
+            if (item->childCount() > 0) {
+                *left += item->takeChildren().toVector();
+                continue;
+            }
+            left->removeLast();
+            delete item;
+        }
+        return true;
+    });
 }
 
 QTreeWidget *ReadTestSitesUi::tree() const

@@ -94,6 +94,7 @@ private:
     void treeRead();
     void buildSlice();
     void finishTree();
+    static void deleteRowsInSlices(const QList<QTreeWidgetItem *> &rows);
     QString menuStyle() const;
 
     Ui::ReadTestSitesUi *ui;

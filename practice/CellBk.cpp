@@ -10,7 +10,8 @@ CellBk::CellBk(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessLook::apply(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    // A pop-up: above its dialog, closed by Esc or a click elsewhere.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     for (QPushButton *button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5,
                                 ui->pushButton_6, ui->pushButton_7, ui->pushButton_8})
         connect(button, &QPushButton::clicked, this, &CellBk::receiveBkButtonSLot);

@@ -1,7 +1,7 @@
 #pragma once
-// The background picker of the practice settings: eight colour swatches in a bubble that pops
-// up below its button. A pick sends the swatch's picture name and colour and hides the
-// picker; leaving it with the pointer hides it too.
+// The background picker of the practice settings: eight colour swatches in a pop-up below its
+// button. A pick sends the swatch's picture name and colour and hides the picker; leaving it
+// with the pointer, Esc or a click elsewhere hides it too.
 
 #include <QString>
 #include <QWidget>

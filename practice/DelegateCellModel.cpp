@@ -2,29 +2,47 @@
 
 #include <QDebug>
 
+#include "core/DataToUiThreadClass.h"
+#include "core/PageLoad.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
 DelegateCellModel::DelegateCellModel(QObject *parent)
     : QAbstractListModel(parent)
+    , m_load(new PageLoad(23, this))
 {
+    connect(m_load->worker(), &DataToUiThreadClass::sendChapterSections, this, &DelegateCellModel::receiveSections);
 }
 
 DelegateCellModel::~DelegateCellModel()
 {
+    delete m_load; // abandons a running read and waits for its thread
+    m_load = nullptr;
     qDeleteAll(m_records);
 }
 
 void DelegateCellModel::loadChildren(int cateId)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<SqliteData *> records;
-    if (db->getChildCategoriesWithCounts(records, cateId) == -1)
-        qDebug() << db->lastErrorText();
+    clear();
+    m_load->setValue(cateId);
+    m_load->start();
+}
+
+bool DelegateCellModel::isLoading() const
+{
+    return m_load->isLoading();
+}
+
+void DelegateCellModel::receiveSections(int result, QList<SqliteData *> sections)
+{
+    m_load->finish();
+    if (result == -1)
+        qDebug() << m_load->worker()->lastErrorText();
     beginResetModel();
     qDeleteAll(m_records);
-    m_records = records;
+    m_records = sections;
     endResetModel();
+    emit sectionsLoaded(result);
 }
 
 void DelegateCellModel::updateItem(int row)
@@ -55,6 +73,7 @@ int DelegateCellModel::getCount() const
 
 void DelegateCellModel::clear()
 {
+    m_load->abandon();
     if (m_records.isEmpty())
         return;
     beginResetModel();

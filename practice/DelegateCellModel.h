@@ -1,10 +1,13 @@
 #pragma once
 // The sections of the chapter chosen in the chapter tree, one record per row with its
-// question counts and last answer time. The model owns the records.
+// question counts and last answer time. The model owns the records. The counts are read on
+// the model's own worker, so choosing a chapter never holds the window; the rows are filled
+// in when they arrive, and a newer choice abandons the read of an older one.
 
 #include <QAbstractListModel>
 #include <QList>
 
+class PageLoad;
 class SqliteData;
 
 class DelegateCellModel : public QAbstractListModel
@@ -14,9 +17,12 @@ public:
     explicit DelegateCellModel(QObject *parent = nullptr);
     ~DelegateCellModel() override;
 
-    // Replaces the rows with the sections of the chapter (bank order) and their counts; a
-    // failed read is logged and the rows read before it are kept.
+    // Empties the rows and reads the sections of the chapter (bank order) and their counts;
+    // they replace the rows when read (sectionsLoaded). A failed read is logged and the rows
+    // read before it are kept.
     void loadChildren(int cateId);
+    // From loadChildren() until its rows are in.
+    bool isLoading() const;
     // Re-reads the counts of one row (nothing for a row out of range).
     void updateItem(int row);
     // The row's record (owned by the model), or nullptr for a row out of range.
@@ -30,6 +36,13 @@ public:
 
     static SqliteData *recordAt(const QModelIndex &index);
 
+signals:
+    // The rows of the last loadChildren() are in (result -1: the read failed).
+    void sectionsLoaded(int result);
+
 private:
+    void receiveSections(int result, QList<SqliteData *> sections);
+
     QList<SqliteData *> m_records;
+    PageLoad *m_load = nullptr;
 };

@@ -107,6 +107,11 @@ void ExamQuestionsWidget::indexTreeWidget(int id, QString name)
     m_cellModel->loadChildren(id);
 }
 
+bool ExamQuestionsWidget::isLoading() const
+{
+    return m_cellModel->isLoading();
+}
+
 int ExamQuestionsWidget::lastFlag(int row) const
 {
     return row >= m_cellModel->getCount() - 1 ? 1 : 0;

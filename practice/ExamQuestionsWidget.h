@@ -40,6 +40,8 @@ public:
     DelegateCellModel *sectionModel() const { return m_cellModel; }
     QuestionCellDelegate *cellDelegate() const { return m_cellDelegate; }
     QString chapterName() const { return m_chapterName; }
+    // While the sections of the chosen chapter are read (the list fills in when they arrive).
+    bool isLoading() const;
 
 signals:
     // (section record, 1 when it is the last row of the list, chapter name); the record stays

@@ -10,7 +10,8 @@ FontBk::FontBk(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessLook::apply(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    // A pop-up: above its dialog, closed by Esc or a click elsewhere.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     for (QPushButton *button : {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3})
         connect(button, &QPushButton::clicked, this, &FontBk::receiveButtonSLot);
 }

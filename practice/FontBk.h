@@ -1,6 +1,7 @@
 #pragma once
 // The font-size picker of the practice settings: "大" 14, "中" 12 and "小" 10 points in a
-// bubble below its button. A pick hides the picker and sends the size; leaving hides it.
+// pop-up below its button. A pick hides the picker and sends the size; leaving it, Esc or a
+// click elsewhere hides it.
 
 #include <QString>
 #include <QWidget>

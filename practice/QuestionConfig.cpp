@@ -95,9 +95,10 @@ void QuestionConfig::on_toolButton_clicked(bool checked)
                                                 checked ? QStringLiteral("2") : QStringLiteral("1"));
 }
 
-QPoint QuestionConfig::pickerPosition(const QWidget *button) const
+QPoint QuestionConfig::pickerPosition(const QWidget *button)
 {
-    return button->mapToGlobal(QPoint(0, 0)) + QPoint(button->width() / 2 - 165, button->height() - 5);
+    // Just below the control, from its left edge.
+    return button->mapToGlobal(QPoint(0, button->height()));
 }
 
 void QuestionConfig::on_pushButton_font_clicked()
@@ -106,8 +107,11 @@ void QuestionConfig::on_pushButton_font_clicked()
         m_fontBk = new FontBk;
         connect(m_fontBk, &FontBk::sendFontData, this, &QuestionConfig::receiveCellFontData);
     }
-    m_fontBk->show();
+    if (m_cellBk)
+        m_cellBk->close(); // one picker at a time
+    // Placed before it is shown, so the window manager maps it where it belongs.
     m_fontBk->move(pickerPosition(ui->pushButton_font));
+    m_fontBk->show();
 }
 
 void QuestionConfig::on_pushButton_bk_clicked()
@@ -116,8 +120,10 @@ void QuestionConfig::on_pushButton_bk_clicked()
         m_cellBk = new CellBk;
         connect(m_cellBk, &CellBk::sendBkData, this, &QuestionConfig::receiveCellData);
     }
-    m_cellBk->show();
+    if (m_fontBk)
+        m_fontBk->close(); // one picker at a time
     m_cellBk->move(pickerPosition(ui->pushButton_bk));
+    m_cellBk->show();
 }
 
 void QuestionConfig::on_pushButton_saveConfig_clicked()

@@ -45,7 +45,8 @@ public slots:
 
 private:
     void showSwitch(bool on);
-    QPoint pickerPosition(const QWidget *button) const;
+    // Where a picker opens: below its control, at the control's left edge (global).
+    static QPoint pickerPosition(const QWidget *button);
 
     Ui::QuestionConfig *ui;
     QString m_colour;

@@ -89,6 +89,29 @@ SingleQuestionModelFrom::~SingleQuestionModelFrom()
     delete ui;
 }
 
+bool SingleQuestionModelFrom::event(QEvent *event)
+{
+    if (event->type() == QEvent::DeferredDelete && !m_dismantling
+        && ui->verticalLayout_add->count() + m_retiredCells.size() > kSliceCells) {
+        // Destroying 50 cells in one piece holds the window for tens of milliseconds.
+        m_dismantling = true;
+        if (m_timer)
+            m_timer->stop();
+        if (m_worker)
+            m_worker->abandon(); // nothing more reaches this page
+        for (const PendingCell &pending : qAsConst(m_pendingCells))
+            delete pending.record;
+        m_pendingCells.clear();
+        m_building = false;
+        endQuietBuild();
+        retireCells();
+        m_loading = true;
+        m_buildTimer->start();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void SingleQuestionModelFrom::setCaptions()
 {
     if (m_pageSize < 2) {
@@ -175,7 +198,7 @@ void SingleQuestionModelFrom::start(SqliteData *section, int kind, QString categ
 
 void SingleQuestionModelFrom::loadPage(int sectionId, int first, int count)
 {
-    if (!m_worker)
+    if (!m_worker || m_dismantling)
         return;
     // One load at a time: a request while one is under way (running or not yet delivered) is dropped.
     if (m_loading || m_worker->isRunning())
@@ -313,6 +336,8 @@ void SingleQuestionModelFrom::buildSlice()
     m_loading = !m_pendingCells.isEmpty() || !m_retiredCells.isEmpty();
     if (m_loading)
         m_buildTimer->start();
+    else if (m_dismantling)
+        deleteLater(); // its cells are gone: the page itself now
 }
 
 QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QString numberText, int type)
@@ -390,6 +415,8 @@ void SingleQuestionModelFrom::on_pushButton_down_clicked()
 
 void SingleQuestionModelFrom::showSummary()
 {
+    if (m_dismantling)
+        return; // on its way out
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int right = db->countCategoryRightQuestions(m_sectionId);
     if (right == -1) {

@@ -8,8 +8,9 @@
 // Pages are loaded by the page's own background worker; a request made while a load is under
 // way (or its cells are still being built) is dropped. A delivered page is built, shown and the
 // previous page destroyed in slices of a few milliseconds, one per turn of the event loop, so
-// the window keeps answering while a long page fills. When the page is destroyed during a load, the worker's request is abandoned
-// (its results never reach any page) and the worker ends on its own.
+// the window keeps answering while a long page fills. When the page is destroyed during a load,
+// the worker's request is abandoned (its results never reach any page) and the worker ends on
+// its own. A long page that is deleted later loses its cells in slices before it goes.
 
 #include <QList>
 #include <QPointer>
@@ -57,6 +58,8 @@ public:
     int firstNumber() const { return m_first; }
     int lastNumber() const { return m_last; }
     bool isLoading() const { return m_loading; }
+    // Deleted later and losing its cells before it goes.
+    bool isDismantling() const { return m_dismantling; }
     bool showAnswerFlag() const { return m_showAnswer; }
     QString questionColour() const { return m_questionColour; }
     QString fontSize() const { return m_fontSize; }
@@ -85,6 +88,9 @@ public slots:
     void on_pushButton_config_clicked();
 
 protected:
+    // A page of more cells than one slice builds is taken apart a slice per turn of the event
+    // loop when it is deleted later (deleteLater), and deleted once its cells are gone.
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -134,6 +140,7 @@ private:
     bool m_quietBuild = false;      // the list is not repainted until the build ends
     QList<PendingCell> m_pendingCells; // loaded, their cells not built yet (owned)
     QList<QWidget *> m_retiredCells;   // the previous page's cells, hidden, deleted next
+    bool m_dismantling = false;        // deleted later: the cells go first, in slices
     QTimer *m_buildTimer = nullptr;
     QTimer *m_timer = nullptr;
     MyMessageBox *m_messageBox = nullptr;

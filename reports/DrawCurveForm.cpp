@@ -72,22 +72,20 @@ void DrawCurveForm::setSkinColor(QString colour)
     update();
 }
 
+int DrawCurveForm::scaleFor(int largest)
+{
+    for (int scale : {100, 500, 2000, 8000}) {
+        if (largest <= scale)
+            return scale;
+    }
+    return (largest + 7999) / 8000 * 8000;
+}
+
 int DrawCurveForm::yMaximum() const
 {
     if (!m_hasData)
         return 200;
-    switch (m_code) {
-    case 0:
-        return 100;
-    case 1:
-        return 500;
-    case 2:
-        return 2000;
-    case 3:
-        return 8000;
-    default:
-        return 200;
-    }
+    return scaleFor(m_largest);
 }
 
 QString DrawCurveForm::bucketKey(int code, const QDateTime &time)
@@ -143,7 +141,9 @@ QString DrawCurveForm::setData(int code, const QList<MainQuestion *> &questions)
     int total = 0;
     int right = 0;
     int wrong = 0;
+    m_largest = 0;
     for (const Bucket &bucket : qAsConst(m_buckets)) {
+        m_largest = qMax(m_largest, bucket.total);
         total += bucket.total;
         right += bucket.right;
         wrong += bucket.wrong;
@@ -161,13 +161,14 @@ void DrawCurveForm::paintEvent(QPaintEvent *event)
     painter.setFont(font());
     const QFontMetrics metrics(font());
     const int fh = metrics.ascent() + metrics.descent();
-    const int wL = metrics.horizontalAdvance(QStringLiteral("200")) + 5;
+    const int ymax = yMaximum();
+    const int wL = metrics.horizontalAdvance(QString::number(ymax)) + 5;
     const int wD = metrics.horizontalAdvance(QStringLiteral("(日)"));
 
     const int W = width() - wL - wD - 20;
     const int K = height() - 3 * fh;
     const double Hp = K - 10;
-    const int ymax = yMaximum();
+    const int step = labelStep();
 
     painter.setPen(QPen(axis, 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     painter.translate(wL, Hp + 1.75 * fh);
@@ -197,7 +198,9 @@ void DrawCurveForm::paintEvent(QPaintEvent *event)
             painter.drawLine(QPointF(x, -10), QPointF(x, -6));
         }
         const Bucket &bucket = m_buckets.at(i);
-        painter.drawText(QPointF(int(i * D) + 20, fh), bucket.label);
+        // The first and last slots are the "-" ends; the thinned labels count from slot 1.
+        if (i == 0 || i == n - 1 || (i - 1) % step == 0)
+            painter.drawText(QPointF(int(i * D) + 20, fh), bucket.label);
         const int x = int(i * D + 20);
         total << QPoint(x, int(-(bucket.total * yscale + 10)));
         wrong << QPoint(x, int(-(bucket.wrong * yscale + 10)));
@@ -216,4 +219,35 @@ void DrawCurveForm::paintEvent(QPaintEvent *event)
     fill(total, m_total);
     fill(wrong, m_wrong);
     fill(right, m_right);
+
+    if (showsNoAnswers()) {
+        painter.resetTransform();
+        QFont big = font();
+        big.setPointSize(12);
+        painter.setFont(big);
+        painter.setPen(axis);
+        painter.drawText(rect(), Qt::AlignCenter, noAnswersText());
+    }
+}
+
+int DrawCurveForm::labelStep() const
+{
+    const int n = m_buckets.size();
+    if (n < 3)
+        return 1;
+    const QFontMetrics metrics(font());
+    const int wL = metrics.horizontalAdvance(QString::number(yMaximum())) + 5;
+    const int wD = metrics.horizontalAdvance(QStringLiteral("(日)"));
+    const double D = double(width() - wL - wD - 20) / n;
+    int widest = 0;
+    for (const Bucket &bucket : m_buckets)
+        widest = qMax(widest, metrics.horizontalAdvance(bucket.label));
+    // A label needs its own width and the width of a blank beside it.
+    const int needed = widest + metrics.horizontalAdvance(QLatin1Char(' '));
+    if (D <= 0)
+        return n;
+    int step = 1;
+    while (step < n && step * D < needed)
+        ++step;
+    return step;
 }

@@ -2,7 +2,10 @@
 // The answer curve of review by period: for the questions of the chosen period it counts per
 // time slot (hour of the day, day of the week, day of the month, month of the year) how many
 // were answered, answered right and answered wrong, and paints the three counts as filled
-// areas over a 20-step scale. Painted by hand, no chart library.
+// areas over a 20-step scale. The scale is the smallest of 100, 500, 2000 and 8000 that holds
+// the largest slot (beyond 8000, the next multiple of 8000), so that a few answers still show.
+// Slot labels that would run together are thinned to every second (third ...) one. A period
+// without answers says so over the empty chart. Painted by hand, no chart library.
 //
 // Weekdays are taken from the date's day number, so the slots are right under any locale. A
 // question without a readable answer time is counted in no slot.
@@ -44,6 +47,13 @@ public:
 
     QList<Bucket> buckets() const { return m_buckets; }
     int yMaximum() const;
+    // The scale that holds a slot of this many answers.
+    static int scaleFor(int largest);
+    // Every how many slots a label is drawn at the present width (1: all).
+    int labelStep() const;
+    // Data was set and none of it falls in a slot: the chart says so.
+    bool showsNoAnswers() const { return m_hasData && m_largest == 0; }
+    static QString noAnswersText() { return QStringLiteral("该时间段内没有做题记录"); }
     int code() const { return m_code; }
 
 protected:
@@ -58,5 +68,6 @@ private:
     int m_code = -1;
     bool m_hasData = false;
     QList<Bucket> m_buckets;
+    int m_largest = 0; // the largest slot total
     double m_n = 0;
 };

@@ -3,11 +3,14 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPixmap>
 #include <QStringListModel>
 #include <QTableView>
+#include <utility>
 
 #include "cells/ScrollAreaCellForm.h"
+#include "core/BackgroundFree.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/PageLoad.h"
 #include "core/PublicData.h"
@@ -90,6 +93,13 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     for (int code : {All, Today, Week, Month})
         periodButton(code)->setStyleSheet(periodButtonStyle(false, positionOf(code), kPlainColour));
 
+    // Said in place of the viewer when the chosen period has no answers.
+    m_noAnswers = new QLabel(DrawCurveForm::noAnswersText(), ui->tab);
+    m_noAnswers->setAlignment(Qt::AlignCenter);
+    m_noAnswers->setStyleSheet(QStringLiteral("font: 12pt \"微软雅黑\";color: rgb(122, 122, 122);"));
+    ui->verticalLayout_3->addWidget(m_noAnswers);
+    m_noAnswers->hide();
+
     m_load = new PageLoad(10, this);
     connect(m_load->worker(), QOverload<int>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
             &NewKnowWidget::receiveThreadNewKnowQuestion);
@@ -169,12 +179,15 @@ void NewKnowWidget::setSkinColor(QString colour)
 
 void NewKnowWidget::dropLoaded()
 {
+    m_loadEnded = false;
+    m_noAnswers->hide();
     m_todayList.clear();
     m_weekList.clear();
     m_monthList.clear();
     m_shown.clear(); // they are records of the loaded list
-    qDeleteAll(m_loaded);
-    m_loaded.clear();
+    // Tens of thousands of records are freed off the GUI thread.
+    BackgroundFree::deleteAll(std::exchange(m_loaded, {}));
+    m_rowTexts.clear();
 }
 
 void NewKnowWidget::clearData()
@@ -188,6 +201,8 @@ void NewKnowWidget::clearData()
 void NewKnowWidget::initData()
 {
     dropLoaded();
+    // The periods of one load count from one day: the date is asked for once, not per record.
+    m_loadDay = QDate::currentDate();
     m_load->start();
 }
 
@@ -195,7 +210,7 @@ bool NewKnowWidget::daysSinceAnswer(const QDateTime &time, int *days) const
 {
     if (!time.isValid() || !time.date().isValid())
         return false;
-    const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
+    const QDate today = m_today.isValid() ? m_today : m_loadDay.isValid() ? m_loadDay : QDate::currentDate();
     if (days)
         *days = int(time.date().daysTo(today));
     return true;
@@ -221,6 +236,9 @@ void NewKnowWidget::receiveNewKnowQuestion(int index, MainQuestion *mainquestion
     if (!mainquestion)
         return;
     m_loaded << mainquestion;
+    // The row's text is made once per load, not at every choice of a period.
+    const QuestionData *question = mainquestion->questions.value(0);
+    m_rowTexts << (question ? SqliteClass::getSqliteClass()->escapeQuestionText(question->queText) : QString());
     classifyQuestion(m_loaded.size() - 1);
 }
 
@@ -231,9 +249,12 @@ void NewKnowWidget::receiveThreadNewKnowQuestion(int ret)
         qDebug() << m_load->worker()->lastErrorText();
     if (m_loaded.isEmpty()) {
         ui->widget_cell->hide();
-        return;
+        if (ret == -1)
+            return;
     }
-    // Every load ends on today's answers with "今日" selected.
+    // Every load ends on today's answers with "今日" selected (a period without answers says
+    // so on the curve).
+    m_loadEnded = true;
     on_pushButton_day_clicked();
 }
 
@@ -294,17 +315,24 @@ void NewKnowWidget::on_pushButton_month_clicked(bool)
 
 void NewKnowWidget::showPeriod(int code)
 {
-    if (m_loaded.isEmpty())
-        return;
+    if (m_loaded.isEmpty() && !m_loadEnded)
+        return; // nothing read yet
     m_period = code;
     m_shown.clear();
+    QStringList texts;
     if (code == All) {
         m_shown = m_loaded;
+        texts.reserve(m_shown.size());
+        for (int i = 0; i < m_rowTexts.size(); ++i)
+            texts << QStringLiteral("  [%1]").arg(i + 1) + m_rowTexts.at(i);
     } else {
         const QList<int> &positions = code == Today ? m_todayList : code == Week ? m_weekList : m_monthList;
         m_shown.reserve(positions.size());
-        for (int p : positions)
+        texts.reserve(positions.size());
+        for (int p : positions) {
             m_shown << m_loaded.at(p);
+            texts << QStringLiteral("  [%1]").arg(m_shown.size()) + m_rowTexts.at(p);
+        }
     }
 
     const QStringList counts = ui->widget_2->setData(code, m_shown).split(QLatin1Char(','));
@@ -315,14 +343,8 @@ void NewKnowWidget::showPeriod(int code)
     QTableView *table = ui->tableWidget;
     table->verticalHeader()->hide();
     table->horizontalHeader()->hide();
-    QStringList texts;
-    texts.reserve(m_shown.size());
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    for (int i = 0; i < m_shown.size(); ++i) {
-        const QuestionData *question = m_shown.at(i)->questions.value(0);
-        texts << QStringLiteral("  [%1]%2").arg(i + 1).arg(question ? db->escapeQuestionText(question->queText) : QString());
-    }
     m_rows->setStringList(texts);
+    m_noAnswers->setVisible(m_shown.isEmpty());
     if (m_shown.isEmpty()) {
         ui->widget_cell->hide();
         return;

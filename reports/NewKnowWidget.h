@@ -7,17 +7,20 @@
 // Each showing of the page loads anew in the page's own worker; a load still running when the
 // page is emptied is abandoned (nothing of it reaches the new list) and a new load starts
 // once it has ended. A question without a readable answer time is listed only under "全部".
+// A period without answers says so, in place of the viewer and on the curve.
 
 #include <QDate>
 #include <QList>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class DataToUiThreadClass;
 class DrawCurveForm;
 class MainQuestion;
 class PageLoad;
+class QLabel;
 class QPushButton;
 class QStringListModel;
 class QTableView;
@@ -38,7 +41,8 @@ public:
     void clearData();
     void setSkinColor(QString colour);
 
-    // The day the periods are counted from (tests set it; the current date when not set).
+    // The day the periods are counted from (tests set it; when not set, the current date when
+    // the load started).
     void setToday(const QDate &today) { m_today = today; }
     // Whole calendar days from the answer's date to today (negative for a later date); false
     // when the time is not readable.
@@ -49,6 +53,8 @@ public:
     QTableView *table() const;
     ScrollAreaCellForm *viewer() const;
     DrawCurveForm *curve() const;
+    // "该时间段内没有做题记录" in place of the viewer, shown for a period without answers.
+    QLabel *noAnswersLabel() const { return m_noAnswers; }
     QPushButton *periodButton(int code) const;
     QPushButton *legendButton(int series) const; // 0 total, 1 right, 2 wrong
     int period() const { return m_period; }
@@ -74,12 +80,16 @@ private:
     Ui::NewKnowWidget *ui;
     PageLoad *m_load = nullptr; // the page's own worker, mode 10
     QList<MainQuestion *> m_loaded;
+    QStringList m_rowTexts; // the question text of each loaded record as its row shows it
     QList<int> m_todayList;
     QList<int> m_weekList;
     QList<int> m_monthList;
     QList<MainQuestion *> m_shown; // records of m_loaded; row i shows m_shown[i]
     QStringListModel *m_rows = nullptr; // the row texts of the table
     QString m_colour;
+    QLabel *m_noAnswers = nullptr;
     QDate m_today;
+    QDate m_loadDay; // the current date when the running (or last) load started
     int m_period = -1;
+    bool m_loadEnded = false; // the last load ended well (also with nothing answered)
 };

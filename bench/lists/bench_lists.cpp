@@ -21,11 +21,14 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "BenchCommon.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/DataToUiThreadClass.h"
 #include "widgets/Search_QLineEdit.h"
 #include "core/DataDelivery.h"
 #include "core/PublicData.h"
@@ -103,6 +106,26 @@ public:
     }
 };
 
+// Records dropped as they come: what a load costs without a page.
+struct NullDelivery : DataDelivery {
+    bool isCancelled() const override { return false; }
+    void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
+    void deliverQuickQuestion(MainQuestion *) override {}
+    void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
+    void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
+    void deliverClearProgress(int, int) override {}
+    void deliverCopyTable(int, int, const QString &) override {}
+};
+
+// Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
+// stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
+void phase(const char *name)
+{
+    QElapsedTimer now;
+    now.start();
+    fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
+}
+
 void spin()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
@@ -140,6 +163,7 @@ int main(int argc, char **argv)
         for (int i = 0; i <= repeats; ++i) {
             QElapsedTimer clearClock;
             clearClock.start();
+            phase("search: page switch");
             page.clearData(); // a page switch with the last search's rows listed
             if (i > 0)
                 clear << clearClock.nsecsElapsed() / 1e6;
@@ -154,6 +178,7 @@ int main(int argc, char **argv)
             resetPeak();
             stalls.reset();
             clock.start();
+            phase("search: click on the search button");
             page.on_btnSearch_clicked();
             while (page.isSearching())
                 spin();
@@ -170,9 +195,86 @@ int main(int argc, char **argv)
             peak << peakMb();
             stall << stalls.longest;
         }
+        // The data layer's search alone, hits dropped as they come (worker side, no page).
+        QVector<double> alone;
+        {
+            NullDelivery nothing;
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer t;
+                t.start();
+                db->searchQuestionsInBatches(QStringLiteral("脾"), &nothing, [](QList<SqliteData *> &batch) {
+                    qDeleteAll(batch);
+                    batch.clear();
+                });
+                alone << t.nsecsElapsed() / 1e6;
+            }
+        }
+        // Clicks on hits with every hit listed: the question shown in the viewer (the first
+        // click also opens the viewer beside the list).
+        QVector<double> clicks, clickStalls;
+        {
+            page.clearData();
+            page.on_btnSearch_clicked();
+            while (page.isSearching())
+                spin();
+            QCoreApplication::processEvents();
+            for (int i = 0; i <= 2 * repeats; ++i) {
+                const QModelIndex index = page.resultModel()->index(i * 3, 1);
+                stalls.reset();
+                QElapsedTimer t;
+                t.start();
+                view->setCurrentIndex(index);
+                phase("search: click on a hit");
+                page.on_tableView_clicked(index);
+                view->viewport()->repaint();
+                page.viewer()->repaint();
+                const double ms = t.nsecsElapsed() / 1e6;
+                QCoreApplication::processEvents(); // the last stretch ends here
+                QCoreApplication::processEvents();
+                if (i == 0)
+                    out << line(QStringLiteral("  first click on a hit (viewer opens), to painted"), figures({ms}));
+                else
+                    clicks << ms;
+                clickStalls << stalls.longest;
+            }
+            page.clearData();
+            QCoreApplication::processEvents();
+        }
+        // A new search while the last one's hits are listed, and while its worker has ended but
+        // most of its hits still wait to be listed: the click itself (old hits dropped).
+        QVector<double> newSearch, newSearchQueued;
+        for (int i = 0; i <= repeats; ++i) {
+            page.on_btnSearch_clicked();
+            while (page.isSearching())
+                spin();
+            QCoreApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            phase("search: new search, hits listed");
+            page.on_btnSearch_clicked();
+            const double listed = t.nsecsElapsed() / 1e6;
+            while (page.worker()->isRunning())
+                QThread::msleep(1); // the worker ends; its hits wait in the queue
+            t.restart();
+            phase("search: new search, hits queued");
+            page.on_btnSearch_clicked();
+            const double queued = t.nsecsElapsed() / 1e6;
+            while (page.isSearching())
+                spin();
+            if (i > 0) {
+                newSearch << listed;
+                newSearchQueued << queued;
+            }
+        }
         out << QStringLiteral("search \"脾\": %1 hits\n").arg(hits);
+        out << line(QStringLiteral("  the data layer's search alone (worker side, no page)"), figures(alone));
         out << line(QStringLiteral("  click to first hits painted"), figures(first));
         out << line(QStringLiteral("  click to last row listed"), figures(last));
+        out << line(QStringLiteral("  click on a hit to the question shown and painted"), figures(clicks));
+        out << line(QStringLiteral("  longest GUI-thread stretch of a click on a hit"), figures(clickStalls));
+        out << line(QStringLiteral("  new search with 50,000 hits listed: the click"), figures(newSearch));
+        out << line(QStringLiteral("  new search with the last one's hits queued: the click"),
+                    figures(newSearchQueued));
         out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
         out << line(QStringLiteral("  longest GUI-thread stretch"), figures(stall));
         out << line(QStringLiteral("  page switch (clearData) with all hits listed"), figures(clear));
@@ -213,16 +315,7 @@ int main(int argc, char **argv)
         }
         transaction.reset();
         {
-            // Records dropped as they come: what the load costs without a page.
-            struct NullDelivery : DataDelivery {
-                bool isCancelled() const override { return false; }
-                void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
-                void deliverQuickQuestion(MainQuestion *) override {}
-                void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
-                void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
-                void deliverClearProgress(int, int) override {}
-                void deliverCopyTable(int, int, const QString &) override {}
-            } nothing;
+            NullDelivery nothing;
             QVector<double> times;
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer t;
@@ -237,11 +330,12 @@ int main(int argc, char **argv)
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();
-        QVector<double> today, all, peak, stall, firstRecords, clear;
+        QVector<double> today, all, allStalls, peak, stall, firstRecords, clear;
         int loaded = 0, shown = 0;
         for (int i = 0; i <= repeats; ++i) {
             QElapsedTimer clearClock;
             clearClock.start();
+            phase("review: page switch");
             page.clearData(); // a page switch with all 20,000 listed
             if (i > 0)
                 clear << clearClock.nsecsElapsed() / 1e6;
@@ -250,6 +344,7 @@ int main(int argc, char **argv)
             stalls.reset();
             QElapsedTimer clock;
             clock.start();
+            phase("review: initData");
             page.initData();
             double firstRecord = -1;
             while (page.isLoading()) {
@@ -266,17 +361,22 @@ int main(int argc, char **argv)
             shown = page.shownCount();
             const double loadPeak = peakMb();
             const double loadStall = stalls.longest;
+            QCoreApplication::processEvents();
             stalls.reset();
             QElapsedTimer allClock;
             allClock.start();
+            phase("review: click on 全部");
             page.periodButton(3)->click();
             page.table()->viewport()->repaint();
             const double allMs = allClock.nsecsElapsed() / 1e6;
             QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const double allStall = stalls.longest;
             if (i == 0)
                 continue;
             today << ms;
             all << allMs;
+            allStalls << allStall;
             peak << qMax(loadPeak, peakMb());
             stall << loadStall;
         }
@@ -285,6 +385,7 @@ int main(int argc, char **argv)
         out << line(QStringLiteral("  initData to the today view painted"), figures(today));
         out << line(QStringLiteral("  longest GUI-thread stretch during the load"), figures(stall));
         out << line(QStringLiteral("  click on \"全部\" to all rows painted"), figures(all));
+        out << line(QStringLiteral("  longest GUI-thread stretch of the click on \"全部\""), figures(allStalls));
         out << line(QStringLiteral("  page switch (clearData) with all listed"), figures(clear));
         out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
     }

@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <cstdio>
 
+#include "core/BackgroundFree.h"
+#include "core/SlicedWork.h"
 #include "BenchCommon.h"
 #include "core/SqliteClass.h"
 #include "papers/ReadTestSitesUi.h"
@@ -74,6 +77,15 @@ int largeTree()
     }
     return db->commitTransaction() ? 1 : -1;
 }
+// Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
+// stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
+void phase(const char *name)
+{
+    QElapsedTimer now;
+    now.start();
+    fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,7 +112,7 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    QVector<double> complete, firstTopic, stalls, opened, deleted;
+    QVector<double> complete, firstTopic, stalls, opened, deleted, deletedAll, deleteStalls;
     int points = 0;
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer made;
@@ -132,9 +144,18 @@ int main(int argc, char **argv)
         points = 0;
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             points += (*it)->data(0, 256).isValid() ? 1 : 0;
+        // The page goes at once; its rows are deleted in slices afterwards.
+        probe.start();
+        phase("deleting the page with the whole tree");
         made.restart();
         delete page;
         deleted << made.nsecsElapsed() / 1e6;
+        while (!SlicedWork::isIdle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        deletedAll << made.nsecsElapsed() / 1e6;
+        phase("last row of the tree deleted");
+        deleteStalls << probe.stop();
+        BackgroundFree::waitForIdle();
         QCoreApplication::processEvents();
     }
     // The two reads alone, on the GUI thread here (the page makes them on a thread of its own).
@@ -158,7 +179,9 @@ int main(int argc, char **argv)
     out << line(QStringLiteral("click on the tab to the first topic on screen"), figures(firstTopic));
     out << line(QStringLiteral("longest GUI-thread stretch while it loads"), figures(stalls));
     out << line(QStringLiteral("page made and shown (about tab)"), figures(opened));
-    out << line(QStringLiteral("page with the whole tree deleted"), figures(deleted));
+    out << line(QStringLiteral("page with the whole tree deleted (the delete itself)"), figures(deleted));
+    out << line(QStringLiteral("page with the whole tree deleted, until its last row is gone"), figures(deletedAll));
+    out << line(QStringLiteral("longest GUI-thread stretch from the delete to the last row gone"), figures(deleteStalls));
     out << line(QStringLiteral("read of every kTree row"), figures(treeRead));
     out << line(QStringLiteral("read of every kTags row"), figures(tagsRead));
     out.flush();

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 
 #include <glib.h>
 
@@ -114,6 +116,15 @@ void restart()
 }
 } // namespace StallProbe
 
+// Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
+// stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
+void phase(const char *name)
+{
+    QElapsedTimer now;
+    now.start();
+    fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
+}
+
 // Runs the event loop until the page is built and nothing is left to do (layout, paint).
 void waitForPage(SingleQuestionModelFrom &page)
 {
@@ -151,6 +162,44 @@ int main(int argc, char **argv)
         out << "(the event loop is not glib's: no GUI-thread stretches measured)\n";
 
     // 1. Chapter list.
+    // Runs the event loop until the sections of the chosen chapter are in and painted.
+    auto waitForSections = [](ExamQuestionsWidget &page) {
+        bool worked = true;
+        while (page.isLoading() || worked)
+            worked = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+    };
+    {
+        // First opening: a new page shown, initData (the first chapter chosen), until its
+        // sections are listed and painted; the longest GUI-thread stretch meanwhile.
+        QVector<double> opened, stretches;
+        for (int i = 0; i <= repeats; ++i) {
+            phase("chapter list: first opening");
+            StallProbe::restart();
+            QElapsedTimer t;
+            t.start();
+            ExamQuestionsWidget page;
+            page.setSkinColor(kSkin);
+            page.resize(1000, 700);
+            page.show();
+            page.initData();
+            waitForSections(page);
+            page.findChild<QListView *>(QStringLiteral("listView_cell"))->viewport()->repaint();
+            const double ms = t.nsecsElapsed() / 1e6;
+            const double longest = StallProbe::longest;
+            phase("chapter list: first opening, sections painted");
+            if (i > 0) { // the first one warms the caches
+                opened << ms;
+                stretches << longest;
+            } else {
+                out << line(QStringLiteral("chapter list, first opening, cold (page made to sections painted)"),
+                            figures({ms}));
+                out << line(QStringLiteral("chapter list, first opening, cold, longest GUI-thread stretch"),
+                            figures({longest}));
+            }
+        }
+        out << line(QStringLiteral("chapter list, first opening (page made to sections painted)"), figures(opened));
+        out << line(QStringLiteral("chapter list, first opening, longest GUI-thread stretch"), figures(stretches));
+    }
     {
         ExamQuestionsWidget page;
         page.setSkinColor(kSkin);
@@ -161,8 +210,8 @@ int main(int argc, char **argv)
         opening.start();
         page.initData();
         const double initMs = opening.nsecsElapsed() / 1e6;
-        QCoreApplication::processEvents();
-        out << line(QStringLiteral("chapter list page, initData (chapter tree read)"), figures({initMs}));
+        waitForSections(page);
+        out << line(QStringLiteral("chapter list page, initData (asks for the first chapter's sections)"), figures({initMs}));
         NavModel *model = page.navModel();
         auto *tree = page.findChild<NavView *>(QStringLiteral("listView"));
         auto *cells = page.findChild<QListView *>(QStringLiteral("listView_cell"));
@@ -181,21 +230,26 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
         };
-        QVector<double> times;
+        QVector<double> times, stretches;
         for (int i = 0; i <= repeats; ++i) {
             click(1); // another chapter first, so every timed click loads the list afresh
-            QCoreApplication::processEvents();
+            waitForSections(page);
             QElapsedTimer t;
             t.start();
+            StallProbe::restart();
+            phase("chapter list: click on the 40-section chapter");
             click(fortyRow);
-            QCoreApplication::processEvents();
+            waitForSections(page);
             cells->viewport()->repaint();
             const double ms = t.nsecsElapsed() / 1e6;
-            if (i > 0) // the first one warms the caches
+            if (i > 0) { // the first one warms the caches
                 times << ms;
+                stretches << StallProbe::longest;
+            }
         }
         out << "sections listed: " << page.sectionModel()->getCount() << " (" << page.chapterName() << ")\n";
         out << line(QStringLiteral("chapter list, 40 sections, click to cells painted"), figures(times));
+        out << line(QStringLiteral("chapter list, 40 sections, longest GUI-thread stretch"), figures(stretches));
     }
 
     // 2. Turning pages of 50 questions (and, for comparison, of 5).
@@ -264,6 +318,51 @@ int main(int argc, char **argv)
         out << line(pages + QStringLiteral("longest GUI-thread stretch per turn"), figures(stretches));
         out << "over all turns: " << watch.paints << " paints of the question list, " << watch.resizes
             << " resizes of cells\n";
+    }
+
+    // 3. Leaving a page of 50 questions: the module deletes it later (deleteLater); from then
+    // until it is gone, the longest GUI-thread stretch and the time.
+    {
+        QVector<double> gone, stretches;
+        int cells = 0;
+        for (int i = 0; i <= repeats; ++i) {
+            SqliteData *record = nullptr;
+            db->getCategoryStatistics(record, leaf);
+            if (!record)
+                return 1;
+            record->text[4] = QStringLiteral("0");
+            QPointer<SingleQuestionModelFrom> page = new SingleQuestionModelFrom;
+            page->setSkinColor(kSkin);
+            page->resize(1000, 700);
+            page->show();
+            page->receiveQuestionConfigSlot(page->pictureName(), page->questionColour(), page->fontSize(), 50, true);
+            page->start(record, 0, QStringLiteral("合成章节"));
+            delete record;
+            waitForPage(*page);
+            cells = page->cells().size();
+            page->hide();
+            QCoreApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            StallProbe::restart();
+            phase("leaving a 50-question page: deleteLater");
+            page->deleteLater();
+            // Outside exec() the deferred deletions are sent by hand, as the event loop would.
+            while (page) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (page)
+                    QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+            }
+            const double ms = t.nsecsElapsed() / 1e6;
+            phase("leaving a 50-question page: gone");
+            if (i > 0) {
+                gone << ms;
+                stretches << StallProbe::longest;
+            }
+        }
+        out << "leaving a page of " << cells << " cells\n";
+        out << line(QStringLiteral("50 per page: deleteLater to the page gone"), figures(gone));
+        out << line(QStringLiteral("50 per page: longest GUI-thread stretch until the page is gone"), figures(stretches));
     }
     out.flush();
     db->closeDatabase();

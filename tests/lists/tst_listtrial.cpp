@@ -11,9 +11,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "BankBuilder.h"
 #include "DataFixture.h"
 #include "Practice2Fixture.h"
 #include "ShellFixtures.h"
+#include "TestSupport.h"
 #include "bankhome/CollectionWidget.h"
 #include "bankhome/ErrorQuestionWidget.h"
 #include "bankhome/FindQuestionWidget.h"
@@ -22,6 +24,7 @@
 #include "bankhome/UserTextWidget.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "core/SqliteClass.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/SingleQuestionModelFrom.h"
 #include "questionbank/NavigationForm.h"
@@ -71,8 +74,13 @@ private slots:
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({{"QuestionCell/questionCellCount", "10"}}));
         Practice2Fixture::setBankState();
-        const QString demo = qEnvironmentVariable("SD_APP_DIR") + QStringLiteral("/data/ZYYS");
-        QVERIFY2(QFile::exists(demo + QStringLiteral("/DarezedAD.db")), qPrintable(demo));
+        // A demo bank of its own, as makebank writes it: the program folder's bank changes
+        // once the program has been used there.
+        const QString demo = m_dir.filePath(QStringLiteral("demo"));
+        QString error;
+        QVERIFY2(BankBuilder::buildFromDescription(TestSupport::sourceDir() + QStringLiteral("/tools/demo/zyys.bank"),
+                                                   demo, SqliteClass::bankKey(), &error),
+                 qPrintable(error));
         QCOMPARE(DataFixture::openCopy(demo, m_dir.filePath(QStringLiteral("bank"))), 2);
     }
 
@@ -94,6 +102,7 @@ private slots:
 
         // Practice: the first three choice questions of the first section.
         m->navigation()->button(1)->click();
+        QVERIFY(QTest::qWaitFor([m] { return !m->chapterList()->isLoading(); }, 10000));
         m->chapterList()->openRow(0);
         SingleQuestionModelFrom *practice = m->practicePage();
         QVERIFY(practice);

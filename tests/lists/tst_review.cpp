@@ -4,8 +4,10 @@
 // its painting.
 
 #include <QtTest>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <memory>
 
@@ -164,18 +166,53 @@ private slots:
         QCOMPARE(rowText(p, 0), QStringLiteral("  [1]心开窍于舌"));
     }
 
-    // Nothing answered: the viewer hidden, no rows; a period button only restyles.
+    // Nothing answered: the viewer hidden, no rows, zero counts, and the curve says that the
+    // period has no answers, for every period.
     void nothingAnswered()
     {
         NewKnowWidget *p = openPage();
+        QVERIFY(!p->curve()->showsNoAnswers()); // not before the load has ended
         QVERIFY(load(p));
         QCOMPARE(p->loadedCount(), 0);
         QVERIFY(!p->viewer()->isVisible());
         QCOMPARE(p->table()->model()->rowCount(), 0);
+        QCOMPARE(p->period(), 0);
+        QVERIFY(p->curve()->showsNoAnswers());
+        QVERIFY(p->noAnswersLabel()->isVisible());
+        QCOMPARE(p->noAnswersLabel()->text(), QStringLiteral("该时间段内没有做题记录"));
+        QCOMPARE(legend(p), (QStringList{"已做总题数:0", "正确题数:0", "错误题数:0"}));
         p->periodButton(1)->click();
-        QCOMPARE(p->period(), -1);
+        QCOMPARE(p->period(), 1);
         QVERIFY(p->periodButton(1)->styleSheet().contains(QStringLiteral("color:rgb(255,255,255);background-color: rgba(95,182,2,255);}")));
-        QCOMPARE(legend(p), (QStringList{"已做总题数", "正确题数", "错误题数"}));
+        QVERIFY(p->curve()->showsNoAnswers());
+        QVERIFY(!p->viewer()->isVisible());
+    }
+
+    // Answers, but none in the chosen period: the curve says so; a period with answers
+    // does not.
+    void periodWithoutAnswers()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime=? where queId=1"),
+                     {stamp(QDateTime(kToday.addDays(-20), QTime(9, 0)))}));
+        NewKnowWidget *p = openPage();
+        QVERIFY(load(p));
+        QCOMPARE(p->loadedCount(), 1);
+        QCOMPARE(p->period(), 0);
+        QVERIFY(p->curve()->showsNoAnswers());
+        QVERIFY(!p->viewer()->isVisible());
+        QVERIFY(p->noAnswersLabel()->isVisible());
+        QCoreApplication::processEvents();
+        Practice2Fixture::screenshot(p, QStringLiteral("review-no-answers.png"));
+        p->findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1); // the curve
+        QCoreApplication::processEvents();
+        Practice2Fixture::screenshot(p, QStringLiteral("review-no-answers-curve.png"));
+        p->periodButton(2)->click(); // within a month
+        QVERIFY(!p->curve()->showsNoAnswers());
+        QVERIFY(!p->noAnswersLabel()->isVisible());
+        QCOMPARE(p->table()->model()->rowCount(), 1);
+        QCOMPARE(p->curve()->yMaximum(), 100); // one answer still shows
+        QCoreApplication::processEvents();
+        Practice2Fixture::screenshot(p, QStringLiteral("review-month-one-answer.png"));
     }
 
     // Page switches in mid-load: nothing of an abandoned load is listed; the last load is whole.
@@ -209,14 +246,14 @@ private slots:
         QTest::addColumn<int>("ymax");
         QTest::newRow("hour") << 0 << QDateTime(QDate(2026, 3, 9), QTime(14, 5)) << "14" << 26 << 100;
         QTest::newRow("midnight hour") << 0 << QDateTime(QDate(2026, 3, 9), QTime(0, 0)) << "00" << 26 << 100;
-        QTest::newRow("Sunday") << 1 << QDateTime(QDate(2026, 6, 14), QTime(8, 0)) << "周日" << 9 << 500;
-        QTest::newRow("Monday") << 1 << QDateTime(QDate(2026, 6, 15), QTime(8, 0)) << "周一" << 9 << 500;
-        QTest::newRow("Saturday") << 1 << QDateTime(QDate(2026, 6, 20), QTime(8, 0)) << "周六" << 9 << 500;
-        QTest::newRow("9th of the month") << 2 << QDateTime(QDate(2026, 3, 9), QTime(8, 0)) << "09" << 33 << 2000;
-        QTest::newRow("31st of the month") << 2 << QDateTime(QDate(2026, 3, 31), QTime(8, 0)) << "31" << 33 << 2000;
-        QTest::newRow("March") << 3 << QDateTime(QDate(2026, 3, 9), QTime(8, 0)) << "03" << 14 << 8000;
-        QTest::newRow("December") << 3 << QDateTime(QDate(2025, 12, 1), QTime(8, 0)) << "12" << 14 << 8000;
-        QTest::newRow("unreadable time") << 2 << QDateTime() << "" << 33 << 2000;
+        QTest::newRow("Sunday") << 1 << QDateTime(QDate(2026, 6, 14), QTime(8, 0)) << "周日" << 9 << 100;
+        QTest::newRow("Monday") << 1 << QDateTime(QDate(2026, 6, 15), QTime(8, 0)) << "周一" << 9 << 100;
+        QTest::newRow("Saturday") << 1 << QDateTime(QDate(2026, 6, 20), QTime(8, 0)) << "周六" << 9 << 100;
+        QTest::newRow("9th of the month") << 2 << QDateTime(QDate(2026, 3, 9), QTime(8, 0)) << "09" << 33 << 100;
+        QTest::newRow("31st of the month") << 2 << QDateTime(QDate(2026, 3, 31), QTime(8, 0)) << "31" << 33 << 100;
+        QTest::newRow("March") << 3 << QDateTime(QDate(2026, 3, 9), QTime(8, 0)) << "03" << 14 << 100;
+        QTest::newRow("December") << 3 << QDateTime(QDate(2025, 12, 1), QTime(8, 0)) << "12" << 14 << 100;
+        QTest::newRow("unreadable time") << 2 << QDateTime() << "" << 33 << 100;
     }
 
     // Under an en_US locale every answer lands in its slot; status 1 counts only in the total.
@@ -247,6 +284,70 @@ private slots:
             QCOMPARE(b.right, here ? 1 : 0);
             QCOMPARE(b.wrong, here ? 1 : 0);
         }
+    }
+
+    // The scale is the smallest of 100, 500, 2000 and 8000 that holds the largest slot.
+    void scale_data()
+    {
+        QTest::addColumn<int>("largest");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("none") << 0 << 100;
+        QTest::newRow("one") << 1 << 100;
+        QTest::newRow("100") << 100 << 100;
+        QTest::newRow("101") << 101 << 500;
+        QTest::newRow("500") << 500 << 500;
+        QTest::newRow("501") << 501 << 2000;
+        QTest::newRow("2001") << 2001 << 8000;
+        QTest::newRow("8000") << 8000 << 8000;
+        QTest::newRow("beyond") << 8001 << 16000;
+    }
+    void scale()
+    {
+        QFETCH(int, largest);
+        QFETCH(int, scale);
+        QCOMPARE(DrawCurveForm::scaleFor(largest), scale);
+        // Through the data: that many answers in one hour and one in another.
+        DrawCurveForm curve;
+        QList<MainQuestion *> records;
+        for (int i = 0; i < largest; ++i)
+            records << answered(QDateTime(kToday, QTime(10, 0)), 3);
+        records << answered(QDateTime(kToday, QTime(11, 0)), 2);
+        curve.setData(0, records);
+        qDeleteAll(records);
+        QCOMPARE(curve.yMaximum(), scale);
+    }
+
+    // Slot labels are thinned when they would run together, never on a wide chart.
+    void labelsDoNotRunTogether_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("thinned");
+        QTest::newRow("month, narrow") << 2 << 400 << true;
+        QTest::newRow("month, wide") << 2 << 2400 << false;
+        QTest::newRow("hours, narrow") << 0 << 300 << true;
+        QTest::newRow("weekdays") << 1 << 800 << false;
+    }
+    void labelsDoNotRunTogether()
+    {
+        QFETCH(int, code);
+        QFETCH(int, width);
+        QFETCH(bool, thinned);
+        DrawCurveForm curve;
+        curve.resize(width, 240);
+        QList<MainQuestion *> records{answered(QDateTime(kToday, QTime(10, 0)), 3)};
+        curve.setData(code, records);
+        qDeleteAll(records);
+        const int step = curve.labelStep();
+        QCOMPARE(step > 1, thinned);
+        // Drawn labels (every step-th slot) leave room between them.
+        const QFontMetrics metrics(curve.font());
+        const int wL = metrics.horizontalAdvance(QString::number(curve.yMaximum())) + 5;
+        const double slot = double(width - wL - metrics.horizontalAdvance(QStringLiteral("(日)")) - 20) /
+                            curve.buckets().size();
+        for (const DrawCurveForm::Bucket &b : curve.buckets())
+            QVERIFY2(metrics.horizontalAdvance(b.label) < step * slot, qPrintable(b.label));
+        curve.grab();
     }
 
     // The chart paints areas in the series colours above the axis, also when tiny.

@@ -4,9 +4,11 @@
 // hit; the box's popup, keys, clear button and click.
 
 #include <QtTest>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextDocument>
@@ -290,6 +292,114 @@ private slots:
         }),
                  -1);
         QCOMPARE(sizes, QList<int>{100});
+    }
+
+    // Repaints reuse the laid-out rows: a second paint lays out nothing and paints the same;
+    // another width lays the rows out afresh; the cache stays within its bound.
+    void rowsLaidOutOnce()
+    {
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QTableView *view = p->resultView();
+        auto *delegate = qobject_cast<TagDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+        const QImage first = view->viewport()->grab().toImage();
+        const int layouts = delegate->layoutCount();
+        QCOMPARE(layouts, 2); // one per hit
+        const QImage again = view->viewport()->grab().toImage();
+        QCOMPARE(delegate->layoutCount(), layouts);
+        QCOMPARE(again, first);
+        view->setColumnWidth(0, 150); // the text column widens
+        QCoreApplication::processEvents();
+        view->viewport()->grab();
+        QCOMPARE(delegate->layoutCount(), layouts + 2);
+
+        // More rows than the cache holds, each painted once.
+        SearchHitModel *model = p->resultModel();
+        QVector<SearchHitModel::Row> rows;
+        for (int i = 0; i < TagDelegate::kCachedRows + 50; ++i)
+            rows.append({QStringLiteral("【章】"), QStringLiteral("题%1").arg(i), QStringLiteral("题%1").arg(i)});
+        model->appendHits(rows);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 400, 40);
+        QImage image(400, 40, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        for (int row = 0; row < model->rowCount(); ++row)
+            delegate->paint(&painter, option, model->index(row, 1));
+        QVERIFY(delegate->cachedCount() <= TagDelegate::kCachedRows);
+    }
+
+    // The selected row keeps dark, readable texts on its light fill in both columns.
+    void selectedRowIsReadable()
+    {
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QTableView *view = p->resultView();
+        view->selectRow(0);
+        QCoreApplication::processEvents();
+        const QImage image = view->viewport()->grab().toImage();
+        for (int column : {0, 1}) {
+            const QRect cell = view->visualRect(p->resultModel()->index(0, column));
+            int dark = 0;
+            int white = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= qMin(cell.right(), cell.left() + 190); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    dark += qGray(c.rgb()) < 110;
+                    white += c == Qt::white;
+                }
+            }
+            QVERIFY2(dark > 20, qPrintable(QStringLiteral("column %1: %2 dark pixels").arg(column).arg(dark)));
+            QCOMPARE(white, 0); // the selected row is lit all over: no white text, no white fill
+        }
+    }
+
+    // A long count line stays within the page, also once the viewer takes half of it: it is
+    // shortened on screen, whole in the header's tool tip.
+    void countLineFitsThePage_data()
+    {
+        QTest::addColumn<bool>("viewer");
+        QTest::newRow("list alone") << false;
+        QTest::newRow("viewer open") << true;
+    }
+    void countLineFitsThePage()
+    {
+        QFETCH(bool, viewer);
+        const QString keyword = QStringLiteral("脾主运化胃主受纳").repeated(8);
+        QVERIFY(exec(QStringLiteral("update tQue set queText=? where queId in (1, 3)"), {keyword + QStringLiteral("，为何")}));
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, keyword));
+        QTableView *view = p->resultView();
+        if (viewer) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(p->resultModel()->index(0, 1)).center());
+            QVERIFY(p->viewer()->isVisible());
+        }
+        QCoreApplication::processEvents();
+        const QString full = QStringLiteral("关键字【%1】:搜索到[2]个相关项").arg(keyword);
+        QCOMPARE(countLine(p), full);
+        QCOMPARE(p->resultModel()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), full);
+        QHeaderView *header = view->horizontalHeader();
+        // The page keeps its width and the header its place within the list.
+        QCOMPARE(p->width(), 1000);
+        QVERIFY(view->geometry().right() < p->width());
+        QVERIFY2(header->sectionViewportPosition(1) + header->sectionSize(1) <= header->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3").arg(header->sectionViewportPosition(1))
+                                .arg(header->sectionSize(1)).arg(header->width())));
+        // Shortened on screen to what its column holds.
+        const QString shown = p->resultModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(full.startsWith(shown.chopped(1)));
+        QFont font(QStringLiteral("微软雅黑"));
+        font.setPointSize(12);
+        QVERIFY(QFontMetrics(font, header).horizontalAdvance(shown) < header->sectionSize(1));
+        Practice2Fixture::screenshot(p, viewer ? QStringLiteral("search-countline-viewer.png")
+                                               : QStringLiteral("search-countline.png"));
+        // A short count line is shown whole.
+        QVERIFY(search(p, QStringLiteral("为何")));
+        QCOMPARE(p->resultModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("关键字【为何】:搜索到[2]个相关项"));
+        QVERIFY(search(p, keyword));
     }
 
     // The tool tip of a hit is its plain question text, from the help event.

@@ -11,6 +11,8 @@
 #include "ExamFixture.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
+#include "core/BackgroundFree.h"
+#include "core/SlicedWork.h"
 #include "papers/ReadTestSitesUi.h"
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "reports/ViewReport.h"
@@ -123,6 +125,7 @@ private slots:
     void largeTreeInSlices();
     void unreadableTreeIsTold();
     void closedWhileLoading();
+    void largeTreeDeletedInSlices();
 };
 
 void TestTestSites::fourLevelsShown()
@@ -399,6 +402,37 @@ void TestTestSites::closedWhileLoading()
     QStringList names;
     QList<int> ids;
     QCOMPARE(SqliteClass::getSqliteClass()->getKnowledgeTags(1002, names, ids), 0);
+}
+
+// A page holding a large tree goes at once; its rows leave the tree with it and are deleted a
+// slice per turn afterwards, each slice short (the sanitizers check that none is lost).
+void TestTestSites::largeTreeDeletedInSlices()
+{
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    QVERIFY(largeTree(6, 5, 5, 20)); // 3,000 points
+    QVERIFY(SlicedWork::isIdle());
+    auto *page = openPage();
+    QVERIFY(!page->isTreeLoading());
+    QPointer<QTreeWidget> tree = page->tree();
+    delete page;
+    QVERIFY(!tree);
+    QVERIFY(!SlicedWork::isIdle()); // the rows are still to go
+    int turns = 0;
+    while (!SlicedWork::isIdle() && turns < 100000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ++turns;
+    }
+    QVERIFY(SlicedWork::isIdle());
+    QVERIFY2(turns >= 1, qPrintable(QString::number(turns)));
+
+    // Deleted before the slices could run (the program ends): finished at once.
+    page = openPage();
+    delete page;
+    QVERIFY(!SlicedWork::isIdle());
+    SlicedWork::finishAll();
+    QVERIFY(SlicedWork::isIdle());
+    BackgroundFree::waitForIdle();
 }
 
 QTEST_MAIN(TestTestSites)

@@ -44,7 +44,7 @@ private:
     QTemporaryDir m_dir;
     QString m_template;
 
-    // A page shown and initialised over the bank as it stands.
+    // A page shown and initialised over the bank as it stands, its sections read.
     ExamQuestionsWidget *makePage()
     {
         auto *page = new ExamQuestionsWidget;
@@ -52,7 +52,15 @@ private:
         page->resize(855, 600);
         page->show();
         page->initData();
+        sectionsRead(page);
         return page;
+    }
+    // The sections are read on the page's worker: true once they are in.
+    static bool sectionsRead(ExamQuestionsWidget *page)
+    {
+        const bool read = QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        QCoreApplication::processEvents(); // the list lays its new rows out
+        return read;
     }
     QListView *cellList(ExamQuestionsWidget *page) { return page->findChild<QListView *>(QStringLiteral("listView_cell")); }
 
@@ -75,6 +83,7 @@ private slots:
         QVERIFY(answer(3, "1", " C", "2026-03-01 09:00:00:000"));
         QScopedPointer<ExamQuestionsWidget> page(makePage());
         DelegateCellModel *sections = page->sectionModel();
+        QVERIFY(!page->isLoading());
         QCOMPARE(sections->getCount(), 3);
         QCOMPARE(page->chapterName(), QStringLiteral("第一章"));
         const SqliteData *paging = sections->getItem(0);
@@ -98,6 +107,7 @@ private slots:
         // Another chapter from the tree replaces the sections.
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(page->navModel()->index(5)).center());
         QCOMPARE(page->chapterName(), QStringLiteral("第三章"));
+        QVERIFY(sectionsRead(page.data()));
         QCOMPARE(sections->getCount(), 2);
         // A top-level row folds its group and leaves the sections alone.
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(page->navModel()->index(0)).center());
@@ -123,6 +133,31 @@ private slots:
         QCOMPARE(page->sectionModel()->getCount(), 0);
         page->initData(); // later showings change nothing either
         QCOMPARE(page->sectionModel()->getCount(), 0);
+    }
+
+    void sectionsAreReadOffTheWindow()
+    {
+        // The click only asks: the old rows go at once, the new ones come from the worker, and
+        // of two quick choices only the later one's rows are listed.
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        DelegateCellModel *sections = page->sectionModel();
+        QSignalSpy loaded(sections, &DelegateCellModel::sectionsLoaded);
+        QCOMPARE(sections->getCount(), 3);
+        page->indexTreeWidget(Chapter3, QStringLiteral("第三章"));
+        QVERIFY(page->isLoading());
+        QCOMPARE(sections->getCount(), 0);
+        QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
+        QTest::ignoreMessage(QtDebugMsg, "下一节：index: 0 错误");
+        page->openRow(0); // nothing listed yet: nothing opens
+        QCOMPARE(opened.count(), 0);
+        page->indexTreeWidget(Chapter1, QStringLiteral("第一章"));
+        QVERIFY(sectionsRead(page.data()));
+        QCOMPARE(page->chapterName(), QStringLiteral("第一章"));
+        QCOMPARE(sections->getCount(), 3);
+        QCOMPARE(sections->getItem(0)->text[1], QStringLiteral("第一节 分页"));
+        QCoreApplication::processEvents();
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.at(0).at(0).toInt(), 0);
     }
 
     void startSendsTheLastFlag_data()
@@ -152,6 +187,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("delete from tCate where cateId = 11")));
         QScopedPointer<ExamQuestionsWidget> page(makePage());
         page->indexTreeWidget(Chapter3, QStringLiteral("第三章"));
+        QVERIFY(sectionsRead(page.data()));
         QCOMPARE(page->sectionModel()->getCount(), 1);
         QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
         page->on_listView_cell_doubleClicked(page->sectionModel()->index(0));

@@ -610,6 +610,7 @@ private slots:
         host.show();
         ExamQuestionsWidget *list = host.chapterList();
         QVERIFY(list && list->isVisible());
+        QVERIFY(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
         QCOMPARE(list->sectionModel()->getCount(), 3);
         list->receiveStartLearn(list->sectionModel()->index(0));
         SingleQuestionModelFrom *page = host.practicePage();
@@ -651,6 +652,7 @@ private slots:
         host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
         host.show();
         ExamQuestionsWidget *list = host.chapterList();
+        QVERIFY(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
         for (int round = 0; round < 6; ++round) {
             SlowWorker::delayMs = 40 + 30 * (round % 3);
             // Start the paging section and go back while its page is still loading.
@@ -676,6 +678,47 @@ private slots:
         }
         QTRY_COMPARE(SlowWorker::alive.load(), 0);
         QVERIFY2(trap.caught().isEmpty(), qPrintable(trap.caught().join('\n')));
+    }
+
+    // Deleted later, a page of more cells than a slice loses them a slice per turn and goes
+    // then; a short page goes at once.
+    void deletedLaterInSlices_data()
+    {
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<bool>("sliced");
+        QTest::newRow("12 cells") << 12 << true;
+        QTest::newRow("5 cells") << 5 << false;
+    }
+    void deletedLaterInSlices()
+    {
+        QFETCH(int, perPage);
+        QFETCH(bool, sliced);
+        writeSettings({{"QuestionCell/questionCellCount", QString::number(perPage)}});
+        QPointer<SingleQuestionModelFrom> page = startPage(SectionPaging);
+        QCOMPARE(page->cells().size(), perPage);
+        QList<QPointer<QWidget>> cells;
+        for (QWidget *cell : page->cells())
+            cells << cell;
+        page->hide();
+        page->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(bool(page), sliced);
+        if (sliced) {
+            QVERIFY(page->isDismantling());
+            // Nothing reaches the page any more: a turn of pages is dropped.
+            page->on_pushButton_down_clicked();
+            QCOMPARE(page->firstNumber(), 1);
+            int turns = 0;
+            while (page && turns < 200) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                ++turns;
+            }
+            QVERIFY(!page);
+            QVERIFY2(turns > 1, qPrintable(QString::number(turns)));
+        }
+        for (const QPointer<QWidget> &cell : cells)
+            QVERIFY(!cell);
     }
 
     void destroyedWhileLoading()

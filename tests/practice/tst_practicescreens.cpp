@@ -111,6 +111,7 @@ private slots:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         ExamQuestionsWidget *list = host.chapterList();
+        QVERIFY(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
         QVERIFY(list->sectionModel()->getCount() > 0);
         QTest::qWait(50);
         save(&host, QStringLiteral("chapterlist.png"), 40);

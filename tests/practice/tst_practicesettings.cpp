@@ -159,7 +159,6 @@ private slots:
         QTest::mouseClick(bk, Qt::LeftButton);
         CellBk *cells = dialog.cellPicker();
         QVERIFY(cells && cells->isVisible());
-        QCOMPARE(cells->pos(), bk->mapToGlobal(QPoint(0, 0)) + QPoint(bk->width() / 2 - 165, bk->height() - 5));
         // Leaving the picker hides it and writes nothing.
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(cells, &leave);
@@ -174,10 +173,65 @@ private slots:
         QTest::mouseClick(font, Qt::LeftButton);
         FontBk *sizes = dialog.fontPicker();
         QVERIFY(sizes && sizes->isVisible());
-        QCOMPARE(sizes->pos(), font->mapToGlobal(QPoint(0, 0)) + QPoint(font->width() / 2 - 165, font->height() - 5));
         sizes->findChild<QPushButton *>(QStringLiteral("pushButton_3"))->click();
         QCOMPARE(font->text(), QStringLiteral("小"));
         QCOMPARE(program.config(QStringLiteral("QuestionCell/questionfont")), QStringLiteral("10"));
+    }
+
+    // Each picker is a pop-up just below its control's left edge; opening one closes the
+    // other; Esc and a click outside it close it without a choice.
+    void pickerPopUps_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("closing");
+        for (const char *closing : {"escape", "click outside"}) {
+            QTest::addRow("colour swatches, %s", closing) << "pushButton_bk" << "pushButton_font" << closing;
+            QTest::addRow("font sizes, %s", closing) << "pushButton_font" << "pushButton_bk" << closing;
+        }
+    }
+    void pickerPopUps()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, other);
+        QFETCH(QString, closing);
+        ProgramFolder program;
+        QuestionConfig dialog;
+        dialog.setConfig(QStringLiteral("bg2.png"), QStringLiteral("229,233,243,255"), QStringLiteral("12"), 3, true);
+        dialog.move(300, 200);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto pickerOf = [&dialog](const QString &name) -> QWidget * {
+            if (name == QLatin1String("pushButton_bk"))
+                return dialog.cellPicker();
+            return dialog.fontPicker();
+        };
+        auto *otherButton = dialog.findChild<QPushButton *>(other);
+        auto *control = dialog.findChild<QPushButton *>(button);
+        QTest::mouseClick(otherButton, Qt::LeftButton);
+        QWidget *first = pickerOf(other);
+        QVERIFY(first && first->isVisible());
+
+        QTest::mouseClick(control, Qt::LeftButton);
+        QWidget *picker = pickerOf(button);
+        QVERIFY(picker && picker->isVisible());
+        QVERIFY(!first->isVisible()); // one at a time
+        QCOMPARE(picker->windowType(), Qt::Popup);
+        QCOMPARE(picker->pos(), control->mapToGlobal(QPoint(0, control->height())));
+        QCOMPARE(QApplication::activePopupWidget(), picker);
+
+        if (closing == QLatin1String("escape")) {
+            QTest::keyClick(picker, Qt::Key_Escape);
+        } else {
+            // Pressed on the dialog, away from the picker: the press reaches the pop-up first.
+            const QPoint away = picker->mapFromGlobal(dialog.mapToGlobal(QPoint(5, 5)));
+            QTest::mouseClick(picker->windowHandle(), Qt::LeftButton, {}, away);
+        }
+        QTRY_VERIFY(!picker->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(program.config(QStringLiteral("QuestionCell/questioncolor")).isEmpty());
+        QVERIFY(program.config(QStringLiteral("QuestionCell/questionbutton")).isEmpty());
+        QVERIFY(dialog.isVisible());
     }
 
     void swatchThenCross()

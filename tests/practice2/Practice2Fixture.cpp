@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include "platform/DesktopDefaults.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
+#include "practice/SingleQuestionModelFrom.h"
 #include "widgets/StudyResources.h"
 
 namespace Practice2Fixture {
@@ -56,6 +58,20 @@ void runDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A long practice page loses its cells a slice per turn before it goes itself.
+    auto dismantling = [] {
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (auto *page = qobject_cast<SingleQuestionModelFrom *>(w); page && page->isDismantling())
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (dismantling() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 QString screenshot(QWidget *widget, const QString &name)

@@ -101,6 +101,9 @@ class tst_ModuleHost : public QObject
     SingleQuestionModelFrom *practiseRow(QuestionsMainUI *m, int row)
     {
         m->navigation()->button(1)->click();
+        // The sections are read on the list's worker.
+        if (!QTest::qWaitFor([m] { return !m->chapterList()->isLoading(); }, 10000))
+            return nullptr;
         m->chapterList()->openRow(row);
         SingleQuestionModelFrom *page = m->practicePage();
         if (page && !QTest::qWaitFor([&] { return settled(page); }, 10000))
@@ -521,6 +524,7 @@ private slots:
             QVERIFY(Practice2Fixture::colourCount(file) > 20);
 
             module->navigation()->button(1)->click();
+            QVERIFY(QTest::qWaitFor([module] { return !module->chapterList()->isLoading(); }, 10000));
             module->chapterList()->openRow(0);
             QVERIFY(module->practicePage());
             QTRY_VERIFY_WITH_TIMEOUT(settled(module->practicePage()), 10000);
