@@ -522,8 +522,10 @@ bool KSQLiteCipherResult::stepRow(QVector<QVariant> &values, int index, bool ini
                 slot = QVariant(QVariant::String);
                 break;
             default:
-                slot = QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(m_stmt, i)),
-                               sqlite3_column_bytes16(m_stmt, i) / int(sizeof(QChar)));
+                // The banks are stored in UTF-8: Qt's decoder is quicker than SQLite's
+                // conversion to UTF-16, and no second copy is kept in the statement.
+                slot = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)),
+                                         sqlite3_column_bytes(m_stmt, i));
                 break;
             }
         }

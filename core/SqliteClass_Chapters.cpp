@@ -129,13 +129,15 @@ int SqliteClass::getChildCategoriesWithCounts(QList<SqliteData *> &list, int faI
 {
     // One statement for the children and their counts (instead of four per child).
     SqlLock lock(this);
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!runQuery(q,
-                  QStringLiteral("select c.cateId, c.cateName, c.choose, %1 from tCate c where c.faId = ? order by c.ord")
-                      .arg(kChapterCounts),
-                  {faId}))
+    // Asked once per chapter of the list and of the simulated-exam tree: kept prepared.
+    static const QString statement =
+        QStringLiteral("select c.cateId, c.cateName, c.choose, %1 from tCate c where c.faId = ? order by c.ord")
+            .arg(kChapterCounts);
+    QSqlQuery *query = runCached(statement, {faId});
+    if (!query)
         return -1;
+    SqlText::Finish finish(query);
+    QSqlQuery &q = *query;
     while (q.next()) {
         auto *record = new SqliteData;
         record->text[0] = q.value(0).toString();
@@ -154,13 +156,14 @@ int SqliteClass::getChildCategoriesWithCounts(QList<SqliteData *> &list, int faI
 int SqliteClass::getChildCategoriesWithChoice(QList<SqliteData *> &list, int faId)
 {
     SqlLock lock(this);
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!runQuery(q,
-                  QStringLiteral("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
+    QSqlQuery *query =
+        runCached(QStringLiteral("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
                                  "c.cateId) from tCate c where c.faId =? ORDER BY c.ord"),
-                  {faId}))
+                  {faId});
+    if (!query)
         return -1;
+    SqlText::Finish finish(query);
+    QSqlQuery &q = *query;
     while (q.next()) {
         auto *record = new SqliteData;
         record->text[0] = q.value(0).toString();
@@ -285,11 +288,15 @@ int SqliteClass::getCategoryLastTime(QDateTime &time, int cateId)
 int SqliteClass::getCategoryStatistics(SqliteData *&record, int cateId)
 {
     SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select c.cateId, c.cateName, c.ord, %1 from tCate c where c.cateId = ? order by c.ord")
-                         .arg(kChapterCounts),
-                  {cateId}))
+    // Asked for every chapter the page shows: the statement is kept prepared.
+    static const QString statement =
+        QStringLiteral("select c.cateId, c.cateName, c.ord, %1 from tCate c where c.cateId = ? order by c.ord")
+            .arg(kChapterCounts);
+    QSqlQuery *query = runCached(statement, {cateId});
+    if (!query)
         return -1;
+    SqlText::Finish finish(query);
+    QSqlQuery &q = *query;
     if (!q.next()) {
         record = nullptr; // no such chapter: the caller gets no record
         return 0;

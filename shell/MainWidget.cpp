@@ -257,8 +257,13 @@ int MainWidget::initStartUp()
         return 0;
     }
 
+    // The home screen comes first. The question-bank module stays selected in the navigation
+    // but is built when it is first shown (a click on its tile or button), so the window
+    // paints at once instead of after the whole module is made.
+    for (NavigateButton *button : qAsConst(m_navButtons))
+        button->setSelected(button->getIndex() == 1);
+    m_selectedId = 1;
     show();
-    receiveButtonSlot(1);
     showHomePage();
 
     if (data->isDataSynchronization && !ui->pushButton->isHidden() && !data->sysKeMu.isEmpty())
@@ -717,7 +722,9 @@ void MainWidget::receiveDateTime(QDate date)
 QuestionsMainUI *MainWidget::questionsModule()
 {
     if (!m_questions) {
-        m_questions = new QuestionsMainUI;
+        // Made when first needed; it stays a hidden child of the window until it is shown.
+        m_questions = new QuestionsMainUI(this);
+        m_questions->hide();
         connect(m_questions, &QuestionsMainUI::sendMainWidget, this, &MainWidget::receiveMainWidget);
         m_questions->setContactText(m_contactText);
         m_questions->initModulePages();

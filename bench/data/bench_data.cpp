@@ -1,38 +1,44 @@
-// Data-layer benchmark. Builds the synthetic bank (50,000 questions, 200,000 options, 600
-// chapters in three levels, 20,000 journal rows), then times each operation through
-// SqliteClass and the same work done directly with the SQLCipher C API (prepared
-// statements, the same statements, the same records built), and prints the ratio.
+// Data-layer benchmark. Builds the synthetic bank (50,000 questions, 200,000
+// options, 600 chapters in three levels, 20,000 journal rows), then times each
+// operation through SqliteClass and the same work done directly with the
+// SQLCipher C API (prepared statements, the same statements, the same records
+// built), and prints the ratio.
 //
 //   bench_data [--bank DIR] [--quick] [--cache]
 //   --bank DIR: keep / reuse the bank there (default: a temporary folder)
-//   --quick: skip the measurements on the bank without indexes (they take about a minute)
-//   --cache: only the page-cache comparison: search, chapter tree and journal on banks of
-//            5,000 and 50,000 questions with SQLite's default cache and with the bank-sized
-//            one, and the memory they take
+//   --quick: skip the measurements on the bank without indexes (they take about
+//   a minute)
+//   --cache: only the page-cache comparison: search, chapter tree and journal
+//   on banks of
+//            5,000 and 50,000 questions with SQLite's default cache and with
+//            the bank-sized one, and the memory they take
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 #include <sqlcipher/sqlite3.h>
 
 #include "BankBuilder.h"
 #include "core/DataToUiThreadClass.h"
-#include "core/SqliteClass.h"
 #include "core/PublicIniData.h"
+#include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 #include "core/StudyConstants.h"
 #include "core/SyncTableState.h"
 
-namespace {
+namespace
+{
 
 QTextStream out(stdout);
 const QByteArray kKey = StudyConstants::DefaultBankKey.toUtf8();
@@ -50,40 +56,60 @@ double medianMs(int repeats, const std::function<void()> &work)
     return times.at(times.size() / 2);
 }
 
-// --- the C API side ---------------------------------------------------------------------------
+// --- the C API side
+// ---------------------------------------------------------------------------
 
 struct Raw {
     sqlite3 *db = nullptr;
+    // Statements are prepared once per connection and reset for each use, as the
+    // data layer keeps its hot statements; finalize() only resets a kept
+    // statement.
+    QHash<QByteArray, sqlite3_stmt *> kept;
     bool open(const QString &path)
     {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return false;
         sqlite3_key(db, kKey.constData(), kKey.size());
         sqlite3_busy_timeout(db, 5000);
+        // The same page cache as the data layer gives the bank connection.
+        const int kib = SqliteClass::pageCacheKiBFor(QFileInfo(path).size(), SqliteClass::pageCacheLimitKiB());
+        if (kib > 0)
+            exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(kib)).constData());
         return exec("select name,sql from sqlite_master where type = 'table'");
     }
     void close()
     {
+        for (sqlite3_stmt *s : qAsConst(kept))
+            sqlite3_finalize(s);
+        kept.clear();
         sqlite3_close(db);
         db = nullptr;
     }
     sqlite3_stmt *prepare(const char *sql)
     {
+        const QByteArray key(sql);
+        if (sqlite3_stmt *s = kept.value(key)) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            return s;
+        }
         sqlite3_stmt *s = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
             out << "prepare failed: " << sqlite3_errmsg(db) << "\n" << sql << "\n";
             out.flush();
             ::exit(2);
         }
+        kept.insert(key, s);
         return s;
     }
+    static void finalize(sqlite3_stmt *s) { sqlite3_reset(s); }
     bool exec(const char *sql)
     {
         sqlite3_stmt *s = prepare(sql);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         }
-        sqlite3_finalize(s);
+        finalize(s);
         return rc == SQLITE_DONE;
     }
 };
@@ -123,17 +149,19 @@ void rawOptions(Raw &raw, const QList<QuestionData *> &questions)
                 q->options << o;
             }
         }
-        sqlite3_finalize(s);
+        Raw::finalize(s);
     }
 }
 
 QList<MainQuestion *> rawPage(Raw &raw, int cateId, int first, int count)
 {
-    sqlite3_stmt *s = raw.prepare(
-        "select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,tQue.answer,tQue.IsDel,"
-        "tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,tQue.userStatus,tQue.cateListId  from tCateList ,tQue "
-        "where tCateList.cateId = ? and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
-        "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?");
+    sqlite3_stmt *s = raw.prepare("select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, "
+                                  "tQue.queText,tQue.answer,tQue.IsDel,"
+                                  "tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,tQue.userStatus,"
+                                  "tQue.cateListId  from tCateList ,tQue "
+                                  "where tCateList.cateId = ? and tCateList.cateListId ==tQue.cateListId "
+                                  "and tQue.IsDel != '1' order by "
+                                  "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?");
     sqlite3_bind_int(s, 1, cateId);
     sqlite3_bind_int(s, 2, first);
     sqlite3_bind_int(s, 3, count);
@@ -159,25 +187,30 @@ QList<MainQuestion *> rawPage(Raw &raw, int cateId, int first, int count)
         page << g;
         questions << q;
     }
-    sqlite3_finalize(s);
+    Raw::finalize(s);
     rawOptions(raw, questions);
     return page;
 }
 
-const char *kCounts =
-    "(select count(a.queId) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
-    "and a.IsDel != '1'), "
-    "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
-    "and d.cateListId = b.cateListId and a.queId = d.queId and +a.userStatus = '3' and a.IsDel != '1'), "
-    "(select count(distinct(a.queId)) from tCateList b, tQue d, tQue a where b.cateId = c.cateId "
-    "and d.cateListId = b.cateListId and a.queId = d.queId and a.userStatus != '0' and a.IsDel != '1'), "
-    "(select max(a.userTime) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
-    "and a.userStatus != '0' and a.IsDel != '1')";
+const char *kCounts = "(select count(a.queId) from tCateList b, tQue a where "
+                      "b.cateId = c.cateId and a.cateListId = b.cateListId "
+                      "and a.IsDel != '1'), "
+                      "(select count(distinct(a.queId)) from tCateList b, tQue "
+                      "d, tQue a where b.cateId = c.cateId "
+                      "and d.cateListId = b.cateListId and a.queId = d.queId "
+                      "and +a.userStatus = '3' and a.IsDel != '1'), "
+                      "(select count(distinct(a.queId)) from tCateList b, tQue "
+                      "d, tQue a where b.cateId = c.cateId "
+                      "and d.cateListId = b.cateListId and a.queId = d.queId "
+                      "and a.userStatus != '0' and a.IsDel != '1'), "
+                      "(select max(a.userTime) from tCateList b, tQue a where "
+                      "b.cateId = c.cateId and a.cateListId = b.cateListId "
+                      "and a.userStatus != '0' and a.IsDel != '1')";
 
 QList<SqliteData *> rawChildrenWithCounts(Raw &raw, int faId)
 {
-    const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.choose, ") + kCounts
-                           + " from tCate c where c.faId = ? order by c.ord";
+    const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.choose, ") + kCounts +
+                           " from tCate c where c.faId = ? order by c.ord";
     sqlite3_stmt *s = raw.prepare(sql.constData());
     sqlite3_bind_int(s, 1, faId);
     QList<SqliteData *> list;
@@ -193,13 +226,14 @@ QList<SqliteData *> rawChildrenWithCounts(Raw &raw, int faId)
         r->text[5] = QStringLiteral("0");
         list << r;
     }
-    sqlite3_finalize(s);
+    Raw::finalize(s);
     return list;
 }
 
 QList<SqliteData *> rawChildrenWithChoice(Raw &raw, int faId)
 {
-    sqlite3_stmt *s = raw.prepare("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
+    sqlite3_stmt *s = raw.prepare("select c.cateId,c.cateName,c.choose,(select count(cateId) "
+                                  "from tCate k where k.faId = "
                                   "c.cateId) from tCate c where c.faId =? ORDER BY c.ord");
     sqlite3_bind_int(s, 1, faId);
     QList<SqliteData *> list;
@@ -211,14 +245,14 @@ QList<SqliteData *> rawChildrenWithChoice(Raw &raw, int faId)
         r->text[7] = text(s, 2);
         list << r;
     }
-    sqlite3_finalize(s);
+    Raw::finalize(s);
     return list;
 }
 
 SqliteData *rawStatistics(Raw &raw, int cateId)
 {
-    const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.ord, ") + kCounts
-                           + " from tCate c where c.cateId = ? order by c.ord";
+    const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.ord, ") + kCounts +
+                           " from tCate c where c.cateId = ? order by c.ord";
     sqlite3_stmt *s = raw.prepare(sql.constData());
     sqlite3_bind_int(s, 1, cateId);
     SqliteData *r = nullptr;
@@ -231,16 +265,17 @@ SqliteData *rawStatistics(Raw &raw, int cateId)
         r->text[4] = QString::number(sqlite3_column_int(s, 5));
         r->time = SqlText::parseTime(text(s, 6));
     }
-    sqlite3_finalize(s);
+    Raw::finalize(s);
     return r;
 }
 
 QList<SqliteData *> rawSearch(Raw &raw, const QString &keyword, const QMap<int, QString> &typeNames)
 {
-    sqlite3_stmt *s = raw.prepare(
-        "select a.cateName, c.queText, d.queTypeId,a.cateId, b.publicQueText,c.queId,c.prompt from tCate a, tCateList b, "
-        "tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = c.cateListId and b.queTypeId = d.queTypeId and  "
-        "c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' order by c.queId");
+    sqlite3_stmt *s = raw.prepare("select a.cateName, c.queText, d.queTypeId,a.cateId, "
+                                  "b.publicQueText,c.queId,c.prompt from tCate a, tCateList b, "
+                                  "tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = "
+                                  "c.cateListId and b.queTypeId = d.queTypeId and  "
+                                  "c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' order by c.queId");
     const QByteArray pattern = SqlText::containsPattern(keyword).toUtf8();
     sqlite3_bind_text(s, 1, pattern.constData(), pattern.size(), SQLITE_TRANSIENT);
     QList<SqliteData *> hits;
@@ -257,7 +292,7 @@ QList<SqliteData *> rawSearch(Raw &raw, const QString &keyword, const QMap<int, 
         h->text[7] = text(s, 6);
         hits << h;
     }
-    sqlite3_finalize(s);
+    Raw::finalize(s);
     return hits;
 }
 
@@ -271,12 +306,17 @@ QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
     QList<MainQuestion *> all;
     for (const Section &sec : sections) {
         if (SqliteClass::isGroupType(sec.type)) {
-            sqlite3_stmt *g = raw.prepare("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate a,tCateList b  "
-                                          "where  a.cateId = b.cateId and b.queTypeId =? order by random()  limit 0, ?");
+            sqlite3_stmt *g = raw.prepare("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate "
+                                          "a,tCateList b  "
+                                          "where  a.cateId = b.cateId and b.queTypeId =? order by random()  "
+                                          "limit 0, ?");
             sqlite3_bind_int(g, 1, sec.type);
             sqlite3_bind_int(g, 2, sec.count);
-            sqlite3_stmt *q = raw.prepare("select queId,queText,answer,IsDel,userNote,userStatus,userAnswer,userTime,userFav,"
-                                          "prompt from tQue where cateListId = ? and IsDel != '1' order by ord");
+            sqlite3_stmt *q = raw.prepare("select "
+                                          "queId,queText,answer,IsDel,userNote,"
+                                          "userStatus,userAnswer,userTime,userFav,"
+                                          "prompt from tQue where cateListId = ? and "
+                                          "IsDel != '1' order by ord");
             while (sqlite3_step(g) == SQLITE_ROW) {
                 QList<QuestionData *> questions;
                 QList<MainQuestion *> group;
@@ -306,11 +346,13 @@ QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
                 rawOptions(raw, questions);
                 all << group;
             }
-            sqlite3_finalize(q);
-            sqlite3_finalize(g);
+            Raw::finalize(q);
+            Raw::finalize(g);
         } else {
-            sqlite3_stmt *s = raw.prepare("select tQue.queId,tQue.queText,tQue.answer,tQue.prompt from tQue,tCateList where  "
-                                          "tQue.cateListId = tCateList.cateListId and tCateList.queTypeId=? and tQue.IsDel "
+            sqlite3_stmt *s = raw.prepare("select tQue.queId,tQue.queText,tQue.answer,tQue.prompt "
+                                          "from tQue,tCateList where  "
+                                          "tQue.cateListId = tCateList.cateListId and "
+                                          "tCateList.queTypeId=? and tQue.IsDel "
                                           "!= '1'  order by random(),tQue.cateListId limit 0,?");
             sqlite3_bind_int(s, 1, sec.type);
             sqlite3_bind_int(s, 2, sec.count);
@@ -327,7 +369,7 @@ QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
                 all << r;
                 questions << d;
             }
-            sqlite3_finalize(s);
+            Raw::finalize(s);
             rawOptions(raw, questions);
         }
     }
@@ -355,8 +397,10 @@ int rawTree(Raw &raw)
 
 void rawSaveAnswers(Raw &raw, int n, int firstQueId)
 {
-    sqlite3_stmt *ins = raw.prepare("insert into tQueLog (queId, type, userStatus, userAnswer, userTime)  values(?, ?, ?, ?, ?)");
-    sqlite3_stmt *upd = raw.prepare("update tQue set userStatus = ? ,userAnswer = ? ,userTime = ? where queId=?");
+    sqlite3_stmt *ins = raw.prepare("insert into tQueLog (queId, type, userStatus, userAnswer, "
+                                    "userTime)  values(?, ?, ?, ?, ?)");
+    sqlite3_stmt *upd = raw.prepare("update tQue set userStatus = ? ,userAnswer "
+                                    "= ? ,userTime = ? where queId=?");
     for (int i = 0; i < n; ++i) {
         const int queId = firstQueId + i;
         const QByteArray answer = SqlText::storedAnswer(QStringLiteral("AB")).toUtf8();
@@ -377,14 +421,17 @@ void rawSaveAnswers(Raw &raw, int n, int firstQueId)
         sqlite3_step(upd);
         raw.exec("COMMIT");
     }
-    sqlite3_finalize(ins);
-    sqlite3_finalize(upd);
+    Raw::finalize(ins);
+    Raw::finalize(upd);
 }
 
 QList<SqliteData *> rawJournal(Raw &raw, int serial)
 {
-    sqlite3_stmt *s = raw.prepare("select a.lsh,a.queId,a.type,a.userStatus,a.userAnswer,a.userTime,b.userNote,b.userFav  "
-                                  "from tQueLog a INNER JOIN tQue b  where lsh>? and a.queId=b.queId order by a.lsh");
+    sqlite3_stmt *s = raw.prepare("select "
+                                  "a.lsh,a.queId,a.type,a.userStatus,a."
+                                  "userAnswer,a.userTime,b.userNote,b.userFav  "
+                                  "from tQueLog a INNER JOIN tQue b  where lsh>? "
+                                  "and a.queId=b.queId order by a.lsh");
     sqlite3_bind_int(s, 1, serial);
     QList<SqliteData *> rows;
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -399,11 +446,12 @@ QList<SqliteData *> rawJournal(Raw &raw, int serial)
         r->text[6] = text(s, 7);
         rows << r;
     }
-    sqlite3_finalize(s);
+    Raw::finalize(s);
     return rows;
 }
 
-// The floor of the HTML conversion: plain replaces and one header read per picture.
+// The floor of the HTML conversion: plain replaces and one header read per
+// picture.
 QString plainHtml(QString t, const QString &dir)
 {
     t.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
@@ -416,8 +464,9 @@ QString plainHtml(QString t, const QString &dir)
         const QString name = t.mid(open + 1, close - open - 1);
         const QString path = dir + QStringLiteral("/images/") + name;
         const int h = QImageReader(path).size().height();
-        t.replace(open, close - open + 1, (h > 100 ? QStringLiteral("<br><br/><img src=\"") : QStringLiteral("<img src=\""))
-                                               + path + QStringLiteral("\" />"));
+        t.replace(open, close - open + 1,
+                  (h > 100 ? QStringLiteral("<br><br/><img src=\"") : QStringLiteral("<img src=\"")) + path +
+                      QStringLiteral("\" />"));
         t.remove(QLatin1Char('\n'));
     }
     return t;
@@ -430,6 +479,49 @@ struct Row {
     bool gui;
 };
 QList<Row> g_rows;
+QList<Row> g_cpuRows;
+
+void report(const QString &name, double ours, double floor, bool gui);
+
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Runs the data layer and its floor in turn, run by run, so that a change of
+// the machine's load or of what the caches hold falls on both alike; reports
+// the two medians of the wall time and, on a second line, of the process's CPU
+// time (all threads), which a busy machine does not stretch.
+void reportAlternated(const QString &name, int repeats, const std::function<void()> &ours,
+                      const std::function<void()> &floor, bool gui)
+{
+    QVector<double> a, b, ca, cb;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer t;
+        double c = processCpuMs();
+        t.start();
+        ours();
+        a << t.nsecsElapsed() / 1e6;
+        ca << processCpuMs() - c;
+        c = processCpuMs();
+        t.restart();
+        floor();
+        b << t.nsecsElapsed() / 1e6;
+        cb << processCpuMs() - c;
+    }
+    for (QVector<double> *v : {&a, &b, &ca, &cb})
+        std::sort(v->begin(), v->end());
+    report(name, a.at(a.size() / 2), b.at(b.size() / 2), gui);
+    const double oursCpu = ca.at(ca.size() / 2), floorCpu = cb.at(cb.size() / 2);
+    g_cpuRows << Row{name, oursCpu, floorCpu, gui};
+    out << QStringLiteral("%1  CPU  %2 ms  floor %3 ms  ratio %4\n")
+               .arg(QString(), -44)
+               .arg(oursCpu, 9, 'f', 2)
+               .arg(floorCpu, 9, 'f', 2)
+               .arg(floorCpu > 0 ? oursCpu / floorCpu : 0.0, 5, 'f', 2);
+}
 
 void report(const QString &name, double ours, double floor, bool gui)
 {
@@ -445,7 +537,8 @@ void report(const QString &name, double ours, double floor, bool gui)
 
 } // namespace
 
-// The chapter tree through the worker (mode 15), from start() to the last level received.
+// The chapter tree through the worker (mode 15), from start() to the last level
+// received.
 void runChapterTree(DataToUiThreadClass &worker)
 {
     bool done = false;
@@ -476,10 +569,12 @@ long residentKiB()
     return -1;
 }
 
-// The scans of the data layer with SQLite's default page cache and with the bank-sized one.
+// The scans of the data layer with SQLite's default page cache and with the
+// bank-sized one.
 int cacheComparison(const QString &folder)
 {
-    out << "-- page cache: SQLite's default (2,000 KiB) / sized to the bank (limit "
+    out << "-- page cache: SQLite's default (2,000 KiB) / sized to the bank "
+           "(limit "
         << SqliteClass::pageCacheLimitKiB() / 1024 << " MiB); medians of 7 --\n";
     SqliteClass *db = SqliteClass::getSqliteClass();
     for (const int questions : {5000, 50000}) {
@@ -540,8 +635,10 @@ int cacheComparison(const QString &folder)
             const double rareMs = medianMs(7, rareSearch);
             const double treeMs = medianMs(7, tree);
             const double journalMs = medianMs(7, journal);
-            out << QStringLiteral("  %1 cache %2 KiB: search (\"脾\", every question) %3 ms, search without hits %8 ms, "
-                                  "chapter tree (mode 15) %4 ms, journal %5 ms; SQLite memory %6 MiB, process %7 MiB\n")
+            out << QStringLiteral("  %1 cache %2 KiB: search (\"脾\", every "
+                                  "question) %3 ms, search without hits %8 ms, "
+                                  "chapter tree (mode 15) %4 ms, journal %5 ms; "
+                                  "SQLite memory %6 MiB, process %7 MiB\n")
                        .arg(sized ? "bank-sized" : "default   ")
                        .arg(cacheKiB)
                        .arg(searchMs, 0, 'f', 1)
@@ -586,36 +683,42 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         QString error;
-        if (!BankBuilder::buildSynthetic(BankBuilder::SyntheticSize(), folder, StudyConstants::DefaultBankKey, &error)) {
+        if (!BankBuilder::buildSynthetic(BankBuilder::SyntheticSize(), folder, StudyConstants::DefaultBankKey,
+                                         &error)) {
             out << "build failed: " << error << "\n";
             return 1;
         }
         // A chapter with 40 sub-chapters for the chapter-list measurement.
         Raw raw;
         raw.open(dbPath);
-        raw.exec("insert into tCate (cateId, cateName, faId, ord, choose) values (90000, '四十节', 1, 99, '0')");
-        raw.exec("update tCate set faId = 90000 where cateId in (select cateId from tCate where cateId in "
+        raw.exec("insert into tCate (cateId, cateName, faId, ord, choose) values "
+                 "(90000, '四十节', 1, 99, '0')");
+        raw.exec("update tCate set faId = 90000 where cateId in (select cateId from "
+                 "tCate where cateId in "
                  "(select faId from tCate) = 0 and faId != 0 order by cateId limit 40)");
         raw.close();
         QFile::copy(dbPath, pristine);
         out << "built in " << t.elapsed() / 1000.0 << " s\n";
     }
     QFile::remove(dbPath);
-    QFile::copy(pristine, dbPath); // every run starts from the bank as delivered (no indexes)
+    QFile::copy(pristine,
+                dbPath); // every run starts from the bank as delivered (no indexes)
 
     Raw raw;
     if (!raw.open(dbPath)) {
         out << "cannot open the bank\n";
         return 1;
     }
-    // Chapters used below: the leaf with the most questions, the 40-child chapter.
+    // Chapters used below: the leaf with the most questions, the 40-child
+    // chapter.
     int leaf = 0;
     {
-        sqlite3_stmt *s = raw.prepare("select b.cateId, count(*) n from tCateList b, tQue a where a.cateListId = "
+        sqlite3_stmt *s = raw.prepare("select b.cateId, count(*) n from tCateList b, tQue a "
+                                      "where a.cateListId = "
                                       "b.cateListId group by b.cateId order by n desc limit 1");
         if (sqlite3_step(s) == SQLITE_ROW)
             leaf = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
+        Raw::finalize(s);
     }
     const int forty = 90000;
     QMap<int, QString> typeNames;
@@ -623,25 +726,27 @@ int main(int argc, char **argv)
         sqlite3_stmt *s = raw.prepare("select queTypeId, queTypeName from tQueType");
         while (sqlite3_step(s) == SQLITE_ROW)
             typeNames.insert(sqlite3_column_int(s, 0), text(s, 1));
-        sqlite3_finalize(s);
+        Raw::finalize(s);
     }
     const QList<Section> paper{{1, 50}, {2, 25}, {6, 24}, {3, 7}};
 
-    // 1. The floor on the bank as delivered, before any index exists (skipped with --quick).
+    // 1. The floor on the bank as delivered, before any index exists (skipped
+    // with --quick).
     if (!args.contains(QStringLiteral("--quick"))) {
-    out << "\n-- floor on the bank as delivered (no indexes) --\n";
-    const double pageNoIndex = medianMs(3, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); });
-    const double listNoIndex = medianMs(3, [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); });
-    const double statsNoIndex = medianMs(3, [&] { delete rawStatistics(raw, leaf); });
-    const double paperNoIndex = medianMs(3, [&] { qDeleteAll(rawPaper(raw, paper)); });
-    const double treeNoIndex = medianMs(1, [&] { rawTree(raw); });
-    out << QStringLiteral("50-question page %1 ms, 40-child chapter list %2 ms, statistics %3 ms, 120-question paper %4 ms, "
-                          "chapter tree %5 ms\n")
-               .arg(pageNoIndex, 0, 'f', 1)
-               .arg(listNoIndex, 0, 'f', 1)
-               .arg(statsNoIndex, 0, 'f', 1)
-               .arg(paperNoIndex, 0, 'f', 1)
-               .arg(treeNoIndex, 0, 'f', 1);
+        out << "\n-- floor on the bank as delivered (no indexes) --\n";
+        const double pageNoIndex = medianMs(3, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); });
+        const double listNoIndex = medianMs(3, [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); });
+        const double statsNoIndex = medianMs(3, [&] { delete rawStatistics(raw, leaf); });
+        const double paperNoIndex = medianMs(3, [&] { qDeleteAll(rawPaper(raw, paper)); });
+        const double treeNoIndex = medianMs(1, [&] { rawTree(raw); });
+        out << QStringLiteral("50-question page %1 ms, 40-child chapter list %2 "
+                              "ms, statistics %3 ms, 120-question paper %4 ms, "
+                              "chapter tree %5 ms\n")
+                   .arg(pageNoIndex, 0, 'f', 1)
+                   .arg(listNoIndex, 0, 'f', 1)
+                   .arg(statsNoIndex, 0, 'f', 1)
+                   .arg(paperNoIndex, 0, 'f', 1)
+                   .arg(treeNoIndex, 0, 'f', 1);
     }
     raw.close();
 
@@ -663,99 +768,107 @@ int main(int argc, char **argv)
                      [](QList<MainQuestion *> l, int, int) { qDeleteAll(l); });
     QObject::connect(db, &SqliteClass::sendTalkQuesion, &sink, [](int, QList<MainQuestion *> l) { qDeleteAll(l); });
 
-    out << "-- each operation: through SqliteClass / directly over the C API (median) --\n";
+    out << "-- each operation: through SqliteClass / directly over the C API "
+           "(median) --\n";
     // Open with key proof.
-    report(QStringLiteral("open with key proof"),
-           medianMs(9,
-                    [&] {
-                        db->closeDatabase();
-                        db->openDatabase(folder, StudyConstants::DefaultBankKey, 0);
-                    }),
-           medianMs(9,
-                    [&] {
-                        Raw r;
-                        r.open(dbPath);
-                        r.close();
-                    }),
-           true);
+    reportAlternated(
+        QStringLiteral("open with key proof"), 9,
+        [&] {
+            db->closeDatabase();
+            db->openDatabase(folder, StudyConstants::DefaultBankKey, 0);
+        },
+        [&] {
+            Raw r;
+            r.open(dbPath);
+            r.close();
+        },
+        true);
 
     // Warm both caches once.
     qDeleteAll(rawPage(raw, leaf, 0, 50));
     db->loadCategoryPage(leaf, 0, 50);
 
-    report(QStringLiteral("50-question chapter page with options"), medianMs(31, [&] { db->loadCategoryPage(leaf, 0, 50); }),
-           medianMs(31, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); }), false);
-    report(QStringLiteral("chapter list with counts (40 children)"),
-           medianMs(31,
-                    [&] {
-                        QList<SqliteData *> l;
-                        db->getChildCategoriesWithCounts(l, forty);
-                        qDeleteAll(l);
-                    }),
-           medianMs(31, [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); }), true);
-    report(QStringLiteral("chapter statistics"),
-           medianMs(31,
-                    [&] {
-                        SqliteData *r = nullptr;
-                        db->getCategoryStatistics(r, leaf);
-                        delete r;
-                    }),
-           medianMs(31, [&] { delete rawStatistics(raw, leaf); }), true);
+    reportAlternated(
+        QStringLiteral("50-question chapter page with options"), 31, [&] { db->loadCategoryPage(leaf, 0, 50); },
+        [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); }, false);
+    reportAlternated(
+        QStringLiteral("chapter list with counts (40 children)"), 31,
+        [&] {
+            QList<SqliteData *> l;
+            db->getChildCategoriesWithCounts(l, forty);
+            qDeleteAll(l);
+        },
+        [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); }, true);
+    reportAlternated(
+        QStringLiteral("chapter statistics"), 31,
+        [&] {
+            SqliteData *r = nullptr;
+            db->getCategoryStatistics(r, leaf);
+            delete r;
+        },
+        [&] { delete rawStatistics(raw, leaf); }, true);
     int hitCount = 0;
-    report(QStringLiteral("one-character search (\"脾\")"),
-           medianMs(5,
-                    [&] {
-                        QList<SqliteData *> hits;
-                        db->searchQuestions(QStringLiteral("脾"), &hits);
-                        hitCount = hits.size();
-                        qDeleteAll(hits);
-                    }),
-           medianMs(5, [&] { qDeleteAll(rawSearch(raw, QStringLiteral("脾"), typeNames)); }), false);
+    reportAlternated(
+        QStringLiteral("one-character search (\"脾\")"), 5,
+        [&] {
+            QList<SqliteData *> hits;
+            db->searchQuestions(QStringLiteral("脾"), &hits);
+            hitCount = hits.size();
+            qDeleteAll(hits);
+        },
+        [&] { qDeleteAll(rawSearch(raw, QStringLiteral("脾"), typeNames)); }, false);
     out << "   (" << hitCount << " hits)\n";
-    report(QStringLiteral("120-question random paper"),
-           medianMs(15,
-                    [&] {
-                        for (const Section &s : paper) {
-                            if (SqliteClass::isGroupType(s.type))
-                                db->selectRandomGroups(s.count, s.type);
-                            else
-                                db->selectRandomQuestions(s.count, s.type);
-                        }
-                    }),
-           medianMs(15, [&] { qDeleteAll(rawPaper(raw, paper)); }), false);
+    reportAlternated(
+        QStringLiteral("120-question random paper"), 15,
+        [&] {
+            for (const Section &s : paper) {
+                if (SqliteClass::isGroupType(s.type))
+                    db->selectRandomGroups(s.count, s.type);
+                else
+                    db->selectRandomQuestions(s.count, s.type);
+            }
+        },
+        [&] { qDeleteAll(rawPaper(raw, paper)); }, false);
 
-    // The chapter tree through the worker (mode 15), from start() to the last level.
+    // The chapter tree through the worker (mode 15), from start() to the last
+    // level.
     {
         DataToUiThreadClass worker;
-        const double ours = medianMs(9, [&] { runChapterTree(worker); });
-        report(QStringLiteral("simulated-exam chapter tree (mode 15)"), ours, medianMs(9, [&] { rawTree(raw); }), false);
+        reportAlternated(
+            QStringLiteral("simulated-exam chapter tree (mode 15)"), 9, [&] { runChapterTree(worker); },
+            [&] { rawTree(raw); }, false);
     }
 
     {
-        QElapsedTimer a;
-        a.start();
-        for (int i = 0; i < 1000; ++i)
-            db->saveAnswer(1 + i, QStringLiteral("AB"), QStringLiteral("2"), QStringLiteral("001"));
-        const double ours = a.nsecsElapsed() / 1e6;
-        a.restart();
-        rawSaveAnswers(raw, 1000, 2001);
-        const double floor = a.nsecsElapsed() / 1e6;
+        // Ten blocks of 100 answers each, the two sides in turn.
+        double ours = 0, floor = 0;
+        for (int block = 0; block < 10; ++block) {
+            QElapsedTimer a;
+            a.start();
+            for (int i = 0; i < 100; ++i)
+                db->saveAnswer(1 + block * 100 + i, QStringLiteral("AB"), QStringLiteral("2"), QStringLiteral("001"));
+            ours += a.nsecsElapsed() / 1e6;
+            a.restart();
+            rawSaveAnswers(raw, 100, 2001 + block * 100);
+            floor += a.nsecsElapsed() / 1e6;
+        }
         report(QStringLiteral("saving 1,000 answers"), ours, floor, false);
         report(QStringLiteral("  one answer"), ours / 1000, floor / 1000, true);
     }
 
-    report(QStringLiteral("getJournalSince (all 22,000 rows)"),
-           medianMs(5,
-                    [&] {
-                        SyncTableState state;
-                        state.tableName = QStringLiteral("tQueLog");
-                        QList<SyncTableState *> list{&state};
-                        db->getJournalSince(list);
-                        qDeleteAll(state.rows);
-                    }),
-           medianMs(5, [&] { qDeleteAll(rawJournal(raw, 0)); }), false);
+    reportAlternated(
+        QStringLiteral("getJournalSince (all 22,000 rows)"), 5,
+        [&] {
+            SyncTableState state;
+            state.tableName = QStringLiteral("tQueLog");
+            QList<SyncTableState *> list{&state};
+            db->getJournalSince(list);
+            qDeleteAll(state.rows);
+        },
+        [&] { qDeleteAll(rawJournal(raw, 0)); }, false);
 
-    // Question text to HTML for a page of 50 questions with pictures (stem and four options each).
+    // Question text to HTML for a page of 50 questions with pictures (stem and
+    // four options each).
     {
         QStringList stems, options;
         for (int i = 0; i < 50; ++i) {
@@ -764,22 +877,21 @@ int main(int argc, char **argv)
                 options << QStringLiteral("选项%1，脾胃虚弱").arg(o);
         }
         const QString dir = db->getDataDir();
-        report(QStringLiteral("question text to HTML, 50-question page"),
-               medianMs(31,
-                        [&] {
-                            for (const QString &s : stems)
-                                db->questionTextToHtml(s, 0);
-                            for (const QString &o : options)
-                                db->questionTextToHtmlCell(o);
-                        }),
-               medianMs(31,
-                        [&] {
-                            for (const QString &s : stems)
-                                plainHtml(s, dir);
-                            for (const QString &o : options)
-                                plainHtml(o, dir);
-                        }),
-               true);
+        reportAlternated(
+            QStringLiteral("question text to HTML, 50-question page"), 31,
+            [&] {
+                for (const QString &s : stems)
+                    db->questionTextToHtml(s, 0);
+                for (const QString &o : options)
+                    db->questionTextToHtmlCell(o);
+            },
+            [&] {
+                for (const QString &s : stems)
+                    plainHtml(s, dir);
+                for (const QString &o : options)
+                    plainHtml(o, dir);
+            },
+            true);
     }
 
     raw.close();
@@ -792,7 +904,13 @@ int main(int argc, char **argv)
         if (r.gui)
             worstGui = qMax(worstGui, r.ours);
     }
-    out << QStringLiteral("\nlargest ratio %1 (target 1.5); slowest GUI-thread operation %2 ms (target 50)\n")
+    double worstCpu = 0;
+    for (const Row &r : g_cpuRows)
+        if (r.floor > 0)
+            worstCpu = qMax(worstCpu, r.ours / r.floor);
+    out << QStringLiteral("\nlargest ratio of CPU time %1 (target 1.2)").arg(worstCpu, 0, 'f', 2);
+    out << QStringLiteral("\nlargest ratio %1 (target 1.5); slowest GUI-thread "
+                          "operation %2 ms (target 50)\n")
                .arg(worstRatio, 0, 'f', 2)
                .arg(worstGui, 0, 'f', 1);
     return 0;

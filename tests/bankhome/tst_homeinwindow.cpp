@@ -58,6 +58,8 @@ private slots:
             MainWidget w;
             QCOMPARE(w.initStartUp(), 0);
             QVERIFY(QTest::qWaitForWindowExposed(&w));
+            // The question-bank module is made when it is first shown.
+            w.receiveButtonSlot(1);
             // The first start tidied the demo bank once, and it kept every question.
             QCOMPARE(program.config(ConfigKeys::RemoveType), QStringLiteral("2"));
             QVERIFY(SqliteClass::getSqliteClass()->isMaintained());

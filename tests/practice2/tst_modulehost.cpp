@@ -496,6 +496,9 @@ private slots:
             MainWidget w;
             QCOMPARE(w.initStartUp(), 0);
             QVERIFY(QTest::qWaitForWindowExposed(&w));
+            // The home screen comes first; the module is made when first shown.
+            QVERIFY(!w.findChild<QuestionsMainUI *>());
+            w.receiveButtonSlot(1);
             auto *module = w.findChild<QuestionsMainUI *>();
             QVERIFY(module && module->isVisible());
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->homePage()));

@@ -269,6 +269,7 @@ private slots:
         Started s;
         start(s);
         MainWidget &w = *s.window;
+        w.receiveButtonSlot(1); // the question-bank module is made when first shown
         const QStringList texts{"切换科目", "数据备份", "意见反馈", "关于软件", "数据修复", "数据同步"};
         for (QPushButton *menuButton : {w.findChild<QPushButton *>("pushButton_config"),
                                         w.findChild<HomePageUpUi *>()->findChild<QPushButton *>("pushButton_config")}) {

@@ -487,6 +487,9 @@ private slots:
         lines.replace('\t', '\n');
         QCOMPARE(d->contactText, lines);
         QCOMPARE(d->proxyButtonText1, QStringLiteral("手机版下载"));
+        QCOMPARE(w.findChild<HomePageDownUi *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
+        // The question-bank module is made when first opened; it gets the text too.
+        w.receiveButtonSlot(1);
         QCOMPARE(w.findChild<QuestionsMainUI *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
         QCOMPARE(w.findChild<HomePageDownUi *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
         // The file still holds the text after the start-up's writes, for the next start too.
@@ -646,11 +649,19 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
-        auto *questions = w.findChild<QuestionsMainUI *>();
-        QVERIFY(questions && questions->isVisible());
+        // The home screen comes first; the question-bank module, selected in the navigation, is
+        // made only when it is first shown.
         auto *up = w.findChild<HomePageUpUi *>();
         QVERIFY(up && up->isVisible());
+        QVERIFY(!w.findChild<QuestionsMainUI *>());
         QVERIFY(w.findChild<NavigateButton *>("button_Questions")->isSelected());
+        emit up->sendButtonClieckId(1);
+        auto *questions = w.findChild<QuestionsMainUI *>();
+        QVERIFY(questions && questions->isVisible());
+        QTRY_VERIFY(up->geometry().bottom() <= 20);
+        w.receiveButtonSlot(0);
+        QTRY_COMPARE(up->geometry().top(), 0);
+        QVERIFY(questions->isVisible());
 
         // A module from the home screen: its page replaces the question bank, the overlay leaves.
         emit up->sendButtonClieckId(3);

@@ -1,0 +1,84 @@
+#pragma once
+// What the start-up benchmark reads in each program it starts: the time from the moment the
+// driver started the process (its CLOCK_MONOTONIC reading in SD_START_NS) to the end of the
+// first paint of a window, and the resident memory a moment later. Printed on one line:
+//   first-paint-ms <ms> rss-kib <KiB> libraries <count>
+// then the program quits.
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+
+class StartupProbe : public QObject
+{
+public:
+    static void install()
+    {
+        auto *probe = new StartupProbe;
+        qApp->installEventFilter(probe);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window()->isVisible()) {
+            m_seen = true;
+            // The paint of the whole window ends before the event loop takes the next event.
+            QTimer::singleShot(0, this, [this] {
+                m_firstPaintMs = sinceStart();
+                QTimer::singleShot(1500, this, [this] { finish(); });
+            });
+        }
+        return false;
+    }
+
+private:
+    static double sinceStart()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const double now = ts.tv_sec * 1e9 + ts.tv_nsec;
+        return (now - qEnvironmentVariable("SD_START_NS").toDouble()) / 1e6;
+    }
+    static QByteArray statusField(const QByteArray &name)
+    {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray("0");
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(name + ':'))
+                return line.mid(name.size() + 1).simplified().split(' ').value(0);
+        return QByteArray("0");
+    }
+    static int libraryCount()
+    {
+        QFile f(QStringLiteral("/proc/self/maps"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        QSet<QByteArray> names;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const int slash = line.indexOf('/');
+            if (slash >= 0 && line.contains(".so"))
+                names.insert(line.mid(slash));
+        }
+        return names.size();
+    }
+    void finish()
+    {
+        std::printf("first-paint-ms %.1f rss-kib %s libraries %d\n", m_firstPaintMs, statusField("VmRSS").constData(),
+                    libraryCount());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }
+
+    bool m_seen = false;
+    double m_firstPaintMs = 0;
+};

@@ -1,0 +1,20 @@
+// Jotpad's start as its main() does it (without the single-instance guard), with the probe.
+#include <QDir>
+#include <QLoggingCategory>
+
+#include "StartupProbe.h"
+#include "jotpad/MainWidget.h"
+#include "platform/DesktopDefaults.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    StartupProbe::install();
+    Q_INIT_RESOURCE(jotpad_resources);
+    DesktopDefaults::apply();
+    jotpad::MainWidget w;
+    w.show();
+    return app.exec();
+}

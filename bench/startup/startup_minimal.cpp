@@ -1,0 +1,18 @@
+// The floor of the start-up benchmark: a plain Qt Widgets window of the main window's size,
+// with a label, built with the same Qt.
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "StartupProbe.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    StartupProbe::install();
+    QWidget window;
+    window.resize(1078, 680);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("最小窗口")));
+    window.show();
+    return app.exec();
+}

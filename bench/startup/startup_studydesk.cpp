@@ -1,0 +1,19 @@
+// studydesk's start as its main() does it, with the probe: run in a program folder with a bank.
+#include <QTranslator>
+
+#include "StartupProbe.h"
+#include "shell/MainWidget.h"
+#include "shell/StudyApplication.h"
+
+int main(int argc, char *argv[])
+{
+    StudyApplication::prepareProcess();
+    QApplication app(argc, argv);
+    QTranslator translator;
+    StudyApplication::prepareApplication(translator);
+    StartupProbe::install();
+    MainWidget window;
+    if (window.initStartUp() == -1)
+        return 1;
+    return app.exec();
+}
