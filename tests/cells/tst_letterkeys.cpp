@@ -109,7 +109,7 @@ private slots:
         // A click in the second cell (not on an option) gives it the focus.
         QTest::mouseClick(second->findChild<QLabel *>(QStringLiteral("textEdit_title")), Qt::LeftButton);
         QVERIFY(second->hasFocus());
-        QCOMPARE(router()->targetCell(), second);
+        QCOMPARE(router()->targetCell(), static_cast<QWidget *>(second));
         QTest::keyClick(m_page.get(), Qt::Key_C);
         QCOMPARE(second->userAnswer(), QStringLiteral(" C"));
         QCOMPARE(first->getState(), 0);
