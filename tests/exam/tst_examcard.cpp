@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "ExamFixture.h"
 #include "core/Records.h"
@@ -138,6 +139,29 @@ private slots:
         toggle->click();
         QVERIFY(!cell.isCollapsed());
         QCOMPARE(cell.labelState(1), 1);
+    }
+
+    void sectionGrowsWithButtonsAddedWhileShown()
+    {
+        // As in the exam window: the section is shown first, its buttons arrive afterwards.
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *cell = new NewTalkExamCell;
+        layout->addWidget(cell, 0, Qt::AlignTop);
+        layout->addStretch();
+        page.resize(308, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (int i = 0; i < 23; ++i) {
+            cell->setNumberText(QString::number(i + 1));
+            cell->addLabel(i);
+            if (i % 7 == 0)
+                QCoreApplication::processEvents();
+        }
+        AnswerCardGrid *grid = cell->grid();
+        QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+        QVERIFY(grid->rect().contains(grid->buttonRect(22)));
+        QVERIFY(cell->rect().contains(grid->mapTo(cell, grid->buttonRect(22).bottomRight())));
     }
 
     void emptyCellClickDoesNothing()

@@ -22,6 +22,7 @@
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "exam/AnswerCardGrid.h"
 #include "exam/HelpDialog.h"
 #include "exam/NewTalkExamCell.h"
 #include "exam/NewTalkExamForm.h"
@@ -170,6 +171,37 @@ private slots:
         QCOMPARE(w->currentQuestion(), 0);
         QCOMPARE(w->cell(0)->labelState(0), 1);
         QCOMPARE(w->viewer()->currentType(), 1);
+        destroy(w);
+    }
+
+    // Every section as tall as its rows of buttons, whether the questions come before the card
+    // is on screen or while it is.
+    void cardShowsEveryButton()
+    {
+        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), QVector<int>(60, 1).toList(), QStringLiteral("B")},
+                                                     {4, QStringLiteral("案例"), {3, 3}, QStringLiteral("A")}});
+        QTest::qWait(50);
+        for (int s = 0; s < w->sectionCount(); ++s) {
+            AnswerCardGrid *grid = w->cell(s)->grid();
+            QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+            QVERIFY(grid->rect().contains(grid->buttonRect(grid->count() - 1)));
+        }
+        destroy(w);
+
+        // Delivered by the worker while the card is on screen.
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QPointer<MyMessageBox> refusal;
+        w = NewTalkExamForm::openWindow(kColour, refusal);
+        w->resize(1024, 700);
+        w->startTalkExam(2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        QTest::qWait(50);
+        for (int s = 0; s < w->sectionCount(); ++s) {
+            AnswerCardGrid *grid = w->cell(s)->grid();
+            QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+            QVERIFY(grid->rect().contains(grid->buttonRect(grid->count() - 1)));
+        }
         destroy(w);
     }
 
