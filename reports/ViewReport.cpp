@@ -561,6 +561,7 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
         m_examSaveResult = db->InsertExamTable(&record);
         if (m_examSaveResult != 0)
             qDebug() << db->lastErrorText();
+        // Freed on the GUI thread, where the window is (a document without a layout goes fast).
         document->moveToThread(gui);
         m_examDocument = document;
     });
@@ -581,18 +582,10 @@ void ViewReport::finishExamSave(bool closing)
     m_examSave->wait();
     delete m_examSave;
     m_examSave = nullptr;
-    QTextDocument *document = m_examDocument;
+    // The report is saved, not shown (the window has closed): laying the document out in the
+    // text area would keep the GUI thread longer than writing it did.
+    delete m_examDocument;
     m_examDocument = nullptr;
-    if (closing) {
-        delete document;
-    } else if (document) {
-        // The report window shows what was saved.
-        // The text area's own document goes with this (its control owns it); this one is
-        // kept by the text area.
-        document->setParent(ui->textEdit);
-        ui->textEdit->setDocument(document);
-        ui->textEdit->moveCursor(QTextCursor::Start);
-    }
     if (m_examSaveResult != 0)
         ReportMessage::show(QStringLiteral("本次考试的报告未能保存到学习记录中。"), m_skinColor);
     const int result = m_examSaveResult;

@@ -63,8 +63,8 @@ public:
     // Composes the report of a submitted exam (each section's questions, with the state and
     // answer the exam window kept), saves it with module code `kind` and closes the window.
     // The summary is set at once; the report is written and saved on a thread of its own
-    // (the sections may be freed as soon as this returns) and then shown in the window;
-    // examReportSaved tells the end. A save that fails is told to the user. The window's
+    // (the sections may be freed as soon as this returns); examReportSaved tells the end. The
+    // text area keeps what it showed: the saved record is the report. A save that fails is told to the user. The window's
     // destructor waits for a save in progress, so the record is never lost.
     void setExamReport(QList<ExamSectionData *> sections, int kind);
     bool isSavingExamReport() const;
@@ -139,8 +139,8 @@ private:
     void copySlice();
     void finishText();
     void stopText();
-    // Ends a save of an exam report: waits for its thread, shows the saved report (unless the
-    // window is going) and tells a failure.
+    // Ends a save of an exam report: waits for its thread, frees its document and tells a
+    // failure (and, unless the window is going, the end).
     void finishExamSave(bool closing);
 
     // One piece of an exam report: rich or plain as it looks, or always plain.

@@ -401,7 +401,12 @@ private slots:
         QVERIFY(saved.wait(20000));
         QCOMPARE(saved.first().first().toInt(), 0);
         QVERIFY(!report.isSavingExamReport());
-        const QString shown = text(&report);
+        // The report is the saved record (the window is closed and shows nothing of it).
+        const QList<QStringList> records = learningRecords();
+        QCOMPARE(records.size(), before + 1);
+        QTextDocument savedText;
+        savedText.setHtml(records.last().at(3));
+        const QString shown = savedText.toPlainText();
         QCOMPARE(occurrences(shown, QStringLiteral("单选说明")), 1);
         QCOMPARE(occurrences(shown, QStringLiteral("共用题干")), 1);
         QCOMPARE(occurrences(shown, QStringLiteral("病例一")), 1);
@@ -417,8 +422,6 @@ private slots:
                  QStringLiteral("\t总题：5题  正确：2题  错误：<font color=\"#FF0000\">2</font>题 未做:<font "
                                 "color=\"#FF0000\">1</font>题  "));
 
-        const QList<QStringList> records = learningRecords();
-        QCOMPARE(records.size(), before + 1);
         const QStringList row = records.last();
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{17}$")).match(row.at(0)).hasMatch());
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(row.at(1)).hasMatch());
