@@ -18,7 +18,9 @@ SetExamTime::SetExamTime(QWidget *parent)
     FramelessLook::apply(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
-    ui->dateEdit->setDate(QDate::currentDate());
+    // Without a stored date the dialog opens on the first date it accepts: an exam today or
+    // earlier is refused when confirmed.
+    ui->dateEdit->setDate(QDate::currentDate().addDays(1));
     // The calendar drops down exactly as wide as the editor.
     if (QCalendarWidget *calendar = ui->dateEdit->calendarWidget())
         calendar->setFixedWidth(ui->dateEdit->width());
@@ -40,7 +42,8 @@ void SetExamTime::setSkinColor(const QString &colour)
 
 void SetExamTime::setDate(const QDate &date)
 {
-    ui->dateEdit->setDate(date);
+    if (date.isValid())
+        ui->dateEdit->setDate(date);
 }
 
 void SetExamTime::on_pushButton_save_clicked()
@@ -53,6 +56,3 @@ void SetExamTime::on_pushButton_exit_clicked()
 {
     close();
 }
-
-
-

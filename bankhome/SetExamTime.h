@@ -22,6 +22,7 @@ public:
 
     // Skin colour "r,g,b,a": the confirm button takes it (the hover colour lightened).
     void setSkinColor(const QString &colour);
+    // The date shown (tomorrow until set); an invalid date leaves it as it is.
     void setDate(const QDate &date);
 
 signals:

@@ -1,6 +1,7 @@
 #include "cells/B1CellForm.h"
 #include "ui_B1CellForm.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 
@@ -113,6 +114,27 @@ QList<B1CellOptionForm *> B1CellForm::rows() const
             list << row;
     }
     return list;
+}
+
+B1CellOptionForm *B1CellForm::letterRow() const
+{
+    const QList<B1CellOptionForm *> list = rows();
+    QWidget *focus = QApplication::focusWidget();
+    for (B1CellOptionForm *row : list) {
+        if (focus && row->isAncestorOf(focus))
+            return row->acceptsAnswers() ? row : nullptr;
+    }
+    for (B1CellOptionForm *row : list) {
+        if (row->state() == AnswerRules::NotAnswered && row->acceptsAnswers())
+            return row;
+    }
+    return nullptr;
+}
+
+bool B1CellForm::pressLetter(int key)
+{
+    B1CellOptionForm *row = letterRow();
+    return row && row->pressLetter(key);
 }
 
 int B1CellForm::optionRowHeight(int row) const

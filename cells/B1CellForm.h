@@ -32,6 +32,12 @@ public:
     // The state last reported by any row (0 before any pick).
     int getState() const { return m_lastState; }
 
+    // A letter key routed by the page: the sub-question whose list holds the focus, else the
+    // first one not answered, takes the option of that letter. False when none takes it.
+    bool pressLetter(int key);
+    // The sub-question a letter would reach now (nullptr when none).
+    B1CellOptionForm *letterRow() const;
+
     int mode() const { return m_mode; }
     QStringList optionLetters() const { return m_letters; }
     QList<B1CellOptionForm *> rows() const;

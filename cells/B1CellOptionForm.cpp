@@ -123,6 +123,28 @@ void B1CellOptionForm::showAnswer()
         ui->comboBox_answer->setEnabled(false);
 }
 
+bool B1CellOptionForm::acceptsAnswers() const
+{
+    return ui->comboBox_answer->isEnabled();
+}
+
+bool B1CellOptionForm::pressLetter(int key)
+{
+    if (!acceptsAnswers() || key < Qt::Key_A || key > Qt::Key_Z)
+        return false;
+    const QString letter(QChar('A' + (key - Qt::Key_A)));
+    // The placeholder is item 0; the option letters follow it.
+    for (int item = 1; item < ui->comboBox_answer->count(); ++item) {
+        if (ui->comboBox_answer->itemText(item).compare(letter, Qt::CaseInsensitive) == 0) {
+            if (item == ui->comboBox_answer->currentIndex())
+                return true; // already the answer: nothing changes
+            ui->comboBox_answer->setCurrentIndex(item);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool B1CellOptionForm::isAnswerShown() const
 {
     return !ui->widget_answer->isHidden();

@@ -32,6 +32,11 @@ public:
     // Opens the answer area; in exam mode it also locks the drop-down list (the paper is in).
     void showAnswer();
 
+    // Picks the option of this letter (Qt::Key_A for the first letter of the list ...) as the
+    // drop-down list would; false when the list has no such letter or is locked.
+    bool pressLetter(int key);
+    bool acceptsAnswers() const;
+
     int state() const { return m_state; }
     int questionId() const { return m_queId; }
     bool isAnswerShown() const;

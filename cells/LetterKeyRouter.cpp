@@ -6,21 +6,39 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "cells/B1CellForm.h"
+#include "cells/B1CellOptionForm.h"
 #include "cells/QuestionCellForm.h"
 
 namespace {
 const int kLetterKeys = 13; // A to M, as many as a cell has shortcut rows
 
-// The choice cell that holds the widget, below the page; nullptr when none.
-QuestionCellForm *cellOf(QWidget *widget, const QWidget *page)
+bool isLetterCell(QWidget *w)
+{
+    return qobject_cast<QuestionCellForm *>(w) || qobject_cast<B1CellForm *>(w);
+}
+
+// The choice or matching cell that holds the widget, below the page; nullptr when none.
+QWidget *cellOf(QWidget *widget, const QWidget *page)
 {
     for (QWidget *w = widget; w && w != page; w = w->parentWidget()) {
-        if (auto *cell = qobject_cast<QuestionCellForm *>(w))
-            return cell;
+        if (isLetterCell(w))
+            return w;
         if (w->isWindow())
             break;
     }
     return nullptr;
+}
+
+// Whether a cell reached without the focus takes a letter: a choice cell not yet answered, a
+// matching cell with a sub-question not yet answered.
+bool waitsForAnswer(QWidget *cell)
+{
+    if (auto *choice = qobject_cast<QuestionCellForm *>(cell))
+        return choice->rowCount() > 0 && choice->getState() == 0 && choice->acceptsAnswers();
+    if (auto *matching = qobject_cast<B1CellForm *>(cell))
+        return matching->letterRow() != nullptr;
+    return false;
 }
 } // namespace
 
@@ -38,23 +56,23 @@ LetterKeyRouter::LetterKeyRouter(QWidget *page)
     }
 }
 
-QuestionCellForm *LetterKeyRouter::targetCell() const
+QWidget *LetterKeyRouter::targetCell() const
 {
-    if (QuestionCellForm *focused = cellOf(QApplication::focusWidget(), m_page)) {
+    if (QWidget *focused = cellOf(QApplication::focusWidget(), m_page)) {
         if (m_page->isAncestorOf(focused) && focused->isVisibleTo(m_page))
             return focused;
     }
-    QList<QuestionCellForm *> cells;
-    for (QuestionCellForm *cell : m_page->findChildren<QuestionCellForm *>()) {
-        if (cell->isVisibleTo(m_page) && cell->rowCount() > 0)
+    QList<QWidget *> cells;
+    for (QWidget *cell : m_page->findChildren<QWidget *>()) {
+        if (isLetterCell(cell) && cell->isVisibleTo(m_page))
             cells << cell;
     }
     // Top to bottom as the page shows them.
-    std::stable_sort(cells.begin(), cells.end(), [this](QuestionCellForm *a, QuestionCellForm *b) {
+    std::stable_sort(cells.begin(), cells.end(), [this](QWidget *a, QWidget *b) {
         return a->mapTo(m_page, QPoint(0, 0)).y() < b->mapTo(m_page, QPoint(0, 0)).y();
     });
-    for (QuestionCellForm *cell : qAsConst(cells)) {
-        if (cell->getState() == 0 && cell->acceptsAnswers())
+    for (QWidget *cell : qAsConst(cells)) {
+        if (waitsForAnswer(cell))
             return cell;
     }
     return nullptr;
@@ -62,14 +80,17 @@ QuestionCellForm *LetterKeyRouter::targetCell() const
 
 bool LetterKeyRouter::routeKey(int key)
 {
-    QuestionCellForm *cell = targetCell();
+    QWidget *cell = targetCell();
     if (!cell)
         return false;
     const bool hadFocus = cellOf(QApplication::focusWidget(), m_page) == cell;
-    if (!cell->pressLetter(key))
+    auto *choice = qobject_cast<QuestionCellForm *>(cell);
+    auto *matching = qobject_cast<B1CellForm *>(cell);
+    const bool taken = choice ? choice->pressLetter(key) : (matching && matching->pressLetter(key));
+    if (!taken)
         return false;
     if (!hadFocus) {
-        if (cell->choiceMode() == 1)
+        if (choice && choice->choiceMode() == 1)
             cell->setFocus(Qt::ShortcutFocusReason);
         for (QWidget *w = cell->parentWidget(); w && w != m_page->parentWidget(); w = w->parentWidget()) {
             if (auto *area = qobject_cast<QScrollArea *>(w)) {

@@ -1,10 +1,12 @@
 #pragma once
-// Letter keys for a page that shows choice cells: one set of shortcuts A to M on the page
-// instead of one per cell (shortcuts of several cells on one window would collide and none
-// would fire). A key goes to the choice cell that holds the focus (a click in a cell gives
-// it the focus) or, failing that, to the first unanswered choice cell of the page from the
-// top. A multiple-choice cell reached that way takes the focus, so further letters tick
-// more of its options. The key answers the option row of that letter as a click would.
+// Letter keys for a page that shows choice or matching cells: one set of shortcuts A to M on
+// the page instead of one per cell (shortcuts of several cells on one window would collide and
+// none would fire). A key goes to the cell that holds the focus (a click in a cell gives it
+// the focus) or, failing that, to the first unanswered cell of the page from the top. A
+// multiple-choice cell reached that way takes the focus, so further letters tick more of its
+// options. In a choice cell the key answers the option row of that letter as a click would;
+// in a matching cell it picks that letter for the current sub-question (the one whose list
+// holds the focus, else the first one not answered).
 //
 // Install once on the page: `new LetterKeyRouter(page);` (the page owns it). Keys typed into a
 // text box of the page stay with the text box.
@@ -14,6 +16,7 @@
 
 class QShortcut;
 class QWidget;
+class B1CellForm;
 class QuestionCellForm;
 
 class LetterKeyRouter : public QObject
@@ -22,8 +25,8 @@ class LetterKeyRouter : public QObject
 public:
     explicit LetterKeyRouter(QWidget *page);
 
-    // The cell a letter would reach now (nullptr when none).
-    QuestionCellForm *targetCell() const;
+    // The cell a letter would reach now: a QuestionCellForm or a B1CellForm (nullptr when none).
+    QWidget *targetCell() const;
     // Sends a letter key (Qt::Key_A ... Qt::Key_M) to the target cell; true when a cell took it.
     bool routeKey(int key);
 

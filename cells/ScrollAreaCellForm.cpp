@@ -151,7 +151,8 @@ void ScrollAreaCellForm::setExamQuestion(MainQuestion *group, int index, QString
 }
 
 // Places a yes/no, blank or free-text cell and fills it: in lists and search with the page's
-// mode and keyword, in the exam window always in practice mode.
+// mode and keyword, in the exam window in practice mode (the text cells then report what is
+// typed as it is typed).
 template <typename Cell>
 Cell *ScrollAreaCellForm::placeTextCell(Cell *c, Use use, int number, MainQuestion *group, int mode)
 {
@@ -208,22 +209,32 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, int mode, const QString &numberT
     }
     case AnswerRules::CellKind::Blank: {
         auto *c = new BLANKCellForm(nullptr);
-        // In the exam window the blank cell's answers do not reach the window; its error
-        // report (a visible button) works everywhere.
-        if (use == Use::List)
-            connect(c, &BLANKCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
+        // Its error report (a visible button) works everywhere.
+        connect(c, &BLANKCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
         connect(c, &BLANKCellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
-        return placeTextCell(c, use, number, group, mode);
+        placeTextCell(c, use, number, group, mode);
+        if (use == Use::Exam)
+            c->reportTypedAnswers();
+        return c;
     }
     case AnswerRules::CellKind::YesNo: {
         auto *c = new YNCellForm(nullptr);
         connect(c, &YNCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
-        return placeTextCell(c, use, number, group, mode);
+        if (use == Use::List)
+            return placeTextCell(c, use, number, group, mode);
+        // In the exam the cell judges and reports only, as the choice cell does.
+        ui->verticalLayout_add->addWidget(c);
+        c->setColor(m_skinColor);
+        c->setExamData(numberText, number, group);
+        return c;
     }
     case AnswerRules::CellKind::FreeText: {
         auto *c = new SIMPLE_CASE_EXPLAINECellForm(nullptr);
         connect(c, &SIMPLE_CASE_EXPLAINECellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
-        return placeTextCell(c, use, number, group, mode);
+        placeTextCell(c, use, number, group, mode);
+        if (use == Use::Exam)
+            c->reportTypedAnswers();
+        return c;
     }
     case AnswerRules::CellKind::None:
         break;
@@ -243,6 +254,10 @@ void ScrollAreaCellForm::showAnswer()
         if (auto *c = qobject_cast<B1CellForm *>(cell()))
             c->showAnswer();
         break;
+    case AnswerRules::CellKind::YesNo:
+        if (auto *c = qobject_cast<YNCellForm *>(cell()))
+            c->showAnswer();
+        break;
     default:
         break;
     }
@@ -257,6 +272,10 @@ int ScrollAreaCellForm::getState()
         break;
     case AnswerRules::CellKind::Matching:
         if (auto *c = qobject_cast<B1CellForm *>(cell()))
+            return c->getState();
+        break;
+    case AnswerRules::CellKind::YesNo:
+        if (auto *c = qobject_cast<YNCellForm *>(cell()))
             return c->getState();
         break;
     default:

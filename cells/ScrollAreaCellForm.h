@@ -46,8 +46,8 @@ public:
     void setQuestion(MainQuestion *group, int index, int mode);
     void setExamQuestion(MainQuestion *group, int index, QString number, bool submitted);
     void showAnswer();
-    // 0 not done, 2 wrong, 3 right of a choice or matching cell; 0 for every other cell and
-    // when none is shown.
+    // 0 not done, 2 wrong, 3 right of a choice, matching or yes/no cell; 0 for every other
+    // cell and when none is shown.
     int getState();
 
     // What is shown (for the owner and tests).

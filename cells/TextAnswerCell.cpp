@@ -87,6 +87,17 @@ void TextAnswerCell::setData(int number, MainQuestion *group, int mode)
     CellCommon::showNote(m_w.note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
 }
 
+void TextAnswerCell::reportTypedAnswers()
+{
+    if (m_reportsTyping)
+        return;
+    m_reportsTyping = true;
+    connect(m_w.answer, &QTextEdit::textChanged, this, [this] {
+        const QString text = m_w.answer->toPlainText();
+        emit sendAnswerState(m_index, text.trimmed().isEmpty() ? AnswerRules::NotAnswered : AnswerRules::Answered, text);
+    });
+}
+
 bool TextAnswerCell::isAnswerShown() const
 {
     return !m_w.rightAnswer->isHidden();

@@ -23,6 +23,11 @@ public:
     // Mode 1 gives search, any other value practice.
     void setData(int number, MainQuestion *group, int mode);
 
+    // From now on every change of the typed answer is reported (sendAnswerState: state 1 with
+    // a text, 0 when only blanks are left) without recording anything: the exam window keeps
+    // the answer and counts the question as answered.
+    void reportTypedAnswers();
+
     bool isSearchMode() const { return m_search; }
     bool isAnswerShown() const;
     QTextEdit *answerBox() const { return m_w.answer; }
@@ -82,6 +87,7 @@ private:
     Kind m_kind;
     Widgets m_w;
     bool m_search = false;
+    bool m_reportsTyping = false;
     int m_index = 0;
     int m_queId = 0;
     QString m_questionText;

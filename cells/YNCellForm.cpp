@@ -93,6 +93,31 @@ void YNCellForm::setData(int number, MainQuestion *group, int mode)
     CellCommon::showNote(ui->pushButton_note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
 }
 
+void YNCellForm::setExamData(const QString &numberText, int number, MainQuestion *group)
+{
+    setData(number, group, 0);
+    m_mode = 1;
+    ui->label_id->hide();
+    ui->pushButton_showanswer->hide();
+    ui->pushButton_mark->hide();
+    ui->pushButton_note->hide();
+    const QuestionData *question = group ? group->questions.value(0) : nullptr;
+    ui->textEdit_title->setText(SqliteClass::getSqliteClass()->questionTextToHtml(
+        QStringLiteral("(%1) %2").arg(numberText, question ? question->queText : QString()), 0));
+    // The answer kept by the window is judged again, so that the window reads its state.
+    m_userAnswer = question ? question->userAnswer : QString();
+    m_state = m_userAnswer.isEmpty() ? AnswerRules::NotAnswered : AnswerRules::judgeYesNo(m_userAnswer, m_answer);
+}
+
+void YNCellForm::showAnswer()
+{
+    showAnswerPanel();
+    if (m_mode == 1) {
+        ui->radioButton->setEnabled(false);
+        ui->radioButton_2->setEnabled(false);
+    }
+}
+
 QRadioButton *YNCellForm::optionButton(int index) const
 {
     return index == 0 ? ui->radioButton : ui->radioButton_2;
@@ -115,8 +140,11 @@ void YNCellForm::on_radioButton_2_clicked(bool)
 
 void YNCellForm::answer(const QString &optionName)
 {
+    if (m_mode == 1 && !ui->radioButton->isEnabled())
+        return; // the paper is in
     m_userAnswer = optionName;
     const int state = AnswerRules::judgeYesNo(m_userAnswer, m_answer);
+    m_state = state;
     if (m_mode == 0) {
         if (m_showAnswerFlag)
             showAnswerPanel();

@@ -1,7 +1,9 @@
 #pragma once
 // The display cell of yes/no questions (type 11): a statement judged right or wrong with two
 // radio buttons built from its first two options; favourite, note and show-answer buttons of
-// a practice cell. Practice (records) and search (judges only) modes; no exam mode of its own.
+// a practice cell. Practice (records and shows the answer), search (judges only) and exam
+// modes. In exam mode, as the choice cell, it only judges and reports: nothing is shown or
+// recorded until showAnswer() once the paper is handed in, which also locks the buttons.
 
 #include <QPointer>
 #include <QString>
@@ -27,7 +29,15 @@ public:
     void setIsChecked(bool on);
     // Mode 1 gives search, any other value practice.
     void setData(int number, MainQuestion *group, int mode);
+    // Exam fill: the number text before the statement, no favourite, note or show-answer
+    // button; a kept answer is selected and judged again.
+    void setExamData(const QString &numberText, int number, MainQuestion *group);
+    // Opens the answer and analysis; in exam mode it also locks the buttons (the paper is in).
+    void showAnswer();
+    // 0 not answered, 2 wrong, 3 right.
+    int getState() const { return m_state; }
 
+    // 0 practice, 1 exam, 2 search.
     int mode() const { return m_mode; }
     QRadioButton *optionButton(int index) const;
     bool isAnswerShown() const;
@@ -50,6 +60,7 @@ private:
 
     Ui::YNCellForm *ui;
     int m_mode = 0;
+    int m_state = 0;
     bool m_favourite = false;
     QString m_answer;
     QString m_userAnswer;

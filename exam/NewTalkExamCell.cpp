@@ -3,7 +3,7 @@
 
 #include <QIcon>
 
-#include "exam/LabelForm.h"
+#include "exam/AnswerCardGrid.h"
 
 NewTalkExamCell::NewTalkExamCell(QWidget *parent)
     : QWidget(parent)
@@ -11,6 +11,10 @@ NewTalkExamCell::NewTalkExamCell(QWidget *parent)
 {
     ui->setupUi(this);
     ui->toolButton->setFocusPolicy(Qt::NoFocus);
+    m_grid = new AnswerCardGrid(ui->widget_2);
+    ui->gridLayout->setContentsMargins(0, 0, 0, 0); // the grid keeps its own margins
+    ui->gridLayout->addWidget(m_grid, 0, 0);
+    connect(m_grid, &AnswerCardGrid::buttonClicked, this, [this](int index) { clickLabel(index, true); });
 }
 
 NewTalkExamCell::~NewTalkExamCell()
@@ -40,49 +44,40 @@ void NewTalkExamCell::setNumberText(QString text)
 
 void NewTalkExamCell::addLabel(int id)
 {
-    const int n = ui->gridLayout->count();
-    auto *label = new LabelForm(nullptr);
-    connect(label, &LabelForm::sendClecked, this, &NewTalkExamCell::receiveLabelForm);
-    label->setId(id);
-    label->setNumber(m_numberText);
-    ui->gridLayout->addWidget(label, n / m_columns, n % m_columns, 1, 1);
-    m_labels.append(label);
-    label->setState(0);
+    m_ids.append(id);
+    m_grid->addButton(m_numberText);
 }
 
 void NewTalkExamCell::clickLabel(int index, bool checked)
 {
     Q_UNUSED(checked)
-    if (LabelForm *label = m_labels.value(index))
-        receiveLabelForm(label->id(), label->number());
+    if (index >= 0 && index < m_ids.size())
+        receiveLabelForm(m_ids.at(index), m_grid->number(index));
 }
 
 void NewTalkExamCell::setLabelState(int index, int state)
 {
-    if (LabelForm *label = m_labels.value(index))
-        label->setState(state);
+    m_grid->setState(index, state);
 }
 
 int NewTalkExamCell::labelState(int index) const
 {
-    LabelForm *label = m_labels.value(index);
-    return label ? label->state() : 0;
+    return m_grid->state(index);
 }
 
 QStringList NewTalkExamCell::unansweredNumbers() const
 {
     QStringList numbers;
-    for (const LabelForm *label : m_labels) {
-        if (label->state() == 0)
-            numbers << label->text();
+    for (int i = 0; i < m_grid->count(); ++i) {
+        if (m_grid->state(i) == 0)
+            numbers << m_grid->number(i);
     }
     return numbers;
 }
 
 QString NewTalkExamCell::labelText(int index) const
 {
-    LabelForm *label = m_labels.value(index);
-    return label ? label->number() : QString();
+    return m_grid->number(index);
 }
 
 QString NewTalkExamCell::firstLabelText() const
@@ -92,7 +87,7 @@ QString NewTalkExamCell::firstLabelText() const
 
 QString NewTalkExamCell::lastLabelText() const
 {
-    return labelText(m_labels.size() - 1);
+    return labelText(m_ids.size() - 1);
 }
 
 bool NewTalkExamCell::isCollapsed() const

@@ -1,14 +1,16 @@
 #pragma once
 // One section of the exam window's answer card: a title bar that collapses the section and a
-// grid of question buttons, five to a row. The card keeps no rules: every click is relayed to
-// the exam window with the section's index (sendNewTalkExam), which decides what happens.
+// grid of question buttons, five to a row (one painted AnswerCardGrid). The card keeps no
+// rules: every click is relayed to the exam window with the section's index (sendNewTalkExam),
+// which decides what happens.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
-class LabelForm;
+class AnswerCardGrid;
 
 namespace Ui {
 class NewTalkExamCell;
@@ -29,8 +31,10 @@ public:
     void setNumberText(QString text);
     // Adds a button for the question at index id of the section's list.
     void addLabel(int id);
-    int labelCount() const { return m_labels.size(); }
-    LabelForm *label(int index) const { return m_labels.value(index); }
+    int labelCount() const { return m_ids.size(); }
+    // The question index button index stands for (-1 when there is no such button).
+    int labelId(int index) const { return m_ids.value(index, -1); }
+    AnswerCardGrid *grid() const { return m_grid; }
 
     // Makes button index emit its click; nothing when there is no such button.
     void clickLabel(int index, bool checked);
@@ -56,6 +60,6 @@ private:
     Ui::NewTalkExamCell *ui;
     int m_sectionIndex = 0;
     QString m_numberText;
-    QList<LabelForm *> m_labels;
-    int m_columns = 5;
+    AnswerCardGrid *m_grid = nullptr;
+    QVector<int> m_ids;
 };

@@ -47,16 +47,23 @@ bool isEmptyAnswer(const QString &answer)
     return AnswerRules::compact(answer).isEmpty();
 }
 
-// Types whose cells judge the answer (choice and matching); the others never get a status.
+// Types whose cells judge the answer (choice, matching and yes/no); the text answers never
+// get a status.
 bool isJudgedType(int type)
 {
-    return (type >= 1 && type <= 4) || type == 6 || type == 7;
+    return (type >= 1 && type <= 4) || type == 6 || type == 7 || type == 11;
 }
 
-// The exam viewer relays no answers of fill-in-the-blank questions.
-bool answersReachWindow(int type)
+// A fill-in-the-blank section never holds the candidate back: blanks may be left open.
+bool mustBeAnswered(int type)
 {
     return type != 10;
+}
+
+// Judged, or a text answer typed (text answers are kept but never judged).
+bool isAnswered(const QuestionData *record)
+{
+    return record && (record->userStatus != 0 || !isEmptyAnswer(record->userAnswer));
 }
 } // namespace
 
@@ -98,7 +105,7 @@ NewTalkExamForm::~NewTalkExamForm()
     delete m_emptyBox;
     delete m_submittedBox;
     for (QDialog *dialog : std::initializer_list<QDialog *>{m_paperDialog, m_nextDialog, m_submitDialog,
-                                                             m_scoreDialog, m_ruleDialog}) {
+                                                             m_scoreDialog, m_ruleDialog, m_quitDialog}) {
         if (dialog)
             dialog->close();
     }
@@ -442,12 +449,28 @@ QuestionData *NewTalkExamForm::currentRecord() const
     return entry ? entry->questions.value(0) : nullptr;
 }
 
-int NewTalkExamForm::statusOf(int section, int id) const
+QuestionData *NewTalkExamForm::recordAt(int section, int id) const
 {
     const ExamSectionData *s = m_sections.value(section);
     const MainQuestion *entry = s ? s->questions.value(id) : nullptr;
-    const QuestionData *record = entry ? entry->questions.value(0) : nullptr;
+    return entry ? entry->questions.value(0) : nullptr;
+}
+
+int NewTalkExamForm::statusOf(int section, int id) const
+{
+    const QuestionData *record = recordAt(section, id);
     return record ? record->userStatus : 0;
+}
+
+bool NewTalkExamForm::hasAnswers() const
+{
+    for (const ExamSectionData *section : qAsConst(m_sections)) {
+        for (const MainQuestion *entry : section->questions) {
+            if (isAnswered(entry->questions.value(0)))
+                return true;
+        }
+    }
+    return false;
 }
 
 void NewTalkExamForm::updateQuestionCount()
@@ -476,8 +499,7 @@ void NewTalkExamForm::receiveState(int id, int state, QString answer)
     m_answered = 0;
     for (const ExamSectionData *section : qAsConst(m_sections)) {
         for (const MainQuestion *entry : section->questions) {
-            const QuestionData *q = entry->questions.value(0);
-            if (q && q->userStatus != 0)
+            if (isAnswered(entry->questions.value(0)))
                 ++m_answered;
         }
     }
@@ -539,9 +561,8 @@ void NewTalkExamForm::showQuestion(int section, int id, const QString &number)
     m_question = id;
     m_numberText = number;
     if (!m_submitted && m_prevSection >= 0) {
-        const int state = ui->widget_cellform->getState();
         if (NewTalkExamCell *left = m_cells.value(m_prevSection))
-            left->setLabelState(m_prevQuestion, state != 0 ? 2 : 0);
+            left->setLabelState(m_prevQuestion, isAnswered(recordAt(m_prevSection, m_prevQuestion)) ? 2 : 0);
     }
     m_prevSection = section;
     m_prevQuestion = id;
@@ -563,9 +584,8 @@ bool NewTalkExamForm::sectionComplete(int index) const
         // Every button left blue, and the question on screen answered.
         return cell->unansweredNumbers().isEmpty() && (index != m_section || statusOf(m_section, m_question) != 0);
     }
-    // A type the viewer never judges: answered means an answer was given. Where the viewer
-    // relays no answer at all, the section never holds the candidate back.
-    if (!answersReachWindow(type))
+    // A type the viewer never judges: answered means an answer was given.
+    if (!mustBeAnswered(type))
         return true;
     for (const MainQuestion *entry : section->questions) {
         const QuestionData *record = entry->questions.value(0);
@@ -743,8 +763,9 @@ void NewTalkExamForm::score()
     ++m_scoreCount;
     if (m_timer)
         m_timer->stop();
-    // Questions that can no longer be answered need no confirmation.
-    for (QDialog *dialog : std::initializer_list<QDialog *>{m_nextDialog, m_submitDialog}) {
+    // Questions that can no longer be answered need no confirmation, nor does leaving a
+    // paper that is handed in.
+    for (QDialog *dialog : std::initializer_list<QDialog *>{m_nextDialog, m_submitDialog, m_quitDialog}) {
         if (dialog)
             dialog->close();
     }
@@ -804,8 +825,28 @@ void NewTalkExamForm::on_pushButton_2_clicked()
 
 // --- window ----------------------------------------------------------------------------------
 
+QString NewTalkExamForm::quitQuestionText()
+{
+    return QStringLiteral("考试尚未交卷,确定要退出吗?");
+}
+
 void NewTalkExamForm::closeEvent(QCloseEvent *event)
 {
+    // Answers of a paper not handed in would be gone: the candidate confirms first.
+    if (!m_quitConfirmed && !m_submitted && !m_loading && hasAnswers()) {
+        event->ignore();
+        if (!m_quitDialog || !m_quitDialog->isVisible()) {
+            m_quitDialog = new QuestionTypeTipDialog3(nullptr);
+            m_quitDialog->setContent(quitQuestionText());
+            connect(m_quitDialog.data(), &QuestionTypeTipDialog3::sendSignal, this, [this] {
+                m_quitConfirmed = true;
+                close(); // the window is deleted later, the question closes itself
+            });
+        }
+        m_quitDialog->show();
+        m_quitDialog->raise();
+        return;
+    }
     SqliteClass::getSqliteClass()->setExamWindowOpen(false);
     if (m_worker)
         m_worker->abandon();

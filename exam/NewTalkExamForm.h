@@ -21,7 +21,8 @@
 // rules (no return to an earlier section, a section is left only when complete and confirmed,
 // multiple-choice and case-analysis restrictions). At submit, or when the time is up, the paper
 // is scored once, the card shows the results, the score dialog opens and the report window
-// saves one learning record with the exam kind as its module code.
+// saves one learning record with the exam kind as its module code. Closing the window with
+// answers before submission asks first (quitDialog); they would be lost.
 
 #include <QList>
 #include <QMessageBox>
@@ -112,6 +113,9 @@ public:
     QuestionTypeTipDialog3 *submitDialog() const { return m_submitDialog; }
     QuestionTypeTipDialog4 *scoreDialog() const { return m_scoreDialog; }
     QuestionTypeTipDialog5 *ruleDialog() const { return m_ruleDialog; }
+    // The question asked when the window is closed with answers before submission.
+    QuestionTypeTipDialog3 *quitDialog() const { return m_quitDialog; }
+    static QString quitQuestionText();
     HelpDialog *helpDialog() const { return m_help; }
     MyMessageBox *emptyPaperBox() const { return m_emptyBox; }
     QString lastRuleMessage() const { return m_lastRuleMessage; }
@@ -146,7 +150,10 @@ private:
     void score();
     void updateQuestionCount();
     QuestionData *currentRecord() const;
+    QuestionData *recordAt(int section, int id) const;
     int statusOf(int section, int id) const;
+    // Whether any question has an answer (judged or typed).
+    bool hasAnswers() const;
     bool sectionComplete(int index) const;
     void releasePaper();
 
@@ -191,5 +198,7 @@ private:
     QPointer<QuestionTypeTipDialog3> m_submitDialog;
     QPointer<QuestionTypeTipDialog4> m_scoreDialog;
     QPointer<QuestionTypeTipDialog5> m_ruleDialog;
+    QPointer<QuestionTypeTipDialog3> m_quitDialog;
+    bool m_quitConfirmed = false;
     QString m_lastRuleMessage;
 };

@@ -4,6 +4,7 @@
 #include "ui_TalkWelcomeDialog.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 
 #include "core/SqliteClass.h"
 
@@ -73,6 +74,11 @@ TalkLoginDialog::TalkLoginDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setModal(false);
+    // The start button reads "开始考试(→)": the arrow key starts the exam as the button does.
+    auto *start = new QShortcut(QKeySequence(Qt::Key_Right), this);
+    start->setContext(Qt::WindowShortcut);
+    start->setAutoRepeat(false);
+    connect(start, &QShortcut::activated, ui->btn_beginmachine, &QPushButton::click);
 }
 
 TalkLoginDialog::~TalkLoginDialog()

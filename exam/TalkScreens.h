@@ -2,7 +2,7 @@
 // The screens of the computer-based exam's entry flow, imitations of the exam hall's:
 //   TalkWelcomeDialog  check-in screen (admission number, seat, data check); 登录 → sendTalkLogin
 //   TalkLoginDialog    candidate screen (seat, instructions, candidate's data); 重新登录 →
-//                      sendTalkWelcome, 开始考试 → the title-level window or sendExam(2)
+//                      sendTalkWelcome, 开始考试 (or the → key) → the title-level window or sendExam(2)
 //   RadioExamForm      the choice between the two title levels (banks C, D, H, S, Q)
 // The admission number is decoration: it is never read.
 

@@ -120,6 +120,8 @@ ViewReport::ViewReport(QWidget *parent)
 
 ViewReport::~ViewReport()
 {
+    // A report being saved is stored before the window goes.
+    finishExamSave(true);
     // The worker's destructor ends its request and waits for its thread; groups that were
     // still on their way are freed by it, those already here by us.
     delete m_worker;
@@ -469,6 +471,8 @@ void ViewReport::finishQuickReport()
 
 void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
 {
+    // One report at a time: an earlier one still being saved is finished first.
+    finishExamSave(true);
     m_questionCount = 0;
     m_lastGroup = -1;
     m_lastType = -1;
@@ -476,9 +480,9 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
     int wrong = 0;
     int unanswered = 0;
 
-    ReportComposer composer(ui->textEdit->document());
-    composer.setCharFormat(ui->textEdit->currentCharFormat());
-    composer.begin();
+    // The pieces of the report, in order, copied from the exam's records here (the exam window
+    // may free them at once); they are written into the document on a thread of their own.
+    QVector<ExamPiece> pieces;
     for (const ExamSectionData *section : qAsConst(sections)) {
         if (!section)
             continue;
@@ -492,11 +496,11 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
             const int typeId = type ? type->queTypeId : question->queTypeId;
             if (typeId != m_lastType) {
                 if (type)
-                    composer.append(type->memo);
+                    pieces.append({type->memo, false});
                 m_lastType = typeId;
             }
             if (question->cateListId != m_lastGroup) {
-                composer.append(QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText));
+                pieces.append({QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText), false});
                 m_lastGroup = question->cateListId;
             }
             if (data->userStatus == 3)
@@ -505,16 +509,15 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
                 ++wrong;
             else
                 ++unanswered;
-            composer.append(
-                QStringLiteral("\t(%1) %2").arg(QString::number(number), ReportComposer::escaped(data->queText)));
+            pieces.append(
+                {QStringLiteral("\t(%1) %2").arg(QString::number(number), ReportComposer::escaped(data->queText)), false});
             for (const OptionData *option : data->options)
-                composer.append(
-                    QStringLiteral("\t\t%1\n").arg(ReportComposer::escaped(option->optName + option->optText)));
+                pieces.append(
+                    {QStringLiteral("\t\t%1\n").arg(ReportComposer::escaped(option->optName + option->optText)), false});
             // The answers as typed: plain text, so markup in them shows as written.
-            composer.appendPlain(QStringLiteral("\t\t正确答案：%1 您的答案：%2\n").arg(data->answer, data->userAnswer));
+            pieces.append({QStringLiteral("\t\t正确答案：%1 您的答案：%2\n").arg(data->answer, data->userAnswer), true});
         }
     }
-    composer.end();
 
     const int total = right + wrong + unanswered;
     ui->label->setText(QStringLiteral("\t总题：%1题  正确：%2题  错误：<font color=\"#FF0000\">%3</font>题 "
@@ -523,14 +526,72 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
                            .arg(right)
                            .arg(wrong)
                            .arg(unanswered));
-    ui->textEdit->moveCursor(QTextCursor::Start);
-
     m_questionCount = total;
     m_rightCount = right;
     m_unansweredCount = unanswered;
-    if (saveReport(kind) != 0)
-        ReportMessage::show(QStringLiteral("本次考试的报告未能保存到学习记录中。"), m_skinColor);
+
+    // Writing the document, turning it into HTML and storing the record take longer than the
+    // GUI thread may be kept: they run on a thread of their own. The record is stored in any
+    // case, even when the window goes before it is done.
+    SqliteData record;
+    record.text[2] = QString::number(kind);
+    record.text[4] = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
+    const QTextCharFormat format = ui->textEdit->currentCharFormat();
+    const QFont font = ui->textEdit->document()->defaultFont();
+    QThread *gui = thread();
+    m_examSaveResult = 0;
+    m_examDocument = nullptr;
+    m_examSave = QThread::create([this, pieces, format, font, record, gui]() mutable {
+        auto *document = new QTextDocument;
+        document->setDefaultFont(font);
+        {
+            ReportComposer composer(document);
+            composer.setCharFormat(format);
+            composer.begin();
+            for (const ExamPiece &piece : qAsConst(pieces)) {
+                if (piece.plain)
+                    composer.appendPlain(piece.text);
+                else
+                    composer.append(piece.text);
+            }
+            composer.end();
+        }
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        record.text[3] = db->reportTextToHtml(document->toHtml(), 0);
+        m_examSaveResult = db->InsertExamTable(&record);
+        if (m_examSaveResult != 0)
+            qDebug() << db->lastErrorText();
+        // Freed on the GUI thread, where the window is (a document without a layout goes fast).
+        document->moveToThread(gui);
+        m_examDocument = document;
+    });
+    connect(m_examSave, &QThread::finished, this, [this] { finishExamSave(false); });
+    m_examSave->start();
     close();
+}
+
+bool ViewReport::isSavingExamReport() const
+{
+    return m_examSave != nullptr;
+}
+
+void ViewReport::finishExamSave(bool closing)
+{
+    if (!m_examSave)
+        return;
+    m_examSave->wait();
+    delete m_examSave;
+    m_examSave = nullptr;
+    // The report is saved, not shown (the window has closed): laying the document out in the
+    // text area would keep the GUI thread longer than writing it did.
+    delete m_examDocument;
+    m_examDocument = nullptr;
+    if (m_examSaveResult != 0)
+        ReportMessage::show(QStringLiteral("本次考试的报告未能保存到学习记录中。"), m_skinColor);
+    const int result = m_examSaveResult;
+    m_examSaveResult = 0;
+    if (!closing)
+        emit examReportSaved(result);
 }
 
 int ViewReport::saveReport(int kind)

@@ -20,6 +20,7 @@
 #include <QQueue>
 #include <QString>
 #include <QTextCharFormat>
+#include <QVector>
 #include <QWidget>
 
 class DataToUiThreadClass;
@@ -61,10 +62,18 @@ public:
     void loadQuickQuestions(int cateId);
     // Composes the report of a submitted exam (each section's questions, with the state and
     // answer the exam window kept), saves it with module code `kind` and closes the window.
-    // A save that fails is told to the user.
+    // The summary is set at once; the report is written and saved on a thread of its own
+    // (the sections may be freed as soon as this returns); examReportSaved tells the end. The
+    // text area keeps what it showed: the saved record is the report. A save that fails is told to the user. The window's
+    // destructor waits for a save in progress, so the record is never lost.
     void setExamReport(QList<ExamSectionData *> sections, int kind);
+    bool isSavingExamReport() const;
     // Saves the present content as a learning record; 0 saved, -1 failed.
     int saveReport(int kind);
+
+signals:
+    // The report of a submitted exam is saved (0) or could not be (-1).
+    void examReportSaved(int result);
 
 public slots:
     void receivecurrentCheckShowType(int index);
@@ -130,6 +139,15 @@ private:
     void copySlice();
     void finishText();
     void stopText();
+    // Ends a save of an exam report: waits for its thread, frees its document and tells a
+    // failure (and, unless the window is going, the end).
+    void finishExamSave(bool closing);
+
+    // One piece of an exam report: rich or plain as it looks, or always plain.
+    struct ExamPiece {
+        QString text;
+        bool plain;
+    };
 
     Ui::ViewReport *ui;
     WindowMove *m_move = nullptr;
@@ -170,4 +188,9 @@ private:
     int m_copyBlock = 0;
     QTimer *m_copyTimer = nullptr;
     int m_textSerial = 0;
+
+    // The exam report being written and saved, the document it gave and the save's result.
+    QThread *m_examSave = nullptr;
+    QTextDocument *m_examDocument = nullptr;
+    int m_examSaveResult = 0;
 };

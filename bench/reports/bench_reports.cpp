@@ -8,8 +8,10 @@
 //     page shows a record): until its first part and until all of it is on screen, and the
 //     longest stretch;
 //  3. the report of a submitted exam of the first 100 and of all 500 of these questions
-//     (setExamReport: composed, turned into HTML and saved as a learning record), which runs in
-//     one call; the insert of the record alone; the history read of the module afterwards.
+//     (setExamReport: the call, which copies the questions and sets the summary; then until the
+//     report, composed, turned into HTML and saved as a learning record on the window's helper
+//     thread, is saved and shown; the longest stretch meanwhile); the insert of the record
+//     alone; the history read of the module afterwards.
 // Usage: bench_reports [--bank DIR] [--repeats N]
 
 #include <QApplication>
@@ -266,7 +268,7 @@ int main(int argc, char **argv)
     db->loadQuickQuestions(sectionId);
     for (const int size : {100, 500}) {
         phase(QStringLiteral("exam reports of %1 questions").arg(size));
-        QVector<double> exams;
+        QVector<double> exams, saves, examStalls;
         for (int round = 0; round <= repeats; ++round) {
             auto *section = new ExamSectionData;
             for (MainQuestion *group : qAsConst(groups)) {
@@ -294,16 +296,28 @@ int main(int argc, char **argv)
                 }
             }
             ViewReport exam;
+            bool saved = false;
+            QObject::connect(&exam, &ViewReport::examReportSaved, [&saved] { saved = true; });
+            probe.reset();
             QElapsedTimer clock;
             clock.start();
             exam.setExamReport({section}, 1);
-            if (round > 0)
-                exams << clock.nsecsElapsed() / 1e6;
-            QTest::qWait(100);
+            const double call = clock.nsecsElapsed() / 1e6;
+            // The exam window frees its records right after the call.
             qDeleteAll(section->questions);
             delete section;
+            while (!saved)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (round > 0) {
+                exams << call;
+                saves << clock.nsecsElapsed() / 1e6;
+                examStalls << probe.longest();
+            }
+            QTest::qWait(100);
         }
-        out << line(QStringLiteral("exam report of %1 questions, composed and saved (one call)").arg(size), figures(exams));
+        out << line(QStringLiteral("exam report of %1 questions, the call (GUI thread)").arg(size), figures(exams));
+        out << line(QStringLiteral("exam report of %1 questions, call to record saved").arg(size), figures(saves));
+        out << line(QStringLiteral("exam report of %1 questions, longest GUI-thread stall").arg(size), figures(examStalls));
     }
     qDeleteAll(groups);
 

@@ -1,4 +1,4 @@
-// The exam-date dialog: today at first, any date emitted unchanged and only by the confirm
+// The exam-date dialog: tomorrow at first or the date it is given, any date emitted unchanged and only by the confirm
 // button, closed and deleted either way, the skin colour on the confirm button, the window
 // flags, the calendar's width and dragging.
 
@@ -32,11 +32,40 @@ private slots:
         BankHomeFixture::initTest();
     }
 
-    void startsWithTodayAndTheForm()
+    void opensOnTheGivenDateOrTomorrow_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("shown");
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        QTest::newRow("none given") << false << QDate() << tomorrow;
+        QTest::newRow("a stored date") << true << QDate(2031, 4, 12) << QDate(2031, 4, 12);
+        QTest::newRow("a stored date in the past") << true << QDate(2020, 6, 1) << QDate(2020, 6, 1);
+        QTest::newRow("an unreadable stored date") << true << QDate(0, 13, 40) << tomorrow;
+    }
+    void opensOnTheGivenDateOrTomorrow()
+    {
+        QFETCH(bool, given);
+        QFETCH(QDate, date);
+        QFETCH(QDate, shown);
+        QPointer<SetExamTime> dialog = open();
+        QSignalSpy spy(dialog.data(), &SetExamTime::sendDateTime);
+        if (given)
+            dialog->setDate(date);
+        QCOMPARE(dialog->findChild<QDateEdit *>(QStringLiteral("dateEdit"))->date(), shown);
+        // Confirmed as it opened, the date is handed back unchanged.
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toDate(), shown);
+        runDeferredDeletes();
+        QVERIFY(dialog.isNull());
+    }
+
+    void startsWithTomorrowAndTheForm()
     {
         QPointer<SetExamTime> dialog = open();
         auto *edit = dialog->findChild<QDateEdit *>(QStringLiteral("dateEdit"));
-        QCOMPARE(edit->date(), QDate::currentDate());
+        QCOMPARE(edit->date(), QDate::currentDate().addDays(1));
         QVERIFY(edit->calendarPopup());
         QCOMPARE(edit->calendarWidget()->width(), edit->width());
         QCOMPARE(edit->width(), 371);

@@ -2,6 +2,7 @@
 // unanswered one takes the key; text boxes keep their letters; locked exam cells take none.
 
 #include <QtTest>
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "cells/B1CellForm.h"
+#include "cells/B1CellOptionForm.h"
 #include "cells/BLANKCellForm.h"
 #include "CellFixture.h"
 #include "cells/LetterKeyRouter.h"
@@ -100,6 +103,43 @@ private slots:
         QCOMPARE(userStatus(3), QStringLiteral("3"));
     }
 
+    void matchingSubQuestionsTakeTheKeys()
+    {
+        // A matching group: options A to C, sub-questions answered A and C.
+        newPage();
+        std::unique_ptr<MainQuestion> g(loadGroup(groups().matching));
+        auto *matching = new B1CellForm;
+        m_layout->addWidget(matching);
+        matching->setColor(QStringLiteral("95,182,2,255"));
+        matching->setData(-1, QStringLiteral("2"), 2, g.get(), 0);
+        QVERIFY(showPage());
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus(); // showing the page gave the first list the focus
+        QSignalSpy states(matching, &B1CellForm::sendB1State);
+
+        // The first sub-question not answered takes the letter, as a pick in its list would.
+        QCOMPARE(router()->targetCell(), static_cast<QWidget *>(matching));
+        QTest::keyClick(m_page.get(), Qt::Key_A);
+        QCOMPARE(matching->rows().at(0)->answerBox()->currentText(), QStringLiteral("A"));
+        QCOMPARE(matching->rows().at(0)->state(), 3);
+        QCOMPARE(states.count(), 1);
+        // A letter of no option is not taken; the next letter goes to the second sub-question.
+        QTest::keyClick(m_page.get(), Qt::Key_D);
+        QCOMPARE(states.count(), 1);
+        QTest::keyClick(m_page.get(), Qt::Key_B);
+        QCOMPARE(matching->rows().at(1)->answerBox()->currentText(), QStringLiteral("B"));
+        QCOMPARE(matching->rows().at(1)->state(), 2);
+        QCOMPARE(states.count(), 2);
+        // All answered: no cell waits; a sub-question whose list holds the focus still changes.
+        QCOMPARE(router()->targetCell(), nullptr);
+        QVERIFY(!router()->routeKey(Qt::Key_C));
+        matching->rows().at(1)->answerBox()->setFocus();
+        QTest::keyClick(m_page.get(), Qt::Key_C);
+        QCOMPARE(matching->rows().at(1)->answerBox()->currentText(), QStringLiteral("C"));
+        QCOMPARE(matching->rows().at(1)->state(), 3);
+        QCOMPARE(matching->rows().at(0)->answerBox()->currentText(), QStringLiteral("A"));
+    }
+
     void focusedCellTakesTheKey()
     {
         newPage();
@@ -109,7 +149,7 @@ private slots:
         // A click in the second cell (not on an option) gives it the focus.
         QTest::mouseClick(second->findChild<QLabel *>(QStringLiteral("textEdit_title")), Qt::LeftButton);
         QVERIFY(second->hasFocus());
-        QCOMPARE(router()->targetCell(), second);
+        QCOMPARE(router()->targetCell(), static_cast<QWidget *>(second));
         QTest::keyClick(m_page.get(), Qt::Key_C);
         QCOMPARE(second->userAnswer(), QStringLiteral(" C"));
         QCOMPARE(first->getState(), 0);

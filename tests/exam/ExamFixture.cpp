@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include "BankBuilder.h"
@@ -132,6 +133,8 @@ bool answerShown(NewTalkExamForm *window, const QString &letters)
         const int key = Qt::Key_A + (letter.unicode() - 'A');
         if (auto *choice = qobject_cast<QuestionCellForm *>(cell))
             any = choice->pressLetter(key) || any;
+        else if (auto *matching = qobject_cast<B1CellForm *>(cell))
+            any = matching->pressLetter(key) || any;
     }
     return any;
 }
@@ -156,11 +159,27 @@ QString messageOf(MyMessageBox *box)
     return label ? label->text() : QString();
 }
 
+void closeExamWindow(NewTalkExamForm *window)
+{
+    QPointer<NewTalkExamForm> alive(window);
+    if (!alive)
+        return;
+    alive->close();
+    if (alive && alive->isVisible() && alive->quitDialog())
+        alive->quitDialog()->clickConfirm();
+}
+
 void closeAll()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->isVisible())
             w->close();
+    }
+    // An exam window with answers asks before it goes: the answer is yes.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *exam = qobject_cast<NewTalkExamForm *>(w);
+        if (exam && exam->isVisible() && exam->quitDialog())
+            exam->quitDialog()->clickConfirm();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

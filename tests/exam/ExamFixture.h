@@ -54,7 +54,10 @@ bool answerShown(NewTalkExamForm *window, const QString &letters);
 QStringList takeRuleMessages();
 // The message a message box shows.
 QString messageOf(MyMessageBox *box);
-// Closes every top-level window left open.
+// Closes every top-level window left open (an exam window's question before quitting is
+// confirmed).
 void closeAll();
+// Closes the exam window, confirming the question before quitting if it asks one.
+void closeExamWindow(NewTalkExamForm *window);
 
 } // namespace ExamFixture

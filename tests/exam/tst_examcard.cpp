@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "ExamFixture.h"
 #include "core/Records.h"
+#include "exam/AnswerCardGrid.h"
 #include "exam/ExamNumbering.h"
 #include "exam/HelpDialog.h"
 #include "exam/LabelForm.h"
@@ -73,31 +75,58 @@ private slots:
             cell.setNumberText(QString::number(i + 1));
             cell.addLabel(i);
         }
+        cell.resize(308, 200);
+        cell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cell));
         QCOMPARE(cell.labelCount(), 11);
-        auto *grid = cell.findChild<QGridLayout *>(QStringLiteral("gridLayout"));
-        int row = -1, column = -1, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(cell.label(5)), &row, &column, &rs, &cs);
-        QCOMPARE(row, 1); // the sixth button starts the second row
-        QCOMPARE(column, 0);
-        grid->getItemPosition(grid->indexOf(cell.label(10)), &row, &column, &rs, &cs);
-        QCOMPARE(row, 2); // the eleventh the third
+        AnswerCardGrid *grid = cell.grid();
+        const QRect first = grid->buttonRect(0);
+        QVERIFY(first.width() >= 40 && first.height() >= 27);
+        // Five to a row: the sixth button starts the second row, the eleventh the third.
+        QCOMPARE(grid->buttonRect(4).top(), first.top());
+        QVERIFY(grid->buttonRect(4).left() > grid->buttonRect(3).right());
+        QCOMPARE(grid->buttonRect(5).left(), first.left());
+        QVERIFY(grid->buttonRect(5).top() > first.bottom());
+        QCOMPARE(grid->buttonRect(10).left(), first.left());
+        QVERIFY(grid->buttonRect(10).top() > grid->buttonRect(5).bottom());
+        QVERIFY(grid->buttonRect(11).isNull());
+        // Every button inside the section, which is as tall as its rows.
+        QVERIFY(grid->rect().contains(grid->buttonRect(10)));
+        QVERIFY(grid->height() >= grid->buttonRect(10).bottom());
         QCOMPARE(cell.firstLabelText(), QStringLiteral("1"));
         QCOMPARE(cell.lastLabelText(), QStringLiteral("11"));
+        QCOMPARE(cell.labelId(10), 10);
+        QCOMPARE(cell.labelId(11), -1);
 
         cell.setLabelState(0, 2);
         cell.setLabelState(1, 1);
+        cell.setLabelState(2, 5); // not a state: nothing changes
+        QCOMPARE(cell.labelState(2), 0);
         QCOMPARE(cell.unansweredNumbers().size(), 9);
         QCOMPARE(cell.unansweredNumbers().first(), QStringLiteral("3"));
+        // The colours drawn are those of the states.
+        const QImage image = grid->grab().toImage();
+        for (int i : {0, 1, 2}) {
+            const QStringList rgba = LabelForm::stateColour(cell.labelState(i)).split(',');
+            const QColor expected(rgba.at(0).toInt(), rgba.at(1).toInt(), rgba.at(2).toInt());
+            QCOMPARE(image.pixelColor(grid->buttonRect(i).topLeft() + QPoint(3, 3)).name(), expected.name());
+        }
 
         QSignalSpy spy(&cell, &NewTalkExamCell::sendNewTalkExam);
         cell.clickLabel(4, true);
-        cell.label(4)->findChild<QPushButton *>()->click();
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->buttonRect(4).center());
         QCOMPARE(spy.size(), 2);
         for (const auto &args : spy) {
             QCOMPARE(args.at(0).toInt(), 2);
             QCOMPARE(args.at(1).toInt(), 4);
             QCOMPARE(args.at(2).toString(), QStringLiteral("5"));
         }
+        // A press on one button released on another, and a click between buttons, are no clicks.
+        QTest::mousePress(grid, Qt::LeftButton, Qt::NoModifier, grid->buttonRect(1).center());
+        QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, grid->buttonRect(2).center());
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(grid->buttonRect(0).right() + 2, grid->buttonRect(0).center().y()));
+        QCOMPARE(spy.size(), 2);
         cell.clickLabel(99, true); // no such button
         QCOMPARE(spy.size(), 2);
 
@@ -110,6 +139,29 @@ private slots:
         toggle->click();
         QVERIFY(!cell.isCollapsed());
         QCOMPARE(cell.labelState(1), 1);
+    }
+
+    void sectionGrowsWithButtonsAddedWhileShown()
+    {
+        // As in the exam window: the section is shown first, its buttons arrive afterwards.
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *cell = new NewTalkExamCell;
+        layout->addWidget(cell, 0, Qt::AlignTop);
+        layout->addStretch();
+        page.resize(308, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (int i = 0; i < 23; ++i) {
+            cell->setNumberText(QString::number(i + 1));
+            cell->addLabel(i);
+            if (i % 7 == 0)
+                QCoreApplication::processEvents();
+        }
+        AnswerCardGrid *grid = cell->grid();
+        QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+        QVERIFY(grid->rect().contains(grid->buttonRect(22)));
+        QVERIFY(cell->rect().contains(grid->mapTo(cell, grid->buttonRect(22).bottomRight())));
     }
 
     void emptyCellClickDoesNothing()

@@ -43,8 +43,7 @@ void screenshot(QWidget *widget, const QString &name)
 // The open exam window (the flag's owner), closed and gone.
 void closeExam(QPointer<NewTalkExamForm> window)
 {
-    if (window)
-        window->close();
+    ExamFixture::closeExamWindow(window);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
 }
@@ -195,6 +194,44 @@ private slots:
         click(second, "pushButton_ok");
         QCOMPARE(page.lastExamWindow(), exam.data());
         QVERIFY(page.messageBox() && page.messageBox()->isVisible());
+        closeExam(exam);
+    }
+
+    void rightArrowStartsTheExam_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("levelWindow");
+        QTest::newRow("no level choice: the exam opens") << "M" << false;
+        QTest::newRow("level choice: the level window opens") << "D" << true;
+    }
+    void rightArrowStartsTheExam()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, levelWindow);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
+                                                       {code}) == 0);
+        TalkWidget page;
+        page.show();
+        page.openWelcome();
+        click(page.welcomeDialog(), "btn_login");
+        TalkLoginDialog *login = page.loginDialog();
+        QVERIFY(login && login->isVisible());
+        login->activateWindow();
+        QApplication::setActiveWindow(login);
+        QVERIFY(QTest::qWaitForWindowActive(login));
+        QTest::keyClick(login->windowHandle(), Qt::Key_Right);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(login->lastLevelWindow() != nullptr, levelWindow);
+        QCOMPARE(page.lastExamWindow() != nullptr, !levelWindow);
+        if (levelWindow) {
+            click(login->lastLevelWindow(), "pushButton_ok");
+            QVERIFY(page.lastExamWindow());
+        }
+        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QVERIFY(!login->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         closeExam(exam);
     }
 

@@ -9,12 +9,21 @@
 #include <QTest>
 
 #include "ExamFixture.h"
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTextEdit>
+
+#include "cells/AnswerRules.h"
+#include "cells/B1CellForm.h"
+#include "cells/B1CellOptionForm.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "cells/TextAnswerCell.h"
+#include "cells/YNCellForm.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "exam/AnswerCardGrid.h"
 #include "exam/HelpDialog.h"
-#include "exam/LabelForm.h"
 #include "exam/NewTalkExamCell.h"
 #include "exam/NewTalkExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
@@ -121,8 +130,7 @@ int recordCount(int kind)
 
 void destroy(QPointer<NewTalkExamForm> &window)
 {
-    if (window)
-        window->close();
+    ExamFixture::closeExamWindow(window);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
 }
@@ -149,7 +157,7 @@ private slots:
         QStringList labels;
         for (int s = 0; s < 2; ++s) {
             for (int i = 0; i < w->cell(s)->labelCount(); ++i)
-                labels << w->cell(s)->label(i)->text();
+                labels << w->cell(s)->labelText(i);
         }
         QStringList expected{"1", "2", "3", "4.1", "4.2", "5.1"};
         for (int i = 1; i <= 11; ++i)
@@ -157,12 +165,43 @@ private slots:
         QCOMPARE(labels, expected);
         QCOMPARE(w->totalCount(), 17);
         // Label ids are the indexes in each section's list.
-        QCOMPARE(w->cell(1)->label(13)->id(), 13);
+        QCOMPARE(w->cell(1)->labelId(13), 13);
         // The first question is shown, its button orange.
         QCOMPARE(w->currentSection(), 0);
         QCOMPARE(w->currentQuestion(), 0);
         QCOMPARE(w->cell(0)->labelState(0), 1);
         QCOMPARE(w->viewer()->currentType(), 1);
+        destroy(w);
+    }
+
+    // Every section as tall as its rows of buttons, whether the questions come before the card
+    // is on screen or while it is.
+    void cardShowsEveryButton()
+    {
+        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), QVector<int>(60, 1).toList(), QStringLiteral("B")},
+                                                     {4, QStringLiteral("案例"), {3, 3}, QStringLiteral("A")}});
+        QTest::qWait(50);
+        for (int s = 0; s < w->sectionCount(); ++s) {
+            AnswerCardGrid *grid = w->cell(s)->grid();
+            QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+            QVERIFY(grid->rect().contains(grid->buttonRect(grid->count() - 1)));
+        }
+        destroy(w);
+
+        // Delivered by the worker while the card is on screen.
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QPointer<MyMessageBox> refusal;
+        w = NewTalkExamForm::openWindow(kColour, refusal);
+        w->resize(1024, 700);
+        w->startTalkExam(2, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        QTest::qWait(50);
+        for (int s = 0; s < w->sectionCount(); ++s) {
+            AnswerCardGrid *grid = w->cell(s)->grid();
+            QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+            QVERIFY(grid->rect().contains(grid->buttonRect(grid->count() - 1)));
+        }
         destroy(w);
     }
 
@@ -313,6 +352,178 @@ private slots:
         destroy(w);
     }
 
+    void answersOfEveryKind_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("action"); // "yes" / "no" (first or second button), "type:text"
+        QTest::addColumn<int>("answered");   // counted in "已答" after the action
+        QTest::addColumn<int>("leftState");  // the question's button once left
+        QTest::addColumn<QString>("unanswered"); // listed by the submit question (the one shown is not)
+        QTest::addColumn<QString>("score");
+        const QString oneRight = QStringLiteral("本次共[2]题\n正确: 1题  错误: 0题  未答: 1题");
+        const QString oneWrong = QStringLiteral("本次共[2]题\n正确: 0题  错误: 1题  未答: 1题");
+        const QString none = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 2题");
+        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << 2 << "" << oneRight;
+        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << 2 << "" << oneWrong;
+        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << 2 << "" << none;
+        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << 2 << "" << none;
+        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << 2 << "" << none;
+        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << 2 << "" << none;
+        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << 0 << "1, " << none;
+    }
+    void answersOfEveryKind()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, action);
+        QFETCH(int, answered);
+        QFETCH(int, leftState);
+        QFETCH(QString, unanswered);
+        QFETCH(QString, score);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        const QString storedBefore =
+            ExamFixture::scalar(QStringLiteral("select ifnull(userAnswer, '') || '|' || ifnull(userStatus, '') from tQue where queId = 1"))
+                .toString();
+        QPointer<NewTalkExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
+        QWidget *cell = w->viewer()->cell();
+        if (action.startsWith(QLatin1String("type:"))) {
+            auto *text = qobject_cast<TextAnswerCell *>(cell);
+            QVERIFY(text);
+            text->answerBox()->setPlainText(action.mid(5));
+            QVERIFY(!text->isAnswerShown());
+        } else {
+            auto *yesNo = qobject_cast<YNCellForm *>(cell);
+            QVERIFY(yesNo);
+            QCOMPARE(yesNo->mode(), 1);
+            yesNo->optionButton(action == QLatin1String("yes") ? 0 : 1)->click();
+            // Nothing is shown before the paper is handed in.
+            QVERIFY(!yesNo->isAnswerShown());
+            QCOMPARE(w->viewer()->getState(), action == QLatin1String("yes") ? 3 : 2);
+        }
+        QCOMPARE(w->answeredCount(), answered);
+        QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：2题      已答：%1题").arg(answered));
+        step(w, QStringLiteral("n"));
+        QCOMPARE(w->cell(0)->labelState(0), leftState);
+        QVERIFY(ExamFixture::takeRuleMessages().isEmpty());
+        // Back on the question, the kept answer is shown again and still counts.
+        step(w, QStringLiteral("c0.0"));
+        if (auto *yesNo = qobject_cast<YNCellForm *>(w->viewer()->cell()))
+            QVERIFY(yesNo->optionButton(action == QLatin1String("yes") ? 0 : 1)->isChecked());
+        else
+            QCOMPARE(qobject_cast<TextAnswerCell *>(w->viewer()->cell())->answerBox()->toPlainText(), action.mid(5));
+        QCOMPARE(w->answeredCount(), answered);
+        step(w, QStringLiteral("c0.1"));
+        // Nothing reached the bank while answering.
+        QCOMPARE(ExamFixture::scalar(QStringLiteral("select ifnull(userAnswer, '') || '|' || ifnull(userStatus, '') from tQue where queId = 1"))
+                     .toString(),
+                 storedBefore);
+        step(w, QStringLiteral("s"));
+        QVERIFY(w->submitDialog());
+        QCOMPARE(w->submitDialog()->contentText(), unanswered.isEmpty()
+                                                        ? QStringLiteral("您确定要提交试卷吗?")
+                                                        : QStringLiteral("您有[%1项]没有选择答案.确定要提交试卷吗?").arg(unanswered));
+        step(w, QStringLiteral("ok"));
+        QCOMPARE(w->scoreDialog()->contentText(), score);
+        step(w, QStringLiteral("c0.0"));
+        if (auto *yesNo = qobject_cast<YNCellForm *>(w->viewer()->cell())) {
+            // After submission the answer is shown and can no longer change.
+            QVERIFY(yesNo->isAnswerShown());
+            QVERIFY(!yesNo->optionButton(0)->isEnabled());
+            QCOMPARE(w->cell(0)->labelState(0), action == QLatin1String("yes") ? 2 : 1);
+        }
+        destroy(w);
+    }
+
+    void letterKeysAnswerMatching_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("answer"); // recorded for the sub-question shown
+        QTest::addColumn<int>("state");
+        QTest::newRow("right letter") << "C" << "C" << 3;
+        QTest::newRow("wrong letter") << "A" << "A" << 2;
+        QTest::newRow("no such option") << "K" << "" << 0;
+    }
+    void letterKeysAnswerMatching()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, answer);
+        QFETCH(int, state);
+        QPointer<NewTalkExamForm> w = openSynthetic({{7, QStringLiteral("配伍"), {3}, QStringLiteral("C")}});
+        QTest::qWait(20);
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        step(w, QStringLiteral("c0.1")); // the second sub-question of the group
+        QTest::qWait(20);                 // shown and laid out
+        for (const QChar key : keys)
+            QTest::keyClick(w->windowHandle(), Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
+        QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
+        QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userStatus, state);
+        QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer, QString());
+        QCOMPARE(w->answeredCount(), state != 0 ? 1 : 0);
+        auto *matching = qobject_cast<B1CellForm *>(w->viewer()->cell());
+        QVERIFY(matching);
+        QCOMPARE(matching->rows().first()->answerBox()->currentText(),
+                 answer.isEmpty() ? AnswerRules::matchingPlaceholder() : answer);
+        // Once the paper is handed in, letters change nothing.
+        step(w, QStringLiteral("s"));
+        step(w, QStringLiteral("ok"));
+        step(w, QStringLiteral("c0.1"));
+        QTest::qWait(20);
+        QTest::keyClick(w->windowHandle(), Qt::Key_E);
+        QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
+        destroy(w);
+    }
+
+    void closingAsksWhileAnswersWouldBeLost_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing answered") << "" << false;
+        QTest::newRow("a choice answered") << "=B" << true;
+        QTest::newRow("a short answer typed") << "S0 S1 S2 S3 t:要点" << true;
+        QTest::newRow("handed in") << "=B s ok" << false;
+    }
+    void closingAsksWhileAnswersWouldBeLost()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, asks);
+        ExamFixture::DemoBank bank; // a paper handed in saves its record
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        for (const QString &token : expand(script).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            step(w, token);
+        ExamFixture::takeRuleMessages();
+        const int answered = w->answeredCount();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!asks) {
+            QVERIFY(w.isNull());
+            return;
+        }
+        QVERIFY(w && w->isVisible());
+        QVERIFY(SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QPointer<QuestionTypeTipDialog3> question = w->quitDialog();
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷,确定要退出吗?"));
+        // A second close does not stack a second question.
+        w->close();
+        QCOMPARE(w->quitDialog(), question.data());
+        // Cancelled: the exam goes on with its answers.
+        question->clickCancel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->answeredCount(), answered);
+        QVERIFY(!w->isSubmitted());
+        // Confirmed: the window goes.
+        w->close();
+        QVERIFY(w->quitDialog() && w->quitDialog() != question.data());
+        w->quitDialog()->clickConfirm();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    }
+
     void submitListsUnansweredAndScores()
     {
         ExamFixture::DemoBank bank;
@@ -345,7 +556,7 @@ private slots:
                     ->findChild<QLabel *>(QStringLiteral("label"))
                     ->styleSheet().contains("ic_card_status2.png"));
         QVERIFY(w->viewer()->isAnswerShown());
-        QCOMPARE(recordCount(1), before + 1);
+        QTRY_COMPARE(recordCount(1), before + 1);  // saved on a thread of its own
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = '1' order by Key desc")).toString(),
                  QStringLiteral("5/1/3"));
 
@@ -413,7 +624,7 @@ private slots:
         w->receiveTimeOut();
         w->receiveDialog3(0);
         QCOMPARE(w->scoreCount(), 1);
-        QCOMPARE(recordCount(0), before + 1);
+        QTRY_COMPARE(recordCount(0), before + 1);  // saved on a thread of its own
         destroy(w);
     }
 
@@ -538,7 +749,7 @@ private slots:
         QCOMPARE(captions, sections);
         QVERIFY(w->totalCount() > 0);
         QCOMPARE(w->timeLimit(), opener == QLatin1String("talk:2") ? 5400 : 7200);
-        QCOMPARE(w->cell(0)->label(0)->text(), QStringLiteral("1"));
+        QCOMPARE(w->cell(0)->labelText(0), QStringLiteral("1"));
         QVERIFY(w->paperDialog() && w->paperDialog()->isVisible());
         QCOMPARE(w->viewer()->examKind(), (kind == 2 || kind == 3 || kind == 5 || kind == 6) ? kind : 0);
         if (kind == 1) {
@@ -638,7 +849,7 @@ private slots:
         step(w, QStringLiteral("ok"));
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
-        QCOMPARE(recordCount(0), before + 1);
+        QTRY_COMPARE(recordCount(0), before + 1);  // saved on a thread of its own
         QList<SqliteData *> records;
         QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, 0), 0);
         QVERIFY(!records.isEmpty());

@@ -390,9 +390,23 @@ private slots:
         QList<ExamSectionData *> sections = fixtureExam();
         ViewReport report;
         report.show();
+        QSignalSpy saved(&report, &ViewReport::examReportSaved);
         report.setExamReport(sections, 2);
         QVERIFY(!report.isVisible());
-        const QString shown = text(&report);
+        // The summary at once; the report is written and saved on a thread of its own.
+        QCOMPARE(summary(&report)->text(),
+                 QStringLiteral("\t总题：5题  正确：2题  错误：<font color=\"#FF0000\">2</font>题 未做:<font "
+                                "color=\"#FF0000\">1</font>题  "));
+        freeExam(sections); // the exam window may free its records at once
+        QVERIFY(saved.wait(20000));
+        QCOMPARE(saved.first().first().toInt(), 0);
+        QVERIFY(!report.isSavingExamReport());
+        // The report is the saved record (the window is closed and shows nothing of it).
+        const QList<QStringList> records = learningRecords();
+        QCOMPARE(records.size(), before + 1);
+        QTextDocument savedText;
+        savedText.setHtml(records.last().at(3));
+        const QString shown = savedText.toPlainText();
         QCOMPARE(occurrences(shown, QStringLiteral("单选说明")), 1);
         QCOMPARE(occurrences(shown, QStringLiteral("共用题干")), 1);
         QCOMPARE(occurrences(shown, QStringLiteral("病例一")), 1);
@@ -408,8 +422,6 @@ private slots:
                  QStringLiteral("\t总题：5题  正确：2题  错误：<font color=\"#FF0000\">2</font>题 未做:<font "
                                 "color=\"#FF0000\">1</font>题  "));
 
-        const QList<QStringList> records = learningRecords();
-        QCOMPARE(records.size(), before + 1);
         const QStringList row = records.last();
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{17}$")).match(row.at(0)).hasMatch());
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(row.at(1)).hasMatch());
@@ -423,7 +435,6 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("&lt;script&gt;alert('x')&lt;/script&gt;")));
         QVERIFY(!html.contains(QStringLiteral("<script>")));
         QVERIFY(!html.contains(QStringLiteral("</td>\"")));
-        freeExam(sections);
 
         // Shown again from the record, everything typed stays text.
         ViewReport *again = shownReport();
@@ -470,9 +481,12 @@ private slots:
         QList<ExamSectionData *> sections = fixtureExam();
         ViewReport report;
         report.show();
+        QSignalSpy saved(&report, &ViewReport::examReportSaved);
         report.setExamReport(sections, 0);
         freeExam(sections);
         QVERIFY(!report.isVisible());
+        QVERIFY(saved.wait(20000));
+        QCOMPARE(saved.first().first().toInt(), -1);
         QCOMPARE(messages().size(), 1);
         QCOMPARE(messageText(messages().first()), QStringLiteral("本次考试的报告未能保存到学习记录中。"));
         bool logged = false;

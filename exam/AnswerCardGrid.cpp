@@ -1,0 +1,166 @@
+#include "exam/AnswerCardGrid.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "exam/LabelForm.h"
+
+namespace {
+const int kMargin = 3;
+const int kSpacing = 3;
+const int kMinWidth = 40;
+const int kMinHeight = 27;
+const QColor kBorder(131, 131, 131);
+
+QColor stateColour(int state)
+{
+    const QStringList parts = LabelForm::stateColour(state).split(QLatin1Char(','));
+    return QColor(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(), parts.value(3).toInt());
+}
+} // namespace
+
+AnswerCardGrid::AnswerCardGrid(QWidget *parent)
+    : QWidget(parent)
+{
+    // The buttons' face: the font the single buttons had.
+    QFont face(QStringLiteral("微软雅黑"));
+    face.setPointSize(11);
+    face.setWeight(QFont::Bold);
+    setFont(face);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString AnswerCardGrid::shownNumber(const QString &number)
+{
+    const int dot = number.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        bool ok = false;
+        const int sub = number.mid(dot + 1).toInt(&ok, 10);
+        if (ok && sub <= 9)
+            return QStringLiteral("%1.%2").arg(number.left(dot)).arg(sub);
+    }
+    return number;
+}
+
+void AnswerCardGrid::addButton(const QString &number)
+{
+    m_numbers.append(shownNumber(number));
+    m_states.append(0);
+    if (m_numbers.size() % kColumns == 1)
+        updateGeometry(); // a new row
+    update(buttonRect(m_numbers.size() - 1));
+}
+
+void AnswerCardGrid::setState(int index, int state)
+{
+    if (index < 0 || index >= m_states.size() || state < 0 || state > 2 || m_states.at(index) == state)
+        return;
+    m_states[index] = state;
+    update(buttonRect(index));
+}
+
+int AnswerCardGrid::buttonHeight() const
+{
+    return qMax(kMinHeight, fontMetrics().height() + 8);
+}
+
+int AnswerCardGrid::rowCount() const
+{
+    return (m_numbers.size() + kColumns - 1) / kColumns;
+}
+
+QRect AnswerCardGrid::buttonRect(int index) const
+{
+    if (index < 0 || index >= m_numbers.size())
+        return QRect();
+    const int free = width() - 2 * kMargin - (kColumns - 1) * kSpacing;
+    const int column = index % kColumns;
+    const int row = index / kColumns;
+    // The width is shared out as a grid layout would: the first columns take the remainder.
+    const int base = qMax(kMinWidth, free / kColumns);
+    const int extra = free > base * kColumns ? free - base * kColumns : 0;
+    const int left = kMargin + column * (base + kSpacing) + qMin(column, extra);
+    const int w = base + (column < extra ? 1 : 0);
+    const int h = buttonHeight();
+    return QRect(left, kMargin + row * (h + kSpacing), w, h);
+}
+
+int AnswerCardGrid::indexAt(const QPoint &point) const
+{
+    const int h = buttonHeight();
+    const int row = (point.y() - kMargin) / (h + kSpacing);
+    if (point.y() < kMargin || row >= rowCount())
+        return -1;
+    for (int column = 0; column < kColumns; ++column) {
+        const int index = row * kColumns + column;
+        if (buttonRect(index).contains(point))
+            return index;
+    }
+    return -1;
+}
+
+QSize AnswerCardGrid::sizeHint() const
+{
+    const int rows = rowCount();
+    const int height = rows == 0 ? 0 : 2 * kMargin + rows * buttonHeight() + (rows - 1) * kSpacing;
+    return QSize(2 * kMargin + kColumns * kMinWidth + (kColumns - 1) * kSpacing, height);
+}
+
+QSize AnswerCardGrid::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void AnswerCardGrid::paintEvent(QPaintEvent *event)
+{
+    if (m_numbers.isEmpty())
+        return;
+    QPainter painter(this);
+    const int h = buttonHeight();
+    // Only the rows the event asks for.
+    const int firstRow = qMax(0, (event->rect().top() - kMargin) / (h + kSpacing));
+    const int lastRow = qMin(rowCount() - 1, (event->rect().bottom() - kMargin) / (h + kSpacing));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const int index = row * kColumns + column;
+            if (index >= m_numbers.size())
+                break;
+            const QRect r = buttonRect(index);
+            QColor fill = stateColour(m_states.at(index));
+            if (index == m_pressed)
+                fill = fill.darker(115);
+            painter.fillRect(r, fill);
+            painter.setPen(kBorder);
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
+            painter.setPen(palette().color(QPalette::ButtonText));
+            painter.drawText(r, Qt::AlignCenter, m_numbers.at(index));
+        }
+    }
+}
+
+void AnswerCardGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = indexAt(event->pos());
+    if (m_pressed >= 0)
+        update(buttonRect(m_pressed));
+}
+
+void AnswerCardGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    if (pressed < 0)
+        return;
+    update(buttonRect(pressed));
+    // A click is a press and release on the same button, as with a push button.
+    if (indexAt(event->pos()) == pressed)
+        emit buttonClicked(pressed);
+}
