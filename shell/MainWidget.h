@@ -127,6 +127,8 @@ private:
     void applyLogos();
     void clearPageArea();
     void showPage(QWidget *page);
+    // Disables (or enables again) the page under the home screen.
+    void coverPage(bool covered);
     // The question-bank module, created on first use.
     QuestionsMainUI *questionsModule();
     void showMessage(const QString &message);
