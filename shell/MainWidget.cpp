@@ -471,7 +471,6 @@ void MainWidget::clearPageArea()
 void MainWidget::showPage(QWidget *page)
 {
     ui->verticalLayout_Main->addWidget(page, 0, Qt::Alignment());
-    page->setEnabled(!isHomePageShown());
     page->show();
 }
 
@@ -479,9 +478,28 @@ void MainWidget::coverPage(bool covered)
 {
     // A page under the home screen takes no keys: its shortcuts (Return on the bank's home
     // page, say) must not act on what the user cannot see.
-    for (int i = 0; i < ui->verticalLayout_Main->count(); ++i)
-        if (QWidget *page = ui->verticalLayout_Main->itemAt(i)->widget())
-            page->setEnabled(!covered);
+    if (covered == m_pageCovered)
+        return;
+    m_pageCovered = covered;
+    if (covered)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool MainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (m_pageCovered && (type == QEvent::Shortcut || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+        if (auto *target = qobject_cast<QWidget *>(watched)) {
+            for (int i = 0; i < ui->verticalLayout_Main->count(); ++i) {
+                QWidget *page = ui->verticalLayout_Main->itemAt(i)->widget();
+                if (page && (page == target || page->isAncestorOf(target)))
+                    return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWidget::receiveButtonSlot(int id)

@@ -120,6 +120,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keepOnScreen(const QSize &oldSize);
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void raiseStoredVersions();
@@ -127,7 +128,7 @@ private:
     void applyLogos();
     void clearPageArea();
     void showPage(QWidget *page);
-    // Disables (or enables again) the page under the home screen.
+    // Keeps keys and shortcuts from the page under the home screen (or lets them through again).
     void coverPage(bool covered);
     // The question-bank module, created on first use.
     QuestionsMainUI *questionsModule();
@@ -154,6 +155,7 @@ private:
     int m_selectedId = -1;
     bool m_navLocked = false;
     bool m_homeHidden = false;
+    bool m_pageCovered = false;
     bool m_navBuilt = false;
     QStringList m_menuTexts;
     QMenu *m_menu = nullptr;
