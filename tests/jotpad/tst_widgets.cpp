@@ -7,10 +7,12 @@
 #include "jotpad/PublicData.h"
 #include "jotpad/SearchLineEdit.h"
 #include "jotpad/SqliteClass.h"
+#include "jotpad/StoreNotice.h"
 
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
@@ -146,6 +148,7 @@ private slots:
     void badgeTexts_data();
     void badgeTexts();
     void openedPlaceholderRowShowsTyping();
+    void noStyleSheetWarnings();
 
     void scriptedSession();
     void typingChangesOnlyTheOpenNote();
@@ -483,6 +486,47 @@ void TestWidgets::openedPlaceholderRowShowsTyping()
     QTRY_VERIFY(book->noteAt(0)->v3.contains("milk"));
     QVERIFY(storedNote(book->noteAt(0)->key).v3.contains("milk"));
     QVERIFY(!storedNote(book->noteAt(0)->key).v3.contains("点击添加便签"));
+}
+
+namespace {
+QStringList g_styleWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+void catchStyleWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QCssParser")))
+        g_styleWarnings << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+}
+
+// The calendar, the note book with its badge menus and the store notice: no style-sheet
+// warning.
+void TestWidgets::noStyleSheetWarnings()
+{
+    g_styleWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(catchStyleWarnings);
+    {
+        QScopedPointer<MainWidget> w(newWindow());
+        CellData cell;
+        cell.date = QDate(2024, 6, 14);
+        w->receiveCheckTableView(&cell);
+        NoteBookWidget *book = w->noteBook();
+        QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+        QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "milk");
+        for (auto badge : {FindListViewDelegate::Completion, FindListViewDelegate::Level, FindListViewDelegate::Category}) {
+            clickBadge(book, 0, badge);
+            QCoreApplication::processEvents();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+        QMessageBox *notice = StoreNotice::show(w.data(), StoreNotice::storeText(QStringLiteral("disk full")));
+        QCoreApplication::processEvents();
+        notice->close();
+        QTest::qWait(50);
+    }
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY2(g_styleWarnings.isEmpty(), qPrintable(g_styleWarnings.join('\n')));
 }
 
 // Calendar → day click → note book: add, type, badge, searches, delete, return.
