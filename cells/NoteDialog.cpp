@@ -18,6 +18,9 @@ NoteDialog::NoteDialog(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
     ui->textEdit->setAcceptRichText(false);
+    // Typing goes into the note as soon as the dialog is up.
+    setFocusProxy(ui->textEdit);
+    ui->textEdit->setFocus();
 }
 
 NoteDialog::~NoteDialog()
@@ -37,6 +40,7 @@ void NoteDialog::setColor(const QString &colour)
 void NoteDialog::setText(const QString &text)
 {
     ui->textEdit->setPlainText(text);
+    ui->textEdit->moveCursor(QTextCursor::End);
 }
 
 QString NoteDialog::text() const

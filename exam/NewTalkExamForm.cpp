@@ -170,7 +170,7 @@ QString NewTalkExamForm::windowTitleOf(int kind)
     case 3:
         return QStringLiteral("密卷版");
     case 5:
-        return QStringLiteral("dav");
+        return QStringLiteral("考点");
     case 6:
         return QStringLiteral("圈题");
     default:

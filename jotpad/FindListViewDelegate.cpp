@@ -71,6 +71,39 @@ int FindListViewDelegate::hitTest(const QRect &row, const QPoint &pos, QPoint *m
     return 0;
 }
 
+void FindListViewDelegate::layRowText(QTextDocument *doc, const NoteRecord &note)
+{
+    const bool open = isUnfinished(&note);
+    // Paragraphs sit flush: a bare <p> of another writer would otherwise push the text below
+    // the row.
+    doc->setDefaultStyleSheet(QStringLiteral("p, div, body { margin-top: 0px; margin-bottom: 0px; }"));
+    doc->setDefaultFont(QFont(QStringLiteral("Microsoft Yahei"), 12));
+    const QString body = Qt::mightBeRichText(note.v3) ? note.v3 : Qt::convertFromPlainText(note.v3, Qt::WhiteSpaceNormal);
+    const QString html = open ? QStringLiteral("<font color=\"#FF0000\">%1</font><font color=\"#009fa8\">%2</font>")
+                              : QStringLiteral("<font color=\"#5f5f5f\">%1</font><font color=\"#5f5f5f\">%2</font>");
+    doc->setHtml(html.arg(note.v1.toHtmlEscaped(), body));
+}
+
+QString FindListViewDelegate::badgeText(const NoteRecord &note, Badge badge)
+{
+    const PublicData *data = PublicData::instance();
+    switch (badge) {
+    case Level: {
+        const QString level = listEntry(data->levelList, note.v6);
+        return level.isEmpty() ? QString() : QStringLiteral("%1▼").arg(level);
+    }
+    case Category: {
+        const QString category = listEntry(data->categoryList, note.v4);
+        return category.isEmpty() ? QString() : QStringLiteral("%1▼").arg(category);
+    }
+    case Completion:
+        if (isUnfinished(&note))
+            return QStringLiteral("未完成");
+        return note.v7 == QLatin1String("2") ? QStringLiteral("已完成") : QString();
+    }
+    return QString();
+}
+
 void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
@@ -91,11 +124,8 @@ void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     const bool open = isUnfinished(note);
-    const QString html = open ? QStringLiteral("<font color=\"#FF0000\">%1</font><font color=\"#009fa8\">%2</font>")
-                              : QStringLiteral("<font color=\"#5f5f5f\">%1</font><font color=\"#5f5f5f\">%2</font>");
     QTextDocument doc;
-    doc.setHtml(html.arg(note->v1.toHtmlEscaped(), note->v3));
-    doc.setDefaultFont(QFont(QStringLiteral("Microsoft Yahei"), 12));
+    layRowText(&doc, *note);
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     // Keep the text clear of the badges.
     textRect.setRight(qMin(textRect.right(), badgeRect(opt.rect, Completion).left() - 6));
@@ -122,22 +152,21 @@ void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     QFont font(QStringLiteral("Microsoft Yahei"), 10);
     painter->setFont(font);
-    auto badge = [painter](const QRect &r, const QColor &fill, const QString &text) {
+    // A column without a value shows no badge rather than an empty one.
+    auto badge = [painter, note, &opt](Badge kind, const QColor &fill) {
+        const QString text = badgeText(*note, kind);
+        if (text.isEmpty() || !fill.isValid())
+            return;
+        const QRect r = badgeRect(opt.rect, kind);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(r, 5, 5);
         painter->setPen(QPen(Qt::white, 1));
         painter->drawText(r, Qt::AlignCenter, text);
     };
-    if (levelColor.isValid())
-        badge(badgeRect(opt.rect, Level), levelColor,
-              QStringLiteral("%1▼").arg(listEntry(data->levelList, v6)));
-    badge(badgeRect(opt.rect, Category), theme, QStringLiteral("%1▼").arg(listEntry(data->categoryList, note->v4)));
-    if (open)
-        badge(badgeRect(opt.rect, Completion), QColor(255, 0, 0), QStringLiteral("未完成"));
-    else
-        badge(badgeRect(opt.rect, Completion), grey,
-              note->v7 == QLatin1String("2") ? QStringLiteral("已完成") : QString());
+    badge(Level, levelColor);
+    badge(Category, theme);
+    badge(Completion, open ? QColor(255, 0, 0) : grey);
     painter->restore();
 }
 

@@ -3,7 +3,11 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
+class QTextDocument;
+
 namespace jotpad {
+
+struct NoteRecord;
 
 // Paints one note per row (time stamp and text, badges for completion, category and level) and turns
 // clicks into sendCheckedButton: 1 completion badge, 2 level badge, 3 category badge, 0 elsewhere.
@@ -24,6 +28,13 @@ public:
     static QRect badgeRect(const QRect &row, Badge badge);
     // sendtype for a point of a row, and the point below the badge where its menu opens.
     static int hitTest(const QRect &row, const QPoint &pos, QPoint *menuPoint);
+
+    // The row's text as painted: the time stamp on the first line, the note below it. A note
+    // in plain text (as other programs write it) is shown as text, not read as markup.
+    static void layRowText(QTextDocument *doc, const NoteRecord &note);
+    // The text of a badge of the note, empty where the note has no badge of that kind (the
+    // column is empty or names no entry).
+    static QString badgeText(const NoteRecord &note, Badge badge);
 
 signals:
     void sendCheckedButton(int sendtype, QModelIndex index, QPoint point);

@@ -238,10 +238,13 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
     } else {
         ui->textEdit->clear();
         note->key = note->v2 + QTime::currentTime().toString(QStringLiteral("hhmmsszzz"));
+        // The invitation to add a note is no text of the note: the row shows what is typed.
+        note->v3.clear();
     }
     ui->label_texttitle->setText(note->v1.isEmpty() ? m_day.toString(QStringLiteral("yyyy-MM-dd")) : note->v1);
     m_openNote = note;
     m_loading = false;
+    repaint(note);
 }
 
 void NoteBookWidget::on_textEdit_textChanged()
@@ -254,8 +257,10 @@ void NoteBookWidget::on_textEdit_textChanged()
         qDebug() << "data is empty";
         return;
     }
-    if (note->v1.isEmpty())
+    if (note->v1.isEmpty()) {
         note->v1 = QDateTime(m_day, QTime::currentTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+        repaint(note);
+    }
     // No keystroke waits for the whole note to be exported and written: that happens once
     // typing pauses, or when the note is left.
     m_textChanged = true;

@@ -2,9 +2,43 @@
 #include "platform/KeywordLimit.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace jotpad {
+
+namespace {
+
+// A round grey "x" drawn at the size it is shown, for every pixel ratio of the screens, so it
+// stays crisp instead of a stretched picture.
+QPixmap clearPixmap(const QColor &disc, qreal ratio)
+{
+    const int side = qRound(16 * ratio);
+    QPixmap pixmap(side, side);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disc);
+    painter.drawEllipse(QRectF(1, 1, 14, 14));
+    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+    painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+    return pixmap;
+}
+
+} // namespace
+
+QIcon SearchLineEdit::clearIcon()
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0})
+        icon.addPixmap(clearPixmap(QColor(170, 170, 170), ratio));
+    return icon;
+}
 
 SearchLineEdit::SearchLineEdit(QWidget *parent)
     : QLineEdit(parent), m_clearButton(new QPushButton(this))
@@ -23,10 +57,9 @@ SearchLineEdit::SearchLineEdit(QWidget *parent)
     m_clearButton->setFocusPolicy(Qt::NoFocus);
     m_clearButton->setCursor(Qt::PointingHandCursor);
     m_clearButton->setToolTip(QStringLiteral("清空"));
-    m_clearButton->setStyleSheet(QStringLiteral(
-        "QPushButton{border:none;border-radius:0px;height:16px;padding:0px;"
-        "border-image: url(:/LineEdit/BaseClassImages/Controls/LineEdit/cleartext_normal.png);"
-        "background:transparent;}"));
+    m_clearButton->setIconSize(QSize(16, 16));
+    m_clearButton->setIcon(clearIcon());
+    m_clearButton->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:0px;padding:0px;background:transparent;}"));
     m_clearButton->hide();
     setPlaceholderText(QStringLiteral("搜索"));
     // Scoped to the field: an unscoped sheet would also shape the clear button inside it.

@@ -1,6 +1,7 @@
 #pragma once
 #include <QLineEdit>
 
+class QIcon;
 class QPushButton;
 
 namespace jotpad {
@@ -13,6 +14,8 @@ class SearchLineEdit : public QLineEdit
 public:
     explicit SearchLineEdit(QWidget *parent = nullptr);
     QPushButton *clearButton() const { return m_clearButton; }
+    // The clear button's icon, drawn at 16 × 16 for pixel ratios 1 and 2.
+    static QIcon clearIcon();
 
 public slots:
     void receiveTextChanged(const QString &arg1);

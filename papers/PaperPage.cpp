@@ -86,7 +86,7 @@ void PaperPage::setSkinColor(const QString &colour)
     m_colour = colour;
     if (m_tabs.applySkin(colour))
         initTabButtons(colour);
-    ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgb(%1);").arg(PublicData::getPublicData()->lightColor));
+    ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
     ui->widget_yatireport->setSkinColor(colour);
     for (YaTiCell *row : rows())
         row->setSkinColor(colour);

@@ -39,10 +39,10 @@ ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
     ui->setupUi(this);
     ui->textEdit->setHtml(
         QStringLiteral("<p style=\"font-size:12pt\">%1</p>")
-            .arg(QStringLiteral("      dav以精选考点分步阅读为主要形式，辅以精准的考点练习，通过智能化综合学习辅导，帮助考生快速掌握学科知识要点，"
-                                "特别是考试中的重点、难点和易错点。dav以最新考试大纲为基础，以历年高频考点为核心，紧扣当年命题特点与命题趋势，"
+            .arg(QStringLiteral("      考点以精选考点分步阅读为主要形式，辅以精准的考点练习，通过智能化综合学习辅导，帮助考生快速掌握学科知识要点，"
+                                "特别是考试中的重点、难点和易错点。考点以最新考试大纲为基础，以历年高频考点为核心，紧扣当年命题特点与命题趋势，"
                                 "让考生复习更具系统性、针对性和实效性，帮助考生轻松高效备考，顺利通过考试。"
-                                "dav搭配明题灯题库、明题灯押题、明题灯视频等同科目辅导资料共同学习，会使复习效果更佳。")
+                                "考点搭配明题灯题库、明题灯押题、明题灯视频等同科目辅导资料共同学习，会使复习效果更佳。")
                      .replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))));
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
     connect(ui->widget_yatireport, &LearnReportWidget::sendReturn, this, &ReadTestSitesUi::receiveReturn);

@@ -6,9 +6,9 @@
 #include "ui_YaTiCell.h"
 
 namespace {
-const char *const kNormalRow = "QWidget{border-bottom:1px solid rgb(230,230,230,255);background-color: none;}"
+const char *const kNormalRow = "QWidget{border-bottom:1px solid rgba(230,230,230,255);background-color: none;}"
                                "QLabel{border:0px;background:none;}";
-const char *const kHoverRow = "QWidget{;background-color: rgb(%1);border-bottom:1px solid rgb(230,230,230,255);}"
+const char *const kHoverRow = "QWidget{;background-color: rgba(%1);border-bottom:1px solid rgba(230,230,230,255);}"
                               "QLabel{border:0px;background:none;}";
 } // namespace
 
@@ -28,8 +28,8 @@ YaTiCell::~YaTiCell()
 QString YaTiCell::buttonStyle(const QString &colour)
 {
     return QStringLiteral("QPushButton{font: 75 11pt \"微软雅黑\";width:80px;height:23px;border-radius:5px;"
-                          "border:1px solid rgb(%1);color:rgb(%2);}"
-                          "QPushButton:hover{color:rgb(255,255,255);background-color: rgb(%3);}")
+                          "border:1px solid rgba(%1);color:rgba(%2);}"
+                          "QPushButton:hover{color:rgb(255,255,255);background-color: rgba(%3);}")
         .arg(colour, colour, colour);
 }
 

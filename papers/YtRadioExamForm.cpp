@@ -22,8 +22,8 @@ YtRadioExamForm::~YtRadioExamForm()
 void YtRadioExamForm::setSkinColor(const QString &colour)
 {
     const QString style = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
-                                         "color: rgb(255, 255, 255);background-color: rgb(%1);}"
-                                         "QPushButton:hover{background-color: rgb(%2);}")
+                                         "color: rgb(255, 255, 255);background-color: rgba(%1);}"
+                                         "QPushButton:hover{background-color: rgba(%2);}")
                               .arg(colour, PublicData::lightenColor(colour));
     ui->pushButton_ok->setStyleSheet(style);
     ui->pushButton_cancel->setStyleSheet(style);

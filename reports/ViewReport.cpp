@@ -113,9 +113,10 @@ ViewReport::ViewReport(QWidget *parent)
             &ViewReport::receivecurrentCheckShowType);
     ui->fontComboBox->setFocusPolicy(Qt::NoFocus);
     // The font box keeps its width whatever font is chosen, so the window around it does not
-    // grow with a long font name.
+    // grow with a long font name; the tool row as a whole fits the report beside the history
+    // list in the smallest main window.
     ui->fontComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ui->fontComboBox->setMinimumContentsLength(12);
+    ui->fontComboBox->setMinimumContentsLength(8);
 }
 
 ViewReport::~ViewReport()

@@ -1,6 +1,7 @@
 #include "shell/HomePageUpUi.h"
 #include "ui_HomePageUpUi.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDate>
 #include <QDebug>
@@ -50,8 +51,9 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
         connect(ui->pushButton_min, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_min_clicked()));
         connect(ui->pushButton_exit, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_exit_clicked()));
     }
-    for (QPushButton *button : {ui->pushButton_skin, ui->pushButton_max, ui->pushButton_min, ui->pushButton_exit,
-                                ui->pushButton_yijianfankui})
+    // Every button of the home screen navigates: none takes the keyboard focus, so Space or
+    // Return never opens a module or a dialog the user did not point at.
+    for (QAbstractButton *button : findChildren<QAbstractButton *>())
         button->setFocusPolicy(Qt::NoFocus);
 
     applyLogos();
@@ -147,6 +149,48 @@ void HomePageUpUi::setSkinColor(const QString &colour)
 void HomePageUpUi::setExamTimeText(const QString &text)
 {
     ui->pushButton_setExamTime->setText(text);
+}
+
+void HomePageUpUi::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTiles();
+}
+
+void HomePageUpUi::fitTiles()
+{
+    // The picture buttons are drawn for a window 700 high; in a lower window they shrink (their
+    // pictures scale) so that the feedback button stays below the row and nothing is cut off.
+    const QSize tile(160, 214);
+    const QSize feedback(104, 85);
+    QList<QPushButton *> tiles;
+    for (QPushButton *button : {ui->pushButton, ui->pushButton_2, ui->pushButton_7, ui->pushButton_3, ui->pushButton_4,
+                                ui->pushButton_6, ui->pushButton_website, ui->pushButton_about, ui->pushButton_beifen,
+                                ui->pushButton_5})
+        tiles << button;
+    QLayout *layout = ui->widget->layout();
+    if (!layout || height() <= 0)
+        return;
+    const int others = layout->minimumSize().height() - ui->pushButton->minimumHeight() - ui->pushButton_yijianfankui->minimumHeight();
+    qreal scale = qreal(height() - others) / (tile.height() + feedback.height());
+    int shown = 0;
+    for (QPushButton *button : qAsConst(tiles))
+        shown += button->isVisibleTo(this) ? 1 : 0;
+    if (shown > 0) {
+        const int spacing = qMax(0, ui->horizontalLayout_3->spacing());
+        const QMargins margins = layout->contentsMargins();
+        const int room = width() - margins.left() - margins.right() - spacing * (shown - 1) - 20;
+        scale = qMin(scale, qreal(room) / (shown * tile.width()));
+    }
+    scale = qBound(0.5, scale, 1.0);
+    const QSize tileSize(qRound(tile.width() * scale), qRound(tile.height() * scale));
+    const QSize feedbackSize(qRound(feedback.width() * scale), qRound(feedback.height() * scale));
+    if (ui->pushButton->size() == tileSize && ui->pushButton->minimumSize() == tileSize
+        && ui->pushButton_yijianfankui->minimumSize() == feedbackSize)
+        return;
+    for (QPushButton *button : qAsConst(tiles))
+        button->setFixedSize(tileSize);
+    ui->pushButton_yijianfankui->setFixedSize(feedbackSize);
 }
 
 void HomePageUpUi::mouseDoubleClickEvent(QMouseEvent *event)

@@ -48,8 +48,11 @@ private slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Sizes the picture buttons and the feedback button to the room the widget has.
+    void fitTiles();
     void applyLogos();
     void readExamCountdown();
 

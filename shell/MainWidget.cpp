@@ -1,6 +1,7 @@
 #include "shell/MainWidget.h"
 #include "ui_MainWidget.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ namespace {
 const QString kDataFolder = QStringLiteral("./data");
 const QString kBankFile = QStringLiteral("/DarezedAD.db");
 const QString kSubjectIni = QStringLiteral("subject.ini");
+// The title bar with all its module buttons fits this width; the pages fit below it.
+const QSize kMinimumSize(1078, 600);
 
 // A bank is there when the folder holds a DarezedAD.db with content; an empty file is what a
 // failed first open leaves behind and counts as no bank.
@@ -78,7 +81,7 @@ const NavigationEntry kNavigation[] = {
     {"button_QuanTi", QT_TRANSLATE_NOOP("MainWidget", "圈题"), 249, 240, 152, 8},
     {"button_Video", QT_TRANSLATE_NOOP("MainWidget", "视频"), 214, 250, 178, 3},
     {"button_MiJuan", QT_TRANSLATE_NOOP("MainWidget", "密卷"), 214, 250, 178, 4},
-    {"button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "dav"), 160, 252, 216, 7},
+    {"button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "考点"), 160, 252, 216, 7},
     {"button_movefuntions", QT_TRANSLATE_NOOP("MainWidget", "更多"), 214, 250, 178, 6},
 };
 
@@ -108,10 +111,14 @@ MainWidget::MainWidget(QWidget *parent)
     WindowMove::attach(this, [this](const QPoint &at) {
         return m_homeUp || QRect(ui->widget_title->pos(), QSize(width(), ui->widget_title->height())).contains(at);
     });
-    ui->pushButton_skin->setFocusPolicy(Qt::NoFocus);
-    ui->pushButton_min->setFocusPolicy(Qt::NoFocus);
-    ui->pushButton_max->setFocusPolicy(Qt::NoFocus);
-    ui->pushButton_exit->setFocusPolicy(Qt::NoFocus);
+    // The title bar (window buttons, module buttons, the synchronisation box) is worked with the
+    // mouse only: a key meant for a page never switches modules or changes a setting.
+    for (QAbstractButton *button : ui->widget_title->findChildren<QAbstractButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->pushButton_skin, ui->pushButton_config, ui->pushButton_min,
+                                                             ui->pushButton_max, ui->pushButton_exit, ui->checkBox,
+                                                             ui->pushButton})
+        control->setFocusPolicy(Qt::NoFocus);
     ui->pushButton_skin->setToolTip(QStringLiteral("换肤"));
     ui->pushButton_min->setToolTip(QStringLiteral("最小化"));
     ui->pushButton_max->setToolTip(QStringLiteral("最大化"));
@@ -119,6 +126,10 @@ MainWidget::MainWidget(QWidget *parent)
     ui->pushButton_config->setToolTip(QStringLiteral("菜单"));
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
+    // The smallest window is set here, not taken from the page shown: every page fits it, so no
+    // page widens the window (or pushes its buttons off the screen) and the window keeps the
+    // size the user gave it from page to page.
+    setMinimumSize(kMinimumSize);
 
     PublicIniData::getPublicIniData()->readIni(QStringLiteral("Config.ini"));
     PublicData *data = PublicData::getPublicData();
@@ -469,10 +480,41 @@ void MainWidget::showPage(QWidget *page)
     page->show();
 }
 
+void MainWidget::coverPage(bool covered)
+{
+    // A page under the home screen takes no keys: its shortcuts (Return on the bank's home
+    // page, say) must not act on what the user cannot see.
+    if (covered == m_pageCovered)
+        return;
+    m_pageCovered = covered;
+    if (covered)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool MainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (m_pageCovered && (type == QEvent::Shortcut || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+        if (auto *target = qobject_cast<QWidget *>(watched)) {
+            for (int i = 0; i < ui->verticalLayout_Main->count(); ++i) {
+                QWidget *page = ui->verticalLayout_Main->itemAt(i)->widget();
+                if (page && (page == target || page->isAncestorOf(target)))
+                    return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWidget::receiveButtonSlot(int id)
 {
     if (m_navLocked)
         return;
+    // The skin chooser belongs to the page it was opened over.
+    if (m_skinDialog)
+        m_skinDialog->close();
     if (id >= 0 && id <= 7) {
         if (id == m_currentModule && m_currentModule != 4 && !m_homeUp)
             return;
@@ -771,6 +813,7 @@ int MainWidget::showHomePage()
         m_homeUp->show();
     }
     m_homeHidden = false;
+    coverPage(true);
     initHomePageAnimations();
     m_homeUp->setSkinColor(m_skinColor);
     m_showGroup->start();
@@ -781,6 +824,7 @@ void MainWidget::hideHomePageAnimation(int id)
 {
     if (id >= 1 && id <= 7 && !m_homeHidden && m_hideGroup) {
         m_homeHidden = true;
+        coverPage(false);
         m_hideGroup->start();
     }
 }
@@ -928,6 +972,11 @@ void MainWidget::on_pushButton_skin_clicked()
 
 void MainWidget::on_pushButton_exit_clicked()
 {
+    // Esc (the exit button's shortcut) closes the skin chooser when it is up, and nothing more.
+    if (m_skinDialog && m_skinDialog->isVisible()) {
+        m_skinDialog->close();
+        return;
+    }
     if (!m_exitDialog) {
         m_exitDialog = new ChoiceDialog;
         connect(m_exitDialog, &ChoiceDialog::sendOk, this, &MainWidget::receiveChoiceDialogOk);

@@ -124,6 +124,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keepOnScreen(const QSize &oldSize);
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void raiseStoredVersions();
@@ -131,6 +132,8 @@ private:
     void applyLogos();
     void clearPageArea();
     void showPage(QWidget *page);
+    // Keeps keys and shortcuts from the page under the home screen (or lets them through again).
+    void coverPage(bool covered);
     // The question-bank module, created on first use.
     QuestionsMainUI *questionsModule();
     void showMessage(const QString &message);
@@ -156,6 +159,7 @@ private:
     int m_selectedId = -1;
     bool m_navLocked = false;
     bool m_homeHidden = false;
+    bool m_pageCovered = false;
     bool m_navBuilt = false;
     QStringList m_menuTexts;
     QMenu *m_menu = nullptr;

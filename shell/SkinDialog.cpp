@@ -1,6 +1,8 @@
 #include "shell/SkinDialog.h"
 #include "ui_SkinDialog.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "core/PublicData.h"
@@ -64,6 +66,40 @@ void SkinDialog::on_pushButton_8_clicked() { choose(8); }
 void SkinDialog::on_pushButton_custom_clicked()
 {
     // The chooser offers the presets only; the button stays hidden.
+}
+
+void SkinDialog::showEvent(QShowEvent *event)
+{
+    qApp->installEventFilter(this);
+    QDialog::showEvent(event);
+}
+
+void SkinDialog::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+bool SkinDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press anywhere but on the chooser closes it (the press still goes where it was aimed).
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        auto *target = qobject_cast<QWidget *>(watched);
+        const QPoint at = static_cast<QMouseEvent *>(event)->globalPos();
+        if (target && target != this && !isAncestorOf(target)
+            && (target->window() != window() || !rect().contains(mapFromGlobal(at))))
+            close();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SkinDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void SkinDialog::leaveEvent(QEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 // The skin chooser: a small frameless panel inside the main window with the eight preset skins
 // as coloured buttons. Choosing one sends its name, main colour and light colour; the panel
-// stays open until the pointer leaves it. It can be dragged.
+// stays open until the pointer leaves it, Esc is pressed or the mouse is pressed elsewhere. It
+// can be dragged.
 
 #include <QDialog>
 #include <QPoint>
@@ -36,6 +37,10 @@ private slots:
     void on_pushButton_custom_clicked();
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:

@@ -9,6 +9,7 @@
 #include <QTranslator>
 
 #include "platform/DesktopDefaults.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/StudyResources.h"
 #include "widgets/UserNotice.h"
 #include "core/PublicIniData.h"
@@ -29,6 +30,7 @@ void prepareApplication(QTranslator &translator)
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     DesktopDefaults::apply();
     initStudyResources();
+    DialogStyles::applyFocusFrame();
     QApplication::setWindowIcon(QIcon(QStringLiteral("kestra.ico")));
     translator.load(QStringLiteral(":/qm/images/qm/qtbase_zh_CN.qm"));
     QCoreApplication::installTranslator(&translator);

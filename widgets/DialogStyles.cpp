@@ -1,5 +1,7 @@
 #include "widgets/DialogStyles.h"
 
+#include <QApplication>
+
 #include "core/PublicData.h"
 
 namespace DialogStyles {
@@ -9,6 +11,19 @@ QString textButtonStyle(const QString &color)
     return QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, 255);"
                           "background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
         .arg(color, PublicData::lightenColor(color));
+}
+
+QString focusFrameStyle()
+{
+    return QStringLiteral("QPushButton:focus, QToolButton:focus, QCheckBox:focus, QRadioButton:focus, QComboBox:focus"
+                          "{outline: 2px solid rgba(255, 140, 0, 255);}");
+}
+
+void applyFocusFrame()
+{
+    const QString rule = focusFrameStyle();
+    if (!qApp->styleSheet().contains(rule))
+        qApp->setStyleSheet(qApp->styleSheet() + rule);
 }
 
 }

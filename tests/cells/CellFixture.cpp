@@ -20,13 +20,10 @@ using Opt = BankBuilder::Option;
 Groups g_groups;
 QtMessageHandler g_previousHandler = nullptr;
 
-// Skin colours are four numbers in rgb(...), which Qt's style sheets accept with a warning;
-// the offscreen platform cannot pass size hints on. Both are noise in these tests.
+// The offscreen platform cannot pass size hints on: noise in these tests.
 void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg
-        && (message.startsWith(QLatin1String("QCssParser::parseColorValue: Specified color without alpha value"))
-            || message == QLatin1String("This plugin does not support propagateSizeHints()")))
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);

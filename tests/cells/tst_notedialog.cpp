@@ -149,6 +149,21 @@ private slots:
         QCOMPARE(saved.last().at(0).toString(), QStringLiteral("<b>x</b>"));
     }
 
+    // The text box holds the focus as the dialog opens: typing goes on after the stored note.
+    void typingGoesIntoTheNote()
+    {
+        NoteDialog dialog;
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.setText(QStringLiteral("旧笔记"));
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTextEdit *edit = dialog.findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(dialog.text(), QStringLiteral("旧笔记abc"));
+    }
+
     void closeButtonEmitsNothing()
     {
         QPointer<NoteDialog> dialog = new NoteDialog;

@@ -700,7 +700,7 @@ private slots:
         QTest::newRow("3 secret") << 3 << "secret:密卷（一）" << "密卷版"
                                   << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
         QTest::newRow("4 computer-based, video bank") << 4 << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
-        QTest::newRow("5 key points") << 5 << "tag:五行生克乘侮" << "dav" << QStringList{"A1型题", "A2型题"};
+        QTest::newRow("5 key points") << 5 << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
         QTest::newRow("6 circled") << 6 << "paper:考前圈题卷（一）" << "圈题"
                                      << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
     }

@@ -7,10 +7,12 @@
 #include "jotpad/PublicData.h"
 #include "jotpad/SearchLineEdit.h"
 #include "jotpad/SqliteClass.h"
+#include "jotpad/StoreNotice.h"
 
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
@@ -141,6 +143,12 @@ private slots:
     void badgeHitAreas();
     void paintsOddValuesWithoutCrash();
     void searchFieldClearButton();
+    void rowText_data();
+    void rowText();
+    void badgeTexts_data();
+    void badgeTexts();
+    void openedPlaceholderRowShowsTyping();
+    void noStyleSheetWarnings();
 
     void scriptedSession();
     void typingChangesOnlyTheOpenNote();
@@ -373,6 +381,17 @@ void TestWidgets::searchFieldClearButton()
     QCOMPARE(edit.clearButton()->size(), QSize(16, 16));
     QVERIFY(edit.styleSheet().startsWith(QStringLiteral("QLineEdit{")));
     QVERIFY(edit.clearButton()->styleSheet().contains(QStringLiteral("border:none")));
+    // The icon is drawn at the size it is shown (not a picture stretched to it): a round
+    // disc with a white cross, its centre white, its corners clear.
+    QCOMPARE(edit.clearButton()->iconSize(), QSize(16, 16));
+    const QImage icon = edit.clearButton()->icon().pixmap(QSize(16, 16)).toImage();
+    QCOMPARE(icon.size(), QSize(16, 16));
+    QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(icon.pixelColor(15, 15).alpha(), 0);
+    QVERIFY(icon.pixelColor(8, 8).lightness() > 230);
+    QCOMPARE(icon.pixelColor(8, 3).alpha(), 255);
+    QVERIFY(icon.pixelColor(8, 3).lightness() < 200);
+    QCOMPARE(SearchLineEdit::clearIcon().availableSizes().size(), 2);
     QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
     edit.resize(220, 31);
     edit.grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/jotpad-search.png")));
@@ -384,6 +403,130 @@ void TestWidgets::searchFieldClearButton()
     QVERIFY(edit.text().isEmpty());
     QVERIFY(!edit.clearButton()->isVisible());
     QCOMPARE(edit.placeholderText(), QString("搜索"));
+}
+
+// The row's text: the time stamp on its own first line and the note below it, whoever wrote
+// the note; every kind lays out as high as the program's own note, so none is cut by the row.
+void TestWidgets::rowText_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTextEdit editor;
+    editor.setPlainText(QStringLiteral("早上跑步"));
+    QTest::newRow("written here") << editor.toHtml() << "早上跑步";
+    QTest::newRow("plain text") << "早上跑步" << "早上跑步";
+    QTest::newRow("plain text with markup signs") << "a < b & c" << "a < b & c";
+    QTest::newRow("bare paragraph") << "<p>早上跑步</p>" << "早上跑步";
+    QTest::newRow("paragraph and div") << "<div><p>早上跑步</p></div>" << "早上跑步";
+}
+
+void TestWidgets::rowText()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    NoteRecord note;
+    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
+    note.v7 = QStringLiteral("1");
+    note.v3 = stored;
+    QTextDocument doc;
+    FindListViewDelegate::layRowText(&doc, note);
+    QCOMPARE(doc.toPlainText(), note.v1 + QLatin1Char('\n') + shown);
+
+    QTextEdit editor;
+    editor.setPlainText(QStringLiteral("早上跑步"));
+    note.v3 = editor.toHtml();
+    QTextDocument own;
+    FindListViewDelegate::layRowText(&own, note);
+    QCOMPARE(doc.size().height(), own.size().height());
+    QVERIFY2(own.size().height() <= 50, qPrintable(QString::number(own.size().height())));
+}
+
+// Badges show what the columns hold; an empty or unknown column shows none.
+void TestWidgets::badgeTexts_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("completion");
+    QTest::addColumn<QStringList>("texts"); // completion, level, category
+    QTest::newRow("new note") << "0" << "1" << "1" << QStringList{"未完成", "一般▼", "类别▼"};
+    QTest::newRow("done") << "2" << "3" << "2" << QStringList{"已完成", "紧急▼", "生活▼"};
+    QTest::newRow("empty columns") << "" << "" << "" << QStringList{"", "", ""};
+    QTest::newRow("unknown values") << "9" << "x" << "7" << QStringList{"", "", ""};
+}
+
+void TestWidgets::badgeTexts()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, level);
+    QFETCH(QString, completion);
+    QFETCH(QStringList, texts);
+    NoteRecord note;
+    note.v4 = category;
+    note.v6 = level;
+    note.v7 = completion;
+    QCOMPARE(FindListViewDelegate::badgeText(note, FindListViewDelegate::Completion), texts.at(0));
+    QCOMPARE(FindListViewDelegate::badgeText(note, FindListViewDelegate::Level), texts.at(1));
+    QCOMPARE(FindListViewDelegate::badgeText(note, FindListViewDelegate::Category), texts.at(2));
+}
+
+// The invitation to add a note goes as soon as the row is opened; the row then shows the
+// note's time and, once stored, its text.
+void TestWidgets::openedPlaceholderRowShowsTyping()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    CellData cell;
+    cell.date = QDate(2024, 6, 13);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    QCOMPARE(book->noteAt(0)->v3, QString("点击添加便签"));
+    clickRow(book, 0);
+    QCOMPARE(book->noteAt(0)->v3, QString());
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "milk");
+    QVERIFY(book->noteAt(0)->v1.startsWith("2024-06-13 "));
+    QTRY_VERIFY(book->noteAt(0)->v3.contains("milk"));
+    QVERIFY(storedNote(book->noteAt(0)->key).v3.contains("milk"));
+    QVERIFY(!storedNote(book->noteAt(0)->key).v3.contains("点击添加便签"));
+}
+
+namespace {
+QStringList g_styleWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+void catchStyleWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QCssParser")))
+        g_styleWarnings << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+}
+
+// The calendar, the note book with its badge menus and the store notice: no style-sheet
+// warning.
+void TestWidgets::noStyleSheetWarnings()
+{
+    g_styleWarnings.clear();
+    g_previousHandler = qInstallMessageHandler(catchStyleWarnings);
+    {
+        QScopedPointer<MainWidget> w(newWindow());
+        CellData cell;
+        cell.date = QDate(2024, 6, 14);
+        w->receiveCheckTableView(&cell);
+        NoteBookWidget *book = w->noteBook();
+        QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+        QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "milk");
+        for (auto badge : {FindListViewDelegate::Completion, FindListViewDelegate::Level, FindListViewDelegate::Category}) {
+            clickBadge(book, 0, badge);
+            QCoreApplication::processEvents();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+        QMessageBox *notice = StoreNotice::show(w.data(), StoreNotice::storeText(QStringLiteral("disk full")));
+        QCoreApplication::processEvents();
+        notice->close();
+        QTest::qWait(50);
+    }
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY2(g_styleWarnings.isEmpty(), qPrintable(g_styleWarnings.join('\n')));
 }
 
 // Calendar → day click → note book: add, type, badge, searches, delete, return.

@@ -313,7 +313,7 @@ void TestPaperPages::rowHover()
     QCOMPARE(row.bodyStyle(), hovered);
     QApplication::sendEvent(&row, &leave);
     QCOMPARE(row.bodyStyle(), normal);
-    QVERIFY(YaTiCell::buttonStyle(kColour).contains(QStringLiteral("rgb(31,159,249,255)")));
+    QVERIFY(YaTiCell::buttonStyle(kColour).contains(QStringLiteral("rgba(31,159,249,255)")));
 }
 
 QTEST_MAIN(TestPaperPages)

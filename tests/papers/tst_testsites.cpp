@@ -221,7 +221,7 @@ void TestTestSites::readingAndTags()
     QPointer<NewTalkExamForm> exam = page->examWindow();
     QVERIFY(exam);
     QCOMPARE(exam->examKind(), 5);
-    QCOMPARE(exam->windowTitle(), QStringLiteral("dav"));
+    QCOMPARE(exam->windowTitle(), QStringLiteral("考点"));
     QCOMPARE(TreeWidgetComboBoxCell::recordOf(p)->tagLabel, QStringLiteral("五行生克乘侮"));
     QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
     QVERIFY(exam->sectionCount() > 0);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "BankBuilder.h"
+#include "TestSupport.h"
 #include "platform/DesktopDefaults.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -111,6 +112,33 @@ bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig, co
     if (!ok)
         qWarning() << "bank fixture:" << b.errorString();
     return ok;
+}
+
+bool makeDemoProgram(const ProgramFolder &program)
+{
+    const QString source = TestSupport::sourceDir();
+    QFile shipped(source + QStringLiteral("/tools/demo/Config.ini"));
+    QFile config(program.path(QStringLiteral("Config.ini")));
+    if (!shipped.open(QIODevice::ReadOnly) || !config.open(QIODevice::WriteOnly)) {
+        qWarning() << "demo program: no Config.ini";
+        return false;
+    }
+    config.write(shipped.readAll().replace("@SUBJECT@", "ZYYS"));
+    config.close();
+    {
+        ConfigIni ini(program.path(QStringLiteral("Config.ini")));
+        for (const QString &key : {ConfigKeys::ApiHost, ConfigKeys::DownloadHost, ConfigKeys::SyncHost})
+            ini.setValue(key, closedHost());
+        ini.setValue(ConfigKeys::LogoType, QStringLiteral("99999"));
+        ini.setValue(QStringLiteral("AppModel/IsDataSycnchronization"), QStringLiteral("0"));
+    }
+    QString error;
+    if (!BankBuilder::buildFromDescription(source + QStringLiteral("/tools/demo/zyys.bank"), program.path(QStringLiteral("data/ZYYS")),
+                                           SqliteClass::bankKey(), &error)) {
+        qWarning() << "demo program:" << error;
+        return false;
+    }
+    return true;
 }
 
 void resetPublicData()

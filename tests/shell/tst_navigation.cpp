@@ -228,8 +228,8 @@ private slots:
             QCOMPARE(urls.urls.first(), QUrl(url));
     }
 
-    // A page that needs more room than the window has widens it; the window then moves back onto
-    // the screen, no further than its left edge.
+    // Pages fit the window as it is; a window that grows nevertheless moves back onto the
+    // screen, no further than its left edge.
     void widenedWindowStaysOnScreen()
     {
         Started s;
@@ -239,8 +239,12 @@ private slots:
         const int before = w.width();
         w.move(room.right() - 200, room.top() + 10);
         QCoreApplication::processEvents();
-        w.receiveButtonSlot(6); // the test-site page needs more room than the home screen
+        w.receiveButtonSlot(6);
         QTRY_VERIFY(!w.isHomePageShown());
+        QCoreApplication::processEvents();
+        QCOMPARE(w.width(), before);
+        QCOMPARE(w.pos(), QPoint(room.right() - 200, room.top() + 10));
+        w.resize(before + 150, w.height());
         QTRY_VERIFY(w.width() > before);
         QTRY_COMPARE(w.x(), qMax(room.left(), room.right() + 1 - w.frameGeometry().width()));
         QCOMPARE(w.y(), room.top() + 10);

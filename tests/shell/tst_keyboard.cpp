@@ -1,0 +1,236 @@
+// Keys in the main window: the title bar, the module buttons, the home screen and the
+// synchronisation box take no keyboard focus, so keys meant for a page neither switch modules
+// nor change settings; Esc closes the skin chooser in front and nothing more; the chooser also
+// closes on a press elsewhere and when the page changes; a focused control shows its focus.
+
+#include <QtTest>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "shell/HomePageUpUi.h"
+#include "shell/MainWidget.h"
+#include "shell/SkinDialog.h"
+#include "practice/ExamQuestionsWidget.h"
+#include "practice/SingleQuestionModelFrom.h"
+#include "questionbank/QuestionsMainUI.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/DialogStyles.h"
+#include "core/PublicIniData.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+
+using ShellFixtures::ProgramFolder;
+
+namespace {
+// What a key must not change: the module, the question-bank page, the home screen, the
+// synchronisation setting and the windows on screen.
+struct State {
+    int module = -1;
+    int bankPage = -1;
+    bool home = false;
+    bool practice = false;
+    QString sync;
+    QStringList windows;
+    bool operator==(const State &o) const
+    {
+        return module == o.module && bankPage == o.bankPage && home == o.home && practice == o.practice && sync == o.sync
+            && windows == o.windows;
+    }
+};
+
+QString describe(const State &s)
+{
+    return QStringLiteral("module %1, bank page %2, home %3, practice %4, sync \"%5\", windows %6")
+        .arg(s.module)
+        .arg(s.bankPage)
+        .arg(s.home)
+        .arg(s.practice)
+        .arg(s.sync, s.windows.join(','));
+}
+} // namespace
+
+class tst_Keyboard : public QObject
+{
+    Q_OBJECT
+
+    State stateOf(MainWidget &w, const ProgramFolder &program)
+    {
+        State s;
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        s.module = w.findChild<QuestionsMainUI *>() && bank->isVisible() ? 1 : 0;
+        s.bankPage = bank ? bank->currentId() : -1;
+        s.practice = bank && bank->practicePage() && bank->practicePage()->isVisible();
+        s.home = w.isHomePageShown();
+        s.sync = program.config(ConfigKeys::IsDataSynchronization);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != &w)
+                s.windows << top->metaObject()->className();
+        s.windows.sort();
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        DialogStyles::applyFocusFrame();
+    }
+    void init() { ShellFixtures::resetPublicData(); }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    // No control of the title bar, the module buttons, the synchronisation box or the home
+    // screen takes the keyboard focus.
+    void navigationTakesNoFocus()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QList<QAbstractButton *> buttons = w.findChild<QWidget *>("widget_title")->findChildren<QAbstractButton *>();
+        buttons += w.findChild<HomePageUpUi *>()->findChildren<QAbstractButton *>();
+        QVERIFY(buttons.size() > 20);
+        for (QAbstractButton *button : buttons)
+            QVERIFY2(button->focusPolicy() == Qt::NoFocus, qPrintable(button->objectName()));
+    }
+
+    // Key sequences on the home screen, the question-bank page and chapter practice change
+    // neither the page nor a setting nor open a window.
+    void keysChangeNothing_data()
+    {
+        QTest::addColumn<int>("where"); // 0 home screen, 1 question bank, 2 chapter practice
+        QTest::addColumn<QString>("keys"); // S space, R return, E enter, T tab, B back-tab
+        for (int where : {0, 1, 2}) {
+            const char *const place[] = {"home", "bank", "practice"};
+            for (const char *keys : {"S", "R", "E", "SRTSR", "TTTTSR", "BBSR", "TRTRTR", "SESESE"}) {
+                // Return on the bank's own home page is its start-learning key (shown on the
+                // button); under the home screen it does nothing.
+                if (where == 1 && QByteArray(keys).contains('R'))
+                    continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(place[where], keys))) << where << QString::fromLatin1(keys);
+            }
+        }
+    }
+    void keysChangeNothing()
+    {
+        QFETCH(int, where);
+        QFETCH(QString, keys);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        if (where >= 1) {
+            w.receiveButtonSlot(1);
+            QTRY_VERIFY(!w.isHomePageShown());
+        }
+        if (where == 2) {
+            auto *bank = w.findChild<QuestionsMainUI *>();
+            bank->receiveButtonSlot(1);
+            bank->chapterList()->openRow(0);
+            QTRY_VERIFY(bank->practicePage());
+        }
+        QTest::qWait(50);
+        const State before = stateOf(w, program);
+        QWidget *focus = QApplication::focusWidget();
+        const QString focusAtFirst = focus ? QStringLiteral("%1 %2 (in %3)").arg(focus->metaObject()->className(), focus->objectName(),
+                                                                                  focus->parentWidget() ? focus->parentWidget()->objectName() : QString())
+                                           : QStringLiteral("nothing");
+        for (const QChar key : keys) {
+            const Qt::Key code = key == 'S' ? Qt::Key_Space
+                : key == 'R'               ? Qt::Key_Return
+                : key == 'E'               ? Qt::Key_Enter
+                : key == 'T'               ? Qt::Key_Tab
+                                           : Qt::Key_Backtab;
+            QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+            QTest::keyClick(to, code);
+            QTest::qWait(20);
+        }
+        QTest::qWait(150);
+        const State after = stateOf(w, program);
+        QVERIFY2(after == before, qPrintable(describe(before) + " -> " + describe(after) + ", focus at first on " + focusAtFirst));
+    }
+
+    // Esc closes the skin chooser and nothing more; the next Esc asks about leaving.
+    void escapeClosesTheChooserOnly()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.receiveButtonSlot(1);
+        QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
+        auto *chooser = w.findChild<SkinDialog *>();
+        QVERIFY(chooser && chooser->isVisible());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTRY_VERIFY(!chooser->isVisible());
+        QTest::qWait(200);
+        QVERIFY(ShellTestTools::topLevels<ChoiceDialog>().isEmpty());
+        QVERIFY(w.isVisible());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QTRY_COMPARE(ShellTestTools::topLevels<ChoiceDialog>().size(), 1);
+    }
+
+    // The chooser closes on a press elsewhere in the window and on a change of page; a press
+    // on it keeps it open.
+    void chooserClosesOnPressElsewhereAndPageChange()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.receiveButtonSlot(1);
+        QTRY_VERIFY(!w.isHomePageShown());
+
+        QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
+        auto *chooser = w.findChild<SkinDialog *>();
+        QVERIFY(chooser && chooser->isVisible());
+        QTest::mousePress(chooser, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseRelease(chooser, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(chooser->isVisible());
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTest::mouseClick(bank, Qt::LeftButton, Qt::NoModifier, QPoint(bank->width() / 2, bank->height() - 10));
+        QVERIFY(!chooser->isVisible());
+
+        QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
+        chooser = w.findChild<SkinDialog *>();
+        QVERIFY(chooser && chooser->isVisible());
+        w.receiveButtonSlot(7);
+        QVERIFY(!chooser->isVisible());
+    }
+
+    // A control that holds the focus draws a frame around it.
+    void focusIsDrawn()
+    {
+        QWidget window;
+        auto *first = new QPushButton(QStringLiteral("确定"), &window);
+        auto *second = new QPushButton(QStringLiteral("取消"), &window);
+        first->setGeometry(10, 10, 100, 30);
+        second->setGeometry(10, 50, 100, 30);
+        // A style of its own, as the program's buttons have, keeps the frame.
+        for (QPushButton *b : {first, second})
+            b->setStyleSheet(QStringLiteral("QPushButton{border:0px;background-color: rgb(255, 255, 255);}"));
+        window.resize(120, 90);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        second->setFocus();
+        const QImage unfocused = first->grab().toImage();
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        const QImage focused = first->grab().toImage();
+        QVERIFY(focused != unfocused);
+        QCOMPARE(unfocused.pixelColor(1, 15), QColor(Qt::white));
+        QVERIFY(focused.pixelColor(1, 15) != QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(tst_Keyboard)
+#include "tst_keyboard.moc"

@@ -1,0 +1,236 @@
+// Every page of studydesk in the main window over the demo bank: each fits the window at the
+// window's own size (neither the size nor the minimum size moves), and neither the pages nor
+// the dialogs the main window opens give a style-sheet warning.
+
+#include <QtTest>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+#include <QToolButton>
+
+#include "shell/MainWidget.h"
+#include "shell/HomePageDownUi.h"
+#include "shell/HomePageUpUi.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "practice/ExamQuestionsWidget.h"
+#include "questionbank/QuestionsMainUI.h"
+#include "ShellFixtures.h"
+
+using ShellFixtures::ProgramFolder;
+
+namespace {
+// Style-sheet warnings seen while a Catcher lives.
+QStringList g_styleWarnings;
+QtMessageHandler g_previous = nullptr;
+
+void catchStyleWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("QCssParser")) || message.contains(QLatin1String("style sheet"), Qt::CaseInsensitive)
+            || message.startsWith(QLatin1String("Could not parse"))))
+        g_styleWarnings << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+struct StyleWarnings {
+    StyleWarnings()
+    {
+        g_styleWarnings.clear();
+        g_previous = qInstallMessageHandler(catchStyleWarnings);
+    }
+    ~StyleWarnings() { qInstallMessageHandler(g_previous); }
+    QStringList seen() const { return g_styleWarnings; }
+};
+
+// A page in the main window: a navigation id of the window, and one of the question-bank
+// module (-1 for none); practice opens the first chapter from the chapter list.
+struct PageStep {
+    int module;
+    int bankPage;
+    bool practice;
+};
+} // namespace
+Q_DECLARE_METATYPE(PageStep)
+
+class tst_PageFit : public QObject
+{
+    Q_OBJECT
+
+    static void go(MainWidget &w, const PageStep &step)
+    {
+        w.receiveButtonSlot(step.module);
+        if (step.bankPage >= 0 || step.practice) {
+            auto *bank = w.findChild<QuestionsMainUI *>();
+            QVERIFY(bank);
+            if (step.bankPage >= 0)
+                bank->receiveButtonSlot(step.bankPage);
+            if (step.practice) {
+                bank->receiveButtonSlot(1);
+                bank->chapterList()->openRow(0);
+                QTRY_VERIFY(bank->practicePage());
+            }
+        }
+        QTRY_VERIFY(!w.isHomePageShown());
+        QTest::qWait(60);
+    }
+
+private slots:
+    void initTestCase() { ShellFixtures::initShellTest(); }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    void pagesKeepTheWindowSize_data()
+    {
+        QTest::addColumn<PageStep>("step");
+        QTest::newRow("question bank") << PageStep{1, -1, false};
+        const char *const bankPages[] = {"bank home", "chapter list", "wrong answers", "favourites", "notes",
+                                         "simulated exam", "computer-based exam", "search", "review by period",
+                                         "quick recitation", "learning report", "skill practice"};
+        for (int id = 0; id < 12; ++id)
+            QTest::newRow(bankPages[id]) << PageStep{1, id, false};
+        QTest::newRow("chapter practice") << PageStep{1, -1, true};
+        QTest::newRow("predicted papers") << PageStep{2, -1, false};
+        QTest::newRow("video") << PageStep{4, -1, false};
+        QTest::newRow("secret papers") << PageStep{5, -1, false};
+        QTest::newRow("test sites") << PageStep{6, -1, false};
+        QTest::newRow("more functions") << PageStep{7, -1, false};
+    }
+    void pagesKeepTheWindowSize()
+    {
+        QFETCH(PageStep, step);
+        // The first size, the smallest (an invalid size) and a larger one.
+        for (QSize start : {QSize(1078, 700), QSize(), QSize(1366, 738)}) {
+            ProgramFolder program;
+            QVERIFY(ShellFixtures::makeDemoProgram(program));
+            MainWidget w;
+            QCOMPARE(w.initStartUp(), 0);
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            if (!start.isValid())
+                start = w.minimumSize();
+            w.resize(start);
+            QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+            QCoreApplication::processEvents();
+            const QSize size = w.size();
+            const QSize minimum = w.minimumSize();
+            QCOMPARE(size, start);
+            go(w, step);
+            if (QTest::currentTestFailed())
+                return;
+            QCoreApplication::processEvents();
+            QCOMPARE(w.size(), size);
+            QCOMPARE(w.minimumSize(), minimum);
+            // And back to the home screen: still the same.
+            w.receiveButtonSlot(0);
+            QCoreApplication::processEvents();
+            QCOMPARE(w.size(), size);
+            QCOMPARE(w.minimumSize(), minimum);
+            ShellFixtures::cleanUp();
+        }
+    }
+
+    // The home screen at the smallest window and at larger ones: every control of its upper
+    // and lower part lies inside its part, and no two buttons overlap (with the web links of
+    // the lower part shown as they are once their addresses have come).
+    void homeScreenFits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest") << QSize();
+        QTest::newRow("first 1078x700") << QSize(1078, 700);
+        QTest::newRow("1366x738") << QSize(1366, 738);
+        QTest::newRow("1920x1050") << QSize(1920, 1050);
+    }
+    void homeScreenFits()
+    {
+        QFETCH(QSize, size);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!size.isValid())
+            size = w.minimumSize();
+        w.resize(size);
+        auto *up = w.findChild<HomePageUpUi *>();
+        auto *down = w.findChild<HomePageDownUi *>();
+        for (QToolButton *link : down->findChildren<QToolButton *>())
+            link->show();
+        QTRY_COMPARE(up->geometry().top(), 0);
+        QTest::qWait(250);
+        QCOMPARE(w.size(), size);
+        const QString shots = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
+        QDir().mkpath(shots);
+        w.grab().save(QDir(shots).filePath(QStringLiteral("home-%1x%2.png").arg(size.width()).arg(size.height())));
+
+        for (QWidget *part : {static_cast<QWidget *>(up), static_cast<QWidget *>(down)}) {
+            QVERIFY(w.rect().contains(part->geometry()));
+            QList<QPair<QString, QRect>> buttons;
+            for (QWidget *child : part->findChildren<QWidget *>()) {
+                if (!child->isVisibleTo(part) || !(qobject_cast<QAbstractButton *>(child) || qobject_cast<QLabel *>(child)))
+                    continue;
+                if (qobject_cast<QLabel *>(child) && qobject_cast<QLabel *>(child)->text().isEmpty()
+                    && child->styleSheet().isEmpty())
+                    continue;
+                const QRect at(child->mapTo(part, QPoint(0, 0)), child->size());
+                QVERIFY2(part->rect().contains(at), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside %6x%7")
+                                                                   .arg(child->objectName())
+                                                                   .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
+                                                                   .arg(part->width()).arg(part->height())));
+                // Its text is not cut.
+                if (auto *button = qobject_cast<QAbstractButton *>(child); button && !button->text().isEmpty())
+                    QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text().trimmed()),
+                             qPrintable(button->objectName()));
+                if (qobject_cast<QAbstractButton *>(child))
+                    buttons << qMakePair(child->objectName(), at);
+            }
+            for (int i = 0; i < buttons.size(); ++i)
+                for (int j = i + 1; j < buttons.size(); ++j)
+                    QVERIFY2(!buttons.at(i).second.intersects(buttons.at(j).second),
+                             qPrintable(buttons.at(i).first + " overlaps " + buttons.at(j).first));
+        }
+    }
+
+    // Every page, every dialog of the main window and every skin: no style-sheet warning.
+    void noStyleSheetWarnings()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        StyleWarnings warnings;
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        for (const char *skin : {"blue", "green", "pink", "back", "skin_5", "skin_6", "skin_7", "skin_8"}) {
+            const SkinColors *colours = PublicData::getPublicData()->skinTable.value(QString::fromLatin1(skin));
+            QVERIFY(colours);
+            w.receiveSkinDialogColor(QString::fromLatin1(skin), colours->mainColor, colours->lightColor);
+            // The module pages in every skin, the question bank's own pages in a skin whose
+            // light colour is translucent and in one whose colours are opaque.
+            const bool bankPages = qstrcmp(skin, "blue") == 0 || qstrcmp(skin, "skin_7") == 0;
+            for (int module : {1, 2, 4, 5, 6, 7}) {
+                go(w, PageStep{module, -1, false});
+                if (module == 1 && bankPages) {
+                    for (int id = 0; id < 12; ++id)
+                        go(w, PageStep{1, id, false});
+                    go(w, PageStep{1, -1, true});
+                }
+            }
+            // The dialogs: feedback, subject catalogue, exam date, about, backup, repair, then
+            // the synchronisation, the exit question and the skin chooser.
+            for (int id : {10, 11, 12, 13, 14, 16})
+                w.receiveButtonSlot(id);
+            QMetaObject::invokeMethod(&w, "on_pushButton_exit_clicked");
+            QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
+            QTest::qWait(50);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top != &w && top->isVisible())
+                    top->close();
+            w.receiveButtonSlot(0);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(warnings.seen().isEmpty(), qPrintable(warnings.seen().join('\n')));
+    }
+};
+
+QTEST_MAIN(tst_PageFit)
+#include "tst_pagefit.moc"
