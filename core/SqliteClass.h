@@ -413,6 +413,8 @@ private:
     int m_keyCheckCode = 0;
     // Sizes the connection's page cache to the bank just opened (SqliteClass_Cache.cpp).
     void sizePageCache(const QString &path);
+    // Every acknowledged commit survives a power cut (the journal's removal is synced too).
+    void makeCommitsDurable();
 
     QSqlDatabase m_db;
     KSQLiteCipherDriver *m_driver = nullptr;
