@@ -303,12 +303,13 @@ public:
     static int copyFileReplacing(const QString &from, const QString &target, QString *error = nullptr);
     // Makes copyFileReplacing fail after this many bytes (negative: off). For the tests.
     static void setCopyFailureForTesting(qint64 afterBytes);
-    // Copies the bank of the data folder to target (as above) while no statement runs.
+    // Copies the bank of the data folder to target (as above) while no statement runs. 0, or
+    // -1 (last error set); -2 when the disk is full (the last error says where).
     int backupBank(const QString &target);
     // Puts a copy of backup in place of the bank of the data folder: the copy is made and
     // proven beside the live bank, then the connection is closed, the copy renamed over the
     // live file and the bank reopened. 0, or -1 (last error set) with the live bank unchanged
-    // and open again.
+    // and open again; -2 likewise when the disk is full (the last error says where).
     int restoreBank(const QString &backup);
 
     // --- repair merge (its own task) ----------------------------------------------------------

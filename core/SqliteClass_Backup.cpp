@@ -13,6 +13,8 @@
 
 namespace {
 QAtomicInteger<qint64> g_copyFailure(-1);
+// Whether this thread's last failed copy ran out of disk space.
+thread_local bool t_diskFull = false;
 
 void setText(QString *error, const QString &text)
 {
@@ -23,6 +25,7 @@ void setText(QString *error, const QString &text)
 // Copies from into temp (created or truncated) and syncs it to the disk.
 bool writeCopy(const QString &from, const QString &temp, QString *error)
 {
+    t_diskFull = false;
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
         setText(error, QStringLiteral("打开[%1]失败:%2").arg(from, in.errorString()));
@@ -47,10 +50,12 @@ bool writeCopy(const QString &from, const QString &temp, QString *error)
         }
         if (failAfter >= 0 && copied + chunk.size() > failAfter) {
             out.write(chunk.left(int(failAfter - copied)));
+            t_diskFull = true;
             setText(error, QStringLiteral("写入[%1]失败:磁盘已满").arg(temp));
             return false;
         }
         if (out.write(chunk) != chunk.size()) {
+            t_diskFull = DurableFile::isDiskFull(out);
             setText(error, QStringLiteral("写入[%1]失败:%2").arg(temp, out.errorString()));
             return false;
         }
@@ -58,6 +63,7 @@ bool writeCopy(const QString &from, const QString &temp, QString *error)
     }
     QString why;
     if (!DurableFile::syncFile(out, &why)) {
+        t_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         setText(error, QStringLiteral("写入[%1]失败:%2").arg(temp, why));
         return false;
     }
@@ -69,6 +75,7 @@ bool replaceWith(const QString &temp, const QString &target, QString *error)
 {
     QString why;
     if (!DurableFile::replace(temp, target, &why)) {
+        t_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         setText(error, QStringLiteral("替换[%1]失败:%2").arg(target, why));
         return false;
     }
@@ -133,6 +140,10 @@ int SqliteClass::backupBank(const QString &target)
     if (copyFileReplacing(live, target, &error) != 0) {
         setLastErrorText(QStringLiteral("backupBank:%1").arg(error));
         qDebug().noquote() << lastErrorText();
+        if (t_diskFull) {
+            setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+            return -2;
+        }
         return -1;
     }
     return 0;
@@ -156,6 +167,10 @@ int SqliteClass::restoreBank(const QString &backup)
         QFile::remove(staged);
         setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));
         qDebug().noquote() << lastErrorText();
+        if (t_diskFull) {
+            setLastErrorText(DurableFile::diskFullMessage(folder));
+            return -2;
+        }
         return -1;
     }
     return 0;

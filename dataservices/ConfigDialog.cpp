@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
 #include "platform/WindowMove.h"
@@ -126,11 +127,16 @@ void ConfigDialog::jobFinished(Job job, int result)
     ui->pushButton_databk->setEnabled(true);
     ui->pushButton_Reduction->setEnabled(true);
     const bool ok = result == 0;
+    // -2: the disk is full; the user is told where.
+    const QString diskFull = result != -2 ? QString()
+        : DurableFile::diskFullMessage(job == Job::Backup ? QFileInfo(backupPath()).absolutePath()
+                                                          : SqliteClass::getSqliteClass()->getDataDir());
     if (job == Job::Backup) {
         setStatus(ok ? QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true))
-                     : QStringLiteral("备份失败!"));
+                     : QStringLiteral("备份失败!") + diskFull);
     } else {
-        setStatus(ok ? QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功.") : QStringLiteral("还原失败"));
+        setStatus(ok ? QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功.")
+                     : diskFull.isEmpty() ? QStringLiteral("还原失败") : QStringLiteral("还原失败,") + diskFull);
     }
     emit sendFinished(ok);
 }

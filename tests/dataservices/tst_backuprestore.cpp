@@ -215,12 +215,14 @@ private slots:
         if (action == "backup") {
             press("pushButton_databk");
             QVERIFY(waitIdle());
-            QCOMPARE(m_dialog->statusText(), QStringLiteral("备份失败!"));
+            // The injected failure is a full disk: told with the folder.
+            QCOMPARE(m_dialog->statusText(), QStringLiteral("备份失败!磁盘空间不足,无法写入%1").arg(QFileInfo(m_data).absoluteFilePath()));
         } else {
             press("pushButton_Reduction");
             confirm(true);
             QVERIFY(waitIdle());
-            QCOMPARE(m_dialog->statusText(), QStringLiteral("还原失败"));
+            QCOMPARE(m_dialog->statusText(), action == "damaged" ? QStringLiteral("还原失败")
+                                             : QStringLiteral("还原失败,磁盘空间不足,无法写入%1").arg(QFileInfo(m_data).absoluteFilePath()));
         }
         SqliteClass::setCopyFailureForTesting(-1);
         QCOMPARE(readFile(backup()), oldBackup);
