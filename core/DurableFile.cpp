@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileDevice>
+#include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,9 +21,23 @@ void setText(QString *error, const QString &text)
         *error = text;
 }
 
+thread_local int t_lastErrorNumber = 0;
+
+// Keeps errno for lastErrorNumber() and gives its text.
 QString lastSystemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    t_lastErrorNumber = errno;
+    return QString::fromLocal8Bit(std::strerror(t_lastErrorNumber));
+}
+
+QMutex g_observerLock;
+SyncObserver g_observer;
+
+void observe(char kind, const QString &path)
+{
+    QMutexLocker lock(&g_observerLock);
+    if (g_observer)
+        g_observer(kind, path);
 }
 
 bool syncDescriptor(int fd)
@@ -37,6 +53,7 @@ bool syncDescriptor(int fd)
 bool syncFile(QFileDevice &file, QString *error)
 {
     if (!file.flush()) {
+        t_lastErrorNumber = file.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
         setText(error, file.errorString());
         return false;
     }
@@ -44,6 +61,7 @@ bool syncFile(QFileDevice &file, QString *error)
         setText(error, lastSystemError());
         return false;
     }
+    observe('f', file.fileName());
     return true;
 }
 
@@ -58,6 +76,8 @@ bool syncPath(const QString &path, QString *error)
     if (!ok)
         setText(error, lastSystemError());
     ::close(fd);
+    if (ok)
+        observe('f', path);
     return ok;
 }
 
@@ -72,6 +92,8 @@ bool syncFolder(const QString &folder, QString *error)
     if (!ok)
         setText(error, lastSystemError());
     ::close(fd);
+    if (ok)
+        observe('d', folder);
     return ok;
 }
 
@@ -82,6 +104,32 @@ bool replace(const QString &temp, const QString &target, QString *error)
         return false;
     }
     return syncFolder(QFileInfo(target).absolutePath(), error);
+}
+
+bool isDiskFull(int errorNumber)
+{
+    return errorNumber == ENOSPC || errorNumber == EDQUOT;
+}
+
+bool isDiskFull(const QFileDevice &file)
+{
+    return file.error() == QFileDevice::ResourceError;
+}
+
+int lastErrorNumber()
+{
+    return t_lastErrorNumber;
+}
+
+QString diskFullMessage(const QString &folder)
+{
+    return QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+}
+
+void setSyncObserverForTesting(SyncObserver observer)
+{
+    QMutexLocker lock(&g_observerLock);
+    g_observer = std::move(observer);
 }
 
 } // namespace DurableFile

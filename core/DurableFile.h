@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFileDevice;
 
 namespace DurableFile {
@@ -22,5 +24,20 @@ bool syncFolder(const QString &folder, QString *error = nullptr);
 // synced. When the rename fails the target is as it was; when only the folder sync fails the
 // rename has happened but may not survive a power cut. Either way error holds the reason.
 bool replace(const QString &temp, const QString &target, QString *error = nullptr);
+
+// A full disk, told the same way wherever a write fails for want of space.
+// True for ENOSPC and EDQUOT.
+bool isDiskFull(int errorNumber);
+// True when the file's last failure was a full disk (Qt reports ENOSPC as ResourceError).
+bool isDiskFull(const QFileDevice &file);
+// errno of this thread's last failed call above (syncFile, syncPath, syncFolder, replace).
+int lastErrorNumber();
+// What the user is told: "磁盘空间不足,无法写入<folder>".
+QString diskFullMessage(const QString &folder);
+
+// Called after each successful sync with 'f' and the file's path (empty for syncFile on a
+// device without a name) or 'd' and the folder's path; any thread. For tests; empty to stop.
+using SyncObserver = std::function<void(char kind, const QString &path)>;
+void setSyncObserverForTesting(SyncObserver observer);
 
 } // namespace DurableFile

@@ -1,14 +1,52 @@
 #include "core/PublicIniData.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QUrl>
+
+#include <sys/stat.h>
+
+#include "core/DurableFile.h"
 
 namespace {
 std::function<void(const QString &)> &writeFailureHandler()
 {
     static std::function<void(const QString &)> handler;
     return handler;
+}
+
+// Which file is at path: a write through QSettings puts a new file there.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileIdentity &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && changedNs == o.changedNs;
+    }
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    FileIdentity id;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        id.exists = true;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
+    return id;
+}
+
+void reportWriteFailure(const QString &fileName)
+{
+    qWarning("Config.ini: cannot write %s", qPrintable(fileName));
+    if (writeFailureHandler())
+        writeFailureHandler()(fileName);
 }
 }
 
@@ -21,10 +59,29 @@ ConfigIni::ConfigIni(const QString &fileName)
 ConfigIni::~ConfigIni()
 {
     sync();
+}
+
+void ConfigIni::sync()
+{
+    const QString path = fileName();
+    const FileIdentity before = identityOf(path);
+    QSettings::sync();
     if (status() == QSettings::AccessError) {
-        qWarning("Config.ini: cannot write %s", qPrintable(fileName()));
-        if (writeFailureHandler())
-            writeFailureHandler()(fileName());
+        if (!m_failureReported)
+            reportWriteFailure(path);
+        m_failureReported = true;
+        return;
+    }
+    // The new file's content is synced before its rename; the rename itself lives in the
+    // folder's entries, which only a sync of the folder makes durable.
+    if (identityOf(path) == before)
+        return;
+    QString why;
+    if (!DurableFile::syncFolder(QFileInfo(path).absolutePath(), &why)) {
+        qWarning("Config.ini: folder not synced: %s", qPrintable(why));
+        if (!m_failureReported)
+            reportWriteFailure(path);
+        m_failureReported = true;
     }
 }
 

@@ -20,8 +20,15 @@ public:
     explicit ConfigIni(const QString &fileName = QStringLiteral("Config.ini"));
     ~ConfigIni() override;
 
+    // Writes pending changes (a new file renamed over the old) and, when the file was
+    // replaced, syncs its folder so the rename survives a power cut.
+    void sync();
+
     // Called with the file's name after a failed write (on the thread that wrote).
     static void setWriteFailureHandler(std::function<void(const QString &fileName)> handler);
+
+private:
+    bool m_failureReported = false;
 };
 
 // Key paths ("Section/Key") of Config.ini.

@@ -82,6 +82,7 @@ int SqliteClass::openFile(const QString &path, const QString &key)
     m_db.setPassword(key);
     if (!m_db.open())
         return present ? -2 : -1;
+    makeCommitsDurable();
 
     if (!present) {
         // No bank there: the connection stays on a new, empty database. A file that the
@@ -120,6 +121,16 @@ QString SqliteClass::keyCheckMessage(int code)
     default: // SQLITE_NOTADB and the rest: a wrong key or not a bank at all
         return QStringLiteral("错误的数据库密码");
     }
+}
+
+void SqliteClass::makeCommitsDurable()
+{
+    // In rollback-journal mode a commit is the deletion of the journal. With synchronous=FULL
+    // that deletion is not synced, so a power cut right after an answer was saved can bring
+    // the journal back and roll the answer back. EXTRA syncs the folder after the deletion.
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA")))
+        qDebug() << "synchronous=EXTRA not set:" << q.lastError().text();
 }
 
 int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, int mode)

@@ -300,6 +300,7 @@ public:
         BankFileFailed = -1,  // a file step failed (last error says which)
         BankFileDamaged = -2, // the copy does not pass the integrity check
         BankFileBusy = -3,    // another program holds the bank's lock beyond the wait
+        BankFileDiskFull = -4, // the disk is full (the last error says where)
     };
     // True when path is a bank that opens with key: it is read on a short-lived read-only
     // connection of its own (the program's connection is not touched). Any thread.
@@ -432,6 +433,8 @@ private:
     int m_keyCheckCode = 0;
     // Sizes the connection's page cache to the bank just opened (SqliteClass_Cache.cpp).
     void sizePageCache(const QString &path);
+    // Every acknowledged commit survives a power cut (the journal's removal is synced too).
+    void makeCommitsDurable();
 
     QSqlDatabase m_db;
     KSQLiteCipherDriver *m_driver = nullptr;

@@ -19,6 +19,8 @@
 
 namespace {
 QAtomicInteger<qint64> g_copyFailure(-1);
+// Whether this thread's last failed copy ran out of disk space.
+thread_local bool t_diskFull = false;
 
 void setText(QString *error, const QString &text)
 {
@@ -33,6 +35,7 @@ using ReadChunk = std::function<bool(QByteArray &chunk, QString *error)>;
 // Writes what read hands out into temp (created or truncated) and syncs it to the disk.
 bool writeStream(const ReadChunk &read, const QString &temp, QString *error)
 {
+    t_diskFull = false;
     QFile out(temp);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         setText(error, QStringLiteral("创建[%1]失败:%2").arg(temp, out.errorString()));
@@ -48,10 +51,12 @@ bool writeStream(const ReadChunk &read, const QString &temp, QString *error)
             break;
         if (failAfter >= 0 && copied + chunk.size() > failAfter) {
             out.write(chunk.left(int(failAfter - copied)));
+            t_diskFull = true;
             setText(error, QStringLiteral("写入[%1]失败:磁盘已满").arg(temp));
             return false;
         }
         if (out.write(chunk) != chunk.size()) {
+            t_diskFull = DurableFile::isDiskFull(out);
             setText(error, QStringLiteral("写入[%1]失败:%2").arg(temp, out.errorString()));
             return false;
         }
@@ -59,6 +64,7 @@ bool writeStream(const ReadChunk &read, const QString &temp, QString *error)
     }
     QString why;
     if (!DurableFile::syncFile(out, &why)) {
+        t_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         setText(error, QStringLiteral("写入[%1]失败:%2").arg(temp, why));
         return false;
     }
@@ -90,6 +96,7 @@ bool replaceWith(const QString &temp, const QString &target, QString *error)
 {
     QString why;
     if (!DurableFile::replace(temp, target, &why)) {
+        t_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         setText(error, QStringLiteral("替换[%1]失败:%2").arg(target, why));
         return false;
     }
@@ -357,6 +364,10 @@ int SqliteClass::backupBank(const QString &target)
         QFile::remove(temp);
         setLastErrorText(QStringLiteral("backupBank:%1").arg(error));
         qDebug().noquote() << lastErrorText();
+        if (result == BankFileFailed && t_diskFull) {
+            setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+            return BankFileDiskFull;
+        }
     }
     return result;
 }
@@ -405,6 +416,10 @@ int SqliteClass::restoreBank(const QString &backup)
         QFile::remove(staged);
         setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));
         qDebug().noquote() << lastErrorText();
+        if (result == BankFileFailed && t_diskFull) {
+            setLastErrorText(DurableFile::diskFullMessage(folder));
+            return BankFileDiskFull;
+        }
         return result;
     }
     emit bankReplaced();

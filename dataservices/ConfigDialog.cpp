@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
 #include "platform/WindowMove.h"
@@ -127,6 +128,11 @@ void ConfigDialog::jobFinished(Job job, int result)
     ui->pushButton_Reduction->setEnabled(true);
     const bool ok = result == 0;
     const QString busy = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试.");
+    // A full disk is told with the folder that could not be written.
+    const QString diskFull = result != SqliteClass::BankFileDiskFull
+        ? QString()
+        : DurableFile::diskFullMessage(job == Job::Backup ? QFileInfo(backupPath()).absolutePath()
+                                                          : SqliteClass::getSqliteClass()->getDataDir());
     if (job == Job::Backup) {
         if (ok)
             setStatus(QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true)));
@@ -135,7 +141,7 @@ void ConfigDialog::jobFinished(Job job, int result)
         else if (result == SqliteClass::BankFileDamaged)
             setStatus(QStringLiteral("备份失败，题库文件已损坏，请使用“数据修复”修复题库."));
         else
-            setStatus(QStringLiteral("备份失败!"));
+            setStatus(QStringLiteral("备份失败!") + diskFull);
     } else {
         if (ok)
             setStatus(QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功."));
@@ -144,7 +150,7 @@ void ConfigDialog::jobFinished(Job job, int result)
         else if (result == SqliteClass::BankFileDamaged)
             setStatus(QStringLiteral("还原失败，备份文件已损坏，题库没有改变."));
         else
-            setStatus(QStringLiteral("还原失败"));
+            setStatus(diskFull.isEmpty() ? QStringLiteral("还原失败") : QStringLiteral("还原失败,") + diskFull);
     }
     emit sendFinished(ok);
 }

@@ -3,11 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QTextCodec>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
+#include <quazip/unzip.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/DurableFile.h"
 
 namespace SafeUnzip {
 
@@ -48,6 +57,87 @@ bool normalise(const QString &entryName, QString *relative)
     return true;
 }
 
+// The entry's name as the archive stores it: UTF-8 when the entry says so (bit 11 of its
+// flags); without the flag, UTF-8 when the bytes are valid UTF-8 and read as such, else GBK /
+// GB18030, which Chinese Windows zip tools write without any flag. Short GBK names are often
+// valid UTF-8 too ("图一" in GBK reads as the Greek and Cyrillic "ͼһ"): a name whose UTF-8
+// reading has letters below the CJK blocks and no CJK character at all is read as GBK when
+// that reading is clean.
+QString decodeName(const QByteArray &bytes, bool utf8Flag)
+{
+    if (utf8Flag)
+        return QString::fromUtf8(bytes);
+    QTextCodec *gbk = QTextCodec::codecForName("GB18030");
+    QTextCodec::ConverterState utf8State;
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &utf8State);
+    const bool validUtf8 = utf8State.invalidChars == 0 && utf8State.remainingChars == 0;
+    if (!gbk)
+        return utf8;
+    if (!validUtf8)
+        return gbk->toUnicode(bytes);
+    bool belowCjk = false;
+    bool cjk = false;
+    for (const QChar c : utf8) {
+        if (c.unicode() >= 0x80 && c.unicode() < 0x2E80)
+            belowCjk = true;
+        else if (c.unicode() >= 0x2E80)
+            cjk = true;
+    }
+    if (!belowCjk || cjk)
+        return utf8;
+    QTextCodec::ConverterState gbkState;
+    const QString other = gbk->toUnicode(bytes.constData(), bytes.size(), &gbkState);
+    return gbkState.invalidChars == 0 && gbkState.remainingChars == 0 ? other : utf8;
+}
+
+// The current entry's name from its raw bytes; false when the entry cannot be read.
+bool currentName(QuaZip &zip, QString *name)
+{
+    unz_file_info64 raw;
+    if (unzGetCurrentFileInfo64(zip.getUnzFile(), &raw, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    QByteArray bytes(int(raw.size_filename), Qt::Uninitialized);
+    if (unzGetCurrentFileInfo64(zip.getUnzFile(), &raw, bytes.data(), uLong(bytes.size()), nullptr, 0, nullptr, 0)
+        != UNZ_OK)
+        return false;
+    *name = decodeName(bytes, raw.flag & UNZ_ENCODING_UTF8);
+    return true;
+}
+
+// A failed write: a full disk or anything else.
+Result writeFailed(bool diskFull, const QString &folder, const QString &detail)
+{
+    Result r = failed(diskFull ? Failure::DiskFull : Failure::Write, detail);
+    r.folder = folder;
+    return r;
+}
+
+// Two entries on one path, or a file where another entry needs a folder: the text of the
+// clash, or an empty text.
+QString findClash(const QList<Entry> &entries)
+{
+    QHash<QString, QString> files; // path -> stored name
+    QSet<QString> folders;
+    for (const Entry &e : entries) {
+        if (e.folder) {
+            folders.insert(e.relative);
+        } else {
+            const auto it = files.constFind(e.relative);
+            if (it != files.constEnd())
+                return QStringLiteral("%1 and %2 both land on %3").arg(it.value(), e.name, e.relative);
+            files.insert(e.relative, e.name);
+        }
+        for (int slash = e.relative.indexOf(QLatin1Char('/')); slash > 0;
+             slash = e.relative.indexOf(QLatin1Char('/'), slash + 1))
+            folders.insert(e.relative.left(slash));
+    }
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        if (folders.contains(it.key()))
+            return QStringLiteral("%1 is both a file and a folder").arg(it.key());
+    }
+    return QString();
+}
+
 bool isLink(const QuaZipFileInfo64 &info)
 {
     const quint32 mode = info.externalAttr >> 16;
@@ -86,7 +176,9 @@ Result listEntries(QuaZip &zip, const QString &zipPath, const Limits &limits, QL
             return failed(Failure::Damaged, QStringLiteral("entry %1 unreadable").arg(seen));
         ++seen;
         Entry e;
-        e.name = info.name;
+        if (!currentName(zip, &e.name))
+            return failed(Failure::Damaged, QStringLiteral("entry %1 unreadable").arg(seen));
+        info.name = e.name;
         if (!normalise(info.name, &e.relative))
             return failed(Failure::UnsafeName, info.name);
         if (isLink(info))
@@ -108,6 +200,9 @@ Result listEntries(QuaZip &zip, const QString &zipPath, const Limits &limits, QL
     }
     if (zip.getZipError() != 0 || seen != count)
         return failed(Failure::Damaged, QStringLiteral("directory of %1 cut short").arg(zipPath));
+    const QString clash = findClash(*entries);
+    if (!clash.isEmpty())
+        return failed(Failure::NameClash, clash);
     Result ok;
     ok.bytes = total;
     return ok;
@@ -155,9 +250,17 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
     const qint64 total = listed.bytes;
 
     if (!QDir().mkpath(targetFolder))
-        return failed(Failure::Write, QStringLiteral("cannot create %1").arg(targetFolder));
+        return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
+                           QStringLiteral("cannot create %1").arg(targetFolder));
     const QString canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
     const QDir target(canonicalTarget);
+    // The folders whose entries changed: synced at the end (deepest first), the target's own
+    // folder included, as the target may be new.
+    QSet<QString> touched{canonicalTarget, QFileInfo(canonicalTarget).absolutePath()};
+    const auto touch = [&](const QString &folder) {
+        for (QString f = folder; f.startsWith(canonicalTarget + QLatin1Char('/')); f = QFileInfo(f).absolutePath())
+            touched.insert(f);
+    };
 
     Result result;
     QByteArray buffer;
@@ -171,11 +274,15 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
         const QString path = target.filePath(e.relative);
         if (e.folder) {
             if (!prepareFolder(path, canonicalTarget))
-                return failed(Failure::Write, QStringLiteral("cannot create %1").arg(path));
+                return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
+                                   QStringLiteral("cannot create %1").arg(path));
+            touch(path);
             continue;
         }
         if (!prepareFolder(QFileInfo(path).path(), canonicalTarget))
-            return failed(Failure::Write, QStringLiteral("cannot create the folder of %1").arg(path));
+            return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
+                               QStringLiteral("cannot create the folder of %1").arg(path));
+        touch(QFileInfo(path).path());
         const QFileInfo existing(path);
         if (existing.isSymLink() || existing.exists()) {
             if (existing.isDir() && !existing.isSymLink())
@@ -190,7 +297,8 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             in.close();
-            return failed(Failure::Write, QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+            return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
+                               QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
         }
         qint64 written = 0;
         for (;;) {
@@ -203,7 +311,8 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
                 break;
             if (out.write(buffer) != buffer.size()) {
                 in.close();
-                return failed(Failure::Write, QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+                return writeFailed(DurableFile::isDiskFull(out), targetFolder,
+                                   QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
             }
             written += buffer.size();
             result.bytes += buffer.size();
@@ -214,13 +323,25 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
         in.close(); // checks the entry's CRC
         if (readError || in.getZipError() != 0 || written != e.size)
             return failed(Failure::Damaged, QStringLiteral("%1 damaged (%2)").arg(e.name).arg(in.getZipError()));
-        if (!out.flush())
-            return failed(Failure::Write, QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+        QString why;
+        if (!DurableFile::syncFile(out, &why))
+            return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
+                               QStringLiteral("cannot write %1: %2").arg(path, why));
         out.close();
         result.written << e.relative;
     }
     if (zip.getZipError() != 0)
         return failed(Failure::Damaged, QStringLiteral("directory of %1 unreadable").arg(zipPath));
+    QStringList folders = touched.values();
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
+    });
+    for (const QString &folder : qAsConst(folders)) {
+        QString why;
+        if (!DurableFile::syncFolder(folder, &why))
+            return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
+                               QStringLiteral("cannot sync %1: %2").arg(folder, why));
+    }
     return result;
 }
 
@@ -241,10 +362,21 @@ QString describe(Failure failure)
         return QStringLiteral("数据包大小异常");
     case Failure::Write:
         return QStringLiteral("无法写入数据文件，请检查磁盘空间和权限");
+    case Failure::DiskFull:
+        return QStringLiteral("磁盘空间不足,无法写入数据文件");
+    case Failure::NameClash:
+        return QStringLiteral("数据包中有重名的文件");
     case Failure::Stopped:
         return QStringLiteral("操作已取消");
     }
     return QString();
+}
+
+QString describe(const Result &result)
+{
+    if (result.failure == Failure::DiskFull && !result.folder.isEmpty())
+        return DurableFile::diskFullMessage(result.folder);
+    return describe(result.failure);
 }
 
 } // namespace SafeUnzip

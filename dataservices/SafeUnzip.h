@@ -3,9 +3,13 @@
 // packages). Every entry is listed and checked before anything is written: a name must stay
 // inside the target folder (no absolute path, no drive, no "..", backslashes count as
 // separators), links and encrypted entries are refused, and the sizes the archive declares
-// must be plausible for its own size (a zip bomb is refused). Then the entries are written
-// below the target folder; a file already there under an entry's name is replaced, a link
-// there is removed rather than followed. Any thread; nothing is shared between calls.
+// must be plausible for its own size (a zip bomb is refused). Names without the archive's
+// UTF-8 flag are read as UTF-8 when they are valid UTF-8, else as GBK (what Chinese Windows
+// zip tools write); two entries that land on one path refuse the archive. Then the entries
+// are written below the target folder; a file already there under an entry's name is
+// replaced, a link there is removed rather than followed. Every file written and every folder
+// it lies in is synced before extract() returns, so what it reports survives a power cut.
+// Any thread; nothing is shared between calls.
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +28,8 @@ enum class Failure {
     Encrypted,   // a password-protected entry
     TooLarge,    // declared sizes far beyond what the archive can hold
     Write,       // a file or folder could not be written
+    DiskFull,    // ... because the disk is full (Result::folder says where)
+    NameClash,   // two entries land on one path
     Stopped,     // the stop flag was raised
 };
 
@@ -39,6 +45,7 @@ struct Limits {
 struct Result {
     Failure failure = Failure::None;
     QString detail;      // what failed, for the log
+    QString folder;      // the target folder, for DiskFull
     QStringList written; // relative paths of the files written, in archive order
     qint64 bytes = 0;    // bytes written
     bool ok() const { return failure == Failure::None; }
@@ -62,5 +69,7 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
 
 // A short text for the user.
 QString describe(Failure failure);
+// The same, saying where the disk is full for DiskFull.
+QString describe(const Result &result);
 
 } // namespace SafeUnzip

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cstdio>
+
+#include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DownLoadQThread.h"
 #include "dataservices/SafeUnzip.h"
@@ -64,7 +67,31 @@ QString localFolder(const QString &name)
 
 bool isInstalled(const QString &folder)
 {
-    return !folder.isEmpty() && QFileInfo(folder + QLatin1Char('/') + BankFile).isFile();
+    if (folder.isEmpty())
+        return false;
+    // A bank is a whole number of database pages (512 bytes at the least); an empty or cut
+    // file is what an interrupted copy leaves and never opens.
+    const QFileInfo bank(folder + QLatin1Char('/') + BankFile);
+    return bank.isFile() && bank.size() > 0 && bank.size() % 512 == 0;
+}
+
+int restoreReplaced(const QString &folder)
+{
+    const QDir dir(folder);
+    const QString prefix = QStringLiteral(".replaced-");
+    int restored = 0;
+    const QStringList aside = dir.entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &name : aside) {
+        const QString original = dir.filePath(name.mid(prefix.size()));
+        const QFileInfo there(original);
+        if (there.exists() || there.isSymLink())
+            removeAny(dir.filePath(name)); // the new one made it in: the old one is not needed
+        else if (QDir().rename(dir.filePath(name), original))
+            ++restored;
+    }
+    if (!aside.isEmpty())
+        DurableFile::syncFolder(folder);
+    return restored;
 }
 
 int removeSubjectFolder(const QString &folder, const QString &currentFolder)
@@ -133,6 +160,10 @@ bool PackageInstaller::install(QString *message, QString *detail)
     const QString staging = DataFolder + QStringLiteral("/.installing-") + QFileInfo(m_target).fileName();
     QDir(staging).removeRecursively();
 
+    // What an install stopped between moving an old folder aside and moving the new one in
+    // left behind goes back first.
+    restoreReplaced(m_target);
+
     auto fail = [&](const QString &userText, const QString &why) {
         QDir(staging).removeRecursively();
         QFile::remove(m_package);
@@ -141,16 +172,21 @@ bool PackageInstaller::install(QString *message, QString *detail)
         return false;
     };
 
+    // A full disk is told for the subject's folder, not the staging folder beside it.
+    const auto describe = [this](SafeUnzip::Result r) {
+        r.folder = QFileInfo(m_target).absoluteFilePath();
+        return SafeUnzip::describe(r);
+    };
     SafeUnzip::Result r = SafeUnzip::extract(m_package, staging, &m_stop);
     if (!r.ok())
-        return fail(SafeUnzip::describe(r.failure), r.detail);
+        return fail(describe(r), r.detail);
     emit sendProgress(50);
 
     const QString images = staging + QStringLiteral("/images.zip");
     if (QFileInfo(images).isFile()) {
         r = SafeUnzip::extract(images, staging, &m_stop);
         if (!r.ok())
-            return fail(SafeUnzip::describe(r.failure), QStringLiteral("images.zip: ") + r.detail);
+            return fail(describe(r), QStringLiteral("images.zip: ") + r.detail);
         QFile::remove(images);
     }
     emit sendProgress(80);
@@ -160,46 +196,97 @@ bool PackageInstaller::install(QString *message, QString *detail)
         return fail(QStringLiteral("数据包中没有可用的题库"), why);
     if (m_stop)
         return fail(SafeUnzip::describe(SafeUnzip::Failure::Stopped), QString());
-    if (!moveIntoPlace(staging, &why))
-        return fail(SafeUnzip::describe(SafeUnzip::Failure::Write), why);
+    if (!moveIntoPlace(staging, &why)) {
+        SafeUnzip::Result moved;
+        moved.failure = DurableFile::isDiskFull(DurableFile::lastErrorNumber()) ? SafeUnzip::Failure::DiskFull
+                                                                                : SafeUnzip::Failure::Write;
+        return fail(describe(moved), why);
+    }
     QDir(staging).removeRecursively();
     QFile::remove(m_package);
     emit sendProgress(100);
     return true;
 }
 
+namespace {
+// Syncs folder and every folder below it (links not followed): their entries were made under
+// another name before a rename moved them here.
+bool syncTree(const QString &folder, QString *why)
+{
+    const QFileInfoList below = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &sub : below) {
+        if (!sub.isSymLink() && !syncTree(sub.absoluteFilePath(), why))
+            return false;
+    }
+    return DurableFile::syncFolder(folder, why);
+}
+} // namespace
+
 bool PackageInstaller::moveIntoPlace(const QString &staging, QString *detail)
 {
+    const bool created = !QFileInfo::exists(m_target);
     if (!QDir().mkpath(m_target)) {
         *detail = QStringLiteral("cannot create %1").arg(m_target);
+        return false;
+    }
+    QString why;
+    if (created && !DurableFile::syncFolder(QFileInfo(QFileInfo(m_target).absoluteFilePath()).absolutePath(), &why)) {
+        *detail = QStringLiteral("cannot sync the folder of %1: %2").arg(m_target, why);
         return false;
     }
     // The bank goes last, so the subject counts as installed only when everything is there.
     QStringList names = QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                                 QDir::Name);
-    if (names.removeAll(SubjectPackage::BankFile) > 0)
-        names << SubjectPackage::BankFile;
+    const bool withBank = names.removeAll(SubjectPackage::BankFile) > 0;
     const QDir target(m_target);
     for (const QString &name : qAsConst(names)) {
+        const QString from = staging + QLatin1Char('/') + name;
         const QString to = target.filePath(name);
-        const QString aside = target.filePath(QStringLiteral(".replaced-") + name);
+        const QFileInfo incoming(from);
         const QFileInfo existing(to);
         const bool present = existing.exists() || existing.isSymLink();
-        if (present) {
-            SubjectPackage::removeAny(aside);
-            if (!QDir().rename(to, aside)) {
-                *detail = QStringLiteral("cannot move %1 aside").arg(to);
+        const bool incomingFolder = incoming.isDir() && !incoming.isSymLink();
+        const bool existingFolder = existing.isDir() && !existing.isSymLink();
+        if (!present || (!incomingFolder && !existingFolder)) {
+            // A file replaces a file in one rename: there is never a moment without one.
+            if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+                *detail = QStringLiteral("cannot move %1 into place").arg(to);
                 return false;
             }
+            continue;
         }
-        if (!QDir().rename(staging + QLatin1Char('/') + name, to)) {
-            if (present)
-                QDir().rename(aside, to);
+        // A folder cannot be renamed over a folder that has files in it (nor a file and a
+        // folder over each other): the old one moves aside first and comes back when the new one does not get in (here, or at the next
+        // install of the subject after a kill in between).
+        const QString aside = target.filePath(QStringLiteral(".replaced-") + name);
+        SubjectPackage::removeAny(aside);
+        if (!QDir().rename(to, aside)) {
+            *detail = QStringLiteral("cannot move %1 aside").arg(to);
+            return false;
+        }
+        if (!QDir().rename(from, to)) {
+            QDir().rename(aside, to);
             *detail = QStringLiteral("cannot move %1 into place").arg(to);
             return false;
         }
-        if (present)
-            SubjectPackage::removeAny(aside);
+        SubjectPackage::removeAny(aside);
+    }
+    for (const QString &name : qAsConst(names)) {
+        const QFileInfo moved(target.filePath(name));
+        if (moved.isDir() && !moved.isSymLink() && !syncTree(moved.absoluteFilePath(), &why)) {
+            *detail = QStringLiteral("cannot sync %1: %2").arg(moved.filePath(), why);
+            return false;
+        }
+    }
+    // Everything else is durable in place before the bank's rename makes the subject count.
+    if (!DurableFile::syncFolder(m_target, &why)) {
+        *detail = QStringLiteral("cannot sync %1: %2").arg(m_target, why);
+        return false;
+    }
+    if (withBank && !DurableFile::replace(staging + QLatin1Char('/') + SubjectPackage::BankFile,
+                                          target.filePath(SubjectPackage::BankFile), &why)) {
+        *detail = QStringLiteral("cannot move %1 into place: %2").arg(target.filePath(SubjectPackage::BankFile), why);
+        return false;
     }
     return true;
 }

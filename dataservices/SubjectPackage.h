@@ -6,7 +6,9 @@
 // A package is unpacked into a staging folder beside its target; its inner "images.zip" is
 // unpacked there too; the bank "DarezedAD.db" must then open with the bank key. Only then the
 // staged files take the target's place (a rename), so a failed install leaves the target and
-// Config.ini as they were.
+// Config.ini as they were. Every file is synced before it is renamed and every folder after,
+// and the bank is renamed in last, over the old one in one step: after a power cut the subject
+// holds either its old bank or the whole new one.
 
 #include <QString>
 #include <QThread>
@@ -28,8 +30,12 @@ QString packageUrl(const QString &downlink);
 QString packageName(const QString &packageUrl);
 // "data/" + name, or an empty text when the name is empty.
 QString localFolder(const QString &name);
-// True when folder holds a bank file.
+// True when folder holds a bank file that can be one (not empty, whole pages).
 bool isInstalled(const QString &folder);
+// Puts back what an install interrupted between moving an old folder of the subject aside
+// (".replaced-<name>") and moving the new one in; drops such copies whose original is there.
+// The number put back.
+int restoreReplaced(const QString &folder);
 
 // Removes an installed subject's folder. Only "data/<plain name>" is ever removed, never
 // "data" itself nor the folder of currentFolder (the subject in use). 0 when removed or not

@@ -6,13 +6,36 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFont>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace jotpad {
 
 namespace {
 const char kConfigFile[] = "Config.ini";
 const char kConfigCodec[] = "GB2312";
+
+// The settings file is replaced by a rename; the rename survives a power cut only once its
+// folder is synced.
+void syncFolderOf(const QString &file)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int rc = -1;
+    if (fd >= 0) {
+        do {
+            rc = ::fsync(fd);
+        } while (rc != 0 && errno == EINTR);
+        ::close(fd);
+    }
+    if (rc != 0)
+        qWarning("Config.ini: folder not synced: %s", folder.constData());
+}
 }
 
 PublicData::PublicData()
@@ -61,6 +84,8 @@ void PublicData::writeConfig(const QString &key, const QString &value)
     settings.setIniCodec(kConfigCodec);
     settings.setValue(key, value);
     settings.sync();
+    if (settings.status() == QSettings::NoError)
+        syncFolderOf(settings.fileName());
 }
 
 void PublicData::clearModel(QAbstractItemModel *model)

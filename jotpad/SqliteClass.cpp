@@ -35,6 +35,16 @@ QString prefixEnd(const QString &prefix)
     return prefix + QChar(0xFFFF);
 }
 
+// In rollback-journal mode a commit is the deletion of the journal; synchronous=FULL leaves
+// that deletion unsynced, so a power cut just after a note was saved can roll it back. EXTRA
+// syncs the folder after the deletion. The setting belongs to each connection.
+void makeCommitsDurable(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA synchronous = EXTRA")))
+        qDebug() << "jotpad: synchronous=EXTRA not set:" << query.lastError().text();
+}
+
 NoteRecord *recordFromQuery(const QSqlQuery &query)
 {
     auto *note = new NoteRecord;
@@ -89,6 +99,8 @@ public:
         m_db.setDatabaseName(path);
         if (!m_db.open())
             m_error = m_db.lastError().text();
+        else
+            makeCommitsDurable(m_db);
     }
     ~Use()
     {
@@ -125,6 +137,8 @@ SqliteClass::ThreadConnection::ThreadConnection()
     db.setDatabaseName(path);
     if (!db.open())
         qDebug() << "SqliteClass::ThreadConnection:" << db.lastError().text();
+    else
+        makeCommitsDurable(db);
 }
 
 SqliteClass::ThreadConnection::~ThreadConnection()
@@ -228,6 +242,7 @@ int SqliteClass::openStore(const QString &path)
         }
         return fail(QString(), text);
     }
+    makeCommitsDurable(db);
     {
         QMutexLocker lock(&m_mutex);
         m_path = path;

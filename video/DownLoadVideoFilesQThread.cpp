@@ -1,5 +1,6 @@
 #include "video/DownLoadVideoFilesQThread.h"
 
+#include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "video/VideoLessonData.h"
 
@@ -209,7 +210,9 @@ void DownLoadVideoFilesQThread::httpReadyRead()
     }
     const QByteArray data = m_reply->readAll();
     if (m_file.write(data) != data.size()) {
-        fail(QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+        // A full disk keeps what came so far (the .part) for a resume once there is room.
+        fail(DurableFile::isDiskFull(m_file) ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
+                                             : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
         return;
     }
 }
@@ -253,8 +256,14 @@ void DownLoadVideoFilesQThread::httpFinished()
         httpReadyRead();
     if (!m_busy)
         return;
-    if (!m_file.flush()) {
-        fail(QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+    // The content is on the disk before the rename makes it the lesson; otherwise a power cut
+    // could leave the lesson's name on an empty file.
+    QString why;
+    if (!DurableFile::syncFile(m_file, &why)) {
+        qDebug() << "video file not synced:" << m_partialPath << why;
+        fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
+                 ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
+                 : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
         return;
     }
     if (m_file.size() == 0 || (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal)) {
@@ -273,10 +282,17 @@ void DownLoadVideoFilesQThread::completeDownload()
     const qint64 size = m_file.size();
     m_file.close();
     release();
-    // rename() replaces an older lesson file in one step; it is never removed first.
-    if (std::rename(QFile::encodeName(m_partialPath).constData(), QFile::encodeName(m_targetPath).constData()) != 0) {
-        m_errorText = QStringLiteral("[Error]rename:[%1] fail.").arg(m_targetPath);
-        m_userMessage = QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_targetPath));
+    // The rename replaces an older lesson file in one step (it is never removed first); the
+    // folder is synced so the rename survives a power cut, and its parent, as the lesson's
+    // folder may be new.
+    QString why;
+    const QString folder = QFileInfo(m_targetPath).absolutePath();
+    if (!DurableFile::replace(m_partialPath, m_targetPath, &why)
+        || !DurableFile::syncFolder(QFileInfo(folder).absolutePath(), &why)) {
+        m_errorText = QStringLiteral("[Error]rename:[%1] fail: %2").arg(m_targetPath, why);
+        m_userMessage = DurableFile::isDiskFull(DurableFile::lastErrorNumber())
+                            ? DurableFile::diskFullMessage(folder)
+                            : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_targetPath));
         emit sendDownloadFailed(m_userMessage);
         return;
     }

@@ -4,14 +4,14 @@
 // SQLCipher C API (prepared statements, the same statements, the same records
 // built), and prints the ratio.
 //
-//   bench_data [--bank DIR] [--quick] [--cache]
+//   bench_data [--bank DIR] [--quick] [--cache] [--sync]
 //   --bank DIR: keep / reuse the bank there (default: a temporary folder)
-//   --quick: skip the measurements on the bank without indexes (they take about
-//   a minute)
-//   --cache: only the page-cache comparison: search, chapter tree and journal
-//   on banks of
-//            5,000 and 50,000 questions with SQLite's default cache and with
-//            the bank-sized one, and the memory they take
+//   --quick: skip the measurements on the bank without indexes (they take about a minute)
+//   --cache: only the page-cache comparison: search, chapter tree and journal on banks of
+//            5,000 and 50,000 questions with SQLite's default cache and with the bank-sized
+//            one, and the memory they take
+//   --sync: only the cost of a durable commit: saving an answer through SqliteClass with
+//           synchronous=FULL (the journal's removal not synced) and EXTRA (the data layer's)
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -75,7 +76,8 @@ struct Raw {
         const int kib = SqliteClass::pageCacheKiBFor(QFileInfo(path).size(), SqliteClass::pageCacheLimitKiB());
         if (kib > 0)
             exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(kib)).constData());
-        return exec("select name,sql from sqlite_master where type = 'table'");
+        // As the data layer's connection: every commit durable (see --sync).
+        return exec("PRAGMA synchronous = EXTRA") && exec("select name,sql from sqlite_master where type = 'table'");
     }
     void close()
     {
@@ -556,6 +558,58 @@ void runChapterTree(DataToUiThreadClass &worker)
     worker.wait();
 }
 
+// Saving answers with synchronous=FULL and with EXTRA on the same connection, in alternating
+// rounds so both see the same disk and load. Each answer is one transaction (journal row and
+// question update), as the practice pages save it.
+int syncComparison(const QString &folder)
+{
+    const QString bank = folder + QStringLiteral("/sync");
+    if (!QFile::exists(bank + QStringLiteral("/DarezedAD.db"))) {
+        BankBuilder::SyntheticSize size;
+        size.questions = 5000;
+        size.options = 20000;
+        size.chapters = 60;
+        size.journalRows = 2000;
+        QString error;
+        if (!BankBuilder::buildSynthetic(size, bank, StudyConstants::DefaultBankKey, &error)) {
+            out << "build failed: " << error << "\n";
+            return 1;
+        }
+    }
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, 0) != 2) {
+        out << "open failed: " << db->lastErrorText() << "\n";
+        return 1;
+    }
+    const int perRound = 100;
+    const int rounds = 10;
+    QVector<double> full, extra;
+    int queId = 1;
+    for (int round = 0; round < 2 * rounds; ++round) {
+        const bool isExtra = round % 2 == 1;
+        {
+            QSqlQuery q(db->database());
+            q.exec(isExtra ? QStringLiteral("PRAGMA synchronous = EXTRA") : QStringLiteral("PRAGMA synchronous = FULL"));
+        }
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < perRound; ++i, ++queId)
+            db->saveAnswer(1 + queId % 5000, QStringLiteral("AB"), QStringLiteral("2"), QStringLiteral("001"));
+        (isExtra ? extra : full) << t.nsecsElapsed() / 1e6 / perRound;
+    }
+    db->closeDatabase();
+    std::sort(full.begin(), full.end());
+    std::sort(extra.begin(), extra.end());
+    const double f = full.at(full.size() / 2), e = extra.at(extra.size() / 2);
+    out << QStringLiteral("-- one answer saved (median of %1 rounds of %2, alternated) --\n").arg(rounds).arg(perRound);
+    out << QStringLiteral("synchronous=FULL  %1 ms\nsynchronous=EXTRA %2 ms (+%3 ms, x%4)\n")
+               .arg(f, 0, 'f', 2)
+               .arg(e, 0, 'f', 2)
+               .arg(e - f, 0, 'f', 2)
+               .arg(e / f, 0, 'f', 2);
+    return 0;
+}
+
 // Resident memory of the process in KiB.
 long residentKiB()
 {
@@ -676,6 +730,8 @@ int main(int argc, char **argv)
     QDir::setCurrent(folder);
     if (args.contains(QStringLiteral("--cache")))
         return cacheComparison(folder);
+    if (args.contains(QStringLiteral("--sync")))
+        return syncComparison(folder);
 
     if (!QFile::exists(pristine)) {
         out << "building the synthetic bank in " << folder << " ...\n";

@@ -305,6 +305,30 @@ private slots:
         db->closeDatabase();
     }
 
+    void commitsSurvivePowerCut_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("user's bank") << "good" << 0;
+        QTest::newRow("bank by path") << "good/DarezedAD.db" << 1;
+        QTest::newRow("new empty bank") << "empty" << 0;
+    }
+
+    // synchronous=EXTRA (3): the journal's removal that commits a transaction is synced too.
+    void commitsSurvivePowerCut()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, mode);
+        QDir().mkpath(m_dir.filePath(QStringLiteral("empty")));
+        db->closeDatabase();
+        QVERIFY(db->openDatabase(m_dir.filePath(setup), kKey, mode) > 0);
+        QSqlQuery q(db->database());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+        q.clear();
+        db->closeDatabase();
+    }
+
     void bankKeyIsASetting()
     {
         QCOMPARE(SqliteClass::bankKey(), StudyConstants::DefaultBankKey);

@@ -13,9 +13,15 @@
 
 namespace ZipFixtures {
 
-bool writeZip(const QString &path, const QList<Entry> &entries)
+bool writeZip(const QString &path, const QList<Entry> &entries, Names names)
 {
     QuaZip zip(path);
+    if (names == Names::Utf8Flagged)
+        zip.setUtf8Enabled(true);
+    else if (names == Names::Utf8Unflagged)
+        zip.setFileNameCodec("UTF-8");
+    else if (names == Names::Gbk)
+        zip.setFileNameCodec("GBK");
     if (!zip.open(QuaZip::mdCreate))
         return false;
     for (const Entry &e : entries) {
@@ -35,11 +41,11 @@ bool writeZip(const QString &path, const QList<Entry> &entries)
     return zip.getZipError() == 0;
 }
 
-QByteArray zipBytes(const QList<Entry> &entries)
+QByteArray zipBytes(const QList<Entry> &entries, Names names)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.zip"));
-    return writeZip(path, entries) ? readFile(path) : QByteArray();
+    return writeZip(path, entries, names) ? readFile(path) : QByteArray();
 }
 
 QByteArray noise(int size, quint32 seed)

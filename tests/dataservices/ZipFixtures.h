@@ -15,10 +15,15 @@ struct Entry {
     bool stored = false; // no compression
 };
 
+// How entry names are stored: in the locale's encoding without a flag (QuaZip's default),
+// as UTF-8 with the archive's UTF-8 flag, as UTF-8 without it, or as GBK without it (what
+// Chinese Windows zip tools write).
+enum class Names { Default, Utf8Flagged, Utf8Unflagged, Gbk };
+
 // Writes the archive; false when QuaZip could not.
-bool writeZip(const QString &path, const QList<Entry> &entries);
+bool writeZip(const QString &path, const QList<Entry> &entries, Names names = Names::Default);
 // The archive's bytes (written through a temporary file).
-QByteArray zipBytes(const QList<Entry> &entries);
+QByteArray zipBytes(const QList<Entry> &entries, Names names = Names::Default);
 // Bytes of a given length that do not compress.
 QByteArray noise(int size, quint32 seed = 1);
 // A file's bytes ("<missing>" when it cannot be read).

@@ -269,10 +269,11 @@ private slots:
         QTest::addColumn<qint64>("failAfter");
         QTest::addColumn<QString>("message");
         const QString damaged = QStringLiteral("还原失败，备份文件已损坏，题库没有改变.");
-        QTest::newRow("backup fails at once") << "backup" << qint64(0) << "备份失败!";
-        QTest::newRow("backup fails half-way") << "backup" << qint64(4096) << "备份失败!";
-        QTest::newRow("restore fails at once") << "restore" << qint64(0) << "还原失败";
-        QTest::newRow("restore fails half-way") << "restore" << qint64(4096) << "还原失败";
+        // The injected failure is a full disk: told with the folder (%1, the data folder).
+        QTest::newRow("backup fails at once") << "backup" << qint64(0) << "备份失败!磁盘空间不足,无法写入%1";
+        QTest::newRow("backup fails half-way") << "backup" << qint64(4096) << "备份失败!磁盘空间不足,无法写入%1";
+        QTest::newRow("restore fails at once") << "restore" << qint64(0) << "还原失败,磁盘空间不足,无法写入%1";
+        QTest::newRow("restore fails half-way") << "restore" << qint64(4096) << "还原失败,磁盘空间不足,无法写入%1";
         QTest::newRow("restore of a damaged backup") << "damaged" << qint64(-1) << damaged;
         QTest::newRow("restore of a backup with a damaged page") << "damagedPage" << qint64(-1) << damaged;
     }
@@ -281,6 +282,8 @@ private slots:
         QFETCH(QString, action);
         QFETCH(qint64, failAfter);
         QFETCH(QString, message);
+        if (message.contains(QLatin1String("%1")))
+            message = message.arg(QFileInfo(m_data).absoluteFilePath());
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
         QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("001")), 0);

@@ -4,16 +4,19 @@
 
 #include <QtTest>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <atomic>
 
 #include "ZipFixtures.h"
+#include "core/DurableFile.h"
 #include "dataservices/SafeUnzip.h"
 
 using namespace ZipFixtures;
 using SafeUnzip::Failure;
 
 Q_DECLARE_METATYPE(SafeUnzip::Failure)
+Q_DECLARE_METATYPE(ZipFixtures::Names)
 
 class tst_SafeUnzip : public QObject
 {
@@ -69,6 +72,106 @@ private slots:
         QCOMPARE(r.written, (QStringList{"DarezedAD.db", "images/q1.png", "images/sub/q2.png", "empty.txt"}));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), qMakePair(qint64(370005), qint64(370005)));
+    }
+
+    // Names as zip tools store them: with the UTF-8 flag, UTF-8 without it (tools on Linux and
+    // macOS), GBK without it (Chinese Windows tools). Each file holds its own name, so a file
+    // that overwrote another shows. Entries that land on one path refuse the archive before
+    // anything is written.
+    void entryNameEncodings_data()
+    {
+        QTest::addColumn<Names>("names");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QStringList>("landed");
+        const QStringList chinese{"图一.png", "images/舌象.png", "images/脉象.png"};
+        const QStringList chineseTree{"images", "images/舌象.png", "images/脉象.png", "图一.png"};
+        QTest::newRow("UTF-8, flagged") << Names::Utf8Flagged << chinese << Failure::None << chineseTree;
+        QTest::newRow("UTF-8, not flagged") << Names::Utf8Unflagged << chinese << Failure::None << chineseTree;
+        QTest::newRow("GBK, not flagged") << Names::Gbk << chinese << Failure::None << chineseTree;
+        QTest::newRow("GBK names alike when read as UTF-8")
+            << Names::Gbk << QStringList{"舌象.png", "脉象.png"} << Failure::None << QStringList{"舌象.png", "脉象.png"};
+        QTest::newRow("GBK with Latin letters") << Names::Gbk << QStringList{"images/A型舌苔.jpg", "readme.txt"}
+                                                << Failure::None
+                                                << QStringList{"images", "images/A型舌苔.jpg", "readme.txt"};
+        QTest::newRow("two entries on one path") << Names::Utf8Flagged << QStringList{"images/舌象.png", "images\\舌象.png"}
+                                                 << Failure::NameClash << QStringList();
+        QTest::newRow("a file where a folder must be") << Names::Gbk << QStringList{"图一", "图一/舌象.png"}
+                                                       << Failure::NameClash << QStringList();
+    }
+    void entryNameEncodings()
+    {
+        QFETCH(Names, names);
+        QFETCH(QStringList, stored);
+        QFETCH(Failure, failure);
+        QFETCH(QStringList, landed);
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("p.zip");
+        QList<Entry> entries;
+        for (const QString &name : stored)
+            entries << Entry{name, name.toUtf8()};
+        QVERIFY(writeZip(zip, entries, names));
+        if (names == Names::Gbk) // the fixture really stores GBK bytes
+            QVERIFY(readFile(zip).contains(QTextCodec::codecForName("GBK")->fromUnicode(stored.last())));
+        const auto r = SafeUnzip::extract(zip, dir.filePath("out"));
+        QCOMPARE(r.failure, failure);
+        std::sort(landed.begin(), landed.end());
+        if (failure != Failure::None) {
+            QVERIFY(!QFileInfo::exists(dir.filePath("out")));
+            QCOMPARE(SafeUnzip::describe(r), QStringLiteral("数据包中有重名的文件"));
+            return;
+        }
+        QCOMPARE(tree(dir.filePath("out")), landed);
+        for (const QString &name : stored)
+            QCOMPARE(readFile(dir.filePath("out/" + name)), name.toUtf8());
+    }
+
+    // Every file written and every folder whose entries changed is synced before extract()
+    // returns: what it reports as written survives a power cut.
+    void syncsWhatItWrites()
+    {
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("p.zip");
+        QVERIFY(writeZip(zip, {{"DarezedAD.db", noise(5000)}, {"images/sub/q.png", "png"}, {"empty/", {}}}));
+        QStringList files, folders;
+        QMutex lock;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            QMutexLocker locker(&lock);
+            (kind == 'f' ? files : folders) << QFileInfo(path).absoluteFilePath();
+        });
+        const auto r = SafeUnzip::extract(zip, dir.filePath("new/out"));
+        DurableFile::setSyncObserverForTesting({});
+        QVERIFY2(r.ok(), qPrintable(r.detail));
+        const QString out = QFileInfo(dir.filePath("new/out")).canonicalFilePath();
+        files.sort();
+        QCOMPARE(files, (QStringList{out + "/DarezedAD.db", out + "/images/sub/q.png"}));
+        folders.sort();
+        QCOMPARE(folders, (QStringList{QFileInfo(out).absolutePath(), out, out + "/empty", out + "/images",
+                                       out + "/images/sub"}));
+    }
+
+    // A full disk is told as such, with the folder the files were going to.
+    void diskFullIsTold()
+    {
+        SafeUnzip::Result r;
+        r.failure = Failure::DiskFull;
+        r.folder = "/data/科目";
+        QCOMPARE(SafeUnzip::describe(r), QStringLiteral("磁盘空间不足,无法写入/data/科目"));
+        QCOMPARE(DurableFile::diskFullMessage("/data/科目"), QStringLiteral("磁盘空间不足,无法写入/data/科目"));
+        QVERIFY(DurableFile::isDiskFull(ENOSPC));
+        QVERIFY(DurableFile::isDiskFull(EDQUOT));
+        QVERIFY(!DurableFile::isDiskFull(EACCES));
+        QVERIFY(!SafeUnzip::describe(Failure::DiskFull).isEmpty());
+        // A real ENOSPC: every write to /dev/full fails with it.
+        QFile full("/dev/full");
+        if (!full.open(QIODevice::WriteOnly))
+            QSKIP("no /dev/full");
+        QCOMPARE(full.write("lesson"), qint64(6)); // buffered: the flush finds the disk full
+        QString why;
+        QVERIFY(!DurableFile::syncFile(full, &why));
+        QVERIFY(DurableFile::isDiskFull(full));
+        QVERIFY(DurableFile::isDiskFull(DurableFile::lastErrorNumber()));
+        QVERIFY(!why.isEmpty());
     }
 
     // A file already there is replaced; a link there is replaced, never written through.

@@ -18,6 +18,7 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "ZipFixtures.h"
+#include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/SelectSubjectCell.h"
@@ -390,6 +391,86 @@ private slots:
         actionButton(d->treeRows().at(0))->click();
         QTRY_COMPARE_WITH_TIMEOUT(installed.size(), 1, 10000);
         QVERIFY(SubjectPackage::isInstalled(m_program->path("data/installnew_A1")));
+    }
+
+    // A subject counts as installed only with a bank that can be one: not empty, whole pages
+    // (an interrupted copy leaves an empty or cut file).
+    void installedMeansAWholeBank_data()
+    {
+        QTest::addColumn<int>("size"); // -1: no bank, -2: a folder in its place
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("no bank") << -1 << false;
+        QTest::newRow("a folder in its place") << -2 << false;
+        QTest::newRow("empty file") << 0 << false;
+        QTest::newRow("cut inside a page") << 5000 << false;
+        QTest::newRow("whole pages") << 4096 << true;
+    }
+    void installedMeansAWholeBank()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, installed);
+        const QString folder = m_program->path("data/fixture");
+        QVERIFY(QDir().mkpath(folder));
+        if (size == -2)
+            QVERIFY(QDir().mkpath(folder + "/DarezedAD.db"));
+        else if (size >= 0)
+            QVERIFY(writeFile(folder + "/DarezedAD.db", noise(size, 5)));
+        QCOMPARE(SubjectPackage::isInstalled(folder), installed);
+    }
+
+    // Reinstalling over an installed subject. At every sync the subject holds the old bank or
+    // the new one, whole, and none lies aside; every unpacked file is synced before it is
+    // moved, the rest is synced in place before the bank's rename, and that rename (with its
+    // folder's sync) is the last step. The old pictures go.
+    void reinstallKeepsAWholeBankThroughout()
+    {
+        const QString target = QStringLiteral("data/installnew_A2");
+        const QString bank = m_program->path(target + "/DarezedAD.db");
+        const QByteArray oldBank = readFile(bank);
+        QVERIFY(writeFile(m_program->path(target + "/images/old.png"), "old"));
+        QVERIFY(writeFile(m_program->path("IniFilePath/p.zip"), m_package));
+        QStringList events;
+        QMutex lock;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            const QByteArray now = readFile(bank);
+            const QString state = now == oldBank ? "old" : now == m_bank ? "new" : "other";
+            QMutexLocker locker(&lock);
+            events << QStringLiteral("%1 %2 %3%4")
+                          .arg(QChar::fromLatin1(kind), QFileInfo(path).fileName(), state,
+                               QFileInfo::exists(m_program->path(target + "/.replaced-DarezedAD.db")) ? " aside" : "");
+        });
+        PackageInstaller installer("IniFilePath/p.zip", target, SqliteClass::bankKey());
+        QSignalSpy done(&installer, &PackageInstaller::sendInstalled);
+        installer.start();
+        QVERIFY(installer.wait(20000));
+        DurableFile::setSyncObserverForTesting({});
+        QCOMPARE(done.size(), 1);
+        QVERIFY2(done.first().first().toBool(), qPrintable(done.first().at(2).toString()));
+        QCOMPARE(readFile(bank), m_bank);
+        QCOMPARE(tree(m_program->path(target)), (QStringList{"DarezedAD.db", "images", "images/q1.png", "images/q2.png"}));
+        for (const QString &e : qAsConst(events))
+            QVERIFY2(e.endsWith(" old") || e.endsWith(" new"), qPrintable(e));
+        for (const QString &file : {"DarezedAD.db", "q1.png", "q2.png"})
+            QVERIFY2(events.contains(QStringLiteral("f %1 old").arg(file)), qPrintable(events.join('\n')));
+        QVERIFY(events.size() >= 2);
+        QCOMPARE(events.mid(events.size() - 2), (QStringList{"d installnew_A2 old", "d installnew_A2 new"}));
+    }
+
+    // What an install stopped between moving an old folder aside and moving the new one in
+    // left behind goes back (an earlier release moved the bank aside too); an aside copy whose
+    // original made it in goes.
+    void asideCopiesComeBack()
+    {
+        const QString folder = m_program->path("data/installnew_A2");
+        const QByteArray bank = readFile(folder + "/DarezedAD.db");
+        QVERIFY(QFile::rename(folder + "/DarezedAD.db", folder + "/.replaced-DarezedAD.db"));
+        QVERIFY(writeFile(folder + "/.replaced-images/old.png", "old"));
+        QVERIFY(writeFile(folder + "/images/new.png", "new"));
+        QVERIFY(!SubjectPackage::isInstalled(folder));
+        QCOMPARE(SubjectPackage::restoreReplaced(folder), 1);
+        QVERIFY(SubjectPackage::isInstalled(folder));
+        QCOMPARE(readFile(folder + "/DarezedAD.db"), bank);
+        QCOMPARE(tree(folder), (QStringList{"DarezedAD.db", "images", "images/new.png"}));
     }
 
     // While a download runs, other rows are refused and leaving asks first.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 
 using namespace jotpad;
 
@@ -94,6 +95,7 @@ private slots:
     void newFileCreatesTable();
     void oldFileGetsNewColumns();
     void currentFileUnchanged();
+    void commitsSurvivePowerCut();
     void storesTextByteIdentical_data();
     void storesTextByteIdentical();
     void orderNumbersRiseNumerically();
@@ -184,6 +186,35 @@ void TestStore::currentFileUnchanged()
     QSqlQuery again("select sql from sqlite_master where name='ConfigTable'");
     QVERIFY(again.next());
     QCOMPARE(again.value(0).toString(), before);
+}
+
+// synchronous=EXTRA (3) on the store's connection and on a worker thread's own connection:
+// the journal's removal that commits a note is synced too.
+void TestStore::commitsSurvivePowerCut()
+{
+    QCOMPARE(SqliteClass::instance()->openStore(path()), 0);
+    QSqlQuery q;
+    QVERIFY(q.exec("PRAGMA synchronous") && q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    q.clear();
+    int workerLevel = -1;
+    QThread *worker = QThread::create([&workerLevel] {
+        SqliteClass::ThreadConnection connection;
+        for (const QString &name : QSqlDatabase::connectionNames()) {
+            if (!name.startsWith("jotpad-notes-"))
+                continue;
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen()) {
+                QSqlQuery level(db);
+                if (level.exec("PRAGMA synchronous") && level.next())
+                    workerLevel = level.value(0).toInt();
+            }
+        }
+    });
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QCOMPARE(workerLevel, 3);
 }
 
 void TestStore::storesTextByteIdentical_data()

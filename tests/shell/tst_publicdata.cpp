@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "ShellFixtures.h"
@@ -342,6 +343,51 @@ private slots:
                           Host::PartnerMember})
             QCOMPARE(shipped.value(WebServices::settingKey(host)).toString(), WebServices::defaultValue(host));
         QCOMPARE(shipped.value(ConfigKeys::SignKey).toString(), ConfigDefaults::SignKey);
+    }
+
+    void settingsWriteSyncsFolder_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("folderSyncs");
+        QTest::newRow("written, object goes") << "object" << 1;
+        QTest::newRow("written and synced, object goes") << "setConfigValue" << 1;
+        QTest::newRow("only read") << "read" << 0;
+    }
+
+    // The new Config.ini is renamed over the old one; only a sync of its folder makes that
+    // rename survive a power cut. A read writes nothing and syncs nothing.
+    void settingsWriteSyncsFolder()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, folderSyncs);
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        {
+            ConfigIni seed;
+            seed.setValue(QStringLiteral("Skin/SkinName"), QStringLiteral("蓝色"));
+        }
+        const QString folder = QFileInfo(QStringLiteral("Config.ini")).absolutePath();
+        QStringList synced;
+        QMutex lock;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            QMutexLocker locker(&lock);
+            if (kind == 'd')
+                synced << path;
+        });
+        if (how == QLatin1String("object")) {
+            ConfigIni ini;
+            ini.setValue(QStringLiteral("Skin/SkinName"), QStringLiteral("绿色"));
+        } else if (how == QLatin1String("setConfigValue")) {
+            PublicData::getPublicData()->setConfigValue(QStringLiteral("Skin/SkinName"), QStringLiteral("绿色"));
+        } else {
+            QCOMPARE(ConfigIni().value(QStringLiteral("Skin/SkinName")).toString(), QStringLiteral("蓝色"));
+        }
+        DurableFile::setSyncObserverForTesting({});
+        QCOMPARE(synced, QStringList(QVector<QString>(folderSyncs, folder).toList()));
+        if (folderSyncs)
+            QCOMPARE(ConfigIni().value(QStringLiteral("Skin/SkinName")).toString(), QStringLiteral("绿色"));
+        QVERIFY(QDir::setCurrent(old));
     }
 
     void failedSettingsWriteIsReported_data()

@@ -8,6 +8,7 @@
 
 #include "TestHttpServer.h"
 #include "VideoFixture.h"
+#include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "video/DownLoadVideoFilesQThread.h"
 #include "video/VideoLessonData.h"
@@ -89,6 +90,49 @@ private slots:
         QCOMPARE(requests.first().method, QByteArray("GET"));
         QVERIFY(requests.first().header("Range").isEmpty());
         QVERIFY(requests.first().header("kestract").isEmpty());
+    }
+
+    // The lesson's content is synced before the rename makes it the lesson, and the folder (and
+    // its parent, as the folder may be new) after it: a power cut leaves the lesson whole or
+    // not there, never an empty file under its name.
+    void finishedLessonIsSyncedBeforeItsRename()
+    {
+        m_server->route("GET", "/v/one.mp4", TestHttpServer::Reply::file(m_body));
+        const QString target = folder() + "/one.mp4";
+        QStringList syncs;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            syncs << QStringLiteral("%1 %2 %3")
+                         .arg(QChar::fromLatin1(kind))
+                         .arg(QDir(m_dir->path()).relativeFilePath(QFileInfo(path).absoluteFilePath()))
+                         .arg(QFileInfo::exists(target) ? "lesson there" : "no lesson yet");
+        });
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        DurableFile::setSyncObserverForTesting({});
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(syncs, (QStringList{"f lesson/" + VideoFiles::partialName("one.mp4") + " no lesson yet",
+                                     "d lesson lesson there", "d . lesson there"}));
+        QCOMPARE(readFile(target), m_body);
+    }
+
+    // A full disk stops the download and says so, with the lesson's folder.
+    void fullDiskIsTold()
+    {
+        if (!QFileInfo::exists("/dev/full"))
+            QSKIP("no /dev/full");
+        m_server->route("GET", "/v/one.mp4", TestHttpServer::Reply::file(m_body));
+        QVERIFY(QDir().mkpath(folder()));
+        // Every write to the partial file ends in ENOSPC.
+        QVERIFY(QFile::link("/dev/full", folder() + "/" + VideoFiles::partialName("one.mp4")));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"failed"});
+        QCOMPARE(r.message, QStringLiteral("磁盘空间不足,无法写入%1").arg(folder()));
+        QVERIFY(!QFileInfo::exists(folder() + "/one.mp4"));
     }
 
     void resumeAsksTheRestAfterALengthQuery_data()
