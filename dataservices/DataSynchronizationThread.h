@@ -27,6 +27,8 @@ public:
     void setMode(int mode);
     void setReplyText(QString text);
     QString getMessage() const;
+    // True when the last import failed because the download is no record document.
+    bool replyUnreadable() const { return m_unreadable; }
     // The document of the last export, percent-encoded for the upload body.
     QByteArray getEncodedDocument() const { return m_encodedDocument; }
     // Asks a running import to roll back and end soon (and an export to end); wait() after it.
@@ -48,6 +50,7 @@ private:
     int m_mode = 0;
     QString m_replyText;
     QString m_message;
+    bool m_unreadable = false;
     QByteArray m_encodedDocument;
     QAtomicInt m_stop;
 };
