@@ -116,6 +116,8 @@ QString ConfigDefaults::forKey(const QString &key)
         return PartnerSiteHost;
     if (key == ConfigKeys::PartnerMemberHost)
         return PartnerMemberHost;
+    if (key == ConfigKeys::RequestTimeoutMs)
+        return RequestTimeoutMs;
     if (key == ConfigKeys::SignKey)
         return SignKey;
     return QString();
@@ -186,6 +188,15 @@ QString WebServices::address(Host host, const QString &pathAndQuery)
 QString WebServices::signKey()
 {
     return ConfigDefaults::orDefault(ConfigKeys::SignKey, ConfigIni().value(ConfigKeys::SignKey).toString());
+}
+
+int WebServices::requestTimeoutMs()
+{
+    bool ok = false;
+    const int stored = ConfigIni().value(ConfigKeys::RequestTimeoutMs).toString().trimmed().toInt(&ok);
+    if (ok && stored >= 100 && stored <= 600000)
+        return stored;
+    return ConfigDefaults::RequestTimeoutMs.toInt();
 }
 
 PublicIniData *PublicIniData::getPublicIniData()

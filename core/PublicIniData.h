@@ -73,6 +73,8 @@ inline const QString SkillPracticeHost = QStringLiteral("WebServices/SkillPracti
 inline const QString PartnerSiteHost = QStringLiteral("WebServices/PartnerSiteHost");
 inline const QString PartnerMemberHost = QStringLiteral("WebServices/PartnerMemberHost");
 inline const QString SignKey = QStringLiteral("WebServices/SignKey");
+// Milliseconds a web request may go without receiving data before it fails.
+inline const QString RequestTimeoutMs = QStringLiteral("WebServices/RequestTimeoutMs");
 } // namespace ConfigKeys
 
 // What an empty (or absent) value means, for the keys whose readers fall back to a value.
@@ -92,6 +94,7 @@ inline const QString SkillPracticeHost = QStringLiteral("https://www.example.com
 inline const QString PartnerSiteHost = QStringLiteral("https://edu.example.com");
 inline const QString PartnerMemberHost = QStringLiteral("https://member.edu.example.com");
 inline const QString SignKey = QStringLiteral("Sd7q2Kx9Lm4Vt8Rw"); // 16 characters, as the services expect
+inline const QString RequestTimeoutMs = QStringLiteral("30000");
 // The value a reader uses for key when the stored value is empty; the empty text when the key
 // has no such default (empty then means "off", 0 or "not set", as the key list says).
 QString forKey(const QString &key);
@@ -123,6 +126,9 @@ QString address(Host host, const QString &pathAndQuery);
 QString normalisedHost(const QString &value);
 // The request-signing constant: the stored value, or the built-in one when empty.
 QString signKey();
+// Milliseconds a request may go without data (setting RequestTimeoutMs): the stored value when it
+// is a whole number from 100 to 600000, else 30000.
+int requestTimeoutMs();
 } // namespace WebServices
 
 // Holder of the main settings: the key paths and their values as text, read once at start-up.

@@ -307,6 +307,10 @@ public:
     static bool probeBankFile(const QString &path, const QString &key, QString *error = nullptr);
     // probeBankFile, and the file passes PRAGMA integrity_check opened with key. Any thread.
     static bool checkBankFile(const QString &path, const QString &key, QString *error = nullptr);
+    // The value of a sysConfig key in the bank file at path, read as probeBankFile reads (its
+    // own read-only connection, any thread; slow: the key is derived). False when the file is
+    // no bank that opens with key or has no such row (SqliteClass_Probe.cpp).
+    static bool bankSettingOf(const QString &path, const QString &key, const QString &setting, QString *value);
     // Copies a file to target through "<target>.part" beside it (written, synced, renamed into
     // place), so target is either the old file or the whole copy. 0, or -1 with error set and
     // target as it was.

@@ -121,8 +121,8 @@ void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
         close();
         return;
     }
-    if (m_waiting != Waiting::Nothing)
-        return; // the package information is on its way
+    // A press while the package information is on its way asks for it again (the pending
+    // request is dropped); a request that gets no answer fails after the time-out.
     if (startRecovery() != 0) {
         qDebug().noquote() << SqliteClass::getSqliteClass()->lastErrorText();
         setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
@@ -240,7 +240,9 @@ void DataRecoveryWidget::receiveUpdateDataProgress(qint64 current, qint64 total)
 
 void DataRecoveryWidget::receiveNetworkError(QNetworkReply::NetworkError error)
 {
-    setStatus(QStringLiteral("网络连接错误:%1").arg(int(error)));
+    qDebug() << "DataRecoveryWidget: network error" << int(error);
+    setStatus(m_net->userMessage(m_waiting == Waiting::Package ? QStringLiteral("数据包下载失败")
+                                                                : QStringLiteral("获取数据包信息失败")));
     if (m_waiting != Waiting::Nothing)
         backToReady();
 }

@@ -11,6 +11,7 @@
 #include "dataservices/FormQuery.h"
 #include "dataservices/NetworkManager.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
+#include "dataservices/WebRequest.h"
 #include "widgets/DialogStyles.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
@@ -18,6 +19,9 @@
 namespace {
 const QString kStateKey = QStringLiteral("sysDataSynchronization");
 const QString kStartText = QStringLiteral("开始同步数据");
+const QString kFailed = QStringLiteral("数据同步失败");
+const QString kFailedHint = QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。");
+const QString kDoneHint = QStringLiteral("提示：数据同步已完成。");
 // Account values stay out of the debug log.
 const QStringList kHiddenKeys{QStringLiteral("mobi"), QStringLiteral("IDCard"), QStringLiteral("data")};
 } // namespace
@@ -34,6 +38,7 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     setModal(true);
     ui->pushButton_cancel->hide();
     ui->pushButton_datarecovery->hide();
+    m_runningHint = ui->label_tip_2->text();
 }
 
 DataSynchronizationDialog::~DataSynchronizationDialog()
@@ -97,6 +102,7 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     if (m_busy)
         return;
     m_busy = true;
+    ui->label_tip_2->setText(m_runningHint);
     ui->pushButton_startdatasync->setText(QStringLiteral("数据同步中..."));
     ui->progressBar_2->setMaximum(100);
     ui->progressBar_2->setValue(0);
@@ -131,8 +137,10 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
 void DataSynchronizationDialog::fail(const QString &text)
 {
     ui->label_text_2->setText(text);
+    ui->label_tip_2->setText(kFailedHint);
     ui->pushButton_startdatasync->setText(kStartText);
     m_busy = false;
+    emit sendSynchronizationFailed(text);
 }
 
 void DataSynchronizationDialog::startWorker(int mode, const QString &replyText)
@@ -154,16 +162,14 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
 {
     if (!m_busy)
         return;
-    if (status != 200) {
-        // No HTTP answer (no connection, a connection lost mid-way, a time-out): whatever
-        // part of a body arrived means nothing.
-        QString detail = status == 0 ? QString() : body.trimmed();
-        if (detail.isEmpty())
-            detail = status == 0 ? QStringLiteral("无法连接到同步服务器，请检查网络后重试。")
-                                 : QStringLiteral("服务器返回错误 %1").arg(status);
-        else if (detail.size() > 200)
-            detail = detail.left(200) + QStringLiteral("…");
-        fail(QStringLiteral("连接错误:") + detail);
+    const WebRequest::Outcome outcome = m_client->outcome();
+    if (!outcome.ok() || status != 200) {
+        // Whatever part of a body came with a failure means nothing to the user (a server's
+        // error page least of all); the log keeps its start.
+        if (!body.isEmpty())
+            qDebug() << "sync reply" << status << body.left(200);
+        fail(WebRequest::message(outcome.ok() ? WebRequest::failed(WebRequest::Failure::BadReply, status) : outcome,
+                                 kFailed));
         return;
     }
     if (m_stage == 0) {
@@ -190,6 +196,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
     }
     PublicData::getPublicData()->sysDataSynchronization = state;
     ui->label_text_2->setText(QStringLiteral("数据同步完成."));
+    ui->label_tip_2->setText(kDoneHint);
     ui->pushButton_startdatasync->setText(QStringLiteral("数据同步完成"));
     m_busy = false;
     if (m_autoStart)
@@ -210,6 +217,10 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, int type, QString doc
     if (type == 0) {
         // Records that could not be imported are downloaded again next time: nothing is
         // uploaded now, since the accepted upload would move the time stamp past them.
+        if (ret < 0 && m_worker->replyUnreadable()) {
+            fail(WebRequest::message(WebRequest::failed(WebRequest::Failure::BadReply, 200), kFailed));
+            return;
+        }
         if (ret < 0) {
             fail(QStringLiteral("下载的同步数据无法导入:") + m_worker->getMessage());
             return;

@@ -7,6 +7,8 @@
 //
 // Result signal sendDataSychronizationType: 1 finished or closed, 2 no synchronisation wanted,
 // 3 data repair wanted. With the automatic start an accepted upload reports 1 by itself.
+// A synchronisation that ends, either way, has finished: the hint under the title tells the
+// outcome, and a failure is also reported by sendSynchronizationFailed (the dialog stays open).
 
 #include <QDialog>
 #include <QList>
@@ -35,6 +37,8 @@ public:
 
 signals:
     void sendDataSychronizationType(int type);
+    // The synchronisation ended with a failure; message is what the dialog shows.
+    void sendSynchronizationFailed(const QString &message);
 
 public slots:
     void receiveReplyFinished(int status, QString body);
@@ -64,4 +68,5 @@ private:
     int m_stage = 0;
     bool m_busy = false;
     bool m_autoStart = false;
+    QString m_runningHint;
 };

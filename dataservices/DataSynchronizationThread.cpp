@@ -72,6 +72,7 @@ void DataSynchronizationThread::run()
 
 int DataSynchronizationThread::importRecords()
 {
+    m_unreadable = false;
     // An empty answer holds no records.
     if (m_replyText.trimmed().isEmpty()) {
         m_message = QStringLiteral("没有需要下载的数据");
@@ -80,6 +81,7 @@ int DataSynchronizationThread::importRecords()
     QList<SyncTableData *> tables;
     if (m_document->readSyncXml(m_replyText, tables) < 0) {
         m_message = m_document->getErrorString();
+        m_unreadable = true;
         qDebug() << "download unreadable:" << m_message;
         return -1;
     }

@@ -27,6 +27,8 @@ public:
     void setMode(int mode);
     void setReplyText(QString text);
     QString getMessage() const;
+    // True when the last import failed because the download is no record document.
+    bool replyUnreadable() const { return m_unreadable; }
     // The document of the last export, percent-encoded for the upload body.
     QByteArray getEncodedDocument() const { return m_encodedDocument; }
     // Starts the set mode (nothing while a run is going on). The stop flag is cleared here,
@@ -52,6 +54,7 @@ private:
     int m_mode = 0;
     QString m_replyText;
     QString m_message;
+    bool m_unreadable = false;
     QByteArray m_encodedDocument;
     QAtomicInt m_stop;
 };

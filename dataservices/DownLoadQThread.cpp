@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "core/PublicData.h"
+#include "dataservices/WebRequest.h"
 
 DownLoadQThread::DownLoadQThread(QObject *parent)
     : QObject(parent)
@@ -71,27 +72,20 @@ void DownLoadQThread::abandonPending()
     }
 }
 
-QNetworkReply::NetworkError DownLoadQThread::outcome(QNetworkReply *reply)
+QString DownLoadQThread::userMessage(const QString &what) const
 {
-    if (reply->error() != QNetworkReply::NoError)
-        return reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        const int code = status.toInt();
-        if (code < 200 || code > 299)
-            return QNetworkReply::ProtocolFailure; // e.g. a redirect, which is not followed
-    }
-    return QNetworkReply::NoError;
+    if (m_writeFailed)
+        return what + QStringLiteral("：无法保存下载的文件，请检查磁盘空间和权限。");
+    return WebRequest::message(m_outcome, what);
 }
 
 int DownLoadQThread::getJson(QString url)
 {
     abandonPending();
+    m_outcome = WebRequest::Outcome();
+    m_writeFailed = false;
     m_url = QUrl(url, QUrl::TolerantMode);
-    QNetworkRequest request(m_url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    PublicData::getPublicData()->setRequestHeaders(request);
-    takeReply(manager()->get(request));
+    takeReply(WebRequest::get(*manager(), WebRequest::request(m_url, WebRequest::Headers::Product)));
     connect(m_reply, &QNetworkReply::finished, this, &DownLoadQThread::receiveGetJsonFinish);
     return 0;
 }
@@ -101,11 +95,11 @@ void DownLoadQThread::receiveGetJsonFinish()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != m_reply)
         return;
-    const QNetworkReply::NetworkError error = outcome(reply);
-    const QByteArray body = error == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    m_outcome = WebRequest::outcome(reply);
+    const QByteArray body = m_outcome.ok() ? reply->readAll() : QByteArray();
     releaseReply();
-    if (error != QNetworkReply::NoError) {
-        slotError(error);
+    if (!m_outcome.ok()) {
+        slotError(errorOf(m_outcome));
         return;
     }
     emit sendGetJsonFinish(body);
@@ -114,6 +108,8 @@ void DownLoadQThread::receiveGetJsonFinish()
 int DownLoadQThread::downloadFile(QString url, QString folder)
 {
     abandonPending();
+    m_outcome = WebRequest::Outcome();
+    m_writeFailed = false;
     m_url = QUrl(url, QUrl::TolerantMode);
     m_fileName = m_url.fileName(QUrl::FullyDecoded);
 
@@ -138,11 +134,9 @@ int DownLoadQThread::downloadFile(QString url, QString folder)
     m_writeFailed = false;
 
     qDebug().noquote() << QStringLiteral("访问地址encodedUrl：") << '"' + m_url.toString() + '"';
-    QNetworkRequest request(m_url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    PublicData::getPublicData()->setRequestHeaders(request);
+    QNetworkRequest request = WebRequest::request(m_url, WebRequest::Headers::Product);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    takeReply(manager()->get(request));
+    takeReply(WebRequest::get(*manager(), request));
     connect(m_reply, &QNetworkReply::readyRead, this, &DownLoadQThread::httpReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &DownLoadQThread::httpFinished);
     return 0;
@@ -174,12 +168,14 @@ void DownLoadQThread::httpFinished()
         return;
     if (!m_writeFailed)
         httpReadyRead();
-    QNetworkReply::NetworkError error = m_writeFailed ? QNetworkReply::UnknownContentError : outcome(reply);
+    m_outcome = WebRequest::outcome(reply);
+    QNetworkReply::NetworkError error = m_writeFailed ? QNetworkReply::UnknownContentError : errorOf(m_outcome);
     releaseReply();
 
     QSaveFile *file = m_file;
     m_file = nullptr;
     if (error == QNetworkReply::NoError && !file->commit()) {
+        m_writeFailed = true;
         m_error = QStringLiteral("[Error]write:[%1] fail.").arg(m_filePath);
         qDebug().noquote() << m_error;
         error = QNetworkReply::UnknownContentError;
@@ -193,6 +189,15 @@ void DownLoadQThread::httpFinished()
         return;
     }
     emit sendDownFileFinish(m_filePath);
+}
+
+QNetworkReply::NetworkError DownLoadQThread::errorOf(const WebRequest::Outcome &outcome)
+{
+    if (outcome.ok())
+        return QNetworkReply::NoError;
+    if (outcome.error != QNetworkReply::NoError)
+        return outcome.error;
+    return QNetworkReply::ProtocolFailure; // an answer that is no success, e.g. a status 1xx or 3xx
 }
 
 void DownLoadQThread::updateDataReadProgress(qint64 current, qint64 total)

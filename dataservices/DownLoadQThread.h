@@ -7,7 +7,8 @@
 // server answered with a 2xx status and the body arrived whole, else sendNetworkError. A
 // download is written to a temporary file beside its target and put under its final name only
 // when it is complete, so a failed or abandoned download never leaves a partial file under that
-// name (and an older file of that name stays as it was). Redirects are not followed; they fail.
+// name (and an older file of that name stays as it was). Time-out, redirects and the product
+// headers are those of every request of the program (dataservices/WebRequest.h).
 // One request at a time: starting another abandons the pending one without a signal.
 
 #include <QByteArray>
@@ -15,6 +16,8 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+
+#include "dataservices/WebRequest.h"
 
 class QNetworkAccessManager;
 class QSaveFile;
@@ -35,6 +38,10 @@ public:
     QString getErrorString() const;
     // True while a request is pending.
     bool isBusy() const;
+    // What happened to the last request that ended, and that in the user's words after what
+    // failed ("<what>：<why>"); a file that could not be written is told as such.
+    WebRequest::Outcome lastOutcome() const { return m_outcome; }
+    QString userMessage(const QString &what) const;
 
     // Copies the content of fromDir into toDir, recursively; with coverFileIfExist a file of the
     // same name in the target is replaced. 0, or -1 at the first failure with getErrorString().
@@ -60,8 +67,8 @@ private:
     QNetworkAccessManager *manager();
     // Stops and forgets the pending request and its file, without a signal.
     void abandonPending();
-    // NoError when the finished reply is a complete 2xx answer, else the failure to report.
-    static QNetworkReply::NetworkError outcome(QNetworkReply *reply);
+    // The error reported for a failed outcome (an HTTP status without a network error: ProtocolFailure).
+    static QNetworkReply::NetworkError errorOf(const WebRequest::Outcome &outcome);
     void takeReply(QNetworkReply *reply);
     QNetworkReply *releaseReply();
 
@@ -72,5 +79,6 @@ private:
     QString m_filePath;
     QSaveFile *m_file = nullptr;
     bool m_writeFailed = false;
+    WebRequest::Outcome m_outcome;
     QString m_error;
 };

@@ -11,12 +11,10 @@
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/FormQuery.h"
+#include "dataservices/WebRequest.h"
 
 namespace {
-// A request that brings nothing for this long fails instead of waiting for ever.
-constexpr int kTransferTimeoutMs = 30000;
-
-const QString kNetworkFailure = QStringLiteral("提交失败，请检查网络连接后重试。");
+const QString kFailed = QStringLiteral("提交失败");
 const QString kBadReply = QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。");
 
 // Phone of the first stored user record (empty when none is stored or the read fails).
@@ -103,13 +101,12 @@ void LoginBaseClass::send(const QString &path, const FormQuery &query)
     m_manager = new QNetworkAccessManager;
     connect(m_manager, &QNetworkAccessManager::finished, this, &LoginBaseClass::UserFeedBackFinish);
 
-    QNetworkRequest request(query.url(WebServices::address(WebServices::Host::Api, path)));
-    PublicData::getPublicData()->setRequestHeaders(request);
+    QNetworkRequest request = WebRequest::request(query.url(WebServices::address(WebServices::Host::Api, path)),
+                                                  WebRequest::Headers::Product);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(kTransferTimeoutMs);
     // The query holds the key and the phone number: only the path goes to the log.
     qDebug() << "upload:" << path;
-    QNetworkReply *reply = m_manager->get(request);
+    QNetworkReply *reply = WebRequest::get(*m_manager, request);
     connect(reply, &QNetworkReply::errorOccurred, this, &LoginBaseClass::slotError);
 }
 
@@ -147,9 +144,10 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
         return; // an answer of a dropped upload
     QString msg;
     int status = -1;
-    if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "upload failed:" << reply->error();
-        msg = kNetworkFailure;
+    const WebRequest::Outcome outcome = WebRequest::outcome(reply);
+    if (!outcome.ok()) {
+        qDebug() << "upload failed:" << reply->error() << outcome.status;
+        msg = WebRequest::message(outcome, kFailed);
     } else {
         status = parseReply(reply->readAll(), &msg);
     }

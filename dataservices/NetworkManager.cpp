@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QNetworkRequest>
 
-#include "core/PublicData.h"
+#include "dataservices/WebRequest.h"
 
 NetworkManager::NetworkManager(QObject *parent)
     : QNetworkAccessManager(parent)
@@ -42,26 +42,26 @@ void NetworkManager::setPostData(const QByteArray &body)
 
 void NetworkManager::get()
 {
-    QNetworkRequest request(m_url);
-    request.setTransferTimeout(kTransferTimeoutMs);
     m_errorText.clear();
-    m_reply = QNetworkAccessManager::get(request);
+    m_outcome = WebRequest::Outcome();
+    m_reply = WebRequest::get(*this, WebRequest::request(m_url));
 }
 
 void NetworkManager::post()
 {
-    QNetworkRequest request(QUrl::fromEncoded(m_url.toEncoded(QUrl::FullyEncoded)));
-    PublicData::getPublicData()->setRequestHeaders(request);
+    QNetworkRequest request =
+        WebRequest::request(QUrl::fromEncoded(m_url.toEncoded(QUrl::FullyEncoded)), WebRequest::Headers::Product);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(kTransferTimeoutMs);
     m_errorText.clear();
-    m_reply = QNetworkAccessManager::post(request, m_postData);
+    m_outcome = WebRequest::Outcome();
+    m_reply = WebRequest::post(*this, request, m_postData);
 }
 
 void NetworkManager::replyFinished(QNetworkReply *reply)
 {
     int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
+    m_outcome = WebRequest::outcome(reply);
     if (error != QNetworkReply::NoError) {
         qDebug() << "Error:" << reply->errorString();
         m_errorText = reply->errorString();

@@ -4,21 +4,22 @@
 // request with the HTTP status and the body (UTF-8, up to a first NUL byte).
 //
 // Status 0 stands for every failure below HTTP: no connection, a connection lost mid-way
-// (a cut-off body), or no data for kTransferTimeoutMs (time-out); networkErrorText() then
-// says what happened. Callers percent-encode the values they put into the address or body.
+// (a cut-off body), or no data for the time-out; outcome() then says what happened. Time-out
+// and redirects are those of every request (dataservices/WebRequest.h). Callers
+// percent-encode the values they put into the address or body.
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QString>
 #include <QUrl>
 
+#include "dataservices/WebRequest.h"
+
 class NetworkManager : public QNetworkAccessManager
 {
     Q_OBJECT
 public:
     enum Kind { Get = 3, Post = 4 };
-    static constexpr int kTransferTimeoutMs = 30000;
-
     explicit NetworkManager(QObject *parent = nullptr);
     ~NetworkManager() override;
 
@@ -31,6 +32,8 @@ public:
     void post();
     // The network error of the last finished request (empty when there was none).
     QString networkErrorText() const { return m_errorText; }
+    // What happened to the last finished request (WebRequest::message puts it in words).
+    WebRequest::Outcome outcome() const { return m_outcome; }
 
 signals:
     void sendReplyFinished(int status, QString body);
@@ -44,4 +47,5 @@ private:
     int m_type = 0;
     QByteArray m_postData;
     QString m_errorText;
+    WebRequest::Outcome m_outcome;
 };

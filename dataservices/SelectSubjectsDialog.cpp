@@ -8,15 +8,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <memory>
 
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DownLoadQThread.h"
+#include "dataservices/InstalledSubjects.h"
 #include "dataservices/SelectSubjectCell.h"
 #include "dataservices/SubjectPackage.h"
+#include "dataservices/WebRequest.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "platform/WindowMove.h"
@@ -24,6 +32,8 @@
 
 namespace {
 const int kPackageKind = 3;
+const QString kCatalogueFailed = QStringLiteral("科目列表加载失败");
+const QString kPackageFailed = QStringLiteral("科目下载失败");
 
 // A catalogue value as text: texts as they are, numbers in decimal, anything else empty.
 QString textOf(const QJsonObject &object, const QString &key)
@@ -68,6 +78,28 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     connect(ui->lineEdit_subject, &Search_QLineEdit::sendSearch, this,
             &SelectSubjectsDialog::on_pushButton_searchsubject_clicked);
 
+    // Shown in place of the tree when the catalogue could not be loaded: why, and a retry.
+    m_loadFailed = new QWidget(ui->tab);
+    m_loadFailed->setObjectName(QStringLiteral("widget_loadFailed"));
+    auto *failedLayout = new QVBoxLayout(m_loadFailed);
+    m_loadFailedText = new QLabel(m_loadFailed);
+    m_loadFailedText->setObjectName(QStringLiteral("label_loadFailed"));
+    m_loadFailedText->setAlignment(Qt::AlignCenter);
+    m_loadFailedText->setWordWrap(true);
+    m_loadFailedText->setStyleSheet(QStringLiteral("color: rgb(34, 34, 34);font: 11pt \"微软雅黑\";"));
+    m_retry = new QPushButton(QStringLiteral("重试"), m_loadFailed);
+    m_retry->setObjectName(QStringLiteral("pushButton_retry"));
+    m_retry->setFixedSize(100, 32);
+    m_retry->setCursor(Qt::PointingHandCursor);
+    failedLayout->addStretch(1);
+    failedLayout->addWidget(m_loadFailedText);
+    failedLayout->addSpacing(12);
+    failedLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failedLayout->addStretch(2);
+    ui->verticalLayout_5->addWidget(m_loadFailed);
+    m_loadFailed->hide();
+    connect(m_retry, &QPushButton::clicked, this, &SelectSubjectsDialog::retryCatalogue);
+
     m_net = new DownLoadQThread(this);
     connect(m_net, &DownLoadQThread::sendGetJsonFinish, this, &SelectSubjectsDialog::httpJsonFinished);
     connect(m_net, &DownLoadQThread::sendDownFileFinish, this, &SelectSubjectsDialog::httpFinished);
@@ -82,6 +114,11 @@ SelectSubjectsDialog::~SelectSubjectsDialog()
     m_installer = nullptr;
     delete m_net; // ends a request still in progress; a partial download is dropped
     m_net = nullptr;
+    if (m_scan) {
+        m_scan->wait();
+        delete m_scan;
+        m_scan = nullptr;
+    }
     ui->treeWidget->clear();
     qDeleteAll(m_searchRows);
     delete m_exitConfirm;
@@ -92,6 +129,10 @@ SelectSubjectsDialog::~SelectSubjectsDialog()
 void SelectSubjectsDialog::setSkinColor(QString colour)
 {
     m_skinColor = colour;
+    m_retry->setStyleSheet(QStringLiteral("QPushButton{background-color: rgba(%1);border:none;border-radius:5px;"
+                                          "color: rgb(255, 255, 255);font: 11pt \"微软雅黑\";}"
+                                          "QPushButton:hover{background-color: rgba(%2);}")
+                               .arg(colour, PublicData::lightenColor(colour)));
     ui->pushButton_searchsubject->setStyleSheet(
         QStringLiteral("QPushButton{background-color: rgba(%1);border:none;border-top-right-radius:5px;"
                        "border-bottom-right-radius:5px;}QPushButton:hover{background-color: rgba(%2);}")
@@ -138,6 +179,29 @@ void SelectSubjectsDialog::requestCatalogue()
     m_net->getJson(WebServices::address(WebServices::Host::Api, path));
 }
 
+void SelectSubjectsDialog::catalogueFailed(const QString &message)
+{
+    m_networkError = true;
+    ui->pushButton_searchsubject->setEnabled(false);
+    m_lastMessage = message;
+    m_loadFailedText->setText(message);
+    ui->treeWidget->hide();
+    ui->progressBar->hide();
+    m_loadFailed->show();
+}
+
+void SelectSubjectsDialog::retryCatalogue()
+{
+    if (m_pending == Pending::Catalogue)
+        return;
+    m_networkError = false;
+    m_loadFailed->hide();
+    ui->treeWidget->show();
+    ui->progressBar->show();
+    ui->pushButton_searchsubject->setEnabled(true);
+    requestCatalogue();
+}
+
 void SelectSubjectsDialog::httpJsonFinished(const QByteArray &body)
 {
     m_pending = Pending::None;
@@ -151,10 +215,11 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     QStringList words;
-    if (parseError.error != QJsonParseError::NoError) {
-        qDebug().noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not JSON:") << parseError.errorString()
-                           << QStringLiteral("at") << parseError.offset;
-        showMessage(QStringLiteral("科目列表读取失败，请稍后再试."));
+    if (parseError.error != QJsonParseError::NoError || !doc.isArray()) {
+        qDebug().noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
+                           << parseError.errorString() << QStringLiteral("at") << parseError.offset;
+        catalogueFailed(WebRequest::message(WebRequest::failed(WebRequest::Failure::BadReply), kCatalogueFailed));
+        return;
     }
     const QJsonArray categories = doc.isArray() ? doc.array() : QJsonArray();
     int nextCellId = 0;
@@ -187,6 +252,45 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
         }
     }
     ui->lineEdit_subject->setWordList(words);
+    findInstalledSubjects();
+}
+
+void SelectSubjectsDialog::findInstalledSubjects()
+{
+    if (m_scan)
+        return;
+    // Each bank's subject code is read on a thread of its own: opening a bank derives its key.
+    const QString current = PublicData::getPublicData()->getConfigValue(ConfigKeys::DBPath);
+    const QString key = SqliteClass::bankKey();
+    auto found = std::make_shared<QMap<QString, QString>>();
+    m_scan = QThread::create([found, current, key] {
+        *found = InstalledSubjects::byCode(SubjectPackage::DataFolder, key, current);
+    });
+    connect(m_scan, &QThread::finished, this, [this, found] {
+        m_scan->deleteLater();
+        m_scan = nullptr;
+        m_installedByCode = *found;
+        applyInstalledSubjects();
+    });
+    m_scan->start();
+}
+
+void SelectSubjectsDialog::applyInstalledSubjects()
+{
+    for (SelectSubjectCell *treeRow : qAsConst(m_rows)) {
+        if ((m_downloading && treeRow->cellId() == m_downloadCellId) || SubjectPackage::isInstalled(treeRow->localPath()))
+            continue;
+        const QString code = InstalledSubjects::codeOfPackage(SubjectPackage::packageName(treeRow->downlink()));
+        const QString folder = m_installedByCode.value(code);
+        if (code.isEmpty() || folder.isEmpty())
+            continue;
+        treeRow->setCellData(treeRow->cellId(), folder, treeRow->subjectName(), treeRow->downlink(), stateOf(folder));
+        for (SelectSubjectCell *row : qAsConst(m_searchRows)) {
+            if (row->cellId() == treeRow->cellId())
+                row->setCellData(row->cellId(), folder, row->subjectName(), row->downlink(), stateOf(folder));
+        }
+        refreshRows(treeRow->cellId());
+    }
 }
 
 SelectSubjectCell *SelectSubjectsDialog::newRow()
@@ -202,7 +306,7 @@ int SelectSubjectsDialog::stateOf(const QString &folder)
 {
     if (!SubjectPackage::isInstalled(folder))
         return 0;
-    return folder == PublicData::getPublicData()->getConfigValue(ConfigKeys::DBPath) ? 2 : 1;
+    return InstalledSubjects::sameFolder(folder, PublicData::getPublicData()->getConfigValue(ConfigKeys::DBPath)) ? 2 : 1;
 }
 
 void SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error)
@@ -212,12 +316,10 @@ void SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error)
     const Pending pending = m_pending;
     m_pending = Pending::None;
     if (pending == Pending::Package) {
-        downloadFailed(QStringLiteral("科目下载失败，请检查网络后重试."));
+        downloadFailed(m_net->userMessage(kPackageFailed));
         return;
     }
-    m_networkError = true;
-    ui->pushButton_searchsubject->setEnabled(false);
-    showMessage(QStringLiteral("网络已断开，请检查网络."));
+    catalogueFailed(m_net->userMessage(kCatalogueFailed));
 }
 
 void SelectSubjectsDialog::on_treeWidget_clicked(const QModelIndex &)

@@ -3,14 +3,18 @@
 // categories, regions and subjects, each row downloadable, installed or current; switching to
 // an installed subject, downloading and installing a new one, deleting one, and finding one by
 // name. Mode 1 is the direct download of one package into "data" (start-up without a bank).
+// A subject counts as installed by the bank it holds (its subject code), wherever it lies under
+// "data", not only in the catalogue's own folder "data/installnew_<code>".
 //
 // A package is downloaded into the package folder "IniFilePath" and installed off the GUI
 // thread by PackageInstaller; only a complete install writes "Data/DBPath" and emits
 // sendCurrentDBPath. A failed download or install is told to the user and the row can be
-// tried again.
+// tried again. A catalogue that cannot be loaded (no connection, no answer in time, a server
+// fault, a reply that is no catalogue) is told in place of the tree, with a retry button.
 
 #include <QDialog>
 #include <QList>
+#include <QMap>
 #include <QModelIndex>
 #include <QNetworkReply>
 #include <QPointer>
@@ -22,8 +26,11 @@ class ChoiceDialog;
 class DownLoadQThread;
 class MyMessageBox;
 class PackageInstaller;
+class QLabel;
+class QPushButton;
 class SelectSubjectCell;
 class QTreeWidgetItem;
+class QThread;
 
 namespace Ui {
 class SelectSubjectsDialog;
@@ -66,6 +73,8 @@ private slots:
     void updateDataReadProgress(qint64 current, qint64 total);
     void receiveDeleteSubject(QString datapaht);
     void receiveInstalled(bool ok, QString message, QString detail);
+    // Asks for the catalogue again after it could not be loaded.
+    void retryCatalogue();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -76,8 +85,14 @@ private:
     enum class Pending { None, Catalogue, Package };
 
     void requestCatalogue();
+    // The catalogue could not be loaded: the panel says why and offers to try again.
+    void catalogueFailed(const QString &message);
     void loadCatalogue(const QByteArray &body);
     SelectSubjectCell *newRow();
+    // Finds the banks under "data" by their subject code (off the GUI thread), then shows the
+    // rows whose subject lies outside the catalogue's own folder as installed there.
+    void findInstalledSubjects();
+    void applyInstalledSubjects();
     // The state of a subject folder: 0 not installed, 1 installed, 2 the configured one.
     static int stateOf(const QString &folder);
     // Gives the rows of a subject folder their state on disk again (after a delete or a
@@ -89,6 +104,9 @@ private:
 
     Ui::SelectSubjectsDialog *ui;
     QString m_skinColor;
+    QWidget *m_loadFailed = nullptr;
+    QLabel *m_loadFailedText = nullptr;
+    QPushButton *m_retry = nullptr;
     DownLoadQThread *m_net = nullptr;
     Pending m_pending = Pending::None;
     QList<SelectSubjectCell *> m_rows;
@@ -108,4 +126,7 @@ private:
     QString m_packageFolder;
     int m_downloadCellId = -1;
     PackageInstaller *m_installer = nullptr;
+
+    QThread *m_scan = nullptr;
+    QMap<QString, QString> m_installedByCode; // subject code → folder under "data"
 };

@@ -12,7 +12,9 @@
 
 #include "dataservices/AddDataItem.h"
 #include "shell/CompanionProgram.h"
+#include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
+#include "platform/DesktopBrowser.h"
 #include "dataservices/DownLoadQThread.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
@@ -201,12 +203,21 @@ void HomePageDownUi::receiveToolButtonChecked(bool)
     const QString caption = button->text();
     for (const IndexUrlItem *link : qAsConst(m_links)) {
         if (link->name == caption) {
-            // Only web addresses are opened; anything else from the server is ignored.
-            if (!link->url.isEmpty())
-                WebLink::open(this, link->url);
+            // Only web addresses are opened; anything else from the server is told, not run.
+            if (!DesktopBrowser::isWebAddress(link->url)) {
+                qDebug() << "link is no web address:" << caption << link->url;
+                UserNotice::show(this, QStringLiteral("“%1”的网址无效，无法打开。").arg(caption));
+                return;
+            }
+            WebLink::open(this, link->url);
             return;
         }
     }
+    // The buttons show their built-in captions when the link list did not come: their
+    // addresses are unknown until it does, so it is asked for again.
+    UserNotice::show(this, QStringLiteral("常用网址暂时无法打开：网址列表没有从服务器取得，请检查网络连接后重试。"));
+    if (!m_downloader || !m_downloader->isBusy())
+        requestIndexUrl(WebServices::address(WebServices::Host::Api, QStringLiteral("/client/indexUrl.php?")));
 }
 
 void HomePageDownUi::on_pushButton_clicked()
@@ -216,6 +227,11 @@ void HomePageDownUi::on_pushButton_clicked()
         address = PublicIniData::getPublicIniData()->proxyKestraUrl;
     if (address.isEmpty())
         address = WebServices::address(WebServices::Host::WebSite, QStringLiteral("/clientCorvin.php"));
+    if (!DesktopBrowser::isWebAddress(address)) {
+        qDebug() << "banner link is no web address:" << address;
+        UserNotice::show(this, QStringLiteral("该链接不是有效的网址，无法打开：\n%1").arg(address), true);
+        return;
+    }
     WebLink::open(this, address);
 }
 

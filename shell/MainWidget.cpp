@@ -1031,6 +1031,7 @@ void MainWidget::showDataSynchronizationDialog(bool autoStart)
         m_syncDialog->deleteLater();
     m_syncDialog = new DataSynchronizationDialog;
     connect(m_syncDialog, &DataSynchronizationDialog::sendDataSychronizationType, this, &MainWidget::receiveDataSynchronization);
+    connect(m_syncDialog, &DataSynchronizationDialog::sendSynchronizationFailed, this, &MainWidget::receiveSynchronizationFailed);
     m_syncDialog->setAutoStart(autoStart);
     m_syncDialog->setSkinColor(m_skinColor);
     moveToCenter(m_syncDialog);
@@ -1068,6 +1069,24 @@ void MainWidget::receiveDataSynchronization(int type)
     default:
         break;
     }
+}
+
+void MainWidget::receiveSynchronizationFailed()
+{
+    auto *dialog = qobject_cast<DataSynchronizationDialog *>(sender());
+    if (!dialog || !m_closing)
+        return; // outside an exit the dialog stays open with the failure until the user closes it
+    // At exit the failure is shown for a moment and the exit goes on; the rows not sent wait in
+    // the journal for the next synchronisation.
+    QPointer<DataSynchronizationDialog> shown(dialog);
+    QTimer::singleShot(kSyncFailureShownMs, this, [this, shown] {
+        if (!shown || shown != m_syncDialog || !m_closing)
+            return; // closed by the user meanwhile (its answer went on with the exit)
+        disconnect(shown, &DataSynchronizationDialog::sendDataSychronizationType, this,
+                   &MainWidget::receiveDataSynchronization);
+        shown->close();
+        closeWidget();
+    });
 }
 
 void MainWidget::on_checkBox_clicked()

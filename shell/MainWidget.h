@@ -47,6 +47,8 @@ class MainWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // How long a failed synchronisation at exit stays on screen before the program closes.
+    static constexpr int kSyncFailureShownMs = 1500;
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
@@ -98,6 +100,8 @@ public slots:
     void receiveMoveFunctionOutOutline(int index);
     void receiveSkinDialogColor(QString skinimage, QString color, QString hovercolor);
     void receiveDataSynchronization(int type);
+    // A synchronisation ended with a failure: at exit, shown for kSyncFailureShownMs, then the exit goes on.
+    void receiveSynchronizationFailed();
     void receiveChoiceDialogOk();
     void closeMainWidget();
     void closeWidget();

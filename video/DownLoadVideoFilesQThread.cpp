@@ -2,6 +2,7 @@
 
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
+#include "dataservices/WebRequest.h"
 #include "video/VideoLessonData.h"
 
 #include <QDebug>
@@ -12,6 +13,8 @@
 #include <cstdio>
 
 namespace {
+
+const QString kFailed = QStringLiteral("视频下载失败");
 
 bool isWebAddress(const QUrl &url)
 {
@@ -91,11 +94,9 @@ int DownLoadVideoFilesQThread::downloadFile(const QString &url, const QString &f
         return 0;
     }
     // A resume: ask the full length first.
-    QNetworkRequest request(m_requestUrl);
-    PublicData::getPublicData()->setRequestHeaders(request);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest request = WebRequest::request(m_requestUrl, WebRequest::Headers::Product);
     request.setTransferTimeout(m_lengthTimeout);
-    m_lengthReply = m_manager.head(request);
+    m_lengthReply = WebRequest::head(m_manager, request);
     connect(m_lengthReply, &QNetworkReply::finished, this, &DownLoadVideoFilesQThread::lengthQueryFinished);
     return 0;
 }
@@ -109,12 +110,12 @@ void DownLoadVideoFilesQThread::lengthQueryFinished()
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
-        fail(QStringLiteral("视频下载失败:服务器返回%1.").arg(status));
+        fail(WebRequest::message(WebRequest::ofStatus(status), kFailed));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
         qDebug() << "video length query failed:" << reply->url() << reply->errorString();
-        failNetwork(reply->error());
+        failNetwork(WebRequest::outcome(reply));
         return;
     }
     const qint64 length = status >= 200 && status < 300 ? contentLength(reply) : -1;
@@ -134,13 +135,12 @@ void DownLoadVideoFilesQThread::lengthQueryFinished()
 
 void DownLoadVideoFilesQThread::sendGet()
 {
-    QNetworkRequest request(m_requestUrl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest request = WebRequest::request(m_requestUrl);
     if (m_offset > 0) {
         request.setRawHeader("Connection", "Keep-Alive");
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     }
-    m_reply = m_manager.get(request);
+    m_reply = WebRequest::get(m_manager, request);
     connect(m_reply, &QNetworkReply::finished, this, &DownLoadVideoFilesQThread::httpFinished);
     connect(m_reply, &QNetworkReply::readyRead, this, &DownLoadVideoFilesQThread::httpReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &DownLoadVideoFilesQThread::updateDataReadProgress);
@@ -158,7 +158,7 @@ bool DownLoadVideoFilesQThread::checkAnswer()
     m_checked = true;
     const int status = statusValue.toInt();
     if (status < 200 || status >= 300) {
-        fail(QStringLiteral("视频下载失败:服务器返回%1.").arg(status));
+        fail(WebRequest::message(WebRequest::ofStatus(status), kFailed));
         return false;
     }
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
@@ -235,7 +235,8 @@ void DownLoadVideoFilesQThread::slotError(QNetworkReply::NetworkError error)
             checkAnswer();
         return;
     }
-    failNetwork(error);
+    Q_UNUSED(error)
+    failNetwork(WebRequest::outcome(m_reply));
 }
 
 void DownLoadVideoFilesQThread::httpFinished()
@@ -244,10 +245,8 @@ void DownLoadVideoFilesQThread::httpFinished()
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
         // An HTTP error whose status was not looked at yet.
-        if (!m_checked && checkAnswer())
-            failNetwork(m_reply->error());
-        else if (m_busy)
-            failNetwork(m_reply->error());
+        if ((!m_checked && checkAnswer()) || m_busy)
+            failNetwork(WebRequest::outcome(m_reply));
         return;
     }
     if (!checkAnswer())
@@ -270,7 +269,9 @@ void DownLoadVideoFilesQThread::httpFinished()
         // The connection ended before the whole file came (a dropped connection may end the
         // reply without an error): the prefix stays for a resume, as after any network error.
         qDebug() << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
-        failNetwork(QNetworkReply::RemoteHostClosedError);
+        WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
+        cut.error = QNetworkReply::RemoteHostClosedError;
+        failNetwork(cut);
         return;
     }
     m_expectedTotal = m_file.size();
@@ -310,12 +311,14 @@ void DownLoadVideoFilesQThread::fail(const QString &message)
     emit sendDownloadFailed(message);
 }
 
-void DownLoadVideoFilesQThread::failNetwork(QNetworkReply::NetworkError error)
+void DownLoadVideoFilesQThread::failNetwork(const WebRequest::Outcome &outcome)
 {
     if (!m_busy)
         return;
+    const QNetworkReply::NetworkError error =
+        outcome.error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : outcome.error;
     m_errorText = QStringLiteral("[Error]network:%1").arg(int(error));
-    m_userMessage = QStringLiteral("网络连接错误(%1),请检查您是否联网.").arg(int(error));
+    m_userMessage = WebRequest::message(outcome, kFailed);
     release();
     removeEmptyPartial();
     emit sendNetworkError(error);

@@ -14,7 +14,8 @@
 //
 // Every download ends with exactly one of sendDownloadFinished, sendNetworkError or
 // sendDownloadFailed, or with stopDownload() (no signal). Only http and https addresses are
-// fetched; redirects are followed only to http or https.
+// fetched; time-out and redirects are those of every request (dataservices/WebRequest.h): a GET
+// that receives nothing for the time-out fails as a network error and keeps its ".part".
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include "dataservices/WebRequest.h"
 
 class DownLoadVideoFilesQThread : public QObject
 {
@@ -39,7 +42,7 @@ public:
     void stopDownload();
     bool isBusy() const { return m_busy; }
     QString getErrorString() const { return m_errorText; }
-    // The last failure in the user's words (Chinese).
+    // The last failure in the user's words (Chinese), network failures included.
     QString userMessage() const { return m_userMessage; }
 
     // Path of the lesson file and of its partial file for the last downloadFile().
@@ -74,7 +77,7 @@ private:
     bool startsLikeHtml();
     void completeDownload();
     void fail(const QString &message);
-    void failNetwork(QNetworkReply::NetworkError error);
+    void failNetwork(const WebRequest::Outcome &outcome);
     // Drops the replies without signals, closes the file (keeping it); busy is cleared.
     void release();
     void removeEmptyPartial();

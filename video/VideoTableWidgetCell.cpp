@@ -332,8 +332,9 @@ void VideoTableWidgetCell::receiveDownloadFinished(const QString &path)
 
 void VideoTableWidgetCell::receiveNetworkError(QNetworkReply::NetworkError error)
 {
+    Q_UNUSED(error)
     resetAfterFailure();
-    VideoMessage::show(QStringLiteral("网络连接错误(%1),请检查您是否联网.").arg(int(error)));
+    VideoMessage::show(m_downloader ? m_downloader->userMessage() : QStringLiteral("视频下载失败，请检查网络连接后重试。"));
 }
 
 void VideoTableWidgetCell::receiveDownloadFailed(const QString &message)

@@ -88,6 +88,8 @@ private:
             m_socket->abort();
             return;
         }
+        if (reply.silent)
+            return; // busy for good: nothing more is read or written on this connection
         int status = reply.status;
         QByteArray body = reply.body;
         QList<QPair<QByteArray, QByteArray>> headers = reply.headers;
@@ -199,6 +201,13 @@ TestHttpServer::Reply TestHttpServer::Reply::redirect(const QByteArray &location
 {
     Reply r = text(QByteArray(), status);
     r.location = location;
+    return r;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::silence()
+{
+    Reply r;
+    r.silent = true;
     return r;
 }
 

@@ -11,7 +11,8 @@
 //
 // A reply can come with a status, headers, a delay, a body cut off after some bytes (the
 // announced length stays that of the whole body), a body sent slowly in pieces, a redirect, and
-// byte ranges (206 and 416, or a server that ignores Range and sends the whole body with 200).
+// byte ranges (206 and 416, or a server that ignores Range and sends the whole body with 200),
+// or no answer at all (silence()).
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +53,7 @@ public:
         QByteArray location;     // with a 3xx status: the Location header
         bool honourRange = true; // false: a server that ignores Range headers
         bool dropWithoutReply = false; // close the connection at once (a network error)
+        bool silent = false;     // take the request and never answer (the connection stays open)
         int chunkSize = 0;       // > 0: send the body in pieces of this size ...
         int chunkDelayMs = 0;    // ... with this pause between them (a slow, streaming server)
 
@@ -59,6 +61,7 @@ public:
         static Reply json(const QByteArray &body, int status = 200);
         static Reply file(const QByteArray &body); // application/octet-stream
         static Reply redirect(const QByteArray &location, int status = 302);
+        static Reply silence(); // a server that takes the request and never answers
     };
 
     using Handler = std::function<Reply(const Request &)>;

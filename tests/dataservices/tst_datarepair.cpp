@@ -201,13 +201,55 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("cutAfter");
         QTest::addColumn<QString>("message");
-        QTest::newRow("body dropped mid-way") << m_package << 200 << 400 << "网络连接错误:";
-        QTest::newRow("404") << QByteArray("no") << 404 << -1 << "网络连接错误:";
+        QTest::newRow("body dropped mid-way") << m_package << 200 << 400
+                                              << "数据包下载失败：网络连接中断，数据没有接收完整，请重试。";
+        QTest::newRow("404") << QByteArray("no") << 404 << -1
+                             << "数据包下载失败：服务器上没有找到所需的文件（错误 404），请稍后重试或联系客服。";
+        QTest::newRow("500") << QByteArray("<html>Internal Server Error</html>") << 500 << -1
+                             << "数据包下载失败：服务器出现故障（错误 500），请稍后重试。";
         QTest::newRow("not a zip") << QByteArray("<html></html>") << 200 << -1 << "数据包解压失败";
         QTest::newRow("corrupt package bank") << zipBytes({{"DarezedAD.db", noise(8192, 3)}}) << 200 << -1
                                               << "数据包中没有可用的题库.";
         QTest::newRow("hostile entry") << zipBytes({{"../../evil.txt", "x"}}) << 200 << -1 << "数据包解压失败";
     }
+    // The package information does not come: told in words, the start button asks again.
+    void informationFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("500") << "500" << "获取数据包信息失败：服务器出现故障（错误 500），请稍后重试。";
+        QTest::newRow("no answer") << "silent" << "获取数据包信息失败：服务器长时间没有响应，请检查网络连接后重试。";
+        QTest::newRow("no connection") << "closed" << "获取数据包信息失败：无法连接到服务器，请检查网络连接后重试。";
+    }
+    void informationFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", kind == "closed" ? ShellFixtures::closedHost() : m_server.baseUrl()},
+                                        {"WebServices/DownloadHost", m_server.baseUrl()},
+                                        {"WebServices/RequestTimeoutMs", "700"}}));
+        m_server.route("GET", "/mobi/verDb.php", kind == "silent" ? TestHttpServer::Reply::silence()
+                                                                 : TestHttpServer::Reply::text("<html>error</html>", 500));
+        mainButton()->click();
+        if (kind == "silent") {
+            // A press while the information is on its way asks for it again.
+            QTRY_COMPARE(m_server.requestsTo("/mobi/verDb.php").size(), 1);
+            mainButton()->click();
+            QTRY_COMPARE(m_server.requestsTo("/mobi/verDb.php").size(), 2);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->statusText(), message, 10000);
+        QCOMPARE(mainButton()->text(), QStringLiteral("重新尝试"));
+        QCOMPARE(m_dialog->stage(), 0);
+        QVERIFY(m_server.requestsTo("/installnew_ZY1.zip").isEmpty());
+        // Pressed again with the service back: the repair goes on to the download.
+        m_server.route("GET", "/mobi/verDb.php", TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
+        QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()},
+                                        {"WebServices/DownloadHost", m_server.baseUrl()}}));
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("/installnew_ZY1.zip").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->stage(), 2, 30000);
+    }
+
     void failures()
     {
         QFETCH(QByteArray, body);

@@ -69,6 +69,9 @@ class tst_DownLoadQThread : public QObject
 
 private:
     TestHttpServer m_server;
+    // A program folder whose Config.ini shortens the request time-out.
+    QScopedPointer<QTemporaryDir> m_program;
+    QString m_startFolder;
 
 private slots:
     void initTestCase()
@@ -81,6 +84,15 @@ private slots:
     {
         m_server.clearRoutes();
         m_server.clearRequests();
+        m_startFolder = QDir::currentPath();
+        m_program.reset(new QTemporaryDir);
+        write(m_program->filePath("Config.ini"), "[WebServices]\nRequestTimeoutMs=600\n");
+        QVERIFY(QDir::setCurrent(m_program->path()));
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(m_startFolder);
+        m_program.reset();
     }
 
     void json_data()
@@ -93,7 +105,9 @@ private slots:
         QTest::newRow("200, empty body") << "empty" << QStringList{"json"} << QByteArray() << 0;
         QTest::newRow("404") << "404" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ContentNotFoundError);
         QTest::newRow("500") << "500" << QStringList{"error"} << QByteArray() << int(QNetworkReply::InternalServerError);
-        QTest::newRow("redirect") << "redirect" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ProtocolFailure);
+        QTest::newRow("redirect followed") << "redirect" << QStringList{"json"} << QByteArray("{}") << 0;
+        QTest::newRow("redirect to another scheme") << "ftp" << QStringList{"error"} << QByteArray() << -1;
+        QTest::newRow("no answer") << "silent" << QStringList{"error"} << QByteArray() << int(QNetworkReply::OperationCanceledError);
         QTest::newRow("dropped connection") << "drop" << QStringList{"error"} << QByteArray() << -1;
         QTest::newRow("cut-off body") << "cut" << QStringList{"error"} << QByteArray() << -1;
         QTest::newRow("nobody listening") << "closed" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ConnectionRefusedError);
@@ -113,6 +127,10 @@ private slots:
             reply = TestHttpServer::Reply::json(R"({"status":"0"})", 500);
         else if (kind == "redirect")
             reply = TestHttpServer::Reply::redirect("/other");
+        else if (kind == "ftp")
+            reply = TestHttpServer::Reply::redirect("ftp://127.0.0.1/other");
+        else if (kind == "silent")
+            reply = TestHttpServer::Reply::silence();
         else if (kind == "drop")
             reply.dropWithoutReply = true;
         else if (kind == "cut")
@@ -140,7 +158,7 @@ private slots:
             const auto request = m_server.requestsTo("/client/indexUrl.php").first();
             QCOMPARE(request.header("kestract"), QByteArray("client"));
             QCOMPARE(request.header("kestraver"), QByteArray("14.044"));
-            QVERIFY(m_server.requestsTo("/other").isEmpty());
+            QCOMPARE(m_server.requestsTo("/other").size(), kind == "redirect" ? 1 : 0);
         }
         if (kind == "ok")
             QVERIFY(!r.progress.isEmpty());
@@ -195,8 +213,9 @@ private slots:
         QTest::newRow("cut-off body, older file kept") << "cut" << true;
         QTest::newRow("404") << "404" << false;
         QTest::newRow("404, older file kept") << "404" << true;
-        QTest::newRow("redirect") << "redirect" << false;
+        QTest::newRow("redirect to another scheme") << "redirect" << false;
         QTest::newRow("dropped connection") << "drop" << true;
+        QTest::newRow("no answer, older file kept") << "silent" << true;
     }
     void failedDownload()
     {
@@ -210,9 +229,11 @@ private slots:
         } else if (kind == "404")
             reply = TestHttpServer::Reply::text("no such package", 404);
         else if (kind == "redirect")
-            reply = TestHttpServer::Reply::redirect("/pkg/elsewhere.zip");
+            reply = TestHttpServer::Reply::redirect("ftp://127.0.0.1/pkg/elsewhere.zip");
         else if (kind == "drop")
             reply.dropWithoutReply = true;
+        else if (kind == "silent")
+            reply = TestHttpServer::Reply::silence();
         m_server.route("GET", "/pkg/ZYYS.zip", reply);
         QTemporaryDir dir;
         if (olderFile)

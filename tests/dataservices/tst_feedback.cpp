@@ -241,7 +241,8 @@ private slots:
         QTest::addColumn<int>("ret");
         QTest::addColumn<QString>("msg");
         const QString bad = QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。");
-        const QString network = QStringLiteral("提交失败，请检查网络连接后重试。");
+        const QString serverFault = QStringLiteral("提交失败：服务器出现故障（错误 500），请稍后重试。");
+        const QString network = QStringLiteral("提交失败：无法连接到服务器，请检查网络连接后重试。");
         QTest::newRow("refused with message") << QByteArray(R"({"status":1,"msg":"m"})") << 200 << "" << 1 << "m";
         QTest::newRow("accepted, status as text") << QByteArray(R"({"status":"0"})") << 200 << "" << 0 << "";
         QTest::newRow("refused, status as text") << QByteArray(R"({"status":"1","msg":"请勿重复提交"})") << 200 << "" << 1 << "请勿重复提交";
@@ -252,7 +253,7 @@ private slots:
         QTest::newRow("object without status") << QByteArray(R"({"msg":"x"})") << 200 << "" << -1 << bad;
         QTest::newRow("array") << QByteArray(R"([{"status":0}])") << 200 << "" << -1 << bad;
         QTest::newRow("NUL ends the body") << QByteArray(R"({"status":1,"msg":"n"})" "\0garbage", 31) << 200 << "" << 1 << "n";
-        QTest::newRow("server error") << QByteArray(R"({"status":0})") << 500 << "" << -1 << network;
+        QTest::newRow("server error") << QByteArray(R"({"status":0})") << 500 << "" << -1 << serverFault;
         QTest::newRow("connection dropped") << QByteArray() << 200 << "drop" << -1 << network;
     }
     void replies()

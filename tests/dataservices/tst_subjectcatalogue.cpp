@@ -203,40 +203,111 @@ private slots:
                      QString::number(PublicData::agentIdFor(edition)));
     }
 
-    // A failed or unusable catalogue: no rows; a network failure is told and disables search.
+    // A catalogue that cannot be loaded: no rows; the panel says why (no message box) and its
+    // retry button loads the catalogue once the service answers.
     void catalogueFailures_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("searchEnabled");
-        QTest::newRow("500") << 500 << QByteArray("[]") << "网络已断开，请检查网络." << false;
-        QTest::newRow("404") << 404 << QByteArray() << "网络已断开，请检查网络." << false;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "科目列表读取失败，请稍后再试." << true;
-        QTest::newRow("an object") << 200 << QByteArray(R"({"name":"x"})") << "" << true;
-        QTest::newRow("empty array") << 200 << QByteArray("[]") << "" << true;
+        QTest::newRow("500") << "" << 500 << QByteArray("[]")
+                             << "科目列表加载失败：服务器出现故障（错误 500），请稍后重试。";
+        QTest::newRow("404") << "" << 404 << QByteArray()
+                             << "科目列表加载失败：服务器上没有找到所需的文件（错误 404），请稍后重试或联系客服。";
+        QTest::newRow("not JSON") << "" << 200 << QByteArray("<html>")
+                                  << "科目列表加载失败：服务器返回的内容不正确，请稍后重试。";
+        QTest::newRow("an object") << "" << 200 << QByteArray(R"({"name":"x"})")
+                                   << "科目列表加载失败：服务器返回的内容不正确，请稍后重试。";
+        QTest::newRow("no connection") << "closed" << 200 << QByteArray()
+                                       << "科目列表加载失败：无法连接到服务器，请检查网络连接后重试。";
+        QTest::newRow("no answer") << "silent" << 200 << QByteArray()
+                                   << "科目列表加载失败：服务器长时间没有响应，请检查网络连接后重试。";
+        QTest::newRow("empty array") << "" << 200 << QByteArray("[]") << "";
     }
     void catalogueFailures()
     {
+        QFETCH(QString, kind);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
-        QFETCH(bool, searchEnabled);
-        m_server.route("GET", kCatalogue, TestHttpServer::Reply::json(body, status));
+        if (kind == "closed")
+            makeProgram({{"WebServices/ApiHost", ShellFixtures::closedHost()}});
+        else if (kind == "silent")
+            makeProgram({{"WebServices/RequestTimeoutMs", "500"}});
+        TestHttpServer::Reply reply = TestHttpServer::Reply::json(body, status);
+        if (kind == "silent")
+            reply = TestHttpServer::Reply::silence();
+        m_server.route("GET", kCatalogue, reply);
         SelectSubjectsDialog *d = openCatalogue(-1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 5000);
+        if (kind != "closed")
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 5000);
         if (!message.isEmpty())
-            QTRY_COMPARE(d->lastMessage(), message);
+            QTRY_COMPARE_WITH_TIMEOUT(d->lastMessage(), message, 5000);
         else
             QTest::qWait(200);
         QCOMPARE(d->lastMessage(), message);
         QVERIFY(d->treeRows().isEmpty());
-        QCOMPARE(d->findChild<QPushButton *>("pushButton_searchsubject")->isEnabled(), searchEnabled);
-        if (!message.isEmpty()) {
-            const auto boxes = topLevels<MyMessageBox>();
-            QCOMPARE(boxes.size(), 1);
-            QCOMPARE(boxes.first()->findChild<QLabel *>("label_message")->text(), message);
+        QVERIFY(topLevels<MyMessageBox>().isEmpty());
+        auto *panel = d->findChild<QWidget *>("widget_loadFailed");
+        auto *retry = d->findChild<QPushButton *>("pushButton_retry");
+        QVERIFY(panel && retry);
+        QCOMPARE(panel->isVisible(), !message.isEmpty());
+        QCOMPARE(d->findChild<QTreeWidget *>("treeWidget")->isVisible(), message.isEmpty());
+        QCOMPARE(d->findChild<QPushButton *>("pushButton_searchsubject")->isEnabled(), message.isEmpty());
+        if (message.isEmpty())
+            return;
+        QCOMPARE(d->findChild<QLabel *>("label_loadFailed")->text(), message);
+        QCOMPARE(retry->text(), QStringLiteral("重试"));
+        if (kind == "silent")
+            d->grab().save(QDir(TestSupport::binaryDir()).filePath("catalogue-no-answer.png"));
+
+        // The service answers again: the retry brings the catalogue.
+        QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()},
+                                        {"WebServices/DownloadHost", m_server.baseUrl()},
+                                        {"Data/DBPath", "data/installnew_A3"}}));
+        m_server.route("GET", kCatalogue, TestHttpServer::Reply::json(catalogueJson()));
+        retry->click();
+        QTRY_COMPARE_WITH_TIMEOUT(d->treeRows().size(), 5, 5000);
+        QVERIFY(!panel->isVisible());
+        QVERIFY(d->findChild<QTreeWidget *>("treeWidget")->isVisible());
+        QVERIFY(d->findChild<QPushButton *>("pushButton_searchsubject")->isEnabled());
+    }
+
+    // A subject installed outside the catalogue's own folder is found by its bank's subject
+    // code: in another folder under data (the demo subject's), or in data itself.
+    void subjectsFoundByTheirBank()
+    {
+        makeProgram({{"Data/DBPath", "./data"}});
+        QVERIFY(ShellFixtures::makeBank(m_program->path("data"), {{"sysKeMu", "B1"}}));
+        QVERIFY(ShellFixtures::makeBank(m_program->path("data/ZYYS"), {{"sysKeMu", "A1"}}));
+        QVERIFY(ShellFixtures::makeBank(m_program->path("data/other"), {{"sysKeMu", "elsewhere"}}));
+        SelectSubjectsDialog *d = openCatalogue();
+        const QList<SelectSubjectCell *> rows = d->treeRows();
+        QCOMPARE(rows.size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(rows.at(0)->localStatus(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rows.at(4)->localStatus(), 2, 10000);
+        const QList<QPair<QString, int>> expected{{"data/ZYYS", 1},
+                                                  {"data/installnew_A2", 1},
+                                                  {"data/installnew_A3", 1},
+                                                  {"", 0},
+                                                  {"data", 2}};
+        for (int i = 0; i < rows.size(); ++i) {
+            if (!expected.at(i).first.isEmpty())
+                QCOMPARE(rows.at(i)->localPath(), expected.at(i).first);
+            QCOMPARE(rows.at(i)->localStatus(), expected.at(i).second);
         }
+        // The found subject is switched to like any installed one.
+        QSignalSpy switched(d, &SelectSubjectsDialog::sendCurrentDBPath);
+        actionButton(rows.at(0))->click();
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(switched.first().first().toString(), QStringLiteral("data/ZYYS"));
+        // A search shows the same.
+        d->findChild<Search_QLineEdit *>("lineEdit_subject")->setText(QStringLiteral("内科"));
+        d->on_pushButton_searchsubject_clicked();
+        QCOMPARE(d->searchRows().size(), 2);
+        QCOMPARE(d->searchRows().at(0)->localPath(), QStringLiteral("data/ZYYS"));
+        QCOMPARE(d->searchRows().at(1)->localStatus(), 2);
     }
 
     void search_data()
@@ -349,8 +420,9 @@ private slots:
         QTest::newRow("truncated zip") << whole.left(whole.size() - 40) << 200 << "科目安装失败：数据包已损坏或不完整.";
         QTest::newRow("zip bomb") << zipBytes({{"DarezedAD.db", QByteArray(150 << 20, '\0')}}) << 200
                                   << "科目安装失败：数据包大小异常.";
-        QTest::newRow("404") << QByteArray("not here") << 404 << "科目下载失败，请检查网络后重试.";
-        QTest::newRow("500") << QByteArray() << 500 << "科目下载失败，请检查网络后重试.";
+        QTest::newRow("404") << QByteArray("not here") << 404
+                             << "科目下载失败：服务器上没有找到所需的文件（错误 404），请稍后重试或联系客服。";
+        QTest::newRow("500") << QByteArray() << 500 << "科目下载失败：服务器出现故障（错误 500），请稍后重试。";
         QTest::newRow("HTML body") << QByteArray("<html><body>维护中</body></html>") << 200
                                    << "科目安装失败：下载的文件不是有效的数据包.";
         QTest::newRow("no bank") << zipBytes({{"images/q.png", "png"}, {"readme.txt", "x"}}) << 200

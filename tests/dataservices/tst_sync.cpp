@@ -631,16 +631,23 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("posts");
-        QTest::newRow("download 500") << "get" << "500" << "连接错误:<html>服务器内部错误</html>" << 0;
-        QTest::newRow("download refused connection") << "get" << "closed" << "连接错误:无法连接到同步服务器，请检查网络后重试。" << 0;
-        QTest::newRow("download cut off") << "get" << "cut" << "连接错误:无法连接到同步服务器，请检查网络后重试。" << 0;
-        QTest::newRow("download is HTML") << "get" << "html" << "下载的同步数据无法导入:Not a root file" << 0;
-        QTest::newRow("download is JSON") << "get" << "json" << "下载的同步数据无法导入:Parse error at line" << 0;
-        QTest::newRow("upload 500") << "post" << "500" << "连接错误:<html>服务器内部错误</html>" << 1;
+        const QString failed = QStringLiteral("数据同步失败：");
+        const QString fault = failed + QStringLiteral("服务器出现故障（错误 500），请稍后重试。");
+        const QString cut = failed + QStringLiteral("网络连接中断，数据没有接收完整，请重试。");
+        const QString notRecords = failed + QStringLiteral("服务器返回的内容不正确，请稍后重试。");
+        QTest::newRow("download 500") << "get" << "500" << fault << 0;
+        QTest::newRow("download refused connection") << "get" << "closed"
+                                                     << failed + QStringLiteral("无法连接到服务器，请检查网络连接后重试。") << 0;
+        QTest::newRow("download without answer") << "get" << "silent"
+                                                 << failed + QStringLiteral("服务器长时间没有响应，请检查网络连接后重试。") << 0;
+        QTest::newRow("download cut off") << "get" << "cut" << cut << 0;
+        QTest::newRow("download is HTML") << "get" << "html" << notRecords << 0;
+        QTest::newRow("download is JSON") << "get" << "json" << notRecords << 0;
+        QTest::newRow("upload 500") << "post" << "500" << fault << 1;
         QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
         QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据，请稍后重试。" << 1;
         QTest::newRow("upload reply is HTML") << "post" << "html" << "同步服务器的回复无法识别，数据未同步，请稍后重试。" << 1;
-        QTest::newRow("upload reply cut off") << "post" << "cut" << "连接错误:无法连接到同步服务器，请检查网络后重试。" << 1;
+        QTest::newRow("upload reply cut off") << "post" << "cut" << cut << 1;
     }
     void failures()
     {
@@ -667,8 +674,14 @@ private slots:
             reply = TestHttpServer::Reply::json("{\"status\":\"N\",\"msg\":\"账号已过期\"}");
         else if (kind == "bare")
             reply = TestHttpServer::Reply::json("{\"status\":\"N\"}");
+        if (kind == "silent")
+            reply = TestHttpServer::Reply::silence();
         if (kind == "closed")
             ServiceFixture::pointHostsAt(*m_program, ShellFixtures::closedHost());
+        else if (kind == "silent")
+            ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(), {{"WebServices/RequestTimeoutMs", "600"}});
+        if (kind == "closed")
+            ;
         else if (step == "get")
             m_server.route("GET", "/getRec.php", reply);
         else
@@ -676,10 +689,16 @@ private slots:
 
         DataSynchronizationDialog d;
         Results results(d);
+        QSignalSpy failures(&d, &DataSynchronizationDialog::sendSynchronizationFailed);
         d.setAutoStart(true);
         QVERIFY(QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000));
         QVERIFY2(label(d).startsWith(shown), qPrintable(label(d)));
         QCOMPARE(button(d, "pushButton_startdatasync")->text(), QStringLiteral("开始同步数据"));
+        // Ended: the hint tells so, never "in progress" beside the failure.
+        QCOMPARE(d.findChild<QLabel *>("label_tip_2")->text(),
+                 QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().first().toString(), label(d));
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), posts);
         QVERIFY(results.types.isEmpty());
         QCOMPARE(storedState(), before);
@@ -693,6 +712,7 @@ private slots:
         m_server.clearRequests();
         QVERIFY(runOnce(d));
         QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+        QCOMPARE(d.findChild<QLabel *>("label_tip_2")->text(), QStringLiteral("提示：数据同步已完成。"));
         QCOMPARE(SyncDocuments::uploadedRows(m_server.requestsTo("/recInput.php").first().body).size(), 1);
     }
 

@@ -219,6 +219,56 @@ private slots:
         QVERIFY(w.windowOpacity() < 0.1);
     }
 
+    // The synchronisation at exit fails (no connection): the failure is shown for a moment with
+    // the hint that it has ended, then the exit goes on by itself.
+    void exitAfterFailedSynchronisation()
+    {
+        Started s;
+        start(s, "1", "ZYYS01");
+        MainWidget &w = *s.window;
+        QVERIFY(s.program.writeConfig({{"AppModel/IsDataSycnchronization", "1"},
+                                       {"WebServices/SyncHost", ShellFixtures::closedHost()}}));
+        confirmExit(w);
+        QPointer<DataSynchronizationDialog> sync = onlySyncDialog();
+        QVERIFY(sync);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
+        QVERIFY(sync->findChild<QLabel *>("label_text_2")->text().startsWith(QStringLiteral("数据同步失败：")));
+        QCOMPARE(sync->findChild<QLabel *>("label_tip_2")->text(),
+                 QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
+        QElapsedTimer shown;
+        shown.start();
+        QVERIFY(sync->isVisible());
+        QVERIFY(w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!sync || !sync->isVisible(), 5000);
+        QVERIFY2(shown.elapsed() >= MainWidget::kSyncFailureShownMs - 300, qPrintable(QString::number(shown.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QVERIFY(w.windowOpacity() < 0.1);
+    }
+
+    // The synchronisation at start fails: the dialog stays with the outcome, never "in
+    // progress" beside it, and the program stays open.
+    void startWithFailedSynchronisation()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "1"},
+                                     {"WebServices/SyncHost", ShellFixtures::closedHost()}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "ZYYS01"}}));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 1);
+        DataSynchronizationDialog *sync = onlySyncDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
+        QCOMPARE(sync->findChild<QLabel *>("label_text_2")->text(),
+                 QStringLiteral("数据同步失败：无法连接到服务器，请检查网络连接后重试。"));
+        QCOMPARE(sync->findChild<QLabel *>("label_tip_2")->text(),
+                 QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
+        QVERIFY(staysOpen(w));
+        QVERIFY(sync->isVisible());
+        sync->findChild<QPushButton *>("pushButton_exit")->click();
+        QTRY_VERIFY(topLevels<DataSynchronizationDialog>().isEmpty() || !onlySyncDialog()->isVisible());
+        QVERIFY(staysOpen(w));
+    }
+
     // The synchronisation answers 1: the window fades out and closes.
     void exitAfterSynchronisation()
     {

@@ -23,6 +23,7 @@
 #include "ShellTestTools.h"
 #include "core/SqliteClass.h"
 #include "TestHttpServer.h"
+#include "widgets/MyMessageBox.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -319,7 +320,8 @@ private slots:
         QTest::newRow("500") << 500 << QByteArray() << "" << kDefaultCaptions << 0 << "";
         QTest::newRow("network error") << 200 << QByteArray() << "drop" << kDefaultCaptions << 0 << "";
         QTest::newRow("cut-off body") << 200 << linkReply(10) << "cut" << kDefaultCaptions << 0 << "";
-        QTest::newRow("redirect not followed") << 302 << QByteArray() << "redirect" << kDefaultCaptions << 0 << "";
+        QTest::newRow("redirect followed") << 302 << QByteArray() << "redirect" << three << 3 << "";
+        QTest::newRow("redirect to another scheme") << 302 << QByteArray() << "ftp" << kDefaultCaptions << 0 << "";
     }
     void linkListReplies()
     {
@@ -339,6 +341,8 @@ private slots:
             reply.cutAfter = body.size() / 2;
         else if (special == "redirect")
             reply = TestHttpServer::Reply::redirect("/elsewhere");
+        else if (special == "ftp")
+            reply = TestHttpServer::Reply::redirect("ftp://127.0.0.1/elsewhere");
         m_server.route("GET", "/client/indexUrl.php", reply);
         m_server.route("GET", "/elsewhere", TestHttpServer::Reply::json(linkReply(3)));
         ShellTestTools::LogCatcher log;
@@ -351,7 +355,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(visibleLinks(down), shown);
         QCOMPARE(down.links().size(), links);
-        QVERIFY(m_server.requestsTo("/elsewhere").isEmpty());
+        QCOMPARE(m_server.requestsTo("/elsewhere").size(), special == "redirect" ? 1 : 0);
     }
 
     // A press opens the first link of that caption, and only web addresses.
@@ -385,6 +389,42 @@ private slots:
         urls.urls.clear();
         down.findChild<QToolButton *>("toolButton_2")->click();
         QCOMPARE(urls.urls, QList<QUrl>{QUrl("https://b.example.org/")});
+    }
+
+    // The link list did not come: a press on a built-in caption is told and asks for the list
+    // again; a link that is no web address is told too.
+    void linkPressesWithoutAList()
+    {
+        HomePageDownUi *page = nullptr;
+        const auto shownNotices = [&page] {
+            QStringList texts;
+            for (MyMessageBox *box : page->findChildren<MyMessageBox *>()) {
+                texts << box->message();
+                box->close(); // deletes itself
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return texts;
+        };
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}}));
+        openBank(program, {{"sysTypeGoods", "H"}, {"sysTypeISN", "[ZYYS]"}});
+        m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json("", 500));
+        HomePageDownUi down;
+        page = &down;
+        QTRY_COMPARE(visibleLinks(down), kDefaultCaptions);
+        m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json(linkReply(3)));
+        ShellTestTools::UrlCatcher urls;
+        down.findChild<QToolButton *>("toolButton")->click();
+        QCOMPARE(shownNotices(),
+                 QStringList{"常用网址暂时无法打开：网址列表没有从服务器取得，请检查网络连接后重试。"});
+        QVERIFY(urls.urls.isEmpty());
+        QTRY_COMPARE(visibleLinks(down), (QStringList{"网站1", "网站2", "网站3"}));
+        QCOMPARE(m_server.requestsTo("/client/indexUrl.php").size(), 2);
+
+        down.receiveGetJsonFinish(QStringLiteral("{\"status\":\"0\",\"msg\":[{\"name\":\"甲\",\"url\":\"file:///etc/passwd\"}]}").toUtf8());
+        down.findChild<QToolButton *>("toolButton")->click();
+        QCOMPARE(shownNotices(), QStringList{"“甲”的网址无效，无法打开。"});
+        QVERIFY(urls.urls.isEmpty());
     }
 
     // Edition → page of the lower part.
@@ -477,7 +517,7 @@ private slots:
         QTest::newRow("no Logo folder") << false << "https://agent.example.org/" << "https://web.example.net/clientCorvin.php";
         QTest::newRow("Logo folder, link set") << true << "https://agent.example.org/" << "https://agent.example.org/";
         QTest::newRow("Logo folder, no link") << true << "" << "https://web.example.net/clientCorvin.php";
-        QTest::newRow("Logo folder, not a web link") << true << "file:///etc/passwd" << "";
+        QTest::newRow("Logo folder, not a web link (told)") << true << "file:///etc/passwd" << "";
     }
     void banner()
     {
@@ -494,6 +534,14 @@ private slots:
         QMetaObject::invokeMethod(&down, "on_pushButton_clicked");
         QCOMPARE(urls.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
         PublicIniData::getPublicIniData()->proxyKestraUrl.clear();
+        // A link that is no web address is told, not dropped.
+        int notices = 0;
+        for (MyMessageBox *box : down.findChildren<MyMessageBox *>()) {
+            QVERIFY(box->message().contains(setting));
+            box->close();
+            ++notices;
+        }
+        QCOMPARE(notices, opened.isEmpty() ? 1 : 0);
     }
 
     void lowerPictures_data()

@@ -140,6 +140,23 @@ private slots:
         QCOMPARE(r.status, 0);
     }
 
+    // A silent server takes the request and never answers: only the client's own time-out ends it.
+    void silentServerNeverAnswers()
+    {
+        server.route("GET", "/silent", TestHttpServer::Reply::silence());
+        server.clearRequests();
+        QNetworkRequest request(server.url(QStringLiteral("/silent")));
+        request.setTransferTimeout(400);
+        QNetworkReply *reply = nam.get(request);
+        QTest::qWait(200);
+        QVERIFY(!reply->isFinished());
+        QCOMPARE(server.requestsTo(QStringLiteral("/silent")).size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        QVERIFY(!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+        delete reply;
+    }
+
     void recordsRequests()
     {
         server.clearRequests();

@@ -113,6 +113,24 @@ private slots:
         QCOMPARE(m_server->requestsTo("/v/1.mp4").last().header("Range"), QByteArray("bytes=") + QByteArray::number(kept) + "-");
     }
 
+    // A server that takes the request and never answers: the download fails after the time-out
+    // and the row is ready to download again, nothing kept.
+    void silentServerResetsTheRow()
+    {
+        QVERIFY(VideoFixture::writeFile(m_folder->path("Config.ini"), "[WebServices]\nRequestTimeoutMs=600\n"));
+        m_server->route("GET", "/v/1.mp4", TestHttpServer::Reply::silence());
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
+        button(row, "pushButton_download")->click();
+        QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
+        QTRY_COMPARE_WITH_TIMEOUT(VideoMessage::last(), QStringLiteral("视频下载失败：服务器长时间没有响应，请检查网络连接后重试。"),
+                                  10000);
+        QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        QCOMPARE(row.state(), 0);
+        QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
+        QVERIFY(!QFile::exists(row.playPath() + ".part"));
+    }
+
     void networkErrorResetsTheButton()
     {
         TestHttpServer::Reply cut = TestHttpServer::Reply::file(m_body);
@@ -121,7 +139,7 @@ private slots:
         VideoTableWidgetCell row;
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(VideoMessage::last().startsWith(QStringLiteral("网络连接错误(")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(VideoMessage::last(), QStringLiteral("视频下载失败：网络连接中断，数据没有接收完整，请重试。"), 10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QCOMPARE(row.state(), 1);
         QVERIFY(row.statusText().startsWith(QStringLiteral("已接收:")));

@@ -1,0 +1,57 @@
+#include "dataservices/InstalledSubjects.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/SqliteClass.h"
+#include "dataservices/SubjectPackage.h"
+
+namespace InstalledSubjects {
+
+QStringList bankFolders(const QString &dataFolder)
+{
+    QStringList folders;
+    if (SubjectPackage::isInstalled(dataFolder))
+        folders << dataFolder;
+    const QStringList children = QDir(dataFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &child : children) {
+        const QString folder = dataFolder + QLatin1Char('/') + child;
+        if (!QFileInfo(folder).isSymLink() && SubjectPackage::isInstalled(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+QMap<QString, QString> byCode(const QString &dataFolder, const QString &key, const QString &preferredFolder)
+{
+    QMap<QString, QString> found;
+    for (const QString &folder : bankFolders(dataFolder)) {
+        QString code;
+        if (!SqliteClass::bankSettingOf(folder + QLatin1Char('/') + SubjectPackage::BankFile, key,
+                                        QStringLiteral("sysKeMu"), &code))
+            continue;
+        code = code.trimmed();
+        if (code.isEmpty())
+            continue;
+        if (!found.contains(code) || sameFolder(folder, preferredFolder))
+            found.insert(code, folder);
+    }
+    return found;
+}
+
+QString codeOfPackage(const QString &packageName)
+{
+    static const QString prefix = QStringLiteral("installnew_");
+    if (!packageName.startsWith(prefix))
+        return QString();
+    return packageName.mid(prefix.size());
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath());
+}
+
+} // namespace InstalledSubjects
