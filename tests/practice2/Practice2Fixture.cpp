@@ -9,6 +9,7 @@
 #include "platform/DesktopDefaults.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
+#include "practice/ProxyReadHtmlWidget.h"
 #include "widgets/StudyResources.h"
 
 namespace Practice2Fixture {
@@ -33,6 +34,9 @@ void initTest()
     DesktopDefaults::apply();
     QApplication::setQuitOnLastWindowClosed(false);
     registerRecordMetaTypes();
+    // The skill-practice page loads its web view from the build tree's program folder.
+    if (qEnvironmentVariableIsSet("SD_APP_DIR"))
+        ProxyReadHtmlWidget::setModuleFolder(qEnvironmentVariable("SD_APP_DIR"));
     if (!g_previous)
         g_previous = qInstallMessageHandler(quietHandler);
 }
