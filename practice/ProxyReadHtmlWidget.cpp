@@ -1,19 +1,64 @@
 #include "practice/ProxyReadHtmlWidget.h"
 #include "ui_ProxyReadHtmlWidget.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
+
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
-#include "practice/SkillPracticePage.h"
+#include "platform/DesktopBrowser.h"
+#include "platform/SkillWebHost.h"
+#include "widgets/WebLink.h"
+
+namespace {
+QString &folderSetting()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+// What the web view module gets from the program: the skill-practice host, read once when the
+// page is built, and the desktop's browser for clicked links to other web addresses.
+class ProxyReadHtmlWidget::Host : public SkillWebHost
+{
+public:
+    QString allowedHost() const override { return m_allowed; }
+    void openElsewhere(QWidget *view, const QUrl &url) override
+    {
+        if (DesktopBrowser::isWebAddress(url))
+            WebLink::open(view, url);
+    }
+
+private:
+    const QString m_allowed = WebServices::host(WebServices::Host::SkillPractice);
+};
+
+QString ProxyReadHtmlWidget::moduleFolder()
+{
+    return folderSetting().isEmpty() ? QCoreApplication::applicationDirPath() : folderSetting();
+}
+
+void ProxyReadHtmlWidget::setModuleFolder(const QString &folder)
+{
+    folderSetting() = folder;
+}
+
+QString ProxyReadHtmlWidget::moduleFile()
+{
+    return QStringLiteral("libstudywebview.so");
+}
 
 ProxyReadHtmlWidget::ProxyReadHtmlWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ProxyReadHtmlWidget)
 {
     ui->setupUi(this);
-    // The view shows pages of the skill-practice host only (the page decides what it loads).
-    m_page = new SkillPracticePage(WebServices::host(WebServices::Host::SkillPractice), ui->webView);
-    ui->webView->setPage(m_page);
-    ui->webView->setUrl(QUrl(QStringLiteral("about:blank")));
+    createView();
 
     const QString code = PublicData::getPublicData()->sysTypeISN;
     if (code == QLatin1String("[KQZYZL_Y]"))
@@ -25,12 +70,52 @@ ProxyReadHtmlWidget::ProxyReadHtmlWidget(QWidget *parent)
 
 ProxyReadHtmlWidget::~ProxyReadHtmlWidget()
 {
+    // The view uses the host to the end.
+    delete m_view;
+    delete m_host;
     delete ui;
 }
 
-QWebView *ProxyReadHtmlWidget::webView() const
+void ProxyReadHtmlWidget::createView()
 {
-    return ui->webView;
+    // Loaded once per process; the library stays loaded (views of it may live anywhere).
+    const QString file = QDir(moduleFolder()).filePath(moduleFile());
+    QString reason;
+    SkillWebViewFactory create = nullptr;
+    if (!QFileInfo(file).isFile()) {
+        reason = QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(file));
+    } else {
+        QLibrary library(file);
+        create = reinterpret_cast<SkillWebViewFactory>(library.resolve(SKILL_WEB_VIEW_ENTRY));
+        if (!create)
+            reason = library.errorString();
+    }
+    if (create) {
+        m_host = new Host;
+        m_view = create(m_host, ui->webArea);
+    }
+    if (!m_view) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("网页视图未能建立");
+        qWarning() << "skill practice: web view module not loaded:" << file << reason;
+        delete m_host;
+        m_host = nullptr;
+        m_error = new QLabel(QStringLiteral("技能练习页面无法加载：%1").arg(reason), ui->webArea);
+        m_error->setObjectName(QStringLiteral("loadError"));
+        m_error->setAlignment(Qt::AlignCenter);
+        m_error->setWordWrap(true);
+        m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        ui->webLayout->addWidget(m_error);
+        return;
+    }
+    ui->webLayout->addWidget(m_view);
+    connect(m_view, SIGNAL(loadProgress(int)), this, SLOT(onViewLoadProgress(int)));
+    connect(m_view, SIGNAL(loadFinished(bool)), this, SLOT(onViewLoadFinished(bool)));
+}
+
+QString ProxyReadHtmlWidget::loadError() const
+{
+    return m_error ? m_error->text() : QString();
 }
 
 QPushButton *ProxyReadHtmlWidget::tab(int tab) const
@@ -98,7 +183,8 @@ void ProxyReadHtmlWidget::openTab(int tab)
 
 void ProxyReadHtmlWidget::loadPage(const QUrl &address)
 {
-    ui->webView->load(address);
+    if (m_view)
+        m_view->setProperty("url", address);
 }
 
 void ProxyReadHtmlWidget::on_pushButton_funtion_1_clicked()
@@ -116,12 +202,12 @@ void ProxyReadHtmlWidget::on_pushButton_funtion_3_clicked()
     openTab(3);
 }
 
-void ProxyReadHtmlWidget::on_webView_loadProgress(int progress)
+void ProxyReadHtmlWidget::onViewLoadProgress(int progress)
 {
     ui->progressBar->setValue(progress);
 }
 
-void ProxyReadHtmlWidget::on_webView_loadFinished(bool arg1)
+void ProxyReadHtmlWidget::onViewLoadFinished(bool ok)
 {
-    Q_UNUSED(arg1)
+    Q_UNUSED(ok)
 }

@@ -4,14 +4,17 @@
 // the skill-practice web host, with a thin bar that follows the loading. setSkinColor (called
 // once by the host, right after construction) styles the tabs and loads the first page; every
 // tab click loads its page again.
+//
+// The web view comes from the studywebview module, loaded when the first page is built so that
+// the web engine is not loaded at the program's start. When the module cannot be loaded the page
+// says so in its place and the tabs load nothing.
 
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
-class QWebView;
-class SkillPracticePage;
 
 namespace Ui {
 class ProxyReadHtmlWidget;
@@ -24,6 +27,13 @@ public:
     explicit ProxyReadHtmlWidget(QWidget *parent = nullptr);
     ~ProxyReadHtmlWidget() override;
 
+    // The folder the web view module is loaded from; the program's folder unless set (tests
+    // set the build tree's program folder).
+    static QString moduleFolder();
+    static void setModuleFolder(const QString &folder);
+    // The module's file name in that folder.
+    static QString moduleFile();
+
     void setSkinColor(QString colour);
     // The style of a tab: selected or not, position 1 left, 2 middle, 3 right.
     QString tabStyle(bool selected, int position) const;
@@ -31,8 +41,10 @@ public:
     // The page address of tab 1, 2 or 3.
     QUrl pageAddress(int tab) const;
     QString subjectFolder() const { return m_subjectFolder; }
-    QWebView *webView() const;
-    SkillPracticePage *webPage() const { return m_page; }
+    // The web view (a QWebView), null when the module could not be loaded.
+    QWidget *webView() const { return m_view; }
+    // The message shown instead of the view, empty when the view is there.
+    QString loadError() const;
     QPushButton *tab(int tab) const;
     int progress() const;
 
@@ -40,15 +52,20 @@ public slots:
     void on_pushButton_funtion_1_clicked();
     void on_pushButton_funtion_2_clicked();
     void on_pushButton_funtion_3_clicked();
-    void on_webView_loadProgress(int progress);
-    void on_webView_loadFinished(bool arg1);
+    void onViewLoadProgress(int progress);
+    void onViewLoadFinished(bool ok);
 
 private:
+    class Host;
+
+    void createView();
     void openTab(int tab);
     void loadPage(const QUrl &address);
 
     Ui::ProxyReadHtmlWidget *ui;
     QString m_colour;
     QString m_subjectFolder;
-    SkillPracticePage *m_page = nullptr;
+    Host *m_host = nullptr;
+    QWidget *m_view = nullptr;
+    QLabel *m_error = nullptr;
 };

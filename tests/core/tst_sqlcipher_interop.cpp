@@ -1,12 +1,14 @@
 // Our banks and the SQLCipher command-line tool read each other's files, and the driver's
-// library wins over the plain SQLite that QtWebKit brings into the same process.
+// library wins over the plain SQLite that QtWebKit brings into the same process when the
+// skill-practice web view module is loaded (as the program loads it, here even into the global
+// symbol scope).
 
 #include <QtTest>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QWebView>
+#include <QWidget>
 
 #include <dlfcn.h>
 #include <sqlcipher/sqlite3.h>
@@ -14,6 +16,16 @@
 #include "BankBuilder.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
+#include "platform/SkillWebHost.h"
+
+namespace {
+class NoHost : public SkillWebHost
+{
+public:
+    QString allowedHost() const override { return QStringLiteral("http://127.0.0.1:9"); }
+    void openElsewhere(QWidget *, const QUrl &) override {}
+};
+} // namespace
 
 class tst_SqlcipherInterop : public QObject
 {
@@ -21,6 +33,8 @@ class tst_SqlcipherInterop : public QObject
 
 private:
     QTemporaryDir m_dir;
+    void *m_module = nullptr;
+    NoHost m_host;
 
     QString runTool(const QString &file, const QByteArray &script, int *exitCode = nullptr)
     {
@@ -39,11 +53,17 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty())
             QFAIL("the sqlcipher tool is not installed (tools/install-deps.sh installs it)");
+        const QByteArray module = qgetenv("SD_APP_DIR") + "/libstudywebview.so";
+        m_module = dlopen(module.constData(), RTLD_NOW | RTLD_GLOBAL);
+        QVERIFY2(m_module, dlerror());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(maps.readAll().contains("/libsqlite3.so"), "the web view module no longer brings the plain SQLite in");
     }
 
     void sqlcipherSymbolsWin()
     {
-        // The process also holds the system libsqlite3 through QtWebKit; our calls must
+        // The process also holds the system libsqlite3 through the module; our calls must
         // land in SQLCipher.
         Dl_info info;
         QVERIFY(dladdr(reinterpret_cast<void *>(&sqlite3_open_v2), &info));
@@ -106,9 +126,15 @@ private slots:
 
     void bankOpensBesideAWebView()
     {
-        // A page of the embedded browser alive in the same process.
-        QWebView view;
-        view.setHtml(QStringLiteral("<html><body>题库</body></html>"));
+        // A view of the embedded browser alive in the same process.
+        auto create = reinterpret_cast<SkillWebViewFactory>(dlsym(m_module, SKILL_WEB_VIEW_ENTRY));
+        QVERIFY(create);
+        QScopedPointer<QWidget> view(create(&m_host, nullptr));
+        QVERIFY(view);
+        QSignalSpy loaded(view.data(), SIGNAL(loadFinished(bool)));
+        QVERIFY(view->setProperty("url", QUrl(QStringLiteral("about:blank"))));
+        if (loaded.isEmpty())
+            QVERIFY(loaded.wait(10000));
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ours")), StudyConstants::DefaultBankKey, 0), 2);
         QSqlQuery q(db->database());

@@ -10,6 +10,7 @@
 #include "platform/DesktopDefaults.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
+#include "practice/ProxyReadHtmlWidget.h"
 #include "practice/SingleQuestionModelFrom.h"
 #include "widgets/StudyResources.h"
 
@@ -35,6 +36,9 @@ void initTest()
     DesktopDefaults::apply();
     QApplication::setQuitOnLastWindowClosed(false);
     registerRecordMetaTypes();
+    // The skill-practice page loads its web view from the build tree's program folder.
+    if (qEnvironmentVariableIsSet("SD_APP_DIR"))
+        ProxyReadHtmlWidget::setModuleFolder(qEnvironmentVariable("SD_APP_DIR"));
     if (!g_previous)
         g_previous = qInstallMessageHandler(quietHandler);
 }

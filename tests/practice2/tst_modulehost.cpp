@@ -229,9 +229,11 @@ private slots:
             QCOMPARE(m->navigation()->x(), 1);
         }
         if (id == 11) {
-            QSignalSpy loaded(m->skillPage()->webView(), &QWebView::loadFinished);
-            QVERIFY(loaded.wait(10000) || m->skillPage()->webView()->title() == QLatin1String("skill"));
-            QCOMPARE(m->skillPage()->webView()->url().path(), QStringLiteral("/Agents/1125/pc/kouqiangzhiye/kq_1/index.html"));
+            auto *view = qobject_cast<QWebView *>(m->skillPage()->webView());
+            QVERIFY(view);
+            QSignalSpy loaded(view, &QWebView::loadFinished);
+            QVERIFY(loaded.wait(10000) || view->title() == QLatin1String("skill"));
+            QCOMPARE(view->url().path(), QStringLiteral("/Agents/1125/pc/kouqiangzhiye/kq_1/index.html"));
         }
     }
 

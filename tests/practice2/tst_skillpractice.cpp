@@ -1,9 +1,11 @@
 // The skill-practice page: the three pages of the subject from the configured host (the
 // loopback test server), tab looks, the loading bar, and the view's limits: another host is
 // never shown in the view (a clicked link to it goes to the desktop's browser), other schemes
-// are refused, plug-ins and script windows are off.
+// are refused, plug-ins and script windows are off. The view comes from the web view module,
+// loaded when the page is built; without the module the page says why in the view's place.
 
 #include <QtTest>
+#include <QLabel>
 #include <QPushButton>
 #include <QWebElement>
 #include <QWebFrame>
@@ -15,7 +17,6 @@
 #include "core/PublicData.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
-#include "practice/SkillPracticePage.h"
 #include "TestHttpServer.h"
 
 using ShellFixtures::ProgramFolder;
@@ -38,6 +39,11 @@ TestHttpServer::Reply html(const QByteArray &body)
     TestHttpServer::Reply r = TestHttpServer::Reply::text(body);
     r.contentType = "text/html; charset=utf-8";
     return r;
+}
+
+QWebView *viewOf(const ProxyReadHtmlWidget &page)
+{
+    return qobject_cast<QWebView *>(page.webView());
 }
 
 bool waitLoaded(QWebView *view, int timeoutMs = 10000)
@@ -87,8 +93,63 @@ private slots:
 
     void cleanup()
     {
+        ProxyReadHtmlWidget::setModuleFolder(qEnvironmentVariable("SD_APP_DIR"));
         delete m_program;
         m_program = nullptr;
+    }
+
+    // The page takes its view from the module in the program folder; when the module is
+    // missing or not a loadable library it shows why in the view's place, and its tabs load
+    // nothing.
+    void moduleLoading_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("fileContent");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("program folder") << QString() << QByteArray() << QString();
+        QTest::newRow("module missing") << "empty" << QByteArray() << QStringLiteral("找不到文件");
+        QTest::newRow("not a library") << "broken" << QByteArray("not a shared object\n") << QStringLiteral("libstudywebview.so");
+    }
+
+    void moduleLoading()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir dir;
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir(dir.path()).mkpath(folder));
+            if (!fileContent.isEmpty()) {
+                QFile f(dir.filePath(folder + "/" + ProxyReadHtmlWidget::moduleFile()));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(fileContent);
+            }
+            ProxyReadHtmlWidget::setModuleFolder(dir.filePath(folder));
+        }
+        {
+            ProxyReadHtmlWidget page;
+            page.resize(813, 460);
+            page.show();
+            page.setSkinColor(m_colour);
+            if (reasonPart.isEmpty()) {
+                QVERIFY(viewOf(page));
+                QVERIFY(page.loadError().isEmpty());
+                QVERIFY(page.findChild<QLabel *>(QStringLiteral("loadError")) == nullptr);
+                QVERIFY(waitLoaded(viewOf(page)));
+                QCOMPARE(viewOf(page)->title(), QStringLiteral("kq1"));
+            } else {
+                QVERIFY(!page.webView());
+                QVERIFY2(page.loadError().startsWith(QStringLiteral("技能练习页面无法加载：")), qPrintable(page.loadError()));
+                QVERIFY2(page.loadError().contains(reasonPart), qPrintable(page.loadError()));
+                const QLabel *label = page.findChild<QLabel *>(QStringLiteral("loadError"));
+                QVERIFY(label && label->isVisible());
+                page.tab(2)->click();
+                QVERIFY(page.tab(2)->styleSheet().contains("background-color: rgba(95,182,2,255);}QPushButton:hover"));
+                QTest::qWait(50);
+                QVERIFY(m_server->requests().isEmpty());
+                QCOMPARE(page.progress(), 0);
+            }
+        }
     }
 
     void subjectFolder_data()
@@ -117,7 +178,7 @@ private slots:
     void blankUntilSkin()
     {
         ProxyReadHtmlWidget page;
-        QCOMPARE(page.webView()->url(), QUrl("about:blank"));
+        QCOMPARE(viewOf(page)->url(), QUrl("about:blank"));
         QCOMPARE(page.progress(), 0);
         QVERIFY(page.tab(1)->styleSheet().isEmpty());
         QTest::qWait(50);
@@ -131,18 +192,18 @@ private slots:
         ProxyReadHtmlWidget page;
         page.resize(813, 460);
         page.show();
-        QSignalSpy finished(page.webView(), &QWebView::loadFinished);
+        QSignalSpy finished(viewOf(page), &QWebView::loadFinished);
         page.setSkinColor(m_colour);
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().at(0).toBool(), true);
-        QCOMPARE(page.webView()->title(), QStringLiteral("kq1"));
+        QCOMPARE(viewOf(page)->title(), QStringLiteral("kq1"));
         QCOMPARE(page.progress(), 100);
 
         for (int tab : {2, 3, 3, 1}) {
             page.tab(tab)->click();
-            QVERIFY2(waitLoaded(page.webView()), qPrintable(QString::number(tab)));
-            QCOMPARE(page.webView()->title(), QStringLiteral("kq%1").arg(tab));
-            QCOMPARE(page.webView()->url().path(), path(QStringLiteral("kouqiangzhiye"), tab));
+            QVERIFY2(waitLoaded(viewOf(page)), qPrintable(QString::number(tab)));
+            QCOMPARE(viewOf(page)->title(), QStringLiteral("kq%1").arg(tab));
+            QCOMPARE(viewOf(page)->url().path(), path(QStringLiteral("kouqiangzhiye"), tab));
         }
         QStringList paths;
         for (const TestHttpServer::Request &r : m_server->requests())
@@ -180,14 +241,14 @@ private slots:
     void viewSettings()
     {
         ProxyReadHtmlWidget page;
-        QWebSettings *s = page.webView()->page()->settings();
-        QVERIFY(page.webView()->page() == page.webPage());
+        QWebSettings *s = viewOf(page)->page()->settings();
+        QCOMPARE(viewOf(page)->page()->metaObject()->className(), "SkillPracticePage");
         QVERIFY(!s->testAttribute(QWebSettings::PluginsEnabled));
         QVERIFY(!s->testAttribute(QWebSettings::JavaEnabled));
         QVERIFY(!s->testAttribute(QWebSettings::JavascriptCanOpenWindows));
         QVERIFY(!s->testAttribute(QWebSettings::JavascriptCanAccessClipboard));
         QVERIFY(!s->testAttribute(QWebSettings::LocalContentCanAccessFileUrls));
-        QCOMPARE(page.webPage()->allowedHost(), QUrl(m_server->baseUrl()));
+        QCOMPARE(viewOf(page)->page()->property("allowedHost").toUrl(), QUrl(m_server->baseUrl()));
     }
 
     void allowedAddresses_data()
@@ -209,8 +270,11 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, allowed);
-        SkillPracticePage page(m_server->baseUrl());
-        QCOMPARE(page.isAllowed(QUrl(address)), allowed);
+        ProxyReadHtmlWidget page;
+        QVERIFY(viewOf(page));
+        bool result = !allowed;
+        QVERIFY(QMetaObject::invokeMethod(viewOf(page)->page(), "isAllowed", Q_RETURN_ARG(bool, result), Q_ARG(QUrl, QUrl(address))));
+        QCOMPARE(result, allowed);
     }
 
     // A link to another web host is not followed in the view; a click hands it to the
@@ -231,16 +295,16 @@ private slots:
         ProxyReadHtmlWidget page;
         page.resize(813, 460);
         page.show();
-        QSignalSpy refused(page.webPage(), &SkillPracticePage::navigationRefused);
-        QSignalSpy finished(page.webView(), &QWebView::loadFinished);
+        QSignalSpy refused(viewOf(page)->page(), SIGNAL(navigationRefused(QUrl)));
+        QSignalSpy finished(viewOf(page), &QWebView::loadFinished);
         page.setSkinColor(m_colour);
         QVERIFY(finished.wait(10000));
 
         auto clickLink = [&page](const QString &id) {
-            const QWebElement link = page.webView()->page()->mainFrame()->findFirstElement("#" + id);
+            const QWebElement link = viewOf(page)->page()->mainFrame()->findFirstElement("#" + id);
             QVERIFY(!link.isNull());
-            const QPoint centre = link.geometry().center() - page.webView()->page()->mainFrame()->scrollPosition();
-            QTest::mouseClick(page.webView(), Qt::LeftButton, Qt::NoModifier, centre);
+            const QPoint centre = link.geometry().center() - viewOf(page)->page()->mainFrame()->scrollPosition();
+            QTest::mouseClick(viewOf(page), Qt::LeftButton, Qt::NoModifier, centre);
         };
         clickLink("out");
         QTRY_COMPARE(refused.size(), 1);
@@ -250,13 +314,13 @@ private slots:
         QTRY_COMPARE(refused.size(), 2);
         QCOMPARE(browser.urls.size(), 2);
         QTest::qWait(100);
-        QCOMPARE(page.webView()->title(), QStringLiteral("kq1"));
+        QCOMPARE(viewOf(page)->title(), QStringLiteral("kq1"));
         QVERIFY(m_server->requestsTo("/elsewhere.html").isEmpty());
 
         finished.clear();
         clickLink("in");
         QVERIFY(finished.wait(10000));
-        QCOMPARE(page.webView()->title(), QStringLiteral("own"));
+        QCOMPARE(viewOf(page)->title(), QStringLiteral("own"));
         QCOMPARE(browser.urls.size(), 2);
     }
 
@@ -289,8 +353,8 @@ private slots:
         }
         ShellTestTools::UrlCatcher browser;
         ProxyReadHtmlWidget page;
-        QSignalSpy refused(page.webPage(), &SkillPracticePage::navigationRefused);
-        QSignalSpy finished(page.webView(), &QWebView::loadFinished);
+        QSignalSpy refused(viewOf(page)->page(), SIGNAL(navigationRefused(QUrl)));
+        QSignalSpy finished(viewOf(page), &QWebView::loadFinished);
         page.setSkinColor(m_colour);
         // The engine itself keeps a web page away from local files; other ways out reach the
         // page's check and are refused there.
@@ -301,8 +365,8 @@ private slots:
         QTest::qWait(200);
         QVERIFY(m_server->requestsTo("/elsewhere.html").isEmpty());
         QVERIFY(browser.urls.isEmpty());
-        QVERIFY(page.webView()->url().host() != QLatin1String("localhost"));
-        QVERIFY(page.webView()->url().scheme() != QLatin1String("file"));
+        QVERIFY(viewOf(page)->url().host() != QLatin1String("localhost"));
+        QVERIFY(viewOf(page)->url().scheme() != QLatin1String("file"));
     }
 
     // A page that cannot be loaded is not reported; the bar keeps what it had.
@@ -315,8 +379,8 @@ private slots:
         });
         ProxyReadHtmlWidget page;
         page.setSkinColor(m_colour);
-        QVERIFY(waitLoaded(page.webView()));
-        QSignalSpy finished(page.webView(), &QWebView::loadFinished);
+        QVERIFY(waitLoaded(viewOf(page)));
+        QSignalSpy finished(viewOf(page), &QWebView::loadFinished);
         page.tab(2)->click();
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().at(0).toBool(), false);

@@ -1,4 +1,4 @@
-#include "practice/SkillPracticePage.h"
+#include "webview/SkillPracticePage.h"
 
 #include <QDebug>
 #include <QNetworkAccessManager>
@@ -7,8 +7,7 @@
 #include <QWebFrame>
 #include <QWebSettings>
 
-#include "platform/DesktopBrowser.h"
-#include "widgets/WebLink.h"
+#include "platform/SkillWebHost.h"
 
 namespace {
 
@@ -45,9 +44,10 @@ protected:
 
 } // namespace
 
-SkillPracticePage::SkillPracticePage(const QString &allowedHost, QObject *parent)
+SkillPracticePage::SkillPracticePage(SkillWebHost *host, QObject *parent)
     : QWebPage(parent)
-    , m_allowed(allowedHost)
+    , m_host(host)
+    , m_allowed(host->allowedHost())
 {
     setNetworkAccessManager(new WebOnlyAccess(this));
     setLinkDelegationPolicy(QWebPage::DontDelegateLinks);
@@ -82,8 +82,8 @@ bool SkillPracticePage::acceptNavigationRequest(QWebFrame *frame, const QNetwork
     }
     if (url == QUrl(QStringLiteral("about:blank")))
         return true;
-    if (type == NavigationTypeLinkClicked && DesktopBrowser::isWebAddress(url))
-        WebLink::open(view(), url);
+    if (type == NavigationTypeLinkClicked)
+        m_host->openElsewhere(view(), url);
     qDebug() << "skill practice: not shown in the view:" << url.toString();
     emit navigationRefused(url);
     return false;
