@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include "BankBuilder.h"
+#include "TestSupport.h"
 #include "widgets/AnswerCell_QLabel.h"
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
@@ -122,9 +124,13 @@ private slots:
     {
         initCellTest();
         QVERIFY(m_dir.isValid());
-        const QString demo = qEnvironmentVariable("SD_APP_DIR") + QStringLiteral("/data/ZYYS");
-        if (!QFile::exists(demo + QStringLiteral("/DarezedAD.db")))
-            QSKIP("the demo bank is not built");
+        // A demo bank of its own, as makebank writes it: the program folder's bank changes once
+        // the program has been used there.
+        const QString demo = m_dir.filePath(QStringLiteral("demo"));
+        QString error;
+        QVERIFY2(BankBuilder::buildFromDescription(TestSupport::sourceDir() + QStringLiteral("/tools/demo/zyys.bank"),
+                                                   demo, SqliteClass::bankKey(), &error),
+                 qPrintable(error));
         QVERIFY(openCopy(demo, m_dir.filePath(QStringLiteral("ZYYS"))));
     }
     void cleanup()

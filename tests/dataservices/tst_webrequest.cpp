@@ -216,6 +216,8 @@ private slots:
         if (client == "feedback" && kind == "closed port")
             QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                                  {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
+        // Only this case's requests are counted below.
+        m_server.clearRequests();
         QElapsedTimer clock;
         clock.start();
         const Ending end = run(client, base, folder.path());

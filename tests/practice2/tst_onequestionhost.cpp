@@ -294,15 +294,23 @@ private slots:
         b1 = qobject_cast<B1CellForm *>(h->cell());
         QVERIFY(b1->rows().first()->isAnswerShown());
 
-        // Yes/no, blank and short answer run in practice mode; getState stays 0 for them.
+        // Yes/no runs in exam mode as the choice cell does: it judges and reports, and shows
+        // nothing before the paper is handed in.
         std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
-        h->setExamQuestion(yesNo.get(), 2, QStringLiteral("3"), true);
+        h->setExamQuestion(yesNo.get(), 2, QStringLiteral("3"), false);
         auto *yn = qobject_cast<YNCellForm *>(h->cell());
-        QCOMPARE(yn->mode(), 0);
+        QCOMPARE(yn->mode(), 1);
         states.clear();
         yn->optionButton(0)->click();
         QCOMPARE(states.size(), 1);
         QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(h->getState(), 3);
+        QVERIFY(!yn->isAnswerShown());
+        // Handed in: the answer shows and the buttons are locked.
+        h->setExamQuestion(yesNo.get(), 2, QStringLiteral("3"), true);
+        yn = qobject_cast<YNCellForm *>(h->cell());
+        QVERIFY(yn->isAnswerShown());
+        QVERIFY(!yn->optionButton(0)->isEnabled());
         QCOMPARE(h->getState(), 0);
         QCOMPARE(userStatus(yesNo->questions.first()->queId), QStringLiteral("3"));
 
@@ -348,7 +356,7 @@ private slots:
         QVERIFY(qobject_cast<SIMPLE_CASE_EXPLAINECellForm *>(h->cell())->isSearchMode());
     }
 
-    // getState and showAnswer leave the free-text and yes/no cells alone.
+    // getState and showAnswer leave the free-text cells alone; the yes/no cell is judged.
     void stateAndAnswerByType()
     {
         ScrollAreaCellForm *h = host();
@@ -356,7 +364,7 @@ private slots:
         h->setQuestion(yesNo.get(), 0, 0);
         auto *yn = qobject_cast<YNCellForm *>(h->cell());
         yn->optionButton(1)->click();
-        QCOMPARE(h->getState(), 0);
+        QCOMPARE(h->getState(), 2); // the yes/no cell reports its judgement (the exam window counts it)
         const bool shownBefore = yn->isAnswerShown();
         h->showAnswer();
         QCOMPARE(yn->isAnswerShown(), shownBefore);

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <memory>
 
+#include "BankBuilder.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
 #include "ShellFixtures.h"
@@ -53,12 +54,16 @@ private slots:
     void initTestCase()
     {
         Practice2Fixture::initTest();
-        const QString demo = qEnvironmentVariable("SD_APP_DIR") + QStringLiteral("/data/ZYYS");
-        if (!QFile::exists(demo + QStringLiteral("/DarezedAD.db")))
-            QSKIP("the demo bank is not built");
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({}));
         Practice2Fixture::setBankState();
+        // A demo bank of its own, as makebank writes it: the program folder's bank changes once
+        // the program has been used there.
+        const QString demo = m_dir.filePath(QStringLiteral("demo"));
+        QString error;
+        QVERIFY2(BankBuilder::buildFromDescription(TestSupport::sourceDir() + QStringLiteral("/tools/demo/zyys.bank"),
+                                                   demo, SqliteClass::bankKey(), &error),
+                 qPrintable(error));
         QVERIFY(TestSupport::copyTree(demo, m_dir.filePath(QStringLiteral("ZYYS"))));
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ZYYS")), SqliteClass::bankKey(), 0), 2);

@@ -68,6 +68,9 @@ class tst_PageFit : public QObject
                 bank->receiveButtonSlot(step.bankPage);
             if (step.practice) {
                 bank->receiveButtonSlot(1);
+                // The chapter list reads its sections on its worker.
+                QTRY_VERIFY(!bank->chapterList()->isLoading());
+                QCoreApplication::processEvents();
                 bank->chapterList()->openRow(0);
                 QTRY_VERIFY(bank->practicePage());
             }
