@@ -227,8 +227,15 @@ private slots:
         QCOMPARE(end.done, failure == Failure::None);
         if (kind == "redirect")
             QCOMPARE(m_server.requestsTo("/target").size(), 1);
-        if (kind == "redirect loop")
-            QVERIFY2(m_server.requests().size() <= WebRequest::kMaxRedirects + 1, qPrintable(QString::number(m_server.requests().size())));
+        if (kind == "redirect loop") {
+            // The loop is left: a bounded number of requests (a client may ask twice, for the
+            // length and for the body, and Qt may send a request again on a closed connection),
+            // and none after the end.
+            const int asked = m_server.requests().size();
+            QVERIFY2(asked <= 4 * (WebRequest::kMaxRedirects + 1), qPrintable(QString::number(asked)));
+            QTest::qWait(300);
+            QCOMPARE(m_server.requests().size(), asked);
+        }
         if (kind == "silent")
             QVERIFY2(clock.elapsed() >= kTimeoutMs - 50, qPrintable(QString::number(clock.elapsed())));
     }

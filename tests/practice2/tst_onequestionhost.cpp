@@ -311,8 +311,8 @@ private slots:
         yn = qobject_cast<YNCellForm *>(h->cell());
         QVERIFY(yn->isAnswerShown());
         QVERIFY(!yn->optionButton(0)->isEnabled());
-        QCOMPARE(h->getState(), 0);
-        QCOMPARE(userStatus(yesNo->questions.first()->queId), QStringLiteral("3"));
+        QCOMPARE(h->getState(), 0); // the window keeps the answers; this group holds none
+        QCOMPARE(userStatus(yesNo->questions.first()->queId), QStringLiteral("0")); // the exam records nothing itself
 
         std::unique_ptr<MainQuestion> blank(loadGroup(groupId("blank")));
         h->setExamQuestion(blank.get(), 3, QStringLiteral("4"), false);
@@ -321,7 +321,9 @@ private slots:
         states.clear();
         blankCell->answerBox()->setPlainText(QStringLiteral("甲"));
         blankCell->on_pushButton_showanswer_clicked();
-        QCOMPARE(states.size(), 0); // the blank cell's answers do not reach the exam window
+        // What is typed reaches the exam window, which counts it as answered (never scored).
+        QVERIFY(!states.isEmpty());
+        QVERIFY(states.last().at(1).toInt() != 0);
         QCOMPARE(h->getState(), 0);
         h->showAnswer();
         QCOMPARE(cellsIn(h).size(), 1);

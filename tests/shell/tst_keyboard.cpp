@@ -4,6 +4,7 @@
 // closes on a press elsewhere and when the page changes; a focused control shows its focus.
 
 #include <QtTest>
+#include <algorithm>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QPushButton>
@@ -130,6 +131,9 @@ private slots:
         if (where == 2) {
             auto *bank = w.findChild<QuestionsMainUI *>();
             bank->receiveButtonSlot(1);
+            // The chapter list reads its sections on its worker.
+            QTRY_VERIFY(!bank->chapterList()->isLoading());
+            QCoreApplication::processEvents();
             bank->chapterList()->openRow(0);
             QTRY_VERIFY(bank->practicePage());
         }
@@ -165,6 +169,13 @@ private slots:
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.receiveButtonSlot(1);
+        // The first opening of the question bank tidies the new demo bank in a dialog of its
+        // own, which takes the activation while it is up: the main window is active again after.
+        QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                                 [](QWidget *top) { return top->isVisible() && top->inherits("RemoveExtraDataDialog"); }));
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
         auto *chooser = w.findChild<SkinDialog *>();
         QVERIFY(chooser && chooser->isVisible());
