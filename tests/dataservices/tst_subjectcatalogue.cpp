@@ -557,7 +557,8 @@ private slots:
         actionButton(d->treeRows().at(4))->click();
         QCOMPARE(d->lastMessage(), QStringLiteral("操作还未完成,请等待."));
         actionButton(d->treeRows().at(1))->click(); // "学习" is refused too
-        QCOMPARE(m_server.requestsTo("/pkg/installnew_A1.zip").size(), 1);
+        // The download's request reaches the server on its own time.
+        QTRY_COMPARE(m_server.requestsTo("/pkg/installnew_A1.zip").size(), 1);
         QCOMPARE(m_server.requestsTo("/pkg/installnew_B1.zip").size(), 0);
 
         d->findChild<QPushButton *>("pushButton_exit")->click();

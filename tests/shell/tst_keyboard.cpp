@@ -171,8 +171,13 @@ private slots:
         w.receiveButtonSlot(1);
         // The first opening of the question bank tidies the new demo bank in a dialog of its
         // own, which takes the activation while it is up: the main window is active again after.
-        QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                                 [](QWidget *top) { return top->isVisible() && top->inherits("RemoveExtraDataDialog"); }));
+        const auto tidying = [] {
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            return std::any_of(tops.cbegin(), tops.cend(), [](QWidget *top) {
+                return top->isVisible() && top->inherits("RemoveExtraDataDialog");
+            });
+        };
+        QTRY_VERIFY(!tidying());
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
