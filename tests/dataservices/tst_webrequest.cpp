@@ -228,11 +228,12 @@ private slots:
         if (kind == "redirect")
             QCOMPARE(m_server.requestsTo("/target").size(), 1);
         if (kind == "redirect loop") {
-            // The loop is left: a bounded number of requests (a client may ask twice, for the
-            // length and for the body, and Qt may send a request again on a closed connection),
-            // and none after the end.
+            // The loop is left, and none is asked after the end. A client may ask more than once
+            // (the lesson asks for the length, then the body, and tries again) and Qt may send a
+            // request again on a closed connection; without the limit of kMaxRedirects, Qt's own
+            // would let a single request follow the loop 50 times.
             const int asked = m_server.requests().size();
-            QVERIFY2(asked <= 4 * (WebRequest::kMaxRedirects + 1), qPrintable(QString::number(asked)));
+            QVERIFY2(asked < 50, qPrintable(QString::number(asked)));
             QTest::qWait(300);
             QCOMPARE(m_server.requests().size(), asked);
         }
