@@ -65,9 +65,11 @@ bool syncFile(QFileDevice &file, QString *error)
     return true;
 }
 
-bool syncPath(const QString &path, QString *error)
+namespace {
+// Opens path read-only with the extra flags, syncs it and tells the observer (kind 'f' or 'd').
+bool syncOpened(const QString &path, int flags, char kind, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
         setText(error, lastSystemError());
         return false;
@@ -77,24 +79,19 @@ bool syncPath(const QString &path, QString *error)
         setText(error, lastSystemError());
     ::close(fd);
     if (ok)
-        observe('f', path);
+        observe(kind, path);
     return ok;
+}
+} // namespace
+
+bool syncPath(const QString &path, QString *error)
+{
+    return syncOpened(path, 0, 'f', error);
 }
 
 bool syncFolder(const QString &folder, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        setText(error, lastSystemError());
-        return false;
-    }
-    const bool ok = syncDescriptor(fd);
-    if (!ok)
-        setText(error, lastSystemError());
-    ::close(fd);
-    if (ok)
-        observe('d', folder);
-    return ok;
+    return syncOpened(folder, O_DIRECTORY, 'd', error);
 }
 
 bool replace(const QString &temp, const QString &target, QString *error)
