@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QLayoutItem>
 #include <QResizeEvent>
+#include <QVector>
 
 #include "bankhome/CollectionWidget.h"
 #include "bankhome/ErrorQuestionWidget.h"
@@ -68,36 +69,156 @@ void QuestionsMainUI::initModulePages()
     createNavigation();
 }
 
+// The module's pages by the navigation id the bar emits (refresh() opens the id again); the
+// ids are the bar's, so an id keeps its number. A kept page is made with the module's pages
+// and stays; a page made per showing is made each time it is shown and goes when another
+// page comes.
+struct QuestionsMainUI::PageEntry {
+    int id;
+    // The module's title bar shows above the page.
+    bool title;
+    // Made each time it is shown instead of with the module's pages.
+    bool perShowing;
+    // Makes the page (connected to the module) when it is not there yet and returns it.
+    QWidget *(*make)(QuestionsMainUI &);
+    // The kept page, null before the module's pages are made; null for a page made per showing.
+    QWidget *(*page)(const QuestionsMainUI &);
+    // Done after the page is in the page area (its records are read again, say).
+    void (*opened)(QuestionsMainUI &);
+    // Done to the kept page whenever the module changes pages: what it listed goes.
+    void (*left)(QuestionsMainUI &);
+    // Gives the kept page a new skin colour.
+    void (*recolour)(QuestionsMainUI &, const QString &colour);
+};
+
+const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
+{
+    using M = QuestionsMainUI;
+    static const QVector<PageEntry> table = {
+        {0, true, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_homePage) {
+                 m.m_homePage = new HomePageWidget;
+                 connect(m.m_homePage, &HomePageWidget::sendStartlearn, &m, &QuestionsMainUI::receiveStartlearn);
+                 connect(m.m_homePage, &HomePageWidget::sendSqliteData, &m, &QuestionsMainUI::receiveSingleQuestionModelFrom);
+             }
+             return m.m_homePage;
+         },
+         [](const M &m) -> QWidget * { return m.m_homePage; }, [](M &m) { m.m_homePage->initData(); },
+         [](M &m) { m.m_homePage->closePage(); }, [](M &m, const QString &c) { m.m_homePage->setSkinColor(c); }},
+        {1, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_examQuestions) {
+                 m.m_examQuestions = new ExamQuestionsWidget;
+                 connect(m.m_examQuestions, &ExamQuestionsWidget::sendDataToSingleQuestionForm, &m,
+                         &QuestionsMainUI::receiveSingleQuestionModelFrom);
+             }
+             return m.m_examQuestions;
+         },
+         [](const M &m) -> QWidget * { return m.m_examQuestions; }, [](M &m) { m.m_examQuestions->initData(); }, nullptr,
+         [](M &m, const QString &c) { m.m_examQuestions->setSkinColor(c); }},
+        {2, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_errorQuestions)
+                 m.m_errorQuestions = new ErrorQuestionWidget;
+             return m.m_errorQuestions;
+         },
+         [](const M &m) -> QWidget * { return m.m_errorQuestions; }, [](M &m) { m.m_errorQuestions->initData(); },
+         [](M &m) { m.m_errorQuestions->clearData(); }, [](M &m, const QString &c) { m.m_errorQuestions->setSkinColor(c); }},
+        {3, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_collection)
+                 m.m_collection = new CollectionWidget;
+             return m.m_collection;
+         },
+         [](const M &m) -> QWidget * { return m.m_collection; }, [](M &m) { m.m_collection->initData(); },
+         [](M &m) { m.m_collection->clearData(); }, [](M &m, const QString &c) { m.m_collection->setSkinColor(c); }},
+        {4, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_userText)
+                 m.m_userText = new UserTextWidget;
+             return m.m_userText;
+         },
+         [](const M &m) -> QWidget * { return m.m_userText; }, [](M &m) { m.m_userText->initData(); },
+         [](M &m) { m.m_userText->clearData(); }, [](M &m, const QString &c) { m.m_userText->setSkinColor(c); }},
+        {5, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_simulated)
+                 m.m_simulated = new SimulatedExaminatinWidget;
+             return m.m_simulated;
+         },
+         [](const M &m) -> QWidget * { return m.m_simulated; }, nullptr, nullptr,
+         [](M &m, const QString &c) { m.m_simulated->setSkinColor(c); }},
+        {6, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_talk)
+                 m.m_talk = new TalkWidget;
+             return m.m_talk;
+         },
+         [](const M &m) -> QWidget * { return m.m_talk; }, nullptr, nullptr,
+         [](M &m, const QString &c) { m.m_talk->setSkinColor(c); }},
+        {7, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_find)
+                 m.m_find = new FindQuestionWidget;
+             return m.m_find;
+         },
+         [](const M &m) -> QWidget * { return m.m_find; }, nullptr, [](M &m) { m.m_find->clearData(); },
+         [](M &m, const QString &c) { m.m_find->setSkinColor(c); }},
+        {8, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_newKnow)
+                 m.m_newKnow = new NewKnowWidget;
+             return m.m_newKnow;
+         },
+         [](const M &m) -> QWidget * { return m.m_newKnow; }, [](M &m) { m.m_newKnow->initData(); },
+         [](M &m) { m.m_newKnow->clearData(); }, [](M &m, const QString &c) { m.m_newKnow->setSkinColor(c); }},
+        {9, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_quickBack)
+                 m.m_quickBack = new QuickBackQuestions;
+             return m.m_quickBack;
+         },
+         [](const M &m) -> QWidget * { return m.m_quickBack; },
+         [](M &m) {
+             // The first showing builds the page's lists, which take the skin colour then.
+             if (m.m_quickBack->initData() == 1)
+                 m.m_quickBack->setSkinColor(m.m_skinColor);
+         },
+         nullptr, [](M &m, const QString &c) { m.m_quickBack->setSkinColor(c); }},
+        {10, false, false,
+         [](M &m) -> QWidget * {
+             if (!m.m_learnReport)
+                 m.m_learnReport = new LearnReportWidget;
+             return m.m_learnReport;
+         },
+         [](const M &m) -> QWidget * { return m.m_learnReport; },
+         [](M &m) {
+             // The report takes the room of the bar, which stays highlighted while collapsed.
+             if (m.m_navigation) {
+                 m.m_navigation->keepHoverButton(true);
+                 m.m_navigation->collapse();
+             }
+             m.m_learnReport->setType(0);
+         },
+         nullptr, [](M &m, const QString &c) { m.m_learnReport->setSkinColor(c); }},
+        {11, false, true,
+         [](M &m) -> QWidget * {
+             m.m_skill = new ProxyReadHtmlWidget;
+             m.m_skill->setSkinColor(m.m_skinColor);
+             return m.m_skill;
+         },
+         nullptr, nullptr, nullptr, nullptr},
+    };
+    return table;
+}
+
 void QuestionsMainUI::createPages()
 {
-    if (!m_homePage) {
-        m_homePage = new HomePageWidget;
-        connect(m_homePage, &HomePageWidget::sendStartlearn, this, &QuestionsMainUI::receiveStartlearn);
-        connect(m_homePage, &HomePageWidget::sendSqliteData, this, &QuestionsMainUI::receiveSingleQuestionModelFrom);
+    for (const PageEntry &entry : pageTable()) {
+        if (!entry.perShowing)
+            entry.make(*this);
     }
-    if (!m_examQuestions) {
-        m_examQuestions = new ExamQuestionsWidget;
-        connect(m_examQuestions, &ExamQuestionsWidget::sendDataToSingleQuestionForm, this,
-                &QuestionsMainUI::receiveSingleQuestionModelFrom);
-    }
-    if (!m_errorQuestions)
-        m_errorQuestions = new ErrorQuestionWidget;
-    if (!m_collection)
-        m_collection = new CollectionWidget;
-    if (!m_userText)
-        m_userText = new UserTextWidget;
-    if (!m_talk)
-        m_talk = new TalkWidget;
-    if (!m_simulated)
-        m_simulated = new SimulatedExaminatinWidget;
-    if (!m_newKnow)
-        m_newKnow = new NewKnowWidget;
-    if (!m_learnReport)
-        m_learnReport = new LearnReportWidget;
-    if (!m_quickBack)
-        m_quickBack = new QuickBackQuestions;
-    if (!m_find)
-        m_find = new FindQuestionWidget;
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
 }
 
@@ -128,28 +249,10 @@ void QuestionsMainUI::setSkinColor(QString picture, QString colour)
             m_navigation->setColor(colour);
     }
     ui->widget_right2->setStyleSheet(QStringLiteral("border:0px;border-image: none;background-color: transparent;"));
-    if (m_homePage)
-        m_homePage->setSkinColor(colour);
-    if (m_examQuestions)
-        m_examQuestions->setSkinColor(colour);
-    if (m_errorQuestions)
-        m_errorQuestions->setSkinColor(colour);
-    if (m_collection)
-        m_collection->setSkinColor(colour);
-    if (m_userText)
-        m_userText->setSkinColor(colour);
-    if (m_find)
-        m_find->setSkinColor(colour);
-    if (m_learnReport)
-        m_learnReport->setSkinColor(colour);
-    if (m_quickBack)
-        m_quickBack->setSkinColor(colour);
-    if (m_newKnow)
-        m_newKnow->setSkinColor(colour);
-    if (m_simulated)
-        m_simulated->setSkinColor(colour);
-    if (m_talk)
-        m_talk->setSkinColor(colour);
+    for (const PageEntry &entry : pageTable()) {
+        if (entry.recolour && entry.page(*this))
+            entry.recolour(*this, colour);
+    }
 }
 
 void QuestionsMainUI::refresh()
@@ -238,18 +341,10 @@ void QuestionsMainUI::receiveButtonSlot(int id)
 {
     ui->widget_title->hide();
     clearPageArea();
-    if (m_homePage)
-        m_homePage->closePage();
-    if (m_find)
-        m_find->clearData();
-    if (m_newKnow)
-        m_newKnow->clearData();
-    if (m_errorQuestions)
-        m_errorQuestions->clearData();
-    if (m_collection)
-        m_collection->clearData();
-    if (m_userText)
-        m_userText->clearData();
+    for (const PageEntry &entry : pageTable()) {
+        if (entry.left && entry.page(*this))
+            entry.left(*this);
+    }
     if (m_skill) {
         ui->verticalLayout_main->removeWidget(m_skill);
         retire(m_skill);
@@ -259,79 +354,18 @@ void QuestionsMainUI::receiveButtonSlot(int id)
         m_navigation->keepHoverButton(false);
     m_currentId = id;
 
-    switch (id) {
-    case 0:
-        if (m_homePage) {
+    for (const PageEntry &entry : pageTable()) {
+        if (entry.id != id)
+            continue;
+        // Kept pages are shown once the module's pages are made.
+        QWidget *page = entry.perShowing ? entry.make(*this) : entry.page(*this);
+        if (!page)
+            break;
+        if (entry.title)
             ui->widget_title->show();
-            showPage(m_homePage);
-            m_homePage->initData();
-        }
-        break;
-    case 1:
-        if (m_examQuestions) {
-            showPage(m_examQuestions);
-            m_examQuestions->initData();
-        }
-        break;
-    case 2:
-        if (m_errorQuestions) {
-            showPage(m_errorQuestions);
-            m_errorQuestions->initData();
-        }
-        break;
-    case 3:
-        if (m_collection) {
-            showPage(m_collection);
-            m_collection->initData();
-        }
-        break;
-    case 4:
-        if (m_userText) {
-            showPage(m_userText);
-            m_userText->initData();
-        }
-        break;
-    case 5:
-        if (m_simulated)
-            showPage(m_simulated);
-        break;
-    case 6:
-        if (m_talk)
-            showPage(m_talk);
-        break;
-    case 7:
-        if (m_find)
-            showPage(m_find);
-        break;
-    case 8:
-        if (m_newKnow) {
-            showPage(m_newKnow);
-            m_newKnow->initData();
-        }
-        break;
-    case 9:
-        if (m_quickBack) {
-            if (m_quickBack->initData() == 1)
-                m_quickBack->setSkinColor(m_skinColor);
-            showPage(m_quickBack);
-        }
-        break;
-    case 10:
-        if (m_learnReport) {
-            if (m_navigation) {
-                m_navigation->keepHoverButton(true);
-                m_navigation->collapse();
-            }
-            showPage(m_learnReport);
-            m_learnReport->setType(0);
-        }
-        break;
-    case 11:
-        m_skill = new ProxyReadHtmlWidget;
-        m_skill->setSkinColor(m_skinColor);
-        showPage(m_skill);
-        break;
-    default:
+        showPage(page);
+        if (entry.opened)
+            entry.opened(*this);
         break;
     }
     closeSubForms();

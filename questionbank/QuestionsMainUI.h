@@ -18,6 +18,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class CollectionWidget;
@@ -94,6 +95,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct PageEntry;
+    // The module's pages by navigation id: how each is made, shown, left and recoloured.
+    static const QVector<PageEntry> &pageTable();
     void createPages();
     void createNavigation();
     void closeSubForms();

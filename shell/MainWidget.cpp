@@ -67,24 +67,6 @@ bool bankPresent(const QString &folder)
     return info.isFile() && info.size() > 0;
 }
 
-struct NavigationEntry {
-    const char *name;
-    const char *text;
-    int r, g, b;
-    int strip;
-};
-// Module buttons in id order: object name, caption, plate colour, animation strip.
-const NavigationEntry kNavigation[] = {
-    {"button_HomePage", QT_TRANSLATE_NOOP("MainWidget", "首页"), 214, 250, 178, 5},
-    {"button_Questions", QT_TRANSLATE_NOOP("MainWidget", "题库"), 228, 229, 179, 1},
-    {"button_YaTi", QT_TRANSLATE_NOOP("MainWidget", "押题"), 249, 240, 152, 2},
-    {"button_QuanTi", QT_TRANSLATE_NOOP("MainWidget", "圈题"), 249, 240, 152, 8},
-    {"button_Video", QT_TRANSLATE_NOOP("MainWidget", "视频"), 214, 250, 178, 3},
-    {"button_MiJuan", QT_TRANSLATE_NOOP("MainWidget", "密卷"), 214, 250, 178, 4},
-    {"button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "考点"), 160, 252, 216, 7},
-    {"button_movefuntions", QT_TRANSLATE_NOOP("MainWidget", "更多"), 214, 250, 178, 6},
-};
-
 QString menuStyle(const QString &light, const QString &color)
 {
     return QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
@@ -101,6 +83,26 @@ const QString kMaxMaximisedStyle = QStringLiteral(
     "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_normal.png);}"
     "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_hover.png);}QToopTip{border-image:none;}");
 } // namespace
+
+// What each navigation id does. Ids 0–7 are the module buttons of the title bar and the home
+// screen's module tiles, 10–16 the home screen's other tiles; buttons and tiles send them as
+// numbers, so an id keeps its number. A module page is made and set up the first time it is
+// shown and kept afterwards (the question-bank module too: it is made when first needed).
+struct MainWidget::PageEntry {
+    int id;
+    // The module button: object name, caption, plate colour, animation strip; no name for ids
+    // without a button.
+    const char *button;
+    const char *text;
+    int r, g, b;
+    int strip;
+    // The module page, made on first use; null for ids that show no page.
+    QWidget *(*page)(MainWidget &);
+    // Done after the page is shown; for an id without a page, all the id does.
+    void (*opened)(MainWidget &);
+    // Gives what the id keeps the new skin colour (nothing when it was never made).
+    void (*recolour)(MainWidget &, const QString &color);
+};
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent)
@@ -325,7 +327,8 @@ void MainWidget::applyLogos()
 
 NavigateButton *MainWidget::buttonOfModule(int id) const
 {
-    return findChild<NavigateButton *>(QString::fromLatin1(kNavigation[id].name));
+    const PageEntry *entry = pageEntry(id);
+    return entry && entry->button ? findChild<NavigateButton *>(QString::fromLatin1(entry->button)) : nullptr;
 }
 
 int MainWidget::initModuleVisibility()
@@ -446,7 +449,7 @@ void MainWidget::initNavigateButtons()
 {
     initConfigMenu();
     for (int id = 0; id < 8; ++id) {
-        const NavigationEntry &entry = kNavigation[id];
+        const PageEntry &entry = *pageEntry(id);
         NavigateButton *button = buttonOfModule(id);
         m_navButtons.append(button);
         button->init(tr(entry.text), QColor(entry.r, entry.g, entry.b, 255), QString(),
@@ -508,6 +511,124 @@ bool MainWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+const MainWidget::PageEntry *MainWidget::pageEntry(int id)
+{
+    using W = MainWidget;
+    static const PageEntry table[] = {
+        {0, "button_HomePage", QT_TRANSLATE_NOOP("MainWidget", "首页"), 214, 250, 178, 5, nullptr,
+         [](W &w) { w.showHomePage(); },
+         [](W &w, const QString &c) {
+             if (w.m_homeUp)
+                 w.m_homeUp->setSkinColor(c);
+         }},
+        {1, "button_Questions", QT_TRANSLATE_NOOP("MainWidget", "题库"), 228, 229, 179, 1,
+         [](W &w) -> QWidget * { return w.questionsModule(); }, nullptr,
+         [](W &w, const QString &c) {
+             if (w.m_questions)
+                 w.m_questions->setSkinColor(w.m_skinName, c);
+         }},
+        {2, "button_YaTi", QT_TRANSLATE_NOOP("MainWidget", "押题"), 249, 240, 152, 2,
+         [](W &w) -> QWidget * {
+             if (!w.m_yaTi) {
+                 w.m_yaTi = new YaTiWidget;
+                 w.m_yaTi->initTabButtons(w.m_skinColor);
+                 w.m_yaTi->setSkinColor(w.m_skinColor);
+             }
+             return w.m_yaTi;
+         },
+         nullptr,
+         [](W &w, const QString &c) {
+             if (w.m_yaTi)
+                 w.m_yaTi->setSkinColor(c);
+         }},
+        {3, "button_QuanTi", QT_TRANSLATE_NOOP("MainWidget", "圈题"), 249, 240, 152, 8,
+         [](W &w) -> QWidget * {
+             if (!w.m_quanTi) {
+                 w.m_quanTi = new QuanTiWidget;
+                 w.m_quanTi->initTabButtons(w.m_skinColor);
+                 w.m_quanTi->setSkinColor(w.m_skinColor);
+             }
+             return w.m_quanTi;
+         },
+         nullptr,
+         [](W &w, const QString &c) {
+             if (w.m_quanTi)
+                 w.m_quanTi->setSkinColor(c);
+         }},
+        {4, "button_Video", QT_TRANSLATE_NOOP("MainWidget", "视频"), 214, 250, 178, 3,
+         [](W &w) -> QWidget * {
+             if (!w.m_video) {
+                 w.m_video = new VideoMainUi;
+                 // The video page's exam tab runs in the question-bank module, made when first needed.
+                 W *window = &w;
+                 connect(w.m_video, &VideoMainUi::sendVideoTalk, window,
+                         [window](int kind) { window->questionsModule()->receiveVideoTalk(kind); });
+                 w.m_video->initTabButtons(w.m_skinColor);
+                 w.m_video->setSkinColor(w.m_skinColor);
+             }
+             return w.m_video;
+         },
+         nullptr,
+         [](W &w, const QString &c) {
+             if (w.m_video)
+                 w.m_video->setSkinColor(c);
+         }},
+        {5, "button_MiJuan", QT_TRANSLATE_NOOP("MainWidget", "密卷"), 214, 250, 178, 4,
+         [](W &w) -> QWidget * {
+             if (!w.m_miJuan) {
+                 w.m_miJuan = new MiJuanUi;
+                 w.m_miJuan->setSkinColor(w.m_skinColor);
+             }
+             return w.m_miJuan;
+         },
+         [](W &w) { w.m_miJuan->initPaperList(); },
+         [](W &w, const QString &c) {
+             if (w.m_miJuan)
+                 w.m_miJuan->setSkinColor(c);
+         }},
+        {6, "button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "考点"), 160, 252, 216, 7,
+         [](W &w) -> QWidget * {
+             if (!w.m_testSites) {
+                 w.m_testSites = new ReadTestSitesUi;
+                 w.m_testSites->setSkinColor(w.m_skinColor);
+             }
+             return w.m_testSites;
+         },
+         nullptr,
+         [](W &w, const QString &c) {
+             if (w.m_testSites)
+                 w.m_testSites->setSkinColor(c);
+         }},
+        {7, "button_movefuntions", QT_TRANSLATE_NOOP("MainWidget", "更多"), 214, 250, 178, 6,
+         [](W &w) -> QWidget * {
+             if (!w.m_moreFunctions) {
+                 w.m_moreFunctions = new MoreFuntionsUi(&w);
+                 connect(w.m_moreFunctions, &MoreFuntionsUi::sendCellPress, &w, &MainWidget::receiveCellPress);
+                 w.m_moreFunctions->setSkinColor(w.m_skinColor);
+             }
+             return w.m_moreFunctions;
+         },
+         nullptr,
+         [](W &w, const QString &c) {
+             if (w.m_moreFunctions)
+                 w.m_moreFunctions->setSkinColor(c);
+         }},
+        {10, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.recieveFeedbace(); }, nullptr},
+        {11, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.receiveCellPress(4); }, nullptr},
+        {12, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.showSetExamTime(); }, nullptr},
+        {13, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.receiveAboutApp(); }, nullptr},
+        {14, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.receiveBkData(); }, nullptr},
+        {15, nullptr, nullptr, 0, 0, 0, 0, nullptr,
+         [](W &w) { WebLink::open(&w, WebServices::host(WebServices::Host::WebSite)); }, nullptr},
+        {16, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.receiveDataRecoveryWidget(false); }, nullptr},
+    };
+    for (const PageEntry &entry : table) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
 void MainWidget::receiveButtonSlot(int id)
 {
     if (m_navLocked)
@@ -515,98 +636,25 @@ void MainWidget::receiveButtonSlot(int id)
     // The skin chooser belongs to the page it was opened over.
     if (m_skinDialog)
         m_skinDialog->close();
-    if (id >= 0 && id <= 7) {
+    const PageEntry *entry = pageEntry(id);
+    if (entry && entry->button) {
         if (id == m_currentModule && m_currentModule != 4 && !m_homeUp)
             return;
         for (NavigateButton *button : qAsConst(m_navButtons))
             button->setSelected(button->getIndex() == id);
         m_currentModule = id;
         m_selectedId = id;
-        if (id != 0)
+        // The home screen slides over the page that is there.
+        if (entry->page)
             clearPageArea();
     }
 
     m_navLocked = true;
-    switch (id) {
-    case 0:
-        showHomePage();
-        break;
-    case 1:
-        showPage(questionsModule());
-        break;
-    case 2:
-        if (!m_yaTi) {
-            m_yaTi = new YaTiWidget;
-            m_yaTi->initTabButtons(m_skinColor);
-            m_yaTi->setSkinColor(m_skinColor);
-        }
-        showPage(m_yaTi);
-        break;
-    case 3:
-        if (!m_quanTi) {
-            m_quanTi = new QuanTiWidget;
-            m_quanTi->initTabButtons(m_skinColor);
-            m_quanTi->setSkinColor(m_skinColor);
-        }
-        showPage(m_quanTi);
-        break;
-    case 4:
-        if (!m_video) {
-            m_video = new VideoMainUi;
-            // The video page's exam tab runs in the question-bank module, made when first needed.
-            connect(m_video, &VideoMainUi::sendVideoTalk, this,
-                    [this](int kind) { questionsModule()->receiveVideoTalk(kind); });
-            m_video->initTabButtons(m_skinColor);
-            m_video->setSkinColor(m_skinColor);
-        }
-        showPage(m_video);
-        break;
-    case 5:
-        if (!m_miJuan) {
-            m_miJuan = new MiJuanUi;
-            m_miJuan->setSkinColor(m_skinColor);
-        }
-        showPage(m_miJuan);
-        m_miJuan->initPaperList();
-        break;
-    case 6:
-        if (!m_testSites) {
-            m_testSites = new ReadTestSitesUi;
-            m_testSites->setSkinColor(m_skinColor);
-        }
-        showPage(m_testSites);
-        break;
-    case 7:
-        if (!m_moreFunctions) {
-            m_moreFunctions = new MoreFuntionsUi(this);
-            connect(m_moreFunctions, &MoreFuntionsUi::sendCellPress, this, &MainWidget::receiveCellPress);
-            m_moreFunctions->setSkinColor(m_skinColor);
-        }
-        showPage(m_moreFunctions);
-        break;
-    case 10:
-        recieveFeedbace();
-        break;
-    case 11:
-        receiveCellPress(4);
-        break;
-    case 12:
-        showSetExamTime();
-        break;
-    case 13:
-        receiveAboutApp();
-        break;
-    case 14:
-        receiveBkData();
-        break;
-    case 15:
-        WebLink::open(this, WebServices::host(WebServices::Host::WebSite));
-        break;
-    case 16:
-        receiveDataRecoveryWidget(false);
-        break;
-    default:
-        break;
+    if (entry) {
+        if (entry->page)
+            showPage(entry->page(*this));
+        if (entry->opened)
+            entry->opened(*this);
     }
     hideHomePageAnimation(id);
     m_navLocked = false;
@@ -822,7 +870,9 @@ int MainWidget::showHomePage()
 
 void MainWidget::hideHomePageAnimation(int id)
 {
-    if (id >= 1 && id <= 7 && !m_homeHidden && m_hideGroup) {
+    // Opening a module page slides the home screen away.
+    const PageEntry *entry = pageEntry(id);
+    if (entry && entry->page && !m_homeHidden && m_hideGroup) {
         m_homeHidden = true;
         coverPage(false);
         m_hideGroup->start();
@@ -938,22 +988,11 @@ void MainWidget::receiveSkinDialogColor(QString skinimage, QString color, QStrin
     if (m_menu)
         m_menu->setStyleSheet(menuStyle(data->lightColor, color));
 
-    if (m_questions)
-        m_questions->setSkinColor(m_skinName, color);
-    if (m_yaTi)
-        m_yaTi->setSkinColor(color);
-    if (m_quanTi)
-        m_quanTi->setSkinColor(color);
-    if (m_testSites)
-        m_testSites->setSkinColor(color);
-    if (m_video)
-        m_video->setSkinColor(color);
-    if (m_miJuan)
-        m_miJuan->setSkinColor(color);
-    if (m_moreFunctions)
-        m_moreFunctions->setSkinColor(color);
-    if (m_homeUp)
-        m_homeUp->setSkinColor(color);
+    for (int id = 0; id <= 16; ++id) {
+        const PageEntry *entry = pageEntry(id);
+        if (entry && entry->recolour)
+            entry->recolour(*this, color);
+    }
 }
 
 void MainWidget::on_pushButton_skin_clicked()

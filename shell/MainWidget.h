@@ -144,6 +144,9 @@ private:
     void toggleMaximised();
     void openSubjectCatalogue();
     NavigateButton *buttonOfModule(int id) const;
+    struct PageEntry;
+    // What a navigation id does (see the table); null for an id that does nothing.
+    static const PageEntry *pageEntry(int id);
 
     Ui::MainWidget *ui;
 

@@ -32,6 +32,7 @@
 #include "widgets/PushButton.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "practice/QuickBackQuestions.h"
+#include "practice/QuestionCellDelegate.h"
 #include "core/Records.h"
 #include "practice/ReturnQuestionsDialog.h"
 #include "ShellFixtures.h"
@@ -467,6 +468,48 @@ private slots:
         QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(255, 127, 167));
         QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
+    }
+
+    // A new skin reaches each kept page of the module while another page is shown.
+    void skinReachesEveryPage_data()
+    {
+        QTest::addColumn<int>("id");
+        for (int id = 0; id < 11; ++id)
+            QTest::addRow("id %d", id) << id;
+    }
+    void skinReachesEveryPage()
+    {
+        QFETCH(int, id);
+        const auto styledWith = [](QWidget *root, const QString &colour) {
+            if (root->styleSheet().contains(colour))
+                return true;
+            for (QWidget *child : root->findChildren<QWidget *>())
+                if (child->styleSheet().contains(colour))
+                    return true;
+            return false;
+        };
+        const QString red = QStringLiteral("251,65,65,255");
+        QuestionsMainUI *m = openModule();
+        QWidget *page = pageOf(m, id);
+        QVERIFY(page);
+        QVERIFY(!styledWith(page, red));
+        // Shown once and left, so that whatever it builds on its first showing is there.
+        m->navigation()->button(id)->click();
+        m->navigation()->button(id == 3 ? 4 : 3)->click();
+        QVERIFY(!page->isVisible());
+        // Lists are drawn in the skin's light colour, the rest in the skin colour.
+        const QString light = QStringLiteral("255,200,200,255");
+        PublicData::getPublicData()->lightColor = light;
+        m->setSkinColor(QString(), red);
+        if (id == 1)
+            QCOMPARE(m->chapterList()->cellDelegate()->ringColor(), QColor(251, 65, 65));
+        else if (id == 9)
+            QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(251, 65, 65));
+        else
+            QVERIFY(styledWith(page, red) || styledWith(page, light));
+        m->navigation()->button(id)->click();
+        QCOMPARE(pageOf(m, id), page);
+        QCOMPARE(m->currentPage(), page);
     }
 
     // The module inside the main window over the demo bank: the main window's "题库" opens

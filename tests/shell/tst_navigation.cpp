@@ -524,6 +524,72 @@ private slots:
         QCOMPARE(w.findChildren<SkinDialog *>().size(), 1);
     }
 
+    // A skin chosen while a module page exists reaches that page, whichever page is shown then;
+    // a page made after the choice is made in the new colour.
+    void skinReachesModulePages_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("madeBefore"); // the page is made before the skin changes
+        const struct {
+            int id;
+            const char *page;
+        } pages[] = {{1, "QuestionsMainUI"}, {2, "YaTiWidget"}, {3, "QuanTiWidget"}, {4, "VideoMainUi"},
+                     {5, "MiJuanUi"}, {6, "ReadTestSitesUi"}, {7, "MoreFuntionsUi"}};
+        for (const auto &p : pages) {
+            QTest::addRow("%d %s made before", p.id, p.page) << p.id << QString::fromLatin1(p.page) << true;
+            QTest::addRow("%d %s made after", p.id, p.page) << p.id << QString::fromLatin1(p.page) << false;
+        }
+    }
+    void skinReachesModulePages()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, page);
+        QFETCH(bool, madeBefore);
+        const auto pageOf = [&page](MainWidget &w) -> QWidget * {
+            for (QWidget *child : w.findChildren<QWidget *>())
+                if (page == child->metaObject()->className())
+                    return child;
+            return nullptr;
+        };
+        // True when the page or a widget inside it is styled with the colour (the more-functions
+        // page draws its tiles itself and keeps the colour).
+        const auto styledWith = [](QWidget *root, const QString &colour) {
+            if (auto *more = qobject_cast<MoreFuntionsUi *>(root))
+                return more->skinColor() == colour;
+            if (root->styleSheet().contains(colour))
+                return true;
+            for (QWidget *child : root->findChildren<QWidget *>())
+                if (child->styleSheet().contains(colour))
+                    return true;
+            return false;
+        };
+        const QString red = QStringLiteral("251,65,65,255");
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        QWidget *made = nullptr;
+        if (madeBefore) {
+            // Made, then left for another page.
+            w.receiveButtonSlot(id);
+            made = pageOf(w);
+            QVERIFY(made);
+            QVERIFY(!styledWith(made, red));
+            w.receiveButtonSlot(id == 6 ? 2 : 6);
+        }
+        w.receiveSkinDialogColor(QStringLiteral("skin_6"), red, QStringLiteral("255,200,200,255"));
+        if (madeBefore)
+            QVERIFY(styledWith(made, red));
+        else
+            QVERIFY(!pageOf(w));
+        w.receiveButtonSlot(id);
+        QVERIFY(pageOf(w));
+        if (madeBefore)
+            QCOMPARE(pageOf(w), made);
+        QVERIFY(pageOf(w)->isVisible());
+        QVERIFY(styledWith(pageOf(w), red));
+    }
+
     // The chooser paints each preset in its skin's colour.
     void skinChooserColours()
     {
