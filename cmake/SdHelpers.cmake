@@ -32,6 +32,43 @@ function(sd_add_resource_tree target dir name)
   target_sources(${target} PRIVATE ${_out})
 endfunction()
 
+# sd_check_includes(<name> <files...>)
+# A target (built by default) that fails with file and line when one of <files> includes
+# anything with ".." in its path. Runs again only when one of the files changes.
+function(sd_check_includes name)
+  set(_stamp ${CMAKE_BINARY_DIR}/layers/checks/${name}.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/layers/checks
+    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check-includes.sh ${_stamp} ${ARGN}
+    DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/check-includes.sh
+    COMMENT "Checking the includes of ${name}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${_stamp})
+endfunction()
+
+# sd_check_alone(<layer target>)
+# Links the layer's static library whole into a shared object that may leave no symbol
+# undefined, against only the libraries the layer declares (and theirs): a call into a layer
+# it does not declare fails this link, even though every program and test links all layers.
+# Built by default; SD_LAYER_LINK_CHECK=OFF leaves it out.
+function(sd_check_alone target)
+  if(NOT SD_LAYER_LINK_CHECK)
+    return()
+  endif()
+  set(_empty ${CMAKE_BINARY_DIR}/layers/checks/empty.cpp)
+  if(NOT EXISTS ${_empty})
+    file(WRITE ${_empty} "// The objects of this check come from the layer library linked whole.\n")
+  endif()
+  add_library(${target}_alone SHARED ${_empty})
+  # No debug sections: the object is only made to be refused, and it is emptied once made
+  # (only its time stamp is needed), so the checks do not take a gigabyte of the build.
+  target_link_libraries(${target}_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>" -Wl,--no-undefined -Wl,-S)
+  set_target_properties(${target}_alone PROPERTIES
+    AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers/checks)
+  add_custom_command(TARGET ${target}_alone POST_BUILD COMMAND truncate -s 0 $<TARGET_FILE:${target}_alone> VERBATIM)
+endfunction()
+
 # sd_add_layer(<target> <folder> [DEPS <layer targets...>] [LINK <other libraries...>] [EXCLUDE <files...>])
 # One static library per folder. Its sources are the folder's .cpp and .h files; headers are
 # included by path from the project root ("core/SqliteClass.h"). A library sees only its own
@@ -44,6 +81,11 @@ function(sd_add_layer target folder)
     list(REMOVE_ITEM _src ${PROJECT_SOURCE_DIR}/${folder}/${x})
   endforeach()
   add_library(${target} STATIC ${_src})
+  # Every source of the folder, also those the library leaves out (a main.cpp).
+  file(GLOB _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  sd_check_includes(${target}_includes ${_all})
+  add_dependencies(${target} ${target}_includes)
+  sd_check_alone(${target})
   set(_folders ${folder})
   foreach(d ${L_DEPS})
     get_property(_f GLOBAL PROPERTY SD_LAYER_FOLDERS_${d})
@@ -55,6 +97,14 @@ function(sd_add_layer target folder)
   list(REMOVE_DUPLICATES _folders)
   set_property(GLOBAL PROPERTY SD_LAYER_FOLDERS_${target} ${_folders})
   set(_view ${CMAKE_BINARY_DIR}/layers/${target})
+  # A folder the layer no longer declares leaves its view.
+  file(GLOB_RECURSE _entries LIST_DIRECTORIES true ${_view}/*)
+  foreach(e ${_entries})
+    file(RELATIVE_PATH _rel ${_view} ${e})
+    if(IS_SYMLINK ${e} AND NOT _rel IN_LIST _folders)
+      file(REMOVE ${e})
+    endif()
+  endforeach()
   foreach(f ${_folders})
     # A folder inside another visible folder (video/engine inside video) comes with it.
     set(_covered FALSE)
