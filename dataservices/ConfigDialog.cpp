@@ -13,19 +13,14 @@
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ConfigDialog)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
-    setModal(true);
+    FramelessDialog::setUpModal(this);
     if (QFileInfo(backupPath()).isFile())
         setStatus(fileTimeText(backupPath(), false));
     else

@@ -23,19 +23,14 @@
 #include "dataservices/DownLoadQThread.h"
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DataRecoveryWidget)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
-    setModal(true);
+    FramelessDialog::setUpModal(this);
 }
 
 DataRecoveryWidget::~DataRecoveryWidget()

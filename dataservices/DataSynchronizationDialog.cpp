@@ -13,8 +13,7 @@
 #include "dataservices/ReadJsonAndWriteJson.h"
 #include "dataservices/WebRequest.h"
 #include "widgets/DialogStyles.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 namespace {
 const QString kStateKey = QStringLiteral("sysDataSynchronization");
@@ -31,11 +30,7 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     , ui(new Ui::DataSynchronizationDialog)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
-    setModal(true);
+    FramelessDialog::setUpModal(this);
     ui->pushButton_cancel->hide();
     ui->pushButton_datarecovery->hide();
     m_runningHint = ui->label_tip_2->text();

@@ -9,8 +9,7 @@
 #include "core/SqliteClass.h"
 #include "dataservices/LoginBaseClass.h"
 #include "widgets/MyMessageBox.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 namespace {
 // The phone number that stands for "none given".
@@ -32,11 +31,7 @@ FeedBaceDialog::FeedBaceDialog(QWidget *parent)
     , ui(new Ui::FeedBaceDialog)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
+    FramelessDialog::setUpModal(this);
 
     m_messageBox = new MyMessageBox;
     ui->lineEdit_userphonenumber->setValidator(

@@ -42,9 +42,15 @@ bool isAvailable()
     if (g_override >= 0)
         return g_override == 1;
     if (g_cached < 0) {
-        // Only X11 can lack a compositor; Wayland always composites, and the offscreen
-        // platform renders the alpha channel as it is.
-        g_cached = QGuiApplication::platformName() == QLatin1String("xcb") ? int(askX11()) : 1;
+        // X11 is asked. Wayland composites by design, and the offscreen platform keeps the
+        // alpha channel in what it renders. Any other platform (framebuffers, VNC, minimal)
+        // is taken to have no compositor: an opaque window looks right everywhere.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("xcb"))
+            g_cached = int(askX11());
+        else
+            g_cached = int(platform.startsWith(QLatin1String("wayland")) || platform == QLatin1String("offscreen")
+                           || platform == QLatin1String("windows") || platform == QLatin1String("cocoa"));
     }
     return g_cached == 1;
 }
