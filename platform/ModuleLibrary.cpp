@@ -13,9 +13,14 @@ QFunctionPointer ModuleLibrary::resolve(const QString &path, const char *entry, 
     } else {
         // The QLibrary object may go: without unload() the module stays loaded.
         QLibrary library(path);
-        function = library.resolve(entry);
-        if (!function)
+        if (!library.load()) {
             why = library.errorString();
+        } else {
+            function = library.resolve(entry);
+            // The loader has no message of its own for a missing entry.
+            if (!function)
+                why = QStringLiteral("文件 %1 中找不到入口 %2").arg(QDir::toNativeSeparators(path), QString::fromLatin1(entry));
+        }
     }
     if (reason)
         *reason = why;

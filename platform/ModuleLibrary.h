@@ -10,8 +10,8 @@
 namespace ModuleLibrary {
 
 // Loads the module file at path and resolves the entry point of that name. Null when the file
-// is missing ("找不到文件 <path>" in *reason) or cannot be loaded or lacks the entry (the
-// loader's message in *reason).
+// is missing ("找不到文件 <path>" in *reason), cannot be loaded (the loader's message) or lacks
+// the entry ("文件 <path> 中找不到入口 <entry>").
 QFunctionPointer resolve(const QString &path, const char *entry, QString *reason);
 
 } // namespace ModuleLibrary
