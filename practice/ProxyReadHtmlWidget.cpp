@@ -4,13 +4,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLibrary>
 
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "platform/DesktopBrowser.h"
+#include "platform/ModuleLibrary.h"
 #include "platform/SkillWebHost.h"
 #include "widgets/WebLink.h"
 
@@ -81,15 +80,7 @@ void ProxyReadHtmlWidget::createView()
     // Loaded once per process; the library stays loaded (views of it may live anywhere).
     const QString file = QDir(moduleFolder()).filePath(moduleFile());
     QString reason;
-    SkillWebViewFactory create = nullptr;
-    if (!QFileInfo(file).isFile()) {
-        reason = QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(file));
-    } else {
-        QLibrary library(file);
-        create = reinterpret_cast<SkillWebViewFactory>(library.resolve(SKILL_WEB_VIEW_ENTRY));
-        if (!create)
-            reason = library.errorString();
-    }
+    const auto create = reinterpret_cast<SkillWebViewFactory>(ModuleLibrary::resolve(file, SKILL_WEB_VIEW_ENTRY, &reason));
     if (create) {
         m_host = new Host;
         m_view = create(m_host, ui->webArea);

@@ -4,8 +4,9 @@
 #include "platform/FileManager.h"
 #include "video/EncryVideoDrawWidget.h"
 #include "video/FilesThread.h"
-#include "video/engine/LessonScramble.h"
-#include "video/engine/QFFmpeg.h"
+#include "video/MediaModule.h"
+#include "video/playback/LessonRemuxer.h"
+#include "video/playback/LessonScramble.h"
 
 #include "ui_FFmpegWidget.h"
 #include "platform/WindowMove.h"
@@ -223,12 +224,18 @@ void FFmpegWidget::startOrStopEncrypt()
     const QString name = rowName(row);
     m_inputPath = m_inputFolder + QLatin1Char('/') + name;
     m_outputPath = m_outputFolder + QLatin1Char('/') + QFileInfo(name).fileName();
-    ui->pushButton_startorpause->setText(QStringLiteral("停止加密"));
     if (!m_ffmpeg) {
-        m_ffmpeg = new QFFmpeg(LessonScramble::scrambleByteSetting());
-        connect(m_ffmpeg, &QFFmpeg::getImage, this, &FFmpegWidget::getImageSlot);
-        connect(m_ffmpeg, &QFFmpeg::sendOver, this, &FFmpegWidget::receiveOver);
+        // The remuxer comes with the media engine module, loaded at the first run.
+        QString reason;
+        m_ffmpeg = MediaModule::createRemuxer(LessonScramble::scrambleByteSetting(), nullptr, &reason);
+        if (!m_ffmpeg) {
+            ui->label->setText(QStringLiteral("视频加密组件无法加载：%1").arg(reason));
+            return;
+        }
+        connect(m_ffmpeg, &LessonRemuxer::getImage, this, &FFmpegWidget::getImageSlot);
+        connect(m_ffmpeg, &LessonRemuxer::sendOver, this, &FFmpegWidget::receiveOver);
     }
+    ui->pushButton_startorpause->setText(QStringLiteral("停止加密"));
     m_ffmpeg->setInputFileName(m_inputPath);
     m_ffmpeg->setOutput(m_outputPath, ui->checkBox_encry->isChecked());
     setRowState(row, Running);

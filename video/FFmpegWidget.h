@@ -13,7 +13,7 @@ namespace Ui {
 class FFmpegWidget;
 }
 class FilesThread;
-class QFFmpeg;
+class LessonRemuxer;
 
 class FFmpegWidget : public QWidget
 {
@@ -64,7 +64,7 @@ private:
     void finishRun(bool ok);
 
     Ui::FFmpegWidget *ui;
-    QFFmpeg *m_ffmpeg = nullptr;
+    LessonRemuxer *m_ffmpeg = nullptr;
     FilesThread *m_scanner = nullptr;
     QString m_inputFolder = QStringLiteral(".");
     const QString m_outputFolder = QStringLiteral("加密后的视频文件");

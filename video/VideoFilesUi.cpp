@@ -210,7 +210,10 @@ void VideoFilesUi::savePlayPositionAndRelease()
         position = m_player->playCurrentSeconds();
     }
     if (m_playingRow) {
-        m_playingRow->setPlayTimes(duration, position);
+        // A lesson that never opened (file gone, engine missing, unplayable) keeps the times
+        // stored from its last play.
+        if (duration > 0)
+            m_playingRow->setPlayTimes(duration, position);
         m_playingRow->setPlaying(false);
     }
     m_playingRow = nullptr;

@@ -3,9 +3,10 @@
 #include "video/ConfigVideo.h"
 #include "video/VideoDrawClass.h"
 #include "video/VideoFilesNavigationForm.h"
+#include "video/MediaModule.h"
 #include "video/VideoMessage.h"
-#include "video/engine/LessonScramble.h"
-#include "video/engine/MediaEngine.h"
+#include "video/playback/LessonScramble.h"
+#include "video/playback/MediaPlayback.h"
 
 #include "ui_VideoWidget.h"
 #include "platform/WindowMove.h"
@@ -26,8 +27,10 @@ VideoWidget::VideoWidget(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
-    m_engine = new MediaEngine(this);
-    connect(m_engine, &MediaEngine::positionChanged, this, [this](int permille, double seconds, const QString &text) {
+    m_engine = MediaModule::createPlayback(this, &m_engineError);
+    if (!m_engine)
+        return;
+    connect(m_engine, &MediaPlayback::positionChanged, this, [this](int permille, double seconds, const QString &text) {
         // While paused after a seek the engine's clock may still tell the old place (also in
         // the moment it steps to show the sought picture): the place sought stands until the
         // engine reports it or play resumes.
@@ -44,22 +47,22 @@ VideoWidget::VideoWidget(QWidget *parent)
             m_bar->setTimeText(text);
         }
     });
-    connect(m_engine, &MediaEngine::durationChanged, this, [this](int seconds, const QString &) {
+    connect(m_engine, &MediaPlayback::durationChanged, this, [this](int seconds, const QString &) {
         m_durationSeconds = seconds;
     });
-    connect(m_engine, &MediaEngine::endReached, this, [this] {
+    connect(m_engine, &MediaPlayback::endReached, this, [this] {
         // The lesson has played out: the clock holds at its end and the button offers play
         // again (the last picture stays; a seek plays on from there).
         if (m_engine->isPlaying() && !m_engine->isPaused())
             m_engine->togglePause();
     });
-    connect(m_engine, &MediaEngine::pausedChanged, this, [this](bool paused) {
+    connect(m_engine, &MediaPlayback::pausedChanged, this, [this](bool paused) {
         if (m_bar)
             m_bar->showPaused(paused);
     });
-    connect(m_engine, &MediaEngine::errorOccurred, this, [](const QString &message) { VideoMessage::show(message); });
-    connect(m_engine, &MediaEngine::stopped, this, &VideoWidget::engineStopped);
-    connect(m_engine, &MediaEngine::volumeStepRequested, this, [this](int direction) {
+    connect(m_engine, &MediaPlayback::errorOccurred, this, [](const QString &message) { VideoMessage::show(message); });
+    connect(m_engine, &MediaPlayback::stopped, this, &VideoWidget::engineStopped);
+    connect(m_engine, &MediaPlayback::volumeStepRequested, this, [this](int direction) {
         if (!m_bar)
             return;
         if (direction > 0)
@@ -67,7 +70,7 @@ VideoWidget::VideoWidget(QWidget *parent)
         else
             m_bar->volumeDown();
     });
-    connect(m_engine, &MediaEngine::fullScreenToggleRequested, this, &VideoWidget::toggleFullScreen);
+    connect(m_engine, &MediaPlayback::fullScreenToggleRequested, this, &VideoWidget::toggleFullScreen);
     connect(ui->widget_draw, &VideoDrawClass::resized, this,
             [this](int width, int height) { m_engine->setDrawAreaSize(width, height); });
 }
@@ -85,6 +88,8 @@ void VideoWidget::setVideoName(const QString &name)
 
 int VideoWidget::initSdlWindow()
 {
+    if (!m_engine)
+        return 0;
     const WId id = ui->widget_draw->winId();
     m_engine->setWindowId(id);
     qDebug() << "winID:" << QStringLiteral("SDL_WINDOWID=0x%1").arg(qulonglong(id), 0, 16);
@@ -120,6 +125,10 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
     if (info.isDir() || !info.exists()) {
         qDebug() << "no video file" << info.filePath();
         VideoMessage::show(QStringLiteral("视频文件已不存在."));
+        return -1;
+    }
+    if (!m_engine) {
+        VideoMessage::show(QStringLiteral("视频播放组件无法加载：%1").arg(m_engineError));
         return -1;
     }
     switch (m_playState) {
@@ -161,6 +170,8 @@ void VideoWidget::engineStopped()
 
 void VideoWidget::receiveHorizontalSliderMoved(int pos, int vlome)
 {
+    if (!m_engine)
+        return;
     m_engine->setVolume(vlome);
     const int permille = qBound(0, pos, 1000);
     m_engine->seekPermille(permille);
@@ -170,14 +181,15 @@ void VideoWidget::receiveHorizontalSliderMoved(int pos, int vlome)
     if (m_durationSeconds > 0) {
         m_currentSeconds = int(qint64(m_durationSeconds) * permille / 1000);
         if (m_bar && m_engine->isPaused())
-            m_bar->setTimeText(QStringLiteral("%1/%2").arg(MediaEngine::formatPlayTime(m_currentSeconds),
-                                                           MediaEngine::formatPlayTime(m_durationSeconds)));
+            m_bar->setTimeText(QStringLiteral("%1/%2").arg(MediaPlayback::formatPlayTime(m_currentSeconds),
+                                                           MediaPlayback::formatPlayTime(m_durationSeconds)));
     }
 }
 
 void VideoWidget::receiveVolome(int volume)
 {
-    m_engine->setVolume(volume);
+    if (m_engine)
+        m_engine->setVolume(volume);
 }
 
 void VideoWidget::receiveFullScreen(bool isfull)
@@ -219,7 +231,8 @@ void VideoWidget::releasePlayer()
     if (m_released)
         return;
     m_released = true;
-    m_engine->stop();
+    if (m_engine)
+        m_engine->stop();
     delete m_bar.data();
     m_bar = nullptr;
     delete m_panel.data();
@@ -239,7 +252,8 @@ void VideoWidget::closeEvent(QCloseEvent *event)
 
 void VideoWidget::resizeEvent(QResizeEvent *event)
 {
-    m_engine->setDrawAreaSize(ui->widget_draw->width(), ui->widget_draw->height());
+    if (m_engine)
+        m_engine->setDrawAreaSize(ui->widget_draw->width(), ui->widget_draw->height());
     QWidget::resizeEvent(event);
     if (m_panel) {
         m_panel->setIsMax(isMaximized());
@@ -295,7 +309,8 @@ void VideoWidget::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        m_engine->handleKey(event->key());
+        if (m_engine)
+            m_engine->handleKey(event->key());
         break;
     case Qt::Key_Escape:
         if (isMaximized())

@@ -3,7 +3,8 @@
 // renders into, and the control bar. It turns the bar's requests into engine calls, keeps the
 // engine told of the area's size, remembers the lesson's duration and the last position, and
 // stops the engine when it closes. Closing tells the owner (sendVideoWidgetClose) and deletes
-// the window.
+// the window. The engine comes from the media engine module, loaded with the first player;
+// without it the window says so when asked to play and closes.
 
 #include <QFileInfo>
 #include <QPoint>
@@ -15,7 +16,7 @@ namespace Ui {
 class VideoWidget;
 }
 class ConfigVideo;
-class MediaEngine;
+class MediaPlayback;
 class VideoFilesNavigationForm;
 
 class VideoWidget : public QWidget
@@ -46,7 +47,9 @@ public:
     VideoFilesNavigationForm *filesNavigation() const;
 
     ConfigVideo *controlBar() const;
-    MediaEngine *engine() const { return m_engine; }
+    // The media engine; null when its module could not be loaded (engineError() says why).
+    MediaPlayback *engine() const { return m_engine; }
+    QString engineError() const { return m_engineError; }
     int playState() const { return m_playState; }
 
 signals:
@@ -75,7 +78,8 @@ private:
     void placeFilesNavigation();
 
     Ui::VideoWidget *ui;
-    MediaEngine *m_engine = nullptr;
+    MediaPlayback *m_engine = nullptr;
+    QString m_engineError;
     QPointer<ConfigVideo> m_bar;
     QPointer<VideoFilesNavigationForm> m_panel;
     int m_playState = 0;

@@ -5,7 +5,7 @@
 //                   [--scrambled-vs-plain] [--rounds N]
 // Both players run headless (SDL dummy video and audio drivers) in real time; the CPU time is
 // user + system time of all threads (getrusage), for ffplay of the child process.
-#include "video/engine/LessonScramble.h"
+#include "video/playback/LessonScramble.h"
 #include "video/engine/MediaEngine.h"
 #include "video/engine/QFFmpeg.h"
 #include "MediaBench.h"

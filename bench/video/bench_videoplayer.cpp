@@ -5,9 +5,10 @@
 // Both players run headless (Qt offscreen, SDL dummy video and audio drivers) in real time;
 // CPU time is user + system time of all threads (getrusage), for ffplay of the child process.
 #include "video/ConfigVideo.h"
+#include "video/MediaModule.h"
 #include "video/VideoWidget.h"
-#include "video/engine/LessonScramble.h"
-#include "video/engine/MediaEngine.h"
+#include "video/playback/LessonScramble.h"
+#include "video/playback/MediaPlayback.h"
 #include "video/engine/QFFmpeg.h"
 #include "MediaBench.h"
 
@@ -54,8 +55,13 @@ Run playWithPlayer(const QString &file)
     QElapsedTimer t;
     t.start();
     QPointer<VideoWidget> player = openPlayer(file);
-    QObject::connect(player->engine(), &MediaEngine::endReached, &loop, [&] { ended = true; loop.quit(); });
-    QObject::connect(player->engine(), &MediaEngine::errorOccurred, &loop, [&](const QString &m) {
+    if (!player->engine()) {
+        fprintf(stderr, "player error: %s\n", qPrintable(player->engineError()));
+        player->close();
+        return Run{0, 0, false};
+    }
+    QObject::connect(player->engine(), &MediaPlayback::endReached, &loop, [&] { ended = true; loop.quit(); });
+    QObject::connect(player->engine(), &MediaPlayback::errorOccurred, &loop, [&](const QString &m) {
         fprintf(stderr, "player error: %s\n", qPrintable(m));
         loop.quit();
     });
@@ -89,6 +95,8 @@ int main(int argc, char **argv)
     qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The player loads the engine module as the program does, from the build's program folder.
+    MediaModule::setFolder(QStringLiteral(SD_APP_DIR));
     int seconds = 60;
     QString keep;
     const QStringList args = app.arguments();

@@ -1,4 +1,4 @@
-#include "video/engine/LessonScramble.h"
+#include "video/playback/LessonScramble.h"
 #include "MediaFixtures.h"
 #include "video/engine/QFFmpeg.h"
 

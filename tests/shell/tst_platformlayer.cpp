@@ -2,11 +2,13 @@
 
 #include <QtTest>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 
 #include "platform/DesktopBrowser.h"
 #include "platform/FileAttributes.h"
 #include "platform/MachineIdentity.h"
+#include "platform/ModuleLibrary.h"
 #include "platform/ProgramFiles.h"
 #include "platform/SingleInstance.h"
 
@@ -162,6 +164,53 @@ private slots:
         SingleInstance later(QStringLiteral("StudyTest"), folder.path());
         QVERIFY(!later.claim());
         QVERIFY(shown.wait(5000));
+    }
+
+    // A module is resolved by file and entry name; what fails says why (Qt Core itself serves
+    // as a loadable library with and without the entry asked for).
+    void moduleEntries_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("fileContent");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("reasonPart");
+        const QString core = QLibraryInfo::location(QLibraryInfo::LibrariesPath) + "/libQt5Core.so.5";
+        QTest::newRow("entry found") << core << QByteArray() << QByteArray("qVersion") << QString();
+        QTest::newRow("entry missing") << core << QByteArray() << QByteArray("sd_no_such_entry") << QStringLiteral("sd_no_such_entry");
+        QTest::newRow("file missing") << "missing.so" << QByteArray() << QByteArray("qVersion") << QStringLiteral("找不到文件");
+        QTest::newRow("not a library") << "broken.so" << QByteArray("not a shared object\n") << QByteArray("qVersion") << QStringLiteral("broken.so");
+        QTest::newRow("a folder") << "folder.so" << QByteArray() << QByteArray("qVersion") << QStringLiteral("找不到文件");
+    }
+
+    void moduleEntries()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir dir;
+        QString path = file;
+        if (!QFileInfo(file).isAbsolute()) {
+            path = dir.filePath(file);
+            if (!fileContent.isEmpty()) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(fileContent);
+            } else if (file == QLatin1String("folder.so")) {
+                QVERIFY(QDir().mkpath(path));
+            }
+        }
+        QString reason = QStringLiteral("unset");
+        const QFunctionPointer function = ModuleLibrary::resolve(path, entry.constData(), &reason);
+        if (reasonPart.isEmpty()) {
+            QVERIFY2(function, qPrintable(reason));
+            QVERIFY(reason.isEmpty());
+            QCOMPARE(QString::fromLatin1(reinterpret_cast<const char *(*)()>(function)()), QString::fromLatin1(qVersion()));
+        } else {
+            QVERIFY(!function);
+            QVERIFY2(reason.contains(reasonPart), qPrintable(reason));
+        }
+        QCOMPARE(ModuleLibrary::resolve(path, entry.constData(), nullptr) != nullptr, reasonPart.isEmpty());
     }
 };
 

@@ -5,7 +5,8 @@
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "platform/DesktopDefaults.h"
-#include "video/engine/LessonScramble.h"
+#include "video/playback/LessonScramble.h"
+#include "video/MediaModule.h"
 #include "video/engine/QFFmpeg.h"
 #include "widgets/StudyResources.h"
 
@@ -23,6 +24,8 @@ void initVideoTest()
     initStudyResources();
     DesktopDefaults::apply();
     QApplication::setQuitOnLastWindowClosed(false);
+    // The player loads the media engine module from the build tree's program folder.
+    MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
 }
 
 ProgramFolder::ProgramFolder()

@@ -10,7 +10,8 @@
 
 namespace VideoFixture {
 
-// Resources, the CJK font, no quit on the last closed window.
+// Resources, the CJK font, no quit on the last closed window, the media engine module taken
+// from the build tree's program folder.
 void initVideoTest();
 
 class ProgramFolder

@@ -14,13 +14,14 @@
 #include "platform/FileManager.h"
 #include "video/FFmpegWidget.h"
 #include "video/FilesThread.h"
+#include "video/MediaModule.h"
 #include "video/ReadAndWriteXml.h"
 #include "video/VideoFilesDelegate.h"
 #include "video/VideoFilesModel.h"
 #include "video/VideoFilesNavigationForm.h"
 #include "video/VideoMessage.h"
 #include "video/engine/MediaEngine.h"
-#include "video/engine/LessonScramble.h"
+#include "video/playback/LessonScramble.h"
 
 using VideoFixture::readFile;
 using VideoFixture::writeFile;
@@ -436,6 +437,59 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(duration, 2);
         engine.stop();
+
+        tool->close();
+        QTRY_VERIFY(!guard);
+        LessonScramble::setConfigPathOverride(QString());
+        QDir::setCurrent(previous);
+    }
+
+    // Without the media engine module the tool says why in its status line, marks nothing and
+    // runs nothing; with the module back the same tool scrambles.
+    void toolWithoutTheEngineModuleSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("moduleContent");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("module missing") << QByteArray() << QStringLiteral("找不到文件");
+        QTest::newRow("not a library") << QByteArray("not a shared object\n") << MediaModule::fileName();
+    }
+
+    void toolWithoutTheEngineModuleSaysSo()
+    {
+        QFETCH(QByteArray, moduleContent);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir program;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(program.path());
+        LessonScramble::setConfigPathOverride(program.filePath("Config.ini"));
+        const QString input = program.filePath("in");
+        MediaFixtures::ClipOptions options;
+        options.seconds = 1;
+        QVERIFY(QDir().mkpath(input));
+        QVERIFY(MediaFixtures::makeClip(input + "/a-clip.mp4", options));
+        PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
+        const QString modules = program.filePath("modules");
+        QVERIFY(QDir().mkpath(modules));
+        if (!moduleContent.isEmpty())
+            QVERIFY(writeFile(modules + "/" + MediaModule::fileName(), moduleContent));
+        MediaModule::setFolder(modules);
+
+        auto *tool = new FFmpegWidget;
+        QPointer<FFmpegWidget> guard = tool;
+        tool->show();
+        tool->initVideoDir();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->isListing() && tool->rowCount() == 1, 10000);
+        const QString buttonText = tool->findChild<QPushButton *>("pushButton_startorpause")->text();
+        tool->findChild<QPushButton *>("pushButton_allencry")->click();
+        QVERIFY(!tool->isRunning());
+        QVERIFY2(tool->statusText().startsWith(QStringLiteral("视频加密组件无法加载：")), qPrintable(tool->statusText()));
+        QVERIFY2(tool->statusText().contains(reasonPart), qPrintable(tool->statusText()));
+        QCOMPARE(tool->rowState(0), FFmpegWidget::NotDone);
+        QCOMPARE(tool->findChild<QPushButton *>("pushButton_startorpause")->text(), buttonText);
+
+        MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
+        tool->findChild<QPushButton *>("pushButton_allencry")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->isRunning() && tool->rowState(0) == FFmpegWidget::Done, 60000);
 
         tool->close();
         QTRY_VERIFY(!guard);

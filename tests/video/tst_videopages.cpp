@@ -13,13 +13,14 @@
 #include "reports/LearnReportWidget.h"
 #include "video/ConfigVideo.h"
 #include "video/CusSlider.h"
+#include "video/MediaModule.h"
 #include "video/VideoFilesUi.h"
 #include "video/VideoHomePageUi.h"
 #include "video/VideoMainUi.h"
 #include "video/VideoMessage.h"
 #include "video/VideoTableWidgetCell.h"
 #include "video/VideoWidget.h"
-#include "video/engine/MediaEngine.h"
+#include "video/playback/MediaPlayback.h"
 #include "widgets/PushButton.h"
 
 class TestVideoPages : public QObject
@@ -161,6 +162,47 @@ private slots:
         QVERIFY(!row->isPlaying());
     }
 
+    // Without the media engine module the player says why when asked to play and closes; the
+    // row is free again and keeps the position stored from the last play.
+    void playerWithoutTheEngineModuleSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("moduleContent");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("module missing") << QByteArray() << QStringLiteral("找不到文件");
+        QTest::newRow("not a library") << QByteArray("not a shared object\n") << MediaModule::fileName();
+    }
+
+    void playerWithoutTheEngineModuleSaysSo()
+    {
+        QFETCH(QByteArray, moduleContent);
+        QFETCH(QString, reasonPart);
+        installLesson();
+        QVERIFY(DataFixture::exec("update vCateList set choose = '3', VideoSize = '8', PlaybackProgress = '5' where cateListId = 1"));
+        QTemporaryDir modules;
+        if (!moduleContent.isEmpty())
+            QVERIFY(VideoFixture::writeFile(modules.filePath(MediaModule::fileName()), moduleContent));
+        MediaModule::setFolder(modules.path());
+        {
+            VideoFilesUi page;
+            VideoTableWidgetCell *row = page.shownRows().at(0);
+            QCOMPARE(row->startPosition(), 5);
+            row->downloadOrPlay();
+            QPointer<VideoWidget> player = page.player();
+            QVERIFY(player);
+            QVERIFY(!player->engine());
+            QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
+            QVERIFY2(VideoMessage::last().startsWith(QStringLiteral("视频播放组件无法加载：")), qPrintable(VideoMessage::last()));
+            QVERIFY2(VideoMessage::last().contains(reasonPart), qPrintable(VideoMessage::last()));
+            QVERIFY(!row->isPlaying());
+            QCOMPARE(row->buttonText(), QStringLiteral("播放"));
+            QCOMPARE(row->state(), 3);
+            QCOMPARE(row->startPosition(), 5);
+        }
+        MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("8"));
+        QCOMPARE(DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toString(), QStringLiteral("5"));
+    }
+
     // ---- the player ----------------------------------------------------------------------
 
     void playPauseSeekCloseAndPlayOn()
@@ -231,7 +273,7 @@ private slots:
         row->downloadOrPlay();
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
-        connect(player->engine(), &MediaEngine::positionChanged, this,
+        connect(player->engine(), &MediaPlayback::positionChanged, this,
                 [&](int, double seconds, const QString &) { if (!std::isnan(seconds)) reported << seconds; });
         QTRY_VERIFY_WITH_TIMEOUT(!reported.isEmpty() && reported.last() >= stored, 10000);
         QVERIFY(reported.first() >= stored - 1);

@@ -1,6 +1,6 @@
 // Decoder threads, lesson-file descrambling, the audio device and its callback.
 #include "video/engine/EngineInternal.h"
-#include "video/engine/LessonScramble.h"
+#include "video/playback/LessonScramble.h"
 
 #include <QDebug>
 

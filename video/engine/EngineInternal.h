@@ -4,7 +4,7 @@
 // share. Only the engine's own sources and its tests include this header; the player uses
 // MediaEngine.h.
 
-#include "video/engine/LessonScramble.h"
+#include "video/playback/LessonScramble.h"
 
 #include <QString>
 #include <atomic>

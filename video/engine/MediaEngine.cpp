@@ -89,7 +89,7 @@ void adjustExternalClockSpeed(VideoState *is)
 }
 } // namespace
 
-MediaEngine::MediaEngine(QObject *parent) : QObject(parent)
+MediaEngine::MediaEngine(QObject *parent) : MediaPlayback(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -118,15 +118,6 @@ void MediaEngine::setDrawAreaSize(int width, int height)
         m_state->refreshNow = 1;
         scheduleTick(0);
     }
-}
-
-QString MediaEngine::formatPlayTime(int seconds)
-{
-    if (seconds == 0)
-        return QStringLiteral("no time");
-    auto part = [](int v) { return v < 10 ? QStringLiteral("0%1").arg(v) : QStringLiteral("%1").arg(v); };
-    const int h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
-    return QStringLiteral("%1:%2:%3").arg(part(h), part(m), part(s));
 }
 
 bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t scrambleByte, int startPermille)

@@ -1,5 +1,6 @@
 #pragma once
-// MediaEngine: plays one lesson file (plain or scrambled MP4) with FFmpeg and SDL 1.2.
+// MediaEngine: plays one lesson file (plain or scrambled MP4) with FFmpeg and SDL 1.2. The program
+// loads it from the media engine module and uses it as a MediaPlayback (video/MediaModule.h).
 //
 // Host it in a Qt widget:
 //   MediaEngine engine;
@@ -28,8 +29,9 @@
 // external clock leads). A file that cannot be opened or
 // decoded stops the playback: errorOccurred() then stopped().
 
+#include "video/playback/MediaPlayback.h"
+
 #include <QElapsedTimer>
-#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QtGui/qwindowdefs.h>
@@ -44,7 +46,7 @@ namespace mediaengine {
 struct VideoState;
 }
 
-class MediaEngine : public QObject
+class MediaEngine : public MediaPlayback
 {
     Q_OBJECT
 public:
@@ -53,39 +55,35 @@ public:
 
     // Native window SDL draws into (SDL_WINDOWID); 0 lets SDL use its own (or dummy) surface.
     // Takes effect at the next play().
-    void setWindowId(WId id);
+    void setWindowId(WId id) override;
     // Size in pixels of the drawing area; while playing, the picture is laid out anew.
-    void setDrawAreaSize(int width, int height);
+    void setDrawAreaSize(int width, int height) override;
 
     // Starts a playback. descramble: undo the lesson-file scrambling with scrambleByte.
     // startPermille > 0: seek there once, at the first position report.
     // false when SDL cannot be started (errorOccurred is emitted too).
-    bool play(const QString &fileName, bool descramble, std::uint8_t scrambleByte, int startPermille = 0);
+    bool play(const QString &fileName, bool descramble, std::uint8_t scrambleByte, int startPermille = 0) override;
     // Stops the playback and frees everything; safe to call at any time.
-    void stop();
+    void stop() override;
 
-    bool isPlaying() const { return m_state != nullptr; }
-    bool isPaused() const;
-    void togglePause();
+    bool isPlaying() const override { return m_state != nullptr; }
+    bool isPaused() const override;
+    void togglePause() override;
     // Seeks to a per-mille position of the file (byte position when the duration is unknown).
-    void seekPermille(int permille);
+    void seekPermille(int permille) override;
     // Seeks by a step in seconds from the current position (keys right and left: +10, -10).
-    void seekBy(double seconds);
-    void setVolume(int volume);
-    int volume() const { return m_volume; }
+    void seekBy(double seconds) override;
+    void setVolume(int volume) override;
+    int volume() const override { return m_volume; }
 
     // Seconds of the master clock (NaN when unknown) and whole seconds of the file (0 unknown).
-    double positionSeconds() const;
-    int durationSeconds() const { return m_durationSeconds; }
+    double positionSeconds() const override;
+    int durationSeconds() const override { return m_durationSeconds; }
 
     // Input from the host widget (Qt key codes; x, y in the drawing area).
-    void handleKey(int qtKey);
-    void handleMouseMove();
-    void handleMouseRelease(int x, int y);
-
-    // "h:mm:ss"-style text of whole seconds: "no time" for 0, else "%1:%2:%3" with each part
-    // below 10 written with a leading 0.
-    static QString formatPlayTime(int seconds);
+    void handleKey(int qtKey) override;
+    void handleMouseMove() override;
+    void handleMouseRelease(int x, int y) override;
 
     // Sound packets of the current (or last) playback: those of a lesson decoded only after
     // another reading of their stored start (see LessonScramble::readings), and those the
@@ -99,22 +97,8 @@ public:
     // The same for the sound: called on the audio decoder thread with every decoded frame.
     void setAudioFrameObserver(FrameObserver observer) { m_audioFrameObserver = std::move(observer); }
 
-signals:
-    // Position report (at most every 30 ms while playing): per mille, seconds, and the text
-    // "current/duration" for the time label.
-    void positionChanged(int permille, double seconds, const QString &timeText);
-    // The file is open; whole seconds and their text.
-    void durationChanged(int seconds, const QString &text);
-    void pausedChanged(bool paused);
-    // Every stream has played out; emitted once per end (again after a seek back).
-    void endReached();
-    // The file cannot be played; the playback stops (stopped() follows).
-    void errorOccurred(const QString &message);
-    void stopped();
-    // Keys up and down: the control bar changes the volume (+1 up, -1 down) and calls setVolume.
-    void volumeStepRequested(int direction);
-    // Two button releases at the same pixel: the window toggles full screen.
-    void fullScreenToggleRequested();
+    // The signals (position, duration, pause, end, error, stop, volume step, full screen)
+    // are declared in MediaPlayback.
 
 private:
     void tick();

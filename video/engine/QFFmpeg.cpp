@@ -1,5 +1,5 @@
 #include "video/engine/QFFmpeg.h"
-#include "video/engine/LessonScramble.h"
+#include "video/playback/LessonScramble.h"
 
 #include <QDebug>
 
@@ -11,7 +11,7 @@ extern "C" {
 }
 
 QFFmpeg::QFFmpeg(std::uint8_t scrambleByte, QObject *parent)
-    : QThread(parent), m_scrambleByte(scrambleByte)
+    : LessonRemuxer(parent), m_scrambleByte(scrambleByte)
 {
     avformat_network_init();
 }

@@ -1,7 +1,8 @@
 #pragma once
+#include "video/playback/LessonRemuxer.h"
+
 #include <QImage>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <cstdint>
 
@@ -21,34 +22,32 @@ struct AVPacket;
 // finished (wait()), closeFFmpeg() writes the trailer and closes everything. setOpened(false)
 // stops a running remux early; the output written so far is still finished by closeFFmpeg().
 // The same object serves any number of runs.
-class QFFmpeg : public QThread
+class QFFmpeg : public LessonRemuxer
 {
     Q_OBJECT
 public:
     explicit QFFmpeg(std::uint8_t scrambleByte, QObject *parent = nullptr);
     ~QFFmpeg() override;
 
-    void setInputFileName(const QString &fileName) { m_inputFileName = fileName; }
-    QString inputFileName() const { return m_inputFileName; }
+    void setInputFileName(const QString &fileName) override { m_inputFileName = fileName; }
+    QString inputFileName() const override { return m_inputFileName; }
 
     // 0, or -1 when the input cannot be opened, has no video stream or lacks a decoder.
-    int openInput();
+    int openInput() override;
     // Output file and scramble switch for the next run; returns 0.
-    int setOutput(const QString &fileName, bool scramble);
-    void setOpened(bool opened) { m_opened = opened; }
-    bool isOpened() const { return m_opened; }
+    int setOutput(const QString &fileName, bool scramble) override;
+    void setOpened(bool opened) override { m_opened = opened; }
+    bool isOpened() const override { return m_opened; }
     // After the run has ended: finishes the output and closes decoder and input; returns 0.
-    int closeFFmpeg();
+    int closeFFmpeg() override;
 
     // Frame counts of the video stream plus the audio stream (0 for a stream without a count).
-    qint64 total() const { return m_total; }
+    qint64 total() const override { return m_total; }
     // Packets of the last (or running) scrambled output whose start the player cannot restore
     // by the plain rule (LessonScramble::isAmbiguous): it tries their other readings.
-    int ambiguousPackets() const { return m_ambiguous; }
+    int ambiguousPackets() const override { return m_ambiguous; }
 
-signals:
-    void getImage(QImage image, int packetsRead, int total);
-    void sendOver(int code);
+    // The signals getImage() and sendOver() are declared in LessonRemuxer.
 
 protected:
     void run() override;

@@ -1,0 +1,3 @@
+#include "video/playback/LessonRemuxer.h"
+
+LessonRemuxer::~LessonRemuxer() = default;
