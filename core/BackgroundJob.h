@@ -103,8 +103,10 @@ void BackgroundJob::run(QObject *receiver, Work work, Done done)
                     done(error);
             });
         } else {
+            // Moved into the delivery, so that what the job made is freed on the owner's thread
+            // when it is dropped (a document moved there, say).
             auto result = std::make_shared<Result>(work(control));
-            post([guard, stopFlag, done = std::move(done), result, error = control.error()]() mutable {
+            post([guard, stopFlag, done = std::move(done), result = std::move(result), error = control.error()]() mutable {
                 if (guard && !stopFlag->load())
                     done(std::move(*result), error);
             });
