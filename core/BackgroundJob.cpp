@@ -47,9 +47,9 @@ void BackgroundJob::stop()
     m_stop = std::make_shared<std::atomic<bool>>(false);
 }
 
-void BackgroundJob::wait()
+bool BackgroundJob::wait(int msecs)
 {
-    m_pool->waitForDone();
+    return m_pool->waitForDone(msecs);
 }
 
 void BackgroundJob::finish()

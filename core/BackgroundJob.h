@@ -71,8 +71,9 @@ public:
     // Sets the stop flag of every job handed over so far and drops their deliveries; jobs
     // handed over later run as usual. Does not wait.
     void stop();
-    // Waits until every job handed over so far has ended (their deliveries stay queued).
-    void wait();
+    // Waits until every job handed over so far has ended (their deliveries stay queued), or
+    // for msecs at most; false when a job still runs then.
+    bool wait(int msecs = -1);
     // wait(), then makes the queued deliveries now (for an owner that is about to go and
     // must see its last results, such as a save whose failure is told).
     void finish();

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "core/BackgroundJob.h"
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/SqliteClass.h"
@@ -123,17 +124,34 @@ int emptyPackageFolder(const QString &folder)
 
 PackageInstaller::PackageInstaller(const QString &package, const QString &target, const QString &bankKey,
                                    QObject *parent)
-    : QThread(parent)
+    : QObject(parent)
     , m_package(package)
     , m_target(target)
     , m_key(bankKey)
+    , m_job(new BackgroundJob(this))
 {
 }
 
 PackageInstaller::~PackageInstaller()
 {
     requestStop();
-    wait();
+    m_job->wait(); // before the install's data goes
+}
+
+void PackageInstaller::start()
+{
+    if (!isRunning())
+        m_job->run([this](JobControl &) { run(); });
+}
+
+bool PackageInstaller::isRunning() const
+{
+    return m_job->isBusy();
+}
+
+bool PackageInstaller::wait(int msecs)
+{
+    return m_job->wait(msecs);
 }
 
 void PackageInstaller::run()
