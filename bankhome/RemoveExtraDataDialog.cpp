@@ -4,8 +4,9 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
 #include <QVBoxLayout>
+
+#include "core/BackgroundJob.h"
 
 RemoveExtraDataDialog::RemoveExtraDataDialog(QWidget *parent)
     : QDialog(parent)
@@ -39,15 +40,15 @@ int RemoveExtraDataDialog::removeData()
     auto progress = [this](int value) {
         QMetaObject::invokeMethod(this, [this, value] { m_progressBar->setValue(value); }, Qt::QueuedConnection);
     };
-    QThread *worker = QThread::create([&result, progress] {
-        result = SqliteClass::getSqliteClass()->runMaintenance(progress);
-    });
     QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
+    BackgroundJob job;
+    job.run(
+        &loop, [progress](JobControl &) { return SqliteClass::getSqliteClass()->runMaintenance(progress); },
+        [&result, &loop](const SqliteClass::MaintenanceResult &done, const QString &) {
+            result = done;
+            loop.quit();
+        });
     loop.exec();
-    worker->wait();
-    delete worker;
     m_running = false;
     m_result = result;
     return result.cleanUp;

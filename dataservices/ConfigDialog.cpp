@@ -6,10 +6,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QThread>
 
-#include <memory>
-
+#include "core/BackgroundJob.h"
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
@@ -29,12 +27,14 @@ ConfigDialog::ConfigDialog(QWidget *parent)
 
 ConfigDialog::~ConfigDialog()
 {
-    if (m_worker) {
-        m_worker->wait(); // a copy is never left half done
-        delete m_worker;
-    }
+    m_jobs->wait(); // a copy is never left half done
     delete m_confirm;
     delete ui;
+}
+
+bool ConfigDialog::isBusy() const
+{
+    return m_jobs->isBusy();
 }
 
 void ConfigDialog::setSkinColor(QString colour)
@@ -68,7 +68,7 @@ void ConfigDialog::setStatus(const QString &text)
 
 void ConfigDialog::on_pushButton_databk_clicked()
 {
-    if (m_worker)
+    if (isBusy())
         return;
     setStatus(QStringLiteral("正在备份，请稍候..."));
     runJob(Job::Backup);
@@ -76,7 +76,7 @@ void ConfigDialog::on_pushButton_databk_clicked()
 
 void ConfigDialog::on_pushButton_Reduction_clicked()
 {
-    if (m_worker)
+    if (isBusy())
         return;
     if (!QFileInfo(backupPath()).isFile()) {
         setStatus(QStringLiteral("您还没有备份文件"));
@@ -95,7 +95,7 @@ void ConfigDialog::on_pushButton_Reduction_clicked()
 
 void ConfigDialog::receiveChoiceDialog()
 {
-    if (m_worker)
+    if (isBusy())
         return;
     setStatus(QStringLiteral("正在还原，请稍候..."));
     runJob(Job::Restore);
@@ -105,20 +105,16 @@ void ConfigDialog::runJob(Job job)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QString backup = backupPath();
-    auto result = std::make_shared<int>(-1);
-    m_worker = QThread::create([db, backup, job, result] {
-        *result = job == Job::Backup ? db->backupBank(backup) : db->restoreBank(backup);
-    });
-    connect(m_worker, &QThread::finished, this, [this, job, result] { jobFinished(job, *result); });
     ui->pushButton_databk->setEnabled(false);
     ui->pushButton_Reduction->setEnabled(false);
-    m_worker->start();
+    m_jobs->run(
+        this,
+        [db, backup, job](JobControl &) { return job == Job::Backup ? db->backupBank(backup) : db->restoreBank(backup); },
+        [this, job](int result, const QString &) { jobFinished(job, result); });
 }
 
 void ConfigDialog::jobFinished(Job job, int result)
 {
-    m_worker->deleteLater();
-    m_worker = nullptr;
     ui->pushButton_databk->setEnabled(true);
     ui->pushButton_Reduction->setEnabled(true);
     const bool ok = result == 0;
@@ -157,7 +153,7 @@ void ConfigDialog::on_pushButton_clicked()
 
 void ConfigDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_worker) {
+    if (isBusy()) {
         event->ignore();
         return;
     }
@@ -167,7 +163,7 @@ void ConfigDialog::closeEvent(QCloseEvent *event)
 void ConfigDialog::keyPressEvent(QKeyEvent *event)
 {
     // Escape must not close the dialog while a copy runs.
-    if (event->key() == Qt::Key_Escape && m_worker)
+    if (event->key() == Qt::Key_Escape && isBusy())
         return;
     QDialog::keyPressEvent(event);
 }

@@ -10,9 +10,10 @@
 #include <QDialog>
 #include <QString>
 
+#include "core/BackgroundJob.h"
+
 
 class ChoiceDialog;
-class QThread;
 
 namespace Ui {
 class ConfigDialog;
@@ -27,7 +28,7 @@ public:
 
     void setSkinColor(QString colour);
     // True while a backup or restore runs.
-    bool isBusy() const { return m_worker != nullptr; }
+    bool isBusy() const;
     QString statusText() const;
     ChoiceDialog *confirmation() const { return m_confirm; }
 
@@ -58,5 +59,5 @@ private:
     ChoiceDialog *m_confirm = nullptr;
     QString m_backupTime;
     QString m_skinColor;
-    QThread *m_worker = nullptr;
+    BackgroundJob *m_jobs = new BackgroundJob(this); // the backup or restore
 };

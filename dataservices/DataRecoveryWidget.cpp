@@ -10,17 +10,17 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <memory>
 
 #include "core/DataToUiThreadClass.h"
+#include "core/FileOps.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
-#include "dataservices/DownLoadQThread.h"
+#include "dataservices/WebDownload.h"
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
 #include "widgets/FramelessDialog.h"
@@ -36,10 +36,7 @@ DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
 DataRecoveryWidget::~DataRecoveryWidget()
 {
     // Neither a file step nor the merge is ever cut off: both are waited for.
-    if (m_job) {
-        m_job->wait();
-        delete m_job;
-    }
+    m_jobs->wait();
     if (m_worker) {
         m_worker->wait();
         delete m_worker;
@@ -138,11 +135,11 @@ int DataRecoveryWidget::startRecovery()
         || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, memo) != 0)
         return -1;
     if (!m_net) {
-        m_net = new DownLoadQThread(nullptr);
-        connect(m_net, &DownLoadQThread::sendUpdateDataProgress, this, &DataRecoveryWidget::receiveUpdateDataProgress);
-        connect(m_net, &DownLoadQThread::sendGetJsonFinish, this, &DataRecoveryWidget::receiveGetJsonFinish);
-        connect(m_net, &DownLoadQThread::sendDownFileFinish, this, &DataRecoveryWidget::receiveDownFileFinish);
-        connect(m_net, &DownLoadQThread::sendNetworkError, this, &DataRecoveryWidget::receiveNetworkError);
+        m_net = new WebDownload(nullptr);
+        connect(m_net, &WebDownload::sendUpdateDataProgress, this, &DataRecoveryWidget::receiveUpdateDataProgress);
+        connect(m_net, &WebDownload::sendGetJsonFinish, this, &DataRecoveryWidget::receiveGetJsonFinish);
+        connect(m_net, &WebDownload::sendDownFileFinish, this, &DataRecoveryWidget::receiveDownFileFinish);
+        connect(m_net, &WebDownload::sendNetworkError, this, &DataRecoveryWidget::receiveNetworkError);
     }
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("dir1"), goods);
@@ -198,9 +195,9 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
 
     if (QFileInfo::exists(m_packageFolder)) {
         setStatus(QStringLiteral("正在删除旧的db数据包."));
-        if (m_net->removeDirWithContent(m_packageFolder) != 0) {
-            setStatus(QStringLiteral("[error]:pDownLoadQThread->removeDirWithContent(%1):%2")
-                          .arg(m_packageFolder, m_net->getErrorString()));
+        QString error;
+        if (!FileOps::removeAll(m_packageFolder, &error)) {
+            setStatus(QStringLiteral("[error]:删除旧的db数据包(%1)失败:%2").arg(m_packageFolder, error));
             backToReady();
             return;
         }
@@ -244,15 +241,9 @@ void DataRecoveryWidget::receiveNetworkError(QNetworkReply::NetworkError error)
 
 void DataRecoveryWidget::runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done)
 {
-    auto message = std::make_shared<QString>();
-    m_job = QThread::create([work, message] { *message = work(); });
-    connect(m_job, &QThread::finished, this, [this, done, message] {
-        m_job->deleteLater();
-        m_job = nullptr;
-        done(*message);
-    });
     ui->pushButton_startdatarecovery->setEnabled(false);
-    m_job->start();
+    m_jobs->run(this, [work](JobControl &) { return work(); },
+                [done](const QString &message, const QString &) { done(message); });
 }
 
 void DataRecoveryWidget::receiveDownFileFinish(QString filename)
@@ -343,9 +334,9 @@ void DataRecoveryWidget::finishRepair()
     runJob(
         [images, dataDir, scratch]() -> QString {
             if (QFileInfo(images).isDir()) {
-                DownLoadQThread files;
-                if (files.copyDirectoryFiles(images, dataDir + QStringLiteral("/images"), true) != 0)
-                    return files.getErrorString();
+                QString error;
+                if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error))
+                    return error;
             }
             // The merged bank replaces the live one in one rename, then becomes the backup.
             const int restored = SqliteClass::getSqliteClass()->restoreBank(scratch);
@@ -371,8 +362,9 @@ void DataRecoveryWidget::finishRepair()
             ui->pushButton_startdatarecovery->setText(QStringLiteral("关闭"));
             setStatus(QStringLiteral("[数据修复完成]正在删除下载的更新文件."));
             qDebug().noquote() << statusText();
-            if (m_net && m_net->removeDirWithContent(m_packageFolder) != 0)
-                qDebug().noquote() << m_net->getErrorString();
+            QString error;
+            if (!FileOps::removeAll(m_packageFolder, &error))
+                qDebug().noquote() << error;
             emit sendDataRecovery();
         });
 }

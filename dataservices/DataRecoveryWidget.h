@@ -15,9 +15,10 @@
 
 #include <functional>
 
+#include "core/BackgroundJob.h"
+
 class DataToUiThreadClass;
-class DownLoadQThread;
-class QThread;
+class WebDownload;
 
 namespace Ui {
 class DataRecoveryWidget;
@@ -38,7 +39,7 @@ public:
     // 0 ready, 1 repairing, 2 finished.
     int stage() const { return m_stage; }
     // True while the merge or a file step runs off the GUI thread.
-    bool isBusy() const { return m_job != nullptr || m_merging; }
+    bool isBusy() const { return m_jobs->isBusy() || m_merging; }
     bool isMerging() const { return m_merging; }
     QString statusText() const;
 
@@ -75,11 +76,11 @@ private:
 
     Ui::DataRecoveryWidget *ui;
     QString m_skinColor;
-    DownLoadQThread *m_net = nullptr;
+    WebDownload *m_net = nullptr;
     QString m_packageFolder = QStringLiteral("DataRecovery");
     QString m_dataDir;
     DataToUiThreadClass *m_worker = nullptr;
-    QThread *m_job = nullptr;
+    BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy
     Waiting m_waiting = Waiting::Nothing;

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/BackgroundJob.h"
 #include "core/SqliteClass.h"
 #include "dataservices/FormQuery.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
@@ -13,14 +14,15 @@ const QString kQuestionTable = QStringLiteral("tQue");
 } // namespace
 
 DataSynchronizationThread::DataSynchronizationThread(QObject *parent)
-    : QThread(parent)
+    : QObject(parent)
+    , m_job(new BackgroundJob(this))
 {
 }
 
 DataSynchronizationThread::~DataSynchronizationThread()
 {
     requestStop();
-    wait();
+    m_job->wait(); // before the run's data goes
     delete m_document;
 }
 
@@ -49,12 +51,22 @@ void DataSynchronizationThread::requestStop()
     m_stop.storeRelaxed(1);
 }
 
-void DataSynchronizationThread::start(Priority priority)
+void DataSynchronizationThread::start()
 {
     if (isRunning())
         return;
     m_stop.storeRelaxed(0);
-    QThread::start(priority);
+    m_job->run([this](JobControl &) { run(); });
+}
+
+bool DataSynchronizationThread::isRunning() const
+{
+    return m_job->isBusy();
+}
+
+bool DataSynchronizationThread::wait(int msecs)
+{
+    return m_job->wait(msecs);
 }
 
 void DataSynchronizationThread::run()

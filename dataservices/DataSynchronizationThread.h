@@ -7,13 +7,15 @@
 #include <QAtomicInt>
 #include <QList>
 #include <QString>
-#include <QThread>
+#include <QObject>
 
 #include "core/SyncTableState.h"
 
+class BackgroundJob;
 class ReadAndWriteAddDataXML;
 
-class DataSynchronizationThread : public QThread
+// Each run is a job of its own BackgroundJob; its signals reach receivers on their threads.
+class DataSynchronizationThread : public QObject
 {
     Q_OBJECT
 public:
@@ -33,7 +35,10 @@ public:
     QByteArray getEncodedDocument() const { return m_encodedDocument; }
     // Starts the set mode (nothing while a run is going on). The stop flag is cleared here,
     // before the thread runs, so a stop asked for right after this call is kept.
-    void start(Priority priority = InheritPriority);
+    void start();
+    bool isRunning() const;
+    // Waits for the run to end (msecs at most); false when it still runs then.
+    bool wait(int msecs = -1);
     // Asks a running or starting import to roll back and end soon (and an export to end);
     // wait() after it.
     void requestStop();
@@ -42,10 +47,8 @@ signals:
     void sendPressValueAndText(int value, int max, QString text);
     void sendThreadOver(int ret, int type, QString docstring);
 
-protected:
-    void run() override;
-
 private:
+    void run();
     int importRecords();
     int exportRecords();
 
@@ -57,4 +60,5 @@ private:
     bool m_unreadable = false;
     QByteArray m_encodedDocument;
     QAtomicInt m_stop;
+    BackgroundJob *m_job;
 };

@@ -13,14 +13,13 @@
 #include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <memory>
 
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
-#include "dataservices/DownLoadQThread.h"
+#include "dataservices/WebDownload.h"
 #include "dataservices/InstalledSubjects.h"
 #include "dataservices/SelectSubjectCell.h"
 #include "dataservices/SubjectPackage.h"
@@ -100,11 +99,11 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     m_loadFailed->hide();
     connect(m_retry, &QPushButton::clicked, this, &SelectSubjectsDialog::retryCatalogue);
 
-    m_net = new DownLoadQThread(this);
-    connect(m_net, &DownLoadQThread::sendGetJsonFinish, this, &SelectSubjectsDialog::httpJsonFinished);
-    connect(m_net, &DownLoadQThread::sendDownFileFinish, this, &SelectSubjectsDialog::httpFinished);
-    connect(m_net, &DownLoadQThread::sendNetworkError, this, &SelectSubjectsDialog::receiveerror);
-    connect(m_net, &DownLoadQThread::sendUpdateDataProgress, this, &SelectSubjectsDialog::updateDataReadProgress);
+    m_net = new WebDownload(this);
+    connect(m_net, &WebDownload::sendGetJsonFinish, this, &SelectSubjectsDialog::httpJsonFinished);
+    connect(m_net, &WebDownload::sendDownFileFinish, this, &SelectSubjectsDialog::httpFinished);
+    connect(m_net, &WebDownload::sendNetworkError, this, &SelectSubjectsDialog::receiveerror);
+    connect(m_net, &WebDownload::sendUpdateDataProgress, this, &SelectSubjectsDialog::updateDataReadProgress);
 }
 
 SelectSubjectsDialog::~SelectSubjectsDialog()
@@ -114,11 +113,7 @@ SelectSubjectsDialog::~SelectSubjectsDialog()
     m_installer = nullptr;
     delete m_net; // ends a request still in progress; a partial download is dropped
     m_net = nullptr;
-    if (m_scan) {
-        m_scan->wait();
-        delete m_scan;
-        m_scan = nullptr;
-    }
+    m_jobs->wait();
     ui->treeWidget->clear();
     qDeleteAll(m_searchRows);
     delete m_exitConfirm;
@@ -257,22 +252,18 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
 
 void SelectSubjectsDialog::findInstalledSubjects()
 {
-    if (m_scan)
+    if (m_jobs->isBusy())
         return;
     // Each bank's subject code is read on a thread of its own: opening a bank derives its key.
     const QString current = PublicData::getPublicData()->getConfigValue(ConfigKeys::DBPath);
     const QString key = SqliteClass::bankKey();
-    auto found = std::make_shared<QMap<QString, QString>>();
-    m_scan = QThread::create([found, current, key] {
-        *found = InstalledSubjects::byCode(SubjectPackage::DataFolder, key, current);
-    });
-    connect(m_scan, &QThread::finished, this, [this, found] {
-        m_scan->deleteLater();
-        m_scan = nullptr;
-        m_installedByCode = *found;
-        applyInstalledSubjects();
-    });
-    m_scan->start();
+    m_jobs->run(
+        this,
+        [current, key](JobControl &) { return InstalledSubjects::byCode(SubjectPackage::DataFolder, key, current); },
+        [this](const QMap<QString, QString> &found, const QString &) {
+            m_installedByCode = found;
+            applyInstalledSubjects();
+        });
 }
 
 void SelectSubjectsDialog::applyInstalledSubjects()

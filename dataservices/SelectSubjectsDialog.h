@@ -22,15 +22,16 @@
 
 #include <QStringList>
 
+#include "core/BackgroundJob.h"
+
 class ChoiceDialog;
-class DownLoadQThread;
+class WebDownload;
 class MyMessageBox;
 class PackageInstaller;
 class QLabel;
 class QPushButton;
 class SelectSubjectCell;
 class QTreeWidgetItem;
-class QThread;
 
 namespace Ui {
 class SelectSubjectsDialog;
@@ -107,7 +108,7 @@ private:
     QWidget *m_loadFailed = nullptr;
     QLabel *m_loadFailedText = nullptr;
     QPushButton *m_retry = nullptr;
-    DownLoadQThread *m_net = nullptr;
+    WebDownload *m_net = nullptr;
     Pending m_pending = Pending::None;
     QList<SelectSubjectCell *> m_rows;
     QList<SelectSubjectCell *> m_searchRows;
@@ -127,6 +128,6 @@ private:
     int m_downloadCellId = -1;
     PackageInstaller *m_installer = nullptr;
 
-    QThread *m_scan = nullptr;
+    BackgroundJob *m_jobs = new BackgroundJob(this); // the scan of the installed subjects
     QMap<QString, QString> m_installedByCode; // subject code → folder under "data"
 };

@@ -8,9 +8,10 @@
 
 #include <cstdio>
 
+#include "core/BackgroundJob.h"
 #include "core/DurableFile.h"
+#include "core/FileOps.h"
 #include "core/SqliteClass.h"
-#include "dataservices/DownLoadQThread.h"
 #include "dataservices/SafeUnzip.h"
 
 namespace SubjectPackage {
@@ -26,16 +27,6 @@ bool isPlainSegment(const QString &name)
             return false;
     }
     return true;
-}
-
-// Removes a file, a link or a folder with everything in it (links are not followed).
-void removeAny(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
 }
 
 QString canonical(const QString &path)
@@ -85,7 +76,7 @@ int restoreReplaced(const QString &folder)
         const QString original = dir.filePath(name.mid(prefix.size()));
         const QFileInfo there(original);
         if (there.exists() || there.isSymLink())
-            removeAny(dir.filePath(name)); // the new one made it in: the old one is not needed
+            FileOps::removeAll(dir.filePath(name)); // the new one made it in: the old one is not needed
         else if (QDir().rename(dir.filePath(name), original))
             ++restored;
     }
@@ -110,8 +101,11 @@ int removeSubjectFolder(const QString &folder, const QString &currentFolder)
         qDebug().noquote() << QStringLiteral("removeSubjectFolder: [%1] is in use").arg(folder);
         return -1;
     }
-    DownLoadQThread files;
-    return files.removeDirWithContent(clean);
+    QString error;
+    if (FileOps::removeAll(clean, &error))
+        return 0;
+    qDebug().noquote() << QStringLiteral("removeSubjectFolder:") << error;
+    return -1;
 }
 
 int emptyPackageFolder(const QString &folder)
@@ -130,17 +124,34 @@ int emptyPackageFolder(const QString &folder)
 
 PackageInstaller::PackageInstaller(const QString &package, const QString &target, const QString &bankKey,
                                    QObject *parent)
-    : QThread(parent)
+    : QObject(parent)
     , m_package(package)
     , m_target(target)
     , m_key(bankKey)
+    , m_job(new BackgroundJob(this))
 {
 }
 
 PackageInstaller::~PackageInstaller()
 {
     requestStop();
-    wait();
+    m_job->wait(); // before the install's data goes
+}
+
+void PackageInstaller::start()
+{
+    if (!isRunning())
+        m_job->run([this](JobControl &) { run(); });
+}
+
+bool PackageInstaller::isRunning() const
+{
+    return m_job->isBusy();
+}
+
+bool PackageInstaller::wait(int msecs)
+{
+    return m_job->wait(msecs);
 }
 
 void PackageInstaller::run()
@@ -158,14 +169,14 @@ bool PackageInstaller::install(QString *message, QString *detail)
     using namespace SubjectPackage;
     emit sendProgress(10);
     const QString staging = DataFolder + QStringLiteral("/.installing-") + QFileInfo(m_target).fileName();
-    QDir(staging).removeRecursively();
+    FileOps::removeAll(staging);
 
     // What an install stopped between moving an old folder aside and moving the new one in
     // left behind goes back first.
     restoreReplaced(m_target);
 
     auto fail = [&](const QString &userText, const QString &why) {
-        QDir(staging).removeRecursively();
+        FileOps::removeAll(staging);
         QFile::remove(m_package);
         *message = userText;
         *detail = why;
@@ -202,7 +213,7 @@ bool PackageInstaller::install(QString *message, QString *detail)
                                                                                 : SafeUnzip::Failure::Write;
         return fail(describe(moved), why);
     }
-    QDir(staging).removeRecursively();
+    FileOps::removeAll(staging);
     QFile::remove(m_package);
     emit sendProgress(100);
     return true;
@@ -259,7 +270,7 @@ bool PackageInstaller::moveIntoPlace(const QString &staging, QString *detail)
         // folder over each other): the old one moves aside first and comes back when the new one does not get in (here, or at the next
         // install of the subject after a kill in between).
         const QString aside = target.filePath(QStringLiteral(".replaced-") + name);
-        SubjectPackage::removeAny(aside);
+        FileOps::removeAll(aside);
         if (!QDir().rename(to, aside)) {
             *detail = QStringLiteral("cannot move %1 aside").arg(to);
             return false;
@@ -269,7 +280,7 @@ bool PackageInstaller::moveIntoPlace(const QString &staging, QString *detail)
             *detail = QStringLiteral("cannot move %1 into place").arg(to);
             return false;
         }
-        SubjectPackage::removeAny(aside);
+        FileOps::removeAll(aside);
     }
     for (const QString &name : qAsConst(names)) {
         const QFileInfo moved(target.filePath(name));

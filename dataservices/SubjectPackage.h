@@ -11,7 +11,7 @@
 // holds either its old bank or the whole new one.
 
 #include <QString>
-#include <QThread>
+#include <QObject>
 
 #include <atomic>
 
@@ -46,7 +46,10 @@ int emptyPackageFolder(const QString &folder);
 
 } // namespace SubjectPackage
 
-class PackageInstaller : public QThread
+class BackgroundJob;
+
+// The install is a job of its own BackgroundJob; its signals reach receivers on their threads.
+class PackageInstaller : public QObject
 {
     Q_OBJECT
 public:
@@ -56,7 +59,11 @@ public:
                      QObject *parent = nullptr);
     ~PackageInstaller() override; // stops and waits
 
+    void start();
     void requestStop() { m_stop = true; }
+    bool isRunning() const;
+    // Waits for the install to end (msecs at most); false when it still runs then.
+    bool wait(int msecs = -1);
     QString target() const { return m_target; }
 
 signals:
@@ -65,10 +72,8 @@ signals:
     // ok: the subject is in place; otherwise message is for the user, detail for the log.
     void sendInstalled(bool ok, QString message, QString detail);
 
-protected:
-    void run() override;
-
 private:
+    void run();
     bool install(QString *message, QString *detail);
     bool moveIntoPlace(const QString &staging, QString *detail);
 
@@ -76,4 +81,5 @@ private:
     QString m_target;
     QString m_key;
     std::atomic<bool> m_stop{false};
+    BackgroundJob *m_job;
 };

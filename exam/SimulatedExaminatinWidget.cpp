@@ -7,13 +7,14 @@
 #include <QLineEdit>
 #include <QRegExpValidator>
 #include <QResizeEvent>
-#include <QThread>
 
+#include "core/BackgroundJob.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
 
 namespace {
@@ -25,7 +26,7 @@ SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
     , ui(new Ui::SimulatedExaminatinWidget)
 {
     ui->setupUi(this);
-    m_writer.setMaxThreadCount(1);
+    m_jobs = new BackgroundJob(this); // serial: the choices are written in click order
     connect(ui->treeWidget, &QTreeWidget::itemClicked, this, &SimulatedExaminatinWidget::receiveItemClicked);
     buildTypeTable();
     loadChapterTree();
@@ -35,11 +36,7 @@ SimulatedExaminatinWidget::~SimulatedExaminatinWidget()
 {
     // The walk stops at its next row and is waited for; so are the counting and the writes.
     delete m_worker;
-    m_writer.waitForDone();
-    if (m_counter) {
-        m_counter->wait();
-        delete m_counter;
-    }
+    m_jobs->wait(); // a write in flight is not cut off
     qDeleteAll(m_sections);
     delete m_box;
     delete ui;
@@ -259,27 +256,33 @@ void SimulatedExaminatinWidget::receiveTreeFailed(int result)
 
 void SimulatedExaminatinWidget::countTickedAtLoad()
 {
-    if (m_counter)
+    if (m_counting)
         return;
+    m_counting = true;
     m_worker->wait();
     // One pass over the chapters stored as chosen, off the GUI thread.
     const QList<int> ids = m_tickedAtLoad;
-    m_counter = QThread::create([this, ids] {
-        QMap<int, int> counts;
-        m_loadResult = SqliteClass::getSqliteClass()->countQuestionsPerTypeOfChapters(ids, counts);
-        m_loadCounts = counts;
-    });
-    connect(m_counter, &QThread::finished, this, &SimulatedExaminatinWidget::finishLoading);
-    m_counter->start();
+    m_jobs->run(
+        this,
+        [ids](JobControl &job) {
+            QMap<int, int> counts;
+            if (SqliteClass::getSqliteClass()->countQuestionsPerTypeOfChapters(ids, counts) < 0) {
+                job.takeBankError();
+                counts.clear();
+            }
+            return counts;
+        },
+        [this](const QMap<int, int> &counts, const QString &error) { finishLoading(counts, error); });
 }
 
-void SimulatedExaminatinWidget::finishLoading()
+void SimulatedExaminatinWidget::finishLoading(const QMap<int, int> &counts, const QString &error)
 {
-    m_counter->wait();
-    if (m_loadResult < 0)
-        qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
-    changeTotals(m_loadCounts, 1);
-    m_loadCounts.clear();
+    if (!error.isEmpty()) {
+        // The chapters stay ticked; only their questions are not counted in the totals.
+        qDebug().noquote() << error;
+        UserNotice::show(nullptr, QStringLiteral("已选章节的题目数量未能读取，请重新打开题库后再试.\n%1").arg(error), true);
+    }
+    changeTotals(counts, 1);
     m_loading = false;
     if (m_waiting)
         m_waiting->close();
@@ -328,19 +331,18 @@ void SimulatedExaminatinWidget::receiveItemClicked(QTreeWidgetItem *item, int co
 
 void SimulatedExaminatinWidget::storeChoice(int cateId, int state)
 {
-    QPointer<SimulatedExaminatinWidget> page(this);
-    m_writer.start([page, cateId, state] {
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        if (db->setCategoryChosen(cateId, state) >= 0)
-            return;
-        const QString error = db->lastErrorText();
-        // Told on the GUI thread, while the page still stands (it waits for its writes).
-        QMetaObject::invokeMethod(page.data(), [page, error] {
+    m_jobs->run(
+        this,
+        [cateId, state](JobControl &job) {
+            if (SqliteClass::getSqliteClass()->setCategoryChosen(cateId, state) < 0)
+                job.takeBankError();
+        },
+        [this](const QString &error) {
+            if (error.isEmpty())
+                return;
             qDebug() << error;
-            if (page)
-                page->showMessage(QStringLiteral("章节选择未能保存."));
-        }, Qt::QueuedConnection);
-    });
+            showMessage(QStringLiteral("章节选择未能保存."));
+        });
 }
 
 // --- start -----------------------------------------------------------------------------------
@@ -363,7 +365,7 @@ void SimulatedExaminatinWidget::on_pushButton_startExam_clicked()
         return;
     }
     // The drawing reads the stored choices.
-    m_writer.waitForDone();
+    m_jobs->wait();
     bool any = false;
     for (int row = 0; row < m_sections.size(); ++row) {
         ExamSectionData *section = m_sections.at(row);

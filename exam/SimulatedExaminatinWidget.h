@@ -14,7 +14,6 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
 
 #include "exam/NewTalkExamForm.h"
@@ -24,7 +23,7 @@
 
 class DataToUiThreadClass;
 class QLineEdit;
-class QThread;
+class BackgroundJob;
 class QTreeWidgetItem;
 class WaitingForm;
 
@@ -68,7 +67,7 @@ private:
     void buildTypeTable();
     void loadChapterTree();
     void countTickedAtLoad();
-    void finishLoading();
+    void finishLoading(const QMap<int, int> &counts, const QString &error);
     QTreeWidgetItem *newItem(const SqliteData *record, int level);
     // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
     void changeTotals(const QMap<int, int> &counts, int sign);
@@ -78,8 +77,7 @@ private:
 
     Ui::SimulatedExaminatinWidget *ui;
     DataToUiThreadClass *m_worker = nullptr;
-    QThread *m_counter = nullptr;
-    QThreadPool m_writer; // one thread: the choices are written in click order
+    BackgroundJob *m_jobs = nullptr; // the count at load and the choices' writes, in order
     WaitingForm *m_waiting = nullptr;
     QPointer<MyMessageBox> m_box;
     QPointer<NewTalkExamForm> m_exam;
@@ -88,10 +86,9 @@ private:
     QList<ExamSectionData *> m_sections;
     QList<int> m_totals;
     QList<int> m_tickedAtLoad; // chapter ids stored as chosen
-    QMap<int, int> m_loadCounts;
-    int m_loadResult = 0;
     int m_ticked = 0;
     bool m_loading = false;
+    bool m_counting = false;
     const QString m_tickedIcon = QStringLiteral(":/QuestionCell/images/QuestionCell/checkboxon.png");
     const QString m_untickedIcon = QStringLiteral(":/QuestionCell/images/QuestionCell/checkbox.png");
 };

@@ -5,13 +5,13 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QMenu>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVector>
 #include <memory>
 
 #include "core/BackgroundFree.h"
+#include "core/BackgroundJob.h"
 #include "core/PublicData.h"
 #include "core/SlicedWork.h"
 #include "core/SqliteClass.h"
@@ -50,14 +50,12 @@ ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
     ui->stackedWidget->setCurrentIndex(0);
     ui->treeWidget->setMouseTracking(true);
     ui->treeWidget->viewport()->installEventFilter(this);
+    m_loader = new BackgroundJob(this);
 }
 
 ReadTestSitesUi::~ReadTestSitesUi()
 {
-    if (m_loader) { // the reader cannot be stopped half-way; it is short
-        m_loader->wait();
-        delete m_loader;
-    }
+    m_loader->wait(); // the reader cannot be stopped half-way; it is short
     // A whole tree is tens of thousands of rows: they leave the tree at once and are deleted a
     // slice per turn of the event loop, the points' records off the GUI thread.
     QList<QTreeWidgetItem *> rows = ui->treeWidget->invisibleRootItem()->takeChildren();
@@ -256,16 +254,16 @@ void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
 
     m_plan = QSharedPointer<TreePlan>::create();
     const QSharedPointer<TreePlan> plan = m_plan;
-    m_loader = QThread::create([plan] { readTree(*plan); });
-    connect(m_loader, &QThread::finished, this, &ReadTestSitesUi::treeRead);
-    m_loader->start();
+    m_loader->run(this, [plan](JobControl &) { readTree(*plan); }, [this](const QString &) { treeRead(); });
+}
+
+bool ReadTestSitesUi::isTreeLoading() const
+{
+    return m_loader->isBusy() || m_building;
 }
 
 void ReadTestSitesUi::treeRead()
 {
-    m_loader->wait();
-    delete m_loader;
-    m_loader = nullptr;
     QTreeWidget *tree = ui->treeWidget;
     if (m_plan->result != 0) {
         qDebug() << m_plan->error;

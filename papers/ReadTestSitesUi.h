@@ -22,7 +22,7 @@ struct KnowledgePointData;
 class LearnReportWidget;
 class PushButton;
 class QMenu;
-class QThread;
+class BackgroundJob;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -54,7 +54,7 @@ public:
     int selectedTab() const { return m_tabs.selected(); }
     bool isTreeLoaded() const { return m_treeLoaded; }
     // From the first entry into the tree tab until every row of the tree is made.
-    bool isTreeLoading() const { return m_loader || m_building; }
+    bool isTreeLoading() const;
 
     // What the loader thread hands over: the tree's rows in pre-order, four levels deep.
     struct TreeRow {
@@ -109,7 +109,7 @@ private:
     QList<KnowledgePointData *> m_points;
 
     // Loading: the reader thread, then the rows made slice by slice.
-    QThread *m_loader = nullptr;
+    BackgroundJob *m_loader = nullptr; // reads the tree
     QSharedPointer<TreePlan> m_plan;
     bool m_building = false;
     int m_next = 0;

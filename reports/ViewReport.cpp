@@ -15,9 +15,11 @@
 #include <QTextDocument>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
-#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <memory>
+#include <utility>
 
 #include "cells/CellCommon.h"
 #include "core/DataToUiThreadClass.h"
@@ -121,17 +123,14 @@ ViewReport::ViewReport(QWidget *parent)
 
 ViewReport::~ViewReport()
 {
-    // A report being saved is stored before the window goes.
-    finishExamSave(true);
+    // A report being saved is stored before the window goes (and a failure still told).
+    m_quietSave = true;
+    m_examSave->finish();
     // The worker's destructor ends its request and waits for its thread; groups that were
     // still on their way are freed by it, those already here by us.
     delete m_worker;
     qDeleteAll(m_groups);
-    if (m_parser) {
-        m_parser->wait(); // reading one text cannot be interrupted; it ends soon
-        delete m_parser;
-        delete m_parsedDocument;
-    }
+    m_parser->wait(); // reading one text cannot be interrupted; it ends soon
     delete m_copySource;
     delete m_move;
     delete ui;
@@ -215,7 +214,7 @@ void ViewReport::showTextNow(const QString &html)
 
 void ViewReport::startParse()
 {
-    if (!m_parseQueued || m_parser)
+    if (!m_parseQueued || m_parser->isBusy())
         return;
     m_parseQueued = false;
     const QString html = m_parseText;
@@ -223,26 +222,24 @@ void ViewReport::startParse()
     const QTextCharFormat format = reportFormat();
     QThread *gui = thread();
     const int serial = m_textSerial;
-    m_parser = QThread::create([this, html, format, gui] {
-        auto *document = new QTextDocument;
-        document->setHtml(html);
-        QTextCursor cursor(document);
-        cursor.select(QTextCursor::Document);
-        cursor.mergeCharFormat(format);
-        document->moveToThread(gui);
-        m_parsedDocument = document;
-    });
-    connect(m_parser, &QThread::finished, this, [this, serial] { receiveParsed(serial); });
-    m_parser->start();
+    m_parser->run(
+        this,
+        [html, format, gui](JobControl &) {
+            auto document = std::make_unique<QTextDocument>();
+            document->setHtml(html);
+            QTextCursor cursor(document.get());
+            cursor.select(QTextCursor::Document);
+            cursor.mergeCharFormat(format);
+            document->moveToThread(gui);
+            return document;
+        },
+        [this, serial](std::unique_ptr<QTextDocument> document, const QString &) {
+            receiveParsed(serial, document.release());
+        });
 }
 
-void ViewReport::receiveParsed(int serial)
+void ViewReport::receiveParsed(int serial, QTextDocument *document)
 {
-    QTextDocument *document = m_parsedDocument;
-    m_parsedDocument = nullptr;
-    m_parser->wait();
-    m_parser->deleteLater();
-    m_parser = nullptr;
     if (serial != m_textSerial || m_parseQueued) {
         // Replaced while it was read.
         delete document;
@@ -472,8 +469,11 @@ void ViewReport::finishQuickReport()
 
 void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
 {
-    // One report at a time: an earlier one still being saved is finished first.
-    finishExamSave(true);
+    // One report at a time: an earlier one still being saved is finished first (without
+    // telling its end by the signal).
+    m_quietSave = true;
+    m_examSave->finish();
+    m_quietSave = false;
     m_questionCount = 0;
     m_lastGroup = -1;
     m_lastType = -1;
@@ -540,58 +540,52 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
     const QTextCharFormat format = ui->textEdit->currentCharFormat();
     const QFont font = ui->textEdit->document()->defaultFont();
     QThread *gui = thread();
-    m_examSaveResult = 0;
-    m_examDocument = nullptr;
-    m_examSave = QThread::create([this, pieces, format, font, record, gui]() mutable {
-        auto *document = new QTextDocument;
-        document->setDefaultFont(font);
-        {
-            ReportComposer composer(document);
-            composer.setCharFormat(format);
-            composer.begin();
-            for (const ExamPiece &piece : qAsConst(pieces)) {
-                if (piece.plain)
-                    composer.appendPlain(piece.text);
-                else
-                    composer.append(piece.text);
+    m_examSave->run(
+        this,
+        [pieces, format, font, record, gui](JobControl &job) mutable {
+            auto document = std::make_unique<QTextDocument>();
+            document->setDefaultFont(font);
+            {
+                ReportComposer composer(document.get());
+                composer.setCharFormat(format);
+                composer.begin();
+                for (const ExamPiece &piece : qAsConst(pieces)) {
+                    if (piece.plain)
+                        composer.appendPlain(piece.text);
+                    else
+                        composer.append(piece.text);
+                }
+                composer.end();
             }
-            composer.end();
-        }
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        record.text[3] = db->reportTextToHtml(document->toHtml(), 0);
-        m_examSaveResult = db->InsertExamTable(&record);
-        if (m_examSaveResult != 0)
-            qDebug() << db->lastErrorText();
-        // Freed on the GUI thread, where the window is (a document without a layout goes fast).
-        document->moveToThread(gui);
-        m_examDocument = document;
-    });
-    connect(m_examSave, &QThread::finished, this, [this] { finishExamSave(false); });
-    m_examSave->start();
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            record.text[3] = db->reportTextToHtml(document->toHtml(), 0);
+            const int result = db->InsertExamTable(&record);
+            if (result != 0)
+                job.takeBankError();
+            // Freed on the GUI thread, where the window is (a document without a layout goes fast).
+            document->moveToThread(gui);
+            return std::make_pair(result, std::move(document));
+        },
+        [this](std::pair<int, std::unique_ptr<QTextDocument>> saved, const QString &error) {
+            // The report is saved, not shown (the window has closed): laying the document out
+            // in the text area would keep the GUI thread longer than writing it did.
+            examSaveEnded(saved.first, error);
+        });
     close();
 }
 
 bool ViewReport::isSavingExamReport() const
 {
-    return m_examSave != nullptr;
+    return m_examSave->isBusy();
 }
 
-void ViewReport::finishExamSave(bool closing)
+void ViewReport::examSaveEnded(int result, const QString &error)
 {
-    if (!m_examSave)
-        return;
-    m_examSave->wait();
-    delete m_examSave;
-    m_examSave = nullptr;
-    // The report is saved, not shown (the window has closed): laying the document out in the
-    // text area would keep the GUI thread longer than writing it did.
-    delete m_examDocument;
-    m_examDocument = nullptr;
-    if (m_examSaveResult != 0)
+    if (result != 0) {
+        qDebug().noquote() << error;
         ReportMessage::show(QStringLiteral("本次考试的报告未能保存到学习记录中。"), m_skinColor);
-    const int result = m_examSaveResult;
-    m_examSaveResult = 0;
-    if (!closing)
+    }
+    if (!m_quietSave)
         emit examReportSaved(result);
 }
 

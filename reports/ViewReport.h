@@ -23,13 +23,14 @@
 #include <QVector>
 #include <QWidget>
 
+#include "core/BackgroundJob.h"
+
 class DataToUiThreadClass;
 class ExamSectionData;
 class MainQuestion;
 class QFont;
 class QPrinter;
 class QTextDocument;
-class QThread;
 class QTimer;
 class ReportComposer;
 class ViewReport2;
@@ -135,13 +136,13 @@ private:
     // its own on a helper thread and then copied into the text area a slice at a time.
     void showTextNow(const QString &html);
     void startParse();
-    void receiveParsed(int serial);
+    void receiveParsed(int serial, QTextDocument *document);
     void copySlice();
     void finishText();
     void stopText();
     // Ends a save of an exam report: waits for its thread, frees its document and tells a
     // failure (and, unless the window is going, the end).
-    void finishExamSave(bool closing);
+    void examSaveEnded(int result, const QString &error);
 
     // One piece of an exam report: rich or plain as it looks, or always plain.
     struct ExamPiece {
@@ -180,8 +181,7 @@ private:
     // A long text on its way: the helper thread reading it, the text waiting for that thread,
     // the document it produced, the next of its paragraphs to copy; the serial number tells a
     // text still wanted from one replaced in the meantime.
-    QThread *m_parser = nullptr;
-    QTextDocument *m_parsedDocument = nullptr;
+    BackgroundJob *m_parser = new BackgroundJob(this);
     QString m_parseText;
     bool m_parseQueued = false;
     QTextDocument *m_copySource = nullptr;
@@ -189,8 +189,7 @@ private:
     QTimer *m_copyTimer = nullptr;
     int m_textSerial = 0;
 
-    // The exam report being written and saved, the document it gave and the save's result.
-    QThread *m_examSave = nullptr;
-    QTextDocument *m_examDocument = nullptr;
-    int m_examSaveResult = 0;
+    // The exam report being written and saved.
+    BackgroundJob *m_examSave = new BackgroundJob(this);
+    bool m_quietSave = false; // its end is not signalled (a next report, the window going)
 };

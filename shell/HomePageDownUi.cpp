@@ -15,7 +15,7 @@
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
 #include "platform/DesktopBrowser.h"
-#include "dataservices/DownLoadQThread.h"
+#include "dataservices/WebDownload.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -122,10 +122,10 @@ int HomePageDownUi::requestIndexUrl(const QString &baseUrl)
         return -1;
     }
     if (!m_downloader) {
-        m_downloader = new DownLoadQThread;
-        connect(m_downloader, &DownLoadQThread::sendUpdateDataProgress, this, &HomePageDownUi::receiveUpdateDataProgress);
-        connect(m_downloader, &DownLoadQThread::sendGetJsonFinish, this, &HomePageDownUi::receiveGetJsonFinish);
-        connect(m_downloader, &DownLoadQThread::sendNetworkError, this, &HomePageDownUi::receiveNetworkError);
+        m_downloader = new WebDownload;
+        connect(m_downloader, &WebDownload::sendUpdateDataProgress, this, &HomePageDownUi::receiveUpdateDataProgress);
+        connect(m_downloader, &WebDownload::sendGetJsonFinish, this, &HomePageDownUi::receiveGetJsonFinish);
+        connect(m_downloader, &WebDownload::sendNetworkError, this, &HomePageDownUi::receiveNetworkError);
     }
     const QString key = md5Hex(WebServices::signKey() + goods + isn);
     // The values are percent-encoded, so a bank value cannot add or change query items.

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QWidget>
 
-class DownLoadQThread;
+class WebDownload;
 class QToolButton;
 
 namespace Ui {
@@ -64,7 +64,7 @@ private:
     void clearLinks();
 
     Ui::HomePageDownUi *ui;
-    DownLoadQThread *m_downloader = nullptr;
+    WebDownload *m_downloader = nullptr;
     QList<QToolButton *> m_linkButtons;
     QList<IndexUrlItem *> m_links;
 };

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QMetaType>
 
+#include "core/BackgroundJob.h"
+
 FilesThread::FilesThread(QObject *parent)
-    : QThread(parent)
+    : QObject(parent)
+    , m_job(new BackgroundJob(this))
 {
     qRegisterMetaType<QFileInfo>("QFileInfo");
     qRegisterMetaType<QFileInfoList>("QFileInfoList");
@@ -15,7 +18,7 @@ FilesThread::FilesThread(QObject *parent)
 FilesThread::~FilesThread()
 {
     m_stop = true;
-    wait();
+    m_job->wait(); // before the walk's data goes
 }
 
 void FilesThread::setTask(int mode, const QString &folder, int firstNumber)
@@ -34,12 +37,22 @@ QStringList FilesThread::getNameFilters()
             "*.mov", "*.3gp", "*.3g2", "*.3gp2", "*.swf", "*.ogg", "*.wma", "*.wav",  "*.mp3", "*.mkv", "*.mts"};
 }
 
-void FilesThread::start(Priority priority)
+void FilesThread::start()
 {
     if (isRunning())
         return;
     m_stop = false;
-    QThread::start(priority);
+    m_job->run([this](JobControl &) { run(); });
+}
+
+bool FilesThread::isRunning() const
+{
+    return m_job->isBusy();
+}
+
+bool FilesThread::wait(int msecs)
+{
+    return m_job->wait(msecs);
 }
 
 void FilesThread::run()

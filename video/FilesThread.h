@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <QObject>
 #include <atomic>
 
 // One file of a library folder.
@@ -28,7 +28,10 @@ struct DirAndFiles {
     QList<FileAndPlayTime *> files;
 };
 
-class FilesThread : public QThread
+class BackgroundJob;
+
+// The walk runs as a job of its own BackgroundJob; its signals reach receivers on their threads.
+class FilesThread : public QObject
 {
     Q_OBJECT
 public:
@@ -42,7 +45,10 @@ public:
     void setTask(int mode, const QString &folder, int firstNumber);
     // Starts the task (nothing while a walk runs). The stop flag is cleared here, before the
     // thread runs, so a stop asked for right after this call is kept.
-    void start(Priority priority = InheritPriority);
+    void start();
+    bool isRunning() const;
+    // Waits for the walk to end (msecs at most); false when it still runs then.
+    bool wait(int msecs = -1);
     // Ends a running or starting walk early (the run still reports its end).
     void stop() { m_stop = true; }
     QString message() const { return m_message; }
@@ -60,10 +66,8 @@ signals:
     // The walk's end, after its last batch.
     void sendThread(int ret, QString debug);
 
-protected:
-    void run() override;
-
 private:
+    void run();
     int findFiles(const QString &folder);
     void sendBatch();
 
@@ -74,4 +78,5 @@ private:
     QFileInfoList m_batch;
     QElapsedTimer m_batchClock;
     std::atomic<bool> m_stop{false};
+    BackgroundJob *m_job;
 };

@@ -8,7 +8,7 @@
 
 #include "ServiceFixture.h"
 #include "core/PublicIniData.h"
-#include "dataservices/DownLoadQThread.h"
+#include "dataservices/WebDownload.h"
 #include "dataservices/LoginBaseClass.h"
 #include "dataservices/NetworkManager.h"
 #include "dataservices/WebRequest.h"
@@ -35,10 +35,10 @@ Ending run(const QString &client, const QString &base, const QString &folder)
     bool over = false;
     const QString address = base + QStringLiteral("/r");
     if (client == "link list" || client == "package") {
-        DownLoadQThread d;
-        QObject::connect(&d, &DownLoadQThread::sendGetJsonFinish, [&] { end.done = over = true; });
-        QObject::connect(&d, &DownLoadQThread::sendDownFileFinish, [&] { end.done = over = true; });
-        QObject::connect(&d, &DownLoadQThread::sendNetworkError, [&] {
+        WebDownload d;
+        QObject::connect(&d, &WebDownload::sendGetJsonFinish, [&] { end.done = over = true; });
+        QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { end.done = over = true; });
+        QObject::connect(&d, &WebDownload::sendNetworkError, [&] {
             end.message = d.userMessage(QStringLiteral("下载失败"));
             over = true;
         });

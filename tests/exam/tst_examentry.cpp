@@ -2,6 +2,7 @@
 // code, and the simulated-exam set-up (chapter tree with stored choices, totals, refusals,
 // start) over the demo bank.
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -380,6 +381,40 @@ private slots:
         QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 2);
         closeExam(exam);
+    }
+
+    // The count of the chapters stored as chosen fails on the page's job thread: the user is
+    // told with that thread's own error text, and the page becomes usable.
+    void simulatedCountFailureTold()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QList<int> leaves = leafChapters();
+        QVERIFY(!leaves.isEmpty());
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '1' where cateId = ?"), {leaves.at(0)}) == 0);
+        // The tree's statement reads the chapters' lists without their question types; the
+        // count needs them.
+        QVERIFY(db->execSql(QStringLiteral("alter table tCateList rename to tCateListAway")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("create view tCateList as select cateId, cateListId from tCateListAway")) == 0);
+        {
+            SimulatedExaminatinWidget page;
+            page.setSkinColor(kColour);
+            page.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
+            MyMessageBox *told = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible())
+                    told = box;
+            }
+            QVERIFY(told);
+            const QString text = ExamFixture::messageOf(told);
+            QVERIFY2(text.startsWith(QStringLiteral("已选章节的题目数量未能读取")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("queTypeId")), qPrintable(text));
+            QCOMPARE(page.tickedCount(), 1);
+        }
+        QVERIFY(db->execSql(QStringLiteral("drop view tCateList")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("alter table tCateListAway rename to tCateList")) == 0);
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// Network and file helper of the GUI thread (no thread of its own despite the name): a GET whose
-// whole body comes back in one signal (the JSON answers of the web services), a GET streamed
-// into a file with progress, a recursive folder copy and a recursive folder removal.
+// Downloads on the GUI thread's event loop: a GET whose whole body comes back in one signal (the
+// JSON answers of the web services) and a GET streamed into a file with progress. Copying and
+// removing folders is core/FileOps.
 //
 // A request ends with exactly one signal: sendGetJsonFinish / sendDownFileFinish when the
 // server answered with a 2xx status and the body arrived whole, else sendNetworkError. A
@@ -22,12 +22,12 @@
 class QNetworkAccessManager;
 class QSaveFile;
 
-class DownLoadQThread : public QObject
+class WebDownload : public QObject
 {
     Q_OBJECT
 public:
-    explicit DownLoadQThread(QObject *parent = nullptr);
-    ~DownLoadQThread() override;
+    explicit WebDownload(QObject *parent = nullptr);
+    ~WebDownload() override;
 
     // Starts a GET; 0.
     int getJson(QString url);
@@ -42,13 +42,6 @@ public:
     // failed ("<what>：<why>"); a file that could not be written is told as such.
     WebRequest::Outcome lastOutcome() const { return m_outcome; }
     QString userMessage(const QString &what) const;
-
-    // Copies the content of fromDir into toDir, recursively; with coverFileIfExist a file of the
-    // same name in the target is replaced. 0, or -1 at the first failure with getErrorString().
-    int copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool coverFileIfExist);
-    // Removes the folder with everything in it; 0 (also when it does not exist), or -1 at the
-    // first entry that cannot be removed. Links are removed, never followed.
-    int removeDirWithContent(const QString &dirName);
 
 signals:
     void sendUpdateDataProgress(qint64 received, qint64 total);

@@ -1,4 +1,4 @@
-#include "dataservices/DownLoadQThread.h"
+#include "dataservices/WebDownload.h"
 
 #include <QDebug>
 #include <QDir>
@@ -12,41 +12,41 @@
 #include "core/PublicData.h"
 #include "dataservices/WebRequest.h"
 
-DownLoadQThread::DownLoadQThread(QObject *parent)
+WebDownload::WebDownload(QObject *parent)
     : QObject(parent)
 {
 }
 
-DownLoadQThread::~DownLoadQThread()
+WebDownload::~WebDownload()
 {
     abandonPending();
     delete m_manager;
 }
 
-QNetworkAccessManager *DownLoadQThread::manager()
+QNetworkAccessManager *WebDownload::manager()
 {
     if (!m_manager)
         m_manager = new QNetworkAccessManager(this);
     return m_manager;
 }
 
-QString DownLoadQThread::getErrorString() const
+QString WebDownload::getErrorString() const
 {
     return m_error;
 }
 
-bool DownLoadQThread::isBusy() const
+bool WebDownload::isBusy() const
 {
     return m_reply != nullptr;
 }
 
-void DownLoadQThread::takeReply(QNetworkReply *reply)
+void WebDownload::takeReply(QNetworkReply *reply)
 {
     m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, &DownLoadQThread::updateDataReadProgress);
+    connect(reply, &QNetworkReply::downloadProgress, this, &WebDownload::updateDataReadProgress);
 }
 
-QNetworkReply *DownLoadQThread::releaseReply()
+QNetworkReply *WebDownload::releaseReply()
 {
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
@@ -57,7 +57,7 @@ QNetworkReply *DownLoadQThread::releaseReply()
     return reply;
 }
 
-void DownLoadQThread::abandonPending()
+void WebDownload::abandonPending()
 {
     if (QNetworkReply *reply = m_reply) {
         reply->disconnect(this);
@@ -72,25 +72,25 @@ void DownLoadQThread::abandonPending()
     }
 }
 
-QString DownLoadQThread::userMessage(const QString &what) const
+QString WebDownload::userMessage(const QString &what) const
 {
     if (m_writeFailed)
         return what + QStringLiteral("：无法保存下载的文件，请检查磁盘空间和权限。");
     return WebRequest::message(m_outcome, what);
 }
 
-int DownLoadQThread::getJson(QString url)
+int WebDownload::getJson(QString url)
 {
     abandonPending();
     m_outcome = WebRequest::Outcome();
     m_writeFailed = false;
     m_url = QUrl(url, QUrl::TolerantMode);
     takeReply(WebRequest::get(*manager(), WebRequest::request(m_url, WebRequest::Headers::Product)));
-    connect(m_reply, &QNetworkReply::finished, this, &DownLoadQThread::receiveGetJsonFinish);
+    connect(m_reply, &QNetworkReply::finished, this, &WebDownload::receiveGetJsonFinish);
     return 0;
 }
 
-void DownLoadQThread::receiveGetJsonFinish()
+void WebDownload::receiveGetJsonFinish()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != m_reply)
@@ -105,7 +105,7 @@ void DownLoadQThread::receiveGetJsonFinish()
     emit sendGetJsonFinish(body);
 }
 
-int DownLoadQThread::downloadFile(QString url, QString folder)
+int WebDownload::downloadFile(QString url, QString folder)
 {
     abandonPending();
     m_outcome = WebRequest::Outcome();
@@ -137,12 +137,12 @@ int DownLoadQThread::downloadFile(QString url, QString folder)
     QNetworkRequest request = WebRequest::request(m_url, WebRequest::Headers::Product);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     takeReply(WebRequest::get(*manager(), request));
-    connect(m_reply, &QNetworkReply::readyRead, this, &DownLoadQThread::httpReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &DownLoadQThread::httpFinished);
+    connect(m_reply, &QNetworkReply::readyRead, this, &WebDownload::httpReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &WebDownload::httpFinished);
     return 0;
 }
 
-void DownLoadQThread::httpReadyRead()
+void WebDownload::httpReadyRead()
 {
     if (!m_reply || !m_file)
         return;
@@ -161,7 +161,7 @@ void DownLoadQThread::httpReadyRead()
     }
 }
 
-void DownLoadQThread::httpFinished()
+void WebDownload::httpFinished()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != m_reply)
@@ -191,7 +191,7 @@ void DownLoadQThread::httpFinished()
     emit sendDownFileFinish(m_filePath);
 }
 
-QNetworkReply::NetworkError DownLoadQThread::errorOf(const WebRequest::Outcome &outcome)
+QNetworkReply::NetworkError WebDownload::errorOf(const WebRequest::Outcome &outcome)
 {
     if (outcome.ok())
         return QNetworkReply::NoError;
@@ -200,76 +200,13 @@ QNetworkReply::NetworkError DownLoadQThread::errorOf(const WebRequest::Outcome &
     return QNetworkReply::ProtocolFailure; // an answer that is no success, e.g. a status 1xx or 3xx
 }
 
-void DownLoadQThread::updateDataReadProgress(qint64 current, qint64 total)
+void WebDownload::updateDataReadProgress(qint64 current, qint64 total)
 {
     emit sendUpdateDataProgress(current, total);
 }
 
-void DownLoadQThread::slotError(QNetworkReply::NetworkError error)
+void WebDownload::slotError(QNetworkReply::NetworkError error)
 {
     qDebug() << "slotError:" << int(error);
     emit sendNetworkError(error);
-}
-
-int DownLoadQThread::copyDirectoryFiles(const QString &fromDir, const QString &toDir, bool coverFileIfExist)
-{
-    const QDir source(fromDir);
-    QDir target(toDir);
-    if (!target.exists() && !target.mkdir(target.absolutePath())) {
-        m_error = QStringLiteral("[error]:创建%1失败").arg(target.absolutePath());
-        qDebug().noquote() << m_error;
-        return -1;
-    }
-    const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
-                                                       QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : entries) {
-        const QString targetPath = target.filePath(entry.fileName());
-        if (entry.isDir() && !entry.isSymLink()) {
-            if (copyDirectoryFiles(entry.filePath(), targetPath, coverFileIfExist) != 0) {
-                m_error = QStringLiteral("[error]:copyDirectoryFiles:拷贝【%1】\n to【%2】失败.").arg(source.path(), targetPath);
-                qDebug().noquote() << m_error;
-                return -1;
-            }
-            continue;
-        }
-        const QFileInfo existing(targetPath);
-        if (coverFileIfExist && (existing.exists() || existing.isSymLink()) && !target.remove(entry.fileName())) {
-            m_error = QStringLiteral("[error]:当允许覆盖操作时，将旧文件进行删除[%1]操作失败.").arg(entry.fileName());
-            qDebug().noquote() << m_error;
-            return -1;
-        }
-        if (entry.isFile() && !QFile::copy(entry.filePath(), targetPath)) {
-            m_error = QStringLiteral("[error]:拷贝【%1】\n to【%2】失败.").arg(entry.filePath(), targetPath);
-            qDebug().noquote() << m_error;
-            return -1;
-        }
-    }
-    return 0;
-}
-
-int DownLoadQThread::removeDirWithContent(const QString &dirName)
-{
-    const QFileInfo top(dirName);
-    if (!top.exists() && !top.isSymLink())
-        return 0;
-    if (top.isSymLink() || !top.isDir())
-        return QFile::remove(dirName) ? 0 : -1;
-
-    // Breadth first: files go at once, folders are collected and removed deepest first.
-    QStringList folders{QDir(dirName).absolutePath()};
-    for (int i = 0; i < folders.size(); ++i) {
-        const QFileInfoList entries = QDir(folders.at(i)).entryInfoList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::Readable | QDir::Writable);
-        for (const QFileInfo &entry : entries) {
-            if (entry.isDir() && !entry.isSymLink())
-                folders << entry.absoluteFilePath();
-            else if (!QFile::remove(entry.absoluteFilePath()))
-                return -1;
-        }
-    }
-    for (int i = folders.size() - 1; i >= 0; --i) {
-        if (!QDir().rmdir(folders.at(i)))
-            return -1;
-    }
-    return 0;
 }

@@ -1,24 +1,24 @@
 // The download service against the loopback test server: the JSON GET, the streamed download
-// with progress, failures that never count as finished and never leave a file under the final
-// name, and the folder copy and removal.
+// with progress, and failures that never count as finished and never leave a file under the
+// final name. (Copying and removing folders: tests/core/tst_fileops.)
 
 #include <QtTest>
 #include <QDirIterator>
 #include <QTemporaryDir>
 
-#include "dataservices/DownLoadQThread.h"
+#include "dataservices/WebDownload.h"
 #include "core/PublicData.h"
 #include "TestHttpServer.h"
 
 namespace {
 // Everything a request reported, in order.
 struct Recorder {
-    explicit Recorder(DownLoadQThread &d)
+    explicit Recorder(WebDownload &d)
     {
-        QObject::connect(&d, &DownLoadQThread::sendGetJsonFinish, [this](const QByteArray &body) { events << "json"; json = body; });
-        QObject::connect(&d, &DownLoadQThread::sendDownFileFinish, [this](const QString &path) { events << "file"; file = path; });
-        QObject::connect(&d, &DownLoadQThread::sendNetworkError, [this](QNetworkReply::NetworkError e) { events << "error"; error = e; });
-        QObject::connect(&d, &DownLoadQThread::sendUpdateDataProgress, [this](qint64 received, qint64 total) {
+        QObject::connect(&d, &WebDownload::sendGetJsonFinish, [this](const QByteArray &body) { events << "json"; json = body; });
+        QObject::connect(&d, &WebDownload::sendDownFileFinish, [this](const QString &path) { events << "file"; file = path; });
+        QObject::connect(&d, &WebDownload::sendNetworkError, [this](QNetworkReply::NetworkError e) { events << "error"; error = e; });
+        QObject::connect(&d, &WebDownload::sendUpdateDataProgress, [this](qint64 received, qint64 total) {
             progress << qMakePair(received, total);
         });
     }
@@ -63,7 +63,7 @@ void write(const QString &path, const QByteArray &data)
 }
 } // namespace
 
-class tst_DownLoadQThread : public QObject
+class tst_WebDownload : public QObject
 {
     Q_OBJECT
 
@@ -138,7 +138,7 @@ private slots:
         m_server.route("GET", "/client/indexUrl.php", reply);
         m_server.route("GET", "/other", TestHttpServer::Reply::json("{}"));
 
-        DownLoadQThread d;
+        WebDownload d;
         Recorder r(d);
         const QString url = kind == "closed" ? QStringLiteral("http://127.0.0.1:1/client/indexUrl.php?a=1")
                                              : m_server.url("/client/indexUrl.php?a=1").toString();
@@ -187,7 +187,7 @@ private slots:
         });
         QTemporaryDir dir;
         const QString folder = dir.filePath("DataRecovery/inner");
-        DownLoadQThread d;
+        WebDownload d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server.baseUrl() + path, folder), 0);
         QTRY_VERIFY(r.done());
@@ -238,7 +238,7 @@ private slots:
         QTemporaryDir dir;
         if (olderFile)
             write(dir.filePath("ZYYS.zip"), "the older package");
-        DownLoadQThread d;
+        WebDownload d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server.url("/pkg/ZYYS.zip").toString(), dir.path()), 0);
         QTRY_VERIFY(r.done());
@@ -272,7 +272,7 @@ private slots:
         QFETCH(QString, path);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("sub");
-        DownLoadQThread d;
+        WebDownload d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server.baseUrl() + path, dir.path()), -1);
         QVERIFY2(d.getErrorString().startsWith("[Error]open:[" + dir.path() + "/"), qPrintable(d.getErrorString()));
@@ -292,9 +292,9 @@ private slots:
         QTemporaryDir dir;
         bool signalled = false;
         {
-            DownLoadQThread d;
-            QObject::connect(&d, &DownLoadQThread::sendDownFileFinish, [&] { signalled = true; });
-            QObject::connect(&d, &DownLoadQThread::sendNetworkError, [&] { signalled = true; });
+            WebDownload d;
+            QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { signalled = true; });
+            QObject::connect(&d, &WebDownload::sendNetworkError, [&] { signalled = true; });
             QCOMPARE(d.downloadFile(m_server.url("/pkg/slow.zip").toString(), dir.path()), 0);
             QTRY_COMPARE(m_server.requests().size(), 1);
         }
@@ -311,7 +311,7 @@ private slots:
         m_server.route("GET", "/pkg/slow.zip", slow);
         m_server.route("GET", "/pkg/quick.zip", TestHttpServer::Reply::file("quick"));
         QTemporaryDir dir;
-        DownLoadQThread d;
+        WebDownload d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server.url("/pkg/slow.zip").toString(), dir.path()), 0);
         QTRY_COMPARE(m_server.requests().size(), 1);
@@ -321,63 +321,7 @@ private slots:
         QCOMPARE(r.events, QStringList{"file"});
         QCOMPARE(filesIn(dir.path()), QStringList{"quick.zip"});
     }
-
-    void copyFolders_data()
-    {
-        QTest::addColumn<bool>("overwrite");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("sameName");
-        QTest::newRow("overwrite") << true << 0 << QByteArray("new");
-        QTest::newRow("keep: an existing file fails") << false << -1 << QByteArray("old");
-    }
-    void copyFolders()
-    {
-        QFETCH(bool, overwrite);
-        QFETCH(int, result);
-        QFETCH(QByteArray, sameName);
-        QTemporaryDir dir;
-        const QString from = dir.filePath("from");
-        const QString to = dir.filePath("to");
-        write(from + "/a.png", "new");
-        write(from + "/images/b.png", "b");
-        write(from + "/images/deeper/c.png", "c");
-        write(to + "/a.png", "old");
-        write(to + "/only-in-target.txt", "mine");
-        DownLoadQThread d;
-        QCOMPARE(d.copyDirectoryFiles(from, to, overwrite), result);
-        QCOMPARE(read(to + "/a.png"), sameName);
-        QCOMPARE(read(to + "/only-in-target.txt"), QByteArray("mine"));
-        if (result == 0) {
-            QCOMPARE(read(to + "/images/deeper/c.png"), QByteArray("c"));
-            QVERIFY(d.getErrorString().isEmpty());
-        } else {
-            QVERIFY2(d.getErrorString().startsWith("[error]:拷贝【"), qPrintable(d.getErrorString()));
-        }
-        // A target whose parent is missing cannot be created.
-        QCOMPARE(d.copyDirectoryFiles(from, dir.filePath("missing/parent/to"), true), -1);
-        QVERIFY(d.getErrorString().startsWith("[error]:创建"));
-    }
-
-    void removeFolders()
-    {
-        QTemporaryDir dir;
-        DownLoadQThread d;
-        QCOMPARE(d.removeDirWithContent(dir.filePath("nothing")), 0);
-        write(dir.filePath("tree/a.txt"), "a");
-        write(dir.filePath("tree/one/two/b.txt"), "b");
-        write(dir.filePath("tree/one/.hidden"), "h");
-        QCOMPARE(d.removeDirWithContent(dir.filePath("tree")), 0);
-        QVERIFY(!QFileInfo::exists(dir.filePath("tree")));
-
-        // A link to a folder elsewhere is removed, never followed.
-        write(dir.filePath("keep/precious.db"), "records");
-        QDir().mkpath(dir.filePath("tree2"));
-        QVERIFY(QFile::link(dir.filePath("keep"), dir.filePath("tree2/link")));
-        QCOMPARE(d.removeDirWithContent(dir.filePath("tree2")), 0);
-        QVERIFY(!QFileInfo::exists(dir.filePath("tree2")));
-        QCOMPARE(read(dir.filePath("keep/precious.db")), QByteArray("records"));
-    }
 };
 
-QTEST_MAIN(tst_DownLoadQThread)
-#include "tst_downloadqthread.moc"
+QTEST_MAIN(tst_WebDownload)
+#include "tst_webdownload.moc"

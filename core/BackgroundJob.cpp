@@ -1,0 +1,59 @@
+#include "core/BackgroundJob.h"
+
+#include <QCoreApplication>
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+
+#include "core/SqliteClass.h"
+
+void JobControl::takeBankError()
+{
+    m_error = SqliteClass::getSqliteClass()->lastErrorText();
+}
+
+BackgroundJob::BackgroundJob(QObject *parent, Order order)
+    : QObject(parent)
+    , m_pool(new QThreadPool(this))
+    , m_stop(std::make_shared<std::atomic<bool>>(false))
+{
+    m_pool->setMaxThreadCount(order == Serial ? 1 : qMax(2, QThread::idealThreadCount()));
+    m_pool->setExpiryTimeout(5000);
+}
+
+BackgroundJob::~BackgroundJob()
+{
+    stop();
+    wait(); // the queued deliveries go with this object
+}
+
+void BackgroundJob::start(std::function<void()> task)
+{
+    m_pool->start(QRunnable::create(std::move(task)));
+}
+
+void BackgroundJob::post(std::function<void()> delivery)
+{
+    // Called on a job's thread; this object stands until every job has ended.
+    QMetaObject::invokeMethod(this, [this, delivery = std::move(delivery)] {
+        --m_pending;
+        delivery();
+    }, Qt::QueuedConnection);
+}
+
+void BackgroundJob::stop()
+{
+    m_stop->store(true);
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+}
+
+bool BackgroundJob::wait(int msecs)
+{
+    return m_pool->waitForDone(msecs);
+}
+
+void BackgroundJob::finish()
+{
+    wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Copying and removing files and folders, for every place that does it (packages, repair,
+// downloads). Links are never followed: a copy leaves them out and a removal removes the link
+// itself, so nothing outside the folder being worked on is read or touched. Replacing a file the user cannot lose is
+// DurableFile::replace, not this.
+
+#include <QString>
+
+namespace FileOps {
+
+// Copies the content of fromFolder into toFolder, folders below included. toFolder is made
+// when missing (its parent must exist). A file of the same name in the target is replaced when
+// replaceExisting is set, else the copy fails there. Files only in the target stay. false at
+// the first failure (a missing source included), with the reason in error.
+bool copyFolder(const QString &fromFolder, const QString &toFolder, bool replaceExisting, QString *error = nullptr);
+
+// Removes a file, a link or a folder with everything in it, read-only entries included. true
+// when it is gone (also when it was not there); false at the first entry that cannot go, with
+// the reason in error.
+bool removeAll(const QString &path, QString *error = nullptr);
+
+} // namespace FileOps
