@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 
 class QuestionTypeInfo;
 
@@ -104,6 +105,25 @@ public:
     QString title;
     QString id;
     QString content;
+};
+
+// One node of the knowledge tree (a row of kTree). The tree's roots have parentId 0; the
+// page shows four levels, and only the fourth (the knowledge points) carries content.
+struct KnowledgeNode
+{
+    int treeId = 0;
+    int parentId = 0;    // faId
+    QString name;
+    QString content;     // con: the text of a knowledge point
+    QString description; // descript
+};
+
+// One tag of a knowledge point (a row of kTags).
+struct KnowledgeTag
+{
+    int treeId = 0; // the point it belongs to
+    int tagId = 0;  // tId
+    QString tagName;
 };
 
 Q_DECLARE_METATYPE(MainQuestion *)

@@ -247,11 +247,10 @@ public:
     // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
     // table: "ytCate" or "mjCate"; hType 0 lists the top level without filters.
     int getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType);
-    int getKnowledgeNodes(QList<SqliteData *> &list, int faId);
-    // The test-site page's tree in bulk: every kTree row (fields treeId, faId, name, con, descript)
-    // and every kTags row (fields treeId, tId, tagName), each in stored order.
-    int getKnowledgeTree(QList<SqliteData *> &list);
-    int getAllKnowledgeTags(QList<SqliteData *> &list);
+    int getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId);
+    // The test-site page's tree in bulk: every kTree row and every kTags row, each in stored order.
+    int getKnowledgeTree(QVector<KnowledgeNode> &list);
+    int getAllKnowledgeTags(QVector<KnowledgeTag> &list);
     int getPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
     int getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId);
 

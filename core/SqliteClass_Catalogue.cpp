@@ -42,7 +42,7 @@ int SqliteClass::getPaperCategories(QList<SqliteData *> &list, int faId, int hTy
     return 0;
 }
 
-int SqliteClass::getKnowledgeNodes(QList<SqliteData *> &list, int faId)
+int SqliteClass::getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
@@ -50,12 +50,9 @@ int SqliteClass::getKnowledgeNodes(QList<SqliteData *> &list, int faId)
         qDebug() << lastErrorText();
         return -1;
     }
-    while (q.next()) {
-        auto *record = new SqliteData;
-        for (int i = 0; i < 5; ++i)
-            record->text[i] = q.value(i).toString();
-        list.append(record);
-    }
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString()});
     return 0;
 }
 

@@ -40,6 +40,15 @@ QList<Emission> takeEmissions(QSignalSpy &spy, bool *allUnanswered = nullptr, QL
     spy.clear();
     return out;
 }
+// Every field of a tree row or tag, in the order the tables store them.
+QString describe(const KnowledgeNode &node)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5").arg(node.treeId).arg(node.parentId).arg(node.name, node.content, node.description);
+}
+QString describe(const KnowledgeTag &tag)
+{
+    return QStringLiteral("%1|%2|%3").arg(tag.treeId).arg(tag.tagId).arg(tag.tagName);
+}
 QList<int> sizes(const QList<Emission> &emissions)
 {
     QList<int> s;
@@ -247,16 +256,40 @@ private slots:
         qDeleteAll(list);
     }
 
+    // The whole tree and its tags carry each stored field in its own place: a swapped column
+    // (a point's id read as its parent's, a tag's id as its point's) would hang the tags or the
+    // points under the wrong rows of the test-site page.
+    void knowledgeTree()
+    {
+        QVERIFY(exec(QStringLiteral("insert into kTree (treeId, faId, name, con, descript) values (30, 2, '胃', '', '')")));
+        QVERIFY(exec(QStringLiteral("insert into kTags (tId, treeId, tagName) values (12, 30, '胃主受纳')")));
+        QVector<KnowledgeNode> nodes;
+        QCOMPARE(db->getKnowledgeTree(nodes), 0);
+        QStringList got;
+        for (const KnowledgeNode &node : qAsConst(nodes))
+            got << describe(node);
+        QCOMPARE(got, (QStringList{"1|0|脏腑|内容|说明", "2|1|脾|内容二|说明二", "30|2|胃||"}));
+        QVector<KnowledgeTag> tags;
+        QCOMPARE(db->getAllKnowledgeTags(tags), 0);
+        got.clear();
+        for (const KnowledgeTag &tag : qAsConst(tags))
+            got << describe(tag);
+        QCOMPARE(got, (QStringList{"1|10|脾主运化", "2|11|空标签", "30|12|胃主受纳"}));
+
+        QVERIFY(exec(QStringLiteral("drop table kTags")));
+        tags.clear();
+        QCOMPARE(db->getAllKnowledgeTags(tags), -1);
+        QVERIFY(tags.isEmpty());
+    }
+
     void catalogues()
     {
         QList<SqliteData *> list;
         QCOMPARE(db->getPaperCategories(list, 0, 0, QStringLiteral("ytCate; drop table tQue"), 0), -1);
-        QCOMPARE(db->getKnowledgeNodes(list, 0), 0);
-        QCOMPARE(list.size(), 1);
-        QCOMPARE(list.first()->text[2], QStringLiteral("脏腑"));
-        QCOMPARE(list.first()->text[4], QStringLiteral("说明"));
-        qDeleteAll(list);
-        list.clear();
+        QVector<KnowledgeNode> nodes;
+        QCOMPARE(db->getKnowledgeNodes(nodes, 1), 0);
+        QCOMPARE(nodes.size(), 1);
+        QCOMPARE(describe(nodes.first()), QStringLiteral("2|1|脾|内容二|说明二"));
 
         QVERIFY(exec(QStringLiteral("insert into ytCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (90, 1, 99, '', 9)")));
         QList<ExamSectionData *> sections;
