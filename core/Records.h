@@ -118,6 +118,13 @@ struct KnowledgeNode
     QString description; // descript
 };
 
+// One paper of a paper set, as its list shows it (a row of ytCate or mjCate).
+struct PaperEntry
+{
+    int paperId = 0; // cateId
+    QString name;    // cateName
+};
+
 // One tag of a knowledge point (a row of kTags).
 struct KnowledgeTag
 {

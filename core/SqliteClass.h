@@ -246,7 +246,7 @@ public:
 
     // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
     // table: "ytCate" or "mjCate"; hType 0 lists the top level without filters.
-    int getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType);
+    int getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, const QString &table, int proType);
     int getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId);
     // The test-site page's tree in bulk: every kTree row and every kTags row, each in stored order.
     int getKnowledgeTree(QVector<KnowledgeNode> &list);

@@ -10,7 +10,7 @@
 #include "core/ExamSectionData.h"
 #include "core/SqliteClass_p.h"
 
-int SqliteClass::getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType)
+int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, const QString &table, int proType)
 {
     if (!SqlText::isPlainIdentifier(table)) {
         setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(table));
@@ -33,12 +33,8 @@ int SqliteClass::getPaperCategories(QList<SqliteData *> &list, int faId, int hTy
         qDebug() << lastErrorText();
         return -1;
     }
-    while (q.next()) {
-        auto *record = new SqliteData;
-        record->text[0] = q.value(0).toString();
-        record->text[1] = q.value(1).toString();
-        list.append(record);
-    }
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toString()});
     return 0;
 }
 

@@ -247,13 +247,15 @@ private slots:
         QFETCH(int, hType);
         QFETCH(int, proType);
         QFETCH(QStringList, names);
-        QList<SqliteData *> list;
+        QVector<PaperEntry> list;
         QCOMPARE(db->getPaperCategories(list, 0, hType, table, proType), 0);
         QStringList got;
-        for (const SqliteData *r : list)
-            got << r->text[1];
+        for (const PaperEntry &paper : qAsConst(list)) {
+            got << paper.name;
+            QCOMPARE(scalar(QStringLiteral("select cateName from %1 where cateId = ?").arg(table), {paper.paperId}).toString(),
+                     paper.name);
+        }
         QCOMPARE(got, names);
-        qDeleteAll(list);
     }
 
     // The whole tree and its tags carry each stored field in its own place: a swapped column
@@ -284,8 +286,10 @@ private slots:
 
     void catalogues()
     {
+        QVector<PaperEntry> papers;
+        QCOMPARE(db->getPaperCategories(papers, 0, 0, QStringLiteral("ytCate; drop table tQue"), 0), -1);
+        QVERIFY(papers.isEmpty());
         QList<SqliteData *> list;
-        QCOMPARE(db->getPaperCategories(list, 0, 0, QStringLiteral("ytCate; drop table tQue"), 0), -1);
         QVector<KnowledgeNode> nodes;
         QCOMPARE(db->getKnowledgeNodes(nodes, 1), 0);
         QCOMPARE(nodes.size(), 1);
