@@ -125,6 +125,27 @@ struct PaperEntry
     QString name;    // cateName
 };
 
+// One category of the lesson catalogue (a row of vCate).
+struct LessonCategory
+{
+    int cateId = 0;
+    QString name; // cateName
+};
+
+// One lesson of the catalogue with what this machine knows of it (a row of vCateList). The
+// download figures stay the texts they are stored as; the lesson list reads them as numbers.
+struct LessonEntry
+{
+    int lessonId = 0; // cateListId
+    QString title;
+    QString url;
+    int state = 0;            // choose: not downloaded, partly, downloaded, played (0-3)
+    QString videoSize;        // VideoSize: bytes of the whole file, or seconds once played
+    QString playbackProgress; // PlaybackProgress: bytes on disk, or the last second played
+    QString localVideoPath;
+    QDateTime endTime;
+};
+
 // One tag of a knowledge point (a row of kTags).
 struct KnowledgeTag
 {

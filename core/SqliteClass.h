@@ -260,8 +260,8 @@ public:
     // Live questions per question type over a set of chapters (their own groups), in one pass:
     // counts[queTypeId] = number of questions. -1 when a statement fails.
     int countQuestionsPerTypeOfChapters(const QList<int> &cateIds, QMap<int, int> &counts);
-    int getVideoCategories(QList<SqliteData *> &list);
-    int getVideoLessons(int cateId, QList<SqliteData *> &list);
+    int getVideoCategories(QVector<LessonCategory> &list);
+    int getVideoLessons(int cateId, QVector<LessonEntry> &list);
     int setVideoChosen(int cateListId, int choose);
     int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
                           const QString &localVideoPath);
