@@ -118,6 +118,13 @@ struct KnowledgeNode
     QString description; // descript
 };
 
+// One chapter or section as a list of names shows it (a row of tCate).
+struct ChapterEntry
+{
+    int cateId = 0;
+    QString name; // cateName
+};
+
 // One paper of a paper set, as its list shows it (a row of ytCate or mjCate).
 struct PaperEntry
 {

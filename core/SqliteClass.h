@@ -140,8 +140,7 @@ public:
     int getChildCategoriesWithCounts(QList<SqliteData *> &list, int faId);
     // Children in ord order; [2] number of their own children, [7] choose.
     int getChildCategoriesWithChoice(QList<SqliteData *> &list, int faId);
-    int getChildCategoryList(int faId, QList<SqliteData *> &list);
-    int getChildCategoryList(int faId, QList<SqliteData *> *list);
+    int getChildCategoryList(int faId, QVector<ChapterEntry> &list);
     int countAllQuestions();
     int countDoneQuestions();
     int countRightQuestions();
