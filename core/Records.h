@@ -1,6 +1,7 @@
 #pragma once
 // Plain records that carry rows of the question bank from the data layer to the pages.
-// Whoever receives a record (in a signal or appended to a list) owns it and deletes it.
+// Whoever receives a record made with new (in a signal or appended to a list of pointers) owns
+// it and deletes it; the structs (KnowledgeNode, PaperEntry and the like) travel as values.
 
 #include <QDateTime>
 #include <QList>
