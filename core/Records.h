@@ -1,11 +1,13 @@
 #pragma once
 // Plain records that carry rows of the question bank from the data layer to the pages.
-// Whoever receives a record (in a signal or appended to a list) owns it and deletes it.
+// Whoever receives a record made with new (in a signal or appended to a list of pointers) owns
+// it and deletes it; the structs (KnowledgeNode, PaperEntry and the like) travel as values.
 
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 
 class QuestionTypeInfo;
 
@@ -104,6 +106,60 @@ public:
     QString title;
     QString id;
     QString content;
+};
+
+// One node of the knowledge tree (a row of kTree). The tree's roots have parentId 0; the
+// page shows four levels, and only the fourth (the knowledge points) carries content.
+struct KnowledgeNode
+{
+    int treeId = 0;
+    int parentId = 0;    // faId
+    QString name;
+    QString content;     // con: the text of a knowledge point
+    QString description; // descript
+};
+
+// One chapter or section as a list of names shows it (a row of tCate).
+struct ChapterEntry
+{
+    int cateId = 0;
+    QString name; // cateName
+};
+
+// One paper of a paper set, as its list shows it (a row of ytCate or mjCate).
+struct PaperEntry
+{
+    int paperId = 0; // cateId
+    QString name;    // cateName
+};
+
+// One category of the lesson catalogue (a row of vCate).
+struct LessonCategory
+{
+    int cateId = 0;
+    QString name; // cateName
+};
+
+// One lesson of the catalogue with what this machine knows of it (a row of vCateList). The
+// download figures stay the texts they are stored as; the lesson list reads them as numbers.
+struct LessonEntry
+{
+    int lessonId = 0; // cateListId
+    QString title;
+    QString url;
+    int state = 0;            // choose: not downloaded, partly, downloaded, played (0-3)
+    QString videoSize;        // VideoSize: bytes of the whole file, or seconds once played
+    QString playbackProgress; // PlaybackProgress: bytes on disk, or the last second played
+    QString localVideoPath;
+    QDateTime endTime;
+};
+
+// One tag of a knowledge point (a row of kTags).
+struct KnowledgeTag
+{
+    int treeId = 0; // the point it belongs to
+    int tagId = 0;  // tId
+    QString tagName;
 };
 
 Q_DECLARE_METATYPE(MainQuestion *)

@@ -140,8 +140,7 @@ public:
     int getChildCategoriesWithCounts(QList<SqliteData *> &list, int faId);
     // Children in ord order; [2] number of their own children, [7] choose.
     int getChildCategoriesWithChoice(QList<SqliteData *> &list, int faId);
-    int getChildCategoryList(int faId, QList<SqliteData *> &list);
-    int getChildCategoryList(int faId, QList<SqliteData *> *list);
+    int getChildCategoryList(int faId, QVector<ChapterEntry> &list);
     int countAllQuestions();
     int countDoneQuestions();
     int countRightQuestions();
@@ -246,12 +245,11 @@ public:
 
     // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
     // table: "ytCate" or "mjCate"; hType 0 lists the top level without filters.
-    int getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType);
-    int getKnowledgeNodes(QList<SqliteData *> &list, int faId);
-    // The test-site page's tree in bulk: every kTree row (fields treeId, faId, name, con, descript)
-    // and every kTags row (fields treeId, tId, tagName), each in stored order.
-    int getKnowledgeTree(QList<SqliteData *> &list);
-    int getAllKnowledgeTags(QList<SqliteData *> &list);
+    int getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, const QString &table, int proType);
+    int getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId);
+    // The test-site page's tree in bulk: every kTree row and every kTags row, each in stored order.
+    int getKnowledgeTree(QVector<KnowledgeNode> &list);
+    int getAllKnowledgeTags(QVector<KnowledgeTag> &list);
     int getPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
     int getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId);
 
@@ -261,8 +259,8 @@ public:
     // Live questions per question type over a set of chapters (their own groups), in one pass:
     // counts[queTypeId] = number of questions. -1 when a statement fails.
     int countQuestionsPerTypeOfChapters(const QList<int> &cateIds, QMap<int, int> &counts);
-    int getVideoCategories(QList<SqliteData *> &list);
-    int getVideoLessons(int cateId, QList<SqliteData *> &list);
+    int getVideoCategories(QVector<LessonCategory> &list);
+    int getVideoLessons(int cateId, QVector<LessonEntry> &list);
     int setVideoChosen(int cateListId, int choose);
     int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
                           const QString &localVideoPath);

@@ -10,7 +10,7 @@
 #include "core/ExamSectionData.h"
 #include "core/SqliteClass_p.h"
 
-int SqliteClass::getPaperCategories(QList<SqliteData *> &list, int faId, int hType, const QString &table, int proType)
+int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, const QString &table, int proType)
 {
     if (!SqlText::isPlainIdentifier(table)) {
         setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(table));
@@ -33,16 +33,12 @@ int SqliteClass::getPaperCategories(QList<SqliteData *> &list, int faId, int hTy
         qDebug() << lastErrorText();
         return -1;
     }
-    while (q.next()) {
-        auto *record = new SqliteData;
-        record->text[0] = q.value(0).toString();
-        record->text[1] = q.value(1).toString();
-        list.append(record);
-    }
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toString()});
     return 0;
 }
 
-int SqliteClass::getKnowledgeNodes(QList<SqliteData *> &list, int faId)
+int SqliteClass::getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
@@ -50,12 +46,9 @@ int SqliteClass::getKnowledgeNodes(QList<SqliteData *> &list, int faId)
         qDebug() << lastErrorText();
         return -1;
     }
-    while (q.next()) {
-        auto *record = new SqliteData;
-        for (int i = 0; i < 5; ++i)
-            record->text[i] = q.value(i).toString();
-        list.append(record);
-    }
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString()});
     return 0;
 }
 
@@ -93,34 +86,37 @@ int SqliteClass::getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId)
                            tagId);
 }
 
-int SqliteClass::getVideoCategories(QList<SqliteData *> &list)
+int SqliteClass::getVideoCategories(QVector<LessonCategory> &list)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select * from vCate where faid = '0' order by ord ")))
         return -1;
-    while (q.next()) {
-        auto *record = new SqliteData;
-        record->text[0] = q.value(0).toString();
-        record->text[1] = q.value(1).toString();
-        list.append(record);
-    }
+    // vCate: cateId, cateName, ...
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toString()});
     return 0;
 }
 
-int SqliteClass::getVideoLessons(int cateId, QList<SqliteData *> &list)
+int SqliteClass::getVideoLessons(int cateId, QVector<LessonEntry> &list)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select * from vCateList where cateId = ? order by ord "), {cateId}))
         return -1;
-    const int columns[] = {0, 2, 6, 7, 8, 9, 10};
+    // vCateList: cateListId, cateId, title, ord, teacher, duration, url, choose, VideoSize,
+    // PlaybackProgress, LocalVideoPath, EndTime.
     while (q.next()) {
-        auto *record = new SqliteData;
-        for (int i = 0; i < 7; ++i)
-            record->text[i] = q.value(columns[i]).toString();
-        record->time = SqlText::parseTime(q.value(11));
-        list.append(record);
+        LessonEntry lesson;
+        lesson.lessonId = q.value(0).toInt();
+        lesson.title = q.value(2).toString();
+        lesson.url = q.value(6).toString();
+        lesson.state = q.value(7).toInt();
+        lesson.videoSize = q.value(8).toString();
+        lesson.playbackProgress = q.value(9).toString();
+        lesson.localVideoPath = q.value(10).toString();
+        lesson.endTime = SqlText::parseTime(q.value(11));
+        list.append(lesson);
     }
     return 0;
 }

@@ -175,26 +175,15 @@ int SqliteClass::getChildCategoriesWithChoice(QList<SqliteData *> &list, int faI
     return 0;
 }
 
-int SqliteClass::getChildCategoryList(int faId, QList<SqliteData *> &list)
+int SqliteClass::getChildCategoryList(int faId, QVector<ChapterEntry> &list)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select cateId, cateName from tCate where faId = ? order by ord"), {faId}))
         return -1;
-    while (q.next()) {
-        auto *record = new SqliteData;
-        record->text[0] = q.value(0).toString();
-        record->text[1] = q.value(1).toString();
-        list.append(record);
-    }
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toString()});
     return 0;
-}
-
-int SqliteClass::getChildCategoryList(int faId, QList<SqliteData *> *list)
-{
-    if (!list)
-        return -1;
-    return getChildCategoryList(faId, *list);
 }
 
 int SqliteClass::countAllQuestions()

@@ -7,20 +7,19 @@
 #include "core/SqliteClass_p.h"
 
 namespace {
-int readRows(SqliteClass *db, QSqlQuery &q, QList<SqliteData *> &list, int columns)
+KnowledgeNode knowledgeNodeOf(const QSqlQuery &q)
 {
-    while (q.next()) {
-        auto *record = new SqliteData;
-        for (int i = 0; i < columns; ++i)
-            record->text[i] = q.value(i).toString();
-        list.append(record);
-    }
-    Q_UNUSED(db)
-    return 0;
+    KnowledgeNode node;
+    node.treeId = q.value(0).toInt();
+    node.parentId = q.value(1).toInt();
+    node.name = q.value(2).toString();
+    node.content = q.value(3).toString();
+    node.description = q.value(4).toString();
+    return node;
 }
 } // namespace
 
-int SqliteClass::getKnowledgeTree(QList<SqliteData *> &list)
+int SqliteClass::getKnowledgeTree(QVector<KnowledgeNode> &list)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
@@ -29,10 +28,12 @@ int SqliteClass::getKnowledgeTree(QList<SqliteData *> &list)
         qDebug() << lastErrorText();
         return -1;
     }
-    return readRows(this, q, list, 5);
+    while (q.next())
+        list.append(knowledgeNodeOf(q));
+    return 0;
 }
 
-int SqliteClass::getAllKnowledgeTags(QList<SqliteData *> &list)
+int SqliteClass::getAllKnowledgeTags(QVector<KnowledgeTag> &list)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
@@ -41,5 +42,7 @@ int SqliteClass::getAllKnowledgeTags(QList<SqliteData *> &list)
         qDebug() << lastErrorText();
         return -1;
     }
-    return readRows(this, q, list, 3);
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
+    return 0;
 }

@@ -163,7 +163,6 @@ void PaperPage::showPaperList()
 
 void PaperPage::clearRecords()
 {
-    qDeleteAll(m_records);
     m_records.clear();
 }
 
@@ -177,10 +176,10 @@ void PaperPage::loadPaperList(int category)
         return;
     }
     for (int i = 0; i < m_records.size(); ++i) {
-        const SqliteData *record = m_records.at(i);
+        const PaperEntry &paper = m_records.at(i);
         YaTiCell *row = createRow();
         row->setSkinColor(m_colour);
-        row->setCellData(i, record->text[0].toInt(), record->text[1]);
+        row->setCellData(i, paper.paperId, paper.name);
         ui->verticalLayout_cell->addWidget(row);
         m_listLoaded = true;
     }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Records.h"
 #include "papers/PaperTabs.h"
 
 #include "exam/NewTalkExamForm.h"
@@ -18,7 +19,6 @@
 class ChoiceDialog;
 class LearnReportWidget;
 class PushButton;
-class SqliteData;
 class YaTiCell;
 
 namespace Ui {
@@ -86,7 +86,7 @@ private:
     Kind m_kind;
     QString m_colour;
     QPointer<NewTalkExamForm> m_exam;
-    QList<SqliteData *> m_records;
+    QVector<PaperEntry> m_records;
     QPointer<YtRadioExamForm> m_choiceForm;
     int m_category = 0;
     ChoiceDialog *m_confirm = nullptr;

@@ -187,47 +187,44 @@ namespace {
 void readTree(ReadTestSitesUi::TreePlan &plan)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<SqliteData *> nodes;
-    QList<SqliteData *> tagRows;
+    QVector<KnowledgeNode> nodes;
+    QVector<KnowledgeTag> tagRows;
     plan.result = db->getKnowledgeTree(nodes);
     if (plan.result != 0) {
         plan.error = db->lastErrorText();
-        qDeleteAll(nodes);
         return;
     }
-    QHash<int, QList<const SqliteData *>> children;
-    for (const SqliteData *node : qAsConst(nodes))
-        children[node->text[1].toInt()].append(node);
+    QHash<int, QList<const KnowledgeNode *>> children;
+    for (const KnowledgeNode &node : qAsConst(nodes))
+        children[node.parentId].append(&node);
     QHash<int, QPair<QStringList, QList<int>>> tags;
     if (db->getAllKnowledgeTags(tagRows) == 0) { // a point whose tags cannot be read has none
-        for (const SqliteData *row : qAsConst(tagRows)) {
-            auto &entry = tags[row->text[0].toInt()];
-            entry.first.append(row->text[2]);
-            entry.second.append(row->text[1].toInt());
+        for (const KnowledgeTag &row : qAsConst(tagRows)) {
+            auto &entry = tags[row.treeId];
+            entry.first.append(row.tagName);
+            entry.second.append(row.tagId);
         }
     }
-    qDeleteAll(tagRows);
 
     plan.rows.reserve(nodes.size());
-    for (const SqliteData *root : children.value(0)) {
-        plan.rows.append({0, root->text[2], nullptr});
-        for (const SqliteData *second : children.value(root->text[0].toInt())) {
-            plan.rows.append({1, second->text[2], nullptr});
-            for (const SqliteData *third : children.value(second->text[0].toInt())) {
-                plan.rows.append({2, third->text[2], nullptr});
-                for (const SqliteData *point : children.value(third->text[0].toInt())) {
+    for (const KnowledgeNode *root : children.value(0)) {
+        plan.rows.append({0, root->name, nullptr});
+        for (const KnowledgeNode *second : children.value(root->treeId)) {
+            plan.rows.append({1, second->name, nullptr});
+            for (const KnowledgeNode *third : children.value(second->treeId)) {
+                plan.rows.append({2, third->name, nullptr});
+                for (const KnowledgeNode *point : children.value(third->treeId)) {
                     auto *record = new KnowledgePointData;
-                    record->treeId = point->text[0].toInt();
-                    record->con = point->text[3];
+                    record->treeId = point->treeId;
+                    record->con = point->content;
                     const auto pointTags = tags.value(record->treeId);
                     record->tagNames = pointTags.first;
                     record->tIds = pointTags.second;
-                    plan.rows.append({3, point->text[2], record});
+                    plan.rows.append({3, point->name, record});
                 }
             }
         }
     }
-    qDeleteAll(nodes);
 }
 
 // Rows made per turn of the event loop at most, and the time a turn may take.

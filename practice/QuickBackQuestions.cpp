@@ -39,7 +39,6 @@ QuickBackQuestions::~QuickBackQuestions()
 
 void QuickBackQuestions::clearSections()
 {
-    qDeleteAll(m_sections);
     m_sections.clear();
 }
 
@@ -82,7 +81,7 @@ int QuickBackQuestions::indexTreeWidget(int id, QString name)
         m_sectionModel->clear();
     clearSections();
 
-    const int result = SqliteClass::getSqliteClass()->getChildCategoryList(id, &m_sections);
+    const int result = SqliteClass::getSqliteClass()->getChildCategoryList(id, m_sections);
     if (result == -1) {
         qDebug() << "quick recitation: the sections of chapter" << id
                  << "could not be read:" << SqliteClass::getSqliteClass()->lastErrorText();
@@ -92,7 +91,7 @@ int QuickBackQuestions::indexTreeWidget(int id, QString name)
     m_sectionModel->setColumnCount(1);
     m_sectionModel->setRowCount(m_sections.size());
     for (int i = 0; i < m_sections.size(); ++i) {
-        auto *item = new QStandardItem(m_sections.at(i)->text[1]);
+        auto *item = new QStandardItem(m_sections.at(i).name);
         item->setEditable(false);
         m_sectionModel->setItem(i, 0, item);
         ui->tableView->setRowHeight(i, 40);
@@ -102,11 +101,10 @@ int QuickBackQuestions::indexTreeWidget(int id, QString name)
 
 void QuickBackQuestions::receiveOpen(QModelIndex index)
 {
-    const SqliteData *section = m_sections.value(index.row());
-    if (!index.isValid() || !section)
+    if (!index.isValid() || index.row() >= m_sections.size())
         return;
-    const int id = section->text[0].toInt();
-    const QString name = section->text[1];
+    const int id = m_sections.at(index.row()).cateId;
+    const QString name = m_sections.at(index.row()).name;
     if (!m_report)
         m_report = new ViewReport(nullptr);
     m_report->setTitle(name);

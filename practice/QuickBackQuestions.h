@@ -10,11 +10,12 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Records.h"
+
 class ButtonCellDelegate;
 class NavDelegate;
 class NavModel;
 class QStandardItemModel;
-class SqliteData;
 class ViewReport;
 
 namespace Ui {
@@ -38,7 +39,7 @@ public:
     ButtonCellDelegate *buttonDelegate() const { return m_buttonDelegate; }
     NavDelegate *navDelegate() const { return m_navDelegate; }
     ViewReport *report() const { return m_report; }
-    QList<SqliteData *> sections() const { return m_sections; }
+    QVector<ChapterEntry> sections() const { return m_sections; }
 
 public slots:
     void receiveViewClicked(QModelIndex index);
@@ -58,7 +59,7 @@ private:
     NavDelegate *m_navDelegate = nullptr;
     QStandardItemModel *m_sectionModel = nullptr;
     ButtonCellDelegate *m_buttonDelegate = nullptr;
-    QList<SqliteData *> m_sections;
+    QVector<ChapterEntry> m_sections;
     QColor m_skin;
     QColor m_hover;
 };

@@ -56,24 +56,22 @@ void VideoFilesUi::initCategoryTree()
     ui->treeWidget->setColumnCount(1);
     ui->treeWidget->setColumnWidth(0, 240);
     ui->treeWidget->setColumnWidth(1, 0);
-    QList<SqliteData *> categories;
+    QVector<LessonCategory> categories;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getVideoCategories(categories) == -1) {
         qDebug() << db->lastErrorText();
-        qDeleteAll(categories);
         return;
     }
-    for (SqliteData *category : qAsConst(categories)) {
+    for (const LessonCategory &category : qAsConst(categories)) {
         auto *item = new QTreeWidgetItem(ui->treeWidget);
-        item->setText(0, category->text[1]);
+        item->setText(0, category.name);
         item->setData(0, Qt::TextAlignmentRole, int(Qt::AlignCenter));
-        item->setText(1, category->text[0]);
+        item->setText(1, QString::number(category.cateId));
     }
     if (ui->treeWidget->topLevelItemCount() > 0) {
         ui->treeWidget->setCurrentItem(ui->treeWidget->topLevelItem(0));
         loadCategory(0);
     }
-    qDeleteAll(categories);
 }
 
 void VideoFilesUi::clearShownRows()
@@ -103,26 +101,25 @@ void VideoFilesUi::loadCategory(int categoryIndex)
     QTreeWidgetItem *item = ui->treeWidget->topLevelItem(categoryIndex);
     if (!item)
         return;
-    QList<SqliteData *> lessons;
+    QVector<LessonEntry> lessons;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getVideoLessons(item->text(1).toInt(), lessons) == -1) {
         qDebug() << db->lastErrorText();
-        qDeleteAll(lessons);
         lessons.clear();
     }
     auto *page = new CategoryPage;
     page->categoryIndex = categoryIndex;
     for (int i = 0; i < lessons.size(); ++i) {
-        const SqliteData *record = lessons.at(i);
+        const LessonEntry &record = lessons.at(i);
         auto *lesson = new VideoLessonData;
-        lesson->url = record->text[2];
-        lesson->dirPath = record->text[1];
-        lesson->fileName = record->text[1] + QStringLiteral(".mp4");
+        lesson->url = record.url;
+        lesson->dirPath = record.title;
+        lesson->fileName = record.title + QStringLiteral(".mp4");
         lesson->treeIndex = categoryIndex;
-        lesson->lessonId = record->text[0].toInt();
-        lesson->state = record->text[3].toInt();
-        lesson->total = record->text[4].toLongLong();
-        lesson->current = record->text[5].toLongLong();
+        lesson->lessonId = record.lessonId;
+        lesson->state = record.state;
+        lesson->total = record.videoSize.toLongLong();
+        lesson->current = record.playbackProgress.toLongLong();
         auto *row = new VideoTableWidgetCell;
         connect(row, &VideoTableWidgetCell::sendPlayVideo, this, &VideoFilesUi::receivePlayVideo);
         row->setLessonData(i, lesson);
@@ -130,7 +127,6 @@ void VideoFilesUi::loadCategory(int categoryIndex)
         ui->verticalLayout_cell->addWidget(row);
         page->rows.append(row);
     }
-    qDeleteAll(lessons);
     m_pages.append(page);
     m_currentPage = m_pages.size() - 1;
 }

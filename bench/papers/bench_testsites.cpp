@@ -34,10 +34,9 @@ constexpr int kTopics = 10, kChapters = 10, kSections = 10, kPoints = 20;
 int largeTree()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<SqliteData *> rows;
+    QVector<KnowledgeNode> rows;
     db->getKnowledgeTree(rows);
     const int present = rows.size();
-    qDeleteAll(rows);
     const int wanted = kTopics * (1 + kChapters * (1 + kSections * (1 + kPoints)));
     if (present == wanted)
         return 0;
@@ -161,17 +160,15 @@ int main(int argc, char **argv)
     // The two reads alone, on the GUI thread here (the page makes them on a thread of its own).
     QVector<double> treeRead, tagsRead;
     for (int r = 0; r < repeats; ++r) {
-        QList<SqliteData *> rows;
+        QVector<KnowledgeNode> nodes;
+        QVector<KnowledgeTag> tags;
         QElapsedTimer clock;
         clock.start();
-        SqliteClass::getSqliteClass()->getKnowledgeTree(rows);
+        SqliteClass::getSqliteClass()->getKnowledgeTree(nodes);
         treeRead << clock.nsecsElapsed() / 1e6;
-        qDeleteAll(rows);
-        rows.clear();
         clock.restart();
-        SqliteClass::getSqliteClass()->getAllKnowledgeTags(rows);
+        SqliteClass::getSqliteClass()->getAllKnowledgeTags(tags);
         tagsRead << clock.nsecsElapsed() / 1e6;
-        qDeleteAll(rows);
     }
 
     out << points << " knowledge points in the tree, " << repeats << " pages\n";

@@ -77,11 +77,12 @@ private slots:
         QCOMPARE(field(list, 7), QStringList({"0", "2"}));
         QCOMPARE(field(list, 3), QStringList({"", ""}));
         qDeleteAll(list);
-        list.clear();
-        QCOMPARE(db->getChildCategoryList(0, &list), 0);
-        QCOMPARE(field(list, 1), QStringList({"第一篇", "第二篇"}));
-        QCOMPARE(field(list, 2), QStringList({"", ""}));
-        qDeleteAll(list);
+        QVector<ChapterEntry> names;
+        QCOMPARE(db->getChildCategoryList(0, names), 0);
+        QStringList got;
+        for (const ChapterEntry &chapter : qAsConst(names))
+            got << QStringLiteral("%1 %2").arg(chapter.cateId).arg(chapter.name);
+        QCOMPARE(got, QStringList({"1 第一篇", "7 第二篇"}));
         QCOMPARE(db->countChildCategories(QStringLiteral("2")), 2);
     }
 

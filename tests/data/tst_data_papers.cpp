@@ -40,6 +40,15 @@ QList<Emission> takeEmissions(QSignalSpy &spy, bool *allUnanswered = nullptr, QL
     spy.clear();
     return out;
 }
+// Every field of a tree row or tag, in the order the tables store them.
+QString describe(const KnowledgeNode &node)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5").arg(node.treeId).arg(node.parentId).arg(node.name, node.content, node.description);
+}
+QString describe(const KnowledgeTag &tag)
+{
+    return QStringLiteral("%1|%2|%3").arg(tag.treeId).arg(tag.tagId).arg(tag.tagName);
+}
 QList<int> sizes(const QList<Emission> &emissions)
 {
     QList<int> s;
@@ -238,25 +247,52 @@ private slots:
         QFETCH(int, hType);
         QFETCH(int, proType);
         QFETCH(QStringList, names);
-        QList<SqliteData *> list;
+        QVector<PaperEntry> list;
         QCOMPARE(db->getPaperCategories(list, 0, hType, table, proType), 0);
         QStringList got;
-        for (const SqliteData *r : list)
-            got << r->text[1];
+        for (const PaperEntry &paper : qAsConst(list)) {
+            got << paper.name;
+            QCOMPARE(scalar(QStringLiteral("select cateName from %1 where cateId = ?").arg(table), {paper.paperId}).toString(),
+                     paper.name);
+        }
         QCOMPARE(got, names);
-        qDeleteAll(list);
+    }
+
+    // The whole tree and its tags carry each stored field in its own place: a swapped column
+    // (a point's id read as its parent's, a tag's id as its point's) would hang the tags or the
+    // points under the wrong rows of the test-site page.
+    void knowledgeTree()
+    {
+        QVERIFY(exec(QStringLiteral("insert into kTree (treeId, faId, name, con, descript) values (30, 2, '胃', '', '')")));
+        QVERIFY(exec(QStringLiteral("insert into kTags (tId, treeId, tagName) values (12, 30, '胃主受纳')")));
+        QVector<KnowledgeNode> nodes;
+        QCOMPARE(db->getKnowledgeTree(nodes), 0);
+        QStringList got;
+        for (const KnowledgeNode &node : qAsConst(nodes))
+            got << describe(node);
+        QCOMPARE(got, (QStringList{"1|0|脏腑|内容|说明", "2|1|脾|内容二|说明二", "30|2|胃||"}));
+        QVector<KnowledgeTag> tags;
+        QCOMPARE(db->getAllKnowledgeTags(tags), 0);
+        got.clear();
+        for (const KnowledgeTag &tag : qAsConst(tags))
+            got << describe(tag);
+        QCOMPARE(got, (QStringList{"1|10|脾主运化", "2|11|空标签", "30|12|胃主受纳"}));
+
+        QVERIFY(exec(QStringLiteral("drop table kTags")));
+        tags.clear();
+        QCOMPARE(db->getAllKnowledgeTags(tags), -1);
+        QVERIFY(tags.isEmpty());
     }
 
     void catalogues()
     {
-        QList<SqliteData *> list;
-        QCOMPARE(db->getPaperCategories(list, 0, 0, QStringLiteral("ytCate; drop table tQue"), 0), -1);
-        QCOMPARE(db->getKnowledgeNodes(list, 0), 0);
-        QCOMPARE(list.size(), 1);
-        QCOMPARE(list.first()->text[2], QStringLiteral("脏腑"));
-        QCOMPARE(list.first()->text[4], QStringLiteral("说明"));
-        qDeleteAll(list);
-        list.clear();
+        QVector<PaperEntry> papers;
+        QCOMPARE(db->getPaperCategories(papers, 0, 0, QStringLiteral("ytCate; drop table tQue"), 0), -1);
+        QVERIFY(papers.isEmpty());
+        QVector<KnowledgeNode> nodes;
+        QCOMPARE(db->getKnowledgeNodes(nodes, 1), 0);
+        QCOMPARE(nodes.size(), 1);
+        QCOMPARE(describe(nodes.first()), QStringLiteral("2|1|脾|内容二|说明二"));
 
         QVERIFY(exec(QStringLiteral("insert into ytCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (90, 1, 99, '', 9)")));
         QList<ExamSectionData *> sections;
@@ -275,29 +311,35 @@ private slots:
         QCOMPARE(sections.at(1)->queTypeId, 3);
         qDeleteAll(sections);
 
-        QCOMPARE(db->getVideoCategories(list), 0);
-        QCOMPARE(list.size(), 2);
-        QCOMPARE(list.at(0)->text[1], QStringLiteral("基础课"));
-        qDeleteAll(list);
-        list.clear();
-        QCOMPARE(db->getVideoLessons(1, list), 0);
-        QCOMPARE(list.size(), 2);
-        QCOMPARE(list.at(0)->text[0], QStringLiteral("1"));
-        QCOMPARE(list.at(0)->text[1], QStringLiteral("第一讲"));
-        QCOMPARE(list.at(0)->text[2], QStringLiteral("http://lessons.invalid/1.mp4"));
-        QCOMPARE(list.at(0)->text[3], QStringLiteral("0"));
-        qDeleteAll(list);
-        list.clear();
+        QVector<LessonCategory> categories;
+        QCOMPARE(db->getVideoCategories(categories), 0);
+        QCOMPARE(categories.size(), 2);
+        QCOMPARE(categories.at(0).cateId, 1);
+        QCOMPARE(categories.at(0).name, QStringLiteral("基础课"));
+        QVector<LessonEntry> lessons;
+        QCOMPARE(db->getVideoLessons(1, lessons), 0);
+        QCOMPARE(lessons.size(), 2);
+        QCOMPARE(lessons.at(0).lessonId, 1);
+        QCOMPARE(lessons.at(0).title, QStringLiteral("第一讲"));
+        QCOMPARE(lessons.at(0).url, QStringLiteral("http://lessons.invalid/1.mp4"));
+        QCOMPARE(lessons.at(0).state, 0);
+        QCOMPARE(lessons.at(1).lessonId, 2);
+        QCOMPARE(lessons.at(1).title, QStringLiteral("第二讲"));
+        QCOMPARE(lessons.at(1).url, QStringLiteral("http://lessons.invalid/2.mp4"));
+        lessons.clear();
 
         const QString path = QStringLiteral("/视频/it's \"课\".mp4");
         QCOMPARE(db->saveVideoProgress(2, QStringLiteral("1024"), QStringLiteral("0.5'"), path), 0);
         QCOMPARE(db->setVideoChosen(2, 1), 0);
-        QCOMPARE(db->getVideoLessons(1, list), 0);
-        QCOMPARE(list.at(1)->text[3], QStringLiteral("1"));
-        QCOMPARE(list.at(1)->text[4], QStringLiteral("1024"));
-        QCOMPARE(list.at(1)->text[5], QStringLiteral("0.5'"));
-        QCOMPARE(list.at(1)->text[6], path);
-        qDeleteAll(list);
+        QVERIFY(exec(QStringLiteral("update vCateList set EndTime = '2024-05-06 07:08:09' where cateListId = 2")));
+        QCOMPARE(db->getVideoLessons(1, lessons), 0);
+        QCOMPARE(lessons.at(1).state, 1);
+        QCOMPARE(lessons.at(1).videoSize, QStringLiteral("1024"));
+        QCOMPARE(lessons.at(1).playbackProgress, QStringLiteral("0.5'"));
+        QCOMPARE(lessons.at(1).localVideoPath, path);
+        QCOMPARE(lessons.at(1).endTime, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        QCOMPARE(lessons.at(0).state, 0);
+        QVERIFY(lessons.at(0).localVideoPath.isEmpty());
         QCOMPARE(db->saveVideoProgress(999, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x")), 0);
         QCOMPARE(db->setVideoChosen(999, 1), 0);
     }

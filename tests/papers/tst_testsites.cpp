@@ -398,6 +398,9 @@ void TestTestSites::closedWhileLoading()
         delete page;
         QCoreApplication::processEvents();
     }
+    // The rows of the pages go a slice per turn; on a busy machine some are left after the turn
+    // above, and the next test starts from none left.
+    QTRY_VERIFY_WITH_TIMEOUT(SlicedWork::isIdle(), 20000);
     // The bank is still usable afterwards.
     QStringList names;
     QList<int> ids;

@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(rowNames(page), QStringList({"第一节", "第二节"}));
         QCOMPARE(table(page)->rowHeight(0), 40);
         QCOMPARE(page->sections().size(), 2);
-        QCOMPARE(page->sections().at(0)->text[0], QStringLiteral("3"));
+        QCOMPARE(page->sections().at(0).cateId, 3);
         QVERIFY(table(page)->horizontalHeader()->isHidden());
         QCOMPARE(table(page)->focusPolicy(), Qt::NoFocus);
         QVERIFY(table(page)->hasMouseTracking());
