@@ -184,8 +184,6 @@ void FindQuestionWidget::receiveFoundQuestions(QVector<FoundQuestion> hits)
         else if (!m_listTimer.isActive())
             m_listTimer.start();
     }
-    m_hits.reserve(m_hits.size() + hits.size());
-    m_unlisted.reserve(m_unlisted.size() + hits.size());
     for (FoundQuestion &hit : hits) {
         m_hits.append(hit.record);
         m_unlisted.append({std::move(hit.chapter), std::move(hit.marked), std::move(hit.plain)});

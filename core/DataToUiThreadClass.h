@@ -81,6 +81,7 @@ struct FoundQuestion {
     QString plain;
     QString marked;
 };
+Q_DECLARE_TYPEINFO(FoundQuestion, Q_MOVABLE_TYPE); // moved in memory as a whole
 
 class DataToUiThreadClass : public QThread, public DataDelivery
 {
