@@ -231,6 +231,31 @@ int main(int argc, char **argv)
                 aloneCpu << processCpuMs() - cpu0;
             }
         }
+        // The same with each hit's row made as the page's worker makes it (preview, marking):
+        // the worker's share of the page's search.
+        QVector<double> withRows, withRowsCpu;
+        {
+            NullDelivery nothing;
+            const QString keyword = QStringLiteral("脾");
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer t;
+                const double cpu0 = processCpuMs();
+                t.start();
+                db->searchQuestionsInBatches(keyword, &nothing, [&keyword](QList<SqliteData *> &batch) {
+                    for (SqliteData *hit : qAsConst(batch)) {
+                        const QString chapter = QStringLiteral("【") + hit->text[0] + QStringLiteral("】");
+                        const QString plain = SqliteClass::previewText(hit->text[1]);
+                        const QString marked = SqliteClass::markKeyword(plain, keyword);
+                        Q_UNUSED(chapter)
+                        Q_UNUSED(marked)
+                    }
+                    qDeleteAll(batch);
+                    batch.clear();
+                });
+                withRows << t.nsecsElapsed() / 1e6;
+                withRowsCpu << processCpuMs() - cpu0;
+            }
+        }
         // Clicks on hits with every hit listed: the question shown in the viewer (the first
         // click also opens the viewer beside the list).
         QVector<double> clicks, clickStalls;
@@ -291,6 +316,8 @@ int main(int argc, char **argv)
         out << QStringLiteral("search \"脾\": %1 hits\n").arg(hits);
         out << line(QStringLiteral("  the data layer's search alone (worker side, no page)"), figures(alone));
         out << line(QStringLiteral("    its CPU time"), figures(aloneCpu));
+        out << line(QStringLiteral("  the same with each row made (preview, marking)"), figures(withRows));
+        out << line(QStringLiteral("    its CPU time"), figures(withRowsCpu));
         out << line(QStringLiteral("  click to first hits painted"), figures(first));
         out << line(QStringLiteral("  click to last row listed"), figures(last));
         out << line(QStringLiteral("    CPU time of the process meanwhile"), figures(lastCpu));
