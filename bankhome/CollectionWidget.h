@@ -9,10 +9,4 @@ class CollectionWidget : public RecordListPage
     Q_OBJECT
 public:
     explicit CollectionWidget(QWidget *parent = nullptr);
-
-public slots:
-    void receiveMarkQuestion(int queindex, MainQuestion *mainquestion);
-
-private slots:
-    void receiveThreadMarkQuestion(int ret);
 };

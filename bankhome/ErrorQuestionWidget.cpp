@@ -1,20 +1,6 @@
 #include "bankhome/ErrorQuestionWidget.h"
 
-#include "core/DataToUiThreadClass.h"
-
 ErrorQuestionWidget::ErrorQuestionWidget(QWidget *parent)
     : RecordListPage(3, QStringLiteral("您还没做题目，无做题记录！"), parent)
 {
-    connect(worker(), QOverload<int>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveThreadErrorQuestion);
-    connect(worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveErrorQuestion);
-}
-
-void ErrorQuestionWidget::receiveErrorQuestion(int queindex, MainQuestion *mainquestion)
-{
-    takeQuestion(queindex, mainquestion);
-}
-
-void ErrorQuestionWidget::receiveThreadErrorQuestion(int ret)
-{
-    finishLoad(ret);
 }

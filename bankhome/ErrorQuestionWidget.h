@@ -9,10 +9,4 @@ class ErrorQuestionWidget : public RecordListPage
     Q_OBJECT
 public:
     explicit ErrorQuestionWidget(QWidget *parent = nullptr);
-
-public slots:
-    void receiveErrorQuestion(int queindex, MainQuestion *mainquestion);
-
-private slots:
-    void receiveThreadErrorQuestion(int ret);
 };

@@ -23,6 +23,7 @@ const QString kHistorySeparator = QStringLiteral("@");
 const int kHistorySize = 10;
 const int kRowHeight = 40;
 const int kChapterColumnWidth = 200;
+const int kListEveryMs = 80; // hits that arrive while the search runs are listed this often
 } // namespace
 
 FindQuestionWidget::FindQuestionWidget(QWidget *parent)
@@ -33,7 +34,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
 
     m_worker = new DataToUiThreadClass;
     connect(m_worker, &DataToUiThreadClass::sendFindQuestions, this, &FindQuestionWidget::receiveFindQuestions);
-    connect(m_worker, &DataToUiThreadClass::sendFindQuestion, this, &FindQuestionWidget::recieveFindQuestion);
+    connect(m_worker, &DataToUiThreadClass::sendFoundQuestions, this, &FindQuestionWidget::receiveFoundQuestions);
 
     ui->tableView->setFocusPolicy(Qt::NoFocus);
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -57,6 +58,10 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     }
     ui->lineEdit->setMatchMode(1);
     connect(ui->lineEdit, &Search_QLineEdit::sendSearch, this, &FindQuestionWidget::on_btnSearch_clicked);
+
+    m_listTimer.setSingleShot(true);
+    m_listTimer.setInterval(kListEveryMs);
+    connect(&m_listTimer, &QTimer::timeout, this, &FindQuestionWidget::listUnlisted);
 
     m_model = new SearchHitModel(this);
     ui->tableView->setModel(m_model);
@@ -133,6 +138,7 @@ void FindQuestionWidget::dropHits()
 
 void FindQuestionWidget::resetTable()
 {
+    m_listTimer.stop();
     m_unlisted.clear();
     m_model->clear();
     m_model->setHeaderText(QStringLiteral("正在查找..."));
@@ -167,25 +173,27 @@ void FindQuestionWidget::on_btnSearch_clicked()
     m_searching = m_worker->start(QThread::InheritPriority);
 }
 
-void FindQuestionWidget::recieveFindQuestion(SqliteData *data)
+void FindQuestionWidget::receiveFoundQuestions(QVector<FoundQuestion> hits)
 {
-    if (!data) {
-        m_worker->wait();
-        return;
+    // The first hits are listed at the end of this turn of the event loop; later ones
+    // together, every kListEveryMs: each listing repaints the view, which costs more than
+    // appending thousands of rows.
+    if (m_unlisted.isEmpty() && !hits.isEmpty()) {
+        if (m_model->rowCount() == 0)
+            QMetaObject::invokeMethod(this, &FindQuestionWidget::listUnlisted, Qt::QueuedConnection);
+        else if (!m_listTimer.isActive())
+            m_listTimer.start();
     }
-    m_hits.append(data);
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const QString plain = db->escapeQuestionText(data->text[1]);
-    // The hits of one turn of the event loop are listed together: one insertion, one update
-    // of the view, instead of one per hit.
-    if (m_unlisted.isEmpty())
-        QMetaObject::invokeMethod(this, &FindQuestionWidget::listUnlisted, Qt::QueuedConnection);
-    m_unlisted.append({QStringLiteral("【%1】").arg(data->text[0]), db->highlightKeyword(plain, m_keyword), plain});
-    ++m_row;
+    for (FoundQuestion &hit : hits) {
+        m_hits.append(hit.record);
+        m_unlisted.append({std::move(hit.chapter), std::move(hit.marked), std::move(hit.plain)});
+    }
+    m_row += hits.size();
 }
 
 void FindQuestionWidget::listUnlisted()
 {
+    m_listTimer.stop();
     m_model->appendHits(std::exchange(m_unlisted, {}));
 }
 
@@ -283,6 +291,7 @@ void FindQuestionWidget::clearData()
     m_searching = false;
     m_shown.reset();
     ui->widget_cell->hide();
+    m_listTimer.stop();
     m_unlisted.clear();
     m_model->clear();
     m_row = 0;

@@ -9,20 +9,21 @@
 // The count line is shortened to the width of its column, whole in its tool tip.
 //
 // The keyword is searched as literal text, with its blanks simplified. Hits are listed as the
-// worker reads them. The count line and the history take the box's text as it was when the
+// worker reads them, each row's preview and marking made on the worker. The count line and the history take the box's text as it was when the
 // search started; a search asked for while one runs is ignored.
 
 #include <QList>
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 #include <memory>
 
 #include "bankhome/SearchHitModel.h"
+#include "core/DataToUiThreadClass.h"
 
-class DataToUiThreadClass;
 class MainQuestion;
 class MyMessageBox;
 class QTableView;
@@ -61,7 +62,7 @@ public:
 
 public slots:
     void on_btnSearch_clicked();
-    void recieveFindQuestion(SqliteData *data);
+    void receiveFoundQuestions(QVector<FoundQuestion> hits);
     void receiveFindQuestions(int ret);
     void receiveClicked(int row);
     void on_tableView_clicked(QModelIndex index);
@@ -89,7 +90,8 @@ private:
     QString m_searchText; // the box's text when the running (or last) search started
     QString m_keyword;    // the same, simplified: what is searched and marked
     SearchHitModel *m_model = nullptr;
-    QVector<SearchHitModel::Row> m_unlisted; // hits received, listed at the end of the turn
+    QVector<SearchHitModel::Row> m_unlisted; // hits received, not listed yet
+    QTimer m_listTimer;                      // lists them while the search runs
     TagDelegate *m_delegate = nullptr;
     std::unique_ptr<MyMessageBox> m_errorBox; // tells of a search that failed
 };

@@ -5,21 +5,19 @@
 // favourite mark and the note are saved by the cell). A grey message stands in for both when
 // nothing is listed.
 //
-// Every load runs in the page's own worker. A load started while an earlier one still runs
-// abandons the earlier one (nothing of it reaches the list) and starts once that run has
-// ended; clearData abandons a running load too. The page owns the records of its list; the
-// viewer shows its own copy, so records can be freed while their question is shown.
+// The list, the viewer and the loading are the shared cells/RecordList: every load runs in the
+// page's own worker; a load started while an earlier one still runs abandons the earlier one
+// (nothing of it reaches the list) and starts once that run has ended; clearData abandons a
+// running load too. The list owns the records; the viewer shows its own copy, so records can
+// be freed while their question is shown.
 
-#include <QList>
-#include <QModelIndex>
 #include <QString>
 #include <QWidget>
 
 class DataToUiThreadClass;
-class MainQuestion;
-class PageLoad;
 class QLabel;
-class QTableWidget;
+class QTableView;
+class RecordList;
 class ScrollAreaCellForm;
 
 namespace Ui {
@@ -40,11 +38,11 @@ public:
     void setSkinColor(QString colour);
 
     // What the page shows (for the module and tests).
-    QTableWidget *table() const;
+    QTableView *table() const;
     ScrollAreaCellForm *viewer() const;
     QLabel *messageLabel() const;
     QWidget *listPane() const;
-    int recordCount() const { return m_records.size(); }
+    int recordCount() const;
     bool isLoading() const;
     DataToUiThreadClass *worker() const;
 
@@ -52,18 +50,10 @@ protected:
     // mode: the worker mode of the page's list; message: the text shown when it is empty.
     RecordListPage(int mode, const QString &emptyMessage, QWidget *parent);
 
-    // One loaded question: appended as a row; the page owns it from here on.
-    void takeQuestion(int index, MainQuestion *question);
+private:
     // The load ended (0, or -1 after a failure): the list or the message is shown.
     void finishLoad(int ret);
 
-private slots:
-    void on_tableWidget_clicked(QModelIndex index);
-
-private:
-    void dropRecords();
-
     Ui::RecordListForm *ui;
-    PageLoad *m_load = nullptr; // the page's own worker
-    QList<MainQuestion *> m_records;
+    RecordList *m_list = nullptr; // rows, viewer and the page's own worker
 };

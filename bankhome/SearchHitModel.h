@@ -42,3 +42,4 @@ private:
     QString m_header;
     QString m_shownHeader;
 };
+Q_DECLARE_TYPEINFO(SearchHitModel::Row, Q_MOVABLE_TYPE); // moved in memory as a whole

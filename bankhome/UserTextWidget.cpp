@@ -1,20 +1,6 @@
 #include "bankhome/UserTextWidget.h"
 
-#include "core/DataToUiThreadClass.h"
-
 UserTextWidget::UserTextWidget(QWidget *parent)
     : RecordListPage(5, QStringLiteral("您还没添加学习笔记，无记录！"), parent)
 {
-    connect(worker(), QOverload<int>::of(&DataToUiThreadClass::sendNoteQuestion), this, &UserTextWidget::receiveThreadNoteQuestion);
-    connect(worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNoteQuestion), this, &UserTextWidget::receiveNoteQuestion);
-}
-
-void UserTextWidget::receiveNoteQuestion(int queindex, MainQuestion *mainquestion)
-{
-    takeQuestion(queindex, mainquestion);
-}
-
-void UserTextWidget::receiveThreadNoteQuestion(int ret)
-{
-    finishLoad(ret);
 }

@@ -9,10 +9,4 @@ class UserTextWidget : public RecordListPage
     Q_OBJECT
 public:
     explicit UserTextWidget(QWidget *parent = nullptr);
-
-public slots:
-    void receiveNoteQuestion(int queindex, MainQuestion *mainquestion);
-
-private slots:
-    void receiveThreadNoteQuestion(int ret);
 };

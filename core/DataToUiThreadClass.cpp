@@ -1,6 +1,8 @@
 #include "core/DataToUiThreadClass.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <utility>
 
 #include "core/BackgroundFree.h"
 #include "core/SqliteClass.h"
@@ -8,6 +10,13 @@
 namespace {
 // Emissions handled per turn of the GUI event loop, so a long stream keeps the page responsive.
 const int kEmitsPerTurn = 200;
+// A turn of the GUI event loop hands over emissions for at most this long.
+const qint64 kDrainNsPerTurn = 8 * 1000 * 1000;
+// Search hits per signal: a few hundred rows appended in one go are a millisecond or two.
+const int kHitsPerSignal = 250;
+// List records queued together: one queued emission hands over up to this many records (each
+// in its own signal), instead of one emission per record.
+const int kRecordsPerEmission = 250;
 } // namespace
 
 DataToUiThreadClass::DataToUiThreadClass(QObject *parent)
@@ -163,13 +172,15 @@ void DataToUiThreadClass::post(std::function<void()> emitIt, std::function<void(
 
 void DataToUiThreadClass::drain()
 {
+    QElapsedTimer turn;
+    turn.start();
     for (int handled = 0;; ++handled) {
         Pending item;
         {
             QMutexLocker lock(&m_lock);
             if (m_pending.isEmpty())
                 return;
-            if (handled == kEmitsPerTurn) {
+            if (handled == kEmitsPerTurn || (handled > 0 && turn.nsecsElapsed() >= kDrainNsPerTurn)) {
                 // The rest follows in the next turn of the event loop.
                 QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
                 return;
@@ -217,6 +228,7 @@ void DataToUiThreadClass::captureError(int result)
 
 void DataToUiThreadClass::finish(void (DataToUiThreadClass::*signal)(int), int result)
 {
+    flushListRecords();
     captureError(result);
     post([this, signal, result] { emit(this->*signal)(result); });
 }
@@ -242,24 +254,49 @@ void DataToUiThreadClass::deliverCategoryPage(const QList<MainQuestion *> &quest
 
 void DataToUiThreadClass::deliverListQuestion(ListKind kind, int index, MainQuestion *question)
 {
+    // Tens of thousands of records come in a tight loop: they are queued a few hundred at a
+    // time (each still its own signal), which keeps the queue's cost per record small.
+    m_listChunk.append({kind, index, question});
+    if (m_listChunk.size() >= kRecordsPerEmission)
+        flushListRecords();
+}
+
+void DataToUiThreadClass::flushListRecords()
+{
+    if (m_listChunk.isEmpty())
+        return;
+    const QVector<ListRecord> chunk = std::exchange(m_listChunk, {});
+    const quint64 request = m_runRequest;
     post(
-        [this, kind, index, question] {
-            switch (kind) {
-            case ListKind::Wrong:
-                emit sendErrorQuestion(index, question);
-                break;
-            case ListKind::Done:
-                emit sendNewKnowQuestion(index, question);
-                break;
-            case ListKind::Favourite:
-                emit sendCollectoQuestion(index, question);
-                break;
-            case ListKind::Noted:
-                emit sendNoteQuestion(index, question);
-                break;
+        [this, chunk, request] {
+            for (int i = 0; i < chunk.size(); ++i) {
+                if (m_request.load() != request) {
+                    // Abandoned by a receiver of this chunk: the rest reaches nobody.
+                    for (int j = i; j < chunk.size(); ++j)
+                        delete chunk.at(j).question;
+                    return;
+                }
+                const ListRecord &item = chunk.at(i);
+                switch (item.kind) {
+                case ListKind::Wrong:
+                    emit sendErrorQuestion(item.index, item.question);
+                    break;
+                case ListKind::Done:
+                    emit sendNewKnowQuestion(item.index, item.question);
+                    break;
+                case ListKind::Favourite:
+                    emit sendCollectoQuestion(item.index, item.question);
+                    break;
+                case ListKind::Noted:
+                    emit sendNoteQuestion(item.index, item.question);
+                    break;
+                }
             }
         },
-        [question] { delete question; });
+        [chunk] {
+            for (const ListRecord &item : chunk)
+                delete item.question;
+        });
 }
 
 void DataToUiThreadClass::deliverClearProgress(int total, int index)
@@ -291,9 +328,42 @@ void DataToUiThreadClass::run()
     case 6: {
         // Hits go out batch by batch as they are read, so the first ones show while the
         // rest of the bank is still searched.
-        const int result = db->searchQuestionsInBatches(m_keyword, this, [this](QList<SqliteData *> &hits) {
-            for (SqliteData *hit : qAsConst(hits))
-                post([this, hit] { emit sendFindQuestion(hit); }, [hit] { delete hit; });
+        // Each row's preview and marking are made here, so the page only appends ready rows;
+        // a signal carries a few hundred of them, so one turn of the GUI event loop stays short.
+        const QString keyword = m_keyword;
+        const int result = db->searchQuestionsInBatches(keyword, this, [this, &keyword](QList<SqliteData *> &hits) {
+            QVector<FoundQuestion> chunk;
+            auto flush = [this, &chunk] {
+                if (chunk.isEmpty())
+                    return;
+                post([this, chunk] { emit sendFoundQuestions(chunk); },
+                     [chunk] {
+                         for (const FoundQuestion &hit : chunk)
+                             delete hit.record;
+                     });
+                chunk.clear();
+            };
+            for (int i = 0; i < hits.size(); ++i) {
+                if (isCancelled()) {
+                    // Nothing more of the request is delivered: the rest is freed here.
+                    qDeleteAll(hits.mid(i));
+                    for (const FoundQuestion &hit : qAsConst(chunk))
+                        delete hit.record;
+                    chunk.clear();
+                    break;
+                }
+                SqliteData *hit = hits.at(i);
+                FoundQuestion row;
+                row.record = hit;
+                row.chapter = QStringLiteral("【") + hit->text[0] + QStringLiteral("】");
+                row.plain = SqliteClass::previewText(hit->text[1]);
+                row.marked = SqliteClass::markKeyword(row.plain, keyword);
+                chunk.append(std::move(row));
+                if (chunk.size() == kHitsPerSignal)
+                    flush();
+            }
+            flush();
+            hits.clear();
         });
         finish(&Self::sendFindQuestions, result);
         break;
@@ -346,6 +416,7 @@ void DataToUiThreadClass::run()
     default:
         break;
     }
+    flushListRecords(); // nothing is left behind by a mode without a final signal
 }
 
 void DataToUiThreadClass::runSections(int mode)

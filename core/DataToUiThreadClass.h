@@ -40,6 +40,7 @@
 #include <QQueue>
 #include <QString>
 #include <QThread>
+#include <QVector>
 #include <atomic>
 #include <functional>
 
@@ -70,6 +71,17 @@ public:
     int chapterId = 0;
     QList<ChapterChoiceLevel2 *> children;
 };
+
+// One search hit (mode 6) with its list row made on the worker: the chapter as the row shows
+// it ("【name】"), the question's one-line preview and the same with the keyword marked. The
+// receiver owns the record.
+struct FoundQuestion {
+    SqliteData *record = nullptr;
+    QString chapter;
+    QString plain;
+    QString marked;
+};
+Q_DECLARE_TYPEINFO(FoundQuestion, Q_MOVABLE_TYPE); // moved in memory as a whole
 
 class DataToUiThreadClass : public QThread, public DataDelivery
 {
@@ -126,7 +138,8 @@ signals:
     // Records of the worker's own modes.
     void sendtQueLogAnswerHistory(int index, SqliteData *chapter, QString parentName, QString questionText);
     void sendAlltCate(int level, int i, int j, QList<SqliteData *> chapters);
-    void sendFindQuestion(SqliteData *hit);
+    // Mode 6: the hits in search order, a few hundred per signal.
+    void sendFoundQuestions(QVector<FoundQuestion> hits);
     // Mode 23: the sections of one chapter with their counts (the receiver owns them; on a
     // failure, -1 with the sections read before it).
     void sendChapterSections(int result, QList<SqliteData *> sections);
@@ -156,6 +169,7 @@ private:
     void drain();
     void dropPending();
     void finish(void (DataToUiThreadClass::*signal)(int), int result);
+    void flushListRecords();
     void captureError(int result);
 
     void runContinueLearning();
@@ -181,5 +195,11 @@ private:
     quint64 m_runRequest = 0;           // the request the running thread works for
     mutable QMutex m_lock;              // guards m_pending and m_lastError
     QQueue<Pending> m_pending;
+    struct ListRecord {
+        ListKind kind;
+        int index;
+        MainQuestion *question;
+    };
+    QVector<ListRecord> m_listChunk; // list records not queued yet (worker thread only)
     QString m_lastError;
 };

@@ -75,9 +75,14 @@ public:
     // Wraps every literal occurrence of the keyword in red markup (text inside tags and
     // entities is left alone), drops "\r" and turns "\n" into "<br><br/>". An empty keyword
     // returns the text unchanged.
+    // The image height (per thread) is reset to 0 when the keyword is not empty.
     QString highlightKeyword(QString text, QString keyword);
     // One-line preview: full-width < and >, no line breaks, picture tags removed.
     QString escapeQuestionText(QString text);
+    // The same two as pure functions (no state read or written), safe on any thread: the
+    // search worker makes its rows with them.
+    static QString markKeyword(const QString &text, const QString &keyword);
+    static QString previewText(QString text);
 
     // --- answers, notes, favourites, journal, user record (SqliteClass_Answers.cpp) ---------
     // The journal row and the question's update are written in one transaction. Answers are

@@ -159,6 +159,13 @@ QString SqliteClass::highlightKeyword(QString text, QString keyword)
     if (keyword.isEmpty())
         return text;
     setImageHeight(0);
+    return markKeyword(text, keyword);
+}
+
+QString SqliteClass::markKeyword(const QString &text, const QString &keyword)
+{
+    if (keyword.isEmpty())
+        return text;
 
     // The keyword is found as literal text, and only in the text between markup: tags
     // (img elements with their paths, line breaks) and character entities stay as they are.
@@ -215,6 +222,11 @@ QString SqliteClass::highlightKeyword(QString text, QString keyword)
 }
 
 QString SqliteClass::escapeQuestionText(QString text)
+{
+    return previewText(std::move(text));
+}
+
+QString SqliteClass::previewText(QString text)
 {
     text.replace(QLatin1Char('<'), kFullLess);
     text.replace(QLatin1Char('>'), kFullGreater);

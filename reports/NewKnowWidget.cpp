@@ -5,14 +5,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
-#include <QStringListModel>
 #include <QTableView>
 #include <utility>
 
 #include "cells/ScrollAreaCellForm.h"
-#include "core/BackgroundFree.h"
-#include "core/DataToUiThreadClass.h"
-#include "core/PageLoad.h"
+#include "cells/RecordList.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -43,17 +40,6 @@ int positionOf(int code)
     }
 }
 
-// Row texts that are their own tool tips.
-class RowTextModel : public QStringListModel
-{
-public:
-    using QStringListModel::QStringListModel;
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        return QStringListModel::data(index, role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role);
-    }
-};
-
 void styleLegend(QPushButton *button, const QColor &colour)
 {
     QPixmap swatch(16, 16);
@@ -71,10 +57,14 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
 {
     ui->setupUi(this);
 
-    // A plain list model: tens of thousands of rows are filled and dropped without a stall.
-    m_rows = new RowTextModel(this);
     QTableView *table = ui->tableWidget;
-    table->setModel(m_rows);
+    // The rows (made only when shown, so tens of thousands are listed and dropped without a
+    // stall), the viewer and the loading.
+    m_list = new RecordList(10, table, ui->widget_cell, this);
+    m_list->setRowPrefix(QStringLiteral("  "));
+    m_list->setRowToolTips(true);
+    connect(m_list, &RecordList::recordLoaded, this, &NewKnowWidget::classifyQuestion);
+    connect(m_list, &RecordList::loadFinished, this, &NewKnowWidget::finishLoad);
     table->setFocusPolicy(Qt::NoFocus);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -99,25 +89,28 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     m_noAnswers->setStyleSheet(QStringLiteral("font: 12pt \"微软雅黑\";color: rgb(122, 122, 122);"));
     ui->verticalLayout_3->addWidget(m_noAnswers);
     m_noAnswers->hide();
-
-    m_load = new PageLoad(10, this);
-    connect(m_load->worker(), QOverload<int>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
-            &NewKnowWidget::receiveThreadNewKnowQuestion);
-    connect(m_load->worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
-            &NewKnowWidget::receiveNewKnowQuestion);
 }
 
 NewKnowWidget::~NewKnowWidget()
 {
-    delete m_load; // abandons a running load and waits for its thread
-    m_load = nullptr;
-    clearData();
+    delete m_list; // abandons a running load and waits for its thread
+    m_list = nullptr;
     delete ui;
 }
 
 bool NewKnowWidget::isLoading() const
 {
-    return m_load->isLoading();
+    return m_list->isLoading();
+}
+
+int NewKnowWidget::loadedCount() const
+{
+    return m_list->records().size();
+}
+
+int NewKnowWidget::shownCount() const
+{
+    return m_list->shownCount();
 }
 
 QTableView *NewKnowWidget::table() const
@@ -170,9 +163,7 @@ void NewKnowWidget::setSkinColor(QString colour)
     m_colour = colour;
     ui->widget_2->setSkinColor(colour);
     PublicData *shared = PublicData::getPublicData();
-    // The shared table style, for this page's plain table view.
-    ui->tableWidget->setStyleSheet(
-        shared->tableWidgetStyle(colour).replace(QLatin1String("QTableWidget"), QLatin1String("QTableView")));
+    ui->tableWidget->setStyleSheet(shared->tableViewStyle(colour));
     ui->widget_cell->setConfigStyle(colour, 1);
     ui->tabWidget->setStyleSheet(shared->tabBarStyle(colour));
 }
@@ -184,18 +175,12 @@ void NewKnowWidget::dropLoaded()
     m_todayList.clear();
     m_weekList.clear();
     m_monthList.clear();
-    m_shown.clear(); // they are records of the loaded list
-    // Tens of thousands of records are freed off the GUI thread.
-    BackgroundFree::deleteAll(std::exchange(m_loaded, {}));
-    m_rowTexts.clear();
 }
 
 void NewKnowWidget::clearData()
 {
-    if (m_load)
-        m_load->abandon();
     dropLoaded();
-    m_rows->setStringList({});
+    m_list->clear();
 }
 
 void NewKnowWidget::initData()
@@ -203,7 +188,7 @@ void NewKnowWidget::initData()
     dropLoaded();
     // The periods of one load count from one day: the date is asked for once, not per record.
     m_loadDay = QDate::currentDate();
-    m_load->start();
+    m_list->load();
 }
 
 bool NewKnowWidget::daysSinceAnswer(const QDateTime &time, int *days) const
@@ -218,7 +203,7 @@ bool NewKnowWidget::daysSinceAnswer(const QDateTime &time, int *days) const
 
 void NewKnowWidget::classifyQuestion(int position)
 {
-    const QuestionData *question = m_loaded.at(position)->questions.value(0);
+    const QuestionData *question = m_list->records().at(position)->questions.value(0);
     int d = 0;
     if (!question || !daysSinceAnswer(question->userTime, &d))
         return; // listed only under "all"
@@ -230,24 +215,9 @@ void NewKnowWidget::classifyQuestion(int position)
         m_monthList << position;
 }
 
-void NewKnowWidget::receiveNewKnowQuestion(int index, MainQuestion *mainquestion)
+void NewKnowWidget::finishLoad(int ret)
 {
-    Q_UNUSED(index)
-    if (!mainquestion)
-        return;
-    m_loaded << mainquestion;
-    // The row's text is made once per load, not at every choice of a period.
-    const QuestionData *question = mainquestion->questions.value(0);
-    m_rowTexts << (question ? SqliteClass::getSqliteClass()->escapeQuestionText(question->queText) : QString());
-    classifyQuestion(m_loaded.size() - 1);
-}
-
-void NewKnowWidget::receiveThreadNewKnowQuestion(int ret)
-{
-    m_load->finish();
-    if (ret == -1)
-        qDebug() << m_load->worker()->lastErrorText();
-    if (m_loaded.isEmpty()) {
+    if (m_list->records().isEmpty()) {
         ui->widget_cell->hide();
         if (ret == -1)
             return;
@@ -315,27 +285,16 @@ void NewKnowWidget::on_pushButton_month_clicked(bool)
 
 void NewKnowWidget::showPeriod(int code)
 {
-    if (m_loaded.isEmpty() && !m_loadEnded)
+    if (m_list->records().isEmpty() && !m_loadEnded)
         return; // nothing read yet
     m_period = code;
-    m_shown.clear();
-    QStringList texts;
-    if (code == All) {
-        m_shown = m_loaded;
-        texts.reserve(m_shown.size());
-        for (int i = 0; i < m_rowTexts.size(); ++i)
-            texts << QStringLiteral("  [%1]").arg(i + 1) + m_rowTexts.at(i);
-    } else {
-        const QList<int> &positions = code == Today ? m_todayList : code == Week ? m_weekList : m_monthList;
-        m_shown.reserve(positions.size());
-        texts.reserve(positions.size());
-        for (int p : positions) {
-            m_shown << m_loaded.at(p);
-            texts << QStringLiteral("  [%1]").arg(m_shown.size()) + m_rowTexts.at(p);
-        }
-    }
+    if (code == All)
+        m_list->showAll();
+    else
+        m_list->showPositions(code == Today ? m_todayList : code == Week ? m_weekList : m_monthList);
+    const QList<MainQuestion *> &shown = m_list->shownRecords();
 
-    const QStringList counts = ui->widget_2->setData(code, m_shown).split(QLatin1Char(','));
+    const QStringList counts = ui->widget_2->setData(code, shown).split(QLatin1Char(','));
     ui->pushButton->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));
     ui->pushButton_2->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
     ui->pushButton_3->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
@@ -343,29 +302,11 @@ void NewKnowWidget::showPeriod(int code)
     QTableView *table = ui->tableWidget;
     table->verticalHeader()->hide();
     table->horizontalHeader()->hide();
-    m_rows->setStringList(texts);
-    m_noAnswers->setVisible(m_shown.isEmpty());
-    if (m_shown.isEmpty()) {
+    m_noAnswers->setVisible(shown.isEmpty());
+    if (shown.isEmpty()) {
         ui->widget_cell->hide();
         return;
     }
     ui->widget_cell->show();
-    table->setCurrentIndex(m_rows->index(0, 0));
-    table->selectRow(0);
-    emit table->clicked(m_rows->index(0, 0));
-}
-
-void NewKnowWidget::on_tableWidget_clicked(QModelIndex index)
-{
-    const int r = index.row();
-    if (r < 0 || r >= m_shown.size())
-        return;
-    MainQuestion *record = m_shown.at(r);
-    QuestionData *question = record->questions.value(0);
-    if (!question)
-        return;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->reloadOptions(question) == -1)
-        qDebug() << db->lastErrorText();
-    ui->widget_cell->setQuestion(record, r, 0);
+    m_list->showFirst();
 }

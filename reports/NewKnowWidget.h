@@ -4,26 +4,22 @@
 // question the user clicks shown in the one-question viewer, the counts of the period on the
 // legend buttons and the answer curve (DrawCurveForm) of the same questions.
 //
-// Each showing of the page loads anew in the page's own worker; a load still running when the
-// page is emptied is abandoned (nothing of it reaches the new list) and a new load starts
-// once it has ended. A question without a readable answer time is listed only under "全部".
+// The list, the viewer and the loading are the shared cells/RecordList (as on the favourites,
+// wrong-answer and notes pages): each showing of the page loads anew in the page's own
+// worker; a load still running when the page is emptied is abandoned (nothing of it reaches
+// the new list) and a new load starts once it has ended. A question without a readable answer time is listed only under "全部".
 // A period without answers says so, in place of the viewer and on the curve.
 
 #include <QDate>
 #include <QList>
-#include <QModelIndex>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
-class DataToUiThreadClass;
 class DrawCurveForm;
-class MainQuestion;
-class PageLoad;
 class QLabel;
 class QPushButton;
-class QStringListModel;
 class QTableView;
+class RecordList;
 class ScrollAreaCellForm;
 
 namespace Ui {
@@ -58,14 +54,11 @@ public:
     QPushButton *periodButton(int code) const;
     QPushButton *legendButton(int series) const; // 0 total, 1 right, 2 wrong
     int period() const { return m_period; }
-    int loadedCount() const { return m_loaded.size(); }
-    int shownCount() const { return m_shown.size(); }
+    int loadedCount() const;
+    int shownCount() const;
     bool isLoading() const;
 
 public slots:
-    void receiveNewKnowQuestion(int index, MainQuestion *mainquestion);
-    void receiveThreadNewKnowQuestion(int ret);
-    void on_tableWidget_clicked(QModelIndex index);
     void on_pushButton_day_clicked(bool checked = false);
     void on_pushButton_all_clicked(bool checked = false);
     void on_pushButton_week_clicked(bool checked = false);
@@ -75,17 +68,14 @@ private:
     void choosePeriod(int code);
     void showPeriod(int code);
     void classifyQuestion(int position);
+    void finishLoad(int ret);
     void dropLoaded();
 
     Ui::NewKnowWidget *ui;
-    PageLoad *m_load = nullptr; // the page's own worker, mode 10
-    QList<MainQuestion *> m_loaded;
-    QStringList m_rowTexts; // the question text of each loaded record as its row shows it
-    QList<int> m_todayList;
+    RecordList *m_list = nullptr; // rows, viewer and the page's own worker (mode 10)
+    QList<int> m_todayList;       // positions in the list's records
     QList<int> m_weekList;
     QList<int> m_monthList;
-    QList<MainQuestion *> m_shown; // records of m_loaded; row i shows m_shown[i]
-    QStringListModel *m_rows = nullptr; // the row texts of the table
     QString m_colour;
     QLabel *m_noAnswers = nullptr;
     QDate m_today;

@@ -12,6 +12,7 @@
 #include "widgets/DialogStyles.h"
 #include "widgets/StudyResources.h"
 #include "widgets/UserNotice.h"
+#include "core/LocalZone.h"
 #include "core/PublicIniData.h"
 
 namespace StudyApplication {
@@ -23,6 +24,8 @@ void prepareProcess()
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     // Diagnostics are off unless asked for (QT_LOGGING_RULES="default.debug=true").
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    // Local times (every answer time read from the bank) without a zone-file check each.
+    LocalZone::pinForRun();
 }
 
 void prepareApplication(QTranslator &translator)

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "BenchCommon.h"
@@ -31,6 +32,7 @@
 #include "core/DataToUiThreadClass.h"
 #include "widgets/Search_QLineEdit.h"
 #include "core/DataDelivery.h"
+#include "core/LocalZone.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -56,6 +58,17 @@ double peakMb()
     return -1;
 }
 
+// CPU time of the whole process and of the calling (GUI) thread, in ms: on a machine shared
+// with other builds the wall times vary with the load, these much less.
+double cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
+double guiCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
+
 void resetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -63,18 +76,20 @@ void resetPeak()
         clear.write("5");
 }
 
-// The longest stretch in which the GUI thread did not come back to its event loop: a zero
-// timer fires on every pass of the loop, so the longest gap between two of its shots is the
-// longest time an input event would have waited.
+// The longest stretch in which the GUI thread did not come back to its event loop: a 1 ms
+// timer fires on the first pass of the loop after each millisecond, so the longest gap
+// between two of its shots (less the millisecond) is the longest time an input event would
+// have waited. (A zero timer would keep the GUI thread spinning and spoil its CPU figures.)
 class StallWatch : public QObject
 {
 public:
     StallWatch()
     {
-        m_timer.setInterval(0);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             if (m_last.isValid())
-                longest = qMax(longest, m_last.nsecsElapsed() / 1e6);
+                longest = qMax(longest, m_last.nsecsElapsed() / 1e6 - 1.0);
             m_last.start();
         });
         m_timer.start();
@@ -135,6 +150,7 @@ void spin()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    LocalZone::pinForRun(); // as studydesk does at start
     QApplication app(argc, argv);
     BenchCommon::initProgram();
     out.setCodec("UTF-8");
@@ -158,7 +174,7 @@ int main(int argc, char **argv)
         page.show();
         QCoreApplication::processEvents();
         auto *view = page.resultView();
-        QVector<double> first, last, peak, stall, clear;
+        QVector<double> first, last, lastCpu, lastGuiCpu, peak, stall, clear;
         int hits = 0;
         for (int i = 0; i <= repeats; ++i) {
             QElapsedTimer clearClock;
@@ -177,6 +193,7 @@ int main(int argc, char **argv)
             page.searchBox()->hidePopup();
             resetPeak();
             stalls.reset();
+            const double cpu0 = processCpuMs(), gui0 = guiCpuMs();
             clock.start();
             phase("search: click on the search button");
             page.on_btnSearch_clicked();
@@ -184,6 +201,7 @@ int main(int argc, char **argv)
                 spin();
             view->viewport()->repaint();
             const double end = clock.nsecsElapsed() / 1e6;
+            const double cpu = processCpuMs() - cpu0, guiCpu = guiCpuMs() - gui0;
             QCoreApplication::processEvents(); // the last stretch ends here
             QCoreApplication::processEvents();
             view->viewport()->removeEventFilter(&watch);
@@ -192,21 +210,50 @@ int main(int argc, char **argv)
                 continue; // the first one warms the caches
             first << watch.at;
             last << end;
+            lastCpu << cpu;
+            lastGuiCpu << guiCpu;
             peak << peakMb();
             stall << stalls.longest;
         }
         // The data layer's search alone, hits dropped as they come (worker side, no page).
-        QVector<double> alone;
+        QVector<double> alone, aloneCpu;
         {
             NullDelivery nothing;
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer t;
+                const double cpu0 = processCpuMs();
                 t.start();
                 db->searchQuestionsInBatches(QStringLiteral("脾"), &nothing, [](QList<SqliteData *> &batch) {
                     qDeleteAll(batch);
                     batch.clear();
                 });
                 alone << t.nsecsElapsed() / 1e6;
+                aloneCpu << processCpuMs() - cpu0;
+            }
+        }
+        // The same with each hit's row made as the page's worker makes it (preview, marking):
+        // the worker's share of the page's search.
+        QVector<double> withRows, withRowsCpu;
+        {
+            NullDelivery nothing;
+            const QString keyword = QStringLiteral("脾");
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer t;
+                const double cpu0 = processCpuMs();
+                t.start();
+                db->searchQuestionsInBatches(keyword, &nothing, [&keyword](QList<SqliteData *> &batch) {
+                    for (SqliteData *hit : qAsConst(batch)) {
+                        const QString chapter = QStringLiteral("【") + hit->text[0] + QStringLiteral("】");
+                        const QString plain = SqliteClass::previewText(hit->text[1]);
+                        const QString marked = SqliteClass::markKeyword(plain, keyword);
+                        Q_UNUSED(chapter)
+                        Q_UNUSED(marked)
+                    }
+                    qDeleteAll(batch);
+                    batch.clear();
+                });
+                withRows << t.nsecsElapsed() / 1e6;
+                withRowsCpu << processCpuMs() - cpu0;
             }
         }
         // Clicks on hits with every hit listed: the question shown in the viewer (the first
@@ -268,8 +315,13 @@ int main(int argc, char **argv)
         }
         out << QStringLiteral("search \"脾\": %1 hits\n").arg(hits);
         out << line(QStringLiteral("  the data layer's search alone (worker side, no page)"), figures(alone));
+        out << line(QStringLiteral("    its CPU time"), figures(aloneCpu));
+        out << line(QStringLiteral("  the same with each row made (preview, marking)"), figures(withRows));
+        out << line(QStringLiteral("    its CPU time"), figures(withRowsCpu));
         out << line(QStringLiteral("  click to first hits painted"), figures(first));
         out << line(QStringLiteral("  click to last row listed"), figures(last));
+        out << line(QStringLiteral("    CPU time of the process meanwhile"), figures(lastCpu));
+        out << line(QStringLiteral("    CPU time of the GUI thread meanwhile"), figures(lastGuiCpu));
         out << line(QStringLiteral("  click on a hit to the question shown and painted"), figures(clicks));
         out << line(QStringLiteral("  longest GUI-thread stretch of a click on a hit"), figures(clickStalls));
         out << line(QStringLiteral("  new search with 50,000 hits listed: the click"), figures(newSearch));
@@ -316,21 +368,24 @@ int main(int argc, char **argv)
         transaction.reset();
         {
             NullDelivery nothing;
-            QVector<double> times;
+            QVector<double> times, cpus;
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer t;
+                const double cpu0 = processCpuMs();
                 t.start();
                 db->loadDoneQuestions(&nothing);
                 times << t.nsecsElapsed() / 1e6;
+                cpus << processCpuMs() - cpu0;
             }
             out << line(QStringLiteral("  the data layer's load alone (worker side, no page)"), figures(times));
+            out << line(QStringLiteral("    its CPU time"), figures(cpus));
         }
         NewKnowWidget page;
         page.setSkinColor(kSkin);
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();
-        QVector<double> today, all, allStalls, peak, stall, firstRecords, clear;
+        QVector<double> today, todayCpu, todayGuiCpu, all, allStalls, peak, stall, firstRecords, clear;
         int loaded = 0, shown = 0;
         for (int i = 0; i <= repeats; ++i) {
             QElapsedTimer clearClock;
@@ -343,6 +398,7 @@ int main(int argc, char **argv)
             resetPeak();
             stalls.reset();
             QElapsedTimer clock;
+            const double cpu0 = processCpuMs(), gui0 = guiCpuMs();
             clock.start();
             phase("review: initData");
             page.initData();
@@ -355,6 +411,7 @@ int main(int argc, char **argv)
             firstRecords << firstRecord;
             page.table()->viewport()->repaint();
             const double ms = clock.nsecsElapsed() / 1e6;
+            const double cpu = processCpuMs() - cpu0, guiCpu = guiCpuMs() - gui0;
             QCoreApplication::processEvents(); // the last stretch ends here
             QCoreApplication::processEvents();
             loaded = page.loadedCount();
@@ -375,6 +432,8 @@ int main(int argc, char **argv)
             if (i == 0)
                 continue;
             today << ms;
+            todayCpu << cpu;
+            todayGuiCpu << guiCpu;
             all << allMs;
             allStalls << allStall;
             peak << qMax(loadPeak, peakMb());
@@ -383,6 +442,8 @@ int main(int argc, char **argv)
         out << "review: " << loaded << " answered, " << shown << " today\n";
         out << line(QStringLiteral("  initData to the first record received"), figures(firstRecords));
         out << line(QStringLiteral("  initData to the today view painted"), figures(today));
+        out << line(QStringLiteral("    CPU time of the process meanwhile"), figures(todayCpu));
+        out << line(QStringLiteral("    CPU time of the GUI thread meanwhile"), figures(todayGuiCpu));
         out << line(QStringLiteral("  longest GUI-thread stretch during the load"), figures(stall));
         out << line(QStringLiteral("  click on \"全部\" to all rows painted"), figures(all));
         out << line(QStringLiteral("  longest GUI-thread stretch of the click on \"全部\""), figures(allStalls));

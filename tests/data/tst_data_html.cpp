@@ -2,6 +2,10 @@
 
 #include <QtTest>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 #include "DataFixture.h"
 #include "core/SqliteClass.h"
@@ -115,6 +119,38 @@ private slots:
         db->questionTextToHtml(QStringLiteral("[small.png]"));
         QCOMPARE(db->highlightKeyword(text, keyword), html);
         QCOMPARE(db->imageHeight(), keyword.isEmpty() ? 80 : 0);
+        // The pure form marks alike and leaves the image height alone.
+        db->questionTextToHtml(QStringLiteral("[small.png]"));
+        QCOMPARE(SqliteClass::markKeyword(text, keyword), html);
+        QCOMPARE(db->imageHeight(), 80);
+    }
+
+    void markingOnWorkerThreads()
+    {
+        // The search worker marks its rows while the GUI thread converts texts of its own:
+        // several threads at once get what one thread alone gets.
+        const QString text = QStringLiteral("<img src=\"/d/脾.png\" />脾主运化 &amp; 脾统血[p.png]\\n");
+        const QString plain = db->escapeQuestionText(text);
+        const QString marked = db->highlightKeyword(plain, QStringLiteral("脾"));
+        QVERIFY(marked.count(QStringLiteral("<font")) >= 2);
+        std::atomic<int> wrong{0};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back(QThread::create([&] {
+                for (int i = 0; i < 500; ++i) {
+                    const QString p = SqliteClass::previewText(text);
+                    if (p != plain || SqliteClass::markKeyword(p, QStringLiteral("脾")) != marked)
+                        ++wrong;
+                }
+            }));
+            threads.back()->start();
+        }
+        for (int i = 0; i < 200; ++i)
+            db->questionTextToHtml(QStringLiteral("脾[small.png]"));
+        for (auto &thread : threads)
+            QVERIFY(thread->wait(60000));
+        QCOMPARE(wrong.load(), 0);
+        QCOMPARE(db->imageHeight(), 80);
     }
 
     void highlightConvertedText()
@@ -140,6 +176,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, preview);
         QCOMPARE(db->escapeQuestionText(text), preview);
+        QCOMPARE(SqliteClass::previewText(text), preview);
     }
 };
 

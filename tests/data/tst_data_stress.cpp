@@ -52,7 +52,11 @@ public:
         connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendNewKnowQuestion), this, take);
         connect(&worker, &W::sendCollectoQuestion, this, take);
         connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendNoteQuestion), this, take);
-        connect(&worker, &W::sendFindQuestion, this, [this](SqliteData *d) { ++records; delete d; });
+        connect(&worker, &W::sendFoundQuestions, this, [this](QVector<FoundQuestion> hits) {
+            records += hits.size();
+            for (const FoundQuestion &hit : hits)
+                delete hit.record;
+        });
         connect(&worker, &W::sendQuickQuestion, this, [this](MainQuestion *q) { ++records; delete q; });
         connect(&worker, &W::sendTalkQuesion, this, [this](int, QList<MainQuestion *> l) { records += l.size(); qDeleteAll(l); });
         connect(&worker, &W::sendQuestionBycateIdBycount, this, [this](QList<MainQuestion *> l, int, int) {

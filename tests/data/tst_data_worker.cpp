@@ -39,7 +39,12 @@ public:
         connect(w, QOverload<int, MainQuestion *>::of(&W::sendNewKnowQuestion), this, rec("done"));
         connect(w, &W::sendCollectoQuestion, this, rec("fav"));
         connect(w, QOverload<int, MainQuestion *>::of(&W::sendNoteQuestion), this, rec("note"));
-        connect(w, &W::sendFindQuestion, this, [this](SqliteData *hit) { log << QStringLiteral("hit %1").arg(hit->text[5]); delete hit; });
+        connect(w, &W::sendFoundQuestions, this, [this](QVector<FoundQuestion> hits) {
+            for (const FoundQuestion &hit : hits) {
+                log << QStringLiteral("hit %1").arg(hit.record->text[5]);
+                delete hit.record;
+            }
+        });
         connect(w, &W::sendTalkQuesion, this, [this](int type, QList<MainQuestion *> list) {
             log << QStringLiteral("talk %1x%2").arg(type).arg(list.size());
             qDeleteAll(list);
@@ -325,6 +330,39 @@ private slots:
         QCOMPARE(page.finals, 0);
         // The worker is usable again.
         QCOMPARE(runToEnd(worker, page), QStringList({"wrong 0:7", "wrong 1:2", "wrongEnd(0)"}));
+    }
+
+    // Records of a list travel together: a page that abandons the request in the slot of the
+    // first record gets none of the records queued with it, nor the final signal (and the
+    // records are freed, which the sanitizer build checks).
+    void abandonedInsideARecordSlot_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("wrong answers") << 3 << "wrong 0:7";
+        QTest::newRow("every answered question") << 10 << "done 0:7";
+    }
+
+    void abandonedInsideARecordSlot()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, first);
+        using W = DataToUiThreadClass;
+        W worker;
+        Recorder page(&worker);
+        auto abandonOnce = [&worker, &page](int, MainQuestion *) {
+            if (page.log.size() == 1)
+                worker.abandon();
+        };
+        connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendErrorQuestion), &page, abandonOnce);
+        connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendNewKnowQuestion), &page, abandonOnce);
+        QVERIFY(worker.setMode(mode, -1));
+        QVERIFY(worker.start());
+        QVERIFY(worker.wait(10000));
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        QCOMPARE(page.log, QStringList{first});
+        QCOMPARE(page.finals, 0);
     }
 
     void supersededRunIsDropped()

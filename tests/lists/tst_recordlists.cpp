@@ -5,7 +5,7 @@
 
 #include <QtTest>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <memory>
 
 #include "ListsFixture.h"
@@ -36,11 +36,12 @@ RecordListPage *makePage(int page)
     }
 }
 
-QStringList labels(const QTableWidget *table)
+QStringList labels(const QTableView *table)
 {
     QStringList texts;
-    for (int i = 0; i < table->rowCount(); ++i)
-        texts << (table->item(i, 0) ? table->item(i, 0)->text() : QStringLiteral("<none>"));
+    const QAbstractItemModel *model = table->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        texts << model->index(i, 0).data().toString();
     return texts;
 }
 } // namespace
@@ -158,7 +159,7 @@ private slots:
         // The first question is shown, numbered 1, selected in the list.
         QCOMPARE(p->viewer()->currentIndex(), 0);
         QVERIFY(p->viewer()->cell());
-        QCOMPARE(p->table()->currentRow(), 0);
+        QCOMPARE(p->table()->currentIndex().row(), 0);
     }
 
     // A load that finds nothing after one that found rows shows the message alone; the list
@@ -191,8 +192,8 @@ private slots:
         RecordListPage *p = openPage(Favourites);
         QVERIFY(load(p));
         QCOMPARE(p->recordCount(), 2);
-        QTableWidget *t = p->table();
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(t->item(1, 0)).center());
+        QTableView *t = p->table();
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualRect(t->model()->index(1, 0)).center());
         QCOMPARE(p->viewer()->currentIndex(), 1);
         QCOMPARE(p->viewer()->currentType(), 11);
         // A row beyond the list (the rows of a cleared list) is ignored.
@@ -248,8 +249,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([p] { return !p->isLoading(); }, 10000));
         QTest::qWait(50); // anything late would arrive now
         QCOMPARE(p->recordCount(), expected);
-        QCOMPARE(p->table()->rowCount(), expected);
-        QCOMPARE(p->table()->item(expected - 1, 0)->text().section(QLatin1Char(']'), 0, 0),
+        QCOMPARE(p->table()->model()->rowCount(), expected);
+        QCOMPARE(p->table()->model()->index(expected - 1, 0).data().toString().section(QLatin1Char(']'), 0, 0),
                  QStringLiteral("[%1").arg(expected));
 
         p->initData();

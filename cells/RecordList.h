@@ -1,0 +1,90 @@
+#pragma once
+// A list of the user's records beside the one-question viewer, as the favourites, wrong-answer
+// and notes pages and review by period show it: the questions one worker mode loads (one
+// record per question, in answer-time order), one line each ("[n]" and the question's one-line
+// preview, after the page's prefix), and the question clicked shown in the viewer as a
+// practice cell, its options read afresh every time it is shown.
+//
+// Loading: every load() runs in the list's own worker (core/PageLoad). A load started while an
+// earlier one still runs abandons the earlier one (nothing of it reaches the list) and starts
+// once that run has ended; clear() abandons a running load too. The list owns the records and
+// frees them off the GUI thread; the viewer shows its own copy of the question it shows.
+//
+// What the rows show: every record as it arrives (listAsLoaded), or, once loaded, all of them
+// (showAll) or the records at chosen positions (showPositions), numbered from 1. A row's
+// preview is made when the row is first asked for, once per load.
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QModelIndex>
+#include <QString>
+#include <QVector>
+
+class DataToUiThreadClass;
+class MainQuestion;
+class PageLoad;
+class QTableView;
+class ScrollAreaCellForm;
+
+class RecordList : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    // mode: the worker mode that loads the list (3 wrong answers, 4 favourites, 5 notes,
+    // 10 every answered question). The list becomes the view's model; clicks on the view show
+    // the row's question in the viewer.
+    RecordList(int mode, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent);
+    // Abandons a running load and waits for its thread; the records are freed.
+    ~RecordList() override;
+
+    // Text put before each row's "[n]"; rows are their own tool tips when asked for.
+    void setRowPrefix(const QString &prefix) { m_prefix = prefix; }
+    void setRowToolTips(bool on) { m_toolTips = on; }
+    // Rows appear as the records arrive (else only through showAll / showPositions).
+    void setListAsLoaded(bool on) { m_listAsLoaded = on; }
+
+    // Drops what is loaded and listed and starts a new load.
+    void load();
+    // Abandons a running load; the records and rows go. The viewer keeps what it shows.
+    void clear();
+    bool isLoading() const;
+    DataToUiThreadClass *worker() const;
+
+    const QList<MainQuestion *> &records() const { return m_records; }
+    // The records the rows show, row by row.
+    int shownCount() const { return m_shown.size(); }
+    const QList<MainQuestion *> &shownRecords() const { return m_shownRecords; }
+    void showAll();
+    void showPositions(const QList<int> &positions);
+    // Selects the first row and shows its question in the viewer.
+    void showFirst();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+signals:
+    // A record arrived; it is records().at(position).
+    void recordLoaded(int position);
+    // The load ended (0, or -1 after a failure, logged); isLoading() is false.
+    void loadFinished(int result);
+
+private:
+    void take(int index, MainQuestion *record);
+    void finishLoad(int result);
+    void listUnlisted();
+    void showRow(const QModelIndex &index);
+    void dropRecords();
+    QString preview(int position) const;
+
+    PageLoad *m_load = nullptr;
+    QTableView *m_view = nullptr;
+    ScrollAreaCellForm *m_viewer = nullptr;
+    QString m_prefix;
+    bool m_toolTips = false;
+    bool m_listAsLoaded = false;
+    QList<MainQuestion *> m_records;
+    mutable QVector<QString> m_previews; // per record, made when first shown
+    QVector<int> m_shown;                // row -> position in m_records
+    QList<MainQuestion *> m_shownRecords; // the records of the rows
+    bool m_listQueued = false;
+};
