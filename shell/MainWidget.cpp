@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -30,6 +29,7 @@
 #include "papers/MiJuanUi.h"
 #include "shell/MoreFuntionsUi.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 #include "widgets/NavigateButton.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramFiles.h"
@@ -288,8 +288,10 @@ int MainWidget::initWelcomeWidget()
         m_welcome = new WelcomeWidget;
     if (m_welcome->init(m_dbFolder) == -1) {
         // The bank file stays as it is: the user's records may still be recovered from it.
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), SqliteClass::getSqliteClass()->lastErrorText());
-        box.exec();
+        UserNotice::Notice notice;
+        notice.text = SqliteClass::getSqliteClass()->lastErrorText();
+        notice.centred = true;
+        UserNotice::showAndWait(notice);
         return -2;
     }
 

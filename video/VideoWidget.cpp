@@ -3,7 +3,8 @@
 #include "video/ConfigVideo.h"
 #include "video/VideoDrawClass.h"
 #include "video/VideoFilesNavigationForm.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 #include "video/engine/LessonScramble.h"
 #include "video/engine/MediaEngine.h"
 
@@ -57,7 +58,7 @@ VideoWidget::VideoWidget(QWidget *parent)
         if (m_bar)
             m_bar->showPaused(paused);
     });
-    connect(m_engine, &MediaEngine::errorOccurred, this, [](const QString &message) { VideoMessage::show(message); });
+    connect(m_engine, &MediaEngine::errorOccurred, this, [](const QString &message) { UserNotice::showShared(VideoFiles::noticeGroup(), message); });
     connect(m_engine, &MediaEngine::stopped, this, &VideoWidget::engineStopped);
     connect(m_engine, &MediaEngine::volumeStepRequested, this, [this](int direction) {
         if (!m_bar)
@@ -119,7 +120,7 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
     m_playState = m_playState == 1 ? 2 : model;
     if (info.isDir() || !info.exists()) {
         qDebug() << "no video file" << info.filePath();
-        VideoMessage::show(QStringLiteral("视频文件已不存在."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频文件已不存在."));
         return -1;
     }
     switch (m_playState) {

@@ -16,7 +16,8 @@
 #include "video/VideoFilesUi.h"
 #include "video/VideoHomePageUi.h"
 #include "video/VideoMainUi.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 #include "video/VideoTableWidgetCell.h"
 #include "video/VideoWidget.h"
 #include "video/engine/MediaEngine.h"
@@ -57,7 +58,7 @@ private slots:
         PublicData::getPublicData()->lightColor = "220,235,220,255";
         PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
     }
-    void cleanupTestCase() { VideoMessage::dismiss(); }
+    void cleanupTestCase() { UserNotice::dismissShared(VideoFiles::noticeGroup()); }
     void init()
     {
         m_folder = new VideoFixture::ProgramFolder;
@@ -157,7 +158,7 @@ private slots:
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
         QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
-        QCOMPARE(VideoMessage::last(), QStringLiteral("视频文件已不存在."));
+        QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频文件已不存在."));
         QVERIFY(!row->isPlaying());
     }
 
@@ -178,7 +179,7 @@ private slots:
             QCOMPARE(row->buttonText(), QStringLiteral("停止"));
             // A second play while one runs is refused.
             page.receivePlayVideo(1, 0, row->playPath());
-            QCOMPARE(VideoMessage::last(), QStringLiteral("正在播放视频,请先关闭."));
+            QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("正在播放视频,请先关闭."));
             QCOMPARE(page.player(), player.data());
             ConfigVideo *bar = player->controlBar();
             QVERIFY(bar);
