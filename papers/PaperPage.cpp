@@ -11,8 +11,8 @@
 #include "ui_YaTiWidget.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
-#include "widgets/UserNotice.h"
 #include "widgets/PushButton.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 // The bank tables a paper page may read.

@@ -779,13 +779,8 @@ QuestionsMainUI *MainWidget::questionsModule()
 
 void MainWidget::showMessage(const QString &message)
 {
-    // A new box for every message; the previous one goes.
-    delete m_messageBox;
-    m_messageBox = new MyMessageBox;
-    m_messageBox->setButtonColor(m_skinColor);
-    m_messageBox->setMessage(message);
+    UserNotice::showIn(m_messageBox, {message, nullptr, m_skinColor});
     moveToCenter(m_messageBox);
-    m_messageBox->show();
 }
 
 void MainWidget::receiveAboutApp()
