@@ -15,6 +15,7 @@
 #include "core/Records.h"
 #include "platform/DesktopBrowser.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 const int kContinueLearningMode = 14;
@@ -109,10 +110,7 @@ void HomePageWidget::openContactUrl(const QString &key)
     if (DesktopBrowser::open(address))
         return;
     qDebug() << "HomePageWidget: link not opened:" << key << address;
-    MyMessageBox box;
-    box.setButtonColor(m_skinColor);
-    box.setMessage(QStringLiteral("无法打开该网页链接。"));
-    box.exec();
+    UserNotice::showAndWait({QStringLiteral("无法打开该网页链接。"), nullptr, m_skinColor});
 }
 
 void HomePageWidget::on_pushButton_clicked()

@@ -4,8 +4,8 @@
 #include <QCalendarWidget>
 #include <QMouseEvent>
 
-#include "core/PublicData.h"
 #include "platform/WindowMove.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/FramelessLook.h"
 
 SetExamTime::SetExamTime(QWidget *parent)
@@ -35,9 +35,7 @@ void SetExamTime::setSkinColor(const QString &colour)
 {
     m_skinColor = colour;
     ui->pushButton_save->setStyleSheet(
-        QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, "
-                       "255);background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
-            .arg(colour, PublicData::lightenColor(colour)));
+        DialogStyles::textButtonStyle(colour));
 }
 
 void SetExamTime::setDate(const QDate &date)

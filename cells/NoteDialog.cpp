@@ -3,8 +3,8 @@
 
 #include <QMouseEvent>
 
-#include "core/PublicData.h"
 #include "platform/WindowMove.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/FramelessLook.h"
 
 NoteDialog::NoteDialog(QWidget *parent)
@@ -32,9 +32,7 @@ void NoteDialog::setColor(const QString &colour)
 {
     m_colour = colour;
     ui->pushButton_save->setStyleSheet(
-        QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, 255);"
-                       "background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
-            .arg(colour, PublicData::lightenColor(colour)));
+        DialogStyles::textButtonStyle(colour));
 }
 
 void NoteDialog::setText(const QString &text)

@@ -23,6 +23,7 @@
 #include "dataservices/WebDownload.h"
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
@@ -56,9 +57,7 @@ void DataRecoveryWidget::setSkinColor(QString colour)
 {
     m_skinColor = colour;
     ui->pushButton_startdatarecovery->setStyleSheet(
-        QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";color: rgb(255, 255, 255);"
-                       "background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
-            .arg(colour, PublicData::lightenColor(colour)));
+        DialogStyles::textButtonStyle(colour));
     ui->progressBar->setStyleSheet(QStringLiteral("QProgressBar{ border:none; background-color: rgb(230, 230, 230); "
                                                   "text-align:center;} QProgressBar::chunk { background-color: rgba(%1);}")
                                        .arg(colour));

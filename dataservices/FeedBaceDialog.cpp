@@ -10,6 +10,7 @@
 #include "dataservices/LoginBaseClass.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 // The phone number that stands for "none given".
@@ -33,7 +34,6 @@ FeedBaceDialog::FeedBaceDialog(QWidget *parent)
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
 
-    m_messageBox = new MyMessageBox;
     ui->lineEdit_userphonenumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*[1-9][0-9]*$")), this));
 
@@ -75,7 +75,6 @@ void FeedBaceDialog::setQuestion(int flag, int queId, const QString &queText)
 void FeedBaceDialog::setSkinColor(const QString &colour)
 {
     m_colour = colour;
-    m_messageBox->setButtonColor(colour);
     const QString style =
         QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 10pt \"微软雅黑\";color: rgb(255, 255, 255);"
                        "background-color: rgba(%1);}QPushButton:hover{background-color: rgba(%2);}")
@@ -98,11 +97,11 @@ QString FeedBaceDialog::tickedReasons() const
 
 void FeedBaceDialog::tell(const QString &text, bool wait)
 {
-    m_messageBox->setMessage(text);
+    UserNotice::Notice notice{text, nullptr, m_colour};
     if (wait)
-        m_messageBox->exec();
+        UserNotice::showAndWait(notice);
     else
-        m_messageBox->show();
+        UserNotice::showIn(m_messageBox, notice);
 }
 
 void FeedBaceDialog::on_pushButton_clear_clicked()

@@ -5,6 +5,7 @@
 // dialog with "提交成功" or leaves it open with the explanation, so nothing typed is lost.
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 
@@ -44,7 +45,7 @@ private:
     Ui::FeedBaceDialog *ui;
     QString m_colour;
     LoginBaseClass *m_client = nullptr;
-    MyMessageBox *m_messageBox = nullptr;
+    QPointer<MyMessageBox> m_messageBox;
     QString m_addTime;
     int m_type = 0;
     QString m_text;

@@ -26,6 +26,7 @@
 #include "dataservices/WebRequest.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
 
@@ -494,14 +495,7 @@ void SelectSubjectsDialog::receiveDeleteSubject(QString datapaht)
 void SelectSubjectsDialog::showMessage(const QString &message)
 {
     m_lastMessage = message;
-    if (!m_messageBox)
-        m_messageBox = new MyMessageBox(nullptr);
-    m_messageBox->setTitle(QStringLiteral("提示"));
-    m_messageBox->setMessage(message);
-    if (!m_skinColor.isEmpty())
-        m_messageBox->setButtonColor(m_skinColor);
-    m_messageBox->show();
-    m_messageBox->raise();
+    UserNotice::showIn(m_messageBox, {message, nullptr, m_skinColor});
 }
 
 void SelectSubjectsDialog::on_pushButton_exit_clicked()

@@ -113,7 +113,7 @@ private:
     QList<SelectSubjectCell *> m_rows;
     QList<SelectSubjectCell *> m_searchRows;
     ChoiceDialog *m_exitConfirm = nullptr;
-    MyMessageBox *m_messageBox = nullptr;
+    QPointer<MyMessageBox> m_messageBox;
     QString m_lastMessage;
     int m_loadMode = 0;
     QString m_loadUrl;

@@ -3,7 +3,6 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QMessageBox>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include "platform/DesktopCalculator.h"
 #include "reports/ViewReport.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
 
 namespace {
@@ -134,12 +134,7 @@ QString NewTalkExamForm::refusalText()
 NewTalkExamForm *NewTalkExamForm::openWindow(const QString &colour, QPointer<MyMessageBox> &refusalBox)
 {
     if (SqliteClass::getSqliteClass()->isExamWindowOpen()) {
-        if (!refusalBox)
-            refusalBox = new MyMessageBox(nullptr);
-        refusalBox->setTitle(QStringLiteral("提示"));
-        refusalBox->setMessage(refusalText());
-        refusalBox->setButtonColor(colour);
-        refusalBox->show();
+        UserNotice::showIn(refusalBox, {refusalText(), nullptr, colour});
         return nullptr;
     }
     auto *window = new NewTalkExamForm(nullptr);
@@ -333,7 +328,6 @@ void NewTalkExamForm::openFixedPaper(int kind, int id, int mode, QList<ExamSecti
 
 void NewTalkExamForm::receiveTalkQuestion(int type, QList<MainQuestion *> list)
 {
-    qDebug() << "NewTalkExamCellList.size()" << m_allCells.size() << "list:size:" << list.size();
     // The list goes to the section of its type (one section per type).
     int index = -1;
     for (int i = 0; i < m_allSections.size(); ++i) {
@@ -417,10 +411,8 @@ void NewTalkExamForm::receiveTalkError(int ret)
         titles << m_sections.at(i)->caption;
         descriptions << m_sections.at(i)->description;
     }
-    if (!m_cells.isEmpty()) {
-        qDebug() << "TempNewTalkExamCellList.size()" << m_cells.size();
+    if (!m_cells.isEmpty())
         m_cells.first()->clickLabel(0, true);
-    }
     if (m_total > 0) {
         m_paperDialog = new QuestionTypeTipDialog(nullptr);
         m_paperDialog->setPaperSections(titles);
@@ -429,15 +421,11 @@ void NewTalkExamForm::receiveTalkError(int ret)
         m_paperDialog->show();
         return;
     }
-    m_emptyBox = new MyMessageBox(nullptr);
-    m_emptyBox->setAttribute(Qt::WA_DeleteOnClose);
-    m_emptyBox->setTitle(QStringLiteral("提示"));
-    m_emptyBox->setButtonColor(m_colour);
-    m_emptyBox->setMessage(m_kind == 1 ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
-                                       : QStringLiteral("没有在数据库中获取到题目."));
+    m_emptyBox = UserNotice::show({m_kind == 1 ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
+                                               : QStringLiteral("没有在数据库中获取到题目."),
+                                   nullptr, m_colour});
     // The window closes once the message is acknowledged.
     connect(m_emptyBox.data(), &QDialog::finished, this, &QWidget::close);
-    m_emptyBox->show();
 }
 
 // --- answering and moving --------------------------------------------------------------------
@@ -720,13 +708,7 @@ void NewTalkExamForm::on_btn_submit_clicked()
     if (m_loading || m_sections.isEmpty())
         return;
     if (m_submitted) {
-        if (!m_submittedBox || !m_submittedBox->isVisible()) {
-            m_submittedBox = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
-                                             QStringLiteral("您已经提交过了。"), QMessageBox::Ok, nullptr);
-            m_submittedBox->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        m_submittedBox->show();
-        m_submittedBox->raise();
+        UserNotice::showIn(m_submittedBox, {QStringLiteral("您已经提交过了。"), nullptr, m_colour});
         return;
     }
     QStringList numbers;

@@ -25,7 +25,6 @@
 // answers before submission asks first (quitDialog); they would be lost.
 
 #include <QList>
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -192,7 +191,7 @@ private:
     DesktopCalculator *m_calculator = nullptr;
     QPointer<HelpDialog> m_help;
     QPointer<MyMessageBox> m_emptyBox;
-    QPointer<QMessageBox> m_submittedBox;
+    QPointer<MyMessageBox> m_submittedBox;
     QPointer<QuestionTypeTipDialog> m_paperDialog;
     QPointer<QuestionTypeTipDialog2> m_nextDialog;
     QPointer<QuestionTypeTipDialog3> m_submitDialog;

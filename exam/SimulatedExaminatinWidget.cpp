@@ -101,15 +101,22 @@ void SimulatedExaminatinWidget::buildTypeTable()
     table->horizontalHeader()->setStretchLastSection(true);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
+    // A type that cannot be read leaves the table short, and a description that cannot be read
+    // leaves the exam without it: both are told rather than shown as if the bank had no more.
+    bool typesFailed = false;
+    bool memoFailed = false;
     QList<int> types;
-    if (db->getQuestionTypeIds(types) < 0)
+    if (db->getQuestionTypeIds(types) < 0) {
         qDebug() << db->lastErrorText();
+        typesFailed = true;
+    }
     for (int type : qAsConst(types)) {
         QuestionTypeInfo *info = nullptr;
         db->getQuestionType(info, type);
         if (!info) {
             // Without the type's record the row cannot be titled; the rows end here.
             qDebug() << "no question type" << type << db->lastErrorText();
+            typesFailed = true;
             break;
         }
         auto *section = new ExamSectionData;
@@ -117,8 +124,10 @@ void SimulatedExaminatinWidget::buildTypeTable()
         bool subjective = false;
         section->caption = titleOfType(type, info->queTypeName, &subjective);
         section->subjective = subjective;
-        if (db->getQuestionTypeMemo(section->description, type) < 0)
+        if (db->getQuestionTypeMemo(section->description, type) < 0) {
             qDebug() << db->lastErrorText();
+            memoFailed = true;
+        }
         const int stored = info->extra1;
         section->count = subjective ? 0 : (stored == 0 ? 5 : qMax(0, stored));
         m_sections << section;
@@ -140,6 +149,20 @@ void SimulatedExaminatinWidget::buildTypeTable()
         table->setItem(row, 2, total);
         m_totals << 0;
     }
+    if (typesFailed)
+        showMessage(typesFailedText());
+    else if (memoFailed)
+        showMessage(memoFailedText());
+}
+
+QString SimulatedExaminatinWidget::typesFailedText()
+{
+    return QStringLiteral("题型读取失败，请重新打开题库后再试.");
+}
+
+QString SimulatedExaminatinWidget::memoFailedText()
+{
+    return QStringLiteral("题型说明读取失败，请重新打开题库后再试.");
 }
 
 void SimulatedExaminatinWidget::changeTotals(const QMap<int, int> &counts, int sign)
@@ -312,7 +335,8 @@ void SimulatedExaminatinWidget::receiveItemClicked(QTreeWidgetItem *item, int co
     QMap<int, int> counts;
     if (db->countQuestionsPerTypeOfChapters({cateId}, counts) < 0) {
         qDebug() << db->lastErrorText();
-        counts.clear(); // the totals stay as they are
+        counts.clear(); // the totals stay as they are, and the user knows they are short
+        showMessage(QStringLiteral("章节题数读取失败，请重新打开题库后再试."));
     }
     const QString state = item->text(State);
     if (state == QLatin1String("0")) {
@@ -349,12 +373,7 @@ void SimulatedExaminatinWidget::storeChoice(int cateId, int state)
 
 void SimulatedExaminatinWidget::showMessage(const QString &text)
 {
-    if (!m_box)
-        m_box = new MyMessageBox(nullptr);
-    m_box->setTitle(QStringLiteral("提示"));
-    m_box->setButtonColor(m_colour);
-    m_box->setMessage(text);
-    m_box->show();
+    UserNotice::showIn(m_box, {text, nullptr, m_colour});
 }
 
 void SimulatedExaminatinWidget::on_pushButton_startExam_clicked()

@@ -42,6 +42,9 @@ public:
 
     // Title of a type's row ("单项选择题(A1型题)"; "%1(主观题)" for a type the exam cannot draw).
     static QString titleOfType(int queTypeId, const QString &typeName, bool *subjective = nullptr);
+    // What the page says when the question types or their descriptions cannot be read.
+    static QString typesFailedText();
+    static QString memoFailedText();
 
     // What the page shows (for the module and tests).
     bool isLoading() const { return m_loading; }

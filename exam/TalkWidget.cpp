@@ -6,6 +6,7 @@
 #include "exam/NewTalkExamForm.h"
 #include "exam/TalkScreens.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 
 TalkWidget::TalkWidget(QWidget *parent)
     : QWidget(parent)
@@ -70,12 +71,7 @@ void TalkWidget::on_btn_machine_clicked()
 
 void TalkWidget::refuse()
 {
-    if (!m_box)
-        m_box = new MyMessageBox(nullptr);
-    m_box->setTitle(QStringLiteral("提示"));
-    m_box->setButtonColor(m_colour);
-    m_box->setMessage(NewTalkExamForm::refusalText());
-    m_box->show();
+    UserNotice::showIn(m_box, {NewTalkExamForm::refusalText(), nullptr, m_colour});
 }
 
 void TalkWidget::receiveWelcome()

@@ -12,6 +12,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 // The bank tables a paper page may read.
@@ -161,6 +162,11 @@ void PaperPage::showPaperList()
     m_choiceForm->raise();
 }
 
+QString PaperPage::listFailedText()
+{
+    return QStringLiteral("试卷列表读取失败，请稍后重试。");
+}
+
 void PaperPage::clearRecords()
 {
     m_records.clear();
@@ -171,8 +177,11 @@ void PaperPage::loadPaperList(int category)
     clearRecords();
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getPaperCategories(m_records, 0, category, m_kind.table, m_kind.proType) != 0) {
+        // The list stays unloaded (the next showing reads it again); an empty page alone would
+        // read as a module without papers.
         qDebug() << db->lastErrorText();
         clearRecords();
+        UserNotice::show({listFailedText(), this, m_colour});
         return;
     }
     for (int i = 0; i < m_records.size(); ++i) {

@@ -63,6 +63,8 @@ public:
     int innerIndex() const;
 
     static const char *configKey() { return "AppModel/IsChoose"; }
+    // What the page says when its paper list cannot be read.
+    static QString listFailedText();
 
 public slots:
     void receiveReturn(int type);

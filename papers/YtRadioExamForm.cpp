@@ -1,7 +1,7 @@
 #include "papers/YtRadioExamForm.h"
 
-#include "core/PublicData.h"
 #include "ui_YtRadioExamForm.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/FramelessLook.h"
 
 YtRadioExamForm::YtRadioExamForm(QWidget *parent)
@@ -21,10 +21,7 @@ YtRadioExamForm::~YtRadioExamForm()
 
 void YtRadioExamForm::setSkinColor(const QString &colour)
 {
-    const QString style = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
-                                         "color: rgb(255, 255, 255);background-color: rgba(%1);}"
-                                         "QPushButton:hover{background-color: rgba(%2);}")
-                              .arg(colour, PublicData::lightenColor(colour));
+    const QString style = DialogStyles::textButtonStyle(colour);
     ui->pushButton_ok->setStyleSheet(style);
     ui->pushButton_cancel->setStyleSheet(style);
 }

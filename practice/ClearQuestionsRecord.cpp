@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 
 #include "core/DataToUiThreadClass.h"
-#include "core/PublicData.h"
 #include "platform/WindowMove.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/FramelessLook.h"
 
 ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
@@ -36,12 +36,8 @@ ClearQuestionsRecord::~ClearQuestionsRecord()
 void ClearQuestionsRecord::setSkinColor(QString colour)
 {
     m_skinColour = colour;
-    const QString hover = PublicData::lightenColor(colour);
-    const QString buttons = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
-                                           "color: rgb(255, 255, 255);background-color: rgba(%1);}"
-                                           "QPushButton:hover{background-color: rgba(%2);}"
-                                           "QPushButton:disabled{background-color: rgb(190, 190, 190);}")
-                                .arg(colour, hover);
+    const QString buttons = DialogStyles::textButtonStyle(colour)
+                            + QStringLiteral("QPushButton:disabled{background-color: rgb(190, 190, 190);}");
     ui->pushButton_save->setStyleSheet(buttons);
     ui->pushButton_save_2->setStyleSheet(buttons);
     ui->progressBar->setStyleSheet(

@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "core/PublicData.h"
 #include "platform/WindowMove.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/FramelessLook.h"
 
 ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
@@ -35,10 +35,7 @@ void ReturnQuestionsDialog::setSummary(QString text, int kind)
 
 void ReturnQuestionsDialog::setSkinColor(QString colour)
 {
-    const QString style = QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 14pt \"微软雅黑\";"
-                                         "color: rgb(255, 255, 255);background-color: rgba(%1);}"
-                                         "QPushButton:hover{background-color: rgba(%2);}")
-                              .arg(colour, PublicData::lightenColor(colour));
+    const QString style = DialogStyles::textButtonStyle(colour);
     ui->pushButton_next->setStyleSheet(style);
     ui->pushButton_returnquestions->setStyleSheet(style);
 }

@@ -15,6 +15,7 @@
 #include "widgets/PracticeColors.h"
 #include "cells/LetterKeyRouter.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 #include "core/PublicIniData.h"
 #include "cells/QuestionCellForm.h"
 #include "practice/QuestionConfig.h"
@@ -44,8 +45,7 @@ SingleQuestionModelFrom::SingleQuestionModelFrom(QWidget *parent)
     , ui(new Ui::SingleQuestionModelFrom)
 {
     ui->setupUi(this);
-    m_messageBox = new MyMessageBox;
-    m_messageBox->setTitle(QStringLiteral("提示"));
+    m_messageBox = new MyMessageBox; // made here: the page's owner looks at it before any message
     ui->label_typetext->installEventFilter(this);
     ui->label_tatol->setTextFormat(Qt::RichText);
     m_buildTimer = new QTimer(this);
@@ -140,7 +140,6 @@ QList<QWidget *> SingleQuestionModelFrom::cells() const
 
 void SingleQuestionModelFrom::setSkinColor(QString colour)
 {
-    m_messageBox->setButtonColor(colour);
     ui->progressBar_count->setColor(colour);
     m_skinColour = colour;
     const QString style = buttonStyle(colour);
@@ -459,8 +458,7 @@ void SingleQuestionModelFrom::on_pushButton_up_clicked()
     const int first = m_first;
     const int size = m_pageSize;
     if (first <= 1) {
-        m_messageBox->setMessage(QStringLiteral("已经是第一页了."));
-        m_messageBox->show();
+        UserNotice::showIn(m_messageBox, {QStringLiteral("已经是第一页了."), nullptr, m_skinColour});
         return;
     }
     if (first <= size)

@@ -18,11 +18,12 @@
 #include <QWidget>
 #include <functional>
 
+#include "widgets/MyMessageBox.h"
+
 class DataToUiThreadClass;
 class FeedBaceDialog;
 class InterpretationForm;
 class MainQuestion;
-class MyMessageBox;
 class QTimer;
 class QuestionConfig;
 class ReturnQuestionsDialog;
@@ -143,7 +144,7 @@ private:
     bool m_dismantling = false;        // deleted later: the cells go first, in slices
     QTimer *m_buildTimer = nullptr;
     QTimer *m_timer = nullptr;
-    MyMessageBox *m_messageBox = nullptr;
+    QPointer<MyMessageBox> m_messageBox;
     DataToUiThreadClass *m_worker = nullptr;
     QuestionConfig *m_config = nullptr;
     InterpretationForm *m_interpretation = nullptr;

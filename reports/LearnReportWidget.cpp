@@ -8,9 +8,9 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/LearnReportCell.h"
-#include "reports/ReportMessage.h"
 #include "reports/ViewReport.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ void LearnReportWidget::loadHistory(int code)
     if (db->getConfigRecordsOfKind(m_records, code) != 0) {
         qDebug() << db->lastErrorText();
         clearRecords();
-        ReportMessage::show(QStringLiteral("学习记录读取失败，请稍后再试。"), m_skinColor);
+        UserNotice::show({QStringLiteral("学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
     }
     ui->tableWidget->clearContents();
     ui->tableWidget->setColumnCount(1);
@@ -190,11 +190,15 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
         QString counts;
         if (db->getConfigRecordV3V4(cell->key(), report, counts) != 0) {
             qDebug() << db->lastErrorText();
-            ReportMessage::show(QStringLiteral("该学习记录读取失败，请稍后再试。"), m_skinColor);
+            clearShownRecord(); // the record shown before is not the one asked for
+            UserNotice::show({QStringLiteral("该学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
             return;
         }
         if (!counts.contains(QLatin1Char('/'))) {
-            qDebug() << "temp1:" << counts;
+            // The counts are not "total/right/not done": the page shows no record as if it were
+            // one, and says why.
+            clearShownRecord();
+            UserNotice::show({QStringLiteral("该学习记录已损坏，无法显示。"), nullptr, m_skinColor});
             return;
         }
         ui->label_title->setText(titleText(cell->dateText()));
@@ -229,12 +233,11 @@ void LearnReportWidget::receiveOK()
     const int row = m_pendingRow;
     if (row < 0 || row >= m_records.size())
         return;
-    qDebug() << "pRow:" << row << ui->tableWidget->currentRow();
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->deleteConfigRecord(m_pendingKey) != 0) {
         // The record is still there: its row stays, and the user is told.
         qDebug() << db->lastErrorText();
-        ReportMessage::show(QStringLiteral("学习记录删除失败，请稍后再试。"), m_skinColor);
+        UserNotice::show({QStringLiteral("学习记录删除失败，请稍后再试。"), nullptr, m_skinColor});
         return;
     }
     if (ui->tableWidget->currentRow() == row)

@@ -30,10 +30,10 @@
 #include "core/SqliteClass.h"
 #include "platform/WindowMove.h"
 #include "reports/ReportComposer.h"
-#include "reports/ReportMessage.h"
 #include "reports/ToHtmlDialog.h"
 #include "reports/ViewReport2.h"
 #include "widgets/WaitingForm.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 
@@ -452,7 +452,7 @@ void ViewReport::finishQuickReport()
         m_worker->wait(); // its final signal is the run's last act
     if (m_loadResult < 0) {
         qDebug() << (m_worker ? m_worker->lastErrorText() : SqliteClass::getSqliteClass()->lastErrorText());
-        ReportMessage::show(QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), m_skinColor);
+        UserNotice::show({QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), nullptr, m_skinColor});
     }
     showOverlay(0);
     ui->label->setText(QStringLiteral("\t总题：%1题  ").arg(m_questionCount));
@@ -583,7 +583,7 @@ void ViewReport::examSaveEnded(int result, const QString &error)
 {
     if (result != 0) {
         qDebug().noquote() << error;
-        ReportMessage::show(QStringLiteral("本次考试的报告未能保存到学习记录中。"), m_skinColor);
+        UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, m_skinColor});
     }
     if (!m_quietSave)
         emit examReportSaved(result);

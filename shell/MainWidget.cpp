@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -30,6 +29,7 @@
 #include "papers/MiJuanUi.h"
 #include "shell/MoreFuntionsUi.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 #include "widgets/NavigateButton.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramFiles.h"
@@ -290,8 +290,10 @@ int MainWidget::initWelcomeWidget()
         m_welcome = new WelcomeWidget;
     if (m_welcome->init(m_dbFolder) == -1) {
         // The bank file stays as it is: the user's records may still be recovered from it.
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), SqliteClass::getSqliteClass()->lastErrorText());
-        box.exec();
+        UserNotice::Notice notice;
+        notice.text = SqliteClass::getSqliteClass()->lastErrorText();
+        notice.centred = true;
+        UserNotice::showAndWait(notice);
         return -2;
     }
 
@@ -825,13 +827,8 @@ QuestionsMainUI *MainWidget::questionsModule()
 
 void MainWidget::showMessage(const QString &message)
 {
-    // A new box for every message; the previous one goes.
-    delete m_messageBox;
-    m_messageBox = new MyMessageBox;
-    m_messageBox->setButtonColor(m_skinColor);
-    m_messageBox->setMessage(message);
+    UserNotice::showIn(m_messageBox, {message, nullptr, m_skinColor});
     moveToCenter(m_messageBox);
-    m_messageBox->show();
 }
 
 void MainWidget::receiveAboutApp()

@@ -186,7 +186,7 @@ private:
     WelcomeWidget *m_welcome = nullptr;
     QTimer *m_startTimer = nullptr;
     ChoiceDialog *m_exitDialog = nullptr;
-    MyMessageBox *m_messageBox = nullptr;
+    QPointer<MyMessageBox> m_messageBox;
     QPointer<SelectSubjectsDialog> m_subjectDialog;
     QPointer<ConfigDialog> m_backupDialog;
     SingleInstance *m_instance = nullptr;

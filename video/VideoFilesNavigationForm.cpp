@@ -5,7 +5,8 @@
 #include "video/ReadAndWriteXml.h"
 #include "video/VideoFilesDelegate.h"
 #include "video/VideoFilesModel.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 
 #include "ui_VideoFilesNavigationForm.h"
 
@@ -85,7 +86,7 @@ int VideoFilesNavigationForm::loadFilesTree()
         // A first start has no list yet; a list that cannot be read is told, and stays as it
         // is until the next change writes a new one.
         if (QFileInfo::exists(m_listFile))
-            VideoMessage::show(QStringLiteral("视频列表文件无法读取(%1),添加视频后将重新保存.").arg(m_xml->getErrorString()));
+            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频列表文件无法读取(%1),添加视频后将重新保存.").arg(m_xml->getErrorString()));
         return -1;
     }
     for (int i = before; i < m_folders.size(); ++i) {
@@ -170,7 +171,7 @@ void VideoFilesNavigationForm::receiveThread(int ret, QString debug)
         qDebug() << debug;
         m_model->removeEntry(row);
         delete record;
-        VideoMessage::show(QStringLiteral("无法读取视频目录."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法读取视频目录."));
         return;
     }
     m_folders.append(record);
@@ -183,7 +184,7 @@ void VideoFilesNavigationForm::saveList()
         m_xml = new ReadAndWriteXml(this);
     if (m_xml->writeXmlFile(m_listFile, m_folders) == -1) {
         qDebug() << m_xml->getErrorString();
-        VideoMessage::show(QStringLiteral("视频列表无法保存:%1").arg(m_xml->getErrorString()));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频列表无法保存:%1").arg(m_xml->getErrorString()));
     }
 }
 
@@ -199,7 +200,7 @@ void VideoFilesNavigationForm::deleteEntry(const QModelIndex &index)
     if (m_model->isFile(index)) {
         const QModelIndex folderRow = index.parent();
         if (m_fillingRow.isValid() && folderRow == m_fillingRow) {
-            VideoMessage::show(QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
+            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
             return;
         }
         // The rows are the record's files in order (those still to come are at its end).
@@ -211,7 +212,7 @@ void VideoFilesNavigationForm::deleteEntry(const QModelIndex &index)
         m_model->removeEntry(index);
     } else {
         if (m_fillingRow.isValid() && index == m_fillingRow) {
-            VideoMessage::show(QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
+            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
             return;
         }
         if (DirAndFiles *record = recordOf(index)) {
@@ -273,7 +274,7 @@ void VideoFilesNavigationForm::receiveTreeMenuAction()
         shown = FileManager::openFolder(record ? record->dirPath : QStringLiteral("."));
     }
     if (!shown)
-        VideoMessage::show(QStringLiteral("无法打开文件夹."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法打开文件夹."));
 }
 
 void VideoFilesNavigationForm::on_pushButton_VideoEncrypt_clicked()

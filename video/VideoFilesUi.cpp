@@ -3,7 +3,8 @@
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "video/VideoLessonData.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 #include "video/VideoTableWidgetCell.h"
 #include "video/VideoWidget.h"
 
@@ -150,7 +151,7 @@ void VideoFilesUi::receivePlayVideo(int index, int type, QString filename)
 {
     if (type == 0) {
         if (m_playing) {
-            VideoMessage::show(QStringLiteral("正在播放视频,请先关闭."));
+            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在播放视频,请先关闭."));
             return;
         }
         // The row that asked (by sender; the index names it within its category).

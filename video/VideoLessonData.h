@@ -36,4 +36,10 @@ QString videoDataFolder();
 QString downloadFileName(const QString &url);
 // Name of the file a running or paused download grows in, beside the lesson file.
 QString partialName(const QString &fileName);
+// The lesson pages and the player tell the user through one shared notice box
+// (UserNotice::showShared) under this group name.
+inline QString noticeGroup()
+{
+    return QStringLiteral("lessons");
+}
 }

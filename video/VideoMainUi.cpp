@@ -4,7 +4,8 @@
 #include "reports/LearnReportWidget.h"
 #include "video/VideoFilesUi.h"
 #include "video/VideoHomePageUi.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 #include "widgets/PushButton.h"
 
 #include "ui_VideoMainUi.h"
@@ -31,7 +32,7 @@ VideoMainUi::~VideoMainUi()
 {
     delete m_lessonPage;
     delete m_homePage;
-    VideoMessage::dismiss();
+    UserNotice::dismissShared(VideoFiles::noticeGroup());
     delete ui;
 }
 

@@ -3,7 +3,8 @@
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "video/DownLoadVideoFilesQThread.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 
 #include "ui_VideoTableWidgetCell.h"
 
@@ -56,26 +57,53 @@ VideoTableWidgetCell::VideoTableWidgetCell(QWidget *parent)
 
 VideoTableWidgetCell::~VideoTableWidgetCell()
 {
+    // Nothing is stored here: every change of the lesson's state was stored when it happened,
+    // while a failure could still be told.
     if (m_downloader)
         m_downloader->stopDownload();
-    saveLesson();
     delete m_downloader;
     delete m_lesson;
     delete m_iconMovie;
     delete ui;
 }
 
-void VideoTableWidgetCell::saveLesson()
+QString VideoTableWidgetCell::notSavedText()
+{
+    return QStringLiteral("该视频的下载和播放进度未能保存.");
+}
+
+bool VideoTableWidgetCell::saveLesson()
+{
+    if (!m_lesson)
+        return true;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    bool saved = true;
+    if (db->setVideoChosen(m_lesson->lessonId, m_state) == -1) {
+        qDebug() << db->lastErrorText();
+        saved = false;
+    }
+    if (db->saveVideoProgress(m_lesson->lessonId, QString::number(m_lesson->total), QString::number(m_lesson->current),
+                              m_dirPath)
+        == -1) {
+        qDebug() << db->lastErrorText();
+        saved = false;
+    }
+    // Tried once per change: a bank that refuses is not asked again with every packet.
+    m_storedState = m_state;
+    m_storedTotal = m_lesson->total;
+    m_storedCurrent = m_lesson->current;
+    if (!saved)
+        UserNotice::showShared(VideoFiles::noticeGroup(), notSavedText());
+    return saved;
+}
+
+void VideoTableWidgetCell::storeChanges(bool withCurrent)
 {
     if (!m_lesson)
         return;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->setVideoChosen(m_lesson->lessonId, m_state) == -1)
-        qDebug() << db->lastErrorText();
-    if (db->saveVideoProgress(m_lesson->lessonId, QString::number(m_lesson->total), QString::number(m_lesson->current),
-                              m_dirPath)
-        == -1)
-        qDebug() << db->lastErrorText();
+    if (m_state != m_storedState || m_lesson->total != m_storedTotal
+        || (withCurrent && m_lesson->current != m_storedCurrent))
+        saveLesson();
 }
 
 QString VideoTableWidgetCell::downloadPath() const
@@ -111,6 +139,11 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
     m_index = index;
     if (!lesson)
         return;
+    // What the bank holds; the corrections below (files gone, a download the program could not
+    // store before it ended) are stored once the row shows them.
+    m_storedState = lesson->state;
+    m_storedTotal = lesson->total;
+    m_storedCurrent = lesson->current;
     m_dirPath = VideoFiles::videoDataFolder() + QLatin1Char('/') + VideoFiles::safeName(lesson->dirPath);
     m_state = lesson->state;
     ui->label_text->setText(lesson->fileName);
@@ -165,6 +198,8 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
     default:
         break;
     }
+    // A partial download's byte count is read from its file each time: only its state counts.
+    storeChanges(m_state != LessonState::Partial);
 }
 
 void VideoTableWidgetCell::setSkinColor(const QString &colour)
@@ -190,7 +225,7 @@ void VideoTableWidgetCell::downloadOrPlay()
     }
     const QString path = playPath();
     if (path.isEmpty()) {
-        VideoMessage::show(QStringLiteral("没有视频文件"));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("没有视频文件"));
         return;
     }
     emit sendPlayVideo(m_index, m_playing ? 1 : 0, path);
@@ -210,14 +245,14 @@ void VideoTableWidgetCell::startDownload()
                 &VideoTableWidgetCell::receiveDownloadFinished);
     }
     if (m_downloader->isBusy()) {
-        VideoMessage::show(QStringLiteral("正在下载"));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在下载"));
         return;
     }
     m_downloadClock.start();
     qDebug() << "download url:" << m_lesson->url;
     if (m_downloader->downloadFile(m_lesson->url, m_dirPath) != 0) {
         qDebug() << m_downloader->getErrorString();
-        VideoMessage::show(m_downloader->userMessage());
+        UserNotice::showShared(VideoFiles::noticeGroup(), m_downloader->userMessage());
         return;
     }
     setButton(QStringLiteral("暂停"), image("cell_pause.png"));
@@ -232,6 +267,7 @@ void VideoTableWidgetCell::stopDownload()
     if (m_downloader)
         m_downloader->stopDownload();
     m_nextClickStarts = true;
+    storeChanges(true);
 }
 
 void VideoTableWidgetCell::resetAfterFailure()
@@ -257,6 +293,7 @@ void VideoTableWidgetCell::resetAfterFailure()
         ui->label_loadtext->setText(
             QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(kept), megabytes(m_lesson->total)));
     }
+    storeChanges(true);
 }
 
 void VideoTableWidgetCell::on_pushButton_download_clicked()
@@ -269,7 +306,7 @@ void VideoTableWidgetCell::on_pushButton_downloadagain_clicked()
     if (!m_lesson)
         return;
     if (m_playing) {
-        VideoMessage::show(QStringLiteral("正在播放视频,请先关闭."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在播放视频,请先关闭."));
         return;
     }
     if (m_downloader)
@@ -284,6 +321,7 @@ void VideoTableWidgetCell::on_pushButton_downloadagain_clicked()
     setBar(0, 100);
     ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));
     m_nextClickStarts = true;
+    storeChanges(true);
     startDownload();
 }
 
@@ -303,6 +341,8 @@ void VideoTableWidgetCell::receiveUpdateDataProgress(qlonglong current, qlonglon
     setBar(received, shownTotal);
     if (m_state == LessonState::NotDownloaded)
         m_state = LessonState::Partial;
+    // A begun download and its length are stored as they become known, not every packet.
+    storeChanges(false);
 
     const qint64 elapsedMs = m_downloadClock.isValid() ? m_downloadClock.elapsed() : 0;
     const double rate = elapsedMs > 0 ? double(current) / double(elapsedMs) : 0.0; // bytes per ms
@@ -334,13 +374,13 @@ void VideoTableWidgetCell::receiveNetworkError(QNetworkReply::NetworkError error
 {
     Q_UNUSED(error)
     resetAfterFailure();
-    VideoMessage::show(m_downloader ? m_downloader->userMessage() : QStringLiteral("视频下载失败，请检查网络连接后重试。"));
+    UserNotice::showShared(VideoFiles::noticeGroup(), m_downloader ? m_downloader->userMessage() : QStringLiteral("视频下载失败，请检查网络连接后重试。"));
 }
 
 void VideoTableWidgetCell::receiveDownloadFailed(const QString &message)
 {
     resetAfterFailure();
-    VideoMessage::show(message);
+    UserNotice::showShared(VideoFiles::noticeGroup(), message);
 }
 
 int VideoTableWidgetCell::startPosition() const
@@ -363,6 +403,7 @@ void VideoTableWidgetCell::setPlaying(bool playing)
     else
         setButton(QStringLiteral("播放"), image("cell_play.png"));
     showPlayedTimes();
+    storeChanges(true);
 }
 
 void VideoTableWidgetCell::setPlayTimes(int durationSeconds, int positionSeconds)

@@ -2,8 +2,8 @@
 // One row of the lesson list: the lesson's title, a thin progress bar, a status line, the
 // download / pause / play / stop button and "重新下载". The row downloads its lesson into its
 // own folder of "VideoData", asks the list page to play it, and writes the lesson's state and
-// counters to the bank when a download completes, when the player hands back its times and when
-// the row is destroyed.
+// counters to the bank when they change (a download begun, paused, failed or completed, a play
+// begun, the player's times), so a write that fails is told while the row is on screen.
 
 #include "video/VideoLessonData.h"
 
@@ -41,6 +41,8 @@ public:
 
     // "h:mm:ss"-style text of seconds ("no time" for 0).
     static QString formatSeconds(qint64 seconds);
+    // What the row says when the lesson's state cannot be stored.
+    static QString notSavedText();
 
     int state() const { return m_state; }
     const VideoLessonData *lesson() const { return m_lesson; }
@@ -81,7 +83,11 @@ private:
     void setButton(const QString &text, const QString &icon);
     QString partialPath() const;
     QString downloadPath() const;
-    void saveLesson();
+    // Stores the state and counters; false (and the user told) when the bank refused them.
+    bool saveLesson();
+    // Stores them when they differ from what was last stored or tried (`withCurrent`: the byte
+    // count or play position counts as a change).
+    void storeChanges(bool withCurrent);
 
     Ui::VideoTableWidgetCell *ui;
     VideoLessonData *m_lesson = nullptr;
@@ -95,4 +101,7 @@ private:
     bool m_stoppingMovies = false;
     bool m_nextClickStarts = true;
     QString m_skinColour;
+    int m_storedState = LessonState::NotDownloaded;
+    qint64 m_storedTotal = 0;
+    qint64 m_storedCurrent = 0;
 };

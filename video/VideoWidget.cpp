@@ -4,9 +4,10 @@
 #include "video/VideoDrawClass.h"
 #include "video/VideoFilesNavigationForm.h"
 #include "video/MediaModule.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
 #include "video/playback/LessonScramble.h"
 #include "video/playback/MediaPlayback.h"
+#include "widgets/UserNotice.h"
 
 #include "ui_VideoWidget.h"
 #include "platform/WindowMove.h"
@@ -60,7 +61,7 @@ VideoWidget::VideoWidget(QWidget *parent)
         if (m_bar)
             m_bar->showPaused(paused);
     });
-    connect(m_engine, &MediaPlayback::errorOccurred, this, [](const QString &message) { VideoMessage::show(message); });
+    connect(m_engine, &MediaPlayback::errorOccurred, this, [](const QString &message) { UserNotice::showShared(VideoFiles::noticeGroup(), message); });
     connect(m_engine, &MediaPlayback::stopped, this, &VideoWidget::engineStopped);
     connect(m_engine, &MediaPlayback::volumeStepRequested, this, [this](int direction) {
         if (!m_bar)
@@ -124,11 +125,11 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
     m_playState = m_playState == 1 ? 2 : model;
     if (info.isDir() || !info.exists()) {
         qDebug() << "no video file" << info.filePath();
-        VideoMessage::show(QStringLiteral("视频文件已不存在."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频文件已不存在."));
         return -1;
     }
     if (!m_engine) {
-        VideoMessage::show(QStringLiteral("视频播放组件无法加载：%1").arg(m_engineError));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频播放组件无法加载：%1").arg(m_engineError));
         return -1;
     }
     switch (m_playState) {

@@ -52,7 +52,8 @@ QString MyMessageBox::message() const
 
 void MyMessageBox::on_pushButton_save_clicked()
 {
-    close();
+    // Acknowledged: the result says so to whoever waits for the box.
+    accept();
 }
 
 void MyMessageBox::on_pushButton_exit_clicked()

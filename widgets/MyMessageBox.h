@@ -1,6 +1,7 @@
 #pragma once
 // Frameless, translucent, stay-on-top message box: title, word-wrapped message and one OK
-// button; every button only hides it.
+// button. The button acknowledges (Accepted), the close button only closes (Rejected); either
+// hides it.
 
 #include <QDialog>
 #include <QPoint>

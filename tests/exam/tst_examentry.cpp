@@ -285,6 +285,69 @@ private slots:
         QCOMPARE(isSubjective, subjective);
     }
 
+    // What the set-up cannot read (the question types, their descriptions, a chapter's counts)
+    // is told in the page's message box, not shown as a bank without them.
+    void simulatedReadFailuresAreTold_data()
+    {
+        QTest::addColumn<QStringList>("damage");
+        QTest::addColumn<bool>("afterLoad"); // damaged once the page stands, then a chapter ticked
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("no question types") << QStringList{"drop table tQueType"} << false
+                                           << SimulatedExaminatinWidget::typesFailedText() << false;
+        QTest::newRow("types without descriptions")
+            << QStringList{"create table tQueTypeKept as select queTypeId, queTypeName, score, ord, exam_count from tQueType",
+                           "drop table tQueType", "alter table tQueTypeKept rename to tQueType"}
+            << false << SimulatedExaminatinWidget::memoFailedText() << true;
+        QTest::newRow("chapter counts") << QStringList{"alter table tQue rename to tQueGone"} << true
+                                        << QStringLiteral("章节题数读取失败，请重新打开题库后再试.") << true;
+    }
+
+    void simulatedReadFailuresAreTold()
+    {
+        QFETCH(QStringList, damage);
+        QFETCH(bool, afterLoad);
+        QFETCH(QString, told);
+        QFETCH(bool, rows);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QList<int> leaves = leafChapters();
+        QVERIFY(!leaves.isEmpty());
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        auto spoil = [&] {
+            for (const QString &statement : qAsConst(damage))
+                QVERIFY2(db->execSql(statement) == 0, qPrintable(statement));
+        };
+        if (!afterLoad)
+            spoil();
+
+        SimulatedExaminatinWidget page;
+        page.setSkinColor(kColour);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
+        if (afterLoad) {
+            QVERIFY(!page.messageBox() || !page.messageBox()->isVisible());
+            spoil();
+            emit page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->itemClicked(page.chapterItem(leaves.at(0)), 0);
+        }
+        QVERIFY(page.messageBox());
+        QVERIFY(page.messageBox()->isVisible());
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), told);
+        QCOMPARE(page.rowCount() > 0, rows);
+        if (afterLoad) {
+            // The chapter is ticked; its questions are not counted in, and nothing pretends
+            // they were.
+            QCOMPARE(page.tickedCount(), 1);
+            for (int row = 0; row < page.rowCount(); ++row)
+                QCOMPARE(page.total(row), 0);
+        }
+        if (QTest::currentDataTag() == QByteArray("types without descriptions")) {
+            for (int row = 0; row < page.rowCount(); ++row)
+                QVERIFY(page.section(row)->description.isEmpty());
+        }
+    }
+
     void simulatedSetUp()
     {
         ExamFixture::DemoBank bank;

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -564,8 +563,8 @@ private slots:
         step(w, QStringLiteral("s"));
         bool told = false;
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(top))
-                told = told || (box->isVisible() && box->text() == QStringLiteral("您已经提交过了。"));
+            if (auto *box = qobject_cast<MyMessageBox *>(top))
+                told = told || (box->isVisible() && box->message() == QStringLiteral("您已经提交过了。"));
         }
         QVERIFY(told);
         w->receiveDialog3(0);

@@ -98,6 +98,8 @@ private slots:
     void reportTab_data();
     void reportTab();
     void rowHover();
+    void listFailureIsTold_data();
+    void listFailureIsTold();
 };
 
 void TestPaperPages::papersShown_data()
@@ -314,6 +316,50 @@ void TestPaperPages::rowHover()
     QApplication::sendEvent(&row, &leave);
     QCOMPARE(row.bodyStyle(), normal);
     QVERIFY(YaTiCell::buttonStyle(kColour).contains(QStringLiteral("rgba(31,159,249,255)")));
+}
+
+// A paper list that cannot be read is told on the page, which shows no rows and reads the
+// list again the next time it is shown.
+void TestPaperPages::listFailureIsTold_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("predicted") << 2 << "ytCate" << 4;
+    QTest::newRow("secret") << 3 << "mjCate" << 2;
+    QTest::newRow("circled") << 6 << "ytCate" << 4;
+}
+
+void TestPaperPages::listFailureIsTold()
+{
+    QFETCH(int, page);
+    QFETCH(QString, table);
+    QFETCH(int, rowsAfter);
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    setGoods(QStringLiteral("C"));
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QCOMPARE(db->execSql(QStringLiteral("alter table %1 rename to %1Gone").arg(table)), 0);
+    QScopedPointer<PaperPage> p(makePage(page));
+    QVERIFY(p->rows().isEmpty());
+    QVERIFY(!p->isListLoaded());
+    QStringList told;
+    for (MyMessageBox *box : p->findChildren<MyMessageBox *>()) {
+        if (box->isVisible())
+            told << ExamFixture::messageOf(box);
+    }
+    QCOMPARE(told, QStringList{PaperPage::listFailedText()});
+
+    // Read again once the bank answers.
+    QCOMPARE(db->execSql(QStringLiteral("alter table %1Gone rename to %1").arg(table)), 0);
+    if (page == 3) {
+        static_cast<MiJuanUi *>(p.data())->initPaperList();
+    } else {
+        p->tabButton(0)->click();
+        p->tabButton(1)->click();
+    }
+    QCOMPARE(p->rows().size(), rowsAfter);
+    QVERIFY(p->isListLoaded());
 }
 
 QTEST_MAIN(TestPaperPages)

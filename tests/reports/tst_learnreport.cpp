@@ -61,6 +61,15 @@ QString label(LearnReportWidget *page, const char *name)
     return page->findChild<QLabel *>(QString::fromLatin1(name))->text();
 }
 
+// The texts of the message boxes on screen.
+QStringList noticeTexts()
+{
+    QStringList texts;
+    for (MyMessageBox *box : ShellTestTools::topLevels<MyMessageBox>())
+        texts << box->message();
+    return texts;
+}
+
 QPushButton *button(LearnReportWidget *page, const char *name)
 {
     return page->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -215,8 +224,8 @@ private slots:
     }
 
     // A click shows the record: its date as title, the score line with wrong and not done in
-    // red, the report in the viewer. A count without "/" is not shown; one with two parts
-    // shows what it has.
+    // red, the report in the viewer. A count without "/" is not shown, the record shown before
+    // goes and the user is told; one with two parts shows what it has.
     void showRecord()
     {
         LearnReportWidget *page = shownPage();
@@ -229,11 +238,10 @@ private slots:
                  QStringLiteral("总题：20  正确：15  错误：<font color=\"#FF0000\">2</font> 未做:<font color=\"#FF0000\">3</font>"));
         QVERIFY(label(page, "label_title").contains(QStringLiteral("font-size:14pt; font-weight:600;\">2024-03-01 08:00:00")));
 
-        ShellTestTools::LogCatcher log;
         page->receiveCellState(0, QString(), 0); // "5": no "/"
-        QVERIFY(log.contains(QStringLiteral("temp1: \"5\"")));
-        QTest::qWait(80);
-        QCOMPARE(text(viewer(page)), QStringLiteral("三月的报告"));
+        QTRY_VERIFY(text(viewer(page)).isEmpty());
+        QCOMPARE(label(page, "label_question"), QString());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("该学习记录已损坏，无法显示。")});
 
         page->receiveCellState(0, QString(), 3); // "5/2"
         QTRY_COMPARE(text(viewer(page)), QStringLiteral("一月的报告"));
@@ -287,6 +295,39 @@ private slots:
         QCOMPARE(label(page, "label_question"), QString());
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-01-10 12:00:00"}));
         QCOMPARE(ShellTestTools::topLevels<ChoiceDialog>(false).size(), 1); // one dialog, reused
+    }
+
+    // A record whose row cannot be read, or whose counts are not "total/right/not done", is
+    // told and not shown; the record shown before goes.
+    void unreadableRecordIsTold_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("table gone") << "alter table ConfigTable rename to ConfigTableGone"
+                                    << QStringLiteral("该学习记录读取失败，请稍后再试。");
+        QTest::newRow("counts without parts") << "update ConfigTable set V4 = '20' where Key = '20240301080000000'"
+                                              << QStringLiteral("该学习记录已损坏，无法显示。");
+        QTest::newRow("counts empty") << "update ConfigTable set V4 = '' where Key = '20240301080000000'"
+                                      << QStringLiteral("该学习记录已损坏，无法显示。");
+    }
+
+    void unreadableRecordIsTold()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, told);
+        LearnReportWidget *page = shownPage();
+        page->setType(0);
+        page->receiveCellState(0, QString(), 1); // May, shown
+        QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
+        QVERIFY(noticeTexts().isEmpty());
+        QVERIFY(DataFixture::exec(damage));
+        page->receiveCellState(0, QString(), 2); // March
+        QCOMPARE(noticeTexts(), QStringList{told});
+        QTRY_VERIFY(text(viewer(page)).isEmpty());
+        QCOMPARE(label(page, "label_question"), QString());
+        QCOMPARE(table(page)->rowCount(), 4);
+        if (damage.startsWith(QStringLiteral("alter")))
+            QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
     }
 
     // A delete that fails keeps the row and the record and tells the user.

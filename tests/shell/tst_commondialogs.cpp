@@ -1,12 +1,23 @@
-// The common dialogs: confirmation, message box and the busy overlay.
+// The common dialogs: confirmation, message box (and the one way of telling the user through
+// it), the text-button style they share, and the busy overlay.
 
 #include <QtTest>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/DialogStyles.h"
+#include "widgets/UserNotice.h"
+#include "ShellTestTools.h"
+#include "core/PublicData.h"
+#include "bankhome/SetExamTime.h"
+#include "dataservices/DataRecoveryWidget.h"
+#include "papers/YtRadioExamForm.h"
 #include "ShellFixtures.h"
 #include "widgets/WaitingForm.h"
 #include "platform/Compositing.h"
@@ -216,6 +227,178 @@ private slots:
             QVERIFY(box.isVisible());
             box.findChild<QPushButton *>(name)->click();
             QVERIFY(!box.isVisible());
+        }
+    }
+
+    // The one way of telling the user, each kind: the text and look it shows, its buttons, the
+    // result the button gives, and whether the box outlives its closing.
+    void userNotice_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("colour"); // of the button; empty: the box's own green
+        QTest::addColumn<bool>("acknowledge"); // the button (else the close button)
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("kept");
+        const int accepted = QDialog::Accepted;
+        const int rejected = QDialog::Rejected;
+        QTest::newRow("own box, acknowledged") << "show" << "95,182,2,255" << true << accepted << false;
+        QTest::newRow("own box, closed") << "show" << "" << false << rejected << false;
+        QTest::newRow("own box, selectable text") << "selectable" << "" << true << accepted << false;
+        QTest::newRow("once per key") << "once" << "" << true << accepted << false;
+        QTest::newRow("page's box") << "in" << "31,159,249,255" << true << accepted << true;
+        QTest::newRow("group's box in the skin colour") << "shared" << "41,157,216,255" << true << accepted << true;
+        QTest::newRow("waits, acknowledged") << "wait" << "95,182,2,255" << true << accepted << false;
+        QTest::newRow("waits, closed") << "wait" << "" << false << rejected << false;
+    }
+
+    void userNotice()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, colour);
+        QFETCH(bool, acknowledge);
+        QFETCH(int, result);
+        QFETCH(bool, kept);
+        UserNotice::resetForTests();
+        const QString text = QStringLiteral("试卷列表读取失败，请稍后重试。");
+        const QString group = QStringLiteral("tests");
+        const QString skin = PublicData::getPublicData()->mainColor;
+        auto restoreSkin = qScopeGuard([skin] { PublicData::getPublicData()->mainColor = skin; });
+        PublicData::getPublicData()->mainColor = colour;
+        // Title, text, the one button and its colour, modality, whether the text can be selected.
+        auto describe = [&](MyMessageBox *box) {
+            auto *ok = box->findChild<QPushButton *>("pushButton_save");
+            const bool coloured = colour.isEmpty() ? ok->styleSheet().contains(kGreen)
+                                                   : ok->styleSheet() == DialogStyles::textButtonStyle(colour);
+            const bool selectable = box->findChild<QLabel *>("label_message")->textInteractionFlags()
+                                    & Qt::TextSelectableByMouse;
+            return QStringList{box->findChild<QLabel *>("label_title")->text(), box->message(), ok->text(),
+                               QString::number(ok->isVisible()), QString::number(coloured),
+                               QString::number(box->isModal()), QString::number(selectable)};
+        };
+        const QStringList expected{QStringLiteral("提示"), text, QStringLiteral("确  定"), "1", "1", "1",
+                                   kind == QLatin1String("selectable") ? "1" : "0"};
+        auto press = [&](MyMessageBox *box) {
+            box->findChild<QPushButton *>(acknowledge ? "pushButton_save" : "pushButton_exit")->click();
+        };
+
+        UserNotice::Notice notice;
+        notice.text = text;
+        notice.buttonColour = colour;
+        if (kind == QLatin1String("wait")) {
+            QStringList shown;
+            QTimer::singleShot(0, this, [&] {
+                if (auto *box = qobject_cast<MyMessageBox *>(QApplication::activeModalWidget())) {
+                    shown = describe(box);
+                    press(box);
+                }
+            });
+            QCOMPARE(UserNotice::showAndWait(notice), result);
+            QCOMPARE(shown, expected);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(ShellTestTools::topLevels<MyMessageBox>(false).isEmpty());
+            return;
+        }
+
+        QPointer<MyMessageBox> slot;
+        QPointer<MyMessageBox> box;
+        if (kind == QLatin1String("show")) {
+            box = UserNotice::show(notice);
+        } else if (kind == QLatin1String("selectable")) {
+            box = UserNotice::show(nullptr, text, true);
+        } else if (kind == QLatin1String("once")) {
+            box = UserNotice::showOnce(QStringLiteral("list"), nullptr, text);
+            QVERIFY(UserNotice::wasShown(QStringLiteral("list")));
+            QVERIFY(!UserNotice::showOnce(QStringLiteral("list"), nullptr, text)); // told already
+        } else if (kind == QLatin1String("in")) {
+            UserNotice::showIn(slot, {QStringLiteral("先前的消息"), nullptr, colour});
+            box = UserNotice::showIn(slot, notice); // the same box takes the new text
+            QCOMPARE(box.data(), slot.data());
+        } else {
+            UserNotice::showShared(group, QStringLiteral("先前的消息"));
+            box = UserNotice::showShared(group, text);
+            QCOMPARE(UserNotice::lastShared(group), text);
+        }
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(ShellTestTools::topLevels<MyMessageBox>().size(), 1); // never a second box
+        QCOMPARE(describe(box), expected);
+        QSignalSpy finished(box.data(), &QDialog::finished);
+        press(box);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).toInt(), result);
+        QVERIFY(!box || !box->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(!box.isNull(), kept);
+        if (kind == QLatin1String("in")) {
+            delete slot;
+        } else if (kind == QLatin1String("shared")) {
+            UserNotice::dismissShared(group);
+            QVERIFY(!box);
+            QVERIFY(UserNotice::lastShared(group).isEmpty());
+        }
+    }
+
+    // A notice that belongs to a page goes with it.
+    void userNoticeGoesWithItsPage()
+    {
+        auto *page = new QWidget;
+        page->show();
+        QPointer<MyMessageBox> box = UserNotice::show(page, QStringLiteral("学习记录读取失败，请稍后再试。"));
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->parentWidget(), page);
+        delete page;
+        QVERIFY(!box);
+    }
+
+    // The dialogs with text buttons in the skin colour take the one style of the common dialogs.
+    void textButtonsShareOneStyle_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("note") << "NoteDialog" << QStringList{"pushButton_save"};
+        QTest::newRow("exam date") << "SetExamTime" << QStringList{"pushButton_save"};
+        QTest::newRow("paper title") << "YtRadioExamForm" << QStringList{"pushButton_ok", "pushButton_cancel"};
+        QTest::newRow("return to questions") << "ReturnQuestionsDialog"
+                                             << QStringList{"pushButton_next", "pushButton_returnquestions"};
+        QTest::newRow("clear records") << "ClearQuestionsRecord" << QStringList{"pushButton_save", "pushButton_save_2"};
+        QTest::newRow("data repair") << "DataRecoveryWidget" << QStringList{"pushButton_startdatarecovery"};
+    }
+
+    void textButtonsShareOneStyle()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, buttons);
+        const QString colour = QStringLiteral("31,159,249,255");
+        std::unique_ptr<QWidget> w;
+        if (dialog == QLatin1String("NoteDialog")) {
+            auto *d = new NoteDialog;
+            d->setColor(colour);
+            w.reset(d);
+        } else if (dialog == QLatin1String("SetExamTime")) {
+            auto *d = new SetExamTime;
+            d->setSkinColor(colour);
+            w.reset(d);
+        } else if (dialog == QLatin1String("YtRadioExamForm")) {
+            auto *d = new YtRadioExamForm;
+            d->setSkinColor(colour);
+            w.reset(d);
+        } else if (dialog == QLatin1String("ReturnQuestionsDialog")) {
+            auto *d = new ReturnQuestionsDialog;
+            d->setSkinColor(colour);
+            w.reset(d);
+        } else if (dialog == QLatin1String("ClearQuestionsRecord")) {
+            auto *d = new ClearQuestionsRecord;
+            d->setSkinColor(colour);
+            w.reset(d);
+        } else {
+            auto *d = new DataRecoveryWidget;
+            d->setSkinColor(colour);
+            w.reset(d);
+        }
+        for (const QString &name : buttons) {
+            auto *button = w->findChild<QPushButton *>(name);
+            QVERIFY2(button, qPrintable(name));
+            QVERIFY2(button->styleSheet().startsWith(DialogStyles::textButtonStyle(colour)), qPrintable(name));
         }
     }
 

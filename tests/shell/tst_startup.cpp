@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 
@@ -22,6 +21,7 @@
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "ShellFixtures.h"
+#include "widgets/MyMessageBox.h"
 #include "core/SqliteClass.h"
 #include "shell/StudyApplication.h"
 #include "shell/WelcomeWidget.h"
@@ -58,7 +58,7 @@ SelectSubjectsDialog *catalogue()
     return dialogs.isEmpty() ? nullptr : dialogs.first();
 }
 
-// Closes the standard message box of a failed open and remembers its text.
+// Closes the message box of a failed open and remembers its text.
 class MessageBoxCloser : public QObject
 {
 public:
@@ -66,8 +66,8 @@ public:
     {
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
+            if (auto *box = qobject_cast<MyMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->message();
                 box->done(0);
             }
         });

@@ -19,7 +19,8 @@
 #include "video/VideoFilesDelegate.h"
 #include "video/VideoFilesModel.h"
 #include "video/VideoFilesNavigationForm.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 #include "video/engine/MediaEngine.h"
 #include "video/playback/LessonScramble.h"
 
@@ -97,7 +98,7 @@ private:
 
 private slots:
     void initTestCase() { VideoFixture::initVideoTest(); }
-    void cleanupTestCase() { VideoMessage::dismiss(); }
+    void cleanupTestCase() { UserNotice::dismissShared(VideoFiles::noticeGroup()); }
 
     void scanListsMediaFilesByPattern()
     {
@@ -366,7 +367,7 @@ private slots:
         VideoFilesNavigationForm panel;
         panel.setListFile(list);
         QCOMPARE(panel.loadFilesTree(), -1);
-        QVERIFY(VideoMessage::last().startsWith(QStringLiteral("视频列表文件无法读取")));
+        QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).startsWith(QStringLiteral("视频列表文件无法读取")));
         QCOMPARE(panel.model()->rowCount(), 0);
         QCOMPARE(readFile(list), QByteArray("<!DOCTYPE root [<!ENTITY a \"b\">]><root/>"));
         // The next change writes a sound list in its place.

@@ -17,7 +17,8 @@
 #include "video/VideoFilesUi.h"
 #include "video/VideoHomePageUi.h"
 #include "video/VideoMainUi.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 #include "video/VideoTableWidgetCell.h"
 #include "video/VideoWidget.h"
 #include "video/playback/MediaPlayback.h"
@@ -58,7 +59,7 @@ private slots:
         PublicData::getPublicData()->lightColor = "220,235,220,255";
         PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
     }
-    void cleanupTestCase() { VideoMessage::dismiss(); }
+    void cleanupTestCase() { UserNotice::dismissShared(VideoFiles::noticeGroup()); }
     void init()
     {
         m_folder = new VideoFixture::ProgramFolder;
@@ -158,7 +159,7 @@ private slots:
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
         QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
-        QCOMPARE(VideoMessage::last(), QStringLiteral("视频文件已不存在."));
+        QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频文件已不存在."));
         QVERIFY(!row->isPlaying());
     }
 
@@ -191,8 +192,8 @@ private slots:
             QVERIFY(player);
             QVERIFY(!player->engine());
             QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
-            QVERIFY2(VideoMessage::last().startsWith(QStringLiteral("视频播放组件无法加载：")), qPrintable(VideoMessage::last()));
-            QVERIFY2(VideoMessage::last().contains(reasonPart), qPrintable(VideoMessage::last()));
+            QVERIFY2(UserNotice::lastShared(VideoFiles::noticeGroup()).startsWith(QStringLiteral("视频播放组件无法加载：")), qPrintable(UserNotice::lastShared(VideoFiles::noticeGroup())));
+            QVERIFY2(UserNotice::lastShared(VideoFiles::noticeGroup()).contains(reasonPart), qPrintable(UserNotice::lastShared(VideoFiles::noticeGroup())));
             QVERIFY(!row->isPlaying());
             QCOMPARE(row->buttonText(), QStringLiteral("播放"));
             QCOMPARE(row->state(), 3);
@@ -220,7 +221,7 @@ private slots:
             QCOMPARE(row->buttonText(), QStringLiteral("停止"));
             // A second play while one runs is refused.
             page.receivePlayVideo(1, 0, row->playPath());
-            QCOMPARE(VideoMessage::last(), QStringLiteral("正在播放视频,请先关闭."));
+            QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("正在播放视频,请先关闭."));
             QCOMPARE(page.player(), player.data());
             ConfigVideo *bar = player->controlBar();
             QVERIFY(bar);

@@ -11,7 +11,9 @@
 #include "TestHttpServer.h"
 #include "VideoFixture.h"
 #include "video/VideoLessonData.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 #include "video/VideoTableWidgetCell.h"
 
 using VideoFixture::content;
@@ -59,7 +61,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        VideoMessage::dismiss();
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
         delete m_server;
     }
     void init()
@@ -91,6 +93,10 @@ private slots:
         QVERIFY(row.statusText().contains(QStringLiteral("速度:")));
         button(row, "pushButton_download")->click(); // pause
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        // The begun download is stored when it pauses, not only when the row goes.
+        QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("1"));
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(),
+                 QString::number(m_body.size()));
         const QString partial = m_folder->lessonFolder(QStringLiteral("第一讲")) + "/1.mp4.part";
         const qint64 kept = QFileInfo(partial).size();
         QVERIFY(kept > 0 && kept < m_body.size());
@@ -123,7 +129,7 @@ private slots:
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
         QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
-        QTRY_COMPARE_WITH_TIMEOUT(VideoMessage::last(), QStringLiteral("视频下载失败：服务器长时间没有响应，请检查网络连接后重试。"),
+        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败：服务器长时间没有响应，请检查网络连接后重试。"),
                                   10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QCOMPARE(row.state(), 0);
@@ -139,7 +145,7 @@ private slots:
         VideoTableWidgetCell row;
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(VideoMessage::last(), QStringLiteral("视频下载失败：网络连接中断，数据没有接收完整，请重试。"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败：网络连接中断，数据没有接收完整，请重试。"), 10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QCOMPARE(row.state(), 1);
         QVERIFY(row.statusText().startsWith(QStringLiteral("已接收:")));
@@ -156,12 +162,12 @@ private slots:
     void errorAnswerLeavesNoLessonFile()
     {
         m_server->route("GET", "/v/1.mp4", TestHttpServer::Reply::text("<html>no</html>", 404));
-        VideoMessage::show(QString());
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
         VideoTableWidgetCell row;
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!VideoMessage::last().isEmpty(), 10000);
-        QVERIFY(VideoMessage::last().contains("404"));
+        QTRY_VERIFY_WITH_TIMEOUT(!UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty(), 10000);
+        QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).contains("404"));
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QCOMPARE(row.state(), 0);
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
@@ -286,6 +292,72 @@ private slots:
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("1800"));
         QCOMPARE(DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toString(), QStringLiteral("300"));
         QCOMPARE(DataFixture::scalar("select LocalVideoPath from vCateList where cateListId = 1").toString(), folder);
+    }
+
+    // The lesson's state is stored where it changes, so a bank that refuses the write is told
+    // while the row is on screen; the row goes without writing or crashing.
+    void stateNotStoredIsTold_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("stored state corrected at showing") << "show";
+        QTest::newRow("play begun") << "play";
+        QTest::newRow("player's times") << "times";
+        QTest::newRow("download paused") << "pause";
+    }
+
+    void stateNotStoredIsTold()
+    {
+        QFETCH(QString, change);
+        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
+        QDir().mkpath(folder);
+        QFile f(folder + "/1.mp4");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(m_body);
+        f.close();
+        TestHttpServer::Reply slow = TestHttpServer::Reply::file(m_body);
+        slow.chunkSize = 20000;
+        slow.chunkDelayMs = 20;
+        m_server->route("*", "/v/2.mp4", slow);
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
+
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table vCateList rename to vCateListGone")));
+        auto *row = new VideoTableWidgetCell;
+        if (change == QLatin1String("show")) {
+            // Stored as played, but the file is gone: shown (and stored) as not downloaded.
+            row->setLessonData(0, lesson(1, QStringLiteral("第二讲"), 3, 1800, 300));
+            QCOMPARE(row->state(), 0);
+        } else if (change == QLatin1String("pause")) {
+            row->setLessonData(0, lesson(1, QStringLiteral("第二讲"), 0, 0, 0, QStringLiteral("/v/2.mp4")));
+            button(*row, "pushButton_download")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()),
+                                      VideoTableWidgetCell::notSavedText(), 10000); // the begun download
+            UserNotice::dismissShared(VideoFiles::noticeGroup());
+            // The pause stores the bytes received since.
+            const qint64 told = row->lesson()->current;
+            QTRY_VERIFY_WITH_TIMEOUT(row->lesson()->current > told, 10000);
+            QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty()); // not told with every packet
+            button(*row, "pushButton_download")->click();
+        } else {
+            row->setLessonData(0, lesson(1, QStringLiteral("第一讲"), 2, m_body.size(), m_body.size()));
+            QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty());
+            row->setPlaying(true);
+            if (change == QLatin1String("times")) {
+                UserNotice::dismissShared(VideoFiles::noticeGroup());
+                row->setPlayTimes(1800, 300);
+            }
+        }
+        QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), VideoTableWidgetCell::notSavedText());
+        QList<MyMessageBox *> shown;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<MyMessageBox *>(w);
+            if (box && box->isVisible())
+                shown << box;
+        }
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->message(), VideoTableWidgetCell::notSavedText());
+        delete row;
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table vCateListGone rename to vCateList")));
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
     }
 
     void downloadAgainStartsFromScratch()

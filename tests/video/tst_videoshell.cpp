@@ -8,7 +8,8 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/MainWidget.h"
 #include "video/VideoMainUi.h"
-#include "video/VideoMessage.h"
+#include "video/VideoLessonData.h"
+#include "widgets/UserNotice.h"
 #include "widgets/PushButton.h"
 
 using ShellFixtures::ProgramFolder;
@@ -34,7 +35,7 @@ private slots:
     void init() { ShellFixtures::resetPublicData(); }
     void cleanup()
     {
-        VideoMessage::dismiss();
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
         ShellFixtures::cleanUp();
     }
 
