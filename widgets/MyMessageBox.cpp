@@ -14,7 +14,8 @@ MyMessageBox::MyMessageBox(QWidget *parent)
     ui->setupUi(this);
     WindowMove::attach(this);
     FramelessLook::apply(this);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // A dialog window even when a page is its parent (without the type it would be drawn inside the page).
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
     ui->label_message->setWordWrap(true);
 }

@@ -120,6 +120,40 @@ private slots:
         }
     }
 
+    // A box given a page as its parent is still a window of its own over the page, not a child
+    // drawn inside it (and so cut by it).
+    void boxesWithAPageAreWindows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("notice") << 0;
+        QTest::newRow("notice kept by the page") << 1;
+        QTest::newRow("confirmation") << 2;
+    }
+    void boxesWithAPageAreWindows()
+    {
+        QFETCH(int, kind);
+        QWidget page;
+        page.resize(300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QPointer<MyMessageBox> kept;
+        QWidget *box = nullptr;
+        if (kind == 0)
+            box = UserNotice::show(&page, QStringLiteral("提醒"));
+        else if (kind == 1)
+            box = UserNotice::showIn(kept, UserNotice::Notice{QStringLiteral("提醒"), &page, QString()});
+        else {
+            auto *choice = new ChoiceDialog(&page);
+            choice->show();
+            box = choice;
+        }
+        QVERIFY(box);
+        QVERIFY(box->isWindow());
+        QCOMPARE(box->parentWidget(), &page);
+        QVERIFY(box->isVisible());
+        QVERIFY(box->size().width() > page.width());
+    }
+
     void choiceDialogLooks()
     {
         ChoiceDialog dialog;
