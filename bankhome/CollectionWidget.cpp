@@ -1,9 +1,10 @@
 #include "bankhome/CollectionWidget.h"
 
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 
 CollectionWidget::CollectionWidget(QWidget *parent)
-    : RecordListPage(4, QStringLiteral("您还没收藏，无收藏记录！"), parent)
+    : RecordListPage(WorkerMode::FavouriteList, QStringLiteral("您还没收藏，无收藏记录！"), parent)
 {
     connect(worker(), &DataToUiThreadClass::sendMarkQuestion, this, &CollectionWidget::receiveThreadMarkQuestion);
     connect(worker(), &DataToUiThreadClass::sendCollectoQuestion, this, &CollectionWidget::receiveMarkQuestion);

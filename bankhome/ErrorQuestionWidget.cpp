@@ -1,9 +1,10 @@
 #include "bankhome/ErrorQuestionWidget.h"
 
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 
 ErrorQuestionWidget::ErrorQuestionWidget(QWidget *parent)
-    : RecordListPage(3, QStringLiteral("您还没做题目，无做题记录！"), parent)
+    : RecordListPage(WorkerMode::WrongList, QStringLiteral("您还没做题目，无做题记录！"), parent)
 {
     connect(worker(), QOverload<int>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveThreadErrorQuestion);
     connect(worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendErrorQuestion), this, &ErrorQuestionWidget::receiveErrorQuestion);

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "bankhome/SearchHitModel.h"
+#include "core/Kinds.h"
 
 class DataToUiThreadClass;
 class MainQuestion;
@@ -79,7 +80,7 @@ private:
     Ui::FindQuestionWidget *ui;
     std::unique_ptr<MainQuestion> m_shown;
     DataToUiThreadClass *m_worker = nullptr;
-    int m_mode = 6;
+    int m_mode = WorkerMode::Search;
     QList<SqliteData *> m_hits;
     QString m_colour;
     int m_row = 0;

@@ -340,11 +340,6 @@ int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
     return 0;
 }
 
-bool SqliteClass::isGroupType(int typeId)
-{
-    return typeId == 3 || typeId == 4 || typeId == 7;
-}
-
 bool SqliteClass::isExamWindowOpen() const
 {
     FairLocker lock(&m_mutex); // an accessor: the last error stays

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "core/FairRecursiveMutex.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 
 class DataDelivery;
@@ -55,7 +56,6 @@ public:
 
     int loadQuestionTypes();
     int getQuestionType(QuestionTypeInfo *&info, int typeId);
-    static bool isGroupType(int typeId);
 
     bool isExamWindowOpen() const;
     void setExamWindowOpen(bool open);
@@ -407,8 +407,7 @@ private:
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
     int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
     int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);
-    enum class RecordList { Wrong, Done, Favourite, Noted };
-    int loadRecordList(RecordList kind, DataDelivery *delivery);
+    int loadRecordList(ListKind kind, DataDelivery *delivery);
     struct GroupHeaderRow {
         int cateId;
         int queTypeId;

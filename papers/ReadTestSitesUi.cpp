@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/BackgroundFree.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/SlicedWork.h"
 #include "core/SqliteClass.h"
@@ -395,7 +396,7 @@ void ReadTestSitesUi::slotReadTestSitesCell(int, int tid)
         return;
     m_exam = window;
     qDebug() << "tid:" << tid;
-    window->startTestSiteExam(tid, 5);
+    window->startTestSiteExam(tid, ExamKind::TestSite);
 }
 
 bool ReadTestSitesUi::eventFilter(QObject *watched, QEvent *event)

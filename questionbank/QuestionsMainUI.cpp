@@ -14,6 +14,7 @@
 #include "questionbank/NavigationForm.h"
 #include "reports/NewKnowWidget.h"
 #include "practice/ProxyReadHtmlWidget.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "practice/QuickBackQuestions.h"
 #include "core/Records.h"
@@ -323,7 +324,7 @@ void QuestionsMainUI::receiveButtonSlot(int id)
                 m_navigation->collapse();
             }
             showPage(m_learnReport);
-            m_learnReport->setType(0);
+            m_learnReport->setType(ExamKind::TalkExam);
         }
         break;
     case 11:

@@ -12,6 +12,7 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BackgroundFree.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 #include "core/PageLoad.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
@@ -100,7 +101,7 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     ui->verticalLayout_3->addWidget(m_noAnswers);
     m_noAnswers->hide();
 
-    m_load = new PageLoad(10, this);
+    m_load = new PageLoad(WorkerMode::DoneList, this);
     connect(m_load->worker(), QOverload<int>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
             &NewKnowWidget::receiveThreadNewKnowQuestion);
     connect(m_load->worker(), QOverload<int, MainQuestion *>::of(&DataToUiThreadClass::sendNewKnowQuestion), this,
