@@ -911,9 +911,15 @@ private slots:
             w->startTalkExam(argument.toInt(), kind);
         } else if (opener == QLatin1String("simulated")) {
             QList<ExamSectionData *> input;
-            for (int type : {1, 3, 99}) {
-                auto *s = ExamFixture::section(type, type == 1 ? QStringLiteral("A1型题") : QStringLiteral("A3型题"));
-                s->count = type == 3 ? 2 : 5;
+            // Type, caption and count of each chosen section (99: no such type in the bank).
+            const struct {
+                int type;
+                const char *caption;
+                int count;
+            } chosen[] = {{1, "A1型题", 5}, {3, "A3型题", 2}, {99, "A3型题", 5}};
+            for (const auto &c : chosen) {
+                auto *s = ExamFixture::section(c.type, QString::fromUtf8(c.caption));
+                s->count = c.count;
                 input << s;
             }
             w->startSimulatedExam(input);
