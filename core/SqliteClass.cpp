@@ -9,6 +9,7 @@
 
 #include "core/KSQLiteCipherDriver.h"
 #include "core/PublicIniData.h"
+#include "core/QuestionTypes.h"
 #include "core/StudyConstants.h"
 
 SqliteClass *SqliteClass::s_instance = nullptr;
@@ -338,6 +339,11 @@ int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
     SqlLock lock(this);
     info = m_questionTypes.value(typeId, nullptr);
     return 0;
+}
+
+bool SqliteClass::isGroupType(int typeId)
+{
+    return QuestionTypes::isGroup(typeId);
 }
 
 bool SqliteClass::isExamWindowOpen() const

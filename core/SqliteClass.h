@@ -56,6 +56,8 @@ public:
 
     int loadQuestionTypes();
     int getQuestionType(QuestionTypeInfo *&info, int typeId);
+    // A group type (shared stem, drawn as groups): asks the question-type table.
+    static bool isGroupType(int typeId);
 
     bool isExamWindowOpen() const;
     void setExamWindowOpen(bool open);

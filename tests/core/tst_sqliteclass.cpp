@@ -270,6 +270,7 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(bool, group);
+        QCOMPARE(SqliteClass::isGroupType(type), group);
         QCOMPARE(QuestionTypes::isGroup(type), group);
     }
 
