@@ -1,6 +1,7 @@
 #include "bankhome/CollectionWidget.h"
+#include "core/Kinds.h"
 
 CollectionWidget::CollectionWidget(QWidget *parent)
-    : RecordListPage(4, QStringLiteral("您还没收藏，无收藏记录！"), parent)
+    : RecordListPage(WorkerMode::FavouriteList, QStringLiteral("您还没收藏，无收藏记录！"), parent)
 {
 }

@@ -1,6 +1,7 @@
 #include "bankhome/ErrorQuestionWidget.h"
+#include "core/Kinds.h"
 
 ErrorQuestionWidget::ErrorQuestionWidget(QWidget *parent)
-    : RecordListPage(3, QStringLiteral("您还没做题目，无做题记录！"), parent)
+    : RecordListPage(WorkerMode::WrongList, QStringLiteral("您还没做题目，无做题记录！"), parent)
 {
 }

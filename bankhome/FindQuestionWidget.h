@@ -23,6 +23,7 @@
 
 #include "bankhome/SearchHitModel.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 
 class MainQuestion;
 class MyMessageBox;
@@ -80,7 +81,7 @@ private:
     Ui::FindQuestionWidget *ui;
     std::unique_ptr<MainQuestion> m_shown;
     DataToUiThreadClass *m_worker = nullptr;
-    int m_mode = 6;
+    int m_mode = WorkerMode::Search;
     QList<SqliteData *> m_hits;
     QString m_colour;
     int m_row = 0;

@@ -10,6 +10,7 @@
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/RemoveExtraDataDialog.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/Records.h"
@@ -18,7 +19,6 @@
 #include "widgets/UserNotice.h"
 
 namespace {
-const int kContinueLearningMode = 14;
 const int kRowHeight = 60;
 const int kFromHomePage = 2;
 
@@ -184,7 +184,7 @@ int HomePageWidget::initData()
     ui->tableWidget->setColumnCount(1);
     ui->tableWidget->setRowCount(0);
 
-    m_worker->setMode(kContinueLearningMode, 0);
+    m_worker->setMode(WorkerMode::ContinueLearning, 0);
     m_loading = m_worker->start();
     return 0;
 }

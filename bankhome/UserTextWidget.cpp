@@ -1,6 +1,7 @@
 #include "bankhome/UserTextWidget.h"
+#include "core/Kinds.h"
 
 UserTextWidget::UserTextWidget(QWidget *parent)
-    : RecordListPage(5, QStringLiteral("您还没添加学习笔记，无记录！"), parent)
+    : RecordListPage(WorkerMode::NotedList, QStringLiteral("您还没添加学习笔记，无记录！"), parent)
 {
 }

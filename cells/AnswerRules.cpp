@@ -6,31 +6,12 @@ namespace AnswerRules {
 
 CellKind cellKindForType(int queTypeId)
 {
-    switch (queTypeId) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-        return CellKind::Choice;
-    case 7:
-        return CellKind::Matching;
-    case 10:
-        return CellKind::Blank;
-    case 11:
-        return CellKind::YesNo;
-    case 12:
-    case 14:
-    case 16:
-        return CellKind::FreeText;
-    default:
-        return CellKind::None;
-    }
+    return QuestionTypes::cellOf(queTypeId);
 }
 
 ChoiceMode choiceModeForType(int queTypeId)
 {
-    return (queTypeId == 3 || queTypeId == 4 || queTypeId == 6) ? MultipleChoice : SingleChoice;
+    return QuestionTypes::isMultipleChoice(queTypeId) ? MultipleChoice : SingleChoice;
 }
 
 QString compact(const QString &answer)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/QuestionTypes.h"
+
 namespace AnswerRules {
 
 // Answer states, the codes of tQue.userStatus.
@@ -14,10 +16,10 @@ enum State { NotAnswered = 0, Answered = 1, Wrong = 2, Right = 3 };
 // Choice modes of the choice cell.
 enum ChoiceMode { SingleChoice = 0, MultipleChoice = 1 };
 
-// Question types and the cell family that shows them.
-enum class CellKind { None, Choice, Matching, Blank, YesNo, FreeText };
+// The cell family that shows a question type, and a choice type's mode: both from the
+// question-type table of the data layer (core/QuestionTypes.h).
+using CellKind = QuestionTypes::Cell;
 CellKind cellKindForType(int queTypeId);
-// Types 1 and 2 are single choice; 3, 4 and 6 multiple choice.
 ChoiceMode choiceModeForType(int queTypeId);
 
 // The answer with every blank removed.

@@ -4,6 +4,7 @@
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
 #include "cells/NoteDialog.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
@@ -59,8 +60,8 @@ void B1CellOptionForm::setData(int examKind, const QString &numberText, int numb
         ui->pushButton_note->hide();
         ui->pushButton_error->hide();
     }
-    m_errorFlag = examKind == 2 ? 1 : 0;
-    ui->pushButton_error->setVisible(examKind == 2);
+    m_errorFlag = examKind == ExamKind::PredictedPaper ? 1 : 0;
+    ui->pushButton_error->setVisible(examKind == ExamKind::PredictedPaper);
 
     m_questionText = question ? question->queText : QString();
     QString text = mode == 0 ? m_questionText : QStringLiteral("(%1) %2").arg(numberText, m_questionText);
@@ -107,7 +108,7 @@ void B1CellOptionForm::receiveIndexChange(QString answer)
         if (m_showAnswerFlag && m_state != AnswerRules::NotAnswered)
             showAnswer();
         if (!m_restoring
-            && SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, QString::number(m_state), QStringLiteral("001"))
+            && SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, QString::number(m_state), journalCode(JournalKind::Answer))
                    < 0)
             CellCommon::tellNotSaved(this);
     }

@@ -8,6 +8,7 @@
 #include "cells/CellCommon.h"
 #include "cells/NoteDialog.h"
 #include "cells/QuestionAnswerCellForm.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
@@ -176,8 +177,8 @@ void QuestionCellForm::setExamData(int examKind, const QString &numberText, int 
     ui->pushButton_downquestion->hide();
     ui->pushButton_showanswer->hide();
     ui->label_rigthanswer->hide();
-    m_errorTitleType = examKind == 2 ? 1 : 0;
-    ui->pushButton_error->setVisible(examKind == 2);
+    m_errorTitleType = examKind == ExamKind::PredictedPaper ? 1 : 0;
+    ui->pushButton_error->setVisible(examKind == ExamKind::PredictedPaper);
 
     m_mode = ExamMode;
     m_index = number - 1;
@@ -303,7 +304,7 @@ int QuestionCellForm::judge()
     m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, AnswerRules::ChoiceMode(m_choiceMode));
     if (m_mode == PracticeMode) {
         if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(m_state),
-                                                      QStringLiteral("001"))
+                                                      journalCode(JournalKind::Answer))
             < 0)
             CellCommon::tellNotSaved(this);
     }

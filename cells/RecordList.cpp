@@ -1,4 +1,5 @@
 #include "cells/RecordList.h"
+#include "core/Kinds.h"
 
 #include <QDebug>
 #include <QTableView>
@@ -22,19 +23,19 @@ RecordList::RecordList(int mode, QTableView *view, ScrollAreaCellForm *viewer, Q
     auto take = [this](int index, MainQuestion *record) { this->take(index, record); };
     auto finish = [this](int result) { finishLoad(result); };
     switch (mode) {
-    case 3:
+    case WorkerMode::WrongList:
         connect(worker, QOverload<int, MainQuestion *>::of(&W::sendErrorQuestion), this, take);
         connect(worker, QOverload<int>::of(&W::sendErrorQuestion), this, finish);
         break;
-    case 4:
+    case WorkerMode::FavouriteList:
         connect(worker, &W::sendCollectoQuestion, this, take);
         connect(worker, &W::sendMarkQuestion, this, finish);
         break;
-    case 5:
+    case WorkerMode::NotedList:
         connect(worker, QOverload<int, MainQuestion *>::of(&W::sendNoteQuestion), this, take);
         connect(worker, QOverload<int>::of(&W::sendNoteQuestion), this, finish);
         break;
-    case 10:
+    case WorkerMode::DoneList:
         connect(worker, QOverload<int, MainQuestion *>::of(&W::sendNewKnowQuestion), this, take);
         connect(worker, QOverload<int>::of(&W::sendNewKnowQuestion), this, finish);
         break;

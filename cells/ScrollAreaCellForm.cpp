@@ -8,6 +8,7 @@
 #include "cells/LetterKeyRouter.h"
 #include "cells/BLANKCellForm.h"
 #include "dataservices/FeedBaceDialog.h"
+#include "core/Kinds.h"
 #include "core/PublicIniData.h"
 #include "cells/QuestionCellForm.h"
 #include "core/Records.h"
@@ -296,6 +297,6 @@ void ScrollAreaCellForm::receiveChangeError(int type, int queid, QString queText
     m_errorDialog = dialog;
     dialog->setSkinColor(m_skinColor);
     dialog->setFeedbackType(1);
-    dialog->setQuestion(m_examKind == 2 ? 1 : 0, queid, queText);
+    dialog->setQuestion(m_examKind == ExamKind::PredictedPaper ? 1 : 0, queid, queText);
     dialog->show();
 }

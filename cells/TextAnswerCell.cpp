@@ -7,6 +7,7 @@
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
 #include "cells/NoteDialog.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
@@ -111,7 +112,7 @@ void TextAnswerCell::on_pushButton_showanswer_clicked()
     QString text = m_w.answer->toPlainText();
     if (!AnswerRules::recordsTextAnswer(text, m_search, m_kind == Kind::Blank))
         return;
-    if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, QStringLiteral("1"), QStringLiteral("001")) < 0)
+    if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, QStringLiteral("1"), journalCode(JournalKind::Answer)) < 0)
         CellCommon::tellNotSaved(this);
     emit sendAnswerState(m_index, AnswerRules::Answered, text);
 }

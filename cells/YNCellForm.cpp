@@ -4,6 +4,7 @@
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
 #include "cells/NoteDialog.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
@@ -148,7 +149,7 @@ void YNCellForm::answer(const QString &optionName)
     if (m_mode == 0) {
         if (m_showAnswerFlag)
             showAnswerPanel();
-        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(state), QStringLiteral("001"))
+        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(state), journalCode(JournalKind::Answer))
             < 0)
             CellCommon::tellNotSaved(this);
     }

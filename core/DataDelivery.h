@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include "core/Kinds.h"
+
 class MainQuestion;
 
 class DataDelivery
@@ -21,7 +23,6 @@ public:
     virtual bool isCancelled() const = 0;
 
     // One method per record signal of SqliteClass, with that signal's arguments.
-    enum class ListKind { Wrong, Done, Favourite, Noted };
     virtual void deliverTalkQuestions(int queTypeId, const QList<MainQuestion *> &questions) = 0;
     virtual void deliverQuickQuestion(MainQuestion *group) = 0;
     virtual void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) = 0;

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "core/BackgroundFree.h"
+#include "core/Kinds.h"
+#include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -316,16 +318,16 @@ void DataToUiThreadClass::run()
     SqliteClass *db = SqliteClass::getSqliteClass();
     using Self = DataToUiThreadClass;
     switch (m_mode) {
-    case 3:
+    case WorkerMode::WrongList:
         finish(static_cast<void (Self::*)(int)>(&Self::sendErrorQuestion), db->loadWrongQuestions(this));
         break;
-    case 4:
+    case WorkerMode::FavouriteList:
         finish(&Self::sendMarkQuestion, db->loadFavouriteQuestions(this));
         break;
-    case 5:
+    case WorkerMode::NotedList:
         finish(static_cast<void (Self::*)(int)>(&Self::sendNoteQuestion), db->loadNotedQuestions(this));
         break;
-    case 6: {
+    case WorkerMode::Search: {
         // Hits go out batch by batch as they are read, so the first ones show while the
         // rest of the bank is still searched.
         // Each row's preview and marking are made here, so the page only appends ready rows;
@@ -368,44 +370,44 @@ void DataToUiThreadClass::run()
         finish(&Self::sendFindQuestions, result);
         break;
     }
-    case 7:
-    case 8:
-    case 19:
+    case WorkerMode::TalkExam:
+    case WorkerMode::VideoTalkExam:
+    case WorkerMode::SimulatedExam:
         runSections(m_mode);
         break;
-    case 10:
+    case WorkerMode::DoneList:
         finish(static_cast<void (Self::*)(int)>(&Self::sendNewKnowQuestion), db->loadDoneQuestions(this));
         break;
-    case 12:
+    case WorkerMode::QuickGroups:
         finish(&Self::sendSqliteClass, db->loadQuickQuestions(m_value, this));
         break;
-    case 13: {
+    case WorkerMode::ChapterPage: {
         const int result = db->loadCategoryPage(m_pageCateId, m_pageFirst, m_pageCount, this);
         if (result < 0)
             finish(&Self::sendSqliteClass, result); // the page stops waiting
         break;
     }
-    case 14:
+    case WorkerMode::ContinueLearning:
         runContinueLearning();
         break;
-    case 15:
+    case WorkerMode::ChapterTree:
         runChapterTree();
         break;
-    case 16:
-    case 17:
-    case 18:
+    case WorkerMode::PaperQuestions:
+    case WorkerMode::SecretPaperQuestions:
+    case WorkerMode::TagQuestions:
         runPaperTypes(m_mode);
         break;
-    case 20:
+    case WorkerMode::ChapterChoice:
         runChapterChoice();
         break;
-    case 21:
+    case WorkerMode::ClearRecords:
         finish(&Self::sendSqliteClass, db->clearCategoryRecords(m_recordKinds, m_value, this));
         break;
-    case 22:
+    case WorkerMode::MergeBanks:
         finish(&Self::sendSqliteClass, db->mergeDatabases(m_firstPath, m_secondPath, this));
         break;
-    case 23: {
+    case WorkerMode::ChapterSections: {
         QList<SqliteData *> sections;
         const int result = db->getChildCategoriesWithCounts(sections, m_value);
         captureError(result);
@@ -421,8 +423,8 @@ void DataToUiThreadClass::run()
 
 void DataToUiThreadClass::runSections(int mode)
 {
-    // Mode 7 draws every section and reports -1 when any failed; modes 8 and 19 stop at the
-    // first failure.
+    // A bank paper draws every section and reports -1 when any failed; the video module's
+    // paper and the simulated exam stop at the first failure.
     SqliteClass *db = SqliteClass::getSqliteClass();
     int result = 0;
     for (const ExamSectionData *section : qAsConst(m_sections)) {
@@ -431,11 +433,11 @@ void DataToUiThreadClass::runSections(int mode)
         if (!section)
             continue;
         int r;
-        if (mode == 7)
-            r = SqliteClass::isGroupType(section->queTypeId) ? db->selectRandomGroups(section->count, section->queTypeId, this)
+        if (mode == WorkerMode::TalkExam)
+            r = QuestionTypes::isGroup(section->queTypeId) ? db->selectRandomGroups(section->count, section->queTypeId, this)
                                                              : db->selectRandomQuestions(section->count, section->queTypeId, this);
-        else if (mode == 8)
-            r = SqliteClass::isGroupType(section->queTypeId)
+        else if (mode == WorkerMode::VideoTalkExam)
+            r = QuestionTypes::isGroup(section->queTypeId)
                     ? db->selectRandomVtGroups(section->count, section->queTypeId, this)
                     : db->selectRandomVtQuestions(section->count, section->queTypeId, this);
         else
@@ -443,7 +445,7 @@ void DataToUiThreadClass::runSections(int mode)
         if (r < 0) {
             captureError(r);
             result = -1;
-            if (mode != 7)
+            if (mode != WorkerMode::TalkExam)
                 break;
         }
     }
@@ -457,9 +459,9 @@ void DataToUiThreadClass::runPaperTypes(int mode)
     for (int type : qAsConst(m_questionTypes)) {
         if (isCancelled())
             return;
-        if (mode == 16)
+        if (mode == WorkerMode::PaperQuestions)
             result = db->selectPaperQuestions(m_value, type, this);
-        else if (mode == 17)
+        else if (mode == WorkerMode::SecretPaperQuestions)
             result = db->selectSecretPaperQuestions(m_value, type, this);
         else
             result = db->selectTagQuestions(m_value, type, this);

@@ -31,7 +31,7 @@
 //   QOverload<int>::of(&DataToUiThreadClass::sendErrorQuestion) or
 //   QOverload<int, MainQuestion *>::of(...).
 // * A mode without a final signal of its own still ends visibly on failure: a failed chapter
-//   page (mode 13) or chapter-tree walk (mode 15) ends with sendSqliteClass(-1).
+//   page (WorkerMode::ChapterPage) or chapter-tree walk (WorkerMode::ChapterTree) ends with sendSqliteClass(-1).
 // * Setters and start() are refused (return false) while the worker runs. Never delete the
 //   worker inside one of its own signals; use deleteLater().
 
@@ -46,9 +46,10 @@
 
 #include "core/DataDelivery.h"
 #include "core/ExamSectionData.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 
-// The chapter choice of the simulated exam, as the set-up page builds it (mode 20).
+// The chapter choice of the simulated exam, as the set-up page builds it (WorkerMode::ChapterChoice).
 class ChapterChoiceLevel3
 {
 public:
@@ -90,8 +91,8 @@ public:
     explicit DataToUiThreadClass(QObject *parent = nullptr);
     ~DataToUiThreadClass() override;
 
-    // Setters keep their values for later runs; each returns false (and changes nothing)
-    // while the worker runs.
+    // The mode is one of WorkerMode (core/Kinds.h). Setters keep their values for later runs;
+    // each returns false (and changes nothing) while the worker runs.
     bool setMode(int mode, int value);
     bool setModeWithText(int mode, const QString &keyword);
     bool setModeWithPage(int mode, int cateId, int first, int count);
@@ -138,9 +139,9 @@ signals:
     // Records of the worker's own modes.
     void sendtQueLogAnswerHistory(int index, SqliteData *chapter, QString parentName, QString questionText);
     void sendAlltCate(int level, int i, int j, QList<SqliteData *> chapters);
-    // Mode 6: the hits in search order, a few hundred per signal.
+    // WorkerMode::Search: the hits in search order, a few hundred per signal.
     void sendFoundQuestions(QVector<FoundQuestion> hits);
-    // Mode 23: the sections of one chapter with their counts (the receiver owns them; on a
+    // WorkerMode::ChapterSections: the sections of one chapter with their counts (the receiver owns them; on a
     // failure, -1 with the sections read before it).
     void sendChapterSections(int result, QList<SqliteData *> sections);
     // Records of the data layer's loaders, for this worker's page only.

@@ -1,6 +1,6 @@
 #pragma once
 // A page's background load that every new request starts afresh: the page's own worker
-// (DataToUiThreadClass, owned here) runs one mode; start() while a load still runs abandons
+// (DataToUiThreadClass, owned here) runs one WorkerMode (core/Kinds.h); start() while a load still runs abandons
 // it (nothing more of it reaches the page) and starts the new one as soon as its thread has
 // ended, without the GUI thread waiting for it. The page connects to worker()'s signals and
 // calls finish() from the slot of the mode's final signal.

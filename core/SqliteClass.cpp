@@ -9,6 +9,7 @@
 
 #include "core/KSQLiteCipherDriver.h"
 #include "core/PublicIniData.h"
+#include "core/QuestionTypes.h"
 #include "core/StudyConstants.h"
 
 SqliteClass *SqliteClass::s_instance = nullptr;
@@ -342,7 +343,7 @@ int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
 
 bool SqliteClass::isGroupType(int typeId)
 {
-    return typeId == 3 || typeId == 4 || typeId == 7;
+    return QuestionTypes::isGroup(typeId);
 }
 
 bool SqliteClass::isExamWindowOpen() const

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "core/FairRecursiveMutex.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 
 class DataDelivery;
@@ -55,6 +56,7 @@ public:
 
     int loadQuestionTypes();
     int getQuestionType(QuestionTypeInfo *&info, int typeId);
+    // A group type (shared stem, drawn as groups): asks the question-type table.
     static bool isGroupType(int typeId);
 
     bool isExamWindowOpen() const;
@@ -410,8 +412,7 @@ private:
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
     int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
     int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);
-    enum class RecordList { Wrong, Done, Favourite, Noted };
-    int loadRecordList(RecordList kind, DataDelivery *delivery);
+    int loadRecordList(ListKind kind, DataDelivery *delivery);
     struct GroupHeaderRow {
         int cateId;
         int queTypeId;

@@ -12,14 +12,15 @@
 #include <QSqlRecord>
 
 #include "core/DataDelivery.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass_p.h"
 #include "core/SyncTableState.h"
 
 namespace {
-const QString kJournalAnswer = QStringLiteral("001");
-const QString kJournalNote = QStringLiteral("004");
-const QString kJournalFavourite = QStringLiteral("005");
+const QString kJournalAnswer = journalCode(JournalKind::Answer);
+const QString kJournalNote = journalCode(JournalKind::Note);
+const QString kJournalFavourite = journalCode(JournalKind::Favourite);
 const QString kSyncStateKey = QStringLiteral("sysDataSynchronization");
 const QString kJournalTable = QStringLiteral("tQueLog");
 } // namespace

@@ -251,22 +251,22 @@ int SqliteClass::loadQuickQuestions(int cateId, DataDelivery *delivery)
     return 0;
 }
 
-int SqliteClass::loadRecordList(RecordList kind, DataDelivery *delivery)
+int SqliteClass::loadRecordList(ListKind kind, DataDelivery *delivery)
 {
     // One statement over the questions joined with their group: the group's type and stem
     // come with each row. Options are left to the page (the question the user opens).
     QString condition;
     switch (kind) {
-    case RecordList::Wrong:
+    case ListKind::Wrong:
         condition = QStringLiteral("a.userStatus = '2'");
         break;
-    case RecordList::Done:
+    case ListKind::Done:
         condition = QStringLiteral("a.userStatus != '0'");
         break;
-    case RecordList::Favourite:
+    case ListKind::Favourite:
         condition = QStringLiteral("a.userFav = '1'");
         break;
-    case RecordList::Noted:
+    case ListKind::Noted:
         condition = QStringLiteral("a.userNote != ''");
         break;
     }
@@ -294,22 +294,22 @@ int SqliteClass::loadRecordList(RecordList kind, DataDelivery *delivery)
             question->prompt = q.value(9).toString();
             const QString stem = q.value(11).toString();
             switch (kind) {
-            case RecordList::Wrong:
+            case ListKind::Wrong:
                 question->userAnswer = QStringLiteral("");
                 question->userFav = q.value(7).toInt() != 0;
                 question->publicQueText = stem;
                 break;
-            case RecordList::Done:
+            case ListKind::Done:
                 question->userAnswer = QStringLiteral("");
                 question->userFav = q.value(7).toInt() != 0;
                 question->userStatus = q.value(10).toInt();
                 break;
-            case RecordList::Favourite:
+            case ListKind::Favourite:
                 question->userAnswer = q.value(5).toString();
                 question->userFav = true;
                 question->publicQueText = stem;
                 break;
-            case RecordList::Noted:
+            case ListKind::Noted:
                 question->userAnswer = q.value(5).toString();
                 question->userFav = q.value(7).toInt() != 0;
                 question->publicQueText = stem;
@@ -329,27 +329,20 @@ int SqliteClass::loadRecordList(RecordList kind, DataDelivery *delivery)
         }
         MainQuestion *record = records.at(i);
         if (delivery) {
-            DataDelivery::ListKind listKind = DataDelivery::ListKind::Wrong;
-            if (kind == RecordList::Done)
-                listKind = DataDelivery::ListKind::Done;
-            else if (kind == RecordList::Favourite)
-                listKind = DataDelivery::ListKind::Favourite;
-            else if (kind == RecordList::Noted)
-                listKind = DataDelivery::ListKind::Noted;
-            delivery->deliverListQuestion(listKind, i, record);
+            delivery->deliverListQuestion(kind, i, record);
             continue;
         }
         switch (kind) {
-        case RecordList::Wrong:
+        case ListKind::Wrong:
             emit sendErrorQuestion(i, record);
             break;
-        case RecordList::Done:
+        case ListKind::Done:
             emit sendNewKnowQuestion(i, record);
             break;
-        case RecordList::Favourite:
+        case ListKind::Favourite:
             emit sendCollectoQuestion(i, record);
             break;
-        case RecordList::Noted:
+        case ListKind::Noted:
             emit sendNoteQuestion(i, record);
             break;
         }
@@ -359,22 +352,22 @@ int SqliteClass::loadRecordList(RecordList kind, DataDelivery *delivery)
 
 int SqliteClass::loadWrongQuestions(DataDelivery *delivery)
 {
-    return loadRecordList(RecordList::Wrong, delivery);
+    return loadRecordList(ListKind::Wrong, delivery);
 }
 
 int SqliteClass::loadDoneQuestions(DataDelivery *delivery)
 {
-    return loadRecordList(RecordList::Done, delivery);
+    return loadRecordList(ListKind::Done, delivery);
 }
 
 int SqliteClass::loadFavouriteQuestions(DataDelivery *delivery)
 {
-    return loadRecordList(RecordList::Favourite, delivery);
+    return loadRecordList(ListKind::Favourite, delivery);
 }
 
 int SqliteClass::loadNotedQuestions(DataDelivery *delivery)
 {
-    return loadRecordList(RecordList::Noted, delivery);
+    return loadRecordList(ListKind::Noted, delivery);
 }
 
 int SqliteClass::getGroupInfo(QuestionTypeInfo **typeInfo, int cateListId)

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include "core/DataDelivery.h"
+#include "core/QuestionTypes.h"
 #include "core/SqliteClass_p.h"
 
 void SqliteClass::handOverPaper(DataDelivery *delivery, int queTypeId, const QList<MainQuestion *> &questions)
@@ -266,7 +267,7 @@ int SqliteClass::selectRandomChosenQuestions(QList<MainQuestion *> &list, int co
 int SqliteClass::selectRandomChosen(int count, int queTypeId, DataDelivery *delivery)
 {
     QList<MainQuestion *> list;
-    const int result = isGroupType(queTypeId) ? selectRandomChosenGroups(list, count, queTypeId, delivery)
+    const int result = QuestionTypes::isGroup(queTypeId) ? selectRandomChosenGroups(list, count, queTypeId, delivery)
                                               : selectRandomChosenQuestions(list, count, queTypeId);
     if (delivery && delivery->isCancelled()) {
         qDeleteAll(list);
@@ -307,7 +308,7 @@ int SqliteClass::selectSecretPaperQuestions(int paperId, int queTypeId, DataDeli
 
 int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *delivery)
 {
-    if (isGroupType(queTypeId)) {
+    if (QuestionTypes::isGroup(queTypeId)) {
         const QString statement = QStringLiteral(
             "select c.cateId,c.queTypeId,c.publicQueText,c.cateListId  from kTags a,kTagsQue b,tCateList c  where a.tId "
             "= ? and a.tId= b.tId and b.queId = c.cateListId  and b.queTypeId = ? order by b.rowid");

@@ -17,6 +17,7 @@
 
 #include "core/DataToUiThreadClass.h"
 #include "core/FileOps.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -298,7 +299,7 @@ void DataRecoveryWidget::startMerge()
     m_onScratch = true;
     ui->pushButton_startdatarecovery->setEnabled(false);
     ui->pushButton->setEnabled(false);
-    m_worker->setModeWithPaths(22, scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
+    m_worker->setModeWithPaths(WorkerMode::MergeBanks, scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
     m_worker->start();
 }
 

@@ -1,7 +1,7 @@
 #include "exam/ExamNumbering.h"
 
+#include "core/QuestionTypes.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 
 QStringList ExamNumbering::number(int queTypeId, const QList<MainQuestion *> &list)
 {
@@ -15,7 +15,7 @@ QStringList ExamNumbering::number(int queTypeId, const QList<MainQuestion *> &li
 QStringList ExamNumbering::number(int queTypeId, const QList<int> &cateListIds)
 {
     QStringList texts;
-    const bool group = SqliteClass::isGroupType(queTypeId);
+    const bool group = QuestionTypes::type(queTypeId).numbering == QuestionTypes::Numbering::GroupSub;
     for (int j = 0; j < cateListIds.size(); ++j) {
         if (!group) {
             ++m_whole;

@@ -1,8 +1,9 @@
 #pragma once
-// Numbers the questions of an exam paper as their lists arrive: questions of the ordinary
-// types 1, 2, 3, …; each group of a group type (3, 4, 7) takes the next whole number G and its
-// sub-questions G.01, G.02, … G.10, … (the answer card shows G.1 … G.9, G.10). Numbering runs
-// on across sections; no number is given twice.
+// Numbers the questions of an exam paper as their lists arrive, by the numbering rule of their
+// type (core/QuestionTypes.h): questions of the ordinary types 1, 2, 3, …; each group of a
+// group type takes the next whole number G and its sub-questions G.01, G.02, … G.10, … (the
+// answer card shows G.1 … G.9, G.10). Numbering runs on across sections; no number is given
+// twice.
 
 #include <QList>
 #include <QStringList>

@@ -7,11 +7,12 @@
 #include <QScrollArea>
 #include <QTimer>
 
-#include "cells/AnswerRules.h"
 #include "cells/LetterKeyRouter.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
+#include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 #include "exam/HelpDialog.h"
 #include "exam/NewTalkExamCell.h"
@@ -27,44 +28,6 @@ namespace {
 const QString kCalculatorsKey = QStringLiteral("Exam/Calculators");
 
 const QString kCountText = QStringLiteral("试题总数：%1题      已答：%2题");
-const QString kMultipleChoiceNext = QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入下一题。");
-const QString kMultipleChoicePrevious = QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入上一题。");
-const QString kNoReturn = QStringLiteral("不可返回上一题型。");
-
-bool isCaseType(int type)
-{
-    return type == 3 || type == 4;
-}
-
-// A multiple-choice answer of exactly one option (the cells join the letters with blanks).
-bool isOneLetter(const QString &answer)
-{
-    return AnswerRules::compact(answer).size() == 1;
-}
-
-bool isEmptyAnswer(const QString &answer)
-{
-    return AnswerRules::compact(answer).isEmpty();
-}
-
-// Types whose cells judge the answer (choice, matching and yes/no); the text answers never
-// get a status.
-bool isJudgedType(int type)
-{
-    return (type >= 1 && type <= 4) || type == 6 || type == 7 || type == 11;
-}
-
-// A fill-in-the-blank section never holds the candidate back: blanks may be left open.
-bool mustBeAnswered(int type)
-{
-    return type != 10;
-}
-
-// Judged, or a text answer typed (text answers are kept but never judged).
-bool isAnswered(const QuestionData *record)
-{
-    return record && (record->userStatus != 0 || !isEmptyAnswer(record->userAnswer));
-}
 } // namespace
 
 NewTalkExamForm::NewTalkExamForm(QWidget *parent)
@@ -124,6 +87,7 @@ void NewTalkExamForm::releasePaper()
     }
     m_allSections.clear();
     m_sections.clear();
+    m_rules.setPaper({}, {});
 }
 
 QString NewTalkExamForm::refusalText()
@@ -158,15 +122,15 @@ ScrollAreaCellForm *NewTalkExamForm::viewer() const
 QString NewTalkExamForm::windowTitleOf(int kind)
 {
     switch (kind) {
-    case 1:
+    case ExamKind::SimulatedRoom:
         return QStringLiteral("模拟考场");
-    case 2:
+    case ExamKind::PredictedPaper:
         return QStringLiteral("押题版");
-    case 3:
+    case ExamKind::SecretPaper:
         return QStringLiteral("密卷版");
-    case 5:
+    case ExamKind::TestSite:
         return QStringLiteral("考点");
-    case 6:
+    case ExamKind::CircledPaper:
         return QStringLiteral("圈题");
     default:
         return QStringLiteral("人机对话");
@@ -215,7 +179,7 @@ void NewTalkExamForm::moveCaseTypesBack(QList<ExamSectionData *> &sections)
 {
     const int last = sections.size() - 1;
     for (int i = 0; i < last; ++i) {
-        if (isCaseType(sections.at(i)->queTypeId))
+        if (QuestionTypes::isNoReturn(sections.at(i)->queTypeId))
             sections.swapItemsAt(i, last);
     }
 }
@@ -225,11 +189,12 @@ void NewTalkExamForm::moveCaseTypesBack(QList<ExamSectionData *> &sections)
 void NewTalkExamForm::beginOpening(int kind)
 {
     m_kind = kind;
-    if (kind != 0 && kind != 4)
+    if (kind != ExamKind::TalkExam && kind != ExamKind::VideoTalkExam)
         setWindowTitle(windowTitleOf(kind));
     m_numbering.reset();
     m_answered = 0;
-    if (kind == 2 || kind == 3 || kind == 5 || kind == 6)
+    if (kind == ExamKind::PredictedPaper || kind == ExamKind::SecretPaper || kind == ExamKind::TestSite
+        || kind == ExamKind::CircledPaper)
         ui->widget_cellform->setExamKind(kind);
     if (!m_waiting)
         m_waiting = new WaitingForm(this);
@@ -259,7 +224,7 @@ void NewTalkExamForm::startWorker(int mode, int value, const QList<int> &types)
 {
     if (!m_worker)
         return;
-    if (mode == 7 || mode == 8 || mode == 19)
+    if (mode == WorkerMode::TalkExam || mode == WorkerMode::VideoTalkExam || mode == WorkerMode::SimulatedExam)
         m_worker->setModeWithTypeCounts(mode, m_allSections);
     else {
         m_worker->setMode(mode, value);
@@ -271,7 +236,7 @@ void NewTalkExamForm::startWorker(int mode, int value, const QList<int> &types)
 void NewTalkExamForm::startTalkExam(int level, int kind)
 {
     openSections(kind, level, talkSections(level));
-    startWorker(kind == 4 ? 8 : 7, 0, {});
+    startWorker(kind == ExamKind::VideoTalkExam ? WorkerMode::VideoTalkExam : WorkerMode::TalkExam, 0, {});
 }
 
 void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
@@ -288,15 +253,15 @@ void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
         section->description = input->description;
         kept << section;
     }
-    openSections(1, 0, kept);
-    startWorker(19, 0, {});
+    openSections(ExamKind::SimulatedRoom, 0, kept);
+    startWorker(WorkerMode::SimulatedExam, 0, {});
 }
 
 void NewTalkExamForm::startPaperExam(int paperId, int kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getPaperQuestionTypes(sections, paperId);
-    openFixedPaper(kind, paperId, 16, sections);
+    openFixedPaper(kind, paperId, WorkerMode::PaperQuestions, sections);
 }
 
 void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
@@ -304,14 +269,14 @@ void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
     // The sections of a secret paper are the types of its own groups.
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getSecretPaperQuestionTypes(sections, paperId);
-    openFixedPaper(kind, paperId, 17, sections);
+    openFixedPaper(kind, paperId, WorkerMode::SecretPaperQuestions, sections);
 }
 
 void NewTalkExamForm::startTestSiteExam(int tagId, int kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getTagQuestionTypes(sections, tagId);
-    openFixedPaper(kind, tagId, 18, sections);
+    openFixedPaper(kind, tagId, WorkerMode::TagQuestions, sections);
 }
 
 void NewTalkExamForm::openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections)
@@ -406,11 +371,17 @@ void NewTalkExamForm::receiveTalkError(int ret)
 
     QStringList titles;
     QStringList descriptions;
+    QList<QStringList> numbers;
     for (int i = 0; i < m_sections.size(); ++i) {
         m_cells.at(i)->setSectionIndex(i);
         titles << m_sections.at(i)->caption;
         descriptions << m_sections.at(i)->description;
+        QStringList sectionNumbers;
+        for (int j = 0; j < m_cells.at(i)->labelCount(); ++j)
+            sectionNumbers << m_cells.at(i)->labelText(j);
+        numbers << sectionNumbers;
     }
+    m_rules.setPaper(m_sections, numbers);
     if (!m_cells.isEmpty())
         m_cells.first()->clickLabel(0, true);
     if (m_total > 0) {
@@ -421,7 +392,7 @@ void NewTalkExamForm::receiveTalkError(int ret)
         m_paperDialog->show();
         return;
     }
-    m_emptyBox = UserNotice::show({m_kind == 1 ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
+    m_emptyBox = UserNotice::show({m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
                                                : QStringLiteral("没有在数据库中获取到题目."),
                                    nullptr, m_colour});
     // The window closes once the message is acknowledged.
@@ -432,9 +403,7 @@ void NewTalkExamForm::receiveTalkError(int ret)
 
 QuestionData *NewTalkExamForm::currentRecord() const
 {
-    const ExamSectionData *section = m_sections.value(m_section);
-    const MainQuestion *entry = section ? section->questions.value(m_question) : nullptr;
-    return entry ? entry->questions.value(0) : nullptr;
+    return recordAt(m_rules.section(), m_rules.question());
 }
 
 QuestionData *NewTalkExamForm::recordAt(int section, int id) const
@@ -442,23 +411,6 @@ QuestionData *NewTalkExamForm::recordAt(int section, int id) const
     const ExamSectionData *s = m_sections.value(section);
     const MainQuestion *entry = s ? s->questions.value(id) : nullptr;
     return entry ? entry->questions.value(0) : nullptr;
-}
-
-int NewTalkExamForm::statusOf(int section, int id) const
-{
-    const QuestionData *record = recordAt(section, id);
-    return record ? record->userStatus : 0;
-}
-
-bool NewTalkExamForm::hasAnswers() const
-{
-    for (const ExamSectionData *section : qAsConst(m_sections)) {
-        for (const MainQuestion *entry : section->questions) {
-            if (isAnswered(entry->questions.value(0)))
-                return true;
-        }
-    }
-    return false;
 }
 
 void NewTalkExamForm::updateQuestionCount()
@@ -477,20 +429,14 @@ void NewTalkExamForm::receiveState(int id, int state, QString answer)
 {
     Q_UNUSED(id)
     Q_UNUSED(state)
-    if (m_loading || m_submitted)
+    if (m_loading || m_rules.isSubmitted())
         return;
     QuestionData *record = currentRecord();
     if (!record)
         return;
     record->userAnswer = answer;
     record->userStatus = ui->widget_cellform->getState();
-    m_answered = 0;
-    for (const ExamSectionData *section : qAsConst(m_sections)) {
-        for (const MainQuestion *entry : section->questions) {
-            if (isAnswered(entry->questions.value(0)))
-                ++m_answered;
-        }
-    }
+    m_answered = m_rules.answeredCount();
     updateQuestionCount();
 }
 
@@ -502,96 +448,54 @@ void NewTalkExamForm::showRuleMessage(const QString &text)
     m_ruleDialog->show();
 }
 
+void NewTalkExamForm::apply(const ExamRules::Move &move)
+{
+    switch (move.action) {
+    case ExamRules::Move::None:
+        break;
+    case ExamRules::Move::Refuse:
+        showRuleMessage(move.message);
+        break;
+    case ExamRules::Move::Show:
+        showQuestion(move.section, move.question, m_rules.number(move.section, move.question));
+        break;
+    case ExamRules::Move::AskNextSection:
+        askNextSection(move.section);
+        break;
+    case ExamRules::Move::AskSubmit:
+        on_btn_submit_clicked();
+        break;
+    }
+}
+
 void NewTalkExamForm::receiveNewTalkExam(int type, int id, QString number)
 {
-    const int section = type;
-    // A click outside the paper (no such section or question) is ignored.
-    if (m_loading || section < 0 || section >= m_sections.size() || id < 0
-        || id >= m_sections.at(section)->questions.size())
+    Q_UNUSED(number) // the rules know the numbers of the card
+    if (m_loading)
         return;
-    if (!m_submitted) {
-        if (section > m_furthest) {
-            tryEnterSection(section);
-            return;
-        }
-        if (section < m_furthest) {
-            showRuleMessage(kNoReturn);
-            return;
-        }
-        const NewTalkExamCell *cell = m_cells.value(m_section);
-        const int type = m_sections.at(m_section)->queTypeId;
-        const QuestionData *record = currentRecord();
-        const QString answer = record ? record->userAnswer : QString();
-        // Moves within the section (a move into the next one was checked on entry).
-        if (cell && section == m_section && m_prevSection >= 0 && m_question < cell->labelCount() - 1) {
-            if (type == 6 && isOneLetter(answer) && id != m_question) {
-                showRuleMessage(kMultipleChoiceNext);
-                return;
-            }
-            if (isCaseType(type) && m_section != 0 && m_question != 0) {
-                if (isEmptyAnswer(answer)) {
-                    showRuleMessage(QStringLiteral("当前题型为不可回退,不能进入该题。"));
-                    return;
-                }
-                if (id - m_question > 1) {
-                    showRuleMessage(QStringLiteral("前面还有未答的题，不能进入该题!"));
-                    return;
-                }
-            }
-        }
-    }
-    showQuestion(section, id, number);
+    apply(m_rules.jump(type, id));
 }
 
 void NewTalkExamForm::showQuestion(int section, int id, const QString &number)
 {
-    m_section = section;
-    m_question = id;
-    m_numberText = number;
-    if (!m_submitted && m_prevSection >= 0) {
-        if (NewTalkExamCell *left = m_cells.value(m_prevSection))
-            left->setLabelState(m_prevQuestion, isAnswered(recordAt(m_prevSection, m_prevQuestion)) ? 2 : 0);
+    const bool submitted = m_rules.isSubmitted();
+    // The button left turns blue when its question is answered, grey when not.
+    if (!submitted && m_rules.hasShown()) {
+        if (NewTalkExamCell *left = m_cells.value(m_rules.section()))
+            left->setLabelState(m_rules.question(),
+                                ExamRules::isAnswered(recordAt(m_rules.section(), m_rules.question())) ? 2 : 0);
     }
-    m_prevSection = section;
-    m_prevQuestion = id;
+    m_rules.shown(section, id);
+    m_numberText = number;
     MainQuestion *entry = m_sections.at(section)->questions.at(id);
     entry->queTypeId = m_sections.at(section)->queTypeId;
-    ui->widget_cellform->setExamQuestion(entry, id, number, m_submitted);
-    if (!m_submitted)
+    ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
+    if (!submitted)
         m_cells.at(section)->setLabelState(id, 1);
 }
 
-bool NewTalkExamForm::sectionComplete(int index) const
+void NewTalkExamForm::askNextSection(int index)
 {
-    const ExamSectionData *section = m_sections.value(index);
-    const NewTalkExamCell *cell = m_cells.value(index);
-    if (!section || !cell)
-        return true;
-    const int type = section->queTypeId;
-    if (isJudgedType(type)) {
-        // Every button left blue, and the question on screen answered.
-        return cell->unansweredNumbers().isEmpty() && (index != m_section || statusOf(m_section, m_question) != 0);
-    }
-    // A type the viewer never judges: answered means an answer was given.
-    if (!mustBeAnswered(type))
-        return true;
-    for (const MainQuestion *entry : section->questions) {
-        const QuestionData *record = entry->questions.value(0);
-        if (!record || isEmptyAnswer(record->userAnswer))
-            return false;
-    }
-    return true;
-}
-
-void NewTalkExamForm::tryEnterSection(int index)
-{
-    if (index <= 0 || index >= m_sections.size())
-        return;
-    if (!sectionComplete(index - 1)) {
-        showRuleMessage(QStringLiteral("当前题型[%1]还有未答完的题，不能进入[%2]！")
-                            .arg(m_sections.at(index - 1)->caption, m_sections.at(index)->caption));
-        return;
-    }
     if (m_nextDialog)
         m_nextDialog->close();
     m_nextDialog = new QuestionTypeTipDialog2(nullptr);
@@ -604,73 +508,23 @@ void NewTalkExamForm::tryEnterSection(int index)
 
 void NewTalkExamForm::receiveNextSignal(int index)
 {
-    if (m_submitted || index != m_section + 1 || index >= m_cells.size())
+    if (m_loading || index >= m_cells.size())
         return;
-    m_furthest = index;
-    m_cells.at(index)->clickLabel(0, true);
+    apply(m_rules.confirmSection(index));
 }
 
 void NewTalkExamForm::on_btn_next_clicked()
 {
     if (m_loading || m_sections.isEmpty())
         return;
-    NewTalkExamCell *cell = m_cells.value(m_section);
-    const int type = m_sections.at(m_section)->queTypeId;
-    const QuestionData *record = currentRecord();
-    const QString answer = record ? record->userAnswer : QString();
-    if (m_question < cell->labelCount() - 1) {
-        if (!m_submitted && type == 6 && isOneLetter(answer)) {
-            showRuleMessage(kMultipleChoiceNext);
-            return;
-        }
-        if (!m_submitted && isCaseType(type) && isEmptyAnswer(answer)) {
-            showRuleMessage(QStringLiteral("当前题型为不可回退，此题还未答，不能进入下一题"));
-            return;
-        }
-        cell->clickLabel(m_question + 1, true);
-        return;
-    }
-    if (m_section < m_sections.size() - 1) {
-        if (m_submitted) {
-            showQuestion(m_section + 1, 0, m_cells.at(m_section + 1)->firstLabelText());
-            return;
-        }
-        if (m_section < m_furthest)
-            return;
-        tryEnterSection(m_section + 1);
-        return;
-    }
-    if (!m_submitted)
-        on_btn_submit_clicked();
+    apply(m_rules.next());
 }
 
 void NewTalkExamForm::on_btn_last_clicked()
 {
     if (m_loading || m_sections.isEmpty())
         return;
-    const int type = m_sections.at(m_section)->queTypeId;
-    const QuestionData *record = currentRecord();
-    const QString answer = record ? record->userAnswer : QString();
-    if (m_question > 0) {
-        if (!m_submitted && type == 6 && isOneLetter(answer)) {
-            showRuleMessage(kMultipleChoicePrevious);
-            return;
-        }
-        if (!m_submitted && isCaseType(type)) {
-            showRuleMessage(QStringLiteral("当前题型为不可回退，不能返回上一题"));
-            return;
-        }
-        m_cells.at(m_section)->clickLabel(m_question - 1, true);
-        return;
-    }
-    if (m_section == 0)
-        return;
-    if (!m_submitted) {
-        showRuleMessage(kNoReturn);
-        return;
-    }
-    NewTalkExamCell *previous = m_cells.at(m_section - 1);
-    showQuestion(m_section - 1, previous->labelCount() - 1, previous->lastLabelText());
+    apply(m_rules.previous());
 }
 
 // --- clock, submit and score -----------------------------------------------------------------
@@ -687,7 +541,7 @@ QString NewTalkExamForm::timeText() const
 
 void NewTalkExamForm::receiveTimeOut()
 {
-    if (m_submitted || m_remaining <= 0) {
+    if (m_rules.isSubmitted() || m_remaining <= 0) {
         if (m_timer)
             m_timer->stop();
         return;
@@ -707,20 +561,11 @@ void NewTalkExamForm::on_btn_submit_clicked()
 {
     if (m_loading || m_sections.isEmpty())
         return;
-    if (m_submitted) {
+    if (m_rules.isSubmitted()) {
         UserNotice::showIn(m_submittedBox, {QStringLiteral("您已经提交过了。"), nullptr, m_colour});
         return;
     }
-    QStringList numbers;
-    for (const NewTalkExamCell *cell : qAsConst(m_cells))
-        numbers << cell->unansweredNumbers();
-    QString text = QStringLiteral("您确定要提交试卷吗?");
-    if (!numbers.isEmpty()) {
-        QString list;
-        for (const QString &number : qAsConst(numbers))
-            list += number + QStringLiteral(", ");
-        text = QStringLiteral("您有[%1项]没有选择答案.确定要提交试卷吗?").arg(list);
-    }
+    const QString text = m_rules.submitQuestion();
     // One question at a time; a closed one is on its way out and is not shown again.
     if (!m_submitDialog || !m_submitDialog->isVisible()) {
         m_submitDialog = new QuestionTypeTipDialog3(nullptr);
@@ -739,9 +584,9 @@ void NewTalkExamForm::receiveDialog3(int index)
 
 void NewTalkExamForm::score()
 {
-    if (m_submitted || m_loading)
+    if (m_rules.isSubmitted() || m_loading)
         return;
-    m_submitted = true;
+    const ExamRules::Score result = m_rules.submit();
     ++m_scoreCount;
     if (m_timer)
         m_timer->stop();
@@ -753,35 +598,15 @@ void NewTalkExamForm::score()
     }
     ui->widget_cellform->showAnswer();
 
-    int right = 0;
-    int wrong = 0;
-    int unanswered = 0;
-    for (int i = 0; i < m_sections.size(); ++i) {
-        const QList<MainQuestion *> &questions = m_sections.at(i)->questions;
-        for (int j = 0; j < questions.size(); ++j) {
-            const QuestionData *record = questions.at(j)->questions.value(0);
-            const int status = record ? record->userStatus : 0;
-            int state = 0;
-            if (status == 3) {
-                ++right;
-                state = 2;
-            } else if (status == 2) {
-                ++wrong;
-                state = 1;
-            } else {
-                ++unanswered;
-            }
-            m_cells.at(i)->setLabelState(j, state);
-        }
+    for (int i = 0; i < m_sections.size() && i < m_cells.size(); ++i) {
+        const QList<int> states = result.states.value(i);
+        for (int j = 0; j < states.size(); ++j)
+            m_cells.at(i)->setLabelState(j, states.at(j));
     }
     ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
 
     m_scoreDialog = new QuestionTypeTipDialog4(nullptr);
-    m_scoreDialog->setContent(QStringLiteral("本次共[%1]题\n正确: %2题  错误: %3题  未答: %4题")
-                                  .arg(right + wrong + unanswered)
-                                  .arg(right)
-                                  .arg(wrong)
-                                  .arg(unanswered));
+    m_scoreDialog->setContent(result.text());
     m_scoreDialog->show();
 
     if (!m_report)
@@ -800,7 +625,7 @@ void NewTalkExamForm::on_pushButton_2_clicked()
 {
     delete m_help;
     m_help = new HelpDialog(nullptr);
-    const ExamSectionData *section = m_sections.value(m_section);
+    const ExamSectionData *section = m_sections.value(m_rules.section());
     m_help->setTypeDescription(section ? section->description : QString());
     m_help->show();
 }
@@ -815,7 +640,7 @@ QString NewTalkExamForm::quitQuestionText()
 void NewTalkExamForm::closeEvent(QCloseEvent *event)
 {
     // Answers of a paper not handed in would be gone: the candidate confirms first.
-    if (!m_quitConfirmed && !m_submitted && !m_loading && hasAnswers()) {
+    if (!m_quitConfirmed && !m_rules.isSubmitted() && !m_loading && m_rules.hasAnswers()) {
         event->ignore();
         if (!m_quitDialog || !m_quitDialog->isVisible()) {
             m_quitDialog = new QuestionTypeTipDialog3(nullptr);

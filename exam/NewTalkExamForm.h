@@ -3,13 +3,14 @@
 // (candidate band, one question at a time, button bar, clock and progress strip, answer card).
 // Every exam kind runs in it:
 //
-//   kind 0  computer-based exam (question bank)     startTalkExam(level, 0)          worker mode 7
-//   kind 1  simulated exam room                     startSimulatedExam(sections)     mode 19
-//   kind 2  predicted paper                         startPaperExam(paperId, 2)       mode 16
-//   kind 3  secret paper                            startSecretPaperExam(paperId, 3) mode 17
-//   kind 4  computer-based exam of the video module startTalkExam(level, 4)          mode 8
-//   kind 5  key-point questions                     startTestSiteExam(tagId, 5)      mode 18
-//   kind 6  circled paper                           startPaperExam(paperId, 6)       mode 16
+//   ExamKind (core/Kinds.h)  opener                        WorkerMode
+//   TalkExam        startTalkExam(level, kind)           TalkExam
+//   SimulatedRoom   startSimulatedExam(sections)         SimulatedExam
+//   PredictedPaper  startPaperExam(paperId, kind)        PaperQuestions
+//   SecretPaper     startSecretPaperExam(paperId, kind)  SecretPaperQuestions
+//   VideoTalkExam   startTalkExam(level, kind)           VideoTalkExam
+//   TestSite        startTestSiteExam(tagId, kind)       TagQuestions
+//   CircledPaper    startPaperExam(paperId, kind)        PaperQuestions
 //
 // Opening (every module): NewTalkExamForm::openWindow(colour, refusalBox) refuses a second
 // window with "不能同时打开两个考试窗口." in the module's own message box and returns null;
@@ -17,9 +18,10 @@
 // module calls the opener of its kind once.
 //
 // The paper loads on the window's own worker; the questions are numbered on the answer card
-// as they arrive. Answers stay in memory (the cells run in exam mode). Moves follow the exam's
-// rules (no return to an earlier section, a section is left only when complete and confirmed,
-// multiple-choice and case-analysis restrictions). At submit, or when the time is up, the paper
+// as they arrive. Answers stay in memory (the cells run in exam mode). Moves, the submit question
+// and the score follow the exam's rules (exam/ExamRules.h: no return to an earlier section, a
+// section is left only when complete and confirmed, multiple-choice and case-analysis
+// restrictions). At submit, or when the time is up, the paper
 // is scored once, the card shows the results, the score dialog opens and the report window
 // saves one learning record with the exam kind as its module code. Closing the window with
 // answers before submission asks first (quitDialog); they would be lost.
@@ -31,8 +33,10 @@
 #include <QWidget>
 
 #include "core/ExamSectionData.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 #include "exam/ExamNumbering.h"
+#include "exam/ExamRules.h"
 #include "exam/HelpDialog.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "widgets/MyMessageBox.h"
@@ -91,11 +95,12 @@ public:
     int sectionCount() const { return m_sections.size(); }
     ExamSectionData *section(int index) const { return m_sections.value(index); }
     NewTalkExamCell *cell(int index) const { return m_cells.value(index); }
-    int currentSection() const { return m_section; }
-    int currentQuestion() const { return m_question; }
+    int currentSection() const { return m_rules.section(); }
+    int currentQuestion() const { return m_rules.question(); }
     QString currentNumber() const { return m_numberText; }
-    int furthestSection() const { return m_furthest; }
-    bool isSubmitted() const { return m_submitted; }
+    int furthestSection() const { return m_rules.furthest(); }
+    bool isSubmitted() const { return m_rules.isSubmitted(); }
+    const ExamRules &rules() const { return m_rules; }
     int answeredCount() const { return m_answered; }
     int totalCount() const { return m_total; }
     int timeLimit() const { return m_limit; }
@@ -141,19 +146,17 @@ protected:
 private:
     void beginOpening(int kind);
     void startWorker(int mode, int value, const QList<int> &types);
-    // A paper of fixed groups (modes 16 to 18): every group of each of its types.
+    // A paper of fixed groups (a paper, a secret paper, a tag): every group of each of its types.
     void openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections);
-    void tryEnterSection(int index);
+    // Does what the rules answered to a request.
+    void apply(const ExamRules::Move &move);
+    void askNextSection(int index);
     void showRuleMessage(const QString &text);
     void showQuestion(int section, int id, const QString &number);
     void score();
     void updateQuestionCount();
     QuestionData *currentRecord() const;
     QuestionData *recordAt(int section, int id) const;
-    int statusOf(int section, int id) const;
-    // Whether any question has an answer (judged or typed).
-    bool hasAnswers() const;
-    bool sectionComplete(int index) const;
     void releasePaper();
 
     Ui::NewTalkExamForm *ui;
@@ -164,17 +167,12 @@ private:
     QList<NewTalkExamCell *> m_allCells;
     QList<NewTalkExamCell *> m_cells;
 
-    int m_kind = 0;
+    int m_kind = ExamKind::TalkExam;
     int m_level = 0;
-    int m_section = 0;
-    int m_question = 0;
     QString m_numberText;
-    int m_furthest = 0;
-    int m_prevSection = -1;
-    int m_prevQuestion = -1;
     int m_answered = 0;
     int m_total = 0;
-    bool m_submitted = false;
+    ExamRules m_rules;
     bool m_loading = false;
     int m_scoreCount = 0;
 

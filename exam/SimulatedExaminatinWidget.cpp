@@ -10,6 +10,8 @@
 
 #include "core/BackgroundJob.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
+#include "core/QuestionTypes.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
@@ -44,30 +46,10 @@ SimulatedExaminatinWidget::~SimulatedExaminatinWidget()
 
 QString SimulatedExaminatinWidget::titleOfType(int queTypeId, const QString &typeName, bool *subjective)
 {
-    QString format;
-    switch (queTypeId) {
-    case 1:
-    case 2:
-        format = QStringLiteral("单项选择题(%1)");
-        break;
-    case 3:
-        format = QStringLiteral("共用题干单选题(%1)");
-        break;
-    case 4:
-        format = QStringLiteral("案例分析题(%1)");
-        break;
-    case 6:
-        format = QStringLiteral("多项选择题(%1)");
-        break;
-    case 7:
-        format = QStringLiteral("配伍题(%1)");
-        break;
-    default:
-        format = QStringLiteral("%1(主观题)");
-        break;
-    }
+    const QuestionTypes::Type &rules = QuestionTypes::type(queTypeId);
+    const QString format = QString::fromUtf8(rules.examCaption);
     if (subjective)
-        *subjective = format.endsWith(QStringLiteral("(主观题)"));
+        *subjective = rules.subjective;
     return format.arg(typeName);
 }
 
@@ -208,7 +190,7 @@ void SimulatedExaminatinWidget::loadChapterTree()
     tree->setColumnWidth(0, 350);
     for (int c = 1; c < 4; ++c)
         tree->setColumnHidden(c, true);
-    m_worker->setMode(15, 0);
+    m_worker->setMode(WorkerMode::ChapterTree, 0);
     m_worker->start();
 }
 

@@ -1,6 +1,7 @@
 #include "exam/TalkWidget.h"
 #include "ui_TalkWidget.h"
 
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
@@ -55,7 +56,7 @@ void TalkWidget::openWelcome()
 {
     ++m_welcomes;
     m_kind = m_requestedKind;
-    m_requestedKind = 0;
+    m_requestedKind = ExamKind::TalkExam;
     if (SqliteClass::getSqliteClass()->isExamWindowOpen()) {
         refuse();
         return;
@@ -65,7 +66,7 @@ void TalkWidget::openWelcome()
 
 void TalkWidget::on_btn_machine_clicked()
 {
-    m_requestedKind = 0;
+    m_requestedKind = ExamKind::TalkExam;
     openWelcome();
 }
 

@@ -3,14 +3,15 @@
 // 进入人机对话, which leads through the check-in and candidate screens (and the title-level
 // choice for some banks) to the exam window with the computer-based paper.
 //
-// The video module's question tab reaches the same flow through setVideoTalk(4) and
-// openWelcome(): that one flow opens the exam of the video bank (kind 4); the page's own
-// button always starts the question bank's exam (kind 0).
+// The video module's question tab reaches the same flow through
+// setVideoTalk(ExamKind::VideoTalkExam) and openWelcome(): that one flow opens the exam of the
+// video bank; the page's own button always starts the question bank's exam (ExamKind::TalkExam).
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include "core/Kinds.h"
 #include "exam/NewTalkExamForm.h"
 
 class TalkLoginDialog;
@@ -62,7 +63,7 @@ private:
     QPointer<MyMessageBox> m_box;
     QPointer<NewTalkExamForm> m_exam;
     QString m_colour;
-    int m_kind = 0;
-    int m_requestedKind = 0;
+    int m_kind = ExamKind::TalkExam;
+    int m_requestedKind = ExamKind::TalkExam;
     int m_welcomes = 0;
 };

@@ -1,5 +1,7 @@
 #include "papers/MiJuanUi.h"
 
+#include "core/Kinds.h"
+
 MiJuanUi::MiJuanUi(QWidget *parent)
     : PaperPage(kind(), parent)
 {
@@ -13,7 +15,7 @@ PaperPage::Kind MiJuanUi::kind()
                              "明题灯密卷具有题型真实、考点全面的特色，是考生在考前进行自我测试和考前冲刺的最佳选择。");
     k.table = QStringLiteral("mjCate");
     k.proType = 0;
-    k.examKind = 3;
+    k.examKind = ExamKind::SecretPaper;
     k.titleChoice = false;
     return k;
 }

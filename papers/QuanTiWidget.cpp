@@ -3,6 +3,7 @@
 #include "papers/QuanTiCell.h"
 #include "papers/QtRadioExamForm.h"
 #include "widgets/PushButton.h"
+#include "core/Kinds.h"
 
 QuanTiWidget::QuanTiWidget(QWidget *parent)
     : PaperPage(kind(), parent)
@@ -18,7 +19,7 @@ PaperPage::Kind QuanTiWidget::kind()
                              "可以迅速掌握历年考试的高频考点以及当期考试的预测考点。是考生进行考前冲刺的利器。");
     k.table = QStringLiteral("ytCate");
     k.proType = 9;
-    k.examKind = 6;
+    k.examKind = ExamKind::CircledPaper;
     k.titleChoice = true;
     return k;
 }

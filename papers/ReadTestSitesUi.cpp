@@ -12,6 +12,7 @@
 
 #include "core/BackgroundFree.h"
 #include "core/BackgroundJob.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/SlicedWork.h"
 #include "core/SqliteClass.h"
@@ -390,7 +391,7 @@ void ReadTestSitesUi::slotReadTestSitesCell(int, int tid)
         return;
     m_exam = window;
     qDebug() << "tid:" << tid;
-    window->startTestSiteExam(tid, 5);
+    window->startTestSiteExam(tid, ExamKind::TestSite);
 }
 
 bool ReadTestSitesUi::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,7 @@
 #include "papers/YaTiWidget.h"
 
+#include "core/Kinds.h"
+
 YaTiWidget::YaTiWidget(QWidget *parent)
     : PaperPage(kind(), parent)
 {
@@ -14,7 +16,7 @@ PaperPage::Kind YaTiWidget::kind()
                              "学员通过对押题试卷的反复练习，能持续积累考试经验，掌握考试重点，习惯考场环境，为有效通过相关卫生职称考试奠定扎实基础。");
     k.table = QStringLiteral("ytCate");
     k.proType = 4;
-    k.examKind = 2;
+    k.examKind = ExamKind::PredictedPaper;
     k.titleChoice = true;
     return k;
 }

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
+#include "core/PublicData.h"
 #include "platform/WindowMove.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessLook.h"
@@ -87,7 +89,7 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
                                .arg(answers ? QStringLiteral("1") : QStringLiteral("0"),
                                     favourites ? QStringLiteral("1") : QStringLiteral("0"),
                                     notes ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!m_worker->setModeWithIdAndText(21, m_cateId, choice) || !m_worker->start())
+    if (!m_worker->setModeWithIdAndText(WorkerMode::ClearRecords, m_cateId, choice) || !m_worker->start())
         return;
     setBusy(true);
 }

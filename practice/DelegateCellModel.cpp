@@ -3,13 +3,14 @@
 #include <QDebug>
 
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 #include "core/PageLoad.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
 DelegateCellModel::DelegateCellModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_load(new PageLoad(23, this))
+    , m_load(new PageLoad(WorkerMode::ChapterSections, this))
 {
     connect(m_load->worker(), &DataToUiThreadClass::sendChapterSections, this, &DelegateCellModel::receiveSections);
 }

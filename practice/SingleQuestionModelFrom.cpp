@@ -10,6 +10,8 @@
 #include "cells/B1CellForm.h"
 #include "cells/BLANKCellForm.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
+#include "core/QuestionTypes.h"
 #include "dataservices/FeedBaceDialog.h"
 #include "practice/InterpretationForm.h"
 #include "widgets/PracticeColors.h"
@@ -202,7 +204,7 @@ void SingleQuestionModelFrom::loadPage(int sectionId, int first, int count)
     // One load at a time: a request while one is under way (running or not yet delivered) is dropped.
     if (m_loading || m_worker->isRunning())
         return;
-    if (!m_worker->setModeWithPage(13, sectionId, first, count) || !m_worker->start())
+    if (!m_worker->setModeWithPage(WorkerMode::ChapterPage, sectionId, first, count) || !m_worker->start())
         return;
     m_loading = true;
 }
@@ -342,12 +344,8 @@ void SingleQuestionModelFrom::buildSlice()
 QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QString numberText, int type)
 {
     QVBoxLayout *list = ui->verticalLayout_add;
-    switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6: {
+    switch (QuestionTypes::cellOf(type)) {
+    case QuestionTypes::Cell::Choice: {
         auto *cell = new QuestionCellForm(ui->scrollAreaWidgetContents);
         cell->setColor(m_skinColour);
         connect(cell, &QuestionCellForm::sendState, this, &SingleQuestionModelFrom::receiveState);
@@ -358,7 +356,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         cell->setData(number, question, first, first ? first->options : QList<OptionData *>(), 0);
         return cell;
     }
-    case 7: {
+    case QuestionTypes::Cell::Matching: {
         auto *cell = new B1CellForm(ui->scrollAreaWidgetContents);
         cell->setColor(m_skinColour);
         connect(cell, &B1CellForm::sendB1State, this, &SingleQuestionModelFrom::receiveState);
@@ -368,7 +366,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         cell->setData(-1, numberText, number, question, 0);
         return cell;
     }
-    case 10: {
+    case QuestionTypes::Cell::Blank: {
         auto *cell = new BLANKCellForm(ui->scrollAreaWidgetContents);
         connect(cell, &BLANKCellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
         // The blank cell has an error-report button of its own; it reports like the others.
@@ -378,7 +376,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         cell->setData(number, question, 0);
         return cell;
     }
-    case 11: {
+    case QuestionTypes::Cell::YesNo: {
         auto *cell = new YNCellForm(ui->scrollAreaWidgetContents);
         connect(cell, &YNCellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
         list->addWidget(cell);
@@ -387,9 +385,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         cell->setData(number, question, 0);
         return cell;
     }
-    case 12:
-    case 14:
-    case 16: {
+    case QuestionTypes::Cell::FreeText: {
         auto *cell = new SIMPLE_CASE_EXPLAINECellForm(ui->scrollAreaWidgetContents);
         connect(cell, &SIMPLE_CASE_EXPLAINECellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
         list->addWidget(cell);
@@ -397,7 +393,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         cell->setData(number, question, 0);
         return cell;
     }
-    default:
+    case QuestionTypes::Cell::None:
         break; // no cell for this type; its number stays used
     }
     return nullptr;

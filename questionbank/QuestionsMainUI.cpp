@@ -15,6 +15,7 @@
 #include "questionbank/NavigationForm.h"
 #include "reports/NewKnowWidget.h"
 #include "practice/ProxyReadHtmlWidget.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "practice/QuickBackQuestions.h"
 #include "core/Records.h"
@@ -199,7 +200,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
                  m.m_navigation->keepHoverButton(true);
                  m.m_navigation->collapse();
              }
-             m.m_learnReport->setType(0);
+             m.m_learnReport->setType(ExamKind::TalkExam);
          },
          nullptr, [](M &m, const QString &c) { m.m_learnReport->setSkinColor(c); }},
         {11, false, true,

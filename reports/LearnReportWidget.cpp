@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QHeaderView>
 
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -66,6 +67,7 @@ void LearnReportWidget::setSelected(QPushButton *button, bool selected)
                                              "rgb(120, 120, 120);color: rgb(120, 120, 120);}"));
 }
 
+// Codes are exam kinds (ExamKind, core/Kinds.h), the module codes of the learning records.
 // Code  hidden buttons                    return button           then
 // 0, 1  YaTi, MiJuan, videoreport         -                       as a click on talk
 // 2     MiJuan, talk, noni, videoreport   YaTi "返回押题首页"      YaTi selected, history of 2
@@ -77,24 +79,24 @@ void LearnReportWidget::setType(int code)
 {
     m_type = code;
     switch (code) {
-    case 0:
-    case 1:
+    case ExamKind::TalkExam:
+    case ExamKind::SimulatedRoom:
         ui->pushButton_YaTi->hide();
         ui->pushButton_MiJuan->hide();
         ui->pushButton_videoreport->hide();
         on_pushButton_talk_clicked();
         break;
-    case 2:
-    case 6:
+    case ExamKind::PredictedPaper:
+    case ExamKind::CircledPaper:
         ui->pushButton_MiJuan->hide();
         ui->pushButton_talk->hide();
         ui->pushButton_noni->hide();
         ui->pushButton_videoreport->hide();
-        ui->pushButton_YaTi->setText(code == 2 ? QStringLiteral("返回押题首页") : QStringLiteral("返回圈题首页"));
+        ui->pushButton_YaTi->setText(code == ExamKind::PredictedPaper ? QStringLiteral("返回押题首页") : QStringLiteral("返回圈题首页"));
         setSelected(ui->pushButton_YaTi, true);
         loadHistory(code);
         break;
-    case 3:
+    case ExamKind::SecretPaper:
         ui->pushButton_YaTi->hide();
         ui->pushButton_talk->hide();
         ui->pushButton_noni->hide();
@@ -102,7 +104,7 @@ void LearnReportWidget::setType(int code)
         setSelected(ui->pushButton_MiJuan, true);
         loadHistory(code);
         break;
-    case 4:
+    case ExamKind::VideoTalkExam:
         ui->pushButton_YaTi->hide();
         ui->pushButton_talk->hide();
         ui->pushButton_noni->hide();
@@ -119,7 +121,7 @@ void LearnReportWidget::on_pushButton_talk_clicked()
 {
     setSelected(ui->pushButton_noni, false);
     setSelected(ui->pushButton_talk, true);
-    loadHistory(0);
+    loadHistory(ExamKind::TalkExam);
     ui->widget_view->setReportText(QString());
 }
 
@@ -127,7 +129,7 @@ void LearnReportWidget::on_pushButton_noni_clicked()
 {
     setSelected(ui->pushButton_noni, true);
     setSelected(ui->pushButton_talk, false);
-    loadHistory(1);
+    loadHistory(ExamKind::SimulatedRoom);
 }
 
 void LearnReportWidget::on_pushButton_YaTi_clicked()

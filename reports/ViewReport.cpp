@@ -24,8 +24,10 @@
 #include "cells/CellCommon.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/ExamSectionData.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/QuestionTypes.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "platform/WindowMove.h"
@@ -42,7 +44,6 @@ const int kDefaultSizeIndex = 3;  // "12" of the size box
 const int kFirstSizeIndex = 2;    // "11", the size box's entry at construction
 const int kTextDelayMs = 50;      // a handed-over text is shown this much later
 const int kSliceMs = 15;          // the quick report writes groups for at most this long at once
-const int kQuickReportMode = 12;  // worker mode: the groups of a section
 const int kDirectTextLimit = 20000; // texts up to this length are read on the GUI thread
 const int kBlocksPerCopy = 40;      // paragraphs of a long text copied in one step
 
@@ -338,7 +339,7 @@ void ViewReport::startPendingLoad()
         return;
     const int cateId = m_pendingCateId;
     m_pendingCateId = -1;
-    if (!m_worker->setMode(kQuickReportMode, cateId) || !m_worker->start()) {
+    if (!m_worker->setMode(WorkerMode::QuickGroups, cateId) || !m_worker->start()) {
         m_pendingCateId = cateId; // the worker is busy after all; its end starts us
         return;
     }
@@ -396,7 +397,7 @@ void ViewReport::composeGroup(ReportComposer &composer, MainQuestion *group)
         ++number;
         composer.append(QStringLiteral("\t(%1) %2 \n").arg(QString::number(number), question->queText));
         ++m_questionCount;
-        if (m_lastType != 12) {
+        if (!QuestionTypes::isTyped(m_lastType)) { // typed answers have no options to list
             for (const OptionData *option : question->options)
                 composer.append(QStringLiteral("\t\t%1\n")
                                     .arg(ReportComposer::escaped(

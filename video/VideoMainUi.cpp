@@ -1,5 +1,6 @@
 #include "video/VideoMainUi.h"
 
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "reports/LearnReportWidget.h"
 #include "video/VideoFilesUi.h"
@@ -13,7 +14,6 @@
 namespace {
 const QString kPicture = QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask");
 const char *const kIcons[] = {"videohomepage", "lookvideo", "allquestion", "allreport"};
-constexpr int VideoReportCode = 4;
 }
 
 VideoMainUi::VideoMainUi(QWidget *parent)
@@ -100,10 +100,10 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
         page->show();
     } else if (id == 2) {
         m_currentId = 2;
-        emit sendVideoTalk(4);
+        emit sendVideoTalk(ExamKind::VideoTalkExam);
     } else if (id == 3) {
         m_currentId = 3;
-        ui->widget_report->setType(VideoReportCode);
+        ui->widget_report->setType(ExamKind::VideoTalkExam);
         ui->stackedWidget->setCurrentIndex(1);
     }
 }

@@ -33,6 +33,7 @@
 #include "BankBuilder.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/PublicIniData.h"
+#include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 #include "core/StudyConstants.h"
@@ -307,7 +308,7 @@ QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
 {
     QList<MainQuestion *> all;
     for (const Section &sec : sections) {
-        if (SqliteClass::isGroupType(sec.type)) {
+        if (QuestionTypes::isGroup(sec.type)) {
             sqlite3_stmt *g = raw.prepare("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate "
                                           "a,tCateList b  "
                                           "where  a.cateId = b.cateId and b.queTypeId =? order by random()  "
@@ -551,7 +552,7 @@ void runChapterTree(DataToUiThreadClass &worker)
                          if (level == 4)
                              done = true;
                      });
-    worker.setMode(15, 0);
+    worker.setMode(WorkerMode::ChapterTree, 0);
     worker.start();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -594,7 +595,7 @@ int syncComparison(const QString &folder)
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < perRound; ++i, ++queId)
-            db->saveAnswer(1 + queId % 5000, QStringLiteral("AB"), QStringLiteral("2"), QStringLiteral("001"));
+            db->saveAnswer(1 + queId % 5000, QStringLiteral("AB"), QStringLiteral("2"), journalCode(JournalKind::Answer));
         (isExtra ? extra : full) << t.nsecsElapsed() / 1e6 / perRound;
     }
     db->closeDatabase();
@@ -878,7 +879,7 @@ int main(int argc, char **argv)
         QStringLiteral("120-question random paper"), 15,
         [&] {
             for (const Section &s : paper) {
-                if (SqliteClass::isGroupType(s.type))
+                if (QuestionTypes::isGroup(s.type))
                     db->selectRandomGroups(s.count, s.type);
                 else
                     db->selectRandomQuestions(s.count, s.type);
@@ -902,7 +903,7 @@ int main(int argc, char **argv)
             QElapsedTimer a;
             a.start();
             for (int i = 0; i < 100; ++i)
-                db->saveAnswer(1 + block * 100 + i, QStringLiteral("AB"), QStringLiteral("2"), QStringLiteral("001"));
+                db->saveAnswer(1 + block * 100 + i, QStringLiteral("AB"), QStringLiteral("2"), journalCode(JournalKind::Answer));
             ours += a.nsecsElapsed() / 1e6;
             a.restart();
             rawSaveAnswers(raw, 100, 2001 + block * 100);

@@ -21,6 +21,7 @@
 #include "exam/NewTalkExamCell.h"
 #include "exam/NewTalkExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
+#include "core/Kinds.h"
 
 namespace {
 QTextStream out(stdout);
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
             section->description = section->caption;
             sections << section;
         }
-        w->openSections(1, 0, sections);
+        w->openSections(ExamKind::SimulatedRoom, 0, sections);
         // The worker's deliveries, one section per turn, then its end.
         int queId = 1;
         int delivered = 0;

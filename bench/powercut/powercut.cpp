@@ -98,7 +98,7 @@ int runAnswers(const QString &folder)
     for (int i = 0; i < kQuestions; ++i) {
         int rc;
         if (i % 3 == 0)
-            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), QStringLiteral("2"), QStringLiteral("001"));
+            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), QStringLiteral("2"), journalCode(JournalKind::Answer));
         else if (i % 3 == 1)
             rc = db->saveNote(i + 1, QStringLiteral("powercut %1").arg(i));
         else

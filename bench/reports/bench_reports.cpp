@@ -33,6 +33,7 @@
 #include "platform/DesktopDefaults.h"
 #include "reports/ViewReport.h"
 #include "widgets/StudyResources.h"
+#include "core/Kinds.h"
 
 namespace {
 QTextStream out(stdout);
@@ -301,7 +302,7 @@ int main(int argc, char **argv)
             probe.reset();
             QElapsedTimer clock;
             clock.start();
-            exam.setExamReport({section}, 1);
+            exam.setExamReport({section}, ExamKind::SimulatedRoom);
             const double call = clock.nsecsElapsed() / 1e6;
             // The exam window frees its records right after the call.
             qDeleteAll(section->questions);

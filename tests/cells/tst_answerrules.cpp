@@ -31,7 +31,7 @@ private slots:
         QFETCH(int, kind);
         QCOMPARE(int(cellKindForType(type)), kind);
         if (kind == int(CellKind::Choice))
-            QCOMPARE(choiceModeForType(type), (type == 1 || type == 2) ? SingleChoice : MultipleChoice);
+            QCOMPARE(choiceModeForType(type), QList<int>({3, 4, 6}).contains(type) ? MultipleChoice : SingleChoice);
     }
 
     void judgeChoice_data()

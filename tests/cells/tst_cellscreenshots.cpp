@@ -32,6 +32,7 @@
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
 #include "cells/YNCellForm.h"
+#include "core/QuestionTypes.h"
 
 using namespace CellFixture;
 
@@ -284,8 +285,9 @@ private slots:
         std::unique_ptr<MainQuestion> g(loadGroup(findGroup(type)));
         QVERIFY(g);
         newHost();
-        TextAnswerCell *cell = type == 10 ? static_cast<TextAnswerCell *>(new BLANKCellForm)
-                                          : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
+        TextAnswerCell *cell = QuestionTypes::cellOf(type) == QuestionTypes::Cell::Blank
+                                   ? static_cast<TextAnswerCell *>(new BLANKCellForm)
+                                   : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
         m_layout->addWidget(cell);
         cell->setColor(kSkin);
         cell->setData(9, g.get(), 0);

@@ -185,10 +185,10 @@ private slots:
         QCOMPARE(states.last().at(1).toInt(), 3);
         QVERIFY(areaShown(cell));
         QCOMPARE(userStatus(1), QStringLiteral("0"));
-        QCOMPARE(journalRows(1, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), 0);
         // Favourites are recorded in search mode too.
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
-        QCOMPARE(journalRows(1, QStringLiteral("005")), 1);
+        QCOMPARE(journalRows(1, journalCode(JournalKind::Favourite)), 1);
     }
 
     void examModeRelaysWithoutWriting()
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(states.at(1).at(2).toString(), QStringLiteral(" A C")); // type 3 ticks any number
         QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 0})); // no marks in an exam
         QVERIFY(!areaShown(cell));
-        QCOMPARE(journalRows(5, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(5, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(userStatus(5), QStringLiteral("0"));
 
         // Handed in: the answer area opens and the answer is locked for clicks and keys.
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(areaShown(cell));
         // Restoring neither writes nor reports.
         QCOMPARE(states.count(), 0);
-        QCOMPARE(journalRows(queId, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), 0);
     }
 
     void unansweredFill()
@@ -389,7 +389,7 @@ private slots:
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->click();
         QVERIFY(areaShown(cell));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rigthanswer"))->text(), QStringLiteral("正确答案: ACD"));
-        QCOMPARE(journalRows(3, QStringLiteral("001")), 2); // the button neither judges nor records
+        QCOMPARE(journalRows(3, journalCode(JournalKind::Answer)), 2); // the button neither judges nor records
     }
 
     void favouriteToggles()
@@ -401,11 +401,11 @@ private slots:
         QCOMPARE(mark->text(), QStringLiteral("已收藏"));
         QVERIFY(mark->styleSheet().contains(QStringLiteral("background-color: rgba(48,118,199,255)")));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("1"));
-        QCOMPARE(journalRows(1, QStringLiteral("005")), 1);
+        QCOMPARE(journalRows(1, journalCode(JournalKind::Favourite)), 1);
         mark->click();
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("0"));
-        QCOMPARE(journalRows(1, QStringLiteral("005")), 2);
+        QCOMPARE(journalRows(1, journalCode(JournalKind::Favourite)), 2);
     }
 
     void storedFavouriteAndNoteShown()
@@ -431,7 +431,7 @@ private slots:
         QCOMPARE(errors.last().at(1).toInt(), 5);
         QCOMPARE(errors.last().at(2).toString(), QStringLiteral("其证候是"));
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
-        QCOMPARE(journalRows(5, QStringLiteral("005")), 1);
+        QCOMPARE(journalRows(5, journalCode(JournalKind::Favourite)), 1);
         QCOMPARE(userAnswer(5), QStringLiteral(" C"));
     }
 

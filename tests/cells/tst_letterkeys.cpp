@@ -186,7 +186,7 @@ private slots:
         QTest::keyClick(blank->answerBox(), Qt::Key_B, Qt::NoModifier);
         QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("b"));
         QCOMPARE(choice->getState(), 0);
-        QCOMPARE(journalRows(1, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), 0);
     }
 
     void keysThatNoCellTakes()
@@ -221,7 +221,7 @@ private slots:
         QTest::keyClick(m_page.get(), Qt::Key_B);
         QCOMPARE(states.count(), 1);
         QCOMPARE(cell->userAnswer(), QStringLiteral(" A"));
-        QCOMPARE(journalRows(1, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), 0);
     }
 
     void keyScrollsToTheCell()

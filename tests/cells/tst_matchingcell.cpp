@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(userStatus(queId), status);
         QCOMPARE(userAnswer(queId), answer);
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQue where queId=? and userAnswer is not null"), {queId}).toInt(), 1);
-        QCOMPARE(journalRows(queId, QStringLiteral("001")), picks.size());
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), picks.size());
         QCOMPARE(c->rows().at(row)->isAnswerShown(), areaOpen);
         // The other row is untouched.
         QCOMPARE(c->rows().at(1 - row)->isAnswerShown(), false);
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(c->rows().at(1)->isAnswerShown(), flag);
         if (flag) // the restored area is complete: answer and analysis
             QVERIFY(c->rows().at(0)->findChild<QLabel *>(QStringLiteral("label_prompt"))->isVisible());
-        QCOMPARE(journalRows(7, QStringLiteral("001")) + journalRows(8, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(7, journalCode(JournalKind::Answer)) + journalRows(8, journalCode(JournalKind::Answer)), 0);
     }
 
     void restoreUnknownAnswerSelectsNothing_data()
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(m_states->at(1).at(1).toInt(), 2);
         QCOMPARE(c->getState(), 2);
         QVERIFY(!row->isAnswerShown());
-        QCOMPARE(journalRows(7, QStringLiteral("001")) + journalRows(8, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(7, journalCode(JournalKind::Answer)) + journalRows(8, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(userStatus(7), QStringLiteral("0"));
 
         // Handed in: answers shown and the lists locked.
@@ -239,10 +239,10 @@ private slots:
         QVERIFY(title.contains(red));
         pick(c, 0, QStringLiteral("A"));
         QCOMPARE(m_states->last().at(1).toInt(), 3);
-        QCOMPARE(journalRows(7, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(7, journalCode(JournalKind::Answer)), 0);
         QVERIFY(!c->rows().at(0)->isAnswerShown());
         c->rows().at(0)->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
-        QCOMPARE(journalRows(7, QStringLiteral("005")), 1);
+        QCOMPARE(journalRows(7, journalCode(JournalKind::Favourite)), 1);
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=7")).toString(), QStringLiteral("1"));
 
         // The rows take the keyword with its outer blanks removed.
@@ -311,8 +311,8 @@ private slots:
         mark1->click();
         QCOMPARE(mark1->text(), QStringLiteral("未收藏"));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=8")).toString(), QStringLiteral("0"));
-        QCOMPARE(journalRows(8, QStringLiteral("005")), 1);
-        QCOMPARE(journalRows(7, QStringLiteral("005")), 0);
+        QCOMPARE(journalRows(8, journalCode(JournalKind::Favourite)), 1);
+        QCOMPARE(journalRows(7, journalCode(JournalKind::Favourite)), 0);
     }
 };
 

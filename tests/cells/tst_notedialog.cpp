@@ -226,7 +226,7 @@ private slots:
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
         QCOMPARE(scalar(QStringLiteral("select userNote from tQue where queId=?"), {queId}).toString(),
                  QStringLiteral("<b>剂量</b>"));
-        QCOMPARE(journalRows(queId, QStringLiteral("004")), 1);
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Note)), 1);
         QCOMPARE(button->text(), QStringLiteral("已有笔记"));
         flushDeletes();
 
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(dialog->text(), QStringLiteral("<b>剂量</b>"));
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_exit"))->click();
         flushDeletes();
-        QCOMPARE(journalRows(queId, QStringLiteral("004")), 1);
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Note)), 1);
 
         // An empty note clears it.
         button->click();
@@ -246,7 +246,7 @@ private slots:
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
         QCOMPARE(button->text(), QStringLiteral("添加笔记"));
         QCOMPARE(scalar(QStringLiteral("select userNote from tQue where queId=?"), {queId}).toString(), QString());
-        QCOMPARE(journalRows(queId, QStringLiteral("004")), 2);
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Note)), 2);
     }
 
     void failedNoteWriteKeepsButton()

@@ -190,7 +190,7 @@ private slots:
         QVERIFY(second.judged());
         QCOMPARE(notices(m_host.get()).size(), 1);
         QCOMPARE(scalar(select, {first.queId}), before);
-        QCOMPARE(journalRows(first.queId, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(first.queId, journalCode(JournalKind::Answer)), 0);
 
         // A new page is told again.
         auto other = std::make_unique<QWidget>();

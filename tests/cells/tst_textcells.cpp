@@ -108,11 +108,11 @@ private slots:
         const int queId = kind == QLatin1String("blank") ? 13 : 14;
         QSignalSpy states(c, &TextAnswerCell::sendAnswerState);
         c->answerBox()->setPlainText(typed);
-        QCOMPARE(journalRows(queId, QStringLiteral("001")), 0); // typing records nothing
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), 0); // typing records nothing
         button(c, "pushButton_showanswer")->click();
         QVERIFY(c->isAnswerShown());
         QCOMPARE(states.count(), records ? 1 : 0);
-        QCOMPARE(journalRows(queId, QStringLiteral("001")), records ? 1 : 0);
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), records ? 1 : 0);
         QCOMPARE(userStatus(queId), records ? QStringLiteral("1") : QStringLiteral("0"));
         if (records) {
             QCOMPARE(states.last().at(0).toInt(), 4);
@@ -124,7 +124,7 @@ private slots:
         }
         // Each further press records the box again.
         button(c, "pushButton_showanswer")->click();
-        QCOMPARE(journalRows(queId, QStringLiteral("001")), records ? 2 : 0);
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), records ? 2 : 0);
     }
 
     void analysisShownOnlyWhenPresent()
@@ -161,7 +161,7 @@ private slots:
         // Shown again: the stored form comes back into the box as plain text, nothing is written.
         TextAnswerCell *again = cell(kind);
         QCOMPARE(again->answerBox()->toPlainText(), stored);
-        QCOMPARE(journalRows(queId, QStringLiteral("001")), 1);
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), 1);
     }
 
     void searchHighlightsQuestionTextOnly()
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(mark->text(), QStringLiteral("已收藏"));
         mark->click();
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));
-        QCOMPARE(journalRows(14, QStringLiteral("005")), 2);
+        QCOMPARE(journalRows(14, journalCode(JournalKind::Favourite)), 2);
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=14")).toString(), QStringLiteral("0"));
     }
 };

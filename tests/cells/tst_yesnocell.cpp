@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(states.last().at(2).toString(), answer);
         QCOMPARE(userStatus(10), QString::number(state));
         QCOMPARE(userAnswer(10), answer);
-        QCOMPARE(journalRows(10, QStringLiteral("001")), presses.size());
+        QCOMPARE(journalRows(10, journalCode(JournalKind::Answer)), presses.size());
         QCOMPARE(c->isAnswerShown(), flag);
         if (flag) {
             QCOMPARE(label(c, "label_rigthanswer")->text(), QStringLiteral("正确答案: A"));
@@ -122,7 +122,7 @@ private slots:
         press(c, 0);
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.last().at(1).toInt(), 3);
-        QCOMPARE(journalRows(10, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(10, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(userStatus(10), QStringLiteral("0"));
         QVERIFY(!c->isAnswerShown());
     }
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(c->optionButton(0)->isChecked(), checked == 0);
         QCOMPARE(c->optionButton(1)->isChecked(), checked == 1);
         QVERIFY(!c->isAnswerShown());
-        QCOMPARE(journalRows(10, QStringLiteral("001")), 0);
+        QCOMPARE(journalRows(10, journalCode(JournalKind::Answer)), 0);
     }
 
     void fewerThanTwoOptions()
@@ -182,7 +182,7 @@ private slots:
         mark->click();
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=10")).toString(), QStringLiteral("0"));
-        QCOMPARE(journalRows(10, QStringLiteral("005")), 2);
+        QCOMPARE(journalRows(10, journalCode(JournalKind::Favourite)), 2);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "BankBuilder.h"
+#include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 
@@ -270,6 +271,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(bool, group);
         QCOMPARE(SqliteClass::isGroupType(type), group);
+        QCOMPARE(QuestionTypes::isGroup(type), group);
     }
 
     void scrambler()

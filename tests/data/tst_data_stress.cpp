@@ -9,6 +9,7 @@
 
 #include "BankBuilder.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 #include "TestSupport.h"
@@ -80,17 +81,17 @@ public:
     {
         const int mode = modes.at(next++ % modes.size());
         switch (mode) {
-        case 6:
-            worker.setModeWithText(6, QStringLiteral("脾"));
+        case WorkerMode::Search:
+            worker.setModeWithText(WorkerMode::Search, QStringLiteral("脾"));
             break;
-        case 7:
-            worker.setModeWithTypeCounts(7, sections);
+        case WorkerMode::TalkExam:
+            worker.setModeWithTypeCounts(WorkerMode::TalkExam, sections);
             break;
-        case 12:
-            worker.setMode(12, 40 + next % 20);
+        case WorkerMode::QuickGroups:
+            worker.setMode(WorkerMode::QuickGroups, 40 + next % 20);
             break;
-        case 13:
-            worker.setModeWithPage(13, 40 + next % 20, (next % 3) * 10, 10);
+        case WorkerMode::ChapterPage:
+            worker.setModeWithPage(WorkerMode::ChapterPage, 40 + next % 20, (next % 3) * 10, 10);
             break;
         default:
             worker.setMode(mode, 0);
@@ -149,8 +150,11 @@ private slots:
         QCOMPARE(db->execSql(QStringLiteral("update tCate set choose='1'")), 0);
 
         const int runsPerPage = 25;
-        QList<Page *> pages{new Page({3, 13, 6, 15}, runsPerPage), new Page({4, 12, 7, 14}, runsPerPage),
-                            new Page({10, 5, 13, 6}, runsPerPage), new Page({13, 12, 3, 7}, runsPerPage)};
+        using namespace WorkerMode;
+        QList<Page *> pages{new Page({WrongList, ChapterPage, Search, ChapterTree}, runsPerPage),
+                            new Page({FavouriteList, QuickGroups, TalkExam, ContinueLearning}, runsPerPage),
+                            new Page({DoneList, NotedList, ChapterPage, Search}, runsPerPage),
+                            new Page({ChapterPage, QuickGroups, WrongList, TalkExam}, runsPerPage)};
         for (Page *p : pages)
             p->startNext();
 
@@ -170,7 +174,7 @@ private slots:
             const int queId = 1 + (step * 37) % size.questions;
             int r;
             if (step % 3 == 0)
-                r = db->saveAnswer(queId, QStringLiteral("A'<B>"), QStringLiteral("2"), QStringLiteral("001"));
+                r = db->saveAnswer(queId, QStringLiteral("A'<B>"), QStringLiteral("2"), journalCode(JournalKind::Answer));
             else if (step % 3 == 1)
                 r = db->saveNote(queId, QStringLiteral("笔记%1").arg(step));
             else

@@ -7,6 +7,7 @@
 
 #include "DataFixture.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
 
@@ -128,29 +129,29 @@ private slots:
         QTest::addColumn<QStringList>("expected");
 
         const QString none;
-        QTest::newRow("3 wrong list") << 3 << -1 << none << none << QStringList{"wrong 0:7", "wrong 1:2", "wrongEnd(0)"};
-        QTest::newRow("4 favourites") << 4 << -1 << none << none << QStringList{"fav 0:2", "favEnd(0)"};
-        QTest::newRow("5 notes") << 5 << -1 << none << none << QStringList{"note 0:2", "noteEnd(0)"};
-        QTest::newRow("10 done") << 10 << -1 << none << none << QStringList{"done 0:7", "done 1:2", "done 2:10", "doneEnd(0)"};
-        QTest::newRow("3 failing") << 3 << -1 << none << "drop table tCateList" << QStringList{"wrongEnd(-1)"};
-        QTest::newRow("6 search") << 6 << 0 << "共用题" << none << QStringList{"hit 2", "hit 3", "hit 4", "findEnd(0)"};
-        QTest::newRow("6 search without hits") << 6 << 0 << "无此词" << none << QStringList{"findEnd(0)"};
-        QTest::newRow("12 quick recitation") << 12 << 4 << none << none << QStringList{"quick 5", "quick 6", "end(0)"};
-        QTest::newRow("12 failing") << 12 << 4 << none << "alter table tQueOpt rename to gone" << QStringList{"end(-1)"};
-        QTest::newRow("13 page") << 13 << 3 << none << none << QStringList{"page 2 0 2"};
+        QTest::newRow("3 wrong list") << int(WorkerMode::WrongList) << -1 << none << none << QStringList{"wrong 0:7", "wrong 1:2", "wrongEnd(0)"};
+        QTest::newRow("4 favourites") << int(WorkerMode::FavouriteList) << -1 << none << none << QStringList{"fav 0:2", "favEnd(0)"};
+        QTest::newRow("5 notes") << int(WorkerMode::NotedList) << -1 << none << none << QStringList{"note 0:2", "noteEnd(0)"};
+        QTest::newRow("10 done") << int(WorkerMode::DoneList) << -1 << none << none << QStringList{"done 0:7", "done 1:2", "done 2:10", "doneEnd(0)"};
+        QTest::newRow("3 failing") << int(WorkerMode::WrongList) << -1 << none << "drop table tCateList" << QStringList{"wrongEnd(-1)"};
+        QTest::newRow("6 search") << int(WorkerMode::Search) << 0 << "共用题" << none << QStringList{"hit 2", "hit 3", "hit 4", "findEnd(0)"};
+        QTest::newRow("6 search without hits") << int(WorkerMode::Search) << 0 << "无此词" << none << QStringList{"findEnd(0)"};
+        QTest::newRow("12 quick recitation") << int(WorkerMode::QuickGroups) << 4 << none << none << QStringList{"quick 5", "quick 6", "end(0)"};
+        QTest::newRow("12 failing") << int(WorkerMode::QuickGroups) << 4 << none << "alter table tQueOpt rename to gone" << QStringList{"end(-1)"};
+        QTest::newRow("13 page") << int(WorkerMode::ChapterPage) << 3 << none << none << QStringList{"page 2 0 2"};
         QTest::newRow("13 failing ends with a failure signal")
-            << 13 << 3 << none << "alter table tQueOpt rename to gone" << QStringList{"end(-1)"};
+            << int(WorkerMode::ChapterPage) << 3 << none << "alter table tQueOpt rename to gone" << QStringList{"end(-1)"};
         QTest::newRow("14 continue learning")
-            << 14 << 0 << none << none
+            << int(WorkerMode::ContinueLearning) << 0 << none << none
             << QStringList{"history 0:6 1/1 第二章 判断题", "history 1:3 5/1 第一章 共用题一", "history 2:4 3/1 第一章 比例为50%_的'引号'题", "end(0)"};
-        QTest::newRow("14 nothing practised") << 14 << 0 << none << "update tQue set userStatus='0'" << QStringList{"end(0)"};
+        QTest::newRow("14 nothing practised") << int(WorkerMode::ContinueLearning) << 0 << none << "update tQue set userStatus='0'" << QStringList{"end(0)"};
         QTest::newRow("15 chapter tree")
-            << 15 << 0 << none << none
+            << int(WorkerMode::ChapterTree) << 0 << none << none
             << QStringList{"tree 1 0 0 x2", "tree 2 0 0 x2", "tree 3 0 0 x2", "tree 3 0 1 x1", "tree 2 1 0 x1", "tree 3 1 0 x1", "tree 4 0 0 x0"};
         QTest::newRow("15 failing ends with a failure signal")
-            << 15 << 0 << none << "alter table tQue rename to gone" << QStringList{"tree 1 0 0 x2", "tree 2 0 0 x2", "end(-1)"};
-        QTest::newRow("21 clearing") << 21 << 3 << "1,1,1" << none << QStringList{"clear 1/4", "clear 2/4", "clear 3/4", "clear 4/4", "end(0)"};
-        QTest::newRow("22 merge not yet available") << 22 << 0 << none << none << QStringList{"end(-1)"};
+            << int(WorkerMode::ChapterTree) << 0 << none << "alter table tQue rename to gone" << QStringList{"tree 1 0 0 x2", "tree 2 0 0 x2", "end(-1)"};
+        QTest::newRow("21 clearing") << int(WorkerMode::ClearRecords) << 3 << "1,1,1" << none << QStringList{"clear 1/4", "clear 2/4", "clear 3/4", "clear 4/4", "end(0)"};
+        QTest::newRow("22 merge not yet available") << int(WorkerMode::MergeBanks) << 0 << none << none << QStringList{"end(-1)"};
     }
 
     void modes()
@@ -166,13 +167,13 @@ private slots:
         QSignalSpy singleton(db, &SqliteClass::sendErrorQuestion);
         DataToUiThreadClass worker;
         Recorder page(&worker);
-        if (mode == 6)
+        if (mode == WorkerMode::Search)
             QVERIFY(worker.setModeWithText(mode, text));
-        else if (mode == 13)
+        else if (mode == WorkerMode::ChapterPage)
             QVERIFY(worker.setModeWithPage(mode, value, 0, 2));
-        else if (mode == 21)
+        else if (mode == WorkerMode::ClearRecords)
             QVERIFY(worker.setModeWithIdAndText(mode, value, text));
-        else if (mode == 22)
+        else if (mode == WorkerMode::MergeBanks)
             QVERIFY(worker.setModeWithPaths(mode, QStringLiteral("a"), QStringLiteral("b")));
         else
             QVERIFY(worker.setMode(mode, value));
@@ -188,13 +189,13 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("breakWith");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("7 bank draw") << 7 << QString() << QStringList{"talk 1x1", "talk 1x1", "talk 3x3", "talk 1x1", "talkEnd(0)"};
+        QTest::newRow("7 bank draw") << int(WorkerMode::TalkExam) << QString() << QStringList{"talk 1x1", "talk 1x1", "talk 3x3", "talk 1x1", "talkEnd(0)"};
         QTest::newRow("7 a failing section: the others are drawn, -1")
-            << 7 << "alter table tCate rename to gone" << QStringList{"talk 1x1", "talk 1x1", "talk 1x1", "talkEnd(-1)"};
-        QTest::newRow("8 video draw") << 8 << QString() << QStringList{"talk 1x1", "talk 1x1", "talk 3x2", "talk 1x1", "talkEnd(0)"};
+            << int(WorkerMode::TalkExam) << "alter table tCate rename to gone" << QStringList{"talk 1x1", "talk 1x1", "talk 1x1", "talkEnd(-1)"};
+        QTest::newRow("8 video draw") << int(WorkerMode::VideoTalkExam) << QString() << QStringList{"talk 1x1", "talk 1x1", "talk 3x2", "talk 1x1", "talkEnd(0)"};
         QTest::newRow("8 stops at the failing section")
-            << 8 << "alter table vtCate rename to gone" << QStringList{"talk 1x1", "talk 1x1", "talkEnd(-1)"};
-        QTest::newRow("19 chosen chapters") << 19 << QString() << QStringList{"talk 1x1", "talk 3x3", "talk 1x1", "talkEnd(0)"};
+            << int(WorkerMode::VideoTalkExam) << "alter table vtCate rename to gone" << QStringList{"talk 1x1", "talk 1x1", "talkEnd(-1)"};
+        QTest::newRow("19 chosen chapters") << int(WorkerMode::SimulatedExam) << QString() << QStringList{"talk 1x1", "talk 3x3", "talk 1x1", "talkEnd(0)"};
     }
 
     void examModes()
@@ -224,10 +225,10 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<QList<int>>("types");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("16 predicted paper") << 16 << 1 << QList<int>{1, 3} << QStringList{"talk 1x1", "talk 1x1", "talk 3x2", "talkEnd(0)"};
-        QTest::newRow("17 secret paper") << 17 << 1 << QList<int>{1} << QStringList{"talk 1x1", "talkEnd(0)"};
-        QTest::newRow("18 tag") << 18 << 10 << QList<int>{1, 3} << QStringList{"talk 1x3", "talk 3x3", "talkEnd(0)"};
-        QTest::newRow("16 no types") << 16 << 1 << QList<int>{} << QStringList{"talkEnd(0)"};
+        QTest::newRow("16 predicted paper") << int(WorkerMode::PaperQuestions) << 1 << QList<int>{1, 3} << QStringList{"talk 1x1", "talk 1x1", "talk 3x2", "talkEnd(0)"};
+        QTest::newRow("17 secret paper") << int(WorkerMode::SecretPaperQuestions) << 1 << QList<int>{1} << QStringList{"talk 1x1", "talkEnd(0)"};
+        QTest::newRow("18 tag") << int(WorkerMode::TagQuestions) << 10 << QList<int>{1, 3} << QStringList{"talk 1x3", "talk 3x3", "talkEnd(0)"};
+        QTest::newRow("16 no types") << int(WorkerMode::PaperQuestions) << 1 << QList<int>{} << QStringList{"talkEnd(0)"};
     }
 
     void paperModes()
@@ -266,7 +267,7 @@ private slots:
         top2->choose = 1;
         DataToUiThreadClass worker;
         Recorder page(&worker);
-        QVERIFY(worker.setModeWithChapterLists(20, {top, top2}));
+        QVERIFY(worker.setModeWithChapterLists(WorkerMode::ChapterChoice, {top, top2}));
         QCOMPARE(runToEnd(worker, page), QStringList{"end(-1)"});
         QCOMPARE(DataFixture::scalar(QStringLiteral("select group_concat(choose, '') from (select choose from tCate where cateId in (1,2,3,4,7) order by cateId)")).toString(),
                  QStringLiteral("22101"));
@@ -293,16 +294,16 @@ private slots:
     {
         DataToUiThreadClass worker;
         Recorder page(&worker);
-        QVERIFY(worker.setMode(3, -1));
+        QVERIFY(worker.setMode(WorkerMode::WrongList, -1));
         {
             // The GUI thread holds the data layer's lock: the run waits for it.
             SqlLock hold(db);
             QVERIFY(worker.start());
             QVERIFY(worker.isRunning());
-            QVERIFY(!worker.setMode(4, -1));
-            QVERIFY(!worker.setModeWithText(6, QStringLiteral("x")));
+            QVERIFY(!worker.setMode(WorkerMode::FavouriteList, -1));
+            QVERIFY(!worker.setModeWithText(WorkerMode::Search, QStringLiteral("x")));
             QVERIFY(!worker.start());
-            QCOMPARE(worker.mode(), 3);
+            QCOMPARE(worker.mode(), int(WorkerMode::WrongList));
             worker.abandon(); // the thread is not killed
         }
         QVERIFY(worker.wait(10000));
@@ -319,7 +320,7 @@ private slots:
         // result is queued: the result must still never reach the page.
         DataToUiThreadClass worker;
         Recorder page(&worker);
-        QVERIFY(worker.setMode(3, -1));
+        QVERIFY(worker.setMode(WorkerMode::WrongList, -1));
         DataToUiThreadClass::beforeQueueForTests = [](DataToUiThreadClass *w) { w->abandon(); };
         QVERIFY(worker.start());
         QVERIFY(worker.wait(10000));
@@ -369,10 +370,10 @@ private slots:
     {
         DataToUiThreadClass worker;
         Recorder page(&worker);
-        QVERIFY(worker.setMode(3, -1));
+        QVERIFY(worker.setMode(WorkerMode::WrongList, -1));
         QVERIFY(worker.start());
         QVERIFY(worker.wait(10000)); // finished, but nothing delivered yet
-        QVERIFY(worker.setMode(4, -1));
+        QVERIFY(worker.setMode(WorkerMode::FavouriteList, -1));
         QCOMPARE(runToEnd(worker, page), QStringList({"fav 0:2", "favEnd(0)"}));
     }
 
@@ -380,7 +381,7 @@ private slots:
     {
         auto *worker = new DataToUiThreadClass;
         Recorder page(worker);
-        QVERIFY(worker->setModeWithPage(13, 3, 0, 10));
+        QVERIFY(worker->setModeWithPage(WorkerMode::ChapterPage, 3, 0, 10));
         QVERIFY(worker->start());
         QVERIFY(worker->wait(10000));
         delete worker; // frees the page it never delivered
@@ -392,8 +393,8 @@ private slots:
     {
         DataToUiThreadClass a, b;
         Recorder pageA(&a), pageB(&b);
-        QVERIFY(a.setMode(3, -1));
-        QVERIFY(b.setMode(4, -1));
+        QVERIFY(a.setMode(WorkerMode::WrongList, -1));
+        QVERIFY(b.setMode(WorkerMode::FavouriteList, -1));
         QVERIFY(a.start());
         QVERIFY(b.start());
         QVERIFY(QTest::qWaitFor([&] { return pageA.finals == 1 && pageB.finals == 1; }, 20000));

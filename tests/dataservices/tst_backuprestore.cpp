@@ -140,7 +140,7 @@ int backupForever(const QString &folder)
     }
     ChildKill::reportReady();
     for (int i = answer + 1;; ++i) {
-        db->saveAnswer(queId, QString::number(i), QStringLiteral("1"), QStringLiteral("001"));
+        db->saveAnswer(queId, QString::number(i), QStringLiteral("1"), journalCode(JournalKind::Answer));
         db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
     }
 }
@@ -237,7 +237,7 @@ private slots:
 
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(answerOf(m_queId), QString());
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
 
         press("pushButton_Reduction");
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(QFile::exists(backup()));
         QVERIFY(!QFile::exists(live() + ".restore"));
         // The restored bank is written to as usual.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
     }
 
@@ -286,9 +286,9 @@ private slots:
             message = message.arg(QFileInfo(m_data).absoluteFilePath());
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
         if (action == "damaged") {
             QByteArray bytes = readFile(backup());
             bytes.replace(0, 16, QByteArray(16, 'x'));
@@ -369,9 +369,9 @@ private slots:
         QFETCH(QString, liveAnswer);
         QFETCH(QString, backupAnswer);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
 
         OtherConnection other(live());
@@ -440,14 +440,14 @@ private slots:
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
         QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
         for (const char *answer : {"A", "B"}) {
-            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), QStringLiteral("1"), QStringLiteral("001")), 0);
+            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
             QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
         }
         QElapsedTimer took;
         took.start();
         QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
         const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
         db->closeDatabase();
 
         QSet<QString> seen;
@@ -479,7 +479,7 @@ private slots:
         QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
         QElapsedTimer took;
         took.start();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
         const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
         db->closeDatabase();

@@ -393,7 +393,7 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".repair-journal"));
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(2, QStringLiteral("C"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
         db->closeDatabase();
         QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
         QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));

@@ -400,7 +400,7 @@ private slots:
         // q3: never touched.
         QCOMPARE(db->saveNote(1, QStringLiteral("本地笔记")), 0);
         QVERIFY(ServiceFixture::scalar("select count(*) from tQueLog") == "1");
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
         QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
@@ -454,7 +454,7 @@ private slots:
         openBank();
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QString note = QStringLiteral("A&B<c>+d 100%");
-        QCOMPARE(db->saveAnswer(1, QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(1, QStringLiteral("A"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->saveNote(2, note), 0);
         QCOMPARE(db->saveFavourite(3, 1), 0);
         Row fromPhone;
@@ -587,14 +587,14 @@ private slots:
         };
 
         use(a, "pc-A");
-        QCOMPARE(db->saveAnswer(1, QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(1, QStringLiteral("B"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->saveNote(2, QStringLiteral("第一台电脑的笔记")), 0);
         synchronise(QString());
         db->closeDatabase();
 
         QTest::qWait(5); // the second computer answers later
         use(b, "pc-B");
-        QCOMPARE(db->saveAnswer(3, QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("001")), 0);
+        QCOMPARE(db->saveAnswer(3, QStringLiteral("A"), QStringLiteral("3"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->saveFavourite(4, 1), 0);
         synchronise(QStringLiteral("sync-second-computer.png"));
         db->closeDatabase();

@@ -13,6 +13,7 @@
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/ExamSectionData.h"
+#include "core/QuestionTypes.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
@@ -87,7 +88,7 @@ MainQuestion *entry(int type, int cateListId, int queId, const QString &answer)
     auto *group = new MainQuestion;
     group->queTypeId = type;
     group->cateListId = cateListId;
-    group->publicQueText = SqliteClass::isGroupType(type) ? QStringLiteral("共用题干%1").arg(cateListId) : QString();
+    group->publicQueText = QuestionTypes::isGroup(type) ? QStringLiteral("共用题干%1").arg(cateListId) : QString();
     auto *question = new QuestionData;
     question->queId = queId;
     question->cateListId = cateListId;

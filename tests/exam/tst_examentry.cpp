@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "ExamFixture.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
@@ -150,7 +151,7 @@ private slots:
         QVERIFY(exam);
         QVERIFY(!page.loginDialog()->isVisible());
         QCOMPARE(exam->paperLevel(), level);
-        QCOMPARE(exam->examKind(), 0);
+        QCOMPARE(exam->examKind(), int(ExamKind::TalkExam));
         QCOMPARE(exam->timeLimit(), level == 2 ? 5400 : 7200);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
 
@@ -242,22 +243,22 @@ private slots:
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'Z' where key = 'sysTypeGoods'")) == 0);
         TalkWidget page;
-        page.setVideoTalk(4);
+        page.setVideoTalk(ExamKind::VideoTalkExam);
         page.openWelcome();
-        QCOMPARE(page.videoTalk(), 4);
+        QCOMPARE(page.videoTalk(), int(ExamKind::VideoTalkExam));
         click(page.welcomeDialog(), "btn_login");
         click(page.loginDialog(), "btn_beginmachine");
         QPointer<NewTalkExamForm> exam = page.lastExamWindow();
-        QCOMPARE(exam->examKind(), 4);
+        QCOMPARE(exam->examKind(), int(ExamKind::VideoTalkExam));
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         closeExam(exam);
         // The page's own button: the question bank's exam.
         click(&page, "btn_machine");
-        QCOMPARE(page.videoTalk(), 0);
+        QCOMPARE(page.videoTalk(), int(ExamKind::TalkExam));
         click(page.welcomeDialog(), "btn_login");
         click(page.loginDialog(), "btn_beginmachine");
         exam = page.lastExamWindow();
-        QCOMPARE(exam->examKind(), 0);
+        QCOMPARE(exam->examKind(), int(ExamKind::TalkExam));
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         closeExam(exam);
     }
@@ -431,7 +432,7 @@ private slots:
         click(&page, "pushButton_startExam");
         QPointer<NewTalkExamForm> exam = page.lastExamWindow();
         QVERIFY(exam);
-        QCOMPARE(exam->examKind(), 1);
+        QCOMPARE(exam->examKind(), int(ExamKind::SimulatedRoom));
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         QCOMPARE(exam->sectionCount(), 1);
         QCOMPARE(exam->section(0)->queTypeId, 1);

@@ -19,9 +19,13 @@
 #include "cells/TextAnswerCell.h"
 #include "cells/YNCellForm.h"
 #include "core/ExamSectionData.h"
+#include "core/Kinds.h"
+#include "core/QuestionTypes.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "exam/AnswerCardGrid.h"
+#include "exam/ExamNumbering.h"
+#include "exam/ExamRules.h"
 #include "exam/HelpDialog.h"
 #include "exam/NewTalkExamCell.h"
 #include "exam/NewTalkExamForm.h"
@@ -55,7 +59,7 @@ QList<SyntheticSection> caseFirstPaper()
 }
 
 // Opens a window with the paper loaded; its description dialog is closed.
-NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, int kind = 0, int level = 0)
+NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, int kind = ExamKind::TalkExam, int level = 0)
 {
     auto *window = new NewTalkExamForm(nullptr);
     window->show();
@@ -68,7 +72,7 @@ NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, int kind = 
     int group = 100;
     for (const SyntheticSection &s : paper) {
         for (int size : s.lists) {
-            const bool grouped = SqliteClass::isGroupType(s.type);
+            const bool grouped = QuestionTypes::isGroup(s.type);
             window->receiveTalkQuestion(s.type, ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId));
         }
     }
@@ -126,6 +130,117 @@ int recordCount(int kind)
     return ExamFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V2 = ?"), {QString::number(kind)})
         .toInt();
 }
+
+// The exam's rules over a synthetic paper without any widget, driven as the window drives them:
+// the same script steps, the window's dialogs reduced to which question is open.
+struct RulesDriver {
+    QList<ExamSectionData *> sections;
+    ExamRules rules;
+    QStringList messages;
+    QString dialog; // "next", "submit" or ""
+    int askedSection = -1;
+
+    explicit RulesDriver(const QList<SyntheticSection> &paper)
+    {
+        ExamNumbering numbering;
+        QList<QStringList> numbers;
+        int queId = 1;
+        int group = 100;
+        for (const SyntheticSection &s : paper) {
+            ExamSectionData *section = ExamFixture::section(s.type, s.title);
+            QStringList sectionNumbers;
+            for (int size : s.lists) {
+                const bool grouped = QuestionTypes::isGroup(s.type);
+                const QList<MainQuestion *> list = ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId);
+                sectionNumbers << numbering.number(s.type, list);
+                section->questions << list;
+            }
+            if (section->questions.isEmpty()) { // the window drops an empty section
+                delete section;
+                continue;
+            }
+            sections << section;
+            numbers << sectionNumbers;
+        }
+        rules.setPaper(sections, numbers);
+        apply(rules.jump(0, 0)); // the first question is shown
+    }
+    ~RulesDriver()
+    {
+        for (ExamSectionData *section : qAsConst(sections)) {
+            qDeleteAll(section->questions);
+            delete section;
+        }
+    }
+
+    void apply(const ExamRules::Move &move)
+    {
+        switch (move.action) {
+        case ExamRules::Move::None:
+            break;
+        case ExamRules::Move::Refuse:
+            messages << move.message;
+            break;
+        case ExamRules::Move::Show:
+            rules.shown(move.section, move.question);
+            break;
+        case ExamRules::Move::AskNextSection:
+            dialog = QStringLiteral("next");
+            askedSection = move.section;
+            break;
+        case ExamRules::Move::AskSubmit:
+            dialog = QStringLiteral("submit");
+            break;
+        }
+    }
+
+    QuestionData *current() const
+    {
+        return sections.at(rules.section())->questions.at(rules.question())->questions.value(0);
+    }
+
+    // One step of the window's script language (see step()).
+    void step(const QString &token)
+    {
+        const int type = sections.at(rules.section())->queTypeId;
+        if (token.startsWith(QLatin1Char('='))) {
+            QVERIFY2(AnswerRules::cellKindForType(type) == AnswerRules::CellKind::Choice, qPrintable(token));
+            QStringList letters;
+            for (const QChar c : token.mid(1))
+                letters << QString(c);
+            QuestionData *record = current();
+            record->userAnswer = AnswerRules::joinChoiceAnswer(letters);
+            record->userStatus =
+                AnswerRules::judgeChoice(record->userAnswer, record->answer, AnswerRules::choiceModeForType(type));
+        } else if (token.startsWith(QLatin1String("t:"))) {
+            current()->userAnswer = token.mid(2); // typed answers are never judged
+            current()->userStatus = 0;
+        } else if (token == QLatin1String("n")) {
+            apply(rules.next());
+        } else if (token == QLatin1String("p")) {
+            apply(rules.previous());
+        } else if (token == QLatin1String("s")) {
+            if (!rules.isSubmitted())
+                dialog = QStringLiteral("submit");
+        } else if (token.startsWith(QLatin1Char('c'))) {
+            const QStringList parts = token.mid(1).split(QLatin1Char('.'));
+            apply(rules.jump(parts.at(0).toInt(), parts.at(1).toInt()));
+        } else if (token == QLatin1String("y")) {
+            QCOMPARE(dialog, QStringLiteral("next"));
+            dialog.clear();
+            apply(rules.confirmSection(askedSection));
+        } else if (token == QLatin1String("x")) {
+            QCOMPARE(dialog, QStringLiteral("next"));
+            dialog.clear();
+        } else if (token == QLatin1String("ok")) {
+            QCOMPARE(dialog, QStringLiteral("submit"));
+            dialog.clear();
+            rules.submit();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + token));
+        }
+    }
+};
 
 void destroy(QPointer<NewTalkExamForm> &window)
 {
@@ -193,7 +308,7 @@ private slots:
         QPointer<MyMessageBox> refusal;
         w = NewTalkExamForm::openWindow(kColour, refusal);
         w->resize(1024, 700);
-        w->startTalkExam(2, 0);
+        w->startTalkExam(2, ExamKind::TalkExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
         QTest::qWait(50);
         for (int s = 0; s < w->sectionCount(); ++s) {
@@ -304,6 +419,75 @@ private slots:
         QCOMPARE(orange, 1);
         QCOMPARE(w->cell(section)->labelState(question), 1);
         destroy(w);
+    }
+
+    // The same table over the rules alone.
+    void rulesWithoutWindow_data() { rules_data(); }
+    void rulesWithoutWindow()
+    {
+        QFETCH(bool, caseFirst);
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        QFETCH(int, section);
+        QFETCH(int, question);
+        QFETCH(QString, dialog);
+
+        RulesDriver d(caseFirst ? caseFirstPaper() : rulePaper());
+        const QStringList steps = expand(script).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < steps.size(); ++i) {
+            QVERIFY2(d.messages.isEmpty(), qPrintable(steps.value(i - 1) + QStringLiteral(": ") + d.messages.join('|')));
+            d.step(steps.at(i));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(d.rules.section(), section);
+        QCOMPARE(d.rules.question(), question);
+        QCOMPARE(d.dialog, dialog);
+    }
+
+    // The submit question and the score over the rules alone: what is unanswered (the question
+    // on screen aside), typed answers counted as answered, and the result states.
+    void submitAndScoreWithoutWindow()
+    {
+        RulesDriver d({{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")},
+                       {6, QStringLiteral("多选"), {1, 1}, QStringLiteral("AC")}});
+        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有[2, 3, 4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        for (const char *token : {"=B", "n", "=C", "n"})
+            d.step(token);
+        QCOMPARE(d.rules.answeredCount(), 2);
+        QVERIFY(d.rules.hasAnswers());
+        QCOMPARE(d.rules.unansweredNumbers(), QStringList({"4", "5"}));
+        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有[4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        const ExamRules::Score score = d.rules.submit();
+        QVERIFY(d.rules.isSubmitted());
+        QCOMPARE(score.text(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
+        QCOMPARE(score.states, (QList<QList<int>>{{2, 1, 0}, {0, 0}}));
+        // After submission every move is free, back into the first section too.
+        d.apply(d.rules.jump(0, 0));
+        QCOMPARE(d.rules.section(), 0);
+        d.apply(d.rules.previous());
+        QCOMPARE(d.rules.section(), 0);
+        QCOMPARE(d.rules.question(), 0);
+        d.apply(d.rules.jump(1, 1));
+        d.apply(d.rules.previous());
+        d.apply(d.rules.previous());
+        QCOMPARE(d.rules.section(), 0);
+        QCOMPARE(d.rules.question(), 2);
+        QVERIFY(d.messages.isEmpty());
+        QCOMPARE(d.rules.next().action, ExamRules::Move::Show);
+        d.apply(d.rules.jump(1, 1));
+        QCOMPARE(d.rules.next().action, ExamRules::Move::None); // nothing after the last question
+
+        // Typed answers count as answered; a paper with every question answered asks plainly.
+        RulesDriver typed({{12, QStringLiteral("简答"), {1, 1}, QStringLiteral("要点")}});
+        typed.step(QStringLiteral("t:要点"));
+        QCOMPARE(typed.rules.unansweredNumbers(), QStringList({"2"}));
+        typed.step(QStringLiteral("n"));
+        typed.step(QStringLiteral("t:要点"));
+        QCOMPARE(typed.rules.submitQuestion(), QStringLiteral("您确定要提交试卷吗?"));
+        QCOMPARE(typed.rules.next().action, ExamRules::Move::AskSubmit);
+        QCOMPARE(typed.rules.submit().text(), QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 2题"));
     }
 
     void buttonColoursAndProgress()
@@ -527,10 +711,10 @@ private slots:
     {
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
-        const int before = recordCount(1);
+        const int before = recordCount(ExamKind::SimulatedRoom);
         QPointer<NewTalkExamForm> w = openSynthetic(
             {{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")}, {6, QStringLiteral("多选"), {1, 1}, QStringLiteral("AC")}},
-            1);
+            ExamKind::SimulatedRoom);
         step(w, QStringLiteral("=B")); // right
         step(w, QStringLiteral("n"));
         step(w, QStringLiteral("=C")); // wrong
@@ -555,7 +739,7 @@ private slots:
                     ->findChild<QLabel *>(QStringLiteral("label"))
                     ->styleSheet().contains("ic_card_status2.png"));
         QVERIFY(w->viewer()->isAnswerShown());
-        QTRY_COMPARE(recordCount(1), before + 1);  // saved on a thread of its own
+        QTRY_COMPARE(recordCount(ExamKind::SimulatedRoom), before + 1);  // saved on a thread of its own
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = '1' order by Key desc")).toString(),
                  QStringLiteral("5/1/3"));
 
@@ -569,7 +753,7 @@ private slots:
         QVERIFY(told);
         w->receiveDialog3(0);
         QCOMPARE(w->scoreCount(), 1);
-        QCOMPARE(recordCount(1), before + 1);
+        QCOMPARE(recordCount(ExamKind::SimulatedRoom), before + 1);
 
         // After submit every move is free.
         step(w, QStringLiteral("c0.0"));
@@ -597,8 +781,8 @@ private slots:
     {
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
-        const int before = recordCount(0);
-        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1}, QStringLiteral("B")}}, 0, 2);
+        const int before = recordCount(ExamKind::TalkExam);
+        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1}, QStringLiteral("B")}}, ExamKind::TalkExam, 2);
         QCOMPARE(w->timeLimit(), 5400);
         QCOMPARE(w->timeText(), QStringLiteral("考试时间：01:30:00      已用时间：00:00:00"));
         QVERIFY(w->isClockRunning());
@@ -623,7 +807,7 @@ private slots:
         w->receiveTimeOut();
         w->receiveDialog3(0);
         QCOMPARE(w->scoreCount(), 1);
-        QTRY_COMPARE(recordCount(0), before + 1);  // saved on a thread of its own
+        QTRY_COMPARE(recordCount(ExamKind::TalkExam), before + 1);  // saved on a thread of its own
         destroy(w);
     }
 
@@ -689,18 +873,18 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("sections");
 
-        QTest::newRow("0 computer-based, level 2") << 0 << "talk:2" << "人机对话"
+        QTest::newRow("0 computer-based, level 2") << int(ExamKind::TalkExam) << "talk:2" << "人机对话"
                                                    << QStringList{"单项选择题(A1型题)", "配伍题(B1型题)", "案例分析题(A4型题)"};
-        QTest::newRow("0 computer-based, level 0") << 0 << "talk:0" << "人机对话"
+        QTest::newRow("0 computer-based, level 0") << int(ExamKind::TalkExam) << "talk:0" << "人机对话"
                                                    << QStringList{"多选题(X型题)", "案例分析题(A4型题)"};
-        QTest::newRow("1 simulated") << 1 << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
-        QTest::newRow("2 predicted") << 2 << "paper:考前预测卷（一）" << "押题版"
+        QTest::newRow("1 simulated") << int(ExamKind::SimulatedRoom) << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
+        QTest::newRow("2 predicted") << int(ExamKind::PredictedPaper) << "paper:考前预测卷（一）" << "押题版"
                                      << QStringList{"A1型题", "A2型题", "判断题", "X型题", "B1型题", "A3型题"};
-        QTest::newRow("3 secret") << 3 << "secret:密卷（一）" << "密卷版"
+        QTest::newRow("3 secret") << int(ExamKind::SecretPaper) << "secret:密卷（一）" << "密卷版"
                                   << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
-        QTest::newRow("4 computer-based, video bank") << 4 << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
-        QTest::newRow("5 key points") << 5 << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
-        QTest::newRow("6 circled") << 6 << "paper:考前圈题卷（一）" << "圈题"
+        QTest::newRow("4 computer-based, video bank") << int(ExamKind::VideoTalkExam) << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
+        QTest::newRow("5 key points") << int(ExamKind::TestSite) << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
+        QTest::newRow("6 circled") << int(ExamKind::CircledPaper) << "paper:考前圈题卷（一）" << "圈题"
                                      << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
     }
     void kindsOverTheDemoBank()
@@ -726,9 +910,15 @@ private slots:
             w->startTalkExam(argument.toInt(), kind);
         } else if (opener == QLatin1String("simulated")) {
             QList<ExamSectionData *> input;
-            for (int type : {1, 3, 99}) {
-                auto *s = ExamFixture::section(type, type == 1 ? QStringLiteral("A1型题") : QStringLiteral("A3型题"));
-                s->count = type == 3 ? 2 : 5;
+            // Type, caption and count of each chosen section (99: no such type in the bank).
+            const struct {
+                int type;
+                const char *caption;
+                int count;
+            } chosen[] = {{1, "A1型题", 5}, {3, "A3型题", 2}, {99, "A3型题", 5}};
+            for (const auto &c : chosen) {
+                auto *s = ExamFixture::section(c.type, QString::fromUtf8(c.caption));
+                s->count = c.count;
                 input << s;
             }
             w->startSimulatedExam(input);
@@ -750,8 +940,11 @@ private slots:
         QCOMPARE(w->timeLimit(), opener == QLatin1String("talk:2") ? 5400 : 7200);
         QCOMPARE(w->cell(0)->labelText(0), QStringLiteral("1"));
         QVERIFY(w->paperDialog() && w->paperDialog()->isVisible());
-        QCOMPARE(w->viewer()->examKind(), (kind == 2 || kind == 3 || kind == 5 || kind == 6) ? kind : 0);
-        if (kind == 1) {
+        QCOMPARE(w->viewer()->examKind(), (kind == ExamKind::PredictedPaper || kind == ExamKind::SecretPaper || kind == ExamKind::TestSite
+                                            || kind == ExamKind::CircledPaper)
+                                               ? kind
+                                               : 0);
+        if (kind == ExamKind::SimulatedRoom) {
             // Two case groups drawn, each numbered as a whole.
             const QList<MainQuestion *> &cases = w->section(1)->questions;
             QVERIFY(!cases.isEmpty());
@@ -786,9 +979,9 @@ private slots:
         QPointer<MyMessageBox> refusal;
         QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
         if (opener == QLatin1String("secret")) {
-            w->startSecretPaperExam(987654, 3);
+            w->startSecretPaperExam(987654, ExamKind::SecretPaper);
         } else if (opener == QLatin1String("talk")) {
-            w->startTalkExam(5, 0);
+            w->startTalkExam(5, ExamKind::TalkExam);
         } else {
             QList<ExamSectionData *> input{ExamFixture::section(99, QStringLiteral("无此题型"))};
             w->startSimulatedExam(input);
@@ -811,7 +1004,7 @@ private slots:
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
         QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
-        w->startTalkExam(2, 0);
+        w->startTalkExam(2, ExamKind::TalkExam);
         QVERIFY(w->isLoading());
         destroy(w);
         QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
@@ -827,7 +1020,7 @@ private slots:
         QPointer<MyMessageBox> refusal;
         QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
         w->resize(1024, 700);
-        w->startTalkExam(2, 0);
+        w->startTalkExam(2, ExamKind::TalkExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
         w->paperDialog()->clickConfirm();
         w->paperDialog()->clickConfirm();
@@ -841,14 +1034,14 @@ private slots:
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-in-progress.png"))));
         QCOMPARE(w->answeredCount(), 6);
 
-        const int before = recordCount(0);
+        const int before = recordCount(ExamKind::TalkExam);
         step(w, QStringLiteral("s"));
         QVERIFY(w->submitDialog()->contentText().startsWith(QStringLiteral("您有[8, 9, 10, ")));
         QVERIFY(w->submitDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-submit-question.png"))));
         step(w, QStringLiteral("ok"));
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
-        QTRY_COMPARE(recordCount(0), before + 1);  // saved on a thread of its own
+        QTRY_COMPARE(recordCount(ExamKind::TalkExam), before + 1);  // saved on a thread of its own
         QList<SqliteData *> records;
         QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, 0), 0);
         QVERIFY(!records.isEmpty());

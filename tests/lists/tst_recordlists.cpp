@@ -14,6 +14,7 @@
 #include "bankhome/UserTextWidget.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "core/Kinds.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/Records.h"
 
@@ -213,11 +214,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(p));
         auto *cell = qobject_cast<QuestionCellForm *>(p->viewer()->cell());
         QVERIFY(cell);
-        const int journal = journalRows(1, QStringLiteral("001"));
+        const int journal = journalRows(1, journalCode(JournalKind::Answer));
         QTest::keyClick(p, Qt::Key_B);
         QCOMPARE(cell->getState(), 3);
         QCOMPARE(userStatus(1), QStringLiteral("3"));
-        QCOMPARE(journalRows(1, QStringLiteral("001")), journal + 1);
+        QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), journal + 1);
     }
 
     // Page switches while a load runs: the abandoned load delivers nothing into the next

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "ExamFixture.h"
+#include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
 #include "papers/MiJuanUi.h"
@@ -54,12 +55,13 @@ QString storedChoice()
     return ini.value(QStringLiteral("AppModel/IsChoose")).toString();
 }
 
+// The paper page of an exam kind.
 PaperPage *makePage(int which)
 {
     PaperPage *page = nullptr;
-    if (which == 2)
+    if (which == ExamKind::PredictedPaper)
         page = new YaTiWidget;
-    else if (which == 3)
+    else if (which == ExamKind::SecretPaper)
         page = new MiJuanUi;
     else
         page = new QuanTiWidget;
@@ -67,7 +69,7 @@ PaperPage *makePage(int which)
     page->initTabButtons(kColour);
     page->setSkinColor(kColour);
     page->show();
-    if (which == 3)
+    if (which == ExamKind::SecretPaper)
         static_cast<MiJuanUi *>(page)->initPaperList();
     else
         page->tabButton(1)->click();
@@ -112,19 +114,19 @@ void TestPaperPages::papersShown_data()
 
     const QStringList allYt{"考前预测卷（一）", "考前预测卷（二）", "考前圈题卷（一）", "考前圈题卷（二）"};
     const QStringList secret{"密卷（一）", "密卷（二）"};
-    QTest::newRow("predicted, plain bank") << 2 << "C" << 0 << allYt << false;
-    QTest::newRow("predicted, plain bank ignores choice") << 2 << "C" << 2 << allYt << false;
-    QTest::newRow("predicted, H, choice 1") << 2 << "H" << 1 << QStringList{"考前预测卷（一）"} << false;
-    QTest::newRow("predicted, H, choice 2") << 2 << "H" << 2 << QStringList{"考前预测卷（二）"} << false;
-    QTest::newRow("predicted, H, no choice asks") << 2 << "H" << 0 << QStringList{} << true;
-    QTest::newRow("predicted, lower-case h is plain") << 2 << "h" << 0 << allYt << false;
-    QTest::newRow("circled, plain bank") << 6 << "C" << 0 << allYt << false;
-    QTest::newRow("circled, H, choice 1") << 6 << "H" << 1 << QStringList{"考前圈题卷（一）"} << false;
-    QTest::newRow("circled, H, choice 2") << 6 << "H" << 2 << QStringList{"考前圈题卷（二）"} << false;
-    QTest::newRow("circled, H, no choice asks") << 6 << "H" << 0 << QStringList{} << true;
-    QTest::newRow("secret, plain bank") << 3 << "C" << 0 << secret << false;
-    QTest::newRow("secret, H ignores choice") << 3 << "H" << 0 << secret << false;
-    QTest::newRow("secret, H with choice 1") << 3 << "H" << 1 << secret << false;
+    QTest::newRow("predicted, plain bank") << int(ExamKind::PredictedPaper) << "C" << 0 << allYt << false;
+    QTest::newRow("predicted, plain bank ignores choice") << int(ExamKind::PredictedPaper) << "C" << 2 << allYt << false;
+    QTest::newRow("predicted, H, choice 1") << int(ExamKind::PredictedPaper) << "H" << 1 << QStringList{"考前预测卷（一）"} << false;
+    QTest::newRow("predicted, H, choice 2") << int(ExamKind::PredictedPaper) << "H" << 2 << QStringList{"考前预测卷（二）"} << false;
+    QTest::newRow("predicted, H, no choice asks") << int(ExamKind::PredictedPaper) << "H" << 0 << QStringList{} << true;
+    QTest::newRow("predicted, lower-case h is plain") << int(ExamKind::PredictedPaper) << "h" << 0 << allYt << false;
+    QTest::newRow("circled, plain bank") << int(ExamKind::CircledPaper) << "C" << 0 << allYt << false;
+    QTest::newRow("circled, H, choice 1") << int(ExamKind::CircledPaper) << "H" << 1 << QStringList{"考前圈题卷（一）"} << false;
+    QTest::newRow("circled, H, choice 2") << int(ExamKind::CircledPaper) << "H" << 2 << QStringList{"考前圈题卷（二）"} << false;
+    QTest::newRow("circled, H, no choice asks") << int(ExamKind::CircledPaper) << "H" << 0 << QStringList{} << true;
+    QTest::newRow("secret, plain bank") << int(ExamKind::SecretPaper) << "C" << 0 << secret << false;
+    QTest::newRow("secret, H ignores choice") << int(ExamKind::SecretPaper) << "H" << 0 << secret << false;
+    QTest::newRow("secret, H with choice 1") << int(ExamKind::SecretPaper) << "H" << 1 << secret << false;
 }
 
 void TestPaperPages::papersShown()
@@ -142,7 +144,7 @@ void TestPaperPages::papersShown()
     QScopedPointer<PaperPage> p(makePage(page));
     QCOMPARE(names(*p), expected);
     QCOMPARE(p->choiceForm() != nullptr && p->choiceForm()->isVisible(), asks);
-    if (page == 3)
+    if (page == ExamKind::SecretPaper)
         QCOMPARE(p->selectedTab(), 0);
     else
         QCOMPARE(p->innerIndex(), 1);
@@ -163,7 +165,7 @@ void TestPaperPages::titleChoiceOnce()
     ExamFixture::DemoBank bank;
     QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
     setGoods(QStringLiteral("H"));
-    QScopedPointer<PaperPage> yt(makePage(2));
+    QScopedPointer<PaperPage> yt(makePage(ExamKind::PredictedPaper));
     QPointer<YtRadioExamForm> form = yt->choiceForm();
     QVERIFY(form && form->isVisible());
 
@@ -190,7 +192,7 @@ void TestPaperPages::titleChoiceOnce()
     QVERIFY(!yt->choiceForm());
     QCOMPARE(names(*yt), QStringList{"考前预测卷（二）"});
 
-    QScopedPointer<PaperPage> qt(makePage(6));
+    QScopedPointer<PaperPage> qt(makePage(ExamKind::CircledPaper));
     QVERIFY(!qt->choiceForm());
     QCOMPARE(names(*qt), QStringList{"考前圈题卷（二）"});
     QCOMPARE(storedChoice(), QStringLiteral("2"));
@@ -220,10 +222,10 @@ void TestPaperPages::opensExam_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("doubleClick");
-    QTest::newRow("predicted") << 2 << "押题版" << "ytCateList" << false;
-    QTest::newRow("secret") << 3 << "密卷版" << "mjCateList" << false;
-    QTest::newRow("circled") << 6 << "圈题" << "ytCateList" << false;
-    QTest::newRow("circled, double-click") << 6 << "圈题" << "ytCateList" << true;
+    QTest::newRow("predicted") << int(ExamKind::PredictedPaper) << "押题版" << "ytCateList" << false;
+    QTest::newRow("secret") << int(ExamKind::SecretPaper) << "密卷版" << "mjCateList" << false;
+    QTest::newRow("circled") << int(ExamKind::CircledPaper) << "圈题" << "ytCateList" << false;
+    QTest::newRow("circled, double-click") << int(ExamKind::CircledPaper) << "圈题" << "ytCateList" << true;
 }
 
 void TestPaperPages::opensExam()
@@ -254,7 +256,7 @@ void TestPaperPages::opensExam()
     QVERIFY(types > 0);
     QCOMPARE(exam->sectionCount(), types);
     QVERIFY(exam->totalCount() > 0);
-    if (page == 2 && !doubleClick)
+    if (page == ExamKind::PredictedPaper && !doubleClick)
         screenshot(exam, QStringLiteral("papers-exam.png"));
 
     // While the exam is open a second paper is refused; the running exam is untouched.
@@ -277,9 +279,9 @@ void TestPaperPages::opensExam()
 void TestPaperPages::reportTab_data()
 {
     QTest::addColumn<int>("page");
-    QTest::newRow("predicted") << 2;
-    QTest::newRow("secret") << 3;
-    QTest::newRow("circled") << 6;
+    QTest::newRow("predicted") << int(ExamKind::PredictedPaper);
+    QTest::newRow("secret") << int(ExamKind::SecretPaper);
+    QTest::newRow("circled") << int(ExamKind::CircledPaper);
 }
 
 void TestPaperPages::reportTab()

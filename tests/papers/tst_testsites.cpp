@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "ExamFixture.h"
+#include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
 #include "core/BackgroundFree.h"
@@ -220,7 +221,7 @@ void TestTestSites::readingAndTags()
     menu->actions().at(1)->trigger();
     QPointer<NewTalkExamForm> exam = page->examWindow();
     QVERIFY(exam);
-    QCOMPARE(exam->examKind(), 5);
+    QCOMPARE(exam->examKind(), int(ExamKind::TestSite));
     QCOMPARE(exam->windowTitle(), QStringLiteral("考点"));
     QCOMPARE(TreeWidgetComboBoxCell::recordOf(p)->tagLabel, QStringLiteral("五行生克乘侮"));
     QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "BankBuilder.h"
+#include "core/Kinds.h"
 #include "practice/ButtonCellDelegate.h"
 #include "bankhome/CollectionWidget.h"
 #include "DataFixture.h"
@@ -447,7 +448,7 @@ private slots:
     {
         QuestionsMainUI *m = openModule();
         m->receiveVideoTalk(4);
-        QCOMPARE(m->talkPage()->videoTalk(), 4);
+        QCOMPARE(m->talkPage()->videoTalk(), int(ExamKind::VideoTalkExam));
         QCOMPARE(m->talkPage()->welcomeCount(), 1);
         QCOMPARE(m->currentId(), 0);
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->homePage()));

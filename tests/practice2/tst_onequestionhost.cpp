@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "core/Kinds.h"
 #include "widgets/AnswerCell_QLabel.h"
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
@@ -244,7 +245,7 @@ private slots:
     void examPath()
     {
         ScrollAreaCellForm *h = host(0);
-        h->setExamKind(0);
+        h->setExamKind(ExamKind::TalkExam);
         std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
         std::unique_ptr<MainQuestion> multi(loadGroup(groupId("multi")));
         const int singleId = single->questions.first()->queId;

@@ -26,6 +26,7 @@
 #include "reports/ViewReport.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "core/Kinds.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -381,7 +382,7 @@ private slots:
                                            QStringLiteral("ACD"), 3, QStringLiteral("多"));
         {
             ViewReport report;
-            report.setExamReport({section}, 6);
+            report.setExamReport({section}, ExamKind::CircledPaper);
         }
         qDeleteAll(section->questions);
         delete section;

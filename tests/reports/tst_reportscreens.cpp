@@ -25,6 +25,7 @@
 #include "practice/QuickBackQuestions.h"
 #include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
+#include "core/Kinds.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -128,7 +129,7 @@ private slots:
                                            QString(), 0);
         {
             ViewReport exam;
-            exam.setExamReport({section}, 0);
+            exam.setExamReport({section}, ExamKind::TalkExam);
         }
         qDeleteAll(section->questions);
         delete section;

@@ -37,6 +37,7 @@
 #include "reports/ViewReport2.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/WaitingForm.h"
+#include "core/Kinds.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -391,7 +392,7 @@ private slots:
         ViewReport report;
         report.show();
         QSignalSpy saved(&report, &ViewReport::examReportSaved);
-        report.setExamReport(sections, 2);
+        report.setExamReport(sections, ExamKind::PredictedPaper);
         QVERIFY(!report.isVisible());
         // The summary at once; the report is written and saved on a thread of its own.
         QCOMPARE(summary(&report)->text(),
@@ -451,7 +452,7 @@ private slots:
         QVERIFY(DataFixture::exec(QStringLiteral("delete from ConfigTable")));
         {
             ViewReport report;
-            report.setExamReport({}, 1);
+            report.setExamReport({}, ExamKind::SimulatedRoom);
             QCOMPARE(summary(&report)->text(),
                      QStringLiteral("\t总题：0题  正确：0题  错误：<font color=\"#FF0000\">0</font>题 未做:<font "
                                     "color=\"#FF0000\">0</font>题  "));
@@ -460,7 +461,7 @@ private slots:
         {
             auto *empty = new ExamSectionData;
             ViewReport report;
-            report.setExamReport({empty}, 0);
+            report.setExamReport({empty}, ExamKind::TalkExam);
             delete empty;
         }
         const QList<QStringList> records = learningRecords();
@@ -482,7 +483,7 @@ private slots:
         ViewReport report;
         report.show();
         QSignalSpy saved(&report, &ViewReport::examReportSaved);
-        report.setExamReport(sections, 0);
+        report.setExamReport(sections, ExamKind::TalkExam);
         freeExam(sections);
         QVERIFY(!report.isVisible());
         QVERIFY(saved.wait(20000));

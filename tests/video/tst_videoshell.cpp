@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "ShellFixtures.h"
+#include "core/Kinds.h"
 #include "exam/TalkWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/MainWidget.h"
@@ -59,7 +60,7 @@ private slots:
         video->tabButton(2)->click();
         auto *questions = w.findChild<QuestionsMainUI *>();
         QVERIFY(questions);
-        QCOMPARE(questions->talkPage()->videoTalk(), 4);
+        QCOMPARE(questions->talkPage()->videoTalk(), int(ExamKind::VideoTalkExam));
         QCOMPARE(questions->talkPage()->welcomeCount(), 1);
         video->tabButton(2)->click();
         QCOMPARE(questions->talkPage()->welcomeCount(), 2);

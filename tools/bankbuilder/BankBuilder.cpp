@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "core/KSQLiteCipherDriver.h"
+#include "core/QuestionTypes.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ bool BankBuilder::addDescription(const QString &text)
             return true;
         q.active = false;
         QList<Option> options = q.options;
-        if (options.isEmpty() && groupType == 7)
+        if (options.isEmpty() && QuestionTypes::cellOf(groupType) == QuestionTypes::Cell::Matching)
             options = groupOptions;
         const int id = addQuestion(bank, groupId, q.text, q.answer, q.prompt, options);
         if (id < 0)
@@ -481,8 +482,7 @@ bool BankBuilder::addDescription(const QString &text)
                 return false;
             if (groupId < 0)
                 return fail(where(lineNo) + QStringLiteral("question outside a group"));
-            const bool groupType3 = groupType == 3 || groupType == 4 || groupType == 7;
-            if (!groupType3 && groupQuestions > 0)
+            if (!QuestionTypes::isGroup(groupType) && groupQuestions > 0)
                 return fail(where(lineNo) + QStringLiteral("a group of type %1 holds one question").arg(groupType));
             q = PendingQuestion();
             q.active = true;
@@ -541,7 +541,7 @@ bool BankBuilder::addDescription(const QString &text)
         if (!labels.contains(link.label))
             return fail(where(link.line) + QStringLiteral("unknown question label %1").arg(link.label));
         const Labelled &l = labels.value(link.label);
-        const bool group = l.typeId == 3 || l.typeId == 4 || l.typeId == 7;
+        const bool group = QuestionTypes::isGroup(l.typeId);
         if (!addTagLink(link.tId, group ? l.groupId : l.queId, l.typeId))
             return false;
     }
@@ -598,7 +598,8 @@ bool BankBuilder::addSynthetic(const SyntheticSize &size)
     while (made < size.questions) {
         const int leaf = leaves[groupNo % leaves.size()];
         const int type = types[rng.bounded(types.size())];
-        const bool group = type == 3 || type == 4 || type == 7;
+        const QuestionTypes::Type &rules = QuestionTypes::type(type);
+        const bool group = rules.group;
         const int subCount = group ? 3 : 1;
         ++groupNo;
         const int gid = addGroup(QStringLiteral("t"), leaf, type,
@@ -609,11 +610,12 @@ bool BankBuilder::addSynthetic(const SyntheticSize &size)
             ++made;
             QList<Option> options;
             QString answer;
-            const bool choice = type == 1 || type == 2 || type == 3 || type == 4 || type == 6 || type == 7;
-            if (choice || type == 11) {
-                int count = type == 11 ? 2 : int(optionsPerChoice * (made) + 0.5) - optionsMade;
-                count = qBound(type == 11 ? 2 : 2, count, 6);
-                if (type == 11) {
+            const bool choice = rules.cell == QuestionTypes::Cell::Choice || rules.cell == QuestionTypes::Cell::Matching;
+            const bool yesNo = rules.cell == QuestionTypes::Cell::YesNo;
+            if (choice || yesNo) {
+                int count = yesNo ? 2 : int(optionsPerChoice * (made) + 0.5) - optionsMade;
+                count = qBound(2, count, 6);
+                if (yesNo) {
                     options << Option(QStringLiteral("A"), QStringLiteral("正确"))
                             << Option(QStringLiteral("B"), QStringLiteral("错误"));
                 } else {
@@ -622,7 +624,7 @@ bool BankBuilder::addSynthetic(const SyntheticSize &size)
                 }
                 optionsMade += options.size();
                 answer = letters[rng.bounded(options.size())];
-                if (type == 6 && options.size() > 2)
+                if (rules.atLeastTwoLetters && options.size() > 2)
                     answer = letters[0] + letters[2];
             } else {
                 answer = QStringLiteral("参考答案%1").arg(made);
