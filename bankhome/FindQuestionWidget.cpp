@@ -16,6 +16,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 const QString kHistoryKey = QStringLiteral("FindTextTagList");
@@ -96,6 +97,7 @@ FindQuestionWidget::~FindQuestionWidget()
         storeHistory();
     m_shown.reset();
     dropHits();
+    delete m_errorBox;
     delete ui;
 }
 
@@ -152,11 +154,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
     const QString text = ui->lineEdit->text();
     const QString keyword = text.simplified();
     if (keyword.isEmpty()) {
-        auto *box = new MyMessageBox(nullptr);
-        box->setButtonColor(m_colour);
-        box->setMessage(QStringLiteral("查找的关健字不能为空."));
-        box->exec();
-        delete box;
+        UserNotice::showAndWait({QStringLiteral("查找的关健字不能为空."), nullptr, m_colour});
         return;
     }
     if (m_worker->isRunning())
@@ -204,11 +202,7 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
     m_searching = false;
     if (ret == -1) {
         qDebug() << m_worker->lastErrorText();
-        if (!m_errorBox)
-            m_errorBox.reset(new MyMessageBox(nullptr));
-        m_errorBox->setButtonColor(m_colour);
-        m_errorBox->setMessage(QStringLiteral("查找没有完成，列出的只是已找到的题目."));
-        m_errorBox->show();
+        UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
     }
     const int rows = m_model->rowCount();
     m_model->setHeaderText(QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(m_searchText).arg(rows));

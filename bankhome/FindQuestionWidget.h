@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -24,9 +25,9 @@
 #include "bankhome/SearchHitModel.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
+#include "widgets/MyMessageBox.h"
 
 class MainQuestion;
-class MyMessageBox;
 class QTableView;
 class ScrollAreaCellForm;
 class Search_QLineEdit;
@@ -59,7 +60,7 @@ public:
     int hitCount() const { return m_hits.size(); }
     bool isSearching() const { return m_searching; }
     DataToUiThreadClass *worker() const { return m_worker; }
-    MyMessageBox *errorBox() const { return m_errorBox.get(); }
+    MyMessageBox *errorBox() const { return m_errorBox.data(); }
 
 public slots:
     void on_btnSearch_clicked();
@@ -94,5 +95,5 @@ private:
     QVector<SearchHitModel::Row> m_unlisted; // hits received, not listed yet
     QTimer m_listTimer;                      // lists them while the search runs
     TagDelegate *m_delegate = nullptr;
-    std::unique_ptr<MyMessageBox> m_errorBox; // tells of a search that failed
+    QPointer<MyMessageBox> m_errorBox; // tells of a search that failed (deleted with the page)
 };
