@@ -15,6 +15,48 @@ class tst_SyncCrash : public QObject
 {
     Q_OBJECT
 
+private:
+    // Starts the child, kills it after waitMs and checks what it left.
+    void killOnce(ShellFixtures::ProgramFolder &program, const QString &child, int waitMs, int &roundsSeen, int &lastSerial)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(child, {program.path()});
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(waitMs);
+        QCOMPARE(process.state(), QProcess::Running); // it never stops by itself
+        process.kill();
+        QVERIFY(process.waitForFinished());
+
+        // The bank opens and is intact.
+        QCOMPARE(ServiceFixture::openBank(program.path("data")), 2);
+        QCOMPARE(ServiceFixture::scalar("pragma integrity_check"), QStringLiteral("ok"));
+        // Each download is imported whole or not at all.
+        const int notes = ServiceFixture::scalar("select count(distinct userNote) from tQue where queId <= 2000").toInt();
+        const int noted = ServiceFixture::scalar("select count(*) from tQue where queId <= 2000 and userNote is not null").toInt();
+        QVERIFY2(notes <= 1, qPrintable(QString::number(notes)));
+        QVERIFY(noted == 0 || noted == 2000);
+        roundsSeen += noted ? 1 : 0;
+        // The stored serial: never above what the service accepted, never going back.
+        QString state, memo;
+        SqliteClass::getSqliteClass()->getSysConfig("sysDataSynchronization", state, memo);
+        const int serial = QJsonDocument::fromJson(state.toUtf8()).array().at(0).toObject().value("id").toInt();
+        int accepted = 0;
+        QFile log(program.path("accepted.log"));
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : log.readAll().split('\n'))
+                accepted = qMax(accepted, line.toInt());
+        }
+        QVERIFY2(serial <= accepted, qPrintable(QStringLiteral("%1 > %2").arg(serial).arg(accepted)));
+        QVERIFY(serial >= lastSerial);
+        lastSerial = serial;
+        // Every row above the serial is still in the journal.
+        const int largest = ServiceFixture::scalar("select max(lsh) from tQueLog").toInt();
+        QCOMPARE(ServiceFixture::scalar("select count(*) from tQueLog where lsh > ?", {serial}).toInt(), largest - serial);
+        SqliteClass::getSqliteClass()->closeDatabase();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -34,45 +76,21 @@ private slots:
         QRandomGenerator random(20241212);
         int roundsSeen = 0;
         int lastSerial = 0;
-        for (int kill = 0; kill < 20; ++kill) {
-            QProcess process;
-            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process.setStandardOutputFile(QProcess::nullDevice());
-            process.start(child, {program.path()});
-            QVERIFY(process.waitForStarted());
-            QTest::qWait(int(random.bounded(600, 3500)));
-            QCOMPARE(process.state(), QProcess::Running); // it never stops by itself
-            process.kill();
-            QVERIFY(process.waitForFinished());
-
-            // The bank opens and is intact.
-            QCOMPARE(ServiceFixture::openBank(program.path("data")), 2);
-            QCOMPARE(ServiceFixture::scalar("pragma integrity_check"), QStringLiteral("ok"));
-            // Each download is imported whole or not at all.
-            const int notes = ServiceFixture::scalar("select count(distinct userNote) from tQue where queId <= 2000").toInt();
-            const int noted = ServiceFixture::scalar("select count(*) from tQue where queId <= 2000 and userNote is not null").toInt();
-            QVERIFY2(notes <= 1, qPrintable(QString::number(notes)));
-            QVERIFY(noted == 0 || noted == 2000);
-            roundsSeen += noted ? 1 : 0;
-            // The stored serial: never above what the service accepted, never going back.
-            QString state, memo;
-            SqliteClass::getSqliteClass()->getSysConfig("sysDataSynchronization", state, memo);
-            const int serial = QJsonDocument::fromJson(state.toUtf8()).array().at(0).toObject().value("id").toInt();
-            int accepted = 0;
-            QFile log(program.path("accepted.log"));
-            if (log.open(QIODevice::ReadOnly)) {
-                for (const QByteArray &line : log.readAll().split('\n'))
-                    accepted = qMax(accepted, line.toInt());
-            }
-            QVERIFY2(serial <= accepted, qPrintable(QStringLiteral("%1 > %2").arg(serial).arg(accepted)));
-            QVERIFY(serial >= lastSerial);
-            lastSerial = serial;
-            // Every row above the serial is still in the journal.
-            const int largest = ServiceFixture::scalar("select max(lsh) from tQueLog").toInt();
-            QCOMPARE(ServiceFixture::scalar("select count(*) from tQueLog where lsh > ?", {serial}).toInt(), largest - serial);
-            SqliteClass::getSqliteClass()->closeDatabase();
+        int kills = 0;
+        for (; kills < 20; ++kills) {
+            killOnce(program, child, int(random.bounded(600, 3500)), roundsSeen, lastSerial);
+            if (QTest::currentTestFailed())
+                return;
         }
-        qInfo() << "kills:" << 20 << "with a download imported before:" << roundsSeen << "stored serial:" << lastSerial;
+        // On a loaded machine no run may have finished a synchronisation within those moments:
+        // the child gets longer until one has, so the last check is about the stored serial
+        // and not about the machine's speed.
+        for (int extra = 0; lastSerial == 0 && extra < 10; ++extra, ++kills) {
+            killOnce(program, child, 4000 + 2000 * extra, roundsSeen, lastSerial);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        qInfo() << "kills:" << kills << "with a download imported before:" << roundsSeen << "stored serial:" << lastSerial;
         QVERIFY(lastSerial > 0);
     }
 };
