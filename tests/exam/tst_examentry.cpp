@@ -466,14 +466,18 @@ private slots:
             page.setSkinColor(kColour);
             page.show();
             QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
-            MyMessageBox *told = nullptr;
+            // The types' read needs the same column and is told too: look for the count's box
+            // among the boxes shown.
+            QStringList told;
+            QString text;
             for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible())
-                    told = box;
+                if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
+                    told << ExamFixture::messageOf(box);
+                    if (told.last().startsWith(QStringLiteral("已选章节的题目数量未能读取")))
+                        text = told.last();
+                }
             }
-            QVERIFY(told);
-            const QString text = ExamFixture::messageOf(told);
-            QVERIFY2(text.startsWith(QStringLiteral("已选章节的题目数量未能读取")), qPrintable(text));
+            QVERIFY2(!text.isEmpty(), qPrintable(told.join(QStringLiteral(" | "))));
             QVERIFY2(text.contains(QStringLiteral("queTypeId")), qPrintable(text));
             QCOMPARE(page.tickedCount(), 1);
         }
