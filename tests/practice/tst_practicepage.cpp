@@ -705,6 +705,10 @@ private slots:
         QCOMPARE(bool(page), sliced);
         if (sliced) {
             QVERIFY(page->isDismantling());
+            // The deferred delete itself destroyed no cell: they go in the slices that follow
+            // (how many per slice depends on the machine's speed, as a slice is timed).
+            for (const QPointer<QWidget> &cell : cells)
+                QVERIFY(cell);
             // Nothing reaches the page any more: a turn of pages is dropped.
             page->on_pushButton_down_clicked();
             QCOMPARE(page->firstNumber(), 1);
@@ -714,8 +718,7 @@ private slots:
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 ++turns;
             }
-            QVERIFY(!page);
-            QVERIFY2(turns > 1, qPrintable(QString::number(turns)));
+            QVERIFY2(!page, qPrintable(QString::number(turns)));
         }
         for (const QPointer<QWidget> &cell : cells)
             QVERIFY(!cell);
