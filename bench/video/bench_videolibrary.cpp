@@ -111,9 +111,20 @@ int main(int argc, char **argv)
     BenchCommon::StallProbe probe;
     QVector<double> addTimes, addGaps, closeTimes, reopenTimes, reopenGaps, closeGaps;
     out << files << " files, " << repeats << " runs, platform " << QGuiApplication::platformName() << "\n";
+    QElapsedTimer t;
+    // Deletes the panel and takes the time of that and the longest GUI-thread gap around it.
+    const auto closePanel = [&](VideoFilesNavigationForm *panel, const QString &name) {
+        phase(name);
+        probe.start();
+        t.start();
+        delete panel;
+        QCoreApplication::processEvents();
+        closeTimes << t.nsecsElapsed() / 1e6;
+        settle();
+        closeGaps << probe.stop();
+    };
     for (int run = 0; run < repeats; ++run) {
         QFile::remove(list);
-        QElapsedTimer t;
 
         VideoFilesNavigationForm *panel = newPanel(host, list);
         panel->loadFilesTree();
@@ -136,14 +147,7 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        phase(QStringLiteral("closing the panel"));
-        probe.start();
-        t.start();
-        delete panel;
-        QCoreApplication::processEvents();
-        closeTimes << t.nsecsElapsed() / 1e6;
-        settle();
-        closeGaps << probe.stop();
+        closePanel(panel, QStringLiteral("closing the panel"));
 
         phase(QStringLiteral("reopening the saved list"));
         probe.start();
@@ -164,14 +168,7 @@ int main(int argc, char **argv)
             out << "rows after reopening: " << panel->model()->rowCount(panel->model()->index(0, 0)) << "\n";
             return 1;
         }
-        phase(QStringLiteral("closing the reopened panel"));
-        probe.start();
-        t.start();
-        delete panel;
-        QCoreApplication::processEvents();
-        closeTimes << t.nsecsElapsed() / 1e6;
-        settle();
-        closeGaps << probe.stop();
+        closePanel(panel, QStringLiteral("closing the reopened panel"));
     }
     phase(QStringLiteral("done"));
     out << line(QStringLiteral("adding the folder, every row made"), figures(addTimes));

@@ -481,14 +481,7 @@ private slots:
     void skinReachesEveryPage()
     {
         QFETCH(int, id);
-        const auto styledWith = [](QWidget *root, const QString &colour) {
-            if (root->styleSheet().contains(colour))
-                return true;
-            for (QWidget *child : root->findChildren<QWidget *>())
-                if (child->styleSheet().contains(colour))
-                    return true;
-            return false;
-        };
+        using ShellTestTools::styledWith;
         const QString red = QStringLiteral("251,65,65,255");
         QuestionsMainUI *m = openModule();
         QWidget *page = pageOf(m, id);

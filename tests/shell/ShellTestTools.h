@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins the shell tests put in place of the desktop: a process launcher that records what
 // would have been started, a catcher of the addresses handed to the browser, a collector of the
-// debug output, and finders of top-level windows.
+// debug output, finders of top-level windows and a test of a skin colour's reach.
 
 #include <QApplication>
 #include <QList>
@@ -53,6 +53,17 @@ public:
     bool contains(const QString &line) const { return lines().contains(line); }
     void clear();
 };
+
+// True when `root` or a widget inside it has a style sheet naming `colour` (a skin's "r,g,b,a").
+inline bool styledWith(QWidget *root, const QString &colour)
+{
+    if (root->styleSheet().contains(colour))
+        return true;
+    for (QWidget *child : root->findChildren<QWidget *>())
+        if (child->styleSheet().contains(colour))
+            return true;
+    return false;
+}
 
 template<typename T>
 QList<T *> topLevels(bool visibleOnly = true)

@@ -557,12 +557,7 @@ private slots:
         const auto styledWith = [](QWidget *root, const QString &colour) {
             if (auto *more = qobject_cast<MoreFuntionsUi *>(root))
                 return more->skinColor() == colour;
-            if (root->styleSheet().contains(colour))
-                return true;
-            for (QWidget *child : root->findChildren<QWidget *>())
-                if (child->styleSheet().contains(colour))
-                    return true;
-            return false;
+            return ShellTestTools::styledWith(root, colour);
         };
         const QString red = QStringLiteral("251,65,65,255");
         Started s;
