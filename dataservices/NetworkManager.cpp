@@ -13,13 +13,11 @@ NetworkManager::NetworkManager(QObject *parent)
 
 NetworkManager::~NetworkManager()
 {
-    // The aborted reply finishes at once; nobody is told any more.
+    // The pending reply is let go (stopped when deleted); nobody is told any more.
     disconnect(this, &QNetworkAccessManager::finished, this, &NetworkManager::replyFinished);
-    if (QNetworkReply *reply = m_reply) {
-        m_reply = nullptr;
-        reply->abort();
-        reply->deleteLater();
-    }
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    WebRequest::discard(reply, this);
 }
 
 void NetworkManager::setNetWorkType(int type, QString url)
@@ -70,13 +68,13 @@ void NetworkManager::replyFinished(QNetworkReply *reply)
         if (error < QNetworkReply::ContentAccessDenied)
             status = 0;
     }
-    QByteArray body = reply->readAll();
+    // An aborted reply (a time-out, a refused redirect) is closed: it has no body to read.
+    QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const int nul = body.indexOf('\0');
     if (nul >= 0)
         body.truncate(nul);
     if (reply == m_reply)
         m_reply = nullptr;
-    reply->abort();
-    reply->deleteLater();
+    reply->deleteLater(); // finished: nothing to stop
     emit sendReplyFinished(status, QString::fromUtf8(body));
 }

@@ -4,9 +4,10 @@
 // request with the HTTP status and the body (UTF-8, up to a first NUL byte).
 //
 // Status 0 stands for every failure below HTTP: no connection, a connection lost mid-way
-// (a cut-off body), or no data for the time-out; outcome() then says what happened. Time-out
-// and redirects are those of every request (dataservices/WebRequest.h). Callers
-// percent-encode the values they put into the address or body.
+// (a cut-off body), a time-out, or an upload redirected by a status that would make it a GET;
+// outcome() then says what happened. Time-outs and redirects are those of every request
+// (dataservices/WebRequest.h; both kinds are read whole). Callers percent-encode the values
+// they put into the address or body.
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -59,12 +59,9 @@ QNetworkReply *WebDownload::releaseReply()
 
 void WebDownload::abandonPending()
 {
-    if (QNetworkReply *reply = m_reply) {
-        reply->disconnect(this);
-        m_reply = nullptr;
-        reply->abort();
-        reply->deleteLater();
-    }
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    WebRequest::discard(reply, this);
     if (m_file) {
         m_file->cancelWriting();
         delete m_file; // never committed: the target name is untouched
@@ -136,7 +133,7 @@ int WebDownload::downloadFile(QString url, QString folder)
     qDebug().noquote() << QStringLiteral("访问地址encodedUrl：") << '"' + m_url.toString() + '"';
     QNetworkRequest request = WebRequest::request(m_url, WebRequest::Headers::Product);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    takeReply(WebRequest::get(*manager(), request));
+    takeReply(WebRequest::get(*manager(), request, WebRequest::Reading::Stream));
     connect(m_reply, &QNetworkReply::readyRead, this, &WebDownload::httpReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &WebDownload::httpFinished);
     return 0;
@@ -144,7 +141,7 @@ int WebDownload::downloadFile(QString url, QString folder)
 
 void WebDownload::httpReadyRead()
 {
-    if (!m_reply || !m_file)
+    if (!m_reply || !m_file || !m_reply->isOpen()) // an aborted reply is closed
         return;
     // Only the body of a successful answer goes into the file.
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

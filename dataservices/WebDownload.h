@@ -8,7 +8,8 @@
 // download is written to a temporary file beside its target and put under its final name only
 // when it is complete, so a failed or abandoned download never leaves a partial file under that
 // name (and an older file of that name stays as it was). Time-out, redirects and the product
-// headers are those of every request of the program (dataservices/WebRequest.h).
+// headers are those of every request of the program (dataservices/WebRequest.h): a JSON answer
+// is read whole (its deadline), a file is a download (its least rate).
 // One request at a time: starting another abandons the pending one without a signal.
 
 #include <QByteArray>

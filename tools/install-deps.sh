@@ -14,6 +14,7 @@ PACKAGES=(
   libxcb1-dev
   fonts-wqy-microhei xvfb xauth
   nginx-light
+  openssl
 )
 
 missing=()

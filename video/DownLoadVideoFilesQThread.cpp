@@ -94,9 +94,7 @@ int DownLoadVideoFilesQThread::downloadFile(const QString &url, const QString &f
         return 0;
     }
     // A resume: ask the full length first.
-    QNetworkRequest request = WebRequest::request(m_requestUrl, WebRequest::Headers::Product);
-    request.setTransferTimeout(m_lengthTimeout);
-    m_lengthReply = WebRequest::head(m_manager, request);
+    m_lengthReply = WebRequest::head(m_manager, WebRequest::request(m_requestUrl, WebRequest::Headers::Product));
     connect(m_lengthReply, &QNetworkReply::finished, this, &DownLoadVideoFilesQThread::lengthQueryFinished);
     return 0;
 }
@@ -140,7 +138,7 @@ void DownLoadVideoFilesQThread::sendGet()
         request.setRawHeader("Connection", "Keep-Alive");
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     }
-    m_reply = WebRequest::get(m_manager, request);
+    m_reply = WebRequest::get(m_manager, request, WebRequest::Reading::Stream);
     connect(m_reply, &QNetworkReply::finished, this, &DownLoadVideoFilesQThread::httpFinished);
     connect(m_reply, &QNetworkReply::readyRead, this, &DownLoadVideoFilesQThread::httpReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &DownLoadVideoFilesQThread::updateDataReadProgress);
@@ -331,13 +329,9 @@ void DownLoadVideoFilesQThread::stopDownload()
 
 void DownLoadVideoFilesQThread::release()
 {
-    for (QNetworkReply *reply : {m_reply.data(), m_lengthReply.data()}) {
-        if (!reply)
-            continue;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    // A reply that failed is ended already: it is not aborted again.
+    for (QNetworkReply *reply : {m_reply.data(), m_lengthReply.data()})
+        WebRequest::discard(reply, this);
     m_reply = nullptr;
     m_lengthReply = nullptr;
     if (m_file.isOpen())

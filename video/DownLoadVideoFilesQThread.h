@@ -9,13 +9,14 @@
 // download keeps its ".part" and the next downloadFile() of the same address continues behind
 // it ("Range: bytes=N-"; a 206 whose Content-Range starts at N is appended, a 200 from a server
 // that ignores Range replaces the prefix, anything else fails). Before a resume a HEAD asks
-// the full length (with the product headers and a time-out), so a finished ".part" is not
-// fetched again and one longer than the file starts over.
+// the full length (with the product headers; read whole, with its deadline), so a finished
+// ".part" is not fetched again and one longer than the file starts over.
 //
 // Every download ends with exactly one of sendDownloadFinished, sendNetworkError or
 // sendDownloadFailed, or with stopDownload() (no signal). Only http and https addresses are
 // fetched; time-out and redirects are those of every request (dataservices/WebRequest.h): a GET
-// that receives nothing for the time-out fails as a network error and keeps its ".part".
+// that receives nothing for the time-out, or too little (a download's least rate), fails as a
+// network error and keeps its ".part".
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -48,9 +49,6 @@ public:
     // Path of the lesson file and of its partial file for the last downloadFile().
     QString targetPath() const { return m_targetPath; }
     QString partialPath() const { return m_partialPath; }
-
-    // Time-out of the length query in milliseconds (default 15000).
-    void setLengthQueryTimeout(int ms) { m_lengthTimeout = ms; }
 
 signals:
     // Bytes received by the running reply, bytes it will send (-1 unknown), and the bytes
@@ -98,5 +96,4 @@ private:
     QString m_userMessage;
     qint64 m_offset = 0;
     qint64 m_expectedTotal = -1;
-    int m_lengthTimeout = 15000;
 };

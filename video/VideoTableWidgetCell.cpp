@@ -273,7 +273,7 @@ void VideoTableWidgetCell::stopDownload()
 void VideoTableWidgetCell::resetAfterFailure()
 {
     setButton(QStringLiteral("下载"), image("cell_download.png"));
-    // No "downloaded" mark: the lesson is not there.
+    // The row's picture before any download, not the "downloaded" mark: the lesson is not there.
     showDownloadIndicator(0);
     m_nextClickStarts = true;
     m_downloadClock.invalidate();
@@ -485,9 +485,13 @@ void VideoTableWidgetCell::showDownloadIndicator(int mode)
         m_iconMovie->stop();
     }
     ui->label_downloadicon->clear();
-    // The mark is a style of the label: every other mode takes it away.
-    ui->label_downloadicon->setStyleSheet(
-        mode == 2 ? QStringLiteral("border-image:url(:/VideoImages/images/VideoImages/videodownloadover.png);") : QString());
+    // The still pictures are a style of the label; the moving one replaces them.
+    QString style;
+    if (mode == 0)
+        style = QStringLiteral("border-image: url(:/VideoImages/images/VideoImages/videodownload_noraml.png);");
+    else if (mode == 2)
+        style = QStringLiteral("border-image:url(:/VideoImages/images/VideoImages/videodownloadover.png);");
+    ui->label_downloadicon->setStyleSheet(style);
     if (mode == 1) {
         if (!m_iconMovie) {
             m_iconMovie = new QMovie(image("videodownloading.gif"));

@@ -76,7 +76,8 @@ private:
     void stopDownload();
     // The button and the indicator back to "下载" after a download ended without the lesson.
     void resetAfterFailure();
-    // 0: nothing, 1: the moving download picture, 2: the green "downloaded" mark.
+    // 0: the download picture of a lesson not downloaded (the form's), 1: the moving download
+    // picture, 2: the green "downloaded" mark.
     void showDownloadIndicator(int mode);
     void setBar(qint64 value, qint64 maximum);
     void showPlayedTimes();

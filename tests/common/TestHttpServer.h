@@ -13,6 +13,10 @@
 // announced length stays that of the whole body), a body sent slowly in pieces, a redirect, and
 // byte ranges (206 and 416, or a server that ignores Range and sends the whole body with 200),
 // or no answer at all (silence()).
+//
+// startTls() makes it an https server with a certificate for 127.0.0.1 that TestTls makes at
+// test time (with the openssl command) and signs by a private certificate authority; a client
+// reaches it once TestTls::trust() has added that authority to the default SSL configuration.
 
 #include <QByteArray>
 #include <QList>
@@ -20,6 +24,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -28,6 +34,18 @@
 
 class QThread;
 class QTcpServer;
+
+// A private certificate authority and a server certificate for 127.0.0.1 signed by it, made
+// afresh by make() in a temporary folder (elliptic-curve keys, valid for a month).
+struct TestTls {
+    QSslCertificate authority;
+    QSslCertificate certificate;
+    QSslKey key;
+    // False, with the reason, when the openssl command is missing or fails.
+    bool make(QString *error);
+    // Every request made after this trusts the authority (QSslConfiguration's default).
+    void trust() const;
+};
 
 class TestHttpServer : public QObject
 {
@@ -70,8 +88,10 @@ public:
     ~TestHttpServer() override;
 
     bool start();
+    // Starts as an https server with tls's certificate and key.
+    bool startTls(const TestTls &tls);
     quint16 port() const { return m_port; }
-    QString baseUrl() const; // "http://127.0.0.1:<port>"
+    QString baseUrl() const; // "http://127.0.0.1:<port>" ("https://" after startTls)
     QUrl url(const QString &pathAndQuery) const;
 
     // A fixed reply for a method ("*" for any) and a path (exact, without the query).
@@ -105,4 +125,7 @@ private:
     QObject *m_context = nullptr; // lives on the server thread
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;
+    bool m_tls = false;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
 };

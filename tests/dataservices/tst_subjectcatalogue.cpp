@@ -522,8 +522,8 @@ private slots:
         QCOMPARE(tree(m_program->path(target)), (QStringList{"DarezedAD.db", "images", "images/q1.png", "images/q2.png"}));
         for (const QString &e : qAsConst(events))
             QVERIFY2(e.endsWith(" old") || e.endsWith(" new"), qPrintable(e));
-        for (const QString &file : {"DarezedAD.db", "q1.png", "q2.png"})
-            QVERIFY2(events.contains(QStringLiteral("f %1 old").arg(file)), qPrintable(events.join('\n')));
+        for (const char *file : {"DarezedAD.db", "q1.png", "q2.png"})
+            QVERIFY2(events.contains(QStringLiteral("f %1 old").arg(QLatin1String(file))), qPrintable(events.join('\n')));
         QVERIFY(events.size() >= 2);
         QCOMPARE(events.mid(events.size() - 2), (QStringList{"d installnew_A2 old", "d installnew_A2 new"}));
     }

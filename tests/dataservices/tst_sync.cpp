@@ -716,6 +716,59 @@ private slots:
         QCOMPARE(SyncDocuments::uploadedRows(m_server.requestsTo("/recInput.php").first().body).size(), 1);
     }
 
+    // An upload sent elsewhere: 307 and 308 carry the records on (the state moves on the answer
+    // to the request that carried them); 301, 302 and 303 would make it a GET without them, so
+    // the synchronisation ends there and the state stays.
+    void redirectedUpload_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("followed");
+        for (const int status : {301, 302, 303})
+            QTest::addRow("%d", status) << status << false;
+        for (const int status : {307, 308})
+            QTest::addRow("%d", status) << status << true;
+    }
+    void redirectedUpload()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, followed);
+        openBank();
+        QCOMPARE(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")), 0);
+        const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
+        QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before), 0);
+        PublicData::getPublicData()->sysDataSynchronization = before;
+        serve({});
+        m_server.route("POST", "/recInput.php", TestHttpServer::Reply::redirect("/moved/recInput.php", status));
+        // The new address accepts anything it is asked, with or without records.
+        m_server.route("*", "/moved/recInput.php", [this](const TestHttpServer::Request &) {
+            return TestHttpServer::Reply::json(QStringLiteral("{\"status\":\"Y\",\"msg\":\"\",\"sysTime\":\"%1\"}").arg(m_sysTime).toUtf8());
+        });
+
+        DataSynchronizationDialog d;
+        QSignalSpy failures(&d, &DataSynchronizationDialog::sendSynchronizationFailed);
+        d.setAutoStart(true);
+        QVERIFY(QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000));
+        const QList<TestHttpServer::Request> posts = m_server.requestsTo("/recInput.php");
+        const QList<TestHttpServer::Request> moved = m_server.requestsTo("/moved/recInput.php");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(SyncDocuments::uploadedRows(posts.first().body).size(), 1);
+        if (!followed) {
+            QCOMPARE(label(d), QStringLiteral("数据同步失败：服务器返回的内容不正确，请稍后重试。"));
+            QCOMPARE(failures.size(), 1);
+            QCOMPARE(moved.size(), 0);
+            QCOMPARE(storedState(), before);
+            QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, before);
+            return;
+        }
+        QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+        QCOMPARE(failures.size(), 0);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().method, QByteArray("POST"));
+        QCOMPARE(moved.first().body, posts.first().body);
+        QCOMPARE(moved.first().header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(storedStateObject().value("sysTime").toString(), m_sysTime);
+    }
+
     void noSubjectCode()
     {
         openBank();

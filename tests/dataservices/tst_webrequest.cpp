@@ -1,4 +1,4 @@
-// Every HTTP client of the program against the loopback server: the same time-out, the same
+// Every HTTP client of the program against the loopback server: the same time-outs, the same
 // redirect rule and the same words for each kind of failure.
 
 #include <QtTest>
@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "ServiceFixture.h"
+#include "TestSupport.h"
 #include "core/PublicIniData.h"
 #include "dataservices/WebDownload.h"
 #include "dataservices/LoginBaseClass.h"
@@ -20,10 +21,30 @@ Q_DECLARE_METATYPE(WebRequest::Failure)
 namespace {
 
 const QByteArray kAnswer = R"({"status":0,"msg":"好"})";
+const QByteArray kUploadBody = "type=client&data=%3CTable%3E%E5%A5%BD%3C%2FTable%3E&mobi=13900001111";
 constexpr int kTimeoutMs = 600;
+// What a resumed lesson holds before the resume.
+constexpr int kResumeOffset = 5;
 
-// What one request of a client ended with: done, or the message the user is shown.
+// Every client of the program: the JSON answers (link list, catalogue, repair information), the
+// package download, the synchronisation's download and upload, feedback, and a lesson fetched
+// afresh or resumed (a HEAD for the length, then a GET with Range).
+const QStringList kClients{"link list", "package", "synchronisation", "upload", "feedback", "lesson", "lesson resume"};
+
+// The path a client asks for first.
+QString firstPath(const QString &client)
+{
+    if (client == "feedback")
+        return QStringLiteral("/other/feedback.php");
+    if (client.startsWith("lesson"))
+        return QStringLiteral("/r.mp4");
+    return QStringLiteral("/r");
+}
+
+// What one request of a client ended with: done, or the message the user is shown; over is
+// false when it did not end within the wait.
 struct Ending {
+    bool over = false;
     bool done = false;
     QString message;
 };
@@ -32,35 +53,41 @@ struct Ending {
 Ending run(const QString &client, const QString &base, const QString &folder)
 {
     Ending end;
-    bool over = false;
-    const QString address = base + QStringLiteral("/r");
+    const QString address = base + firstPath(client);
+    const auto wait = [&end] { return QTest::qWaitFor([&end] { return end.over; }, 20000); };
     if (client == "link list" || client == "package") {
         WebDownload d;
-        QObject::connect(&d, &WebDownload::sendGetJsonFinish, [&] { end.done = over = true; });
-        QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { end.done = over = true; });
+        QObject::connect(&d, &WebDownload::sendGetJsonFinish, [&] { end.done = end.over = true; });
+        QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { end.done = end.over = true; });
         QObject::connect(&d, &WebDownload::sendNetworkError, [&] {
             end.message = d.userMessage(QStringLiteral("下载失败"));
-            over = true;
+            end.over = true;
         });
         if (client == "link list")
             d.getJson(address);
         else if (d.downloadFile(address, folder) != 0)
             return end;
-        QTest::qWaitFor([&] { return over; }, 15000);
+        wait();
         return end;
     }
-    if (client == "synchronisation") {
+    if (client == "synchronisation" || client == "upload") {
         NetworkManager m;
         QObject::connect(&m, &NetworkManager::sendReplyFinished, [&] {
             if (m.outcome().ok())
                 end.done = true;
             else
                 end.message = WebRequest::message(m.outcome(), QStringLiteral("下载失败"));
-            over = true;
+            end.over = true;
         });
-        m.setNetWorkType(NetworkManager::Get, address);
-        m.get();
-        QTest::qWaitFor([&] { return over; }, 15000);
+        if (client == "upload") {
+            m.setNetWorkType(NetworkManager::Post, address);
+            m.setPostData(kUploadBody);
+            m.post();
+        } else {
+            m.setNetWorkType(NetworkManager::Get, address + QStringLiteral("?sysTime=0&keMu=ZYYS01"));
+            m.get();
+        }
+        wait();
         return end;
     }
     if (client == "feedback") {
@@ -71,25 +98,45 @@ Ending run(const QString &client, const QString &base, const QString &folder)
             end.message = ret == 0 ? QString() : msg.section(QStringLiteral("提交失败："), 1);
             if (!end.message.isEmpty())
                 end.message = QStringLiteral("下载失败：") + end.message;
-            over = true;
+            end.over = true;
         });
         c.UserFeedBack(QStringLiteral("意见"), QStringLiteral("2024-01-01 00:00:00"));
-        QTest::qWaitFor([&] { return over; }, 15000);
+        wait();
         return end;
     }
-    // lesson
+    // lesson, afresh or behind a part already there
+    if (client == "lesson resume") {
+        QDir().mkpath(folder);
+        QFile part(folder + QStringLiteral("/r.mp4.part"));
+        if (!part.open(QIODevice::WriteOnly) || part.write(kAnswer.left(kResumeOffset)) != kResumeOffset)
+            return end;
+    }
     DownLoadVideoFilesQThread v;
     const auto failed = [&] {
         end.message = v.userMessage().replace(QStringLiteral("视频下载失败："), QStringLiteral("下载失败："));
-        over = true;
+        end.over = true;
     };
-    QObject::connect(&v, &DownLoadVideoFilesQThread::sendDownloadFinished, [&] { end.done = over = true; });
+    QObject::connect(&v, &DownLoadVideoFilesQThread::sendDownloadFinished, [&] { end.done = end.over = true; });
     QObject::connect(&v, &DownLoadVideoFilesQThread::sendNetworkError, failed);
     QObject::connect(&v, &DownLoadVideoFilesQThread::sendDownloadFailed, failed);
-    if (v.downloadFile(address + QStringLiteral(".mp4"), folder) != 0)
+    if (v.downloadFile(address, folder) != 0)
         return end;
-    QTest::qWaitFor([&] { return over; }, 15000);
+    wait();
     return end;
+}
+
+// The query of a request as sent ("" without one).
+QByteArray queryOf(const TestHttpServer::Request &request)
+{
+    const int mark = request.rawTarget.indexOf('?');
+    return mark < 0 ? QByteArray() : request.rawTarget.mid(mark + 1);
+}
+
+// Location of the next hop, the query kept.
+QByteArray hop(int number, const TestHttpServer::Request &request)
+{
+    const QByteArray query = queryOf(request);
+    return "/hop/" + QByteArray::number(number) + (query.isEmpty() ? QByteArray() : "?" + query);
 }
 
 } // namespace
@@ -101,23 +148,35 @@ class tst_WebRequest : public QObject
 private:
     ServiceFixture::LoopbackProgram m_loopback;
     TestHttpServer &m_server = m_loopback.server;
+    QScopedPointer<TestSupport::WarningTrap> m_doubleEnds;
 
     // The reply of a case at every path a client asks for.
-    void serve(const QString &kind)
+    void serve(const QString &kind, const QString &folder)
     {
         TestHttpServer::Reply reply = TestHttpServer::Reply::json(kAnswer);
         if (kind == "silent") {
             reply = TestHttpServer::Reply::silence();
         } else if (kind == "slow") {
-            // Longer than the time-out in all, but data keeps coming.
-            reply.chunkSize = 4;
+            // Longer than the time-out in all, but data keeps coming faster than a download's
+            // least rate, and the whole reply is there before its deadline.
+            reply = TestHttpServer::Reply::json(QByteArray(4000, ' ') + kAnswer);
+            reply.chunkSize = 500;
+            reply.chunkDelayMs = kTimeoutMs / 4;
+        } else if (kind == "trickle") {
+            // A byte now and then: never silent for the time-out, but never done either.
+            reply = TestHttpServer::Reply::json(QByteArray(60, ' ') + kAnswer);
+            reply.chunkSize = 1;
             reply.chunkDelayMs = kTimeoutMs / 3;
         } else if (kind == "redirect") {
             reply = TestHttpServer::Reply::redirect("/target");
-        } else if (kind == "redirect loop") {
-            reply = TestHttpServer::Reply();
         } else if (kind == "redirect to ftp") {
             reply = TestHttpServer::Reply::redirect("ftp://127.0.0.1/x");
+        } else if (kind == "redirect to file") {
+            // A file that is there to be read, were the redirect followed.
+            const QString path = folder + QStringLiteral("/local.json");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kAnswer) == kAnswer.size());
+            reply = TestHttpServer::Reply::redirect(QUrl::fromLocalFile(path).toEncoded());
         } else if (kind == "500") {
             reply = TestHttpServer::Reply::text("<html><body>Internal Server Error</body></html>", 500);
         } else if (kind == "404") {
@@ -132,13 +191,38 @@ private:
         }
         for (const QString &path : {QStringLiteral("/r"), QStringLiteral("/r.mp4"), QStringLiteral("/other/feedback.php")}) {
             if (kind == "redirect loop")
-                m_server.route("GET", path, [](const TestHttpServer::Request &r) {
+                m_server.route("*", path, [](const TestHttpServer::Request &r) {
                     return TestHttpServer::Reply::redirect(r.rawTarget);
                 });
             else
-                m_server.route("GET", path, reply);
+                m_server.route("*", path, reply);
         }
-        m_server.route("GET", "/target", TestHttpServer::Reply::json(kAnswer));
+        m_server.route("*", "/target", TestHttpServer::Reply::json(kAnswer));
+    }
+
+    // Every request of a chain (one method) asked what the first asked: the query, the body and
+    // the headers that matter (product headers, Range, and an upload's Content-Type; Qt drops
+    // the type that some clients set on a GET from the next hops, where no body goes).
+    static bool sameAsFirst(const QList<TestHttpServer::Request> &chain, QString *why)
+    {
+        for (const TestHttpServer::Request &r : chain) {
+            const TestHttpServer::Request &first = chain.first();
+            for (const char *name : {"kestract", "kestraver", "range", "content-type"}) {
+                if (r.method != "POST" && qstrcmp(name, "content-type") == 0)
+                    continue;
+                if (r.header(name) != first.header(name)) {
+                    *why = QStringLiteral("%1 %2: %3 is \"%4\", first \"%5\"")
+                               .arg(QString::fromLatin1(r.method), r.path, QString::fromLatin1(name),
+                                    QString::fromLatin1(r.header(name)), QString::fromLatin1(first.header(name)));
+                    return false;
+                }
+            }
+            if (r.body != first.body || queryOf(r) != queryOf(first)) {
+                *why = QStringLiteral("%1 %2: body or query differs").arg(QString::fromLatin1(r.method), r.path);
+                return false;
+            }
+        }
+        return true;
     }
 
 private slots:
@@ -151,10 +235,15 @@ private slots:
         QVERIFY(m_loopback.renew());
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
                                              {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
+        // Each reply is ended once: Qt warns when a reply that failed is aborted again.
+        m_doubleEnds.reset(new TestSupport::WarningTrap({QStringLiteral("must only be called once")}));
     }
     void cleanup()
     {
+        const QStringList caught = m_doubleEnds->caught();
+        m_doubleEnds.reset();
         m_loopback.finish();
+        QVERIFY2(caught.isEmpty(), qPrintable(caught.join('\n')));
     }
 
     void timeoutSetting_data()
@@ -173,6 +262,7 @@ private slots:
         QFETCH(int, used);
         QVERIFY(m_loopback.program->writeConfig({{ConfigKeys::RequestTimeoutMs, stored}}));
         QCOMPARE(WebServices::requestTimeoutMs(), used);
+        QCOMPARE(WebRequest::wholeReplyDeadlineMs(), WebRequest::kWholeReplyFactor * used);
         QCOMPARE(WebRequest::request(QUrl("http://127.0.0.1/")).transferTimeout(), used);
         QCOMPARE(WebRequest::request(QUrl("http://127.0.0.1/")).maximumRedirectsAllowed(), WebRequest::kMaxRedirects);
     }
@@ -186,6 +276,7 @@ private slots:
         const QList<std::tuple<QString, Failure, int>> kinds{
             {"answer", Failure::None, 200},
             {"slow", Failure::None, 200},
+            {"trickle", Failure::TimedOut, 0},
             {"redirect", Failure::None, 200},
             {"silent", Failure::TimedOut, 0},
             {"closed port", Failure::NoConnection, 0},
@@ -196,11 +287,16 @@ private slots:
             {"403", Failure::Refused, 403},
             {"redirect loop", Failure::BadReply, 0},
             {"redirect to ftp", Failure::BadReply, 0},
+            {"redirect to file", Failure::BadReply, 0},
         };
-        for (const QString &client : {"link list", "package", "synchronisation", "feedback", "lesson"}) {
+        for (const QString &client : kClients) {
             for (const auto &k : kinds) {
+                Failure failure = std::get<1>(k);
+                // An upload is never sent on by a 302 (as a GET without its records).
+                if (client == "upload" && std::get<0>(k) == "redirect")
+                    failure = Failure::BadReply;
                 QTest::addRow("%s, %s", qPrintable(client), qPrintable(std::get<0>(k)))
-                    << client << std::get<0>(k) << std::get<1>(k) << std::get<2>(k);
+                    << client << std::get<0>(k) << failure << std::get<2>(k);
             }
         }
     }
@@ -210,8 +306,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(Failure, failure);
         QFETCH(int, status);
-        serve(kind);
         QTemporaryDir folder;
+        serve(kind, folder.path());
         const QString base = kind == "closed port" ? ShellFixtures::closedHost() : m_server.baseUrl();
         if (client == "feedback" && kind == "closed port")
             QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
@@ -220,25 +316,164 @@ private slots:
         m_server.clearRequests();
         QElapsedTimer clock;
         clock.start();
-        const Ending end = run(client, base, folder.path());
+        const Ending end = run(client, base, folder.path() + QStringLiteral("/files"));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(end.over, "the request did not end");
         const QString expected =
             failure == Failure::None ? QString() : WebRequest::message(WebRequest::failed(failure, status), "下载失败");
         QCOMPARE(end.message, expected);
         QCOMPARE(end.done, failure == Failure::None);
-        if (kind == "redirect")
-            QCOMPARE(m_server.requestsTo("/target").size(), 1);
+        if (kind == "redirect" && client != "upload")
+            QCOMPARE(m_server.requestsTo("/target").size(), client == "lesson resume" ? 2 : 1);
+        if (client == "upload") {
+            // Whatever the answer, the records went once, and only with the upload.
+            for (const TestHttpServer::Request &r : m_server.requests())
+                QCOMPARE(r.method, QByteArray("POST"));
+        }
         if (kind == "redirect loop") {
             // The loop is left, and none is asked after the end. A client may ask more than once
-            // (the lesson asks for the length, then the body, and tries again) and Qt may send a
-            // request again on a closed connection; without the limit of kMaxRedirects, Qt's own
-            // would let a single request follow the loop 50 times.
+            // (the lesson resume asks for the length, then the body) and Qt may send a request
+            // again on a closed connection; without the limit of kMaxRedirects, Qt's own would
+            // let a single request follow the loop 50 times.
             const int asked = m_server.requests().size();
             QVERIFY2(asked < 50, qPrintable(QString::number(asked)));
             QTest::qWait(300);
             QCOMPARE(m_server.requests().size(), asked);
         }
         if (kind == "silent")
-            QVERIFY2(clock.elapsed() >= kTimeoutMs - 50, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(took >= kTimeoutMs - 50, qPrintable(QString::number(took)));
+        if (kind == "trickle") {
+            // The body would take 28 s. A reply read whole ends at its deadline; a download ends
+            // once it brought too little for one time-out.
+            const bool download = client == "package" || client.startsWith("lesson");
+            const qint64 least = download ? kTimeoutMs : WebRequest::kWholeReplyFactor * kTimeoutMs;
+            QVERIFY2(took >= least - 50 && took < 8000, qPrintable(QString::number(took)));
+        }
+    }
+
+    // Redirects as a client meets them: 1 to kMaxRedirects hops of a status, each hop asked once
+    // with what the first request asked (method, query, body, product headers, Range); a chain
+    // one hop longer, and a loop, end after kMaxRedirects hops with the redirect message. An
+    // upload goes on only by 307 (or 308), with its records.
+    void redirectHops_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("hops"); // -1: a loop
+        for (const QString &client : kClients) {
+            for (const int status : {301, 302, 307}) {
+                for (int hops = 1; hops <= WebRequest::kMaxRedirects + 1; ++hops)
+                    QTest::addRow("%s, %d, %d hops", qPrintable(client), status, hops) << client << status << hops;
+                QTest::addRow("%s, %d, loop", qPrintable(client), status) << client << status << -1;
+            }
+        }
+    }
+    void redirectHops()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, status);
+        QFETCH(int, hops);
+        const QByteArray lesson = QByteArray(3000, 'v') + kAnswer;
+        const bool isLesson = client.startsWith("lesson");
+        const TestHttpServer::Reply final =
+            isLesson ? TestHttpServer::Reply::file(lesson) : TestHttpServer::Reply::json(kAnswer);
+        m_server.route("*", firstPath(client), [=](const TestHttpServer::Request &r) {
+            return TestHttpServer::Reply::redirect(hops < 0 ? r.rawTarget : hop(1, r), status);
+        });
+        for (int k = 1; k <= WebRequest::kMaxRedirects + 1; ++k) {
+            m_server.route("*", QStringLiteral("/hop/%1").arg(k), [=](const TestHttpServer::Request &r) {
+                return k < hops ? TestHttpServer::Reply::redirect(hop(k + 1, r), status) : final;
+            });
+        }
+        QTemporaryDir folder;
+        const QString files = folder.path() + QStringLiteral("/files");
+        const Ending end = run(client, m_server.baseUrl(), files);
+        QVERIFY2(end.over, "the request did not end");
+
+        const bool methodChanging = client == "upload" && status != 307;
+        const bool followed = !methodChanging && hops >= 1 && hops <= WebRequest::kMaxRedirects;
+        QCOMPARE(end.message,
+                 followed ? QString() : WebRequest::message(WebRequest::failed(Failure::BadReply), "下载失败"));
+        QCOMPARE(end.done, followed);
+
+        // One request per hop: the first and kMaxRedirects more at most; an upload redirected
+        // by a status that would make it a GET goes no further than the first.
+        const int perChain = methodChanging ? 1 : (followed ? hops + 1 : WebRequest::kMaxRedirects + 1);
+        QMap<QByteArray, QList<TestHttpServer::Request>> chains;
+        for (const TestHttpServer::Request &r : m_server.requests())
+            chains[r.method].append(r);
+        QByteArrayList methods = chains.keys();
+        QByteArrayList expected{client == "upload" ? "POST" : "GET"};
+        if (client == "lesson resume")
+            expected = followed ? QByteArrayList{"GET", "HEAD"} : QByteArrayList{"HEAD"};
+        QCOMPARE(methods, expected);
+        for (const QByteArray &method : methods) {
+            const QList<TestHttpServer::Request> &chain = chains.value(method);
+            QCOMPARE(chain.size(), perChain);
+            QString why;
+            QVERIFY2(sameAsFirst(chain, &why), qPrintable(why));
+        }
+        // What the first request carried, so the comparison above means something.
+        if (client == "upload")
+            QCOMPARE(chains.value("POST").first().body, kUploadBody);
+        if (client == "feedback")
+            QVERIFY(!queryOf(chains.value("GET").first()).isEmpty());
+        if (client == "link list" || client == "package" || client == "upload" || client == "feedback")
+            QCOMPARE(chains.value(client == "upload" ? "POST" : "GET").first().header("kestract"), QByteArray("client"));
+        if (client == "lesson resume" && followed) {
+            QCOMPARE(chains.value("GET").first().header("range"), "bytes=" + QByteArray::number(kResumeOffset) + "-");
+            QFile part(files + QStringLiteral("/r.mp4"));
+            QVERIFY(part.open(QIODevice::ReadOnly));
+            QCOMPARE(part.readAll(), kAnswer.left(kResumeOffset) + lesson.mid(kResumeOffset));
+        }
+        if (client == "lesson" && followed) {
+            QFile file(files + QStringLiteral("/r.mp4"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), lesson);
+        }
+    }
+
+    // Over TLS: a redirect that stays on https is followed; one down to plain http is refused
+    // before anything is asked there.
+    void redirectFromHttps_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<bool>("down");
+        for (const QString &client : kClients) {
+            QTest::addRow("%s, to https", qPrintable(client)) << client << false;
+            QTest::addRow("%s, down to http", qPrintable(client)) << client << true;
+        }
+    }
+    void redirectFromHttps()
+    {
+        QFETCH(QString, client);
+        QFETCH(bool, down);
+        TestTls tls;
+        QString error;
+        QVERIFY2(tls.make(&error), qPrintable(error));
+        tls.trust();
+        TestHttpServer secure;
+        QVERIFY(secure.startTls(tls));
+        QVERIFY(secure.baseUrl().startsWith("https://"));
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, secure.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
+        const QByteArray lesson = QByteArray(3000, 'v') + kAnswer;
+        const TestHttpServer::Reply final =
+            client.startsWith("lesson") ? TestHttpServer::Reply::file(lesson) : TestHttpServer::Reply::json(kAnswer);
+        const QByteArray target = (down ? m_server.baseUrl() : secure.baseUrl()).toLatin1() + "/target";
+        const int status = client == "upload" ? 307 : 302;
+        secure.route("*", firstPath(client), TestHttpServer::Reply::redirect(target, status));
+        secure.route("*", "/target", final);
+        m_server.route("*", "/target", final);
+
+        QTemporaryDir folder;
+        const Ending end = run(client, secure.baseUrl(), folder.path() + QStringLiteral("/files"));
+        QVERIFY2(end.over, "the request did not end");
+        QCOMPARE(end.message, down ? WebRequest::message(WebRequest::failed(Failure::BadReply), "下载失败") : QString());
+        QCOMPARE(end.done, !down);
+        QVERIFY(!secure.requestsTo(firstPath(client)).isEmpty());
+        QCOMPARE(m_server.requests().size(), 0);
+        QCOMPARE(secure.requestsTo("/target").isEmpty(), down);
     }
 
     // The words of each failure, as the user reads them.

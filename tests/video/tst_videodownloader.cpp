@@ -299,14 +299,16 @@ private slots:
         QCOMPARE(readFile(folder() + "/slow.mp4"), m_body);
     }
 
+    // The length query's time-out is the setting of every request.
     void lengthQueryHasATimeOut()
     {
+        VideoFixture::ProgramFolder program; // the current directory, with its Config.ini
+        write(program.path("Config.ini"), "[WebServices]\nRequestTimeoutMs=300\n");
         TestHttpServer::Reply late = TestHttpServer::Reply::file(m_body);
         late.delayMs = 3000;
         m_server->route("HEAD", "/v/late.mp4", late);
         write(folder() + "/late.mp4.part", m_body.left(100));
         DownLoadVideoFilesQThread d;
-        d.setLengthQueryTimeout(300);
         Recorder r(d);
         QElapsedTimer t;
         t.start();

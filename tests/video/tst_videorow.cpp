@@ -9,6 +9,7 @@
 
 #include "DataFixture.h"
 #include "TestHttpServer.h"
+#include "TestSupport.h"
 #include "VideoFixture.h"
 #include "video/VideoLessonData.h"
 #include "video/VideoLessonData.h"
@@ -27,6 +28,7 @@ private:
     TestHttpServer *m_server = nullptr;
     VideoFixture::ProgramFolder *m_folder = nullptr;
     const QByteArray m_body = content(400000);
+    QScopedPointer<TestSupport::WarningTrap> m_doubleEnds;
 
     VideoLessonData *lesson(int id, const QString &title, int state = 0, qint64 total = 0, qint64 current = 0,
                             const QString &path = QStringLiteral("/v/1.mp4"))
@@ -51,6 +53,15 @@ private:
     {
         return row.findChild<QLabel *>("label_downloadicon")->styleSheet().contains("videodownloadover.png");
     }
+    // The row as before any download: the download picture beside the status line and the
+    // "下载" button with its icon.
+    bool showsDownloadState(VideoTableWidgetCell &row)
+    {
+        const QImage icon = QIcon(":/VideoImages/images/VideoImages/cell_download.png").pixmap(20, 20).toImage();
+        return row.findChild<QLabel *>("label_downloadicon")->styleSheet().contains("videodownload_noraml.png")
+            && row.buttonText() == QStringLiteral("下载")
+            && button(row, "pushButton_download")->icon().pixmap(20, 20).toImage() == icon;
+    }
 
 private slots:
     void initTestCase()
@@ -70,8 +81,16 @@ private slots:
         QVERIFY(m_folder->openBank());
         m_server->clearRoutes();
         m_server->clearRequests();
+        // A reply is ended once: Qt warns when one that failed is aborted again.
+        m_doubleEnds.reset(new TestSupport::WarningTrap({QStringLiteral("must only be called once")}));
     }
-    void cleanup() { delete m_folder; }
+    void cleanup()
+    {
+        const QStringList caught = m_doubleEnds->caught();
+        m_doubleEnds.reset();
+        delete m_folder;
+        QVERIFY2(caught.isEmpty(), qPrintable(caught.join('\n')));
+    }
 
     void downloadPausesResumesAndCompletes()
     {
@@ -84,6 +103,7 @@ private slots:
         row.setSkinColor("0,170,0,255");
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
         QVERIFY(!showsDownloadedMark(row));
+        QVERIFY(showsDownloadState(row));
         QVERIFY(QFileInfo(m_folder->lessonFolder(QStringLiteral("第一讲"))).isDir());
 
         button(row, "pushButton_download")->click();
@@ -132,6 +152,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败：服务器长时间没有响应，请检查网络连接后重试。"),
                                   10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        QVERIFY(showsDownloadState(row));
         QCOMPARE(row.state(), 0);
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
         QVERIFY(!QFile::exists(row.playPath() + ".part"));
@@ -147,6 +168,7 @@ private slots:
         button(row, "pushButton_download")->click();
         QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败：网络连接中断，数据没有接收完整，请重试。"), 10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        QVERIFY(showsDownloadState(row));
         QCOMPARE(row.state(), 1);
         QVERIFY(row.statusText().startsWith(QStringLiteral("已接收:")));
         QVERIFY(!showsDownloadedMark(row));
@@ -169,6 +191,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty(), 10000);
         QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).contains("404"));
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        QVERIFY(showsDownloadState(row));
         QCOMPARE(row.state(), 0);
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
         QVERIFY(!showsDownloadedMark(row));
