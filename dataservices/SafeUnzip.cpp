@@ -57,39 +57,6 @@ bool normalise(const QString &entryName, QString *relative)
     return true;
 }
 
-// The entry's name as the archive stores it: UTF-8 when the entry says so (bit 11 of its
-// flags); without the flag, UTF-8 when the bytes are valid UTF-8 and read as such, else GBK /
-// GB18030, which Chinese Windows zip tools write without any flag. Short GBK names are often
-// valid UTF-8 too ("图一" in GBK reads as the Greek and Cyrillic "ͼһ"): a name whose UTF-8
-// reading has letters below the CJK blocks and no CJK character at all is read as GBK when
-// that reading is clean.
-QString decodeName(const QByteArray &bytes, bool utf8Flag)
-{
-    if (utf8Flag)
-        return QString::fromUtf8(bytes);
-    QTextCodec *gbk = QTextCodec::codecForName("GB18030");
-    QTextCodec::ConverterState utf8State;
-    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &utf8State);
-    const bool validUtf8 = utf8State.invalidChars == 0 && utf8State.remainingChars == 0;
-    if (!gbk)
-        return utf8;
-    if (!validUtf8)
-        return gbk->toUnicode(bytes);
-    bool belowCjk = false;
-    bool cjk = false;
-    for (const QChar c : utf8) {
-        if (c.unicode() >= 0x80 && c.unicode() < 0x2E80)
-            belowCjk = true;
-        else if (c.unicode() >= 0x2E80)
-            cjk = true;
-    }
-    if (!belowCjk || cjk)
-        return utf8;
-    QTextCodec::ConverterState gbkState;
-    const QString other = gbk->toUnicode(bytes.constData(), bytes.size(), &gbkState);
-    return gbkState.invalidChars == 0 && gbkState.remainingChars == 0 ? other : utf8;
-}
-
 // The current entry's name from its raw bytes; false when the entry cannot be read.
 bool currentName(QuaZip &zip, QString *name)
 {
@@ -100,7 +67,7 @@ bool currentName(QuaZip &zip, QString *name)
     if (unzGetCurrentFileInfo64(zip.getUnzFile(), &raw, bytes.data(), uLong(bytes.size()), nullptr, 0, nullptr, 0)
         != UNZ_OK)
         return false;
-    *name = decodeName(bytes, raw.flag & UNZ_ENCODING_UTF8);
+    *name = decodeEntryName(bytes, raw.flag & UNZ_ENCODING_UTF8);
     return true;
 }
 
@@ -217,6 +184,43 @@ bool prepareFolder(const QString &folder, const QString &canonicalTarget)
     return canonical == canonicalTarget || canonical.startsWith(canonicalTarget + QLatin1Char('/'));
 }
 } // namespace
+
+// Short GBK names are often valid UTF-8 too. Two characters of GB2312 make valid UTF-8 in two
+// ways: two letters of U+0080..U+07FF ("图一" reads as the Greek and Cyrillic "ͼһ"), or one
+// four-byte sequence outside the Basic Multilingual Plane ("颞部", f2a8b2bf, reads as U+A8CBF).
+// Neither is what a name in a package holds, so either reading, when the GBK reading is clean,
+// is GBK; every two-character GB2312 name so reads right. A valid UTF-8 name with a CJK
+// character of the BMP stays UTF-8.
+QString decodeEntryName(const QByteArray &bytes, bool utf8Flag)
+{
+    if (utf8Flag)
+        return QString::fromUtf8(bytes);
+    QTextCodec *gbk = QTextCodec::codecForName("GB18030");
+    QTextCodec::ConverterState utf8State;
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &utf8State);
+    const bool validUtf8 = utf8State.invalidChars == 0 && utf8State.remainingChars == 0;
+    if (!gbk)
+        return utf8;
+    if (!validUtf8)
+        return gbk->toUnicode(bytes);
+    bool belowCjk = false;
+    bool cjk = false;
+    bool unlikely = false; // beyond the BMP, unassigned or private use
+    for (const uint c : utf8.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (c > 0xFFFF || category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+            unlikely = true;
+        else if (c >= 0x80 && c < 0x2E80)
+            belowCjk = true;
+        else if (c >= 0x2E80)
+            cjk = true;
+    }
+    if (!unlikely && (!belowCjk || cjk))
+        return utf8;
+    QTextCodec::ConverterState gbkState;
+    const QString other = gbk->toUnicode(bytes.constData(), bytes.size(), &gbkState);
+    return gbkState.invalidChars == 0 && gbkState.remainingChars == 0 ? other : utf8;
+}
 
 QString safeRelativePath(const QString &entryName)
 {
