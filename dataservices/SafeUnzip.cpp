@@ -13,7 +13,6 @@
 #include <quazip/quazipfileinfo.h>
 #include <quazip/unzip.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "core/DurableFile.h"
@@ -243,8 +242,13 @@ Result check(const QString &zipPath, const Limits &limits)
     return r;
 }
 
+bool syncTree(const QString &folder, QString *why)
+{
+    return DurableFile::syncFileSystem(folder, why);
+}
+
 Result extract(const QString &zipPath, const QString &targetFolder, const std::atomic<bool> *stop,
-               const Progress &progress, const Limits &limits)
+               const Progress &progress, const Limits &limits, Sync sync)
 {
     QuaZip zip(zipPath);
     QList<Entry> entries;
@@ -258,13 +262,6 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
                            QStringLiteral("cannot create %1").arg(targetFolder));
     const QString canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
     const QDir target(canonicalTarget);
-    // The folders whose entries changed: synced at the end (deepest first), the target's own
-    // folder included, as the target may be new.
-    QSet<QString> touched{canonicalTarget, QFileInfo(canonicalTarget).absolutePath()};
-    const auto touch = [&](const QString &folder) {
-        for (QString f = folder; f.startsWith(canonicalTarget + QLatin1Char('/')); f = QFileInfo(f).absolutePath())
-            touched.insert(f);
-    };
 
     Result result;
     QByteArray buffer;
@@ -280,13 +277,11 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
             if (!prepareFolder(path, canonicalTarget))
                 return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
                                    QStringLiteral("cannot create %1").arg(path));
-            touch(path);
             continue;
         }
         if (!prepareFolder(QFileInfo(path).path(), canonicalTarget))
             return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
                                QStringLiteral("cannot create the folder of %1").arg(path));
-        touch(QFileInfo(path).path());
         const QFileInfo existing(path);
         if (existing.isSymLink() || existing.exists()) {
             if (existing.isDir() && !existing.isSymLink())
@@ -327,25 +322,21 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
         in.close(); // checks the entry's CRC
         if (readError || in.getZipError() != 0 || written != e.size)
             return failed(Failure::Damaged, QStringLiteral("%1 damaged (%2)").arg(e.name).arg(in.getZipError()));
-        QString why;
-        if (!DurableFile::syncFile(out, &why))
-            return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
-                               QStringLiteral("cannot write %1: %2").arg(path, why));
+        // Written out now (a full disk shows here); made durable with the rest at the end.
+        if (!out.flush())
+            return writeFailed(DurableFile::isDiskFull(out), targetFolder,
+                               QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
         out.close();
         result.written << e.relative;
     }
     if (zip.getZipError() != 0)
         return failed(Failure::Damaged, QStringLiteral("directory of %1 unreadable").arg(zipPath));
-    QStringList folders = touched.values();
-    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
-        return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
-    });
-    for (const QString &folder : qAsConst(folders)) {
-        QString why;
-        if (!DurableFile::syncFolder(folder, &why))
-            return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
-                               QStringLiteral("cannot sync %1: %2").arg(folder, why));
-    }
+    // One flush of the file system for every file and folder written (a sync per file costs a
+    // journal commit each: many times the unpacking itself for a package of 5,000 pictures).
+    QString why;
+    if (sync == Sync::Tree && !syncTree(canonicalTarget, &why))
+        return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
+                           QStringLiteral("cannot sync %1: %2").arg(canonicalTarget, why));
     return result;
 }
 

@@ -5,11 +5,12 @@
 // separators), links and encrypted entries are refused, and the sizes the archive declares
 // must be plausible for its own size (a zip bomb is refused). Names without the archive's
 // UTF-8 flag are read as GBK (what Chinese Windows zip tools write) unless they read as
-// plausible UTF-8 (decodeEntryName); two entries that land on one path refuse the archive. Then the entries
-// are written below the target folder; a file already there under an entry's name is
-// replaced, a link there is removed rather than followed. Every file written and every folder
-// it lies in is synced before extract() returns, so what it reports survives a power cut.
-// Any thread; nothing is shared between calls.
+// plausible UTF-8 (decodeEntryName); two entries that land on one path refuse the archive.
+// Then the entries are written below the target folder; a file already there under an entry's
+// name is replaced, a link there is removed rather than followed. Unless the caller takes that
+// on (Sync::ByCaller), everything written is made durable before extract() returns, with one
+// sync of the target's file system (not one per file), so what it reports survives a power
+// cut. Any thread; nothing is shared between calls.
 
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,16 @@ struct Result {
     bool ok() const { return failure == Failure::None; }
 };
 
+// What extract() makes durable before it returns.
+enum class Sync {
+    Tree,     // every file and folder it wrote: one syncfs of the target's file system at the end
+    ByCaller, // nothing: the caller unpacks more and then syncs all at once (syncTree)
+};
+
+// Makes everything written below folder durable (its file system synced once); false with the
+// reason in why, DurableFile::lastErrorNumber() telling a full disk.
+bool syncTree(const QString &folder, QString *why = nullptr);
+
 // Progress: bytes written so far and the declared total. Called on the calling thread.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
@@ -72,7 +83,7 @@ Result check(const QString &zipPath, const Limits &limits = Limits());
 // after writing began, the files written so far stay (callers unpack into a folder of their
 // own and drop it).
 Result extract(const QString &zipPath, const QString &targetFolder, const std::atomic<bool> *stop = nullptr,
-               const Progress &progress = Progress(), const Limits &limits = Limits());
+               const Progress &progress = Progress(), const Limits &limits = Limits(), Sync sync = Sync::Tree);
 
 // A short text for the user.
 QString describe(Failure failure);

@@ -17,6 +17,7 @@ using namespace ZipFixtures;
 using SafeUnzip::Failure;
 
 Q_DECLARE_METATYPE(SafeUnzip::Failure)
+Q_DECLARE_METATYPE(SafeUnzip::Sync)
 Q_DECLARE_METATYPE(ZipFixtures::Names)
 
 class tst_SafeUnzip : public QObject
@@ -235,28 +236,53 @@ private slots:
                                                    .arg(misread.mid(0, 5).join(QStringLiteral(", ")))));
     }
 
-    // Every file written and every folder whose entries changed is synced before extract()
-    // returns: what it reports as written survives a power cut.
+    // Everything written is made durable before extract() returns: one sync of the target's
+    // file system once the last file is written whole, not a sync per file. With
+    // Sync::ByCaller nothing is synced (the installer syncs once for both of its archives).
+    void syncsWhatItWrites_data()
+    {
+        QTest::addColumn<SafeUnzip::Sync>("sync");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("tree") << SafeUnzip::Sync::Tree << true;
+        QTest::newRow("by the caller") << SafeUnzip::Sync::ByCaller << false;
+    }
     void syncsWhatItWrites()
     {
+        QFETCH(SafeUnzip::Sync, sync);
+        QFETCH(bool, synced);
         QTemporaryDir dir;
         const QString zip = dir.filePath("p.zip");
         QVERIFY(writeZip(zip, {{"DarezedAD.db", noise(5000)}, {"images/sub/q.png", "png"}, {"empty/", {}}}));
-        QStringList files, folders;
+        QStringList events;
         QMutex lock;
+        const QString outPath = dir.filePath("new/out");
         DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            // What lies there at the sync: everything, whole.
+            const bool whole = tree(outPath) == QStringList{"DarezedAD.db", "empty", "images", "images/sub", "images/sub/q.png"}
+                && readFile(outPath + "/DarezedAD.db") == noise(5000) && readFile(outPath + "/images/sub/q.png") == "png";
             QMutexLocker locker(&lock);
-            (kind == 'f' ? files : folders) << QFileInfo(path).absoluteFilePath();
+            events << QStringLiteral("%1 %2%3").arg(QChar::fromLatin1(kind), QFileInfo(path).absoluteFilePath(),
+                                                    whole ? QString() : QStringLiteral(" (before the last write)"));
         });
-        const auto r = SafeUnzip::extract(zip, dir.filePath("new/out"));
+        const auto r = SafeUnzip::extract(zip, outPath, nullptr, {}, {}, sync);
         DurableFile::setSyncObserverForTesting({});
         QVERIFY2(r.ok(), qPrintable(r.detail));
-        const QString out = QFileInfo(dir.filePath("new/out")).canonicalFilePath();
-        files.sort();
-        QCOMPARE(files, (QStringList{out + "/DarezedAD.db", out + "/images/sub/q.png"}));
-        folders.sort();
-        QCOMPARE(folders, (QStringList{QFileInfo(out).absolutePath(), out, out + "/empty", out + "/images",
-                                       out + "/images/sub"}));
+        const QString out = QFileInfo(outPath).canonicalFilePath();
+        QCOMPARE(events, synced ? QStringList{"s " + out} : QStringList());
+        // The caller's one sync.
+        if (!synced) {
+            DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+                QMutexLocker locker(&lock);
+                events << QStringLiteral("%1 %2").arg(QChar::fromLatin1(kind), path);
+            });
+            QString why;
+            const bool ok = SafeUnzip::syncTree(out, &why);
+            DurableFile::setSyncObserverForTesting({});
+            QVERIFY2(ok, qPrintable(why));
+            QCOMPARE(events, QStringList{"s " + out});
+            QVERIFY(!SafeUnzip::syncTree(dir.filePath("missing"), &why));
+            QVERIFY(!why.isEmpty());
+        }
     }
 
     // A full disk is told as such, with the folder the files were going to.
