@@ -94,6 +94,22 @@ bool syncFolder(const QString &folder, QString *error)
     return syncOpened(folder, O_DIRECTORY, 'd', error);
 }
 
+bool syncFileSystem(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setText(error, lastSystemError());
+        return false;
+    }
+    const bool ok = ::syncfs(fd) == 0;
+    if (!ok)
+        setText(error, lastSystemError());
+    ::close(fd);
+    if (ok)
+        observe('s', path);
+    return ok;
+}
+
 bool replace(const QString &temp, const QString &target, QString *error)
 {
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {

@@ -13,7 +13,6 @@
 #include <quazip/quazipfileinfo.h>
 #include <quazip/unzip.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "core/DurableFile.h"
@@ -57,39 +56,6 @@ bool normalise(const QString &entryName, QString *relative)
     return true;
 }
 
-// The entry's name as the archive stores it: UTF-8 when the entry says so (bit 11 of its
-// flags); without the flag, UTF-8 when the bytes are valid UTF-8 and read as such, else GBK /
-// GB18030, which Chinese Windows zip tools write without any flag. Short GBK names are often
-// valid UTF-8 too ("图一" in GBK reads as the Greek and Cyrillic "ͼһ"): a name whose UTF-8
-// reading has letters below the CJK blocks and no CJK character at all is read as GBK when
-// that reading is clean.
-QString decodeName(const QByteArray &bytes, bool utf8Flag)
-{
-    if (utf8Flag)
-        return QString::fromUtf8(bytes);
-    QTextCodec *gbk = QTextCodec::codecForName("GB18030");
-    QTextCodec::ConverterState utf8State;
-    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &utf8State);
-    const bool validUtf8 = utf8State.invalidChars == 0 && utf8State.remainingChars == 0;
-    if (!gbk)
-        return utf8;
-    if (!validUtf8)
-        return gbk->toUnicode(bytes);
-    bool belowCjk = false;
-    bool cjk = false;
-    for (const QChar c : utf8) {
-        if (c.unicode() >= 0x80 && c.unicode() < 0x2E80)
-            belowCjk = true;
-        else if (c.unicode() >= 0x2E80)
-            cjk = true;
-    }
-    if (!belowCjk || cjk)
-        return utf8;
-    QTextCodec::ConverterState gbkState;
-    const QString other = gbk->toUnicode(bytes.constData(), bytes.size(), &gbkState);
-    return gbkState.invalidChars == 0 && gbkState.remainingChars == 0 ? other : utf8;
-}
-
 // The current entry's name from its raw bytes; false when the entry cannot be read.
 bool currentName(QuaZip &zip, QString *name)
 {
@@ -100,7 +66,7 @@ bool currentName(QuaZip &zip, QString *name)
     if (unzGetCurrentFileInfo64(zip.getUnzFile(), &raw, bytes.data(), uLong(bytes.size()), nullptr, 0, nullptr, 0)
         != UNZ_OK)
         return false;
-    *name = decodeName(bytes, raw.flag & UNZ_ENCODING_UTF8);
+    *name = decodeEntryName(bytes, raw.flag & UNZ_ENCODING_UTF8);
     return true;
 }
 
@@ -218,6 +184,43 @@ bool prepareFolder(const QString &folder, const QString &canonicalTarget)
 }
 } // namespace
 
+// Short GBK names are often valid UTF-8 too. Two characters of GB2312 make valid UTF-8 in two
+// ways: two letters of U+0080..U+07FF ("图一" reads as the Greek and Cyrillic "ͼһ"), or one
+// four-byte sequence outside the Basic Multilingual Plane ("颞部", f2a8b2bf, reads as U+A8CBF).
+// Neither is what a name in a package holds, so either reading, when the GBK reading is clean,
+// is GBK; every two-character GB2312 name so reads right. A valid UTF-8 name with a CJK
+// character of the BMP stays UTF-8.
+QString decodeEntryName(const QByteArray &bytes, bool utf8Flag)
+{
+    if (utf8Flag)
+        return QString::fromUtf8(bytes);
+    QTextCodec *gbk = QTextCodec::codecForName("GB18030");
+    QTextCodec::ConverterState utf8State;
+    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &utf8State);
+    const bool validUtf8 = utf8State.invalidChars == 0 && utf8State.remainingChars == 0;
+    if (!gbk)
+        return utf8;
+    if (!validUtf8)
+        return gbk->toUnicode(bytes);
+    bool belowCjk = false;
+    bool cjk = false;
+    bool unlikely = false; // beyond the BMP, unassigned or private use
+    for (const uint c : utf8.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (c > 0xFFFF || category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+            unlikely = true;
+        else if (c >= 0x80 && c < 0x2E80)
+            belowCjk = true;
+        else if (c >= 0x2E80)
+            cjk = true;
+    }
+    if (!unlikely && (!belowCjk || cjk))
+        return utf8;
+    QTextCodec::ConverterState gbkState;
+    const QString other = gbk->toUnicode(bytes.constData(), bytes.size(), &gbkState);
+    return gbkState.invalidChars == 0 && gbkState.remainingChars == 0 ? other : utf8;
+}
+
 QString safeRelativePath(const QString &entryName)
 {
     QString relative;
@@ -239,8 +242,13 @@ Result check(const QString &zipPath, const Limits &limits)
     return r;
 }
 
+bool syncTree(const QString &folder, QString *why)
+{
+    return DurableFile::syncFileSystem(folder, why);
+}
+
 Result extract(const QString &zipPath, const QString &targetFolder, const std::atomic<bool> *stop,
-               const Progress &progress, const Limits &limits)
+               const Progress &progress, const Limits &limits, Sync sync)
 {
     QuaZip zip(zipPath);
     QList<Entry> entries;
@@ -254,13 +262,6 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
                            QStringLiteral("cannot create %1").arg(targetFolder));
     const QString canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
     const QDir target(canonicalTarget);
-    // The folders whose entries changed: synced at the end (deepest first), the target's own
-    // folder included, as the target may be new.
-    QSet<QString> touched{canonicalTarget, QFileInfo(canonicalTarget).absolutePath()};
-    const auto touch = [&](const QString &folder) {
-        for (QString f = folder; f.startsWith(canonicalTarget + QLatin1Char('/')); f = QFileInfo(f).absolutePath())
-            touched.insert(f);
-    };
 
     Result result;
     QByteArray buffer;
@@ -276,13 +277,11 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
             if (!prepareFolder(path, canonicalTarget))
                 return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
                                    QStringLiteral("cannot create %1").arg(path));
-            touch(path);
             continue;
         }
         if (!prepareFolder(QFileInfo(path).path(), canonicalTarget))
             return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
                                QStringLiteral("cannot create the folder of %1").arg(path));
-        touch(QFileInfo(path).path());
         const QFileInfo existing(path);
         if (existing.isSymLink() || existing.exists()) {
             if (existing.isDir() && !existing.isSymLink())
@@ -323,25 +322,21 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
         in.close(); // checks the entry's CRC
         if (readError || in.getZipError() != 0 || written != e.size)
             return failed(Failure::Damaged, QStringLiteral("%1 damaged (%2)").arg(e.name).arg(in.getZipError()));
-        QString why;
-        if (!DurableFile::syncFile(out, &why))
-            return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
-                               QStringLiteral("cannot write %1: %2").arg(path, why));
+        // Written out now (a full disk shows here); made durable with the rest at the end.
+        if (!out.flush())
+            return writeFailed(DurableFile::isDiskFull(out), targetFolder,
+                               QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
         out.close();
         result.written << e.relative;
     }
     if (zip.getZipError() != 0)
         return failed(Failure::Damaged, QStringLiteral("directory of %1 unreadable").arg(zipPath));
-    QStringList folders = touched.values();
-    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
-        return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
-    });
-    for (const QString &folder : qAsConst(folders)) {
-        QString why;
-        if (!DurableFile::syncFolder(folder, &why))
-            return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
-                               QStringLiteral("cannot sync %1: %2").arg(folder, why));
-    }
+    // One flush of the file system for every file and folder written (a sync per file costs a
+    // journal commit each: many times the unpacking itself for a package of 5,000 pictures).
+    QString why;
+    if (sync == Sync::Tree && !syncTree(canonicalTarget, &why))
+        return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
+                           QStringLiteral("cannot sync %1: %2").arg(canonicalTarget, why));
     return result;
 }
 

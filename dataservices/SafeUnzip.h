@@ -4,12 +4,13 @@
 // inside the target folder (no absolute path, no drive, no "..", backslashes count as
 // separators), links and encrypted entries are refused, and the sizes the archive declares
 // must be plausible for its own size (a zip bomb is refused). Names without the archive's
-// UTF-8 flag are read as UTF-8 when they are valid UTF-8, else as GBK (what Chinese Windows
-// zip tools write); two entries that land on one path refuse the archive. Then the entries
-// are written below the target folder; a file already there under an entry's name is
-// replaced, a link there is removed rather than followed. Every file written and every folder
-// it lies in is synced before extract() returns, so what it reports survives a power cut.
-// Any thread; nothing is shared between calls.
+// UTF-8 flag are read as GBK (what Chinese Windows zip tools write) unless they read as
+// plausible UTF-8 (decodeEntryName); two entries that land on one path refuse the archive.
+// Then the entries are written below the target folder; a file already there under an entry's
+// name is replaced, a link there is removed rather than followed. Unless the caller takes that
+// on (Sync::ByCaller), everything written is made durable before extract() returns, with one
+// sync of the target's file system (not one per file), so what it reports survives a power
+// cut. Any thread; nothing is shared between calls.
 
 #include <QString>
 #include <QStringList>
@@ -51,12 +52,29 @@ struct Result {
     bool ok() const { return failure == Failure::None; }
 };
 
+// What extract() makes durable before it returns.
+enum class Sync {
+    Tree,     // every file and folder it wrote: one syncfs of the target's file system at the end
+    ByCaller, // nothing: the caller unpacks more and then syncs all at once (syncTree)
+};
+
+// Makes everything written below folder durable (its file system synced once); false with the
+// reason in why, DurableFile::lastErrorNumber() telling a full disk.
+bool syncTree(const QString &folder, QString *why = nullptr);
+
 // Progress: bytes written so far and the declared total. Called on the calling thread.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
 // The relative path an entry name stands for ("a\\b" is "a/b", "./a" is "a"), or an empty text
 // when the name leaves its folder or is absolute.
 QString safeRelativePath(const QString &entryName);
+
+// An entry's name from its stored bytes. With the UTF-8 flag (bit 11 of the entry's flags),
+// UTF-8. Without it, GBK (read as GB18030) unless the bytes are valid UTF-8 that reads as a
+// plausible name: the UTF-8 reading wins when it has no character beyond the Basic
+// Multilingual Plane, none unassigned or private-use, and, where it has letters between
+// U+0080 and the CJK blocks, a CJK character too. A GBK reading that is not clean never wins.
+QString decodeEntryName(const QByteArray &bytes, bool utf8Flag);
 
 // Lists and checks the archive without writing anything.
 Result check(const QString &zipPath, const Limits &limits = Limits());
@@ -65,7 +83,7 @@ Result check(const QString &zipPath, const Limits &limits = Limits());
 // after writing began, the files written so far stay (callers unpack into a folder of their
 // own and drop it).
 Result extract(const QString &zipPath, const QString &targetFolder, const std::atomic<bool> *stop = nullptr,
-               const Progress &progress = Progress(), const Limits &limits = Limits());
+               const Progress &progress = Progress(), const Limits &limits = Limits(), Sync sync = Sync::Tree);
 
 // A short text for the user.
 QString describe(Failure failure);

@@ -188,14 +188,15 @@ bool PackageInstaller::install(QString *message, QString *detail)
         r.folder = QFileInfo(m_target).absoluteFilePath();
         return SafeUnzip::describe(r);
     };
-    SafeUnzip::Result r = SafeUnzip::extract(m_package, staging, &m_stop);
+    // Both archives are unpacked first and made durable together, once, before anything moves.
+    SafeUnzip::Result r = SafeUnzip::extract(m_package, staging, &m_stop, {}, {}, SafeUnzip::Sync::ByCaller);
     if (!r.ok())
         return fail(describe(r), r.detail);
     emit sendProgress(50);
 
     const QString images = staging + QStringLiteral("/images.zip");
     if (QFileInfo(images).isFile()) {
-        r = SafeUnzip::extract(images, staging, &m_stop);
+        r = SafeUnzip::extract(images, staging, &m_stop, {}, {}, SafeUnzip::Sync::ByCaller);
         if (!r.ok())
             return fail(describe(r), QStringLiteral("images.zip: ") + r.detail);
         QFile::remove(images);
@@ -207,6 +208,13 @@ bool PackageInstaller::install(QString *message, QString *detail)
         return fail(QStringLiteral("数据包中没有可用的题库"), why);
     if (m_stop)
         return fail(SafeUnzip::describe(SafeUnzip::Failure::Stopped), QString());
+    // Every unpacked file and folder is durable under its staging name before the first rename.
+    if (!SafeUnzip::syncTree(staging, &why)) {
+        SafeUnzip::Result synced;
+        synced.failure = DurableFile::isDiskFull(DurableFile::lastErrorNumber()) ? SafeUnzip::Failure::DiskFull
+                                                                                 : SafeUnzip::Failure::Write;
+        return fail(describe(synced), QStringLiteral("cannot sync %1: %2").arg(staging, why));
+    }
     if (!moveIntoPlace(staging, &why)) {
         SafeUnzip::Result moved;
         moved.failure = DurableFile::isDiskFull(DurableFile::lastErrorNumber()) ? SafeUnzip::Failure::DiskFull
@@ -220,13 +228,15 @@ bool PackageInstaller::install(QString *message, QString *detail)
 }
 
 namespace {
-// Syncs folder and every folder below it (links not followed): their entries were made under
-// another name before a rename moved them here.
-bool syncTree(const QString &folder, QString *why)
+// Syncs folder and every folder below it (links not followed): folders only, a few syncs. A
+// folder moved here keeps its entries, made durable before the move; syncing it again under
+// its new name does not rely on the file system tying those entries to the folder rather than
+// to its old path.
+bool syncFolders(const QString &folder, QString *why)
 {
     const QFileInfoList below = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &sub : below) {
-        if (!sub.isSymLink() && !syncTree(sub.absoluteFilePath(), why))
+        if (!sub.isSymLink() && !syncFolders(sub.absoluteFilePath(), why))
             return false;
     }
     return DurableFile::syncFolder(folder, why);
@@ -284,7 +294,7 @@ bool PackageInstaller::moveIntoPlace(const QString &staging, QString *detail)
     }
     for (const QString &name : qAsConst(names)) {
         const QFileInfo moved(target.filePath(name));
-        if (moved.isDir() && !moved.isSymLink() && !syncTree(moved.absoluteFilePath(), &why)) {
+        if (moved.isDir() && !moved.isSymLink() && !syncFolders(moved.absoluteFilePath(), &why)) {
             *detail = QStringLiteral("cannot sync %1: %2").arg(moved.filePath(), why);
             return false;
         }

@@ -6,9 +6,10 @@
 // A package is unpacked into a staging folder beside its target; its inner "images.zip" is
 // unpacked there too; the bank "DarezedAD.db" must then open with the bank key. Only then the
 // staged files take the target's place (a rename), so a failed install leaves the target and
-// Config.ini as they were. Every file is synced before it is renamed and every folder after,
-// and the bank is renamed in last, over the old one in one step: after a power cut the subject
-// holds either its old bank or the whole new one.
+// Config.ini as they were. The unpacked tree is made durable in one flush (a sync of its file
+// system) before anything is renamed, every folder is synced after its rename, and the bank is
+// renamed in last, over the old one in one step: after a power cut the subject holds either
+// its old bank or the whole new one.
 
 #include <QString>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "jotpad/MainWidget.h"
 #include "platform/DesktopDefaults.h"
 #include "jotpad/PublicData.h"
+#include "jotpad/StoreNotice.h"
 
 #include "platform/SingleInstance.h"
 
@@ -15,19 +16,23 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     // Every relative path (NoteBook.db, Config.ini) resolves against the program folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    // One Jotpad per note store: a second start brings the running one to the front.
+    // One Jotpad per note store: a second start brings the running one to the front, or says
+    // that the folder is in use where it cannot reach the running one.
     SingleInstance instance(QStringLiteral("Jotpad"), QCoreApplication::applicationDirPath());
-    if (!instance.claim())
+    const SingleInstance::Claim claimed = instance.claim();
+    if (claimed == SingleInstance::Claim::Shown)
         return 0;
     Q_INIT_RESOURCE(jotpad_resources);
     DesktopDefaults::apply();
+    if (claimed == SingleInstance::Claim::InUse) {
+        // The box is the only window: the program ends when it is closed.
+        jotpad::StoreNotice::show(nullptr, SingleInstance::folderInUseText(QCoreApplication::applicationDirPath()));
+        return app.exec();
+    }
     jotpad::MainWidget w;
     QObject::connect(&instance, &SingleInstance::activationRequested, &w, [&w] {
-        if (w.isMinimized())
-            w.showNormal();
         w.show();
-        w.raise();
-        w.activateWindow();
+        SingleInstance::bringToFront({&w});
     });
     w.show();
     return app.exec();

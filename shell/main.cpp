@@ -4,6 +4,7 @@
 #include "platform/SingleInstance.h"
 #include "shell/MainWidget.h"
 #include "shell/StudyApplication.h"
+#include "widgets/UserNotice.h"
 
 int main(int argc, char *argv[])
 {
@@ -13,24 +14,29 @@ int main(int argc, char *argv[])
     StudyApplication::prepareApplication(translator);
 
     // One studydesk per program folder (its bank, records and settings): a second start brings
-    // the running one to the front and ends.
+    // the running one to the front and ends, or says that the folder is in use where it cannot
+    // reach the running one.
     SingleInstance instance(QStringLiteral("studydesk"), QCoreApplication::applicationDirPath());
-    if (!instance.claim())
+    switch (instance.claim()) {
+    case SingleInstance::Claim::Run:
+        break;
+    case SingleInstance::Claim::Shown:
         return 0;
+    case SingleInstance::Claim::InUse: {
+        UserNotice::Notice notice;
+        notice.text = SingleInstance::folderInUseText(QCoreApplication::applicationDirPath());
+        notice.centred = true;
+        UserNotice::showAndWait(notice);
+        return 0;
+    }
+    }
 
     MainWidget window;
     window.setSingleInstance(&instance);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
-        // The main window, or what start-up shows instead of it (the subject catalogue).
-        const QWidgetList shown = window.isVisible() ? QWidgetList{&window} : QApplication::topLevelWidgets();
-        for (QWidget *w : shown) {
-            if (!w->isVisible())
-                continue;
-            if (w->isMinimized())
-                w->showNormal();
-            w->raise();
-            w->activateWindow();
-        }
+        // The main window, or what start-up shows instead of it (the subject catalogue); a
+        // dialog open over them comes first.
+        SingleInstance::bringToFront(window.isVisible() ? QWidgetList{&window} : QApplication::topLevelWidgets());
     });
     if (window.initStartUp() == -1)
         return 0;

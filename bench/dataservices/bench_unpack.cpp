@@ -2,7 +2,10 @@
 // about 200 MB in all. The install runs on PackageInstaller's thread while the GUI thread
 // keeps a 1 ms timer; the longest gap between two ticks is the longest the GUI thread kept
 // input waiting. The floor is QuaZip's whole-archive extraction of the same package (package,
-// then images archive) on one thread, without checks, staging or bank proof.
+// then images archive) on one thread, without checks, staging or bank proof, followed by one
+// sync of the target's file system: the least an install that survives a power cut must do.
+// Each timed step starts with nothing of its own or of the other's left unwritten (a sync
+// before it), and the two alternate, the first of each run taking turns.
 //
 //   bench_unpack [--dir DIR] [--images N] [--size KB] [--runs N]
 
@@ -22,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "BankBuilder.h"
 #include "ZipFixtures.h"
@@ -75,6 +80,17 @@ bool makePackage(const QString &dir, int images, int sizeKb)
     return ok;
 }
 
+// Writes out what is waiting for the disk on dir's file system, so the next timed step does
+// not pay for what the previous one (or the preparation) left.
+void settle(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
 struct Run {
     qint64 ms = 0;
     qint64 longestStall = 0;
@@ -86,6 +102,7 @@ Run installOnce(const QString &dir)
     Run run;
     QFile::copy(dir + "/package.zip", dir + "/IniFilePath/package.zip");
     QDir(dir + "/data/installnew_BENCH").removeRecursively();
+    settle(dir);
     PackageInstaller installer(dir + "/IniFilePath/package.zip", "data/installnew_BENCH", SqliteClass::bankKey());
     QEventLoop loop;
     QElapsedTimer clock;
@@ -115,11 +132,13 @@ qint64 floorOnce(const QString &dir)
 {
     const QString target = dir + "/floor";
     QDir(target).removeRecursively();
+    settle(dir);
     QElapsedTimer clock;
     clock.start();
     JlCompress::extractDir(dir + "/package.zip", target);
     JlCompress::extractDir(target + "/images.zip", target);
     QFile::remove(target + "/images.zip");
+    settle(target);
     const qint64 ms = clock.elapsed();
     QDir(target).removeRecursively();
     return ms;
@@ -138,7 +157,8 @@ int main(int argc, char **argv)
     parser.process(app);
 
     QTemporaryDir temp;
-    const QString dir = parser.isSet("dir") ? parser.value("dir") : temp.path();
+    // Absolute: the install runs with the work folder as the program folder.
+    const QString dir = QDir(parser.isSet("dir") ? parser.value("dir") : temp.path()).absolutePath();
     QDir().mkpath(dir + "/IniFilePath");
     QDir::setCurrent(dir);
     if (!QFile::exists(dir + "/package.zip")) {
@@ -154,12 +174,29 @@ int main(int argc, char **argv)
                 parser.value("images").toInt());
 
     const int runs = parser.value("runs").toInt();
+    QList<double> ratios;
+    bool allOk = true;
     for (int i = 0; i < runs; ++i) {
-        const Run run = installOnce(dir);
-        const qint64 floor = floorOnce(dir);
-        std::printf("run %d: install %lld ms (%s), longest GUI-thread stall %lld ms; extraction floor %lld ms; ratio %.2f\n",
-                    i + 1, run.ms, run.ok ? "ok" : "FAILED", run.longestStall, floor, double(run.ms) / double(floor));
+        Run run;
+        qint64 floor = 0;
+        if (i % 2 == 0) {
+            run = installOnce(dir);
+            floor = floorOnce(dir);
+        } else {
+            floor = floorOnce(dir);
+            run = installOnce(dir);
+        }
+        allOk = allOk && run.ok;
+        ratios << double(run.ms) / double(floor);
+        std::printf("run %d (%s first): install %lld ms (%s), longest GUI-thread stall %lld ms; floor (unzip + one sync) "
+                    "%lld ms; ratio %.2f\n",
+                    i + 1, i % 2 == 0 ? "install" : "floor", run.ms, run.ok ? "ok" : "FAILED", run.longestStall, floor,
+                    ratios.last());
+        std::fflush(stdout);
     }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.isEmpty())
+        std::printf("median ratio %.2f (%lld runs)\n", ratios.at(ratios.size() / 2), qint64(ratios.size()));
     QDir(dir + "/data").removeRecursively();
-    return 0;
+    return allOk ? 0 : 1;
 }

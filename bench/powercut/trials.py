@@ -16,7 +16,7 @@ trials = int(sys.argv[3]) if len(sys.argv) > 3 else 32
 paths = sys.argv[4:] or ['answers', 'notes', 'config', 'install', 'lesson']
 # How long each path runs before the cut at the latest (seconds): the install and the download
 # end on their own, so their window spans their whole run.
-window = {'answers': (1.5, 4.0), 'notes': (1.5, 4.0), 'config': (2.5, 6.0), 'install': (0.3, 12.0), 'lesson': (0.3, 8.0)}
+window = {'answers': (1.5, 4.0), 'notes': (1.5, 4.0), 'config': (2.5, 6.0), 'install': (0.05, 0.8), 'lesson': (0.3, 8.0)}
 env_base = dict(os.environ, QT_QPA_PLATFORM='offscreen', XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix='powercut-xdg-'),
                 ASAN_OPTIONS='verify_asan_link_order=0:detect_leaks=0', PL_MODE='strict')
 work = tempfile.mkdtemp(prefix='powercut-')

@@ -7,6 +7,7 @@
 #include <QTextCodec>
 
 #include <atomic>
+#include <random>
 
 #include "ZipFixtures.h"
 #include "core/DurableFile.h"
@@ -16,6 +17,7 @@ using namespace ZipFixtures;
 using SafeUnzip::Failure;
 
 Q_DECLARE_METATYPE(SafeUnzip::Failure)
+Q_DECLARE_METATYPE(SafeUnzip::Sync)
 Q_DECLARE_METATYPE(ZipFixtures::Names)
 
 class tst_SafeUnzip : public QObject
@@ -94,6 +96,10 @@ private slots:
         QTest::newRow("GBK with Latin letters") << Names::Gbk << QStringList{"images/A型舌苔.jpg", "readme.txt"}
                                                 << Failure::None
                                                 << QStringList{"images", "images/A型舌苔.jpg", "readme.txt"};
+        // f2a8b2bf and f1afb2a1 are also four-byte UTF-8 (U+A8CBF, U+6FCA1).
+        QTest::newRow("GBK names that are valid UTF-8 beyond the BMP")
+            << Names::Gbk << QStringList{"颞部.png", "癔病.png", "images/颞部.png"} << Failure::None
+            << QStringList{"images", "images/颞部.png", "癔病.png", "颞部.png"};
         QTest::newRow("two entries on one path") << Names::Utf8Flagged << QStringList{"images/舌象.png", "images\\舌象.png"}
                                                  << Failure::NameClash << QStringList();
         QTest::newRow("a file where a folder must be") << Names::Gbk << QStringList{"图一", "图一/舌象.png"}
@@ -126,28 +132,157 @@ private slots:
             QCOMPARE(readFile(dir.filePath("out/" + name)), name.toUtf8());
     }
 
-    // Every file written and every folder whose entries changed is synced before extract()
-    // returns: what it reports as written survives a power cut.
+    // The reading of one stored name: the flag decides; without it, bytes that are plausible
+    // UTF-8 are UTF-8 and everything else that is clean GBK is GBK.
+    void entryNameReading_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("flagged");
+        QTest::addColumn<QString>("read");
+        const QString extB = QString::fromUcs4(U"\U00020000.png"); // a CJK character beyond the BMP
+        QTest::newRow("UTF-8, flagged") << "图片/题目.png" << QByteArray("UTF-8") << true << "图片/题目.png";
+        QTest::newRow("UTF-8 beyond the BMP, flagged") << extB << QByteArray("UTF-8") << true << extB;
+        QTest::newRow("UTF-8 CJK, not flagged") << "图片/题目.png" << QByteArray("UTF-8") << false << "图片/题目.png";
+        QTest::newRow("UTF-8 with Greek and CJK, not flagged") << "舌象αβ.png" << QByteArray("UTF-8") << false
+                                                               << "舌象αβ.png";
+        QTest::newRow("ASCII") << "images/q1.png" << QByteArray("GBK") << false << "images/q1.png";
+        QTest::newRow("GBK, not valid UTF-8") << "舌象.png" << QByteArray("GBK") << false << "舌象.png";
+        QTest::newRow("GBK that reads as Greek and Cyrillic") << "图一" << QByteArray("GBK") << false << "图一";
+        QTest::newRow("GBK that reads as U+A8CBF") << "颞部.png" << QByteArray("GBK") << false << "颞部.png";
+        QTest::newRow("GBK that reads as U+6FCA1") << "癔病.png" << QByteArray("GBK") << false << "癔病.png";
+        // f0a1b0a1: U+21C21, an assigned CJK character beyond the BMP, in UTF-8.
+        QTest::newRow("GBK that reads as assigned CJK beyond the BMP") << "稹啊" << QByteArray("GBK") << false
+                                                                       << "稹啊";
+    }
+    void entryNameReading()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, flagged);
+        QFETCH(QString, read);
+        const QByteArray bytes = QTextCodec::codecForName(encoding)->fromUnicode(name);
+        QCOMPARE(SafeUnzip::decodeEntryName(bytes, flagged), read);
+    }
+
+    // Two-character GBK names of the common (GB2312) characters read back as written. Every
+    // level-1 character (rows 16-55, 3,755 characters) is paired, before and after it, with a
+    // fixed set of partners that covers each kind of lead and trail byte as UTF-8 sees it
+    // (a continuation byte, a two-, three- or four-byte lead, a byte UTF-8 never has) and the
+    // two names known to have been misread; then 20,000 pairs of any two GB2312 characters
+    // (levels 1 and 2, 6,763 characters) drawn with a fixed seed. Each name ends in ".png".
+    void gb2312NamesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("partner"); // empty: the random pairs
+        const QStringList partners{
+            "啊", "搬",             // b0a1, b0e1: a UTF-8 continuation byte leads
+            "中", "图", "亍",       // d6d0, cdbc, d8a1: a two-byte UTF-8 lead
+            "唷", "枥", "锟",       // e0a1, e8c0, efbf: a three-byte lead
+            "稹", "蟀", "簟",       // f0a1, f3b0, f4a1: a four-byte lead
+            "醢", "鳌", "齄",       // f5b0, f7a1, f7fe: a byte UTF-8 never has
+            "颞", "部", "癔", "病", // f2a8, b2bf, f1af, b2a1: misread before, with each other
+        };
+        for (const QString &partner : partners)
+            QTest::newRow(qPrintable(QStringLiteral("level 1 with %1 (%2)")
+                                         .arg(partner, QString::fromLatin1(QTextCodec::codecForName("GBK")
+                                                                               ->fromUnicode(partner)
+                                                                               .toHex()))))
+                << partner;
+        QTest::newRow("random pairs") << QString();
+    }
+    void gb2312NamesRoundTrip()
+    {
+        QFETCH(QString, partner);
+        QTextCodec *gbk = QTextCodec::codecForName("GBK");
+        const auto character = [](int lead, int trail) {
+            const char bytes[] = {char(lead), char(trail)};
+            return QTextCodec::codecForName("GBK")->toUnicode(bytes, 2);
+        };
+        QStringList names;
+        if (!partner.isEmpty()) {
+            QCOMPARE(gbk->fromUnicode(partner).size(), 2);
+            for (int lead = 0xB0; lead <= 0xD7; ++lead) {
+                for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                    if (lead == 0xD7 && trail >= 0xFA) // the end of row 55 is empty
+                        continue;
+                    const QString c = character(lead, trail);
+                    names << c + partner + ".png" << partner + c + ".png";
+                }
+            }
+            QCOMPARE(names.size(), 2 * 3755);
+        } else {
+            QStringList all;
+            for (int lead = 0xB0; lead <= 0xF7; ++lead) {
+                for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                    if (!(lead == 0xD7 && trail >= 0xFA))
+                        all << character(lead, trail);
+                }
+            }
+            QCOMPARE(all.size(), 6763);
+            std::mt19937 random(20240607);
+            for (int i = 0; i < 20000; ++i)
+                names << all.at(int(random() % 6763)) + all.at(int(random() % 6763)) + ".png";
+        }
+        QStringList misread;
+        for (const QString &name : qAsConst(names)) {
+            const QByteArray bytes = gbk->fromUnicode(name);
+            const QString read = SafeUnzip::decodeEntryName(bytes, false);
+            if (read != name)
+                misread << QStringLiteral("%1 (%2) as %3").arg(name, QString::fromLatin1(bytes.toHex()), read);
+        }
+        QVERIFY2(misread.isEmpty(), qPrintable(QStringLiteral("%1 of %2 misread, first: %3")
+                                                   .arg(misread.size())
+                                                   .arg(names.size())
+                                                   .arg(misread.mid(0, 5).join(QStringLiteral(", ")))));
+    }
+
+    // Everything written is made durable before extract() returns: one sync of the target's
+    // file system once the last file is written whole, not a sync per file. With
+    // Sync::ByCaller nothing is synced (the installer syncs once for both of its archives).
+    void syncsWhatItWrites_data()
+    {
+        QTest::addColumn<SafeUnzip::Sync>("sync");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("tree") << SafeUnzip::Sync::Tree << true;
+        QTest::newRow("by the caller") << SafeUnzip::Sync::ByCaller << false;
+    }
     void syncsWhatItWrites()
     {
+        QFETCH(SafeUnzip::Sync, sync);
+        QFETCH(bool, synced);
         QTemporaryDir dir;
         const QString zip = dir.filePath("p.zip");
         QVERIFY(writeZip(zip, {{"DarezedAD.db", noise(5000)}, {"images/sub/q.png", "png"}, {"empty/", {}}}));
-        QStringList files, folders;
+        QStringList events;
         QMutex lock;
+        const QString outPath = dir.filePath("new/out");
         DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            // What lies there at the sync: everything, whole.
+            const bool whole = tree(outPath) == QStringList{"DarezedAD.db", "empty", "images", "images/sub", "images/sub/q.png"}
+                && readFile(outPath + "/DarezedAD.db") == noise(5000) && readFile(outPath + "/images/sub/q.png") == "png";
             QMutexLocker locker(&lock);
-            (kind == 'f' ? files : folders) << QFileInfo(path).absoluteFilePath();
+            events << QStringLiteral("%1 %2%3").arg(QChar::fromLatin1(kind), QFileInfo(path).absoluteFilePath(),
+                                                    whole ? QString() : QStringLiteral(" (before the last write)"));
         });
-        const auto r = SafeUnzip::extract(zip, dir.filePath("new/out"));
+        const auto r = SafeUnzip::extract(zip, outPath, nullptr, {}, {}, sync);
         DurableFile::setSyncObserverForTesting({});
         QVERIFY2(r.ok(), qPrintable(r.detail));
-        const QString out = QFileInfo(dir.filePath("new/out")).canonicalFilePath();
-        files.sort();
-        QCOMPARE(files, (QStringList{out + "/DarezedAD.db", out + "/images/sub/q.png"}));
-        folders.sort();
-        QCOMPARE(folders, (QStringList{QFileInfo(out).absolutePath(), out, out + "/empty", out + "/images",
-                                       out + "/images/sub"}));
+        const QString out = QFileInfo(outPath).canonicalFilePath();
+        QCOMPARE(events, synced ? QStringList{"s " + out} : QStringList());
+        // The caller's one sync.
+        if (!synced) {
+            DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+                QMutexLocker locker(&lock);
+                events << QStringLiteral("%1 %2").arg(QChar::fromLatin1(kind), path);
+            });
+            QString why;
+            const bool ok = SafeUnzip::syncTree(out, &why);
+            DurableFile::setSyncObserverForTesting({});
+            QVERIFY2(ok, qPrintable(why));
+            QCOMPARE(events, QStringList{"s " + out});
+            QVERIFY(!SafeUnzip::syncTree(dir.filePath("missing"), &why));
+            QVERIFY(!why.isEmpty());
+        }
     }
 
     // A full disk is told as such, with the folder the files were going to.

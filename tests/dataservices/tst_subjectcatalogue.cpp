@@ -491,9 +491,10 @@ private slots:
     }
 
     // Reinstalling over an installed subject. At every sync the subject holds the old bank or
-    // the new one, whole, and none lies aside; every unpacked file is synced before it is
-    // moved, the rest is synced in place before the bank's rename, and that rename (with its
-    // folder's sync) is the last step. The old pictures go.
+    // the new one, whole, and none lies aside; the unpacked files are made durable (one sync of
+    // their file system) before the first is moved, the rest is synced in place before the
+    // bank's rename, and that rename (with its folder's sync) is the last step. The old
+    // pictures go.
     void reinstallKeepsAWholeBankThroughout()
     {
         const QString target = QStringLiteral("data/installnew_A2");
@@ -522,8 +523,9 @@ private slots:
         QCOMPARE(tree(m_program->path(target)), (QStringList{"DarezedAD.db", "images", "images/q1.png", "images/q2.png"}));
         for (const QString &e : qAsConst(events))
             QVERIFY2(e.endsWith(" old") || e.endsWith(" new"), qPrintable(e));
-        for (const char *file : {"DarezedAD.db", "q1.png", "q2.png"})
-            QVERIFY2(events.contains(QStringLiteral("f %1 old").arg(QLatin1String(file))), qPrintable(events.join('\n')));
+        // The unpacked tree is made durable in one flush before anything moves, no sync per file.
+        QVERIFY2(!events.isEmpty() && events.first() == "s .installing-installnew_A2 old", qPrintable(events.join('\n')));
+        QCOMPARE(events.filter(QRegularExpression("^[sf] ")).size(), 1);
         QVERIFY(events.size() >= 2);
         QCOMPARE(events.mid(events.size() - 2), (QStringList{"d installnew_A2 old", "d installnew_A2 new"}));
     }

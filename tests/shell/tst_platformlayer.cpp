@@ -1,7 +1,12 @@
 // Our layer for what the programs take from the Windows desktop.
+// Run as a probe (SD_INSTANCE_PROBE set), the program is a second start of another program in
+// another environment (see probeMain at the end).
 
 #include <QtTest>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QProcess>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 
@@ -13,8 +18,25 @@
 #include "platform/SingleInstance.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
+
+// Records the windows raised (QWidget::raise() sends each a ZOrderChange), by object name.
+class ZOrderWatch : public QObject
+{
+public:
+    explicit ZOrderWatch(QStringList *raised) : m_raised(raised) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ZOrderChange)
+            *m_raised << watched->objectName();
+        return false;
+    }
+
+private:
+    QStringList *m_raised;
+};
 
 class tst_PlatformLayer : public QObject
 {
@@ -121,20 +143,101 @@ private slots:
             QVERIFY(!DesktopBrowser::open(address)); // refused before the desktop is asked
     }
 
+    // Every route to one program folder meets the copy that runs there: the same path, a path
+    // far longer than a socket's file name may be, another path through a link.
+    void oneCopyPerProgramFolder_data()
+    {
+        QTest::addColumn<QString>("depth");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("plain") << QString() << false;
+        QTest::newRow("long path") << QString(12, QLatin1Char('x')) << false;
+        QTest::newRow("through a link") << QString() << true;
+    }
     void oneCopyPerProgramFolder()
     {
-        QTemporaryDir folder, other;
-        SingleInstance first(QStringLiteral("JotpadTest"), folder.path());
-        QVERIFY(first.claim());
+        QFETCH(QString, depth);
+        QFETCH(bool, throughLink);
+        QTemporaryDir top, other;
+        QString folder = top.path();
+        for (int i = 0; i < depth.size(); ++i)
+            folder += QStringLiteral("/program-folder-%1").arg(i); // 12 x 17 characters more
+        QVERIFY(QDir().mkpath(folder));
+        QString secondRoute = folder;
+        if (throughLink) {
+            secondRoute = top.filePath(QStringLiteral("link"));
+            QVERIFY(QFile::link(folder, secondRoute));
+        }
+        SingleInstance first(QStringLiteral("JotpadTest"), folder);
+        QCOMPARE(first.claim(), SingleInstance::Claim::Run);
+        // The lock lies in the program folder itself, whatever TMPDIR says.
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/JotpadTest.lock")));
+        QCOMPARE(first.lockPath(), QFileInfo(folder).canonicalFilePath() + QStringLiteral("/JotpadTest.lock"));
+        QVERIFY(first.socketName().size() < 100);
         QSignalSpy shown(&first, &SingleInstance::activationRequested);
         // A second start in the same folder is told to end and brings the first to the front.
-        SingleInstance second(QStringLiteral("JotpadTest"), folder.path());
-        QVERIFY(!second.claim());
+        SingleInstance second(QStringLiteral("JotpadTest"), secondRoute);
+        QCOMPARE(second.socketName(), first.socketName());
+        QCOMPARE(second.claim(), SingleInstance::Claim::Shown);
         QVERIFY(shown.wait(5000));
         QCOMPARE(shown.count(), 1);
         // Another program folder has its own copy.
         SingleInstance elsewhere(QStringLiteral("JotpadTest"), other.path());
-        QVERIFY(elsewhere.claim());
+        QCOMPARE(elsewhere.claim(), SingleInstance::Claim::Run);
+        QVERIFY(elsewhere.socketName() != first.socketName());
+    }
+
+    // A second start from another environment (its own TMPDIR, as another session or user has)
+    // meets the copy that runs in the folder: it brings it to the front, or, where that copy
+    // does not answer, is told that the folder is in use. Each start is a process of its own
+    // (this program in its probe mode, see probeMain) with a TMPDIR of its own; this process
+    // has a third.
+    void startsFromAnotherEnvironment_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<QByteArray>("secondStart");
+        QTest::newRow("running copy answers") << true << QByteArray("shown");
+        QTest::newRow("running copy does not answer") << false << QByteArray("in use");
+    }
+    void startsFromAnotherEnvironment()
+    {
+        QFETCH(bool, answering);
+        QFETCH(QByteArray, secondStart);
+        QTemporaryDir folder, firstTemp, secondTemp;
+        const auto probe = [&](QProcess &process, const QTemporaryDir &temp, bool silent) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), temp.path());
+            env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder.path());
+            env.insert(QStringLiteral("SD_INSTANCE_SILENT"), silent ? QStringLiteral("1") : QStringLiteral("0"));
+            process.setProcessEnvironment(env);
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process.start(QCoreApplication::applicationFilePath(), QStringList());
+        };
+        QProcess first;
+        probe(first, firstTemp, !answering);
+        QVERIFY(first.waitForReadyRead(30000));
+        QCOMPARE(first.readLine().trimmed(), QByteArray("run"));
+        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("ProbeTest.lock"))));
+
+        QProcess second;
+        probe(second, secondTemp, false);
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.readAll().trimmed(), secondStart);
+        if (answering) {
+            QVERIFY(first.bytesAvailable() > 0 || first.waitForReadyRead(10000));
+            QCOMPARE(first.readLine().trimmed(), QByteArray("activated"));
+        }
+        // This process, with the TMPDIR the test was started with, meets it too.
+        SingleInstance here(QStringLiteral("ProbeTest"), folder.path());
+        QCOMPARE(here.claim(500), answering ? SingleInstance::Claim::Shown : SingleInstance::Claim::InUse);
+        if (!answering)
+            QVERIFY(SingleInstance::folderInUseText(folder.path()).contains(QFileInfo(folder.path()).canonicalFilePath()));
+
+        // A copy that was killed leaves its lock file behind; the next start takes it over.
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("ProbeTest.lock"))));
+        SingleInstance next(QStringLiteral("ProbeTest"), folder.path());
+        QCOMPARE(next.claim(), SingleInstance::Claim::Run);
     }
 
     // A restart: the running copy hands over before it starts its successor, which then waits
@@ -143,27 +246,72 @@ private slots:
     {
         QTemporaryDir folder;
         auto first = std::make_unique<SingleInstance>(QStringLiteral("StudyTest"), folder.path());
-        QVERIFY(first->claim());
+        QCOMPARE(first->claim(), SingleInstance::Claim::Run);
         first->handOver();
         std::atomic<int> successor(-1);
         std::thread start([&] {
             SingleInstance next(QStringLiteral("StudyTest"), folder.path());
-            successor = next.claim() ? 1 : 0;
+            successor = int(next.claim());
         });
         QThread::msleep(700);
         QCOMPARE(successor.load(), -1); // still waiting while the first copy runs
         first.reset();
         start.join();
-        QCOMPARE(successor.load(), 1);
+        QCOMPARE(successor.load(), int(SingleInstance::Claim::Run));
 
         SingleInstance running(QStringLiteral("StudyTest"), folder.path());
-        QVERIFY(running.claim());
+        QCOMPARE(running.claim(), SingleInstance::Claim::Run);
         QSignalSpy shown(&running, &SingleInstance::activationRequested);
         running.handOver();
         running.cancelHandOver();
         SingleInstance later(QStringLiteral("StudyTest"), folder.path());
-        QVERIFY(!later.claim());
+        QCOMPARE(later.claim(), SingleInstance::Claim::Shown);
         QVERIFY(shown.wait(5000));
+    }
+
+    // The hand-over brings up the window the user must answer: with a modal dialog open over
+    // the main window (as at start-up), the dialog is raised last and takes the input, so the
+    // main window never lies over it (without a window manager it would then take no click).
+    // Without a dialog, the main window comes up; a minimised one is restored either way.
+    void bringToFrontRaisesTheOpenDialog_data()
+    {
+        QTest::addColumn<bool>("withDialog");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("dialog open") << true << false;
+        QTest::newRow("dialog open, main window minimised") << true << true;
+        QTest::newRow("no dialog") << false << false;
+        QTest::newRow("no dialog, main window minimised") << false << true;
+    }
+    void bringToFrontRaisesTheOpenDialog()
+    {
+        QFETCH(bool, withDialog);
+        QFETCH(bool, minimised);
+        QWidget main;
+        main.setObjectName(QStringLiteral("main"));
+        main.resize(400, 300);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QDialog dialog; // a window of its own, as the start-up dialogs are
+        dialog.setObjectName(QStringLiteral("dialog"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        if (withDialog) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+        }
+        // The user put the main window on top (or minimised it).
+        if (minimised)
+            main.showMinimized();
+        else
+            main.raise();
+        QStringList raised;
+        ZOrderWatch watch(&raised);
+        main.installEventFilter(&watch);
+        dialog.installEventFilter(&watch);
+        SingleInstance::bringToFront({&main});
+        QCOMPARE(raised, withDialog ? QStringList{QStringLiteral("dialog")} : QStringList{QStringLiteral("main")});
+        QVERIFY(!main.isMinimized());
+        QTRY_COMPARE(QApplication::activeWindow(), withDialog ? static_cast<QWidget *>(&dialog) : &main);
     }
 
     // A module is resolved by file and entry name; what fails says why (Qt Core itself serves
@@ -214,5 +362,44 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_PlatformLayer)
+namespace {
+// A second start of a program in another environment: claims the folder named by
+// SD_INSTANCE_PROBE as "ProbeTest" and prints what it got, "run" (then "activated" each time
+// it is asked to come to the front, until it is killed), "shown" or "in use". With
+// SD_INSTANCE_SILENT=1 the copy that runs does not answer (it has handed over).
+int probeMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(QStringLiteral("ProbeTest"), qEnvironmentVariable("SD_INSTANCE_PROBE"));
+    const auto say = [](const char *what) {
+        std::printf("%s\n", what);
+        std::fflush(stdout);
+    };
+    switch (instance.claim(500)) {
+    case SingleInstance::Claim::Shown:
+        say("shown");
+        return 0;
+    case SingleInstance::Claim::InUse:
+        say("in use");
+        return 0;
+    case SingleInstance::Claim::Run:
+        break;
+    }
+    if (qEnvironmentVariableIntValue("SD_INSTANCE_SILENT") == 1)
+        instance.handOver();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&] { say("activated"); });
+    say("run");
+    return app.exec();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("SD_INSTANCE_PROBE"))
+        return probeMain(argc, argv);
+    QApplication app(argc, argv);
+    tst_PlatformLayer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_platformlayer.moc"
