@@ -858,6 +858,8 @@ int MainWidget::showHomePage()
         m_homeUp->show();
     }
     m_homeHidden = false;
+    m_homeUp->show();
+    m_homeDown->show();
     coverPage(true);
     initHomePageAnimations();
     m_homeUp->setSkinColor(m_skinColor);
@@ -872,6 +874,11 @@ void MainWidget::hideHomePageAnimation(int id)
     if (entry && entry->page && !m_homeHidden && m_hideGroup) {
         m_homeHidden = true;
         coverPage(false);
+        // Keys go to what is shown: no control of the leaving home screen keeps the focus (it
+        // is hidden once it has slid away).
+        QWidget *focus = focusWidget();
+        if (focus && (m_homeUp->isAncestorOf(focus) || m_homeDown->isAncestorOf(focus)))
+            focus->clearFocus();
         m_hideGroup->start();
     }
 }
@@ -899,6 +906,12 @@ void MainWidget::initHomePageAnimations()
     m_hideGroup = new QParallelAnimationGroup;
     m_hideGroup->addAnimation(animate(m_homeUp, 300, QRect(0, 0, w, u), QRect(0, t, w, 20)));
     m_hideGroup->addAnimation(animate(m_homeDown, 200, QRect(1, u, w - 2, d), QRect(1, h + 20, w - 2, 0)));
+    connect(m_hideGroup, &QAbstractAnimation::finished, this, [this] {
+        if (m_homeHidden) {
+            m_homeUp->hide();
+            m_homeDown->hide();
+        }
+    });
 }
 
 void MainWidget::deleteHomePageAnimations()
