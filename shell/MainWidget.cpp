@@ -280,7 +280,7 @@ int MainWidget::initStartUp()
     showHomePage();
 
     if (data->isDataSynchronization && !ui->pushButton->isHidden() && !data->sysKeMu.isEmpty())
-        on_pushButton_clicked();
+        showDataSynchronizationDialog(ui->checkBox->isChecked(), true);
     return 0;
 }
 
@@ -1074,11 +1074,14 @@ void MainWidget::on_pushButton_clicked()
     showDataSynchronizationDialog(ui->checkBox->isChecked());
 }
 
-void MainWidget::showDataSynchronizationDialog(bool autoStart)
+void MainWidget::showDataSynchronizationDialog(bool autoStart, bool atStart)
 {
     if (m_syncDialog)
         m_syncDialog->deleteLater();
+    // A new synchronisation tells its own outcome.
+    ui->pushButton->setToolTip(QString());
     m_syncDialog = new DataSynchronizationDialog;
+    m_startSyncDialog = atStart ? m_syncDialog : nullptr;
     connect(m_syncDialog, &DataSynchronizationDialog::sendDataSychronizationType, this, &MainWidget::receiveDataSynchronization);
     connect(m_syncDialog, &DataSynchronizationDialog::sendSynchronizationFailed, this, &MainWidget::receiveSynchronizationFailed);
     m_syncDialog->setAutoStart(autoStart);
@@ -1120,9 +1123,21 @@ void MainWidget::receiveDataSynchronization(int type)
     }
 }
 
-void MainWidget::receiveSynchronizationFailed()
+void MainWidget::receiveSynchronizationFailed(const QString &message)
 {
     auto *dialog = qobject_cast<DataSynchronizationDialog *>(sender());
+    if (dialog && !m_closing && dialog == m_startSyncDialog && dialog->failedUnreachable()) {
+        // Offline at start: the failure is shown for a moment and stays on the button's tool
+        // tip; the rows not sent wait in the journal. Other failures stay until closed.
+        ui->pushButton->setToolTip(message);
+        QPointer<DataSynchronizationDialog> shown(dialog);
+        QTimer::singleShot(kSyncFailureShownMs, this, [this, shown] {
+            if (!shown || shown != m_syncDialog || m_closing || shown->isBusy() || !shown->failedUnreachable())
+                return; // closed, replaced, started again or the exit took it over meanwhile
+            shown->close();
+        });
+        return;
+    }
     if (!dialog || !m_closing)
         return; // outside an exit the dialog stays open with the failure until the user closes it
     // At exit the failure is shown for a moment and the exit goes on; the rows not sent wait in
