@@ -104,8 +104,11 @@ protected:
             return false;
         }
         if (widget->isWindow()) {
-            if (type == QEvent::Show)
+            if (type == QEvent::Show) {
+                if (!event->spontaneous())
+                    takeKeys(widget);
                 refresh(widget);
+            }
             return false;
         }
         QWidget *window = widget->window();
@@ -124,6 +127,18 @@ protected:
     }
 
 private:
+    // A window opened while the program is in front is the one the user looks at.
+    static void takeKeys(QWidget *window)
+    {
+        const Qt::WindowType type = window->windowType();
+        if ((type != Qt::Window && type != Qt::Dialog) || window->testAttribute(Qt::WA_ShowWithoutActivating)
+            || (window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+            return;
+        QWidget *active = QApplication::activeWindow();
+        if (active && active != window)
+            window->activateWindow();
+    }
+
     // Follows the focus of the window's QWindow (also set while the window is not active).
     void watch(QWidget *window)
     {

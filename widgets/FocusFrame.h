@@ -13,7 +13,11 @@
 //   control's own style sheet neither hides nor replaces it, and it takes no mouse or key;
 // - a control hidden while it holds the focus of a window that is not active gives the focus up
 //   (Qt moves the focus away from a hidden control only in the active window), so no key acts on
-//   a control that is not shown.
+//   a control that is not shown;
+// - a window or dialog the program opens while one of its windows is active becomes the active
+//   one, as a window manager makes it (without one only modal dialogs would, and the keys would
+//   stay with the window behind); popups, tool tips, tool windows and windows shown without
+//   activation (Qt::WA_ShowWithoutActivating, Qt::WindowDoesNotAcceptFocus) are left alone.
 //
 // install() is called once at start-up, after the QApplication exists; calling it again does
 // nothing. Everything runs on the GUI thread.
