@@ -82,6 +82,7 @@ void FindQuestionWidget::fitCountLine()
     // The font of the header's style sheet ("font: 75 12pt 微软雅黑"), at the header's resolution.
     QFont font(QStringLiteral("微软雅黑"));
     font.setPointSize(12);
+    font.setWeight(75); // bold, also while a row is chosen (the section is then drawn bold)
     const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 12;
     const int room = qMax(0, header->sectionSize(1) - margin);
     const QFontMetrics metrics(font, header);
