@@ -126,6 +126,11 @@ MainWidget::MainWidget(QWidget *parent)
     ui->pushButton_max->setToolTip(QStringLiteral("最大化"));
     ui->pushButton_exit->setToolTip(QStringLiteral("退出"));
     ui->pushButton_config->setToolTip(QStringLiteral("菜单"));
+    // The synchronisation button's white caption is no colour for the tool tip that tells of a
+    // failed synchronisation at start: its form's declarations go to the button alone.
+    ui->pushButton->setStyleSheet(QStringLiteral("QPushButton{%1}QToolTip{color: rgb(34, 34, 34);background-color: rgb(255, 255, 255);"
+                                                 "border: 1px solid rgb(200, 200, 200);font: 10pt \"微软雅黑\";}")
+                                      .arg(ui->pushButton->styleSheet()));
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
     // The smallest window is set here, not taken from the page shown: every page fits it, so no
