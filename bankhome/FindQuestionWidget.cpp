@@ -82,9 +82,35 @@ void FindQuestionWidget::fitCountLine()
     // The font of the header's style sheet ("font: 75 12pt 微软雅黑"), at the header's resolution.
     QFont font(QStringLiteral("微软雅黑"));
     font.setPointSize(12);
+    font.setWeight(75); // bold, also while a row is chosen (the section is then drawn bold)
     const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 12;
     const int room = qMax(0, header->sectionSize(1) - margin);
-    m_model->setShownHeaderText(QFontMetrics(font, header).elidedText(m_model->headerText(), Qt::ElideRight, room));
+    const QFontMetrics metrics(font, header);
+    m_model->setShownHeaderText(m_countedHits < 0 ? metrics.elidedText(m_model->headerText(), Qt::ElideRight, room)
+                                                  : fittedCountLine(m_searchText, m_countedHits, metrics, room));
+}
+
+QString FindQuestionWidget::countLine(const QString &keyword, int hits)
+{
+    return QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(keyword).arg(hits);
+}
+
+QString FindQuestionWidget::fittedCountLine(const QString &keyword, int hits, const QFontMetrics &metrics, int room)
+{
+    const QString whole = countLine(keyword, hits);
+    if (metrics.horizontalAdvance(whole) <= room)
+        return whole;
+    const QString around = countLine(QString(), hits);
+    const int keywordRoom = room - metrics.horizontalAdvance(around);
+    const QString shortened = metrics.elidedText(keyword, Qt::ElideRight, keywordRoom);
+    if (!shortened.isEmpty())
+        return countLine(shortened, hits);
+    for (const QString &shorter : {QStringLiteral("搜索到[%1]个相关项"), QStringLiteral("[%1]个相关项")}) {
+        const QString line = shorter.arg(hits);
+        if (metrics.horizontalAdvance(line) <= room)
+            return line;
+    }
+    return QString::number(hits);
 }
 
 FindQuestionWidget::~FindQuestionWidget()
@@ -143,6 +169,7 @@ void FindQuestionWidget::resetTable()
     m_listTimer.stop();
     m_unlisted.clear();
     m_model->clear();
+    m_countedHits = -1;
     m_model->setHeaderText(QStringLiteral("正在查找..."));
     fitCountLine();
     ui->tableView->setColumnWidth(0, kChapterColumnWidth);
@@ -205,7 +232,8 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
         UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
     }
     const int rows = m_model->rowCount();
-    m_model->setHeaderText(QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(m_searchText).arg(rows));
+    m_countedHits = rows;
+    m_model->setHeaderText(countLine(m_searchText, rows));
     fitCountLine();
     if (rows == 0)
         return;
@@ -288,5 +316,6 @@ void FindQuestionWidget::clearData()
     m_listTimer.stop();
     m_unlisted.clear();
     m_model->clear();
+    m_countedHits = -1;
     m_row = 0;
 }

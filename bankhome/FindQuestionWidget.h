@@ -6,7 +6,8 @@
 // box and stored in the bank (sysConfig "FindTextTagList", joined by "@") after each such
 // search.
 //
-// The count line is shortened to the width of its column, whole in its tool tip.
+// The count line is shortened to the width of its column, whole in its tool tip; the number of
+// hits always shows (the keyword gives way first, then the words around the number).
 //
 // The keyword is searched as literal text, with its blanks simplified. Hits are listed as the
 // worker reads them, each row's preview and marking made on the worker. The count line and the history take the box's text as it was when the
@@ -28,6 +29,7 @@
 #include "widgets/MyMessageBox.h"
 
 class MainQuestion;
+class QFontMetrics;
 class QTableView;
 class ScrollAreaCellForm;
 class Search_QLineEdit;
@@ -62,6 +64,12 @@ public:
     DataToUiThreadClass *worker() const { return m_worker; }
     MyMessageBox *errorBox() const { return m_errorBox.data(); }
 
+    // The count line of a search for keyword with hits found, as it fits room pixels of the
+    // metrics' font: whole when it fits; else the keyword shortened ("…"); else without the
+    // keyword ("搜索到[n]个相关项", "[n]个相关项"), down to the bare number.
+    static QString countLine(const QString &keyword, int hits);
+    static QString fittedCountLine(const QString &keyword, int hits, const QFontMetrics &metrics, int room);
+
 public slots:
     void on_btnSearch_clicked();
     void receiveFoundQuestions(QVector<FoundQuestion> hits);
@@ -91,6 +99,7 @@ private:
     QStringList m_history;
     QString m_searchText; // the box's text when the running (or last) search started
     QString m_keyword;    // the same, simplified: what is searched and marked
+    int m_countedHits = -1; // the hits of the count line; -1 while a search runs
     SearchHitModel *m_model = nullptr;
     QVector<SearchHitModel::Row> m_unlisted; // hits received, not listed yet
     QTimer m_listTimer;                      // lists them while the search runs

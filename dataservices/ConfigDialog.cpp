@@ -58,7 +58,12 @@ QString ConfigDialog::fileTimeText(const QString &path, bool created)
     QDateTime time = created ? info.birthTime() : QDateTime();
     if (!time.isValid())
         time = info.lastModified();
-    return time.toString(Qt::TextDate);
+    return timeText(time);
+}
+
+QString ConfigDialog::timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy年M月d日 hh:mm"));
 }
 
 void ConfigDialog::setStatus(const QString &text)

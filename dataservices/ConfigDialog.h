@@ -7,6 +7,7 @@
 // run off the GUI thread, and the dialog cannot be closed meanwhile. A status line tells how it
 // went.
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 
@@ -31,6 +32,8 @@ public:
     bool isBusy() const;
     QString statusText() const;
     ChoiceDialog *confirmation() const { return m_confirm; }
+    // A file time as the dialog tells it: "2026年12月13日 07:24".
+    static QString timeText(const QDateTime &time);
 
 signals:
     // A backup or restore has ended (the status line tells how).

@@ -97,6 +97,7 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     if (m_busy)
         return;
     m_busy = true;
+    m_unreachable = false;
     ui->label_tip_2->setText(m_runningHint);
     ui->pushButton_startdatasync->setText(QStringLiteral("数据同步中..."));
     ui->progressBar_2->setMaximum(100);
@@ -129,8 +130,9 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     m_client->get();
 }
 
-void DataSynchronizationDialog::fail(const QString &text)
+void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
 {
+    m_unreachable = unreachable;
     ui->label_text_2->setText(text);
     ui->label_tip_2->setText(kFailedHint);
     ui->pushButton_startdatasync->setText(kStartText);
@@ -164,7 +166,8 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
         if (!body.isEmpty())
             qDebug() << "sync reply" << status << body.left(200);
         fail(WebRequest::message(outcome.ok() ? WebRequest::failed(WebRequest::Failure::BadReply, status) : outcome,
-                                 kFailed));
+                                 kFailed),
+             outcome.failure == WebRequest::Failure::NoConnection);
         return;
     }
     if (m_stage == 0) {

@@ -8,7 +8,8 @@
 // Result signal sendDataSychronizationType: 1 finished or closed, 2 no synchronisation wanted,
 // 3 data repair wanted. With the automatic start an accepted upload reports 1 by itself.
 // A synchronisation that ends, either way, has finished: the hint under the title tells the
-// outcome, and a failure is also reported by sendSynchronizationFailed (the dialog stays open).
+// outcome, and a failure is also reported by sendSynchronizationFailed (the dialog stays open);
+// failedUnreachable() tells a failure to reach the service (no connection) from the others.
 
 #include <QDialog>
 #include <QList>
@@ -34,6 +35,9 @@ public:
     // With true a synchronisation starts at once.
     void setAutoStart(bool autoStart);
     bool isBusy() const { return m_busy; }
+    // The last synchronisation failed because the service could not be reached (no network,
+    // unknown host, refused connection); false after a refusal, a wrong reply or a success.
+    bool failedUnreachable() const { return m_unreachable; }
 
 signals:
     void sendDataSychronizationType(int type);
@@ -58,7 +62,7 @@ private:
     // The parameters every request carries, with the account values read afresh.
     FormQuery accountQuery(const QString &dataKey, const QByteArray &encodedValue) const;
     // Ends a synchronisation that failed: the text shown, the start button ready again.
-    void fail(const QString &text);
+    void fail(const QString &text, bool unreachable = false);
     void startWorker(int mode, const QString &replyText = QString());
 
     Ui::DataSynchronizationDialog *ui;
@@ -68,5 +72,6 @@ private:
     int m_stage = 0;
     bool m_busy = false;
     bool m_autoStart = false;
+    bool m_unreachable = false;
     QString m_runningHint;
 };

@@ -521,14 +521,21 @@ void SelectSubjectsDialog::receiveChoiceDialogExitOk()
 
 void SelectSubjectsDialog::keyPressEvent(QKeyEvent *event)
 {
+    // Escape closes the completion list when it is open, otherwise the dialog as its close
+    // button does (asking first while a download runs).
+    if (event->key() == Qt::Key_Escape) {
+        QListView *popup = ui->lineEdit_subject->popup();
+        const bool listOpen = popup && popup->isVisible();
+        ui->lineEdit_subject->keyPressDeal(event);
+        if (!listOpen)
+            on_pushButton_exit_clicked();
+        return;
+    }
     ui->lineEdit_subject->keyPressDeal(event);
     if (ui->lineEdit_subject->isCompleted()
         && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
         on_pushButton_searchsubject_clicked();
 }
-
-
-
 
 void SelectSubjectsDialog::moveEvent(QMoveEvent *event)
 {

@@ -4,6 +4,7 @@
 #include "ui_TalkWelcomeDialog.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShortcut>
 
 #include "core/SqliteClass.h"
@@ -35,6 +36,15 @@ void RadioExamForm::on_pushButton_cancel_clicked()
 {
     emit sendRadioExam(1, 0);
     close();
+}
+
+void RadioExamForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        on_pushButton_cancel_clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // --- check-in --------------------------------------------------------------------------------

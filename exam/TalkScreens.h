@@ -31,6 +31,10 @@ private slots:
     void on_pushButton_ok_clicked();
     void on_pushButton_cancel_clicked();
 
+protected:
+    // Escape cancels, as the cancel button does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     Ui::RadioExamForm *ui;
 };

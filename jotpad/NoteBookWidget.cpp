@@ -167,7 +167,6 @@ void NoteBookWidget::on_pushButton_additem_clicked()
     const QModelIndex index = m_model->index(m_model->rowCount() - 1, 0);
     ui->listView->setCurrentIndex(index);
     openNoteAt(index);
-    ui->textEdit->setFocus();
 }
 
 void NoteBookWidget::on_pushButton_delete_clicked()
@@ -245,6 +244,8 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
     m_openNote = note;
     m_loading = false;
     repaint(note);
+    // What is typed next goes into the note.
+    ui->textEdit->setFocus();
 }
 
 void NoteBookWidget::on_textEdit_textChanged()
@@ -311,9 +312,11 @@ void NoteBookWidget::storeAndRepaint(NoteRecord *note)
 
 void NoteBookWidget::repaint(NoteRecord *note)
 {
+    // The row holds the record's address, which does not change with the record: the view is
+    // asked to draw the row again.
     const int row = rowOf(note);
     if (row >= 0)
-        m_model->setData(m_model->index(row, 0), address(note), Qt::UserRole);
+        ui->listView->update(m_model->index(row, 0));
 }
 
 void NoteBookWidget::receiveCheckedButton(int sendtype, QModelIndex index, QPoint m_mousePoint)

@@ -73,6 +73,11 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
         }
     }
 
+    // Like the tiles above it, nothing of the lower strip takes the keyboard focus: the banner
+    // would otherwise hold it, and Space would open its page while another page is shown.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->setFocusPolicy(Qt::NoFocus);
+
     if (!bannerAndPicture)
         return;
     if (data->proxyLogo.toInt() == 1)

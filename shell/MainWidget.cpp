@@ -126,6 +126,11 @@ MainWidget::MainWidget(QWidget *parent)
     ui->pushButton_max->setToolTip(QStringLiteral("最大化"));
     ui->pushButton_exit->setToolTip(QStringLiteral("退出"));
     ui->pushButton_config->setToolTip(QStringLiteral("菜单"));
+    // The synchronisation button's white caption is no colour for the tool tip that tells of a
+    // failed synchronisation at start: its form's declarations go to the button alone.
+    ui->pushButton->setStyleSheet(QStringLiteral("QPushButton{%1}QToolTip{color: rgb(34, 34, 34);background-color: rgb(255, 255, 255);"
+                                                 "border: 1px solid rgb(200, 200, 200);font: 10pt \"微软雅黑\";}")
+                                      .arg(ui->pushButton->styleSheet()));
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
     // The smallest window is set here, not taken from the page shown: every page fits it, so no
@@ -280,7 +285,7 @@ int MainWidget::initStartUp()
     showHomePage();
 
     if (data->isDataSynchronization && !ui->pushButton->isHidden() && !data->sysKeMu.isEmpty())
-        on_pushButton_clicked();
+        showDataSynchronizationDialog(ui->checkBox->isChecked(), true);
     return 0;
 }
 
@@ -858,6 +863,8 @@ int MainWidget::showHomePage()
         m_homeUp->show();
     }
     m_homeHidden = false;
+    m_homeUp->show();
+    m_homeDown->show();
     coverPage(true);
     initHomePageAnimations();
     m_homeUp->setSkinColor(m_skinColor);
@@ -872,6 +879,11 @@ void MainWidget::hideHomePageAnimation(int id)
     if (entry && entry->page && !m_homeHidden && m_hideGroup) {
         m_homeHidden = true;
         coverPage(false);
+        // Keys go to what is shown: no control of the leaving home screen keeps the focus (it
+        // is hidden once it has slid away).
+        QWidget *focus = focusWidget();
+        if (focus && (m_homeUp->isAncestorOf(focus) || m_homeDown->isAncestorOf(focus)))
+            focus->clearFocus();
         m_hideGroup->start();
     }
 }
@@ -899,6 +911,12 @@ void MainWidget::initHomePageAnimations()
     m_hideGroup = new QParallelAnimationGroup;
     m_hideGroup->addAnimation(animate(m_homeUp, 300, QRect(0, 0, w, u), QRect(0, t, w, 20)));
     m_hideGroup->addAnimation(animate(m_homeDown, 200, QRect(1, u, w - 2, d), QRect(1, h + 20, w - 2, 0)));
+    connect(m_hideGroup, &QAbstractAnimation::finished, this, [this] {
+        if (m_homeHidden) {
+            m_homeUp->hide();
+            m_homeDown->hide();
+        }
+    });
 }
 
 void MainWidget::deleteHomePageAnimations()
@@ -1061,11 +1079,14 @@ void MainWidget::on_pushButton_clicked()
     showDataSynchronizationDialog(ui->checkBox->isChecked());
 }
 
-void MainWidget::showDataSynchronizationDialog(bool autoStart)
+void MainWidget::showDataSynchronizationDialog(bool autoStart, bool atStart)
 {
     if (m_syncDialog)
         m_syncDialog->deleteLater();
+    // A new synchronisation tells its own outcome.
+    ui->pushButton->setToolTip(QString());
     m_syncDialog = new DataSynchronizationDialog;
+    m_startSyncDialog = atStart ? m_syncDialog : nullptr;
     connect(m_syncDialog, &DataSynchronizationDialog::sendDataSychronizationType, this, &MainWidget::receiveDataSynchronization);
     connect(m_syncDialog, &DataSynchronizationDialog::sendSynchronizationFailed, this, &MainWidget::receiveSynchronizationFailed);
     m_syncDialog->setAutoStart(autoStart);
@@ -1107,9 +1128,21 @@ void MainWidget::receiveDataSynchronization(int type)
     }
 }
 
-void MainWidget::receiveSynchronizationFailed()
+void MainWidget::receiveSynchronizationFailed(const QString &message)
 {
     auto *dialog = qobject_cast<DataSynchronizationDialog *>(sender());
+    if (dialog && !m_closing && dialog == m_startSyncDialog && dialog->failedUnreachable()) {
+        // Offline at start: the failure is shown for a moment and stays on the button's tool
+        // tip; the rows not sent wait in the journal. Other failures stay until closed.
+        ui->pushButton->setToolTip(message);
+        QPointer<DataSynchronizationDialog> shown(dialog);
+        QTimer::singleShot(kSyncFailureShownMs, this, [this, shown] {
+            if (!shown || shown != m_syncDialog || m_closing || shown->isBusy() || !shown->failedUnreachable())
+                return; // closed, replaced, started again or the exit took it over meanwhile
+            shown->close();
+        });
+        return;
+    }
     if (!dialog || !m_closing)
         return; // outside an exit the dialog stays open with the failure until the user closes it
     // At exit the failure is shown for a moment and the exit goes on; the rows not sent wait in

@@ -74,7 +74,9 @@ public:
     void initHomePageAnimations();
     void deleteHomePageAnimations();
     void moveToCenter(QWidget *w);
-    void showDataSynchronizationDialog(bool autoStart);
+    // atStart: the synchronisation at start-up, whose failure to reach the service (offline)
+    // closes its dialog by itself after kSyncFailureShownMs and stays on the button's tool tip.
+    void showDataSynchronizationDialog(bool autoStart, bool atStart = false);
     // Starts a new instance of the program (same arguments, same working folder) and ends this
     // one; when the start fails the user is told and this instance stays open. True when the
     // new instance was started.
@@ -100,8 +102,9 @@ public slots:
     void receiveMoveFunctionOutOutline(int index);
     void receiveSkinDialogColor(QString skinimage, QString color, QString hovercolor);
     void receiveDataSynchronization(int type);
-    // A synchronisation ended with a failure: at exit, shown for kSyncFailureShownMs, then the exit goes on.
-    void receiveSynchronizationFailed();
+    // A synchronisation ended with a failure: at exit, shown for kSyncFailureShownMs, then the
+    // exit goes on; at start, one that could not reach the service likewise goes by itself.
+    void receiveSynchronizationFailed(const QString &message);
     void receiveChoiceDialogOk();
     void closeMainWidget();
     void closeWidget();
@@ -193,6 +196,7 @@ private:
     QPointer<FeedBaceDialog> m_feedbackDialog;
     QPointer<DataRecoveryWidget> m_repairDialog;
     QPointer<DataSynchronizationDialog> m_syncDialog;
+    QPointer<DataSynchronizationDialog> m_startSyncDialog; // the synchronisation at start-up
     QPointer<SetExamTime> m_examTimeDialog;
     QPointer<SkinDialog> m_skinDialog;
     AboutApp *m_aboutDialog = nullptr;

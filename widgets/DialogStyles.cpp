@@ -1,8 +1,7 @@
 #include "widgets/DialogStyles.h"
 
-#include <QApplication>
-
 #include "core/PublicData.h"
+#include "widgets/FocusFrame.h"
 
 namespace DialogStyles {
 
@@ -13,17 +12,9 @@ QString textButtonStyle(const QString &color)
         .arg(color, PublicData::lightenColor(color));
 }
 
-QString focusFrameStyle()
-{
-    return QStringLiteral("QPushButton:focus, QToolButton:focus, QCheckBox:focus, QRadioButton:focus, QComboBox:focus"
-                          "{outline: 2px solid rgba(255, 140, 0, 255);}");
-}
-
 void applyFocusFrame()
 {
-    const QString rule = focusFrameStyle();
-    if (!qApp->styleSheet().contains(rule))
-        qApp->setStyleSheet(qApp->styleSheet() + rule);
+    FocusFrame::install();
 }
 
 }

@@ -5,9 +5,9 @@ namespace DialogStyles {
 // Style of the text buttons of the common dialogs in a skin colour (hover: the lightened colour).
 QString textButtonStyle(const QString &color);
 
-// The program-wide rule that a control holding the keyboard focus (buttons, check and radio
-// boxes, drop-down lists) draws a frame: Space or Return act on what is framed, never on
-// something unseen. Style sheets of single widgets keep it. Set once, at start-up.
-QString focusFrameStyle();
+// The program-wide rule that the control taking the keys (buttons, check and radio boxes,
+// drop-down lists, fields: whatever holds a window's focus) draws an orange frame, with or
+// without a window manager, so Space or Return act on what is framed, never on something
+// unseen (widgets/FocusFrame.h). Set once, at start-up.
 void applyFocusFrame();
 }

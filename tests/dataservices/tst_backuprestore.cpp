@@ -10,6 +10,7 @@
 // the answer there and backs the bank up, in turn, for ever.
 
 #include <QtTest>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -215,7 +216,27 @@ private slots:
         QFile f(backup());
         QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime));
         f.close();
-        QCOMPARE(openDialog()->statusText(), when.toString(Qt::TextDate));
+        QCOMPARE(openDialog()->statusText(), QStringLiteral("2024年3月5日 08:09"));
+    }
+
+    // File times are told in Chinese, whatever the desktop's language.
+    void timeTextIsChinese_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("December") << QDateTime(QDate(2026, 12, 13), QTime(7, 24, 31)) << "2026年12月13日 07:24";
+        QTest::newRow("January, one digit") << QDateTime(QDate(2027, 1, 5), QTime(18, 3)) << "2027年1月5日 18:03";
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 2, 28), QTime(0, 0)) << "2026年2月28日 00:00";
+    }
+    void timeTextIsChinese()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString shown = ConfigDialog::timeText(time);
+        QLocale::setDefault(before);
+        QCOMPARE(shown, text);
     }
 
     // Backup, change an answer, restore: the change is gone; the backup stays; the same
@@ -231,6 +252,11 @@ private slots:
         QVERIFY(m_dialog->isBusy());
         QVERIFY(waitIdle());
         QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("您已备份成功! ")), qPrintable(m_dialog->statusText()));
+        // The time in Chinese.
+        QVERIFY2(QRegularExpression(QStringLiteral("^您已备份成功! \\d{4}年\\d{1,2}月\\d{1,2}日 \\d\\d:\\d\\d$"))
+                     .match(m_dialog->statusText())
+                     .hasMatch(),
+                 qPrintable(m_dialog->statusText()));
         QCOMPARE(readFile(backup()), readFile(live()));
         QVERIFY(SqliteClass::probeBankFile(backup(), SqliteClass::bankKey()));
         QVERIFY(!QFile::exists(backup() + ".part"));
@@ -248,7 +274,7 @@ private slots:
 
         press("pushButton_Reduction");
         QCOMPARE(m_dialog->confirmation(), first);
-        const QString backupTime = QFileInfo(backup()).lastModified().toString(Qt::TextDate);
+        const QString backupTime = ConfigDialog::timeText(QFileInfo(backup()).lastModified());
         confirm(true);
         QVERIFY(waitIdle());
         QCOMPARE(m_dialog->statusText(), QStringLiteral("还原:") + backupTime + QStringLiteral("文件成功."));

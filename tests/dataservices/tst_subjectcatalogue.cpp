@@ -360,9 +360,14 @@ private slots:
         box->completeText(first);
         QCOMPARE(d->searchRows().size(), 1);
         QCOMPARE(label(d->searchRows().first()), QStringLiteral("医师->全国->针灸"));
-        // Escape does not close the dialog.
+        // Escape closes the open list only; the next one closes the dialog.
+        box->setText(QStringLiteral("针"));
+        QVERIFY(box->popup()->isVisible());
         QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(!box->popup()->isVisible());
         QVERIFY(d->isVisible());
+        QTest::keyClick(d, Qt::Key_Escape);
+        QTRY_VERIFY(!m_dialog || !m_dialog->isVisible());
     }
 
     // Download and install: the folder, the images, the progress steps, Config.ini, one signal.

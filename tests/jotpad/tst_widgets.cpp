@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -123,6 +125,32 @@ NoteBookWidget *openFirstOfNotes(MainWidget *w, const QDate &day, const QStringL
     return book;
 }
 
+// Types as the display delivers keys: to the window, which hands them to its focus widget.
+void typeInto(QWidget *window, const QByteArray &text)
+{
+    for (const char c : text)
+        QTest::keyClick(window->windowHandle(), c);
+}
+
+// Records the areas of a widget that were painted.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *watched)
+    {
+        watched->installEventFilter(this);
+    }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
 }
 
 class TestWidgets : public QObject
@@ -148,6 +176,11 @@ private slots:
     void badgeTexts_data();
     void badgeTexts();
     void openedPlaceholderRowShowsTyping();
+    void openedNoteTakesTheKeys_data();
+    void openedNoteTakesTheKeys();
+    void rowRedrawnAsNoteIsTypedAndStored();
+    void noticeClosesByKeys_data();
+    void noticeClosesByKeys();
     void noStyleSheetWarnings();
 
     void scriptedSession();
@@ -486,6 +519,106 @@ void TestWidgets::openedPlaceholderRowShowsTyping()
     QTRY_VERIFY(book->noteAt(0)->v3.contains("milk"));
     QVERIFY(storedNote(book->noteAt(0)->key).v3.contains("milk"));
     QVERIFY(!storedNote(book->noteAt(0)->key).v3.contains("点击添加便签"));
+}
+
+// A note opened from the list or added takes the keys at once, whether the window is active or
+// no window is (no window manager): nothing typed first is lost.
+void TestWidgets::openedNoteTakesTheKeys_data()
+{
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<bool>("active");
+    for (bool added : {false, true})
+        for (bool active : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(added ? "added" : "opened", active ? "active" : "no window active")))
+                << added << active;
+}
+
+void TestWidgets::openedNoteTakesTheKeys()
+{
+    QFETCH(bool, added);
+    QFETCH(bool, active);
+    QScopedPointer<MainWidget> w(newWindow());
+    if (active) {
+        QApplication::setActiveWindow(w.data());
+        QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    } else {
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+    }
+    CellData cell;
+    cell.date = QDate(2024, 6, 14);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    if (added)
+        child<QPushButton>(book, "pushButton_additem")->click();
+    else
+        clickRow(book, 0);
+    auto *edit = child<QTextEdit>(book, "textEdit");
+    QCOMPARE(w->focusWidget(), edit);
+    typeInto(w.data(), "milk");
+    QCOMPARE(edit->toPlainText(), QString("milk"));
+    QTRY_VERIFY(book->openNote()->v3.contains("milk"));
+}
+
+// The row of the note in the editor is drawn again when the note takes its time stamp (the
+// first key) and when its text is stored, so the list shows what was typed without the day
+// being opened again.
+void TestWidgets::rowRedrawnAsNoteIsTypedAndStored()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    CellData cell;
+    cell.date = QDate(2024, 6, 15);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    clickRow(book, 0);
+    auto *list = child<FindBaseListView>(book, "listView");
+    QCoreApplication::processEvents();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    auto *edit = child<QTextEdit>(book, "textEdit");
+    PaintRecorder recorder(list->viewport());
+    QTest::keyClicks(edit, "m");
+    QVERIFY(!book->openNote()->v1.isEmpty());
+    QTRY_VERIFY(recorder.painted.intersects(row));
+    recorder.painted = QRegion();
+    QTest::keyClicks(edit, "ilk");
+    QTRY_VERIFY(book->openNote()->v3.contains("milk"));
+    QTRY_VERIFY(recorder.painted.intersects(row));
+    // What the row shows: the time stamp, then the note.
+    QTextDocument doc;
+    FindListViewDelegate::layRowText(&doc, *book->noteAt(0));
+    QCOMPARE(doc.toPlainText(), book->noteAt(0)->v1 + QLatin1Char('\n') + QString("milk"));
+    shot(w.data(), "row-after-typing");
+}
+
+// The store notice closes with Esc and with Return (its one button), with the window active
+// and with no window active.
+void TestWidgets::noticeClosesByKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("active");
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return)})
+        for (bool active : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(key == Qt::Key_Escape ? "Esc" : "Return", active ? "active" : "no window active")))
+                << key << active;
+}
+
+void TestWidgets::noticeClosesByKeys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, active);
+    QScopedPointer<MainWidget> w(newWindow());
+    QPointer<QMessageBox> notice = StoreNotice::show(w.data(), StoreNotice::storeText(QStringLiteral("disk full")));
+    QVERIFY(QTest::qWaitForWindowExposed(notice.data()));
+    if (active) {
+        QApplication::setActiveWindow(notice.data());
+        QVERIFY(QTest::qWaitForWindowActive(notice.data()));
+    } else {
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(notice->windowHandle(), Qt::Key(key));
+    QTRY_VERIFY(!notice || !notice->isVisible());
 }
 
 namespace {

@@ -355,7 +355,8 @@ private slots:
     }
 
     // A long count line stays within the page, also once the viewer takes half of it: it is
-    // shortened on screen, whole in the header's tool tip.
+    // shortened on screen (the keyword gives way, the number of hits stays), whole in the
+    // header's tool tip.
     void countLineFitsThePage_data()
     {
         QTest::addColumn<bool>("viewer");
@@ -386,10 +387,12 @@ private slots:
         QVERIFY2(header->sectionViewportPosition(1) + header->sectionSize(1) <= header->width(),
                  qPrintable(QStringLiteral("%1 + %2 > %3").arg(header->sectionViewportPosition(1))
                                 .arg(header->sectionSize(1)).arg(header->width())));
-        // Shortened on screen to what its column holds.
+        // Shortened on screen to what its column holds, the number of hits whole.
         const QString shown = p->resultModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
-        QVERIFY(shown.endsWith(QChar(0x2026)));
-        QVERIFY(full.startsWith(shown.chopped(1)));
+        QVERIFY(shown != full);
+        QVERIFY2(shown.endsWith(QStringLiteral("】:搜索到[2]个相关项")), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(full.startsWith(shown.left(shown.indexOf(QChar(0x2026)))));
         QFont font(QStringLiteral("微软雅黑"));
         font.setPointSize(12);
         QVERIFY(QFontMetrics(font, header).horizontalAdvance(shown) < header->sectionSize(1));
@@ -400,6 +403,50 @@ private slots:
         QCOMPARE(p->resultModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("关键字【为何】:搜索到[2]个相关项"));
         QVERIFY(search(p, keyword));
+    }
+
+    // The count line in any room: the whole line when it fits, else the keyword shortened,
+    // else the words around the number; the number of hits is always there.
+    void countLineKeepsTheNumber_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QString>("shown");
+        const QString keyword = QStringLiteral("脾主运化胃主受纳");
+        QFont font(QStringLiteral("微软雅黑"));
+        font.setPointSize(12);
+        const QFontMetrics metrics(font);
+        const auto width = [&metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+        const QString whole = QStringLiteral("关键字【脾主运化胃主受纳】:搜索到[1234]个相关项");
+        QTest::newRow("fits") << keyword << 1234 << width(whole) << whole;
+        QTest::newRow("keyword shortened") << keyword << 1234 << width(whole) - 1
+                                           << FindQuestionWidget::countLine(
+                                                  metrics.elidedText(keyword, Qt::ElideRight,
+                                                                     width(whole) - 1 - width(QStringLiteral("关键字【】:搜索到[1234]个相关项"))),
+                                                  1234);
+        QTest::newRow("no room for the keyword") << keyword << 7 << width(QStringLiteral("关键字【】:搜索到[7]个相关项")) + 1
+                                                 << QStringLiteral("搜索到[7]个相关项");
+        QTest::newRow("count and words") << keyword << 56 << width(QStringLiteral("搜索到[56]个相关项")) << QStringLiteral("搜索到[56]个相关项");
+        QTest::newRow("count and unit") << keyword << 56 << width(QStringLiteral("[56]个相关项")) << QStringLiteral("[56]个相关项");
+        QTest::newRow("the number") << keyword << 50000 << width(QStringLiteral("50000")) << QStringLiteral("50000");
+        QTest::newRow("no room at all") << keyword << 3 << 0 << QStringLiteral("3");
+        QTest::newRow("no hits") << keyword << 0 << width(QStringLiteral("搜索到[0]个相关项")) << QStringLiteral("搜索到[0]个相关项");
+    }
+    void countLineKeepsTheNumber()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(int, hits);
+        QFETCH(int, room);
+        QFETCH(QString, shown);
+        QFont font(QStringLiteral("微软雅黑"));
+        font.setPointSize(12);
+        const QFontMetrics metrics(font);
+        const QString line = FindQuestionWidget::fittedCountLine(keyword, hits, metrics, room);
+        QCOMPARE(line, shown);
+        QVERIFY(line.contains(QString::number(hits)));
+        if (line.size() > QString::number(hits).size())
+            QVERIFY(metrics.horizontalAdvance(line) <= room);
     }
 
     // The tool tip of a hit is its plain question text, from the help event.

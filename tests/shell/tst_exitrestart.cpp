@@ -245,26 +245,70 @@ private slots:
         QVERIFY(w.windowOpacity() < 0.1);
     }
 
-    // The synchronisation at start fails: the dialog stays with the outcome, never "in
-    // progress" beside it, and the program stays open.
+    // The synchronisation at start fails. Offline (the service cannot be reached) the dialog
+    // shows the failure for a moment and goes by itself, the failure staying on the 数据同步
+    // button's tool tip; a refusal or a wrong reply stays until the user closes it. Never "in
+    // progress" beside the outcome, and the program stays open.
+    void startWithFailedSynchronisation_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("goesByItself");
+        QTest::newRow("offline") << "offline" << "数据同步失败：无法连接到服务器，请检查网络连接后重试。" << true;
+        QTest::newRow("refused") << "refused" << "" << false;
+        QTest::newRow("wrong reply") << "wrong reply" << "" << false;
+    }
     void startWithFailedSynchronisation()
     {
+        QFETCH(QString, failure);
+        QFETCH(QString, text);
+        QFETCH(bool, goesByItself);
+        TestHttpServer server;
+        QVERIFY(server.start());
+        if (failure == QLatin1String("refused"))
+            server.route("GET", "/getRec.php", TestHttpServer::Reply::text("forbidden", 403));
+        else
+            server.route("GET", "/getRec.php", TestHttpServer::Reply::text("<html>not the records</html>"));
         ProgramFolder program;
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "1"},
-                                     {"WebServices/SyncHost", ShellFixtures::closedHost()}}));
+                                     {"WebServices/SyncHost", failure == QLatin1String("offline") ? ShellFixtures::closedHost()
+                                                                                                   : server.baseUrl()}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "ZYYS01"}}));
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 1);
-        DataSynchronizationDialog *sync = onlySyncDialog();
+        QPointer<DataSynchronizationDialog> sync = onlySyncDialog();
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
-        QCOMPARE(sync->findChild<QLabel *>("label_text_2")->text(),
-                 QStringLiteral("数据同步失败：无法连接到服务器，请检查网络连接后重试。"));
+        QElapsedTimer shown;
+        shown.start();
+        const QString message = sync->findChild<QLabel *>("label_text_2")->text();
+        QVERIFY2(message.startsWith(QStringLiteral("数据同步失败：")), qPrintable(message));
+        if (!text.isEmpty())
+            QCOMPARE(message, text);
         QCOMPARE(sync->findChild<QLabel *>("label_tip_2")->text(),
                  QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
-        QVERIFY(staysOpen(w));
+        QCOMPARE(sync->failedUnreachable(), goesByItself);
         QVERIFY(sync->isVisible());
-        sync->findChild<QPushButton *>("pushButton_exit")->click();
+        auto *button = w.findChild<QPushButton *>(QStringLiteral("pushButton"));
+        if (goesByItself) {
+            QTRY_VERIFY_WITH_TIMEOUT(!sync || !sync->isVisible(), 5000);
+            QVERIFY2(shown.elapsed() >= MainWidget::kSyncFailureShownMs - 300, qPrintable(QString::number(shown.elapsed())));
+            QCOMPARE(button->toolTip(), message);
+            QVERIFY(staysOpen(w));
+            // A synchronisation started again tells its own outcome.
+            button->click();
+            QVERIFY(button->toolTip().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!onlySyncDialog()->isBusy(), 10000);
+            // Started by hand, its failure stays until closed.
+            QVERIFY(!QTest::qWaitFor([] { return !onlySyncDialog() || !onlySyncDialog()->isVisible(); },
+                                     MainWidget::kSyncFailureShownMs + 1000));
+            onlySyncDialog()->findChild<QPushButton *>("pushButton_exit")->click();
+        } else {
+            QVERIFY(!QTest::qWaitFor([&sync] { return !sync || !sync->isVisible(); }, MainWidget::kSyncFailureShownMs + 1000));
+            QVERIFY(button->toolTip().isEmpty());
+            QVERIFY(staysOpen(w));
+            sync->findChild<QPushButton *>("pushButton_exit")->click();
+        }
         QTRY_VERIFY(topLevels<DataSynchronizationDialog>().isEmpty() || !onlySyncDialog()->isVisible());
         QVERIFY(staysOpen(w));
     }

@@ -1,7 +1,8 @@
 // Keys in the main window: the title bar, the module buttons, the home screen and the
 // synchronisation box take no keyboard focus, so keys meant for a page neither switch modules
 // nor change settings; Esc closes the skin chooser in front and nothing more; the chooser also
-// closes on a press elsewhere and when the page changes; a focused control shows its focus.
+// closes on a press elsewhere and when the page changes; the control that takes the keys shows
+// its focus, with or without a window manager, and no control that is not shown takes keys.
 
 #include <QtTest>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/MainWidget.h"
 #include "shell/SkinDialog.h"
@@ -17,6 +19,7 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FocusFrame.h"
 #include "core/PublicIniData.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -222,9 +225,18 @@ private slots:
         QVERIFY(!chooser->isVisible());
     }
 
-    // A control that holds the focus draws a frame around it.
+    // The control that takes the keys draws the frame, with the window active and with no
+    // window active (no window manager: keys still reach the window's focus widget); Tab moves
+    // the frame, and Space presses what is framed and nothing else.
+    void focusIsDrawn_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("window active") << true;
+        QTest::newRow("no window active") << false;
+    }
     void focusIsDrawn()
     {
+        QFETCH(bool, active);
         QWidget window;
         auto *first = new QPushButton(QStringLiteral("确定"), &window);
         auto *second = new QPushButton(QStringLiteral("取消"), &window);
@@ -235,16 +247,110 @@ private slots:
             b->setStyleSheet(QStringLiteral("QPushButton{border:0px;background-color: rgb(255, 255, 255);}"));
         window.resize(120, 90);
         window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (active) {
+            QApplication::setActiveWindow(&window);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::activeWindow());
+        }
         second->setFocus();
         const QImage unfocused = first->grab().toImage();
         first->setFocus();
-        QTRY_VERIFY(first->hasFocus());
+        QCOMPARE(window.focusWidget(), first);
+        QCOMPARE(FocusFrame::framedControl(&window), first);
         const QImage focused = first->grab().toImage();
         QVERIFY(focused != unfocused);
         QCOMPARE(unfocused.pixelColor(1, 15), QColor(Qt::white));
-        QVERIFY(focused.pixelColor(1, 15) != QColor(Qt::white));
+        QCOMPARE(focused.pixelColor(1, 15), FocusFrame::colour());
+
+        // Keys as the display hands them over: to the window, which passes them on.
+        QSignalSpy firstPressed(first, &QAbstractButton::clicked);
+        QSignalSpy secondPressed(second, &QAbstractButton::clicked);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), second);
+        QCOMPARE(FocusFrame::framedControl(&window), second);
+        const QImage whole = window.grab().toImage();
+        QCOMPARE(whole.pixelColor(second->x() + 1, second->y() + 15), FocusFrame::colour());
+        QCOMPARE(whole.pixelColor(first->x() + 1, first->y() + 15), QColor(Qt::white));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QCOMPARE(secondPressed.count(), 1);
+        QCOMPARE(firstPressed.count(), 0);
+    }
+
+    // A control hidden while it holds the focus of a window that is not active gives it up: no
+    // key reaches a control that is not shown, and no frame is left on it.
+    void hiddenControlLosesTheKeys()
+    {
+        QWidget window;
+        auto *page = new QWidget(&window);
+        page->setGeometry(0, 0, 120, 50);
+        auto *button = new QPushButton(QStringLiteral("打开"), page);
+        button->setGeometry(10, 10, 100, 30);
+        window.resize(120, 90);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+        button->setFocus();
+        QCOMPARE(FocusFrame::framedControl(&window), button);
+        page->hide();
+        QVERIFY(window.focusWidget() != button);
+        QVERIFY(!FocusFrame::framedControl(&window));
+        QSignalSpy pressed(button, &QAbstractButton::clicked);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        QCOMPARE(pressed.count(), 0);
+    }
+
+    // The home screen keeps no focus once another page is shown: with no window active, Space
+    // and Return in chapter practice never reach the banner (or any control of the home
+    // screen) that held the focus before.
+    void homeScreenKeepsNoFocus()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        // The common edition, whose home screen shows the banner.
+        ConfigIni(program.path(QStringLiteral("Config.ini"))).setValue(ConfigKeys::LogoType, QStringLiteral("0"));
+        ShellTestTools::UrlCatcher browser;
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+        auto *home = w.findChild<HomePageDownUi *>();
+        QVERIFY(home);
+        // Nothing of the home screen takes the focus; one that holds it anyway loses it when
+        // the home screen slides away.
+        for (QWidget *control : home->findChildren<QWidget *>())
+            QVERIFY2(control->focusPolicy() == Qt::NoFocus, qPrintable(control->objectName()));
+        auto *banner = home->findChild<QPushButton *>(QStringLiteral("pushButton"));
+        QVERIFY(banner && banner->isVisible());
+        banner->setFocus();
+        QCOMPARE(w.focusWidget(), banner);
+        w.receiveButtonSlot(1);
+        QTRY_VERIFY(!w.isHomePageShown());
+        QVERIFY(w.focusWidget() != banner);
+        QTRY_VERIFY(!home->isVisible());
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        bank->receiveButtonSlot(1);
+        QTRY_VERIFY(!bank->chapterList()->isLoading());
+        QCoreApplication::processEvents();
+        bank->chapterList()->openRow(0);
+        QTRY_VERIFY(bank->practicePage());
+        QTest::qWait(50);
+        QWidget *focus = w.focusWidget();
+        QVERIFY(!focus || focus->isVisible());
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space})
+            QTest::keyClick(w.windowHandle(), key);
+        QCoreApplication::processEvents();
+        QVERIFY2(browser.urls.isEmpty(), qPrintable(browser.urls.value(0).toString()));
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY2(top == &w || !top->isVisible(), top->metaObject()->className());
     }
 };
 

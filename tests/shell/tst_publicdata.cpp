@@ -345,6 +345,14 @@ private slots:
         QCOMPARE(shipped.value(ConfigKeys::SignKey).toString(), ConfigDefaults::SignKey);
     }
 
+    // Its hosts are placeholders: the demo starts without synchronisation, so its first screen
+    // is no failure to reach them.
+    void shippedConfigSynchronisesNothing()
+    {
+        ConfigIni shipped(TestSupport::sourceDir() + "/tools/demo/Config.ini");
+        QCOMPARE(shipped.value(ConfigKeys::IsDataSynchronization).toString(), QStringLiteral("0"));
+    }
+
     void settingsWriteSyncsFolder_data()
     {
         QTest::addColumn<QString>("how");

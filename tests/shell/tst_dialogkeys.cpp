@@ -1,0 +1,267 @@
+// Keys in the dialogs of studydesk: every dialog closes with Esc, and a dialog with one button
+// takes Return on that button. Keys are delivered as the display delivers them, to the window
+// (which hands them to its focus widget), once with the dialog active (a window manager, or a
+// modal dialog without one) and once with no window active (no window manager).
+
+#include <QtTest>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+
+#include "bankhome/SetExamTime.h"
+#include "cells/NoteDialog.h"
+#include "dataservices/ConfigDialog.h"
+#include "dataservices/DataRecoveryWidget.h"
+#include "dataservices/DataSynchronizationDialog.h"
+#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/SelectSubjectsDialog.h"
+#include "exam/HelpDialog.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "exam/TalkScreens.h"
+#include "papers/MyTxtBook.h"
+#include "practice/ClearQuestionsRecord.h"
+#include "practice/QuestionConfig.h"
+#include "practice/ReturnQuestionsDialog.h"
+#include "reports/ToHtmlDialog.h"
+#include "shell/AboutApp.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/DialogStyles.h"
+#include "widgets/FocusFrame.h"
+#include "widgets/MyMessageBox.h"
+#include "ShellFixtures.h"
+
+using ShellFixtures::ProgramFolder;
+
+namespace {
+const QString kColour = QStringLiteral("95,182,2,255");
+
+using Maker = std::function<QWidget *()>;
+
+// The dialog as its owner sets it up; the synchronisation dialog is closed by its owner when
+// it answers, as the main window does.
+const QMap<QString, Maker> &makers()
+{
+    static const QMap<QString, Maker> table{
+        {"message", [] {
+             auto *d = new MyMessageBox;
+             d->setMessage(QStringLiteral("备份完成"));
+             return d;
+         }},
+        {"choice", [] {
+             auto *d = new ChoiceDialog;
+             d->setMessage(QStringLiteral("确定要退出程序吗？"));
+             return d;
+         }},
+        {"about", [] { return new AboutApp; }},
+        {"feedback", [] { return new FeedBaceDialog; }},
+        {"examdate", [] { return new SetExamTime; }},
+        {"clearrecords", [] { return new ClearQuestionsRecord; }},
+        {"practicesettings", [] { return new QuestionConfig; }},
+        {"returnquestions", [] { return new ReturnQuestionsDialog; }},
+        {"textbook", [] { return new MyTxtBook; }},
+        {"note", [] {
+             auto *d = new NoteDialog;
+             d->setColor(kColour);
+             return d;
+         }},
+        {"html", [] { return new ToHtmlDialog; }},
+        {"examhelp", [] { return new HelpDialog; }},
+        {"checkin", [] { return new TalkWelcomeDialog; }},
+        {"candidate", [] { return new TalkLoginDialog; }},
+        {"titlelevel", [] { return new RadioExamForm; }},
+        {"paperdescription", [] {
+             auto *d = new QuestionTypeTipDialog;
+             d->setPaperSections({QStringLiteral("A1型题"), QStringLiteral("B1型题")});
+             d->setTypeDescriptions({QStringLiteral("每一道题下面有A、B、C、D、E五个备选答案。")});
+             return d;
+         }},
+        {"nextsection", [] { return new QuestionTypeTipDialog2; }},
+        {"submit", [] { return new QuestionTypeTipDialog3; }},
+        {"score", [] { return new QuestionTypeTipDialog4; }},
+        {"refusedmove", [] { return new QuestionTypeTipDialog5; }},
+        {"backup", [] {
+             auto *d = new ConfigDialog;
+             d->setSkinColor(kColour);
+             return d;
+         }},
+        {"sync", [] {
+             auto *d = new DataSynchronizationDialog;
+             d->setSkinColor(kColour);
+             QObject::connect(d, &DataSynchronizationDialog::sendDataSychronizationType, d, &QWidget::close);
+             return d;
+         }},
+        {"repair", [] {
+             auto *d = new DataRecoveryWidget;
+             d->setSkinColor(kColour);
+             return d;
+         }},
+        {"subjects", [] {
+             auto *d = new SelectSubjectsDialog;
+             d->setSkinColor(kColour);
+             return d;
+         }},
+    };
+    return table;
+}
+
+// As the display hands a key over: to the window, which passes it to its focus widget.
+void press(QWidget *window, Qt::Key key)
+{
+    QTest::keyClick(window->windowHandle(), key);
+}
+
+bool gone(const QPointer<QWidget> &dialog)
+{
+    return !dialog || !dialog->isVisible();
+}
+} // namespace
+
+class tst_DialogKeys : public QObject
+{
+    Q_OBJECT
+
+    // Shows the dialog active, or with no window active.
+    QPointer<QWidget> open(const QString &name, bool active)
+    {
+        QPointer<QWidget> dialog = makers().value(name)();
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return nullptr;
+        if (active) {
+            QApplication::setActiveWindow(dialog);
+            if (!QTest::qWaitForWindowActive(dialog))
+                return nullptr;
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            if (QApplication::activeWindow())
+                return nullptr;
+        }
+        return dialog;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        DialogStyles::applyFocusFrame();
+    }
+    void init()
+    {
+        ShellFixtures::resetPublicData();
+        m_program.reset(new ProgramFolder);
+        QVERIFY(ShellFixtures::makeDemoProgram(*m_program));
+    }
+    void cleanup()
+    {
+        ShellFixtures::cleanUp();
+        m_program.reset();
+    }
+
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("active");
+        for (const QString &name : makers().keys()) {
+            QTest::newRow(qPrintable(name + " active")) << name << true;
+            QTest::newRow(qPrintable(name + " no window active")) << name << false;
+        }
+    }
+    void escapeCloses()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, active);
+        QPointer<QWidget> dialog = open(name, active);
+        QVERIFY(dialog);
+        press(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(gone(dialog));
+        delete dialog.data();
+    }
+
+    // Return presses the one button of the dialog, whatever held the focus when it opened.
+    void returnPressesTheButton_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("active");
+        const QList<QPair<QString, QString>> rows{
+            {"message", "pushButton_save"},        {"choice", "pushButton_save"},
+            {"examdate", "pushButton_save"},
+            {"examhelp", "btn_confirm"},           {"checkin", "btn_login"},
+            {"paperdescription", "btn_confirm"},   {"refusedmove", "btn_confirm"},
+            {"sync", "pushButton_startdatasync"},  {"repair", "pushButton_startdatarecovery"},
+        };
+        for (const auto &row : rows) {
+            QTest::newRow(qPrintable(row.first + " active")) << row.first << row.second << true;
+            QTest::newRow(qPrintable(row.first + " no window active")) << row.first << row.second << false;
+        }
+    }
+    void returnPressesTheButton()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, button);
+        QFETCH(bool, active);
+        QPointer<QWidget> dialog = open(name, active);
+        QVERIFY(dialog);
+        auto *target = dialog->findChild<QPushButton *>(button);
+        QVERIFY(target);
+        QSignalSpy clicked(target, &QAbstractButton::clicked);
+        press(dialog, Qt::Key_Return);
+        // (A button whose shortcut is Return is clicked the animated way, a moment later.)
+        QTRY_COMPARE(clicked.count(), 1);
+        // What the button started ends before the dialog goes (the synchronisation and the
+        // repair against a closed port).
+        if (auto *sync = qobject_cast<DataSynchronizationDialog *>(dialog.data()))
+            QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
+        if (auto *repair = qobject_cast<DataRecoveryWidget *>(dialog.data()))
+            QTRY_VERIFY_WITH_TIMEOUT(!repair->isBusy(), 10000);
+        delete dialog.data();
+    }
+
+    // The paper description: Return shows the first section's description, then closes.
+    void returnWalksThePaperDescription()
+    {
+        QPointer<QWidget> dialog = open(QStringLiteral("paperdescription"), false);
+        QVERIFY(dialog);
+        auto *description = qobject_cast<QuestionTypeTipDialog *>(dialog.data());
+        QCOMPARE(description->titleText(), QStringLiteral("试卷描述"));
+        press(dialog, Qt::Key_Return);
+        QCOMPARE(description->titleText(), QStringLiteral("题型描述"));
+        press(dialog, Qt::Key_Return);
+        QTRY_VERIFY(gone(dialog));
+    }
+
+    // The control that opens with the focus (and its frame) is never a dialog's close button:
+    // Return and Space act on the dialog's own button or field.
+    void closeButtonsTakeNoFocus_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : makers().keys())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void closeButtonsTakeNoFocus()
+    {
+        QFETCH(QString, name);
+        QPointer<QWidget> dialog = open(name, true);
+        QVERIFY(dialog);
+        // The close buttons: pictures without a caption in the title bar.
+        const auto isCloseButton = [](const QWidget *w) {
+            const auto *button = qobject_cast<const QPushButton *>(w);
+            return button && button->text().isEmpty()
+                && (button->objectName() == QLatin1String("pushButton_exit") || button->objectName() == QLatin1String("pushButton"));
+        };
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (isCloseButton(button))
+                QVERIFY2(button->focusPolicy() == Qt::NoFocus, qPrintable(button->objectName()));
+        }
+        QWidget *framed = FocusFrame::framedControl(dialog);
+        QVERIFY(!isCloseButton(framed));
+        delete dialog.data();
+    }
+
+private:
+    QScopedPointer<ProgramFolder> m_program;
+};
+
+QTEST_MAIN(tst_DialogKeys)
+#include "tst_dialogkeys.moc"

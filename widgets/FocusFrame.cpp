@@ -1,0 +1,230 @@
+#include "widgets/FocusFrame.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+const QColor kColour(255, 140, 0);
+const int kLine = 2;
+
+// The frame: a child laid over the whole control, drawn last. A class of its own (with its own
+// meta-object), so a style sheet rule for plain QWidgets never gives it a background.
+class FrameLine : public QWidget
+{
+    Q_OBJECT
+public:
+    FrameLine()
+    {
+        setObjectName(QStringLiteral("sd_focusFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoChildEventsForParent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void follow(QWidget *control)
+    {
+        if (parentWidget() != control) {
+            if (parentWidget())
+                parentWidget()->removeEventFilter(this);
+            setParent(control);
+            control->installEventFilter(this);
+        }
+        setGeometry(control->rect());
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget()) {
+            if (event->type() == QEvent::Resize)
+                setGeometry(parentWidget()->rect());
+            else if (event->type() == QEvent::ChildAdded)
+                raise(); // a part the control adds later stays under the frame
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(kColour, kLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(kLine / 2.0, kLine / 2.0, -kLine / 2.0, -kLine / 2.0));
+    }
+};
+
+bool takesFrame(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip;
+}
+
+class Tracker : public QObject
+{
+public:
+    Tracker()
+        : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] { refreshAll(); });
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { refreshAll(); });
+        refreshAll();
+    }
+
+    QWidget *framed(QWidget *window) const
+    {
+        const QPointer<FrameLine> line = m_lines.value(window);
+        return line && line->isVisible() ? line->parentWidget() : nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate
+            && type != QEvent::WindowDeactivate)
+            return false;
+        if (!watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (qobject_cast<FrameLine *>(widget))
+            return false;
+        if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
+            refreshAll();
+            return false;
+        }
+        if (widget->isWindow()) {
+            if (type == QEvent::Show) {
+                if (!event->spontaneous())
+                    takeKeys(widget);
+                refresh(widget);
+            }
+            return false;
+        }
+        QWidget *window = widget->window();
+        QWidget *focus = window->focusWidget();
+        if (!focus || (focus != widget && !widget->isAncestorOf(focus)))
+            return false;
+        if (type == QEvent::Hide) {
+            // Hidden by itself (not with its window): outside the active window Qt leaves the
+            // focus on it, and keys would reach a control that is not shown.
+            if (widget->isHidden() && window->isVisible() && !window->isActiveWindow())
+                focus->clearFocus();
+            return false;
+        }
+        refresh(window);
+        return false;
+    }
+
+private:
+    // A window opened while the program is in front is the one the user looks at.
+    static void takeKeys(QWidget *window)
+    {
+        const Qt::WindowType type = window->windowType();
+        if ((type != Qt::Window && type != Qt::Dialog) || window->testAttribute(Qt::WA_ShowWithoutActivating)
+            || (window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+            return;
+        QWidget *active = QApplication::activeWindow();
+        if (active && active != window)
+            window->activateWindow();
+    }
+
+    // Follows the focus of the window's QWindow (also set while the window is not active).
+    void watch(QWidget *window)
+    {
+        QWindow *handle = window->windowHandle();
+        if (!handle || m_watched.contains(handle))
+            return;
+        m_watched.insert(handle);
+        const QPointer<QWidget> guarded(window);
+        connect(handle, &QWindow::focusObjectChanged, this, [this, guarded](QObject *now) {
+            if (!guarded)
+                return;
+            // A cleared focus may come from a control being destroyed: the frame only hides.
+            if (!now || now == guarded.data()) {
+                if (const QPointer<FrameLine> line = m_lines.value(guarded.data()))
+                    line->hide();
+                return;
+            }
+            refresh(guarded.data());
+        });
+        connect(handle, &QObject::destroyed, this, [this, handle] { m_watched.remove(handle); });
+    }
+
+    void refresh(QWidget *window)
+    {
+        if (!takesFrame(window))
+            return;
+        if (!m_lines.contains(window)) {
+            m_lines.insert(window, nullptr);
+            connect(window, &QObject::destroyed, this, [this, window] { m_lines.remove(window); });
+        }
+        watch(window);
+        QPointer<FrameLine> &line = m_lines[window];
+        QWidget *focus = window->focusWidget();
+        const bool keysHere = window->isActiveWindow() || !QApplication::activeWindow();
+        const bool shown = keysHere && focus && focus != window && window->isVisible() && focus->isVisible()
+            && focus->width() > 2 * kLine && focus->height() > 2 * kLine;
+        if (!shown) {
+            if (line)
+                line->hide();
+            return;
+        }
+        if (!line)
+            line = new FrameLine;
+        line->follow(focus);
+    }
+
+    void refreshAll()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (window->isVisible() || m_lines.value(window))
+                refresh(window);
+        }
+    }
+
+    QHash<QWidget *, QPointer<FrameLine>> m_lines;
+    QSet<QWindow *> m_watched;
+};
+
+QPointer<Tracker> g_tracker;
+
+} // namespace
+
+namespace FocusFrame {
+
+void install()
+{
+    if (!g_tracker && qApp)
+        g_tracker = new Tracker;
+}
+
+bool isInstalled()
+{
+    return g_tracker;
+}
+
+QColor colour()
+{
+    return kColour;
+}
+
+QWidget *framedControl(QWidget *window)
+{
+    return g_tracker && window ? g_tracker->framed(window) : nullptr;
+}
+
+}
+
+#include "FocusFrame.moc"
