@@ -30,6 +30,7 @@
 #include "shell/MoreFuntionsUi.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
+#include "widgets/FramelessDialog.h"
 #include "widgets/NavigateButton.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramFiles.h"
@@ -127,7 +128,7 @@ MainWidget::MainWidget(QWidget *parent)
     ui->pushButton_exit->setToolTip(QStringLiteral("退出"));
     ui->pushButton_config->setToolTip(QStringLiteral("菜单"));
 
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons);
     // The smallest window is set here, not taken from the page shown: every page fits it, so no
     // page widens the window (or pushes its buttons off the screen) and the window keeps the
     // size the user gave it from page to page.
