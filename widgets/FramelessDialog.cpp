@@ -29,8 +29,11 @@ Qt::WindowFlags flagsFor(Kind kind, Options options)
     }
     if (options & Option::StaysOnTop)
         flags |= Qt::WindowStaysOnTopHint;
+    // The buttons keep their own hints: beside Qt::CustomizeWindowHint they would bring the frame back.
     if (options & Option::MinMaxButtons)
         flags |= Qt::WindowMinMaxButtonsHint;
+    else
+        flags |= Qt::CustomizeWindowHint; // only the hints given here, none of Qt's defaults
     return flags;
 }
 
