@@ -15,6 +15,7 @@
 #include "core/PublicIniData.h"
 #include "core/Records.h"
 #include "platform/DesktopBrowser.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 
@@ -317,10 +318,7 @@ void HomePageWidget::closePage()
 void HomePageWidget::setSkinColor(QString colour)
 {
     m_skinColor = colour;
-    ui->pushButton_startlearn->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: rgba(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
-                       "\"微软雅黑\";}QPushButton:hover{background-color: rgba(%2);}")
-            .arg(colour, PublicData::lightenColor(colour)));
+    ui->pushButton_startlearn->setStyleSheet(DialogStyles::largeButtonStyle(colour));
     ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableWidgetStyle(colour));
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
         if (auto *cell = qobject_cast<HomePageTableCell *>(ui->tableWidget->cellWidget(row, 0)))

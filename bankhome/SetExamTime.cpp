@@ -4,20 +4,15 @@
 #include <QCalendarWidget>
 #include <QMouseEvent>
 
-#include "platform/WindowMove.h"
 #include "widgets/DialogStyles.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 SetExamTime::SetExamTime(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SetExamTime)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    FramelessLook::apply(this);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setModal(true);
+    FramelessDialog::setUpModal(this);
     // Without a stored date the dialog opens on the first date it accepts: an exam today or
     // earlier is refused when confirmed.
     ui->dateEdit->setDate(QDate::currentDate().addDays(1));

@@ -3,20 +3,15 @@
 
 #include <QMouseEvent>
 
-#include "platform/WindowMove.h"
 #include "widgets/DialogStyles.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 NoteDialog::NoteDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::NoteDialog)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog);
-    FramelessLook::apply(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::ApplicationModal);
+    FramelessDialog::setUpModal(this);
     ui->textEdit->setAcceptRichText(false);
     // Typing goes into the note as soon as the dialog is up.
     setFocusProxy(ui->textEdit);

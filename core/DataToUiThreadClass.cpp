@@ -433,14 +433,13 @@ void DataToUiThreadClass::runSections(int mode)
         if (!section)
             continue;
         int r;
-        if (mode == WorkerMode::TalkExam)
-            r = QuestionTypes::isGroup(section->queTypeId) ? db->selectRandomGroups(section->count, section->queTypeId, this)
-                                                             : db->selectRandomQuestions(section->count, section->queTypeId, this);
-        else if (mode == WorkerMode::VideoTalkExam)
+        if (mode == WorkerMode::TalkExam || mode == WorkerMode::VideoTalkExam) {
+            const auto tables = mode == WorkerMode::TalkExam ? SqliteClass::QuestionTables::Main
+                                                             : SqliteClass::QuestionTables::Video;
             r = QuestionTypes::isGroup(section->queTypeId)
-                    ? db->selectRandomVtGroups(section->count, section->queTypeId, this)
-                    : db->selectRandomVtQuestions(section->count, section->queTypeId, this);
-        else
+                    ? db->selectRandomGroups(tables, section->count, section->queTypeId, this)
+                    : db->selectRandomQuestions(tables, section->count, section->queTypeId, this);
+        } else
             r = db->selectRandomChosen(section->count, section->queTypeId, this);
         if (r < 0) {
             captureError(r);
@@ -460,9 +459,9 @@ void DataToUiThreadClass::runPaperTypes(int mode)
         if (isCancelled())
             return;
         if (mode == WorkerMode::PaperQuestions)
-            result = db->selectPaperQuestions(m_value, type, this);
+            result = db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, m_value, type, this);
         else if (mode == WorkerMode::SecretPaperQuestions)
-            result = db->selectSecretPaperQuestions(m_value, type, this);
+            result = db->selectPaperQuestions(SqliteClass::QuestionTables::Secret, m_value, type, this);
         else
             result = db->selectTagQuestions(m_value, type, this);
         if (result < 0)

@@ -225,30 +225,28 @@ public:
     int reloadOptions(QuestionData *question);
 
     // --- exam papers (SqliteClass_Papers.cpp) -----------------------------------------------
+    // The sets of question tables papers are drawn from, each <prefix>Cate, <prefix>CateList,
+    // <prefix>Que and <prefix>QueOpt: the bank's chapters (t), the video lessons' questions
+    // (vt), the predicted and circled papers (yt), the secret papers (mj). A table name is
+    // only ever made from one of these fixed prefixes.
+    enum class QuestionTables { Main, Video, Predicted, Secret };
+
     // Each hands its records out in sendTalkQuesion(queTypeId, list) (or the delivery): one
     // record per question, unanswered. -1 when a statement or a group failed (the other
     // groups are still drawn).
-    int selectRandomGroups(int count, int queTypeId, DataDelivery *delivery = nullptr);
-    int selectRandomVtGroups(int count, int queTypeId, DataDelivery *delivery = nullptr);
-    int selectRandomQuestions(int count, int queTypeId, DataDelivery *delivery = nullptr);
-    int selectRandomVtQuestions(int count, int queTypeId, DataDelivery *delivery = nullptr);
+    // Random groups or questions of the type from the bank's or the video lessons' tables.
+    int selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery *delivery = nullptr);
     // From the chapters chosen for the simulated exam: one list for the whole type.
     int selectRandomChosen(int count, int queTypeId, DataDelivery *delivery = nullptr);
     int selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId,
                                  DataDelivery *delivery = nullptr);
     int selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId);
-    // Every group of the type in a predicted/circled (yt) or secret (mj) paper, one list per group.
-    int selectPaperQuestions(int paperId, int queTypeId, DataDelivery *delivery = nullptr);
-    int selectSecretPaperQuestions(int paperId, int queTypeId, DataDelivery *delivery = nullptr);
+    // Every group of the type in a predicted/circled (Predicted) or secret (Secret) paper, one
+    // list per group.
+    int selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery *delivery = nullptr);
     // The questions linked to a knowledge tag: single types in one list, groups one by one.
     int selectTagQuestions(int tagId, int queTypeId, DataDelivery *delivery = nullptr);
-    int loadGroupQuestionsForExam(QList<MainQuestion *> &list, MainQuestion *header, int groupId);
-    int loadVtGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId);
-    int loadYtGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId);
-    int loadMjGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId);
-    int loadYtOptions(QList<OptionData *> &list, int queId);
-    int loadMjOptions(QList<OptionData *> &list, int queId);
-    int loadVtOptions(QList<OptionData *> &list, int queId);
 
     // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
     // table: "ytCate" or "mjCate"; hType 0 lists the top level without filters.
@@ -420,14 +418,13 @@ private:
         int cateListId;
     };
     void handOverPaper(DataDelivery *delivery, int queTypeId, const QList<MainQuestion *> &questions);
-    int loadExamGroup(const QString &bank, QList<MainQuestion *> &list, const MainQuestion *header, int groupId);
+    static QString tablePrefix(QuestionTables tables);
+    int loadExamGroup(QuestionTables tables, QList<MainQuestion *> &list, const MainQuestion *header, int groupId);
     int readGroupHeaders(const QString &statement, const QVariantList &values, QList<GroupHeaderRow> &rows);
-    int drawGroups(const QString &bank, const QList<GroupHeaderRow> &rows, DataDelivery *delivery,
+    int drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery *delivery,
                    QList<MainQuestion *> *into);
-    int drawRandomGroups(const QString &bank, int count, int queTypeId, DataDelivery *delivery);
-    int drawSingleQuestions(const QString &statement, const QVariantList &values, const QString &bank, int queTypeId,
+    int drawSingleQuestions(const QString &statement, const QVariantList &values, QuestionTables tables, int queTypeId,
                             bool withGroup, QList<MainQuestion *> &records);
-    int drawPaper(const QString &bank, int paperId, int queTypeId, DataDelivery *delivery);
     int sectionsOfTypes(QList<ExamSectionData *> &list, const QString &statement, int id);
 
     SqliteClass();

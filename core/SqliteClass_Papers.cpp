@@ -19,10 +19,26 @@ void SqliteClass::handOverPaper(DataDelivery *delivery, int queTypeId, const QLi
         emit sendTalkQuesion(queTypeId, questions);
 }
 
-int SqliteClass::loadExamGroup(const QString &bank, QList<MainQuestion *> &list, const MainQuestion *header,
+QString SqliteClass::tablePrefix(QuestionTables tables)
+{
+    switch (tables) {
+    case QuestionTables::Main:
+        return QStringLiteral("t");
+    case QuestionTables::Video:
+        return QStringLiteral("vt");
+    case QuestionTables::Predicted:
+        return QStringLiteral("yt");
+    case QuestionTables::Secret:
+        return QStringLiteral("mj");
+    }
+    return QStringLiteral("t"); // not reached: every value is named above
+}
+
+int SqliteClass::loadExamGroup(QuestionTables tables, QList<MainQuestion *> &list, const MainQuestion *header,
                                int groupId)
 {
-    if (!SqlText::isPlainIdentifier(bank) || !header) {
+    const QString bank = tablePrefix(tables);
+    if (!header) {
         setLastErrorText(QStringLiteral("loadExamGroup:%1").arg(bank));
         return -1;
     }
@@ -70,41 +86,6 @@ int SqliteClass::loadExamGroup(const QString &bank, QList<MainQuestion *> &list,
     return 0;
 }
 
-int SqliteClass::loadGroupQuestionsForExam(QList<MainQuestion *> &list, MainQuestion *header, int groupId)
-{
-    return loadExamGroup(QStringLiteral("t"), list, header, groupId);
-}
-
-int SqliteClass::loadVtGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId)
-{
-    return loadExamGroup(QStringLiteral("vt"), list, header, groupId);
-}
-
-int SqliteClass::loadYtGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId)
-{
-    return loadExamGroup(QStringLiteral("yt"), list, header, groupId);
-}
-
-int SqliteClass::loadMjGroupQuestions(QList<MainQuestion *> &list, MainQuestion *header, int groupId)
-{
-    return loadExamGroup(QStringLiteral("mj"), list, header, groupId);
-}
-
-int SqliteClass::loadYtOptions(QList<OptionData *> &list, int queId)
-{
-    return loadOptions(&list, queId, QStringLiteral("yt"));
-}
-
-int SqliteClass::loadMjOptions(QList<OptionData *> &list, int queId)
-{
-    return loadOptions(&list, queId, QStringLiteral("mj"));
-}
-
-int SqliteClass::loadVtOptions(QList<OptionData *> &list, int queId)
-{
-    return loadOptions(&list, queId, QStringLiteral("vt"));
-}
-
 // Reads group headers with one statement (columns: cateId, queTypeId, stem, cateListId).
 int SqliteClass::readGroupHeaders(const QString &statement, const QVariantList &values, QList<GroupHeaderRow> &rows)
 {
@@ -118,7 +99,7 @@ int SqliteClass::readGroupHeaders(const QString &statement, const QVariantList &
     return 0;
 }
 
-int SqliteClass::drawGroups(const QString &bank, const QList<GroupHeaderRow> &rows, DataDelivery *delivery,
+int SqliteClass::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery *delivery,
                             QList<MainQuestion *> *into)
 {
     // Each group is loaded and handed over on its own (or appended to "into"); a group that
@@ -133,12 +114,12 @@ int SqliteClass::drawGroups(const QString &bank, const QList<GroupHeaderRow> &ro
         header.cateListId = row.cateListId;
         header.publicQueText = row.stem;
         if (into) {
-            if (loadExamGroup(bank, *into, &header, row.cateListId) < 0)
+            if (loadExamGroup(tables, *into, &header, row.cateListId) < 0)
                 result = -1;
             continue;
         }
         QList<MainQuestion *> group;
-        if (loadExamGroup(bank, group, &header, row.cateListId) < 0) {
+        if (loadExamGroup(tables, group, &header, row.cateListId) < 0) {
             result = -1;
             continue;
         }
@@ -147,31 +128,21 @@ int SqliteClass::drawGroups(const QString &bank, const QList<GroupHeaderRow> &ro
     return result;
 }
 
-int SqliteClass::drawRandomGroups(const QString &bank, int count, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery *delivery)
 {
     QList<GroupHeaderRow> rows;
     if (readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from %1Cate a,%1CateList "
                                         "b  where  a.cateId = b.cateId and b.queTypeId =? order by random()  limit 0, ?")
-                             .arg(bank),
+                             .arg(tablePrefix(tables)),
                          {queTypeId, count}, rows)
         < 0)
         return -1;
     for (GroupHeaderRow &row : rows)
         row.queTypeId = queTypeId;
-    return drawGroups(bank, rows, delivery, nullptr);
+    return drawGroups(tables, rows, delivery, nullptr);
 }
 
-int SqliteClass::selectRandomGroups(int count, int queTypeId, DataDelivery *delivery)
-{
-    return drawRandomGroups(QStringLiteral("t"), count, queTypeId, delivery);
-}
-
-int SqliteClass::selectRandomVtGroups(int count, int queTypeId, DataDelivery *delivery)
-{
-    return drawRandomGroups(QStringLiteral("vt"), count, queTypeId, delivery);
-}
-
-int SqliteClass::drawSingleQuestions(const QString &statement, const QVariantList &values, const QString &bank,
+int SqliteClass::drawSingleQuestions(const QString &statement, const QVariantList &values, QuestionTables tables,
                                      int queTypeId, bool withGroup, QList<MainQuestion *> &records)
 {
     // Columns: queId, queText, answer, prompt, then (withGroup) cateId, cateListId, stem.
@@ -203,7 +174,7 @@ int SqliteClass::drawSingleQuestions(const QString &statement, const QVariantLis
             questions.append(question);
         }
     }
-    if (loadOptionsOf(questions, bank) < 0) {
+    if (loadOptionsOf(questions, tablePrefix(tables)) < 0) {
         qDeleteAll(drawn);
         return -1;
     }
@@ -211,27 +182,14 @@ int SqliteClass::drawSingleQuestions(const QString &statement, const QVariantLis
     return 0;
 }
 
-int SqliteClass::selectRandomQuestions(int count, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery *delivery)
 {
     QList<MainQuestion *> records;
-    if (drawSingleQuestions(QStringLiteral("select tQue.queId,tQue.queText,tQue.answer,tQue.prompt from tQue,tCateList "
-                                           "where  tQue.cateListId = tCateList.cateListId and tCateList.queTypeId=? and "
-                                           "tQue.IsDel != '1'  order by random(),tQue.cateListId limit 0,?"),
-                            {queTypeId, count}, QStringLiteral("t"), queTypeId, false, records)
-        < 0)
-        return -1;
-    for (MainQuestion *record : qAsConst(records))
-        handOverPaper(delivery, queTypeId, {record});
-    return 0;
-}
-
-int SqliteClass::selectRandomVtQuestions(int count, int queTypeId, DataDelivery *delivery)
-{
-    QList<MainQuestion *> records;
-    if (drawSingleQuestions(QStringLiteral("select vtQue.queId,vtQue.queText,vtQue.answer,vtQue.prompt from vtQue,"
-                                           "vtCateList where  vtQue.cateListId = vtCateList.cateListId and "
-                                           "vtCateList.queTypeId=? and vtQue.IsDel != '1'  order by random()  limit 0,?"),
-                            {queTypeId, count}, QStringLiteral("vt"), queTypeId, false, records)
+    if (drawSingleQuestions(QStringLiteral("select %1Que.queId,%1Que.queText,%1Que.answer,%1Que.prompt from %1Que,%1CateList "
+                                           "where  %1Que.cateListId = %1CateList.cateListId and %1CateList.queTypeId=? and "
+                                           "%1Que.IsDel != '1'  order by random(),%1Que.cateListId limit 0,?")
+                                .arg(tablePrefix(tables)),
+                            {queTypeId, count}, tables, queTypeId, false, records)
         < 0)
         return -1;
     for (MainQuestion *record : qAsConst(records))
@@ -250,7 +208,7 @@ int SqliteClass::selectRandomChosenGroups(QList<MainQuestion *> &list, int count
         return -1;
     for (GroupHeaderRow &row : rows)
         row.queTypeId = queTypeId;
-    return drawGroups(QStringLiteral("t"), rows, delivery, &list);
+    return drawGroups(QuestionTables::Main, rows, delivery, &list);
 }
 
 int SqliteClass::selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId)
@@ -261,7 +219,7 @@ int SqliteClass::selectRandomChosenQuestions(QList<MainQuestion *> &list, int co
                        "tCateList.publicQueText from tCate inner join tCateList on  tCate.cateId = tCateList.cateId and "
                        "tCate.choose = '1' and tCateList.queTypeId = ? INNER JOIN tQue on tQue.cateListId = "
                        "tCateList.cateListId and tQue.IsDel != '1' ORDER BY random() LIMIT 0,?"),
-        {queTypeId, count}, QStringLiteral("t"), queTypeId, true, list);
+        {queTypeId, count}, QuestionTables::Main, queTypeId, true, list);
 }
 
 int SqliteClass::selectRandomChosen(int count, int queTypeId, DataDelivery *delivery)
@@ -277,33 +235,23 @@ int SqliteClass::selectRandomChosen(int count, int queTypeId, DataDelivery *deli
     return result;
 }
 
-int SqliteClass::drawPaper(const QString &bank, int paperId, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery *delivery)
 {
     // The groups of the paper in their order within it; a paper is always delivered whole.
     QList<GroupHeaderRow> rows;
     if (readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId, b.publicQueText,b.cateListId from %1Cate a,%1CateList "
                                         "b  where a.cateId=b.cateId  and a.cateId = ?  and b.queTypeId = ? order by "
                                         "b.ord, b.cateListId")
-                             .arg(bank),
+                             .arg(tablePrefix(tables)),
                          {paperId, queTypeId}, rows)
         < 0) {
         qDebug() << lastErrorText();
         return -1;
     }
-    const int result = drawGroups(bank, rows, delivery, nullptr);
+    const int result = drawGroups(tables, rows, delivery, nullptr);
     if (result < 0)
         qDebug() << lastErrorText();
     return result;
-}
-
-int SqliteClass::selectPaperQuestions(int paperId, int queTypeId, DataDelivery *delivery)
-{
-    return drawPaper(QStringLiteral("yt"), paperId, queTypeId, delivery);
-}
-
-int SqliteClass::selectSecretPaperQuestions(int paperId, int queTypeId, DataDelivery *delivery)
-{
-    return drawPaper(QStringLiteral("mj"), paperId, queTypeId, delivery);
 }
 
 int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *delivery)
@@ -318,7 +266,7 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *deli
             qDebug() << lastErrorText();
             return -1;
         }
-        const int result = drawGroups(QStringLiteral("t"), rows, delivery, nullptr);
+        const int result = drawGroups(QuestionTables::Main, rows, delivery, nullptr);
         if (result < 0)
             qDebug() << lastErrorText();
         return result;
@@ -362,7 +310,7 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *deli
             questions.append(question);
         }
     }
-    if (loadOptionsOf(questions, QStringLiteral("t")) < 0) {
+    if (loadOptionsOf(questions, tablePrefix(QuestionTables::Main)) < 0) {
         qDeleteAll(records);
         return -1;
     }

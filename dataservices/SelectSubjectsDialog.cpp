@@ -27,8 +27,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 namespace {
 const int kPackageKind = 3;
@@ -58,15 +57,13 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     , ui(new Ui::SelectSubjectsDialog)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
     m_packageFolder = SubjectPackage::PackageFolder;
     if (!QDir(m_packageFolder).exists())
         QDir().mkpath(m_packageFolder);
 
-    FramelessLook::apply(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
-    setModal(true);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
+                           FramelessDialog::Option::Modal | FramelessDialog::Option::DeleteOnClose
+                               | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
     ui->treeWidget->setHeaderHidden(true);
     ui->tableWidget->horizontalHeader()->hide();
     ui->tableWidget->verticalHeader()->hide();

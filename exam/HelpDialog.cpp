@@ -3,14 +3,15 @@
 
 #include <QIcon>
 
+#include "widgets/FramelessDialog.h"
+
 HelpDialog::HelpDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::HelpDialog)
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/logo/images/logo/ic_icon.png")));
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setModal(true);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog, FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop);
     ui->btn_confirm->setFocusPolicy(Qt::NoFocus);
 }
 

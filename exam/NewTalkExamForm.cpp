@@ -443,7 +443,7 @@ void NewTalkExamForm::receiveState(int id, int state, QString answer)
 void NewTalkExamForm::showRuleMessage(const QString &text)
 {
     m_lastRuleMessage = text;
-    m_ruleDialog = new QuestionTypeTipDialog5(nullptr);
+    m_ruleDialog = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove, nullptr);
     m_ruleDialog->setContent(text);
     m_ruleDialog->show();
 }
@@ -498,11 +498,11 @@ void NewTalkExamForm::askNextSection(int index)
 {
     if (m_nextDialog)
         m_nextDialog->close();
-    m_nextDialog = new QuestionTypeTipDialog2(nullptr);
+    m_nextDialog = new ExamTipDialog(ExamTipDialog::Kind::NextSection, nullptr);
     m_nextDialog->setIndex(index);
-    m_nextDialog->setContent(m_sections.at(index)->description, m_sections.at(index - 1)->caption,
-                             m_sections.at(index)->caption);
-    connect(m_nextDialog.data(), &QuestionTypeTipDialog2::sendNextSignal, this, &NewTalkExamForm::receiveNextSignal);
+    m_nextDialog->setNextSection(m_sections.at(index)->description, m_sections.at(index - 1)->caption,
+                                 m_sections.at(index)->caption);
+    connect(m_nextDialog.data(), &ExamTipDialog::confirmed, this, &NewTalkExamForm::receiveNextSignal);
     m_nextDialog->show();
 }
 
@@ -568,8 +568,8 @@ void NewTalkExamForm::on_btn_submit_clicked()
     const QString text = m_rules.submitQuestion();
     // One question at a time; a closed one is on its way out and is not shown again.
     if (!m_submitDialog || !m_submitDialog->isVisible()) {
-        m_submitDialog = new QuestionTypeTipDialog3(nullptr);
-        connect(m_submitDialog.data(), &QuestionTypeTipDialog3::sendSignal, this, &NewTalkExamForm::receiveDialog3);
+        m_submitDialog = new ExamTipDialog(ExamTipDialog::Kind::Submit, nullptr);
+        connect(m_submitDialog.data(), &ExamTipDialog::confirmed, this, &NewTalkExamForm::receiveDialog3);
     }
     m_submitDialog->setContent(text);
     m_submitDialog->show();
@@ -605,7 +605,7 @@ void NewTalkExamForm::score()
     }
     ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
 
-    m_scoreDialog = new QuestionTypeTipDialog4(nullptr);
+    m_scoreDialog = new ExamTipDialog(ExamTipDialog::Kind::Score, nullptr);
     m_scoreDialog->setContent(result.text());
     m_scoreDialog->show();
 
@@ -643,9 +643,9 @@ void NewTalkExamForm::closeEvent(QCloseEvent *event)
     if (!m_quitConfirmed && !m_rules.isSubmitted() && !m_loading && m_rules.hasAnswers()) {
         event->ignore();
         if (!m_quitDialog || !m_quitDialog->isVisible()) {
-            m_quitDialog = new QuestionTypeTipDialog3(nullptr);
+            m_quitDialog = new ExamTipDialog(ExamTipDialog::Kind::Submit, nullptr);
             m_quitDialog->setContent(quitQuestionText());
-            connect(m_quitDialog.data(), &QuestionTypeTipDialog3::sendSignal, this, [this] {
+            connect(m_quitDialog.data(), &ExamTipDialog::confirmed, this, [this] {
                 m_quitConfirmed = true;
                 close(); // the window is deleted later, the question closes itself
             });

@@ -113,12 +113,12 @@ public:
     ScrollAreaCellForm *viewer() const;
     DesktopCalculator *calculator() const { return m_calculator; }
     QuestionTypeTipDialog *paperDialog() const { return m_paperDialog; }
-    QuestionTypeTipDialog2 *nextSectionDialog() const { return m_nextDialog; }
-    QuestionTypeTipDialog3 *submitDialog() const { return m_submitDialog; }
-    QuestionTypeTipDialog4 *scoreDialog() const { return m_scoreDialog; }
-    QuestionTypeTipDialog5 *ruleDialog() const { return m_ruleDialog; }
+    ExamTipDialog *nextSectionDialog() const { return m_nextDialog; }
+    ExamTipDialog *submitDialog() const { return m_submitDialog; }
+    ExamTipDialog *scoreDialog() const { return m_scoreDialog; }
+    ExamTipDialog *ruleDialog() const { return m_ruleDialog; }
     // The question asked when the window is closed with answers before submission.
-    QuestionTypeTipDialog3 *quitDialog() const { return m_quitDialog; }
+    ExamTipDialog *quitDialog() const { return m_quitDialog; }
     static QString quitQuestionText();
     HelpDialog *helpDialog() const { return m_help; }
     MyMessageBox *emptyPaperBox() const { return m_emptyBox; }
@@ -191,11 +191,11 @@ private:
     QPointer<MyMessageBox> m_emptyBox;
     QPointer<MyMessageBox> m_submittedBox;
     QPointer<QuestionTypeTipDialog> m_paperDialog;
-    QPointer<QuestionTypeTipDialog2> m_nextDialog;
-    QPointer<QuestionTypeTipDialog3> m_submitDialog;
-    QPointer<QuestionTypeTipDialog4> m_scoreDialog;
-    QPointer<QuestionTypeTipDialog5> m_ruleDialog;
-    QPointer<QuestionTypeTipDialog3> m_quitDialog;
+    QPointer<ExamTipDialog> m_nextDialog;
+    QPointer<ExamTipDialog> m_submitDialog;
+    QPointer<ExamTipDialog> m_scoreDialog;
+    QPointer<ExamTipDialog> m_ruleDialog;
+    QPointer<ExamTipDialog> m_quitDialog;
     bool m_quitConfirmed = false;
     QString m_lastRuleMessage;
 };

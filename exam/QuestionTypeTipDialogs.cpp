@@ -1,44 +1,21 @@
 #include "exam/QuestionTypeTipDialogs.h"
+#include "ui_ExamTipDialog.h"
 #include "ui_QuestionTypeTipDialog.h"
-#include "ui_QuestionTypeTipDialog2.h"
-#include "ui_QuestionTypeTipDialog3.h"
-#include "ui_QuestionTypeTipDialog4.h"
-#include "ui_QuestionTypeTipDialog5.h"
 
 #include <QIcon>
 
-ExamTipDialog::ExamTipDialog(QWidget *parent)
-    : QDialog(parent)
-{
-}
-
-void ExamTipDialog::setUp(bool onTop, QLabel *content)
-{
-    m_content = content;
-    setModal(true);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint | (onTop ? Qt::WindowStaysOnTopHint : Qt::WindowSystemMenuHint));
-    setWindowTitle(QStringLiteral("提示"));
-}
-
-void ExamTipDialog::setContent(const QString &text)
-{
-    m_content->setText(text);
-}
-
-QString ExamTipDialog::contentText() const
-{
-    return m_content->text();
-}
+#include "widgets/FramelessDialog.h"
 
 // --- paper and section description -----------------------------------------------------------
 
 QuestionTypeTipDialog::QuestionTypeTipDialog(QWidget *parent)
-    : ExamTipDialog(parent)
+    : QDialog(parent)
     , ui(new Ui::QuestionTypeTipDialog)
 {
     ui->setupUi(this);
-    setUp(true, ui->content);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
+                           FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop
+                               | FramelessDialog::Option::DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/logo/images/logo/ic_icon.png")));
     connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog::clickConfirm);
 }
@@ -54,7 +31,7 @@ void QuestionTypeTipDialog::setPaperSections(const QStringList &names)
     QStringList lines;
     for (int i = 0; i < names.size(); ++i)
         lines << QStringLiteral("第%1部分：%2").arg(i + 1).arg(names.at(i));
-    ExamTipDialog::setContent(lines.join(QStringLiteral("\r\n")));
+    ui->content->setText(lines.join(QStringLiteral("\r\n")));
     ui->title->setText(QStringLiteral("试卷描述"));
 }
 
@@ -68,129 +45,106 @@ QString QuestionTypeTipDialog::titleText() const
     return ui->title->text();
 }
 
+QString QuestionTypeTipDialog::contentText() const
+{
+    return ui->content->text();
+}
+
 void QuestionTypeTipDialog::clickConfirm()
 {
     if (m_step == 0) {
         ui->title->setText(QStringLiteral("题型描述"));
-        ExamTipDialog::setContent(m_descriptions.value(0));
+        ui->content->setText(m_descriptions.value(0));
         m_step = 1;
         return;
     }
     close();
 }
 
-// --- next-section confirmation ---------------------------------------------------------------
+// --- the other questions and messages --------------------------------------------------------
 
-QuestionTypeTipDialog2::QuestionTypeTipDialog2(QWidget *parent)
-    : ExamTipDialog(parent)
-    , ui(new Ui::QuestionTypeTipDialog2)
+namespace {
+
+// Where each kind has its title, message and buttons in the 497 x 362 panel.
+struct TipLayout {
+    ExamTipDialog::Kind kind;
+    int titleWidth;
+    QRect content;
+    QPoint confirm;
+    QPoint cancel; // null: no cancel button
+};
+
+const TipLayout kLayouts[] = {
+    {ExamTipDialog::Kind::NextSection, 31, QRect(20, 90, 461, 221), QPoint(120, 320), QPoint(310, 320)},
+    {ExamTipDialog::Kind::Submit, 61, QRect(20, 70, 451, 241), QPoint(110, 330), QPoint(290, 330)},
+    {ExamTipDialog::Kind::Score, 32, QRect(30, 90, 421, 211), QPoint(130, 320), QPoint(280, 320)},
+    {ExamTipDialog::Kind::RefusedMove, 331, QRect(20, 80, 451, 221), QPoint(210, 330), QPoint()},
+};
+
+const TipLayout &layoutOf(ExamTipDialog::Kind kind)
 {
-    ui->setupUi(this);
-    setUp(false, ui->content);
-    connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog2::clickConfirm);
-    connect(ui->btn_cancel, &QPushButton::clicked, this, &QuestionTypeTipDialog2::clickCancel);
+    for (const TipLayout &layout : kLayouts) {
+        if (layout.kind == kind)
+            return layout;
+    }
+    return kLayouts[0];
 }
 
-QuestionTypeTipDialog2::~QuestionTypeTipDialog2()
+} // namespace
+
+ExamTipDialog::ExamTipDialog(Kind kind, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::ExamTipDialog)
+    , m_kind(kind)
+{
+    ui->setupUi(this);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
+                           FramelessDialog::Option::Modal | FramelessDialog::Option::DeleteOnClose);
+    const TipLayout &layout = layoutOf(kind);
+    ui->title->resize(layout.titleWidth, ui->title->height());
+    ui->content->setGeometry(layout.content);
+    ui->btn_confirm->move(layout.confirm);
+    if (layout.cancel.isNull())
+        ui->btn_cancel->hide();
+    else
+        ui->btn_cancel->move(layout.cancel);
+    connect(ui->btn_confirm, &QPushButton::clicked, this, &ExamTipDialog::clickConfirm);
+    connect(ui->btn_cancel, &QPushButton::clicked, this, &ExamTipDialog::clickCancel);
+}
+
+ExamTipDialog::~ExamTipDialog()
 {
     delete ui;
 }
 
-void QuestionTypeTipDialog2::setIndex(int index)
+void ExamTipDialog::setIndex(int index)
 {
     m_index = index;
 }
 
-void QuestionTypeTipDialog2::setContent(const QString &description, const QString &leavingName,
-                                        const QString &nextName)
+void ExamTipDialog::setContent(const QString &text)
 {
-    ExamTipDialog::setContent(QStringLiteral("进入[%1]后，[%2]部分已答题目无法修改。\n\n%3\n\n是否进[%4]答题？")
-                             .arg(nextName, leavingName, description, nextName));
+    ui->content->setText(text);
 }
 
-void QuestionTypeTipDialog2::clickConfirm()
+void ExamTipDialog::setNextSection(const QString &description, const QString &leavingName, const QString &nextName)
 {
-    emit sendNextSignal(m_index);
+    setContent(QStringLiteral("进入[%1]后，[%2]部分已答题目无法修改。\n\n%3\n\n是否进[%4]答题？")
+                   .arg(nextName, leavingName, description, nextName));
+}
+
+QString ExamTipDialog::contentText() const
+{
+    return ui->content->text();
+}
+
+void ExamTipDialog::clickConfirm()
+{
+    emit confirmed(m_index);
     close();
 }
 
-void QuestionTypeTipDialog2::clickCancel()
-{
-    close();
-}
-
-// --- submit confirmation ---------------------------------------------------------------------
-
-QuestionTypeTipDialog3::QuestionTypeTipDialog3(QWidget *parent)
-    : ExamTipDialog(parent)
-    , ui(new Ui::QuestionTypeTipDialog3)
-{
-    ui->setupUi(this);
-    setUp(false, ui->content);
-    connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog3::clickConfirm);
-    connect(ui->btn_cancel, &QPushButton::clicked, this, &QuestionTypeTipDialog3::clickCancel);
-}
-
-QuestionTypeTipDialog3::~QuestionTypeTipDialog3()
-{
-    delete ui;
-}
-
-void QuestionTypeTipDialog3::clickConfirm()
-{
-    emit sendSignal(m_index);
-    close();
-}
-
-void QuestionTypeTipDialog3::clickCancel()
-{
-    close();
-}
-
-// --- score -----------------------------------------------------------------------------------
-
-QuestionTypeTipDialog4::QuestionTypeTipDialog4(QWidget *parent)
-    : ExamTipDialog(parent)
-    , ui(new Ui::QuestionTypeTipDialog4)
-{
-    ui->setupUi(this);
-    setUp(false, ui->content);
-    connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog4::clickConfirm);
-    connect(ui->btn_cancel, &QPushButton::clicked, this, &QuestionTypeTipDialog4::clickCancel);
-}
-
-QuestionTypeTipDialog4::~QuestionTypeTipDialog4()
-{
-    delete ui;
-}
-
-void QuestionTypeTipDialog4::clickConfirm()
-{
-    close();
-}
-
-void QuestionTypeTipDialog4::clickCancel()
-{
-    close();
-}
-
-// --- refused move ----------------------------------------------------------------------------
-
-QuestionTypeTipDialog5::QuestionTypeTipDialog5(QWidget *parent)
-    : ExamTipDialog(parent)
-    , ui(new Ui::QuestionTypeTipDialog5)
-{
-    ui->setupUi(this);
-    setUp(false, ui->content);
-    connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog5::clickConfirm);
-}
-
-QuestionTypeTipDialog5::~QuestionTypeTipDialog5()
-{
-    delete ui;
-}
-
-void QuestionTypeTipDialog5::clickConfirm()
+void ExamTipDialog::clickCancel()
 {
     close();
 }

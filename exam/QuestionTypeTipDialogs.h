@@ -1,49 +1,22 @@
 #pragma once
-// The five small dialogs of the exam window, in the look of the computer-based exam: a grey
-// framed white panel with a blue title, a message and one or two buttons. Each is created
-// without a parent for one message, is modal and destroys itself when it closes; it knows
-// nothing of the exam and only reports which button was pressed.
+// The small dialogs of the exam window, in the look of the computer-based exam: a grey framed
+// white panel with a blue title, a message and one or two buttons. Each is created without a
+// parent for one message, is modal and destroys itself when it closes; it knows nothing of the
+// exam and only reports which button was pressed.
 //
-//   QuestionTypeTipDialog   paper description, then the first section's description
-//   QuestionTypeTipDialog2  confirmation before entering the next section (sendNextSignal)
-//   QuestionTypeTipDialog3  submit confirmation (sendSignal)
-//   QuestionTypeTipDialog4  score summary
-//   QuestionTypeTipDialog5  message of a refused move
+//   QuestionTypeTipDialog   paper description, then the first section's description (on top)
+//   ExamTipDialog           one form for the others, laid out per kind (ExamTipDialog::Kind)
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
-class QLabel;
-class QPushButton;
-
 namespace Ui {
 class QuestionTypeTipDialog;
-class QuestionTypeTipDialog2;
-class QuestionTypeTipDialog3;
-class QuestionTypeTipDialog4;
-class QuestionTypeTipDialog5;
+class ExamTipDialog;
 }
 
-// What the five have in common: modal, frameless, self-destroying, a message label.
-class ExamTipDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit ExamTipDialog(QWidget *parent = nullptr);
-
-    void setContent(const QString &text);
-    QString contentText() const;
-
-protected:
-    // onTop: the stay-on-top hint (the description dialog) instead of the system-menu hint.
-    void setUp(bool onTop, QLabel *content);
-
-private:
-    QLabel *m_content = nullptr;
-};
-
-class QuestionTypeTipDialog : public ExamTipDialog
+class QuestionTypeTipDialog : public QDialog
 {
     Q_OBJECT
 public:
@@ -55,6 +28,7 @@ public:
     void setTypeDescriptions(const QStringList &descriptions);
 
     QString titleText() const;
+    QString contentText() const;
 
 public slots:
     // First press: the first section's description under "题型描述"; second press: closes.
@@ -67,73 +41,39 @@ private:
     int m_step = 0;
 };
 
-class QuestionTypeTipDialog2 : public ExamTipDialog
+class ExamTipDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit QuestionTypeTipDialog2(QWidget *parent = nullptr);
-    ~QuestionTypeTipDialog2() override;
+    enum class Kind {
+        NextSection, // before entering the next section (setNextSection): OK or cancel
+        Submit,      // before handing in or leaving the paper: OK or cancel
+        Score,       // the score: OK or cancel, either only closes
+        RefusedMove, // why a move is refused: OK only
+    };
 
+    explicit ExamTipDialog(Kind kind, QWidget *parent = nullptr);
+    ~ExamTipDialog() override;
+
+    Kind kind() const { return m_kind; }
+    // The number confirmed() reports (0 unless set): the section to enter.
     void setIndex(int index);
     int index() const { return m_index; }
-    void setContent(const QString &description, const QString &leavingName, const QString &nextName);
+    void setContent(const QString &text);
+    // The question before the next section: what is left cannot be changed, the next one's description.
+    void setNextSection(const QString &description, const QString &leavingName, const QString &nextName);
+    QString contentText() const;
 
 signals:
-    void sendNextSignal(int index);
+    // OK was pressed; the dialog closes right after.
+    void confirmed(int index);
 
 public slots:
     void clickConfirm();
     void clickCancel();
 
 private:
-    Ui::QuestionTypeTipDialog2 *ui;
+    Ui::ExamTipDialog *ui;
+    Kind m_kind;
     int m_index = 0;
-};
-
-class QuestionTypeTipDialog3 : public ExamTipDialog
-{
-    Q_OBJECT
-public:
-    explicit QuestionTypeTipDialog3(QWidget *parent = nullptr);
-    ~QuestionTypeTipDialog3() override;
-
-signals:
-    void sendSignal(int index);
-
-public slots:
-    void clickConfirm();
-    void clickCancel();
-
-private:
-    Ui::QuestionTypeTipDialog3 *ui;
-    int m_index = 0;
-};
-
-class QuestionTypeTipDialog4 : public ExamTipDialog
-{
-    Q_OBJECT
-public:
-    explicit QuestionTypeTipDialog4(QWidget *parent = nullptr);
-    ~QuestionTypeTipDialog4() override;
-
-public slots:
-    void clickConfirm();
-    void clickCancel();
-
-private:
-    Ui::QuestionTypeTipDialog4 *ui;
-};
-
-class QuestionTypeTipDialog5 : public ExamTipDialog
-{
-    Q_OBJECT
-public:
-    explicit QuestionTypeTipDialog5(QWidget *parent = nullptr);
-    ~QuestionTypeTipDialog5() override;
-
-public slots:
-    void clickConfirm();
-
-private:
-    Ui::QuestionTypeTipDialog5 *ui;
 };

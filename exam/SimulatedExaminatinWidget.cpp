@@ -15,6 +15,7 @@
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
@@ -59,10 +60,7 @@ void SimulatedExaminatinWidget::setSkinColor(QString colour)
     PublicData *data = PublicData::getPublicData();
     ui->treeWidget->setStyleSheet(data->treeStyle(colour, 0));
     ui->tableWidget->setStyleSheet(data->tableWidgetStyle(colour));
-    ui->pushButton_startExam->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: rgba(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
-                       "\"微软雅黑\";}QPushButton:hover{background-color: rgba(%2)}")
-            .arg(colour, PublicData::lightenColor(colour)));
+    ui->pushButton_startExam->setStyleSheet(DialogStyles::largeButtonStyle(colour));
 }
 
 // --- question types --------------------------------------------------------------------------

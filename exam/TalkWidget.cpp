@@ -2,10 +2,10 @@
 #include "ui_TalkWidget.h"
 
 #include "core/Kinds.h"
-#include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
 #include "exam/TalkScreens.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 
@@ -41,10 +41,7 @@ bool TalkWidget::isHintShown() const
 void TalkWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
-    ui->btn_machine->setStyleSheet(
-        QStringLiteral("QPushButton{background-color: rgba(%1);border-radius:5px;color: rgb(255, 255, 255);font: 16pt "
-                       "\"微软雅黑\";}QPushButton:hover{background-color: rgba(%2)}")
-            .arg(colour, PublicData::lightenColor(colour)));
+    ui->btn_machine->setStyleSheet(DialogStyles::largeButtonStyle(colour));
 }
 
 void TalkWidget::setVideoTalk(int kind)

@@ -2,15 +2,15 @@
 
 #include "ui_YtRadioExamForm.h"
 #include "widgets/DialogStyles.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 YtRadioExamForm::YtRadioExamForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::YtRadioExamForm)
 {
     ui->setupUi(this);
-    FramelessLook::apply(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // No window type: the panel is drawn inside its page.
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Artwork);
     ui->label_pro->hide();
 }
 

@@ -1,6 +1,6 @@
 #include "practice/CellBk.h"
 #include "ui_CellBk.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 #include <QPushButton>
 
@@ -9,9 +9,8 @@ CellBk::CellBk(QWidget *parent)
     , ui(new Ui::CellBk)
 {
     ui->setupUi(this);
-    FramelessLook::apply(this);
     // A pop-up: above its dialog, closed by Esc or a click elsewhere.
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork);
     for (QPushButton *button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5,
                                 ui->pushButton_6, ui->pushButton_7, ui->pushButton_8})
         connect(button, &QPushButton::clicked, this, &CellBk::receiveBkButtonSLot);

@@ -9,20 +9,15 @@
 #include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
-#include "platform/WindowMove.h"
 #include "widgets/DialogStyles.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ClearQuestionsRecord)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    FramelessLook::apply(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setModal(true);
+    FramelessDialog::setUpModal(this);
     ui->label_message->setWordWrap(true);
     ui->progressBar->hide();
     ui->label_tishi->hide();

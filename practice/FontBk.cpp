@@ -1,6 +1,6 @@
 #include "practice/FontBk.h"
 #include "ui_FontBk.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 #include <QPushButton>
 
@@ -9,9 +9,8 @@ FontBk::FontBk(QWidget *parent)
     , ui(new Ui::FontBk)
 {
     ui->setupUi(this);
-    FramelessLook::apply(this);
     // A pop-up: above its dialog, closed by Esc or a click elsewhere.
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork);
     for (QPushButton *button : {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3})
         connect(button, &QPushButton::clicked, this, &FontBk::receiveButtonSLot);
 }

@@ -1,17 +1,13 @@
 #include "practice/InterpretationForm.h"
 #include "ui_InterpretationForm.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 InterpretationForm::InterpretationForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::InterpretationForm)
 {
     ui->setupUi(this);
-    FramelessLook::apply(this);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
-                   | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Overlay, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Artwork);
 }
 
 InterpretationForm::~InterpretationForm()

@@ -8,8 +8,7 @@
 #include "practice/FontBk.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 namespace {
 const int kMaxPageSize = 100;
@@ -20,9 +19,7 @@ QuestionConfig::QuestionConfig(QWidget *parent)
     , ui(new Ui::QuestionConfig)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog, FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
     // Whole numbers from 1 to 100 (an empty field while typing).
     ui->lineEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(100|[1-9][0-9]?)?$")), ui->lineEdit));

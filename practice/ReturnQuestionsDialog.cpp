@@ -4,20 +4,15 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "platform/WindowMove.h"
 #include "widgets/DialogStyles.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ReturnQuestionsDialog)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    FramelessLook::apply(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setModal(true);
+    FramelessDialog::setUpModal(this);
 }
 
 ReturnQuestionsDialog::~ReturnQuestionsDialog()

@@ -35,6 +35,7 @@
 #include "reports/ToHtmlDialog.h"
 #include "reports/ViewReport2.h"
 #include "widgets/WaitingForm.h"
+#include "widgets/FramelessDialog.h"
 #include "widgets/UserNotice.h"
 
 namespace {
@@ -83,7 +84,8 @@ ViewReport::ViewReport(QWidget *parent)
     , ui(new Ui::ViewReport)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    // No window type: inside the report pages it is part of the page, alone it is a window.
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::None);
     m_move = new WindowMove(this);
 
     m_timer = new QTimer(this);

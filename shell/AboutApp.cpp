@@ -5,18 +5,16 @@
 #include <QMouseEvent>
 
 #include "core/PublicData.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 AboutApp::AboutApp(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AboutApp)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setModal(true);
+    // The main window keeps it and shows it again: not deleted when it closes.
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
+                           FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
 
     const QString logoDir = PublicData::getPublicData()->logoDir;
     if (QFileInfo::exists(logoDir + QStringLiteral("/about.png"))) {

@@ -30,6 +30,7 @@
 #include "shell/MoreFuntionsUi.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
+#include "widgets/FramelessDialog.h"
 #include "widgets/NavigateButton.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramFiles.h"
@@ -132,7 +133,7 @@ MainWidget::MainWidget(QWidget *parent)
                                                  "border: 1px solid rgb(200, 200, 200);font: 10pt \"微软雅黑\";}")
                                       .arg(ui->pushButton->styleSheet()));
 
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons);
     // The smallest window is set here, not taken from the page shown: every page fits it, so no
     // page widens the window (or pushes its buttons off the screen) and the window keeps the
     // size the user gave it from page to page.

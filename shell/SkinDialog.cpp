@@ -6,8 +6,7 @@
 #include <QMouseEvent>
 
 #include "core/PublicData.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 namespace {
 const char *const kSkins[] = {"blue", "green", "pink", "back", "skin_5", "skin_6", "skin_7", "skin_8"};
@@ -23,10 +22,8 @@ SkinDialog::SkinDialog(QWidget *parent)
     , ui(new Ui::SkinDialog)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
     // No window type: the panel is drawn inside its parent, the main window.
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
     ui->pushButton_custom->hide();
 
     const PublicData *data = PublicData::getPublicData();

@@ -14,17 +14,14 @@
 #include "core/PublicIniData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "widgets/FramelessDialog.h"
 
 WelcomeWidget::WelcomeWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::WelcomeWidget)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
     ui->pushButton_exit->setFocusPolicy(Qt::NoFocus);
     ui->label_text->hide();
 }

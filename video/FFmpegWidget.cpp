@@ -10,6 +10,7 @@
 
 #include "ui_FFmpegWidget.h"
 #include "platform/WindowMove.h"
+#include "widgets/FramelessDialog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -34,8 +35,7 @@ FFmpegWidget::FFmpegWidget(QWidget *parent)
     ui->setupUi(this);
     // Moved by its title strip.
     WindowMove::attach(this, [this](const QPoint &at) { return at.y() < ui->widget_title->height(); });
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons);
     for (const QString &folder : {m_sourceFolder, m_outputFolder}) {
         if (!QDir(folder).exists())
             QDir().mkpath(folder);

@@ -8,6 +8,7 @@
 #include "video/playback/LessonScramble.h"
 #include "video/playback/MediaPlayback.h"
 #include "widgets/UserNotice.h"
+#include "widgets/FramelessDialog.h"
 
 #include "ui_VideoWidget.h"
 #include "platform/WindowMove.h"
@@ -25,8 +26,7 @@ VideoWidget::VideoWidget(QWidget *parent)
     ui->setupUi(this);
     // Moved by its title strip.
     WindowMove::attach(this, [this](const QPoint &at) { return QRect(ui->widget_title->mapTo(this, QPoint(0, 0)), QSize(width(), ui->widget_title->height())).contains(at); });
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     m_engine = MediaModule::createPlayback(this, &m_engineError);
     if (!m_engine)

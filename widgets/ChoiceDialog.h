@@ -1,26 +1,20 @@
 #pragma once
 // Frameless, translucent, stay-on-top confirmation dialog: title, word-wrapped message, OK,
-// cancel and close buttons. OK emits sendOk() and then hides the dialog; cancel, close and
-// Escape only hide it. Return confirms (OK is the default button).
+// cancel and close buttons (widgets/MessageDialog.h). OK emits sendOk() and then hides the
+// dialog; cancel, close and Escape only hide it. Return confirms (OK is the default button).
 
-#include <QDialog>
-#include <QPoint>
+#include "widgets/MessageDialog.h"
 
 namespace Ui {
 class ChoiceDialog;
 }
 
-class ChoiceDialog : public QDialog
+class ChoiceDialog : public MessageDialog
 {
     Q_OBJECT
 public:
     explicit ChoiceDialog(QWidget *parent = nullptr);
     ~ChoiceDialog() override;
-
-    // Skin colour of the two text buttons; an empty colour changes nothing.
-    void setButtonColor(const QString &color);
-    void setTitle(const QString &title);
-    void setMessage(const QString &message);
 
 signals:
     void sendOk();

@@ -2,6 +2,10 @@
 #include <QString>
 
 namespace DialogStyles {
+// Style of the large action buttons of the pages (start learning, start the exam) in a skin
+// colour, 16 pt (hover: the lightened colour).
+QString largeButtonStyle(const QString &color);
+
 // Style of the text buttons of the common dialogs in a skin colour (hover: the lightened colour).
 QString textButtonStyle(const QString &color);
 

@@ -1,9 +1,52 @@
 #pragma once
-class QDialog;
+#include <QFlags>
 
-// The set-up of a frameless modal dialog: no system frame, kept above the main window, moved by
-// dragging its artwork (platform/WindowMove.h), drawn as FramelessLook says for this desktop,
-// modal and deleted when it closes. Call it after setupUi().
+class QDialog;
+class QWidget;
+
+// The set-up of every frameless window and panel of studydesk, and the one place that sets their
+// window flags. A widget says what it is to the desktop (Kind) and what it needs (Options); the
+// flags follow from that:
+//
+//   Kind      window type                      a window when a page is its parent?
+//   Dialog    Qt::Dialog                       yes (without a type it would be drawn inside the page)
+//   Window    Qt::Window                       yes
+//   Popup     Qt::Popup                        yes; closes on Esc or a click elsewhere
+//   Overlay   Qt::Window, passes input on      yes; never takes the focus or activates
+//   Panel     none                             no: drawn inside its parent (a window only without one)
+//
+// Every kind is frameless (Qt::FramelessWindowHint). Call it once in the constructor, after
+// setupUi() and before the widget is first shown.
 namespace FramelessDialog {
+
+enum class Kind { Dialog, Window, Popup, Overlay, Panel };
+
+enum class Option {
+    None = 0,
+    // Blocks the rest of the program while shown (application modal, as QDialog::setModal).
+    Modal = 0x01,
+    // Kept above the other windows (Qt::WindowStaysOnTopHint); means nothing to a Panel.
+    StaysOnTop = 0x02,
+    // Deleted when it closes (Qt::WA_DeleteOnClose).
+    DeleteOnClose = 0x04,
+    // Moved by dragging it anywhere its children leave the mouse to it (platform/WindowMove.h).
+    // Widgets moved by a part of themselves attach WindowMove with that part instead.
+    Movable = 0x08,
+    // Drawn as widgets/FramelessLook says for this desktop: an artwork with a soft shadow in a
+    // see-through margin (translucent where a compositor runs, cut to the artwork's frame where
+    // none does).
+    Artwork = 0x10,
+    // The desktop may minimise and maximise it (its task bar entry): the program's main windows.
+    MinMaxButtons = 0x20,
+};
+Q_DECLARE_FLAGS(Options, Option)
+
+void setUp(QWidget *widget, Kind kind, Options options);
+
+// A frameless modal dialog as most are: a dialog window kept above the others, moved by
+// dragging its artwork, drawn as FramelessLook says, modal and deleted when it closes.
 void setUpModal(QDialog *dialog);
-}
+
+} // namespace FramelessDialog
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(FramelessDialog::Options)

@@ -1,23 +1,12 @@
 #include "widgets/MyMessageBox.h"
 #include "ui_MyMessageBox.h"
 
-#include <QMouseEvent>
-
-#include "widgets/DialogStyles.h"
-#include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
-
 MyMessageBox::MyMessageBox(QWidget *parent)
-    : QDialog(parent)
+    : MessageDialog(parent)
     , ui(new Ui::MyMessageBox)
 {
     ui->setupUi(this);
-    WindowMove::attach(this);
-    FramelessLook::apply(this);
-    // A dialog window even when a page is its parent (without the type it would be drawn inside the page).
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setModal(true);
-    ui->label_message->setWordWrap(true);
+    setUpForm(ui->label_title, ui->label_message, {ui->pushButton_save});
 }
 
 MyMessageBox::~MyMessageBox()
@@ -25,30 +14,10 @@ MyMessageBox::~MyMessageBox()
     delete ui;
 }
 
-void MyMessageBox::setButtonColor(const QString &color)
-{
-    ui->pushButton_save->setStyleSheet(DialogStyles::textButtonStyle(color));
-}
-
-void MyMessageBox::setTitle(const QString &title)
-{
-    ui->label_title->setText(title);
-}
-
-void MyMessageBox::setMessage(const QString &message)
-{
-    ui->label_message->setText(message);
-}
-
 void MyMessageBox::setMessageSelectable(bool selectable)
 {
     ui->label_message->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                                           : Qt::NoTextInteraction);
-}
-
-QString MyMessageBox::message() const
-{
-    return ui->label_message->text();
 }
 
 void MyMessageBox::on_pushButton_save_clicked()

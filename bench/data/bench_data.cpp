@@ -880,9 +880,9 @@ int main(int argc, char **argv)
         [&] {
             for (const Section &s : paper) {
                 if (QuestionTypes::isGroup(s.type))
-                    db->selectRandomGroups(s.count, s.type);
+                    db->selectRandomGroups(SqliteClass::QuestionTables::Main, s.count, s.type);
                 else
-                    db->selectRandomQuestions(s.count, s.type);
+                    db->selectRandomQuestions(SqliteClass::QuestionTables::Main, s.count, s.type);
             }
         },
         [&] { qDeleteAll(rawPaper(raw, paper)); }, false);

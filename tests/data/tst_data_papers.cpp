@@ -124,20 +124,21 @@ private slots:
         QFETCH(int, distinct);
         QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
         int result = -2;
+        using Tables = SqliteClass::QuestionTables;
         if (source == QLatin1String("groups"))
-            result = db->selectRandomGroups(id, type);
+            result = db->selectRandomGroups(Tables::Main, id, type);
         else if (source == QLatin1String("questions"))
-            result = db->selectRandomQuestions(id, type);
+            result = db->selectRandomQuestions(Tables::Main, id, type);
         else if (source == QLatin1String("vtgroups"))
-            result = db->selectRandomVtGroups(id, type);
+            result = db->selectRandomGroups(Tables::Video, id, type);
         else if (source == QLatin1String("vtquestions"))
-            result = db->selectRandomVtQuestions(id, type);
+            result = db->selectRandomQuestions(Tables::Video, id, type);
         else if (source == QLatin1String("chosen"))
             result = db->selectRandomChosen(id, type);
         else if (source == QLatin1String("paper"))
-            result = db->selectPaperQuestions(id, type);
+            result = db->selectPaperQuestions(Tables::Predicted, id, type);
         else if (source == QLatin1String("secret"))
-            result = db->selectSecretPaperQuestions(id, type);
+            result = db->selectPaperQuestions(Tables::Secret, id, type);
         else
             result = db->selectTagQuestions(id, type);
         QCOMPARE(result, 0);
@@ -183,9 +184,9 @@ private slots:
     void papersAreStable()
     {
         QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
-        QCOMPARE(db->selectPaperQuestions(1, 1), 0);
+        QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1), 0);
         const QList<Emission> first = takeEmissions(spy);
-        QCOMPARE(db->selectPaperQuestions(1, 1), 0);
+        QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1), 0);
         const QList<Emission> second = takeEmissions(spy);
         QCOMPARE(first.size(), second.size());
         for (int i = 0; i < first.size(); ++i)
@@ -218,15 +219,41 @@ private slots:
         QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
         int result = 0;
         if (source == QLatin1String("groups"))
-            result = db->selectRandomGroups(5, 3);
+            result = db->selectRandomGroups(SqliteClass::QuestionTables::Main, 5, 3);
         else if (source == QLatin1String("questions"))
-            result = db->selectRandomQuestions(5, 1);
+            result = db->selectRandomQuestions(SqliteClass::QuestionTables::Main, 5, 1);
         else if (source == QLatin1String("chosen"))
             result = db->selectRandomChosen(5, 3);
         else
             result = db->selectTagQuestions(10, 1);
         QCOMPARE(result, -1);
         takeEmissions(spy);
+    }
+
+    // Each set of tables is read from its own tables only: with one set's options table gone,
+    // the draws from that set fail and the draws from the others do not.
+    void eachTableSetReadsItsOwnTables_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<QList<int>>("results"); // bank groups, video groups, predicted paper, secret paper
+        QTest::newRow("bank's tables") << "tQueOpt" << QList<int>{-1, 0, 0, 0};
+        QTest::newRow("video lessons' tables") << "vtQueOpt" << QList<int>{0, -1, 0, 0};
+        QTest::newRow("predicted papers' tables") << "ytQueOpt" << QList<int>{0, 0, -1, 0};
+        QTest::newRow("secret papers' tables") << "mjQueOpt" << QList<int>{0, 0, 0, -1};
+    }
+
+    void eachTableSetReadsItsOwnTables()
+    {
+        QFETCH(QString, gone);
+        QFETCH(QList<int>, results);
+        using Tables = SqliteClass::QuestionTables;
+        QVERIFY(exec(QStringLiteral("alter table %1 rename to gone").arg(gone)));
+        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        const QList<int> got{db->selectRandomGroups(Tables::Main, 5, 3), db->selectRandomGroups(Tables::Video, 5, 3),
+                             db->selectPaperQuestions(Tables::Predicted, 1, 3),
+                             db->selectPaperQuestions(Tables::Secret, 1, 1)};
+        takeEmissions(spy);
+        QCOMPARE(got, results);
     }
 
     void paperCatalogue_data()

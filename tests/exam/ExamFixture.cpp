@@ -144,8 +144,8 @@ QStringList takeRuleMessages()
 {
     QStringList texts;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<QuestionTypeTipDialog5 *>(w)) {
-            if (d->isVisible()) {
+        if (auto *d = qobject_cast<ExamTipDialog *>(w)) {
+            if (d->kind() == ExamTipDialog::Kind::RefusedMove && d->isVisible()) {
                 texts << d->contentText();
                 d->close();
             }

@@ -230,19 +230,19 @@ private slots:
 
     void nextSectionDialog()
     {
-        auto *dialog = new QuestionTypeTipDialog2;
+        auto *dialog = new ExamTipDialog(ExamTipDialog::Kind::NextSection);
         dialog->setIndex(3);
-        dialog->setContent(QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("B"));
+        dialog->setNextSection(QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("B"));
         QCOMPARE(dialog->contentText(),
                  QStringLiteral("进入[B]后，[A]部分已答题目无法修改。\n\nD\n\n是否进[B]答题？"));
-        QSignalSpy spy(dialog, &QuestionTypeTipDialog2::sendNextSignal);
+        QSignalSpy spy(dialog, &ExamTipDialog::confirmed);
         dialog->show();
         dialog->findChild<QPushButton *>(QStringLiteral("btn_confirm"))->click();
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), 3);
 
-        auto *cancelled = new QuestionTypeTipDialog2;
-        QSignalSpy none(cancelled, &QuestionTypeTipDialog2::sendNextSignal);
+        auto *cancelled = new ExamTipDialog(ExamTipDialog::Kind::NextSection);
+        QSignalSpy none(cancelled, &ExamTipDialog::confirmed);
         cancelled->show();
         QTest::keyClick(cancelled, Qt::Key_Escape); // Esc is a cancel
         cancelled->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->click();
@@ -251,23 +251,23 @@ private slots:
 
     void submitAndScoreDialogs()
     {
-        auto *submit = new QuestionTypeTipDialog3;
-        QSignalSpy spy(submit, &QuestionTypeTipDialog3::sendSignal);
+        auto *submit = new ExamTipDialog(ExamTipDialog::Kind::Submit);
+        QSignalSpy spy(submit, &ExamTipDialog::confirmed);
         submit->setContent(QStringLiteral("您确定要提交试卷吗?"));
         submit->show();
         submit->findChild<QPushButton *>(QStringLiteral("btn_confirm"))->click();
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).toInt(), 0);
 
-        auto *cancelled = new QuestionTypeTipDialog3;
-        QSignalSpy none(cancelled, &QuestionTypeTipDialog3::sendSignal);
+        auto *cancelled = new ExamTipDialog(ExamTipDialog::Kind::Submit);
+        QSignalSpy none(cancelled, &ExamTipDialog::confirmed);
         cancelled->show();
         cancelled->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->click();
         QCOMPARE(none.size(), 0);
 
         for (const char *button : {"btn_confirm", "btn_cancel"}) {
-            auto *score = new QuestionTypeTipDialog4;
-            QPointer<QuestionTypeTipDialog4> alive(score);
+            auto *score = new ExamTipDialog(ExamTipDialog::Kind::Score);
+            QPointer<ExamTipDialog> alive(score);
             score->show();
             score->findChild<QPushButton *>(QString::fromLatin1(button))->click();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -686,7 +686,7 @@ private slots:
         }
         QVERIFY(w && w->isVisible());
         QVERIFY(SqliteClass::getSqliteClass()->isExamWindowOpen());
-        QPointer<QuestionTypeTipDialog3> question = w->quitDialog();
+        QPointer<ExamTipDialog> question = w->quitDialog();
         QVERIFY(question && question->isVisible());
         QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷,确定要退出吗?"));
         // A second close does not stack a second question.
@@ -793,7 +793,7 @@ private slots:
         // A submit question open at the limit does not hold the paper back.
         step(w, QStringLiteral("=B"));
         step(w, QStringLiteral("s"));
-        QPointer<QuestionTypeTipDialog3> question = w->submitDialog();
+        QPointer<ExamTipDialog> question = w->submitDialog();
         QVERIFY(question);
         for (int i = 3661; i < 5400; ++i)
             w->receiveTimeOut();

@@ -38,6 +38,9 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "practice/InterpretationForm.h"
 #include "papers/MyTxtBook.h"
+#include "dataservices/SelectSubjectsDialog.h"
+#include "exam/HelpDialog.h"
+#include "exam/QuestionTypeTipDialogs.h"
 
 namespace {
 QString g_folder;
@@ -110,56 +113,72 @@ int main(int argc, char **argv)
         dialog->hide();
         delete dialog;
     };
-    {
-        auto *d = new ConfigDialog;
-        d->setSkinColor(colour);
-        d->setAttribute(Qt::WA_DeleteOnClose, false);
-        top(d, QStringLiteral("backup"));
-    }
-    {
-        auto *d = new DataSynchronizationDialog;
-        d->setSkinColor(colour);
-        d->setAttribute(Qt::WA_DeleteOnClose, false);
-        top(d, QStringLiteral("sync"));
-    }
-    {
-        auto *d = new DataRecoveryWidget;
-        d->setSkinColor(colour);
-        d->setAttribute(Qt::WA_DeleteOnClose, false);
-        top(d, QStringLiteral("repair"));
-    }
-    {
-        auto *d = new ChoiceDialog;
-        d->setButtonColor(colour);
-        d->setMessage(QStringLiteral("确定要退出程序吗？"));
-        top(d, QStringLiteral("exit"));
-    }
-    {
-        auto *d = new NoteDialog;
-        d->setColor(colour);
-        d->setText(QStringLiteral("笔记"));
-        d->setAttribute(Qt::WA_DeleteOnClose, false);
-        top(d, QStringLiteral("note"));
-    }
-    // The other frameless windows, as they come.
-    {
-        const std::vector<std::pair<QString, std::function<QWidget *()>>> others{
-            {QStringLiteral("message"), [] { return new MyMessageBox; }},
-            {QStringLiteral("about"), [] { return new AboutApp; }},
-            {QStringLiteral("feedback"), [] { return new FeedBaceDialog; }},
-            {QStringLiteral("examdate"), [] { return new SetExamTime; }},
-            {QStringLiteral("clearrecords"), [] { return new ClearQuestionsRecord; }},
-            {QStringLiteral("practicesettings"), [] { return new QuestionConfig; }},
-            {QStringLiteral("fontpopup"), [] { return new FontBk; }},
-            {QStringLiteral("cellpopup"), [] { return new CellBk; }},
-            {QStringLiteral("returnquestions"), [] { return new ReturnQuestionsDialog; }},
-            {QStringLiteral("interpretation"), [] { return new InterpretationForm; }},
-            {QStringLiteral("textbook"), [] { return new MyTxtBook; }},
-        };
-        for (const auto &other : others) {
-            QWidget *w = other.second();
+    // Every frameless dialog, first without a parent, then with the main window as its parent
+    // (a dialog must still be a window of its own then, not drawn inside the main window).
+    const std::vector<std::pair<QString, std::function<QWidget *(QWidget *)>>> dialogs{
+        {QStringLiteral("backup"), [&](QWidget *p) { auto *d = new ConfigDialog(p); d->setSkinColor(colour); return d; }},
+        {QStringLiteral("sync"), [&](QWidget *p) { auto *d = new DataSynchronizationDialog(p); d->setSkinColor(colour); return d; }},
+        {QStringLiteral("repair"), [&](QWidget *p) { auto *d = new DataRecoveryWidget(p); d->setSkinColor(colour); return d; }},
+        {QStringLiteral("exit"), [&](QWidget *p) {
+             auto *d = new ChoiceDialog(p);
+             d->setButtonColor(colour);
+             d->setMessage(QStringLiteral("确定要退出程序吗？"));
+             return d;
+         }},
+        {QStringLiteral("note"), [&](QWidget *p) {
+             auto *d = new NoteDialog(p);
+             d->setColor(colour);
+             d->setText(QStringLiteral("笔记"));
+             return d;
+         }},
+        {QStringLiteral("message"), [](QWidget *p) { return new MyMessageBox(p); }},
+        {QStringLiteral("about"), [](QWidget *p) { return new AboutApp(p); }},
+        {QStringLiteral("feedback"), [](QWidget *p) { return new FeedBaceDialog(p); }},
+        {QStringLiteral("examdate"), [](QWidget *p) { return new SetExamTime(p); }},
+        {QStringLiteral("subjects"), [](QWidget *p) { return new SelectSubjectsDialog(p); }},
+        {QStringLiteral("clearrecords"), [](QWidget *p) { return new ClearQuestionsRecord(p); }},
+        {QStringLiteral("practicesettings"), [](QWidget *p) { return new QuestionConfig(p); }},
+        {QStringLiteral("fontpopup"), [](QWidget *p) { return new FontBk(p); }},
+        {QStringLiteral("cellpopup"), [](QWidget *p) { return new CellBk(p); }},
+        {QStringLiteral("returnquestions"), [](QWidget *p) { return new ReturnQuestionsDialog(p); }},
+        {QStringLiteral("interpretation"), [](QWidget *p) { return new InterpretationForm(p); }},
+        {QStringLiteral("textbook"), [](QWidget *p) { return new MyTxtBook(p); }},
+        {QStringLiteral("examhelp"), [](QWidget *p) {
+             auto *d = new HelpDialog(p);
+             d->setTypeDescription(QStringLiteral("每一道考题下面有五个备选答案"));
+             return d;
+         }},
+        {QStringLiteral("exampaper"), [](QWidget *p) {
+             auto *d = new QuestionTypeTipDialog(p);
+             d->setPaperSections({QStringLiteral("A1型题"), QStringLiteral("B1型题")});
+             return d;
+         }},
+        {QStringLiteral("examnext"), [](QWidget *p) {
+             auto *d = new ExamTipDialog(ExamTipDialog::Kind::NextSection, p);
+             d->setNextSection(QStringLiteral("每一道考题下面有五个备选答案"), QStringLiteral("A1型题"), QStringLiteral("B1型题"));
+             return d;
+         }},
+        {QStringLiteral("examsubmit"), [](QWidget *p) {
+             auto *d = new ExamTipDialog(ExamTipDialog::Kind::Submit, p);
+             d->setContent(QStringLiteral("您确定要提交试卷吗?"));
+             return d;
+         }},
+        {QStringLiteral("examscore"), [](QWidget *p) {
+             auto *d = new ExamTipDialog(ExamTipDialog::Kind::Score, p);
+             d->setContent(QStringLiteral("得分：80"));
+             return d;
+         }},
+        {QStringLiteral("examrefused"), [](QWidget *p) {
+             auto *d = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove, p);
+             d->setContent(QStringLiteral("本部分已结束，不能返回。"));
+             return d;
+         }},
+    };
+    for (QWidget *parent : {static_cast<QWidget *>(nullptr), static_cast<QWidget *>(&main)}) {
+        for (const auto &dialog : dialogs) {
+            QWidget *w = dialog.second(parent);
             w->setAttribute(Qt::WA_DeleteOnClose, false);
-            top(w, other.first);
+            top(w, parent ? dialog.first + QStringLiteral("-parented") : dialog.first);
         }
     }
     // The predicted-paper page of a bank whose title category is still to choose.

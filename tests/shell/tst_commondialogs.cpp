@@ -252,8 +252,8 @@ private slots:
         QCOMPARE(message->text(), QStringLiteral("考试时间已过期,请重新设置."));
         auto *ok = box.findChild<QPushButton *>("pushButton_save");
         QVERIFY(ok->styleSheet().contains(kGreen));
-        box.setButtonColor(QString()); // no test for empty: the template with an empty colour
-        QVERIFY(ok->styleSheet().contains("background-color: rgba();"));
+        box.setButtonColor(QString()); // an empty colour changes nothing (as in the choice dialog)
+        QVERIFY(ok->styleSheet().contains(kGreen));
         box.setButtonColor("95,182,2,255");
         QVERIFY(ok->styleSheet().contains("rgba(115,202,2,255)"));
         for (const char *name : {"pushButton_save", "pushButton_exit"}) {

@@ -1,5 +1,5 @@
-// The frameless dialogs on a desktop without a compositor, and the frameless panels drawn inside
-// the main window.
+// The frameless dialogs on a desktop without a compositor, the frameless panels drawn inside the
+// main window, and what every frameless window of studydesk is to the desktop.
 //
 // A window without a compositor has no see-through pixels: what it leaves unpainted shows black.
 // The dialogs are therefore rendered here over black, and what the window's mask lets through
@@ -9,18 +9,37 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
 #include <memory>
 
 #include "ShellFixtures.h"
+#include "bankhome/SetExamTime.h"
 #include "cells/NoteDialog.h"
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
+#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/SelectSubjectsDialog.h"
+#include "exam/HelpDialog.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "papers/MyTxtBook.h"
 #include "papers/QtRadioExamForm.h"
 #include "papers/YtRadioExamForm.h"
 #include "platform/Compositing.h"
+#include "practice/CellBk.h"
+#include "practice/ClearQuestionsRecord.h"
+#include "practice/FontBk.h"
+#include "practice/InterpretationForm.h"
+#include "practice/QuestionConfig.h"
+#include "practice/ReturnQuestionsDialog.h"
+#include "reports/ViewReport.h"
+#include "shell/AboutApp.h"
 #include "shell/SkinDialog.h"
+#include "shell/WelcomeWidget.h"
+#include "video/FFmpegWidget.h"
+#include "video/VideoWidget.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/MyMessageBox.h"
 
 namespace {
 
@@ -67,6 +86,44 @@ bool light(const QColor &c)
 QString describe(const QPoint &p, const QColor &c)
 {
     return QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(c.name());
+}
+
+// Every frameless widget of studydesk but the main window, by name, made with the given parent.
+QWidget *makeFrameless(const QString &name, QWidget *parent)
+{
+    using ExamKind = ExamTipDialog::Kind;
+    static const QHash<QString, std::function<QWidget *(QWidget *)>> makers{
+        {"ConfigDialog", [](QWidget *p) { return new ConfigDialog(p); }},
+        {"DataSynchronizationDialog", [](QWidget *p) { return new DataSynchronizationDialog(p); }},
+        {"DataRecoveryWidget", [](QWidget *p) { return new DataRecoveryWidget(p); }},
+        {"FeedBaceDialog", [](QWidget *p) { return new FeedBaceDialog(p); }},
+        {"SelectSubjectsDialog", [](QWidget *p) { return new SelectSubjectsDialog(p); }},
+        {"SetExamTime", [](QWidget *p) { return new SetExamTime(p); }},
+        {"NoteDialog", [](QWidget *p) { return new NoteDialog(p); }},
+        {"ChoiceDialog", [](QWidget *p) { return new ChoiceDialog(p); }},
+        {"MyMessageBox", [](QWidget *p) { return new MyMessageBox(p); }},
+        {"AboutApp", [](QWidget *p) { return new AboutApp(p); }},
+        {"HelpDialog", [](QWidget *p) { return new HelpDialog(p); }},
+        {"QuestionTypeTipDialog", [](QWidget *p) { return new QuestionTypeTipDialog(p); }},
+        {"ExamTipDialog NextSection", [](QWidget *p) { return new ExamTipDialog(ExamKind::NextSection, p); }},
+        {"ExamTipDialog Submit", [](QWidget *p) { return new ExamTipDialog(ExamKind::Submit, p); }},
+        {"ExamTipDialog Score", [](QWidget *p) { return new ExamTipDialog(ExamKind::Score, p); }},
+        {"ExamTipDialog RefusedMove", [](QWidget *p) { return new ExamTipDialog(ExamKind::RefusedMove, p); }},
+        {"MyTxtBook", [](QWidget *p) { return new MyTxtBook(p); }},
+        {"ClearQuestionsRecord", [](QWidget *p) { return new ClearQuestionsRecord(p); }},
+        {"ReturnQuestionsDialog", [](QWidget *p) { return new ReturnQuestionsDialog(p); }},
+        {"QuestionConfig", [](QWidget *p) { return new QuestionConfig(p); }},
+        {"CellBk", [](QWidget *p) { return new CellBk(p); }},
+        {"FontBk", [](QWidget *p) { return new FontBk(p); }},
+        {"InterpretationForm", [](QWidget *p) { return new InterpretationForm(p); }},
+        {"WelcomeWidget", [](QWidget *p) { return new WelcomeWidget(p); }},
+        {"FFmpegWidget", [](QWidget *p) { return new FFmpegWidget(p); }},
+        {"VideoWidget", [](QWidget *p) { return new VideoWidget(p); }},
+        {"SkinDialog", [](QWidget *p) { return new SkinDialog(p); }},
+        {"YtRadioExamForm", [](QWidget *p) { return new YtRadioExamForm(p); }},
+        {"ViewReport", [](QWidget *p) { return new ViewReport(p); }},
+    };
+    return makers.value(name)(parent);
 }
 
 } // namespace
@@ -175,6 +232,110 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(window->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(window->mask().isEmpty());
+    }
+
+    // What each frameless widget is to the desktop, made without a parent and with a page as its
+    // parent: dialogs, pop-ups and windows are windows either way (a dialog is never drawn inside
+    // the page), panels are drawn inside their parent. Whether it is modal, kept on top, deleted
+    // when it closes, and whether Esc closes it.
+    void everyFramelessWidget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("parented");
+        QTest::addColumn<int>("type");     // window type with a parent; Qt::Widget: a panel
+        QTest::addColumn<int>("modality"); // once shown
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("deletes");
+        QTest::addColumn<bool>("escapeCloses");
+        const int dialog = Qt::Dialog;
+        const int app = Qt::ApplicationModal;
+        const int none = Qt::NonModal;
+        const struct {
+            const char *name;
+            int type;
+            int modality;
+            bool onTop;
+            bool deletes;
+            bool escapeCloses;
+        } rows[] = {
+            {"ConfigDialog", dialog, app, true, true, true},
+            // Esc answers like its close button: the main window decides.
+            {"DataSynchronizationDialog", dialog, app, true, true, false},
+            {"DataRecoveryWidget", dialog, app, true, true, true},
+            {"FeedBaceDialog", dialog, app, true, true, true},
+            // Its keys go to the subject search.
+            {"SelectSubjectsDialog", dialog, app, false, true, false},
+            {"SetExamTime", dialog, app, true, true, true},
+            {"NoteDialog", dialog, app, true, true, true},
+            {"ChoiceDialog", dialog, app, true, false, true},
+            {"MyMessageBox", dialog, app, true, false, true},
+            {"AboutApp", dialog, app, true, false, true},
+            {"HelpDialog", dialog, app, true, false, true},
+            {"QuestionTypeTipDialog", dialog, app, true, true, true},
+            {"ExamTipDialog NextSection", dialog, app, false, true, true},
+            {"ExamTipDialog Submit", dialog, app, false, true, true},
+            {"ExamTipDialog Score", dialog, app, false, true, true},
+            {"ExamTipDialog RefusedMove", dialog, app, false, true, true},
+            {"MyTxtBook", dialog, app, true, true, true},
+            {"ClearQuestionsRecord", dialog, app, true, true, true},
+            {"ReturnQuestionsDialog", dialog, app, true, true, true},
+            {"QuestionConfig", dialog, none, false, false, true},
+            {"CellBk", Qt::Popup, none, false, false, true},
+            {"FontBk", Qt::Popup, none, false, false, true},
+            {"InterpretationForm", Qt::Window, none, true, false, false},
+            {"WelcomeWidget", Qt::Window, none, false, false, false},
+            {"FFmpegWidget", Qt::Window, none, false, true, false},
+            {"VideoWidget", Qt::Window, none, false, true, false},
+            {"SkinDialog", Qt::Widget, none, true, false, true},
+            {"YtRadioExamForm", Qt::Widget, none, true, false, false},
+            {"ViewReport", Qt::Widget, none, false, false, false},
+        };
+        for (const auto &row : rows) {
+            for (bool parented : {false, true}) {
+                QTest::addRow("%s, %s", row.name, parented ? "parented" : "alone")
+                    << QString::fromLatin1(row.name) << parented << row.type << row.modality << row.onTop << row.deletes
+                    << row.escapeCloses;
+            }
+        }
+    }
+
+    void everyFramelessWidget()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, parented);
+        QFETCH(int, type);
+        QFETCH(int, modality);
+        QFETCH(bool, onTop);
+        QFETCH(bool, deletes);
+        QFETCH(bool, escapeCloses);
+        QWidget page;
+        page.resize(300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        QPointer<QWidget> widget = makeFrameless(name, parented ? &page : nullptr);
+        QVERIFY(widget);
+        auto gone = qScopeGuard([&] { delete widget.data(); });
+        const Qt::WindowFlags flags = widget->windowFlags();
+        QVERIFY(flags & Qt::FramelessWindowHint);
+        QCOMPARE(bool(flags & Qt::WindowStaysOnTopHint), onTop);
+        QCOMPARE(widget->testAttribute(Qt::WA_DeleteOnClose), deletes);
+        const bool panel = type == Qt::Widget;
+        QCOMPARE(widget->isWindow(), !parented || !panel);
+        if (parented)
+            QCOMPARE(int(widget->windowType()), type);
+        else
+            QCOMPARE(int(widget->windowType()), panel ? int(Qt::Window) : type);
+
+        widget->show();
+        QVERIFY(widget->isVisible());
+        QCOMPARE(int(widget->windowModality()), modality);
+        if (widget->isWindow())
+            QCOMPARE(widget->windowHandle()->modality(), Qt::WindowModality(modality));
+
+        QTest::keyClick(widget.data(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(!widget || !widget->isVisible(), escapeCloses);
     }
 
     // The panels drawn inside the main window: no box around their shadow (the main window gives
