@@ -104,6 +104,9 @@ ExamTipDialog::ExamTipDialog(Kind kind, QWidget *parent)
     ui->title->resize(layout.titleWidth, ui->title->height());
     ui->content->setGeometry(layout.content);
     ui->btn_confirm->move(layout.confirm);
+    // Return presses OK only where it is the one button: a question with a choice is answered
+    // by a press the user aims.
+    ui->btn_confirm->setDefault(layout.cancel.isNull());
     if (layout.cancel.isNull())
         ui->btn_cancel->hide();
     else

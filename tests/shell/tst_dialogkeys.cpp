@@ -75,10 +75,10 @@ const QMap<QString, Maker> &makers()
              d->setTypeDescriptions({QStringLiteral("每一道题下面有A、B、C、D、E五个备选答案。")});
              return d;
          }},
-        {"nextsection", [] { return new QuestionTypeTipDialog2; }},
-        {"submit", [] { return new QuestionTypeTipDialog3; }},
-        {"score", [] { return new QuestionTypeTipDialog4; }},
-        {"refusedmove", [] { return new QuestionTypeTipDialog5; }},
+        {"nextsection", [] { return new ExamTipDialog(ExamTipDialog::Kind::NextSection); }},
+        {"submit", [] { return new ExamTipDialog(ExamTipDialog::Kind::Submit); }},
+        {"score", [] { return new ExamTipDialog(ExamTipDialog::Kind::Score); }},
+        {"refusedmove", [] { return new ExamTipDialog(ExamTipDialog::Kind::RefusedMove); }},
         {"backup", [] {
              auto *d = new ConfigDialog;
              d->setSkinColor(kColour);

@@ -263,8 +263,8 @@ private slots:
             {"DataSynchronizationDialog", dialog, app, true, true, false},
             {"DataRecoveryWidget", dialog, app, true, true, true},
             {"FeedBaceDialog", dialog, app, true, true, true},
-            // Its keys go to the subject search.
-            {"SelectSubjectsDialog", dialog, app, false, true, false},
+            // Esc asks as its close button does (nothing to ask while no download runs).
+            {"SelectSubjectsDialog", dialog, app, false, true, true},
             {"SetExamTime", dialog, app, true, true, true},
             {"NoteDialog", dialog, app, true, true, true},
             {"ChoiceDialog", dialog, app, true, false, true},
