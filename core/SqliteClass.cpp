@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QTextCodec>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "core/KSQLiteCipherDriver.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
@@ -414,9 +416,48 @@ QSqlQuery *SqliteClass::runCached(const QString &statement, const QVariantList &
     return query;
 }
 
+sqlite3_stmt *SqliteClass::rawCached(const QByteArray &statement)
+{
+    SqlLock lock(this);
+    sqlite3_stmt *kept = m_rawStatements.value(statement, nullptr);
+    if (!kept) {
+        kept = rawPrepared(statement);
+        if (kept)
+            m_rawStatements.insert(statement, kept);
+    }
+    return kept;
+}
+
+sqlite3_stmt *SqliteClass::rawPrepared(const QByteArray &statement)
+{
+    SqlLock lock(this);
+    sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
+    if (!connection) {
+        setLastErrorText(QStringLiteral("%1:%2").arg(QString::fromUtf8(statement), QStringLiteral("Driver not loaded")));
+        return nullptr;
+    }
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(connection, statement.constData(), statement.size(), &prepared, nullptr) != SQLITE_OK) {
+        setRawError(statement);
+        sqlite3_finalize(prepared);
+        return nullptr;
+    }
+    return prepared;
+}
+
+void SqliteClass::setRawError(const QByteArray &statement)
+{
+    sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
+    setLastErrorText(QStringLiteral("%1:%2").arg(QString::fromUtf8(statement),
+                                                  connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QString()));
+}
+
 void SqliteClass::clearStatementCache()
 {
     FairLocker lock(&m_mutex); // an accessor: the last error stays
     qDeleteAll(m_statements);
     m_statements.clear();
+    for (sqlite3_stmt *statement : qAsConst(m_rawStatements))
+        sqlite3_finalize(statement);
+    m_rawStatements.clear();
 }

@@ -29,6 +29,7 @@ class ExamSectionData;
 class KSQLiteCipherDriver;
 class QSqlQuery;
 class SyncTableState;
+struct sqlite3_stmt;
 
 class SqliteClass : public QObject
 {
@@ -407,8 +408,17 @@ private:
     // Prepared statements kept for the hot paths (page, options, journal writes). The
     // caller holds the lock for as long as it uses the query and finishes it afterwards.
     QSqlQuery *runCached(const QString &statement, const QVariantList &values);
+    // The hottest page reads (a chapter page and its options) step a kept statement through
+    // the C API on the same connection, without a QVariant per value. The caller holds the
+    // lock while it uses the statement and resets it afterwards (SqlText::RawReset), so no
+    // read lock stays behind; null on failure, with the last error set.
+    sqlite3_stmt *rawCached(const QByteArray &statement);
+    // The same, prepared for one use: the caller finalizes it.
+    sqlite3_stmt *rawPrepared(const QByteArray &statement);
+    void setRawError(const QByteArray &statement);
     void clearStatementCache();
     QHash<QString, QSqlQuery *> m_statements;
+    QHash<QByteArray, sqlite3_stmt *> m_rawStatements;
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
     int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
     int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);
