@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 #include <functional>
 
@@ -45,6 +46,12 @@ public:
     // 2 opened and proven, 1 no (or an empty) file: a new empty database is open,
     // 0 wrong key (closed), -1 open failed without a file, -2 open failed on a file.
     int openDatabase(const QString &folderOrPath, const QString &key, int mode);
+    // Starts opening the user's bank of a folder (as openDatabase(folder, key, 0)) on a thread
+    // of its own, so that the key derivation of its first page read (tens of ms) runs while the
+    // caller builds its window; nothing may use the bank meanwhile. The next openDatabase of that
+    // folder and key in mode 0 takes that open's result and error instead of opening again; any
+    // other open, and a close, first waits for it.
+    void prepareOpen(const QString &folder, const QString &key);
     static void openOtherDatabase(const QString &path);
     void closeDatabase();
     bool isOpen() const;
@@ -444,6 +451,12 @@ private:
     ~SqliteClass() override;
 
     int openFile(const QString &path, const QString &key);
+    int openNow(const QString &folderOrPath, const QString &key, int mode);
+    // Waits for a prepared open and takes it: its result when it opened this folder with this
+    // key in mode 0 (its error becomes this thread's), else -100 (then it is dropped).
+    int takePreparedOpen(const QString &folderOrPath, const QString &key, int mode);
+    struct PreparedOpen;
+    std::unique_ptr<PreparedOpen> m_prepared; // set and taken on one thread (start-up)
     bool checkKey();
     // What the user is told when the key check fails: wrong key or not a bank, a damaged
     // bank, or a bank another program holds (by the SQLite result code of the check).
