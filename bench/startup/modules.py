@@ -42,20 +42,22 @@ try:
             continue  # the first start uses the folder as an installation is used (see above)
         for l in lines:
             name, rest = l[5:].split(' longest-ms ')
-            wall, _, cpu, _, most = rest.split()
+            wall, _, cpu, _, most, _, rss = rest.split()
             if name not in results:
                 results[name] = []
                 order.append(name)
-            results[name].append((float(wall), float(cpu), float(most)))
-    print('%-34s %22s %22s %16s' % ('first opening of', 'longest stretch (ms)', 'its CPU (ms)', 'most CPU (ms)'))
+            results[name].append((float(wall), float(cpu), float(most), int(rss) / 1024))
+    print('%-34s %22s %22s %16s %10s' % ('first opening of', 'longest stretch (ms)', 'its CPU (ms)', 'most CPU (ms)',
+                                        'memory'))
     for name in order:
         r = results[name]
         walls = [x[0] for x in r]
         cpus = [x[1] for x in r]
         most = [x[2] for x in r]
-        print('%-34s %10.1f (max %6.1f) %10.1f (max %6.1f) %6.1f (max %5.1f)' % (
+        rss = [x[3] for x in r]
+        print('%-34s %10.1f (max %6.1f) %10.1f (max %6.1f) %6.1f (max %5.1f) %7.1f MB' % (
             name, statistics.median(walls), max(walls), statistics.median(cpus), max(cpus),
-            statistics.median(most), max(most)))
+            statistics.median(most), max(most), statistics.median(rss)))
     print('%d starts; target: no stretch over 50 ms' % starts)
 finally:
     shutil.rmtree(folder, ignore_errors=True)

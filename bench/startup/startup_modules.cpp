@@ -1,13 +1,14 @@
 // The first opening of every module in a fresh studydesk process: studydesk's start as its
 // main() does it, then, once the window has painted and the event loop has been idle for a
-// second, each module opened in turn as the user opens it (the 题库 tile of the home screen, the
+// second, each module opened in turn as the user opens it (openModule, as the 题库 tile of the home screen, the
 // pages of the question-bank module through its navigation bar, the other modules through
 // their buttons in the title bar). For each opening, the longest stretch in which the GUI
 // thread did not return to its event loop in the following 800 ms, with the GUI thread's CPU
-// time in it (bench/common/GuiStretch.h), one line each:
-//   open <name> longest-ms <wall> cpu-ms <cpu> most-cpu-ms <cpu>
+// time in it (bench/common/GuiStretch.h), and the resident memory then, one line each:
+//   open <name> longest-ms <wall> cpu-ms <cpu> most-cpu-ms <cpu> rss-kib <KiB>
 // then the program quits. Run in a program folder with a bank (modules.py starts it).
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <QTranslator>
 
@@ -22,6 +23,17 @@
 #include "widgets/NavigateButton.h"
 
 namespace {
+
+QByteArray residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QByteArray("0");
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0);
+    return QByteArray("0");
+}
 
 struct Step {
     QString name;
@@ -44,8 +56,8 @@ public:
         step.open();
         QTimer::singleShot(800, this, [this, name = step.name] {
             const GuiStretch::Stretch s = GuiStretch::longest();
-            std::printf("open %s longest-ms %.1f cpu-ms %.1f most-cpu-ms %.1f\n", qPrintable(name), s.wallMs, s.cpuMs,
-                        s.mostCpuMs);
+            std::printf("open %s longest-ms %.1f cpu-ms %.1f most-cpu-ms %.1f rss-kib %s\n", qPrintable(name), s.wallMs,
+                        s.cpuMs, s.mostCpuMs, residentKiB().constData());
             std::fflush(stdout);
             next();
         });
@@ -71,7 +83,7 @@ int main(int argc, char *argv[])
 
     const auto questions = [&window] { return window.findChild<QuestionsMainUI *>(); };
     QList<Step> steps;
-    steps.append({QStringLiteral("题库 (the home screen's tile)"), [&window] { window.receiveButtonSlot(1); }});
+    steps.append({QStringLiteral("题库 (the home screen's tile)"), [&window] { window.openModule(1); }});
     const QStringList pages = {QStringLiteral("章节练习"), QStringLiteral("错题"), QStringLiteral("收藏"),
                                QStringLiteral("笔记"), QStringLiteral("模拟考试"), QStringLiteral("机考"),
                                QStringLiteral("试题查找"), QStringLiteral("阶段复习"), QStringLiteral("快速背题"),
@@ -96,9 +108,10 @@ int main(int argc, char *argv[])
         const int id = button->getIndex();
         if (id < 2 || button->isHidden())
             continue;
-        steps.append({modules.value(id - 2, QString::number(id)), [&window, id] { window.receiveButtonSlot(id); }});
+        steps.append({modules.value(id - 2, QString::number(id)), [&window, id] { window.openModule(id); }});
     }
 
+    steps.prepend({QStringLiteral("(nothing: the home screen after the start)"), [] {}});
     Opener opener(steps);
     // After the first paint and a second of quiet (the home screen's animation is over).
     QTimer::singleShot(1500, &opener, [&opener] { opener.next(); });
