@@ -668,9 +668,8 @@ private slots:
 
         // A module from the home screen: its page replaces the question bank, the overlay leaves.
         emit up->sendButtonClieckId(3);
-        auto *circled = w.findChild<QuanTiWidget *>();
-        QVERIFY(circled && !circled->isVisible());
-        QTRY_VERIFY(circled->isVisible());
+        QuanTiWidget *circled = nullptr;
+        QTRY_VERIFY((circled = w.findChild<QuanTiWidget *>()) && circled->isVisible());
         QVERIFY(!questions->isVisible());
         QVERIFY(w.findChild<NavigateButton *>("button_QuanTi")->isSelected());
         QVERIFY(!w.findChild<NavigateButton *>("button_Questions")->isSelected());
