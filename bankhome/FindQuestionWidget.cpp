@@ -193,7 +193,12 @@ void FindQuestionWidget::receiveFoundQuestions(QVector<FoundQuestion> hits)
 void FindQuestionWidget::listUnlisted()
 {
     m_listTimer.stop();
+    if (m_unlisted.isEmpty())
+        return;
     m_model->appendHits(std::exchange(m_unlisted, {}));
+    // Painted at once: while the worker keeps delivering, a repaint asked for the usual way
+    // would wait behind its deliveries until the search ends.
+    ui->tableView->viewport()->repaint();
 }
 
 void FindQuestionWidget::receiveFindQuestions(int ret)
