@@ -53,6 +53,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getSysConfig(kHistoryKey, stored, memo) < 0)
         qDebug() << db->lastErrorText();
+    m_storedHistory = stored;
     if (!stored.isEmpty()) {
         m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
         ui->lineEdit->setWordList(m_history);
@@ -122,7 +123,8 @@ FindQuestionWidget::~FindQuestionWidget()
     if (!m_history.isEmpty())
         storeHistory();
     m_shown.reset();
-    dropHits();
+    // The listed hits go with the model; those not listed yet here, off the GUI thread.
+    BackgroundFree::deleteAll(std::exchange(m_unlisted, {}));
     delete m_errorBox;
     delete ui;
 }
@@ -160,16 +162,17 @@ void FindQuestionWidget::hideCompleter()
 
 void FindQuestionWidget::dropHits()
 {
-    // Tens of thousands of hits are freed off the GUI thread.
-    BackgroundFree::deleteAll(std::exchange(m_hits, {}));
+    // Tens of thousands of hits are freed off the GUI thread: the listed ones with the
+    // model's rows, the others here.
+    m_listTimer.stop();
+    BackgroundFree::deleteAll(std::exchange(m_unlisted, {}));
+    m_model->clear();
+    m_countedHits = -1;
 }
 
 void FindQuestionWidget::resetTable()
 {
-    m_listTimer.stop();
-    m_unlisted.clear();
-    m_model->clear();
-    m_countedHits = -1;
+    dropHits();
     m_model->setHeaderText(QStringLiteral("正在查找..."));
     fitCountLine();
     ui->tableView->setColumnWidth(0, kChapterColumnWidth);
@@ -188,11 +191,11 @@ void FindQuestionWidget::on_btnSearch_clicked()
         return;
 
     ui->widget_cell->hide();
-    dropHits();
     m_row = 0;
     resetTable();
     m_searchText = text;
     m_keyword = keyword;
+    m_model->setKeyword(keyword);
     ui->lineEdit->setWordList(m_history);
     m_worker->setModeWithText(m_mode, keyword);
     m_searching = m_worker->start(QThread::InheritPriority);
@@ -209,17 +212,20 @@ void FindQuestionWidget::receiveFoundQuestions(QVector<FoundQuestion> hits)
         else if (!m_listTimer.isActive())
             m_listTimer.start();
     }
-    for (FoundQuestion &hit : hits) {
-        m_hits.append(hit.record);
-        m_unlisted.append({std::move(hit.chapter), std::move(hit.marked), std::move(hit.plain)});
-    }
+    for (const FoundQuestion &hit : qAsConst(hits))
+        m_unlisted.append(hit.record);
     m_row += hits.size();
 }
 
 void FindQuestionWidget::listUnlisted()
 {
     m_listTimer.stop();
+    if (m_unlisted.isEmpty())
+        return;
     m_model->appendHits(std::exchange(m_unlisted, {}));
+    // Painted at once: while the worker keeps delivering, a repaint asked for the usual way
+    // would wait behind its deliveries until the search ends.
+    ui->tableView->viewport()->repaint();
 }
 
 void FindQuestionWidget::receiveFindQuestions(int ret)
@@ -246,9 +252,17 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
 
 void FindQuestionWidget::storeHistory()
 {
+    // A history the bank holds already is not written again (a durable write costs a few
+    // syncs of the disk).
+    const QString history = m_history.join(kHistorySeparator);
+    if (history == m_storedHistory)
+        return;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->setSysConfig(kHistoryKey, m_history.join(kHistorySeparator)) < 0)
+    if (db->setSysConfig(kHistoryKey, history) < 0) {
         qDebug() << db->lastErrorText();
+        return;
+    }
+    m_storedHistory = history;
 }
 
 void FindQuestionWidget::on_tableView_clicked(QModelIndex index)
@@ -258,10 +272,10 @@ void FindQuestionWidget::on_tableView_clicked(QModelIndex index)
 
 void FindQuestionWidget::receiveClicked(int row)
 {
-    if (m_busy || row < 0 || row >= m_hits.size())
+    const SqliteData *hit = m_model->hit(row);
+    if (m_busy || !hit)
         return;
     m_busy = true;
-    const SqliteData *hit = m_hits.at(row);
     SqliteClass *db = SqliteClass::getSqliteClass();
     QuestionData *question = nullptr;
     if (db->getAnswerState(question, hit->text[5].toInt()) < 0) {
@@ -313,9 +327,5 @@ void FindQuestionWidget::clearData()
     m_searching = false;
     m_shown.reset();
     ui->widget_cell->hide();
-    m_listTimer.stop();
-    m_unlisted.clear();
-    m_model->clear();
-    m_countedHits = -1;
     m_row = 0;
 }

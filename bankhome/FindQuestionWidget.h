@@ -10,8 +10,9 @@
 // hits always shows (the keyword gives way first, then the words around the number).
 //
 // The keyword is searched as literal text, with its blanks simplified. Hits are listed as the
-// worker reads them, each row's preview and marking made on the worker. The count line and the history take the box's text as it was when the
-// search started; a search asked for while one runs is ignored.
+// worker reads them; a row's preview and marking are made when it is first shown. The count
+// line and the history take the box's text as it was when the search started; a search asked
+// for while one runs is ignored.
 
 #include <QList>
 #include <QModelIndex>
@@ -59,7 +60,7 @@ public:
     SearchHitModel *resultModel() const { return m_model; }
     ScrollAreaCellForm *viewer() const;
     QStringList history() const { return m_history; }
-    int hitCount() const { return m_hits.size(); }
+    int hitCount() const { return m_model->rowCount() + m_unlisted.size(); }
     bool isSearching() const { return m_searching; }
     DataToUiThreadClass *worker() const { return m_worker; }
     MyMessageBox *errorBox() const { return m_errorBox.data(); }
@@ -91,17 +92,17 @@ private:
     std::unique_ptr<MainQuestion> m_shown;
     DataToUiThreadClass *m_worker = nullptr;
     int m_mode = WorkerMode::Search;
-    QList<SqliteData *> m_hits;
     QString m_colour;
     int m_row = 0;
     bool m_busy = false;
     bool m_searching = false;
     QStringList m_history;
+    QString m_storedHistory; // the history as the bank holds it
     QString m_searchText; // the box's text when the running (or last) search started
     QString m_keyword;    // the same, simplified: what is searched and marked
     int m_countedHits = -1; // the hits of the count line; -1 while a search runs
     SearchHitModel *m_model = nullptr;
-    QVector<SearchHitModel::Row> m_unlisted; // hits received, not listed yet
+    QList<SqliteData *> m_unlisted; // hits received, not listed yet (owned until listed)
     QTimer m_listTimer;                      // lists them while the search runs
     TagDelegate *m_delegate = nullptr;
     QPointer<MyMessageBox> m_errorBox; // tells of a search that failed (deleted with the page)

@@ -3,10 +3,18 @@
 #include <utility>
 
 #include "core/BackgroundFree.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
 
 SearchHitModel::SearchHitModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+}
+
+SearchHitModel::~SearchHitModel()
+{
+    BackgroundFree::deleteAll(std::exchange(m_rows, {}));
+    BackgroundFree::destroy(std::exchange(m_shown, {}));
 }
 
 int SearchHitModel::rowCount(const QModelIndex &parent) const
@@ -19,17 +27,30 @@ int SearchHitModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : 2;
 }
 
+const SearchHitModel::Shown &SearchHitModel::shown(int row) const
+{
+    auto found = m_shown.find(row);
+    if (found == m_shown.end()) {
+        const SqliteData *hit = m_rows.at(row);
+        Shown made;
+        made.chapter = QStringLiteral("【") + hit->text[0] + QStringLiteral("】");
+        made.plain = SqliteClass::previewText(hit->text[1]);
+        made.marked = SqliteClass::markKeyword(made.plain, m_keyword);
+        found = m_shown.insert(row, made);
+    }
+    return found.value();
+}
+
 QVariant SearchHitModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return QVariant();
-    const Row &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return index.column() == 0 ? row.chapter : row.marked;
+        return index.column() == 0 ? shown(index.row()).chapter : shown(index.row()).marked;
     case Qt::ToolTipRole:
-        return index.column() == 1 ? row.plain : QString();
+        return index.column() == 1 ? shown(index.row()).plain : QString();
     default:
         return QVariant();
     }
@@ -48,31 +69,34 @@ QVariant SearchHitModel::headerData(int section, Qt::Orientation orientation, in
     return QVariant();
 }
 
-void SearchHitModel::appendHit(const QString &chapter, const QString &markedText, const QString &plainText)
+void SearchHitModel::setKeyword(const QString &keyword)
 {
-    const int row = m_rows.size();
-    beginInsertRows(QModelIndex(), row, row);
-    m_rows.append({chapter, markedText, plainText});
+    m_keyword = keyword;
+}
+
+void SearchHitModel::appendHits(QList<SqliteData *> hits)
+{
+    if (hits.isEmpty())
+        return;
+    const int first = m_rows.size();
+    beginInsertRows(QModelIndex(), first, first + hits.size() - 1);
+    if (m_rows.isEmpty())
+        m_rows = std::move(hits);
+    else
+        m_rows += hits;
     endInsertRows();
 }
 
-void SearchHitModel::appendHits(QVector<Row> rows)
+const SqliteData *SearchHitModel::hit(int row) const
 {
-    if (rows.isEmpty())
-        return;
-    const int first = m_rows.size();
-    beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
-    if (m_rows.isEmpty())
-        m_rows = std::move(rows);
-    else
-        m_rows += rows;
-    endInsertRows();
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
 }
 
 void SearchHitModel::clear()
 {
     beginResetModel();
-    BackgroundFree::destroy(std::exchange(m_rows, {})); // tens of thousands of texts
+    BackgroundFree::deleteAll(std::exchange(m_rows, {})); // tens of thousands of records
+    BackgroundFree::destroy(std::exchange(m_shown, {}));
     m_header.clear();
     m_shownHeader = QString();
     endResetModel();

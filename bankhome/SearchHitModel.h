@@ -1,33 +1,39 @@
 #pragma once
 // The rows of the search page: per hit the chapter ("【%1】"), the question text marked for
 // display (rich text) and the same text plain for its tool tip; the second column's header
-// carries "正在查找..." or the count line. A plain vector, so that tens of thousands of hits
-// are appended and dropped without a stall.
+// carries "正在查找..." or the count line. A plain list of the hits, which the model owns and
+// frees off the GUI thread, so that tens of thousands of hits are appended and dropped without
+// a stall. A row's shown texts (the one-line preview and its marking) are made from the hit's
+// stored chapter name and question text when the row is first asked for, and kept: listing a
+// search costs no more than appending its hits.
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
 #include <QString>
-#include <QVector>
+
+class SqliteData;
 
 class SearchHitModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     explicit SearchHitModel(QObject *parent = nullptr);
+    ~SearchHitModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    struct Row {
-        QString chapter;
-        QString marked;
-        QString plain;
-    };
-    void appendHit(const QString &chapter, const QString &markedText, const QString &plainText);
-    // Appends the rows in one insertion (the view updates once for all of them).
-    void appendHits(QVector<Row> rows);
-    // Rows and header text go.
+    // The keyword the rows mark (the search's, simplified); set before the search's rows come.
+    void setKeyword(const QString &keyword);
+    // Appends the hits (search records: text[0] the chapter name, text[1] the question text) in
+    // one insertion (the view updates once for all of them); the model owns them.
+    void appendHits(QList<SqliteData *> hits);
+    // The hit of a row, null outside the list.
+    const SqliteData *hit(int row) const;
+    // Rows (freed off the GUI thread) and header text go.
     void clear();
     // The count line (also the header's tool tip, as it may be shortened on screen).
     void setHeaderText(const QString &text);
@@ -38,8 +44,16 @@ public:
     QString shownHeaderText() const { return m_shownHeader.isNull() ? m_header : m_shownHeader; }
 
 private:
-    QVector<Row> m_rows;
+    struct Shown {
+        QString chapter;
+        QString plain;
+        QString marked;
+    };
+    const Shown &shown(int row) const;
+
+    QList<SqliteData *> m_rows;
+    QString m_keyword;
+    mutable QHash<int, Shown> m_shown; // the rows asked for so far, by row
     QString m_header;
     QString m_shownHeader;
 };
-Q_DECLARE_TYPEINFO(SearchHitModel::Row, Q_MOVABLE_TYPE); // moved in memory as a whole

@@ -329,11 +329,10 @@ void DataToUiThreadClass::run()
         break;
     case WorkerMode::Search: {
         // Hits go out batch by batch as they are read, so the first ones show while the
-        // rest of the bank is still searched.
-        // Each row's preview and marking are made here, so the page only appends ready rows;
-        // a signal carries a few hundred of them, so one turn of the GUI event loop stays short.
-        const QString keyword = m_keyword;
-        const int result = db->searchQuestionsInBatches(keyword, this, [this, &keyword](QList<SqliteData *> &hits) {
+        // rest of the bank is still searched; a signal carries a few hundred of them, so one
+        // turn of the GUI event loop stays short. The page makes a row's preview and marking
+        // when the row is first shown.
+        const int result = db->searchQuestionsInBatches(m_keyword, this, [this](QList<SqliteData *> &hits) {
             QVector<FoundQuestion> chunk;
             auto flush = [this, &chunk] {
                 if (chunk.isEmpty())
@@ -354,13 +353,7 @@ void DataToUiThreadClass::run()
                     chunk.clear();
                     break;
                 }
-                SqliteData *hit = hits.at(i);
-                FoundQuestion row;
-                row.record = hit;
-                row.chapter = QStringLiteral("【") + hit->text[0] + QStringLiteral("】");
-                row.plain = SqliteClass::previewText(hit->text[1]);
-                row.marked = SqliteClass::markKeyword(row.plain, keyword);
-                chunk.append(std::move(row));
+                chunk.append({hits.at(i)});
                 if (chunk.size() == kHitsPerSignal)
                     flush();
             }

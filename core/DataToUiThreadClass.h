@@ -73,14 +73,9 @@ public:
     QList<ChapterChoiceLevel2 *> children;
 };
 
-// One search hit (mode 6) with its list row made on the worker: the chapter as the row shows
-// it ("【name】"), the question's one-line preview and the same with the keyword marked. The
-// receiver owns the record.
+// One search hit (mode 6); the receiver owns the record.
 struct FoundQuestion {
     SqliteData *record = nullptr;
-    QString chapter;
-    QString plain;
-    QString marked;
 };
 Q_DECLARE_TYPEINFO(FoundQuestion, Q_MOVABLE_TYPE); // moved in memory as a whole
 

@@ -70,6 +70,8 @@ public:
     QSqlRecord record(const QString &table) const override;
     QString escapeIdentifier(const QString &identifier, IdentifierType type) const override;
     QVariant handle() const override;
+    // The open connection (null when closed), for statements the data layer steps itself.
+    sqlite3 *connection() const { return m_access; }
     bool hasFeature(DriverFeature feature) const override;
     void close() override;
     QSqlResult *createResult() const override;

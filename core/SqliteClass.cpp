@@ -6,6 +6,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextCodec>
+#include <QThread>
+
+#include <sqlcipher/sqlite3.h>
 
 #include "core/KSQLiteCipherDriver.h"
 #include "core/PublicIniData.h"
@@ -59,8 +62,18 @@ SqliteClass::SqliteClass()
     m_questionTables << QStringLiteral("tQue") << QStringLiteral("ytQue");
 }
 
+struct SqliteClass::PreparedOpen {
+    QString folder;
+    QString key;
+    int result = -1;
+    QString error;
+    std::unique_ptr<QThread> thread;
+};
+
 SqliteClass::~SqliteClass()
 {
+    if (m_prepared && m_prepared->thread)
+        m_prepared->thread->wait();
     // The object lives for the whole run; this only runs if somebody deletes it on purpose.
     clearStatementCache();
     qDeleteAll(m_questionTypes);
@@ -134,7 +147,44 @@ void SqliteClass::makeCommitsDurable()
         qDebug() << "synchronous=EXTRA not set:" << q.lastError().text();
 }
 
+void SqliteClass::prepareOpen(const QString &folder, const QString &key)
+{
+    takePreparedOpen(QString(), QString(), -1); // an earlier one goes
+    auto prepared = std::make_unique<PreparedOpen>();
+    prepared->folder = folder;
+    prepared->key = key;
+    PreparedOpen *open = prepared.get();
+    prepared->thread.reset(QThread::create([this, open] {
+        open->result = openNow(open->folder, open->key, 0);
+        open->error = t_lastError;
+    }));
+    m_prepared = std::move(prepared);
+    open->thread->start();
+}
+
+int SqliteClass::takePreparedOpen(const QString &folderOrPath, const QString &key, int mode)
+{
+    if (!m_prepared)
+        return -100;
+    const std::unique_ptr<PreparedOpen> prepared = std::move(m_prepared);
+    prepared->thread->wait();
+    if (mode != 0 || prepared->folder != folderOrPath || prepared->key != key)
+        return -100;
+    setLastErrorText(prepared->error);
+    return prepared->result;
+}
+
 int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, int mode)
+{
+    // A prepared open of this bank has done the work (or is finishing it); waited for before
+    // the lock, which its thread holds while it opens.
+    const int prepared = takePreparedOpen(folderOrPath, key, mode);
+    if (prepared != -100)
+        return prepared;
+    return openNow(folderOrPath, key, mode);
+}
+
+int SqliteClass::openNow(const QString &folderOrPath, const QString &key, int mode)
 {
     SqlLock lock(this);
     int result;
@@ -173,6 +223,7 @@ void SqliteClass::openOtherDatabase(const QString &path)
 
 void SqliteClass::closeDatabase()
 {
+    takePreparedOpen(QString(), QString(), -1);
     FairLocker lock(&m_mutex); // an accessor: the last error stays
     clearStatementCache();
     if (m_db.isOpen())
@@ -414,9 +465,48 @@ QSqlQuery *SqliteClass::runCached(const QString &statement, const QVariantList &
     return query;
 }
 
+sqlite3_stmt *SqliteClass::rawCached(const QByteArray &statement)
+{
+    SqlLock lock(this);
+    sqlite3_stmt *kept = m_rawStatements.value(statement, nullptr);
+    if (!kept) {
+        kept = rawPrepared(statement);
+        if (kept)
+            m_rawStatements.insert(statement, kept);
+    }
+    return kept;
+}
+
+sqlite3_stmt *SqliteClass::rawPrepared(const QByteArray &statement)
+{
+    SqlLock lock(this);
+    sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
+    if (!connection) {
+        setLastErrorText(QStringLiteral("%1:%2").arg(QString::fromUtf8(statement), QStringLiteral("Driver not loaded")));
+        return nullptr;
+    }
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(connection, statement.constData(), statement.size(), &prepared, nullptr) != SQLITE_OK) {
+        setRawError(statement);
+        sqlite3_finalize(prepared);
+        return nullptr;
+    }
+    return prepared;
+}
+
+void SqliteClass::setRawError(const QByteArray &statement)
+{
+    sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
+    setLastErrorText(QStringLiteral("%1:%2").arg(QString::fromUtf8(statement),
+                                                  connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QString()));
+}
+
 void SqliteClass::clearStatementCache()
 {
     FairLocker lock(&m_mutex); // an accessor: the last error stays
     qDeleteAll(m_statements);
     m_statements.clear();
+    for (sqlite3_stmt *statement : qAsConst(m_rawStatements))
+        sqlite3_finalize(statement);
+    m_rawStatements.clear();
 }

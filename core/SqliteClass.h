@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 #include <functional>
 
@@ -29,6 +30,7 @@ class ExamSectionData;
 class KSQLiteCipherDriver;
 class QSqlQuery;
 class SyncTableState;
+struct sqlite3_stmt;
 
 class SqliteClass : public QObject
 {
@@ -44,6 +46,12 @@ public:
     // 2 opened and proven, 1 no (or an empty) file: a new empty database is open,
     // 0 wrong key (closed), -1 open failed without a file, -2 open failed on a file.
     int openDatabase(const QString &folderOrPath, const QString &key, int mode);
+    // Starts opening the user's bank of a folder (as openDatabase(folder, key, 0)) on a thread
+    // of its own, so that the key derivation of its first page read (tens of ms) runs while the
+    // caller builds its window; nothing may use the bank meanwhile. The next openDatabase of that
+    // folder and key in mode 0 takes that open's result and error instead of opening again; any
+    // other open, and a close, first waits for it.
+    void prepareOpen(const QString &folder, const QString &key);
     static void openOtherDatabase(const QString &path);
     void closeDatabase();
     bool isOpen() const;
@@ -405,8 +413,17 @@ private:
     // Prepared statements kept for the hot paths (page, options, journal writes). The
     // caller holds the lock for as long as it uses the query and finishes it afterwards.
     QSqlQuery *runCached(const QString &statement, const QVariantList &values);
+    // The hottest page reads (a chapter page and its options) step a kept statement through
+    // the C API on the same connection, without a QVariant per value. The caller holds the
+    // lock while it uses the statement and resets it afterwards (SqlText::RawReset), so no
+    // read lock stays behind; null on failure, with the last error set.
+    sqlite3_stmt *rawCached(const QByteArray &statement);
+    // The same, prepared for one use: the caller finalizes it.
+    sqlite3_stmt *rawPrepared(const QByteArray &statement);
+    void setRawError(const QByteArray &statement);
     void clearStatementCache();
     QHash<QString, QSqlQuery *> m_statements;
+    QHash<QByteArray, sqlite3_stmt *> m_rawStatements;
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
     int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
     int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);
@@ -431,6 +448,12 @@ private:
     ~SqliteClass() override;
 
     int openFile(const QString &path, const QString &key);
+    int openNow(const QString &folderOrPath, const QString &key, int mode);
+    // Waits for a prepared open and takes it: its result when it opened this folder with this
+    // key in mode 0 (its error becomes this thread's), else -100 (then it is dropped).
+    int takePreparedOpen(const QString &folderOrPath, const QString &key, int mode);
+    struct PreparedOpen;
+    std::unique_ptr<PreparedOpen> m_prepared; // set and taken on one thread (start-up)
     bool checkKey();
     // What the user is told when the key check fails: wrong key or not a bank, a damaged
     // bank, or a bank another program holds (by the SQLite result code of the check).

@@ -9,6 +9,7 @@
 #include "core/SqliteClass.h"
 
 #include <QSqlQuery>
+#include <memory>
 
 #include "core/DataDelivery.h"
 #include "core/SqliteClass_p.h"
@@ -82,32 +83,31 @@ int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QSt
     }
     for (int start = 0; start < ids.size(); start += kOptionBatch) {
         const int n = qMin(kOptionBatch, ids.size() - start);
-        QVariantList values;
-        values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            values << ids.at(start + i);
-        const QString statement = QStringLiteral("select optId,optName,optText,queId from %1QueOpt where queId in (%2) "
-                                                 "order by queId, rowid")
-                                      .arg(bank, placeholders(n));
+        const QByteArray statement = QStringLiteral("select optId,optName,optText,queId from %1QueOpt where queId in (%2) "
+                                                    "order by queId, rowid")
+                                         .arg(bank, placeholders(n))
+                                         .toUtf8();
         SqlLock lock(this);
         // Page-sized lists keep their prepared statement; longer ones are prepared each time.
-        QSqlQuery plain(database());
-        QSqlQuery *q = nullptr;
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> once(nullptr, sqlite3_finalize);
+        sqlite3_stmt *q = nullptr;
         if (n <= 64) {
-            q = runCached(statement, values);
+            q = rawCached(statement);
         } else {
-            plain.setForwardOnly(true);
-            if (runQuery(plain, statement, values))
-                q = &plain;
+            q = rawPrepared(statement);
+            once.reset(q);
         }
         if (!q)
             return -1;
-        SqlText::Finish finish(q);
-        while (q->next()) {
-            const int queId = q->value(3).toInt();
-            const int optId = q->value(0).toInt();
-            const QString name = q->value(1).toString();
-            const QString text = q->value(2).toString();
+        SqlText::RawReset reset(q);
+        for (int i = 0; i < n; ++i)
+            sqlite3_bind_int(q, i + 1, ids.at(start + i));
+        int step;
+        while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+            const int queId = SqlText::columnInt(q, 3);
+            const int optId = SqlText::columnInt(q, 0);
+            const QString name = SqlText::columnText(q, 1);
+            const QString text = SqlText::columnText(q, 2);
             for (QuestionData *question : byId.value(queId)) {
                 auto *option = new OptionData;
                 option->optId = optId;
@@ -116,6 +116,10 @@ int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QSt
                 option->optText = text;
                 question->options.append(option);
             }
+        }
+        if (step != SQLITE_DONE) {
+            setRawError(statement);
+            return -1;
         }
     }
     return 0;
@@ -127,37 +131,45 @@ int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery
     QList<QuestionData *> questions;
     {
         SqlLock lock(this);
-        QSqlQuery *query = runCached(
-            QStringLiteral("select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,"
-                           "tQue.answer,tQue.IsDel,tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,"
-                           "tQue.userStatus,tQue.cateListId  from tCateList ,tQue where tCateList.cateId = ? "
-                           "and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
-                           "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?"),
-            {cateId, qMax(0, first), count});
-        if (!query)
+        static const QByteArray statement =
+            "select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,"
+            "tQue.answer,tQue.IsDel,tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,"
+            "tQue.userStatus,tQue.cateListId  from tCateList ,tQue where tCateList.cateId = ? "
+            "and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
+            "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?";
+        sqlite3_stmt *q = rawCached(statement);
+        if (!q)
             return -1;
-        SqlText::Finish finish(query);
-        QSqlQuery &q = *query;
-        while (q.next()) {
+        SqlText::RawReset reset(q);
+        sqlite3_bind_int(q, 1, cateId);
+        sqlite3_bind_int(q, 2, qMax(0, first));
+        sqlite3_bind_int(q, 3, count);
+        int step;
+        while ((step = sqlite3_step(q)) == SQLITE_ROW) {
             auto *group = new MainQuestion;
             group->cateId = cateId;
-            group->queTypeId = q.value(0).toInt();
-            group->publicQueText = q.value(1).toString();
-            group->cateListId = q.value(11).toInt();
+            group->queTypeId = SqlText::columnInt(q, 0);
+            group->publicQueText = SqlText::columnText(q, 1);
+            group->cateListId = SqlText::columnInt(q, 11);
             group->typeInfo = typeInfoLocked(group->queTypeId);
             auto *question = new QuestionData;
-            question->queId = q.value(2).toInt();
-            question->queText = q.value(3).toString();
-            question->answer = q.value(4).toString();
-            question->isDel = q.value(5).toInt() != 0;
-            question->userNote = q.value(6).toString();
-            question->userFav = q.value(7).toInt() != 0;
-            question->prompt = q.value(8).toString();
-            question->userAnswer = q.value(9).toString();
-            question->userStatus = q.value(10).toInt();
+            question->queId = SqlText::columnInt(q, 2);
+            question->queText = SqlText::columnText(q, 3);
+            question->answer = SqlText::columnText(q, 4);
+            question->isDel = SqlText::columnInt(q, 5) != 0;
+            question->userNote = SqlText::columnText(q, 6);
+            question->userFav = SqlText::columnInt(q, 7) != 0;
+            question->prompt = SqlText::columnText(q, 8);
+            question->userAnswer = SqlText::columnText(q, 9);
+            question->userStatus = SqlText::columnInt(q, 10);
             group->questions.append(question);
             page.append(group);
             questions.append(question);
+        }
+        if (step != SQLITE_DONE) {
+            setRawError(statement);
+            qDeleteAll(page);
+            return -1;
         }
     }
     if ((delivery && delivery->isCancelled()) || loadOptionsOf(questions, QStringLiteral("t")) < 0) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <sqlcipher/sqlite3.h>
+
 namespace SqlText {
 
 // The time text of answers and journal rows: "yyyy-MM-dd hh:mm:ss:zzz", local time.
@@ -57,5 +59,52 @@ public:
 private:
     QSqlQuery *m_query;
 };
+
+// Resets a kept C API statement (SqliteClass::rawCached) when the scope ends, so it holds no
+// read lock and keeps no bound values.
+class RawReset
+{
+public:
+    explicit RawReset(sqlite3_stmt *statement) : m_statement(statement) {}
+    ~RawReset()
+    {
+        if (m_statement) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        }
+    }
+    RawReset(const RawReset &) = delete;
+    RawReset &operator=(const RawReset &) = delete;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+// A text column of the current row as the driver reads it: UTF-8 decoded by Qt, a null
+// string for SQL NULL.
+inline QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+// An integer column as QVariant::toInt reads the driver's value (stored text or number).
+inline int columnInt(sqlite3_stmt *statement, int column)
+{
+    if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+        return sqlite3_column_int(statement, column);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    // The stored states and flags are a digit or two: read at once; anything else as Qt reads it.
+    if (size > 0 && size <= 9) {
+        int value = 0;
+        int i = 0;
+        for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + (text[i] - '0');
+        if (i == size)
+            return value;
+    }
+    return QString::fromUtf8(text, size).toInt();
+}
 
 } // namespace SqlText

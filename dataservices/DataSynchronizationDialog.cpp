@@ -3,7 +3,9 @@
 
 #include <QDebug>
 #include <QKeyEvent>
+#include <QTimer>
 
+#include "core/BackgroundJob.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -30,6 +32,7 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     , ui(new Ui::DataSynchronizationDialog)
 {
     ui->setupUi(this);
+    m_bodyJob = new BackgroundJob(this);
     FramelessDialog::setUpModal(this);
     ui->pushButton_cancel->hide();
     ui->pushButton_datarecovery->hide();
@@ -38,6 +41,8 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
 
 DataSynchronizationDialog::~DataSynchronizationDialog()
 {
+    // An upload body being put together is waited for and not delivered.
+    delete m_bodyJob;
     // A running worker rolls its import back (or ends its export) and is waited for.
     if (m_worker) {
         m_worker->disconnect(this);
@@ -210,8 +215,12 @@ void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QSt
 
 void DataSynchronizationDialog::receiveThreadOver(int ret, int type, QString docstring)
 {
-    if (m_worker)
-        m_worker->wait();
+    // The worker tells its end just before its thread lets go of the run: the result is taken
+    // once it has, without the GUI thread waiting for that thread.
+    if (m_worker && m_worker->isRunning()) {
+        QTimer::singleShot(1, this, [this, ret, type, docstring] { receiveThreadOver(ret, type, docstring); });
+        return;
+    }
     if (type == 0) {
         // Records that could not be imported are downloaded again next time: nothing is
         // uploaded now, since the accepted upload would move the time stamp past them.
@@ -238,10 +247,15 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, int type, QString doc
     Q_UNUSED(docstring)
     const FormQuery query = accountQuery(QStringLiteral("data"), m_worker->getEncodedDocument());
     qDebug() << "postparam:" << query.masked(kHiddenKeys);
-    m_client->setNetWorkType(NetworkManager::Post,
-                             WebServices::address(WebServices::Host::Sync, QStringLiteral("/recInput.php")));
-    m_client->setPostData(query.encoded());
-    m_client->post();
+    // The body holds the whole document (tens of MB): it is put together off the GUI thread.
+    m_bodyJob->run(this, [query](JobControl &) { return query.encoded(); }, [this](QByteArray body, const QString &) {
+        if (!m_busy)
+            return;
+        m_client->setNetWorkType(NetworkManager::Post,
+                                 WebServices::address(WebServices::Host::Sync, QStringLiteral("/recInput.php")));
+        m_client->setPostData(body);
+        m_client->post();
+    });
 }
 
 void DataSynchronizationDialog::on_pushButton_exit_clicked()

@@ -20,6 +20,7 @@
 namespace Ui {
 class DataSynchronizationDialog;
 }
+class BackgroundJob;
 class DataSynchronizationThread;
 class FormQuery;
 class NetworkManager;
@@ -67,6 +68,7 @@ private:
 
     Ui::DataSynchronizationDialog *ui;
     DataSynchronizationThread *m_worker = nullptr;
+    BackgroundJob *m_bodyJob = nullptr; // puts the upload body together
     NetworkManager *m_client = nullptr;
     QList<SyncTableData *> m_tables;
     int m_stage = 0;

@@ -19,6 +19,66 @@ bool isUnfinished(const NoteRecord *note)
     return note->v7 == QLatin1String("0") || note->v7 == QLatin1String("1");
 }
 
+// A row shows the start of a note only (the time stamp, then the first line of the note): a long
+// note is cut before it is laid out, at most this many characters of text or this many
+// paragraphs and line breaks, far more than any row can show.
+const int kRowCharacters = 2000;
+const int kRowBlocks = 20;
+
+QString rowPartOfPlainText(const QString &text)
+{
+    const int end = qMin(text.size(), kRowCharacters);
+    int lines = 0;
+    for (int i = 0; i < end; ++i) {
+        if (text.at(i) == QLatin1Char('\n') && ++lines == kRowBlocks)
+            return text.left(i);
+    }
+    return end < text.size() ? text.left(end) : text;
+}
+
+// The same for markup: cut between tags, never inside a tag, a comment or an entity; the parser
+// closes what the cut leaves open.
+QString rowPartOfMarkup(const QString &html)
+{
+    static const char *const blockTags[] = {"p", "br", "div", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "pre"};
+    const int n = html.size();
+    int shown = 0;
+    int blocks = 0;
+    int i = 0;
+    while (i < n) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            if (html.midRef(i, 4) == QLatin1String("<!--")) {
+                const int end = html.indexOf(QLatin1String("-->"), i + 4);
+                i = end < 0 ? n : end + 3;
+                continue;
+            }
+            const int end = html.indexOf(QLatin1Char('>'), i + 1);
+            if (end < 0)
+                return html;
+            int nameEnd = i + 1;
+            while (nameEnd < end && html.at(nameEnd).isLetterOrNumber())
+                ++nameEnd;
+            const QStringRef name = html.midRef(i + 1, nameEnd - i - 1);
+            for (const char *tag : blockTags) {
+                if (name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0 && ++blocks > kRowBlocks)
+                    return html.left(i);
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('&')) {
+            const int end = html.indexOf(QLatin1Char(';'), i + 1);
+            i = end > i && end - i <= 10 ? end + 1 : i + 1;
+        } else {
+            ++i;
+        }
+        if (++shown >= kRowCharacters)
+            return html.left(i);
+    }
+    return html;
+}
+
 // Entry of a list, empty when the index is outside it.
 QString listEntry(const QStringList &list, const QString &index)
 {
@@ -78,7 +138,10 @@ void FindListViewDelegate::layRowText(QTextDocument *doc, const NoteRecord &note
     // the row.
     doc->setDefaultStyleSheet(QStringLiteral("p, div, body { margin-top: 0px; margin-bottom: 0px; }"));
     doc->setDefaultFont(QFont(QStringLiteral("Microsoft Yahei"), 12));
-    const QString body = Qt::mightBeRichText(note.v3) ? note.v3 : Qt::convertFromPlainText(note.v3, Qt::WhiteSpaceNormal);
+    // A note of 100,000 characters would otherwise be laid out whole at every paint of its row.
+    const QString body = Qt::mightBeRichText(note.v3)
+                             ? rowPartOfMarkup(note.v3)
+                             : Qt::convertFromPlainText(rowPartOfPlainText(note.v3), Qt::WhiteSpaceNormal);
     const QString html = open ? QStringLiteral("<font color=\"#FF0000\">%1</font><font color=\"#009fa8\">%2</font>")
                               : QStringLiteral("<font color=\"#5f5f5f\">%1</font><font color=\"#5f5f5f\">%2</font>");
     doc->setHtml(html.arg(note.v1.toHtmlEscaped(), body));

@@ -30,7 +30,8 @@ public:
     static int hitTest(const QRect &row, const QPoint &pos, QPoint *menuPoint);
 
     // The row's text as painted: the time stamp on the first line, the note below it. A note
-    // in plain text (as other programs write it) is shown as text, not read as markup.
+    // in plain text (as other programs write it) is shown as text, not read as markup. Only
+    // the start of a long note is laid out (a row shows its first line).
     static void layRowText(QTextDocument *doc, const NoteRecord &note);
     // The text of a badge of the note, empty where the note has no badge of that kind (the
     // column is empty or names no entry).

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QLayoutItem>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVector>
 
 #include "bankhome/CollectionWidget.h"
@@ -214,11 +215,57 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
     return table;
 }
 
+void QuestionsMainUI::initFirstPage()
+{
+    makePage(pageTable().first());
+    ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
+    createNavigation();
+}
+
+bool QuestionsMainUI::allPagesMade() const
+{
+    for (const PageEntry &entry : pageTable()) {
+        if (!entry.perShowing && !entry.page(*this))
+            return false;
+    }
+    return true;
+}
+
+void QuestionsMainUI::makeRemainingPages()
+{
+    if (m_makingPages)
+        return;
+    m_makingPages = true;
+    QTimer::singleShot(0, this, &QuestionsMainUI::makeNextPage);
+}
+
+void QuestionsMainUI::makeNextPage()
+{
+    for (const PageEntry &entry : pageTable()) {
+        if (entry.perShowing || entry.page(*this))
+            continue;
+        makePage(entry);
+        QTimer::singleShot(0, this, &QuestionsMainUI::makeNextPage);
+        return;
+    }
+    m_makingPages = false;
+}
+
+QWidget *QuestionsMainUI::makePage(const PageEntry &entry)
+{
+    if (QWidget *made = entry.page(*this))
+        return made;
+    QWidget *page = entry.make(*this);
+    if (!m_skinColor.isEmpty() && entry.recolour)
+        entry.recolour(*this, m_skinColor);
+    return page;
+}
+
 void QuestionsMainUI::createPages()
 {
     for (const PageEntry &entry : pageTable()) {
         if (!entry.perShowing)
-            entry.make(*this);
+            makePage(entry);
     }
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
 }
@@ -269,8 +316,10 @@ void QuestionsMainUI::hideSearchCompleter()
 
 void QuestionsMainUI::receiveVideoTalk(int modeltype)
 {
-    if (!m_talk)
-        return;
+    for (const PageEntry &entry : pageTable()) {
+        if (entry.id == 6)
+            makePage(entry);
+    }
     m_talk->setVideoTalk(modeltype);
     m_talk->openWelcome();
 }
@@ -358,8 +407,8 @@ void QuestionsMainUI::receiveButtonSlot(int id)
     for (const PageEntry &entry : pageTable()) {
         if (entry.id != id)
             continue;
-        // Kept pages are shown once the module's pages are made.
-        QWidget *page = entry.perShowing ? entry.make(*this) : entry.page(*this);
+        // A kept page not made yet (the module is being built in stages) is made now.
+        QWidget *page = entry.perShowing ? entry.make(*this) : makePage(entry);
         if (!page)
             break;
         if (entry.title)

@@ -12,6 +12,12 @@
 // every skin change, refresh after a synchronisation and hideSearchCompleter on mouse releases.
 // The module refreshes itself when a restore puts another bank in place.
 //
+// A click of the user opens the module in stages instead, so that no turn of the event loop is
+// long: initFirstPage (the home page and the bar) in place of initModulePages, then, once the
+// module is shown, makeRemainingPages makes the other kept pages one per turn of the event loop.
+// A page asked for before its turn is made when it is shown; initModulePages makes the rest at
+// once. A page made after the first skin takes the skin colour as it is made.
+//
 // The practice page and the skill-practice page are never deleted while one of their own
 // signals is being delivered: a page that goes is hidden and taken out of the page area at
 // once and deleted later; the practice page's worker ends with the page.
@@ -50,6 +56,12 @@ public:
 
     void setContactText(QString text);
     void initModulePages();
+    // The home page and the navigation bar only (see above).
+    void initFirstPage();
+    // Makes the kept pages not made yet, one per turn of the event loop.
+    void makeRemainingPages();
+    // True once every kept page is made.
+    bool allPagesMade() const;
     void setSkinColor(QString picture, QString colour);
     void refresh();
     void hideSearchCompleter();
@@ -99,6 +111,10 @@ private:
     // The module's pages by navigation id: how each is made, shown, left and recoloured.
     static const QVector<PageEntry> &pageTable();
     void createPages();
+    // Makes the kept page of the entry when it is not there yet (with the skin colour, once the
+    // module has one) and returns it.
+    QWidget *makePage(const PageEntry &entry);
+    void makeNextPage();
     void createNavigation();
     void closeSubForms();
     // Takes every page out of the page area and hides it.
@@ -128,4 +144,5 @@ private:
     SqliteData *m_keptChapter = nullptr;
     QString m_parentName;
     int m_currentId = 0;
+    bool m_makingPages = false; // makeRemainingPages is at work
 };

@@ -32,6 +32,7 @@
 #include "widgets/UserNotice.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/NavigateButton.h"
+#include "platform/FileAttributes.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramFiles.h"
 #include "platform/SingleInstance.h"
@@ -66,6 +67,14 @@ bool bankPresent(const QString &folder)
 {
     const QFileInfo info(folder + kBankFile);
     return info.isFile() && info.size() > 0;
+}
+
+// Writes a setting only when it changes: each write replaces Config.ini and syncs it to disk.
+void writeSetting(const QString &key, const QString &value)
+{
+    ConfigIni ini;
+    if (ini.value(key).toString() != value)
+        ini.setValue(key, value);
 }
 
 QString menuStyle(const QString &light, const QString &color)
@@ -247,8 +256,6 @@ void MainWidget::raiseStoredVersions()
 int MainWidget::initStartUp()
 {
     PublicData *data = PublicData::getPublicData();
-    raiseStoredVersions();
-    data->version = m_programVersion;
 
     // The configured folder first, then "./data" (which then becomes the configured one).
     const bool configured = !data->dbPath.isEmpty();
@@ -258,18 +265,30 @@ int MainWidget::initStartUp()
             data->setConfigValue(ConfigKeys::DBPath, kDataFolder);
             data->dbPath = kDataFolder;
         } else {
+            raiseStoredVersions();
+            data->version = m_programVersion;
             data->setConfigValue(ConfigKeys::AppModel, QStringLiteral("0"));
             showSelectSubjectsDialog();
             return 0;
         }
     }
 
+    // The bank opens on a thread of its own while the window is built: the key derivation of
+    // its first read takes tens of ms. Its file is made writable first (the program's files must
+    // not be read-only); nothing reads the bank before initWelcomeWidget opens it.
+    const QString bankFile = m_dbFolder + kBankFile;
+    if (!FileAttributes::isNormal(bankFile))
+        FileAttributes::setNormal(bankFile);
+    SqliteClass::getSqliteClass()->prepareOpen(m_dbFolder, SqliteClass::bankKey());
+    raiseStoredVersions();
+    data->version = m_programVersion;
+
     if (!m_startTimer) {
         m_startTimer = new QTimer;
         connect(m_startTimer, &QTimer::timeout, this, &MainWidget::receiveStaredOK);
         m_startTimer->start(15000);
     }
-    data->setConfigValue(ConfigKeys::AppModel, QStringLiteral("0"));
+    writeSetting(ConfigKeys::AppModel, QStringLiteral("0"));
 
     if (initWelcomeWidget() == -2) {
         showSelectSubjectsDialog();
@@ -294,6 +313,13 @@ int MainWidget::initWelcomeWidget()
 {
     if (!m_welcome)
         m_welcome = new WelcomeWidget;
+    // What needs no bank is done first, while a prepared open may still derive the key: the
+    // skin, the logos, the style sheets of the whole window and its native window (otherwise
+    // made by show()).
+    receiveSkinDialogColor(m_skinName, m_skinColor, m_lightColor);
+    applyLogos();
+    ensurePolished();
+    winId();
     if (m_welcome->init(m_dbFolder) == -1) {
         // The bank file stays as it is: the user's records may still be recovered from it.
         UserNotice::Notice notice;
@@ -303,8 +329,6 @@ int MainWidget::initWelcomeWidget()
         return -2;
     }
 
-    receiveSkinDialogColor(m_skinName, m_skinColor, m_lightColor);
-    applyLogos();
     initModuleVisibility();
     ui->checkBox->setChecked(PublicData::getPublicData()->isDataSynchronization);
     return 0;
@@ -456,14 +480,29 @@ void MainWidget::initConfigMenu()
 void MainWidget::initNavigateButtons()
 {
     initConfigMenu();
+    // Captions and plates now; the animation strips (eight large pictures) once the first
+    // screen is painted: the home screen covers the title bar at start.
     for (int id = 0; id < 8; ++id) {
         const PageEntry &entry = *pageEntry(id);
         NavigateButton *button = buttonOfModule(id);
         m_navButtons.append(button);
-        button->init(tr(entry.text), QColor(entry.r, entry.g, entry.b, 255), QString(),
-                     QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
+        button->init(tr(entry.text), QColor(entry.r, entry.g, entry.b, 255), QString(), QString(), QString());
         button->setIndex(id);
         connect(button, &NavigateButton::clicked, this, &MainWidget::receiveNavigateButton);
+    }
+}
+
+void MainWidget::loadNavigationPictures()
+{
+    if (m_navPicturesLoaded)
+        return;
+    m_navPicturesLoaded = true;
+    for (int id = 0; id < 8; ++id) {
+        const PageEntry &entry = *pageEntry(id);
+        NavigateButton *button = buttonOfModule(id);
+        button->init(tr(entry.text), QColor(entry.r, entry.g, entry.b, 255), QString(),
+                     QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
+        button->setSelected(id == m_selectedId);
     }
 }
 
@@ -473,7 +512,7 @@ void MainWidget::receiveNavigateButton(bool)
     if (!button)
         return;
     qDebug() << "button:" << button->getIndex();
-    receiveButtonSlot(button->getIndex());
+    openModule(button->getIndex());
 }
 
 void MainWidget::clearPageArea()
@@ -507,6 +546,10 @@ void MainWidget::coverPage(bool covered)
 bool MainWidget::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Paint && watched == m_homeUp) {
+        m_homeUp->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MainWidget::loadNavigationPictures);
+    }
     if (m_pageCovered && (type == QEvent::Shortcut || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
         if (auto *target = qobject_cast<QWidget *>(watched)) {
             for (int i = 0; i < ui->verticalLayout_Main->count(); ++i) {
@@ -637,10 +680,35 @@ const MainWidget::PageEntry *MainWidget::pageEntry(int id)
     return nullptr;
 }
 
+void MainWidget::openModule(int id)
+{
+    const PageEntry *entry = pageEntry(id);
+    m_openingId = -1;
+    if (m_navLocked || !entry || !entry->page || madePage(id)) {
+        receiveButtonSlot(id);
+        return;
+    }
+    // Made in this turn, shown in the next.
+    if (id == 1)
+        questionsModule(true);
+    else
+        entry->page(*this);
+    m_openingId = id;
+    QTimer::singleShot(0, this, [this, id] {
+        if (m_openingId != id)
+            return; // another choice came in between
+        m_openingId = -1;
+        receiveButtonSlot(id);
+        if (id == 1 && m_questions)
+            m_questions->makeRemainingPages();
+    });
+}
+
 void MainWidget::receiveButtonSlot(int id)
 {
     if (m_navLocked)
         return;
+    m_openingId = -1;
     // The skin chooser belongs to the page it was opened over.
     if (m_skinDialog)
         m_skinDialog->close();
@@ -648,6 +716,7 @@ void MainWidget::receiveButtonSlot(int id)
     if (entry && entry->button) {
         if (id == m_currentModule && m_currentModule != 4 && !m_homeUp)
             return;
+        loadNavigationPictures(); // the title bar comes into view
         for (NavigateButton *button : qAsConst(m_navButtons))
             button->setSelected(button->getIndex() == id);
         m_currentModule = id;
@@ -817,7 +886,7 @@ void MainWidget::receiveDateTime(QDate date)
         m_homeUp->setExamTimeText(QStringLiteral("距离考试还有%1天").arg(days));
 }
 
-QuestionsMainUI *MainWidget::questionsModule()
+QuestionsMainUI *MainWidget::questionsModule(bool staged)
 {
     if (!m_questions) {
         // Made when first needed; it stays a hidden child of the window until it is shown.
@@ -825,10 +894,27 @@ QuestionsMainUI *MainWidget::questionsModule()
         m_questions->hide();
         connect(m_questions, &QuestionsMainUI::sendMainWidget, this, &MainWidget::receiveMainWidget);
         m_questions->setContactText(m_contactText);
-        m_questions->initModulePages();
+        if (staged)
+            m_questions->initFirstPage();
+        else
+            m_questions->initModulePages();
         m_questions->setSkinColor(m_skinName, m_skinColor);
     }
     return m_questions;
+}
+
+QWidget *MainWidget::madePage(int id) const
+{
+    switch (id) {
+    case 1: return m_questions;
+    case 2: return m_yaTi;
+    case 3: return m_quanTi;
+    case 4: return m_video;
+    case 5: return m_miJuan;
+    case 6: return m_testSites;
+    case 7: return m_moreFunctions;
+    default: return nullptr;
+    }
 }
 
 void MainWidget::showMessage(const QString &message)
@@ -859,8 +945,11 @@ int MainWidget::showHomePage()
     }
     if (!m_homeUp) {
         m_homeUp = new HomePageUpUi(this);
+        // Its first paint is the first screen: the title bar's pictures follow it.
+        if (!m_navPicturesLoaded)
+            m_homeUp->installEventFilter(this);
         m_homeUp->initConfigMenu(0, m_menuTexts);
-        connect(m_homeUp, &HomePageUpUi::sendButtonClieckId, this, &MainWidget::receiveButtonSlot);
+        connect(m_homeUp, &HomePageUpUi::sendButtonClieckId, this, &MainWidget::openModule);
         m_homeUp->show();
     }
     m_homeHidden = false;
@@ -989,11 +1078,8 @@ void MainWidget::receiveSkinDialogColor(QString skinimage, QString color, QStrin
             initNavigateButtons();
     }
 
-    {
-        ConfigIni ini;
-        ini.setValue(ConfigKeys::SkinColor, color);
-        ini.setValue(ConfigKeys::SkinImage, skinimage);
-    }
+    writeSetting(ConfigKeys::SkinColor, color);
+    writeSetting(ConfigKeys::SkinImage, skinimage);
 
     ui->widget_title->setStyleSheet(
         QStringLiteral("#widget_user,#widget_2{border-image:none;}#widget_title{background-color: rgba(%1);"

@@ -68,6 +68,9 @@ public:
     void showSelectSubjectsDialog();
 
     void initNavigateButtons();
+    // The module buttons' animation strips (after the first paint, or when the title bar is
+    // first needed).
+    void loadNavigationPictures();
     void initConfigMenu();
     int showHomePage();
     void hideHomePageAnimation(int id);
@@ -96,6 +99,11 @@ public:
 public slots:
     void receiveStaredOK();
     void receiveButtonSlot(int id);
+    // A click on a module button of the title bar or a tile of the home screen: a module page
+    // not made yet is made in this turn of the event loop and shown (receiveButtonSlot) in the
+    // next, so that neither keeps input waiting long; the question-bank module then makes its
+    // other pages one per turn. Any other id goes to receiveButtonSlot at once.
+    void openModule(int id);
     void receiveNavigateButton(bool);
     void receiveConfigAction(bool);
     void receiveCellPress(int id);
@@ -141,8 +149,11 @@ private:
     void showPage(QWidget *page);
     // Keeps keys and shortcuts from the page under the home screen (or lets them through again).
     void coverPage(bool covered);
-    // The question-bank module, created on first use.
-    QuestionsMainUI *questionsModule();
+    // The question-bank module, created on first use; staged: with its home page only (see
+    // openModule).
+    QuestionsMainUI *questionsModule(bool staged = false);
+    // The page of a module id when it is made, else null.
+    QWidget *madePage(int id) const;
     void showMessage(const QString &message);
     void toggleMaximised();
     void openSubjectCatalogue();
@@ -171,6 +182,7 @@ private:
     bool m_homeHidden = false;
     bool m_pageCovered = false;
     bool m_navBuilt = false;
+    bool m_navPicturesLoaded = false;
     QStringList m_menuTexts;
     QMenu *m_menu = nullptr;
 
@@ -205,4 +217,5 @@ private:
     QPropertyAnimation *m_fadeOut = nullptr;
 
     bool m_closing = false;
+    int m_openingId = -1; // a module openModule made, to be shown in the next turn
 };

@@ -2,7 +2,11 @@
 // measurement.
 //   bench_jotpad [notes=100000] [rounds=20]
 //   bench_jotpad --typing: only the editor: keystrokes into a note of 100,000 characters
+//   bench_jotpad --day [rounds=15]: only opening a day in the main window whose list holds a
+//       note of 100,000 characters, against the same day with that note at 200 characters
+#include "GuiStretch.h"
 #include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/MainWidget.h"
 #include "jotpad/LunarCalendarClass.h"
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/NoteBookWidget.h"
@@ -20,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <QTextDocument>
+#include <algorithm>
 #include <cstdio>
 
 using namespace jotpad;
@@ -129,6 +135,128 @@ void typingFigures()
     }
 }
 
+// Writes one note of the given text into the store (key and order after the day's others).
+void storeDayNote(const QString &key, const QString &text)
+{
+    NoteRecord note;
+    note.key = key;
+    note.v1 = QStringLiteral("2024-03-05 09:00:00:000");
+    note.v2 = QStringLiteral("006");
+    note.v3 = text;
+    note.v4 = note.v8 = QStringLiteral("0");
+    note.v6 = note.v7 = QStringLiteral("1");
+    SqliteClass::instance()->deleteNote(note.key);
+    SqliteClass::instance()->storeNote(&note);
+}
+
+// A note's text of that length: sentences in one paragraph (paragraph 0) or in lines of about
+// that many characters, as plain text or as the editor stores it (HTML).
+QString noteText(int length, int paragraph, bool html)
+{
+    QString text;
+    text.reserve(length + length / 50);
+    const QString sentence = QStringLiteral("今天复习了脾胃病证的辨证论治，记下要点。");
+    while (text.size() < length) {
+        text += sentence;
+        if (paragraph > 0 && text.size() % paragraph < sentence.size())
+            text += QLatin1Char('\n');
+    }
+    text.truncate(length);
+    if (!html)
+        return text;
+    QTextDocument document;
+    document.setPlainText(text);
+    return document.toHtml();
+}
+
+// Opening a day in the main window, as a click on its calendar cell does: from the click until
+// the note book is built, listed and painted and the event loop has nothing left to do; the
+// longest GUI-thread stretch meanwhile with its CPU time. The day holds five notes, all in
+// sight, one of them the long one (its text as given); the floor is the same day with that
+// note at 200 characters. The two are opened in turn, round by round; the first opening of the process
+// (fonts, styles, the note book's first build) is reported alone.
+void dayFigures(int rounds)
+{
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    SqliteClass *store = SqliteClass::instance();
+    if (store->openStore(dir.filePath(QStringLiteral("NoteBook.db"))) != 0) {
+        std::printf("store: %s\n", qPrintable(store->getLastError()));
+        return;
+    }
+    GuiStretch::install();
+    const QDate day(2024, 3, 5);
+    for (int i = 0; i < 4; ++i)
+        storeDayNote(QStringLiteral("2024030508000000%1").arg(i), QStringLiteral("第%1条便签：复习计划").arg(i));
+    const QString longKey = QStringLiteral("20240305090000000");
+    MainWidget window;
+    window.resize(900, 600);
+    window.show();
+    runEventLoopFor(300);
+    CellData cell;
+    cell.date = day;
+    struct Opening {
+        double wallMs = 0;
+        GuiStretch::Stretch longest;
+    };
+    const auto open = [&window, &cell]() {
+        Opening o;
+        GuiStretch::restart();
+        QElapsedTimer t;
+        t.start();
+        window.receiveCheckTableView(&cell);
+        while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
+        }
+        o.wallMs = t.nsecsElapsed() / 1e6;
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents); // the last stretch ends
+        o.longest = GuiStretch::longest();
+        window.receiveNoteBookWidgetReturn(); // back to the calendar; the note book goes
+        runEventLoopFor(50);
+        return o;
+    };
+    struct Case {
+        const char *what;
+        int paragraph;
+        bool html;
+    };
+    bool first = true;
+    for (const Case &c : {Case{"one paragraph, as typed (HTML)", 0, true}, Case{"one paragraph, plain text", 0, false},
+                          Case{"lines of about 100, as typed (HTML)", 100, true}}) {
+        const QString longText = noteText(100000, c.paragraph, c.html);
+        const QString shortText = noteText(200, c.paragraph, c.html);
+        QVector<double> longWall, shortWall, longStretch, longCpu, shortStretch, ratio;
+        for (int r = 0; r <= rounds; ++r) {
+            storeDayNote(longKey, longText);
+            const Opening withLong = open();
+            storeDayNote(longKey, shortText);
+            const Opening withShort = open();
+            if (first) {
+                std::printf("opening a day with a note of 100,000 characters (%s), first of the process: %.1f ms, "
+                            "longest GUI-thread stretch %.1f ms (CPU %.1f ms)\n",
+                            c.what, withLong.wallMs, withLong.longest.wallMs, withLong.longest.cpuMs);
+                first = false;
+            }
+            if (r == 0)
+                continue; // the first round warms the caches
+            longWall << withLong.wallMs;
+            shortWall << withShort.wallMs;
+            longStretch << withLong.longest.wallMs;
+            longCpu << withLong.longest.cpuMs;
+            shortStretch << withShort.longest.wallMs;
+            ratio << withLong.wallMs / withShort.wallMs;
+        }
+        for (QVector<double> *v : {&longWall, &shortWall, &longStretch, &longCpu, &shortStretch, &ratio})
+            std::sort(v->begin(), v->end());
+        const int m = rounds / 2;
+        std::printf("opening a day with a note of 100,000 characters (%s): %.1f ms (longest stretch %.1f ms, CPU "
+                    "%.1f ms, max %.1f ms); the same day with it at 200 characters %.1f ms (longest stretch %.1f ms); "
+                    "ratio %.2f (min %.2f, max %.2f), %d rounds in turn\n",
+                    c.what, longWall.at(m), longStretch.at(m), longCpu.at(m), longStretch.last(), shortWall.at(m),
+                    shortStretch.at(m), ratio.at(m), ratio.first(), ratio.last(), rounds);
+    }
+    store->deleteNote(longKey);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -137,6 +265,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--typing"))) {
         typingFigures();
+        return 0;
+    }
+    if (app.arguments().contains(QStringLiteral("--day"))) {
+        const int at = app.arguments().indexOf(QStringLiteral("--day"));
+        dayFigures(at + 1 < argc ? qMax(1, atoi(argv[at + 1])) : 15);
         return 0;
     }
     const int noteCount = argc > 1 ? atoi(argv[1]) : 100000;

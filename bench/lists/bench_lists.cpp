@@ -4,7 +4,10 @@
 //  2. review by period with 20,000 answered questions: from initData (the page shown) to the
 //     today view listed and painted;
 // with the peak memory of each (VmHWM, reset before each run) and the longest stretch in which
-// the GUI thread did not return to its event loop.
+// the GUI thread did not return to its event loop (with its CPU time). The page's search runs in
+// turn with its floor, the data layer's search alone (every hit read and kept, as the page keeps
+// them), round by round, each after the frees of the last search are done, and the ratio is
+// printed.
 // Usage: bench_lists [--bank DIR] [--repeats N]
 
 #include <QApplication>
@@ -26,6 +29,8 @@
 #include <memory>
 
 #include "BenchCommon.h"
+#include "GuiStretch.h"
+#include "core/BackgroundFree.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
 #include "cells/ScrollAreaCellForm.h"
@@ -76,36 +81,6 @@ void resetPeak()
         clear.write("5");
 }
 
-// The longest stretch in which the GUI thread did not come back to its event loop: a 1 ms
-// timer fires on the first pass of the loop after each millisecond, so the longest gap
-// between two of its shots (less the millisecond) is the longest time an input event would
-// have waited. (A zero timer would keep the GUI thread spinning and spoil its CPU figures.)
-class StallWatch : public QObject
-{
-public:
-    StallWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_last.isValid())
-                longest = qMax(longest, m_last.nsecsElapsed() / 1e6 - 1.0);
-            m_last.start();
-        });
-        m_timer.start();
-    }
-    void reset()
-    {
-        longest = 0;
-        m_last.invalidate();
-    }
-    double longest = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_last;
-};
-
 // Notes when the result table is first painted with rows.
 class PaintWatch : public QObject
 {
@@ -141,9 +116,12 @@ void phase(const char *name)
     fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
 }
 
+// One turn of the event loop, waiting for an event when there is none (as the program's own
+// loop does). The overload with a time limit drops WaitForMoreEvents and would keep the GUI
+// thread spinning, taking a core from the page's worker.
 void spin()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 } // namespace
 
@@ -164,9 +142,10 @@ int main(int argc, char **argv)
     SqliteClass *db = SqliteClass::getSqliteClass();
     PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
-    StallWatch stalls;
+    if (!GuiStretch::install())
+        out << "(the event loop is not glib's: no GUI-thread stretches measured)\n";
 
-    // 1. One-character search.
+    // 1. One-character search: the page and its floor in turn, round by round.
     {
         FindQuestionWidget page;
         page.setSkinColor(kSkin);
@@ -174,26 +153,34 @@ int main(int argc, char **argv)
         page.show();
         QCoreApplication::processEvents();
         auto *view = page.resultView();
-        QVector<double> first, last, lastCpu, lastGuiCpu, peak, stall, clear;
+        const QString keyword = QStringLiteral("脾");
+        QVector<double> first, last, lastCpu, lastGuiCpu, peak, stall, stallCpu, mostCpu, clear;
+        QVector<double> alone, aloneCpu, ratio, ratioCpu;
         int hits = 0;
+        // Each side starts with the machine as the user's next search finds it after a pause:
+        // no free of an earlier search still running.
+        auto settle = [] {
+            BackgroundFree::waitForIdle();
+            QCoreApplication::processEvents();
+        };
         for (int i = 0; i <= repeats; ++i) {
+            // The page: from the click on the search button to the last row listed.
             QElapsedTimer clearClock;
             clearClock.start();
             phase("search: page switch");
             page.clearData(); // a page switch with the last search's rows listed
-            if (i > 0)
-                clear << clearClock.nsecsElapsed() / 1e6;
-            QCoreApplication::processEvents();
+            const double clearMs = clearClock.nsecsElapsed() / 1e6;
+            settle();
             QElapsedTimer clock;
             PaintWatch watch;
             watch.clock = &clock;
             watch.model = page.resultModel();
             view->viewport()->installEventFilter(&watch);
-            page.searchBox()->setText(QStringLiteral("脾"));
+            page.searchBox()->setText(keyword);
             page.searchBox()->hidePopup();
             resetPeak();
-            stalls.reset();
             const double cpu0 = processCpuMs(), gui0 = guiCpuMs();
+            GuiStretch::restart();
             clock.start();
             phase("search: click on the search button");
             page.on_btnSearch_clicked();
@@ -203,58 +190,40 @@ int main(int argc, char **argv)
             const double end = clock.nsecsElapsed() / 1e6;
             const double cpu = processCpuMs() - cpu0, guiCpu = guiCpuMs() - gui0;
             QCoreApplication::processEvents(); // the last stretch ends here
-            QCoreApplication::processEvents();
+            const GuiStretch::Stretch longest = GuiStretch::longest();
             view->viewport()->removeEventFilter(&watch);
             hits = page.resultModel()->rowCount();
+            const double pagePeak = peakMb();
+
+            // The floor: the data layer's search alone, every hit read and kept as the page keeps
+            // it (no page, no delivery); the hits are freed after the timing.
+            settle();
+            phase("search: the data layer alone");
+            QList<SqliteData *> kept;
+            QElapsedTimer t;
+            const double c0 = processCpuMs();
+            t.start();
+            db->searchQuestions(keyword, kept);
+            const double aloneMs = t.nsecsElapsed() / 1e6, aloneCpuMs = processCpuMs() - c0;
+            if (kept.size() != hits)
+                out << "the data layer found " << kept.size() << " hits, the page listed " << hits << "\n";
+            BackgroundFree::deleteAll(std::move(kept));
+
             if (i == 0)
-                continue; // the first one warms the caches
+                continue; // the first round warms the caches
+            clear << clearMs;
             first << watch.at;
             last << end;
             lastCpu << cpu;
             lastGuiCpu << guiCpu;
-            peak << peakMb();
-            stall << stalls.longest;
-        }
-        // The data layer's search alone, hits dropped as they come (worker side, no page).
-        QVector<double> alone, aloneCpu;
-        {
-            NullDelivery nothing;
-            for (int i = 0; i < 3; ++i) {
-                QElapsedTimer t;
-                const double cpu0 = processCpuMs();
-                t.start();
-                db->searchQuestionsInBatches(QStringLiteral("脾"), &nothing, [](QList<SqliteData *> &batch) {
-                    qDeleteAll(batch);
-                    batch.clear();
-                });
-                alone << t.nsecsElapsed() / 1e6;
-                aloneCpu << processCpuMs() - cpu0;
-            }
-        }
-        // The same with each hit's row made as the page's worker makes it (preview, marking):
-        // the worker's share of the page's search.
-        QVector<double> withRows, withRowsCpu;
-        {
-            NullDelivery nothing;
-            const QString keyword = QStringLiteral("脾");
-            for (int i = 0; i < 3; ++i) {
-                QElapsedTimer t;
-                const double cpu0 = processCpuMs();
-                t.start();
-                db->searchQuestionsInBatches(keyword, &nothing, [&keyword](QList<SqliteData *> &batch) {
-                    for (SqliteData *hit : qAsConst(batch)) {
-                        const QString chapter = QStringLiteral("【") + hit->text[0] + QStringLiteral("】");
-                        const QString plain = SqliteClass::previewText(hit->text[1]);
-                        const QString marked = SqliteClass::markKeyword(plain, keyword);
-                        Q_UNUSED(chapter)
-                        Q_UNUSED(marked)
-                    }
-                    qDeleteAll(batch);
-                    batch.clear();
-                });
-                withRows << t.nsecsElapsed() / 1e6;
-                withRowsCpu << processCpuMs() - cpu0;
-            }
+            peak << pagePeak;
+            stall << longest.wallMs;
+            stallCpu << longest.cpuMs;
+            mostCpu << longest.mostCpuMs;
+            alone << aloneMs;
+            aloneCpu << aloneCpuMs;
+            ratio << end / aloneMs;
+            ratioCpu << cpu / aloneCpuMs;
         }
         // Clicks on hits with every hit listed: the question shown in the viewer (the first
         // click also opens the viewer beside the list).
@@ -267,7 +236,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             for (int i = 0; i <= 2 * repeats; ++i) {
                 const QModelIndex index = page.resultModel()->index(i * 3, 1);
-                stalls.reset();
+                GuiStretch::restart();
                 QElapsedTimer t;
                 t.start();
                 view->setCurrentIndex(index);
@@ -282,7 +251,7 @@ int main(int argc, char **argv)
                     out << line(QStringLiteral("  first click on a hit (viewer opens), to painted"), figures({ms}));
                 else
                     clicks << ms;
-                clickStalls << stalls.longest;
+                clickStalls << GuiStretch::longest().wallMs;
             }
             page.clearData();
             QCoreApplication::processEvents();
@@ -313,23 +282,34 @@ int main(int argc, char **argv)
                 newSearchQueued << queued;
             }
         }
-        out << QStringLiteral("search \"脾\": %1 hits\n").arg(hits);
-        out << line(QStringLiteral("  the data layer's search alone (worker side, no page)"), figures(alone));
+        out << QStringLiteral("search \"脾\": %1 hits, page and data layer in turn, %2 rounds\n").arg(hits).arg(repeats);
+        out << line(QStringLiteral("  the data layer's search alone, hits kept (no page)"), figures(alone));
         out << line(QStringLiteral("    its CPU time"), figures(aloneCpu));
-        out << line(QStringLiteral("  the same with each row made (preview, marking)"), figures(withRows));
-        out << line(QStringLiteral("    its CPU time"), figures(withRowsCpu));
         out << line(QStringLiteral("  click to first hits painted"), figures(first));
         out << line(QStringLiteral("  click to last row listed"), figures(last));
         out << line(QStringLiteral("    CPU time of the process meanwhile"), figures(lastCpu));
         out << line(QStringLiteral("    CPU time of the GUI thread meanwhile"), figures(lastGuiCpu));
+        out << line(QStringLiteral("  longest GUI-thread stretch"), figures(stall));
+        out << line(QStringLiteral("    its CPU time"), figures(stallCpu));
+        out << line(QStringLiteral("  most CPU time of one GUI-thread stretch"), figures(mostCpu));
         out << line(QStringLiteral("  click on a hit to the question shown and painted"), figures(clicks));
         out << line(QStringLiteral("  longest GUI-thread stretch of a click on a hit"), figures(clickStalls));
         out << line(QStringLiteral("  new search with 50,000 hits listed: the click"), figures(newSearch));
         out << line(QStringLiteral("  new search with the last one's hits queued: the click"),
                     figures(newSearchQueued));
         out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
-        out << line(QStringLiteral("  longest GUI-thread stretch"), figures(stall));
         out << line(QStringLiteral("  page switch (clearData) with all hits listed"), figures(clear));
+        const BenchCommon::Figures r = figures(ratio), rc = figures(ratioCpu);
+        out << QStringLiteral("  ratio page / data layer (click to last row listed / search alone), wall: median %1 "
+                              "(min %2, max %3); ratio of medians %4 (target 1.5)\n")
+                   .arg(r.median, 0, 'f', 2)
+                   .arg(r.min, 0, 'f', 2)
+                   .arg(r.max, 0, 'f', 2)
+                   .arg(figures(last).median / figures(alone).median, 0, 'f', 2);
+        out << QStringLiteral("  ratio page / data layer, CPU time of the process: median %1 (min %2, max %3)\n")
+                   .arg(rc.median, 0, 'f', 2)
+                   .arg(rc.min, 0, 'f', 2)
+                   .arg(rc.max, 0, 'f', 2);
         page.clearData();
     }
 
@@ -396,7 +376,7 @@ int main(int argc, char **argv)
                 clear << clearClock.nsecsElapsed() / 1e6;
             QCoreApplication::processEvents();
             resetPeak();
-            stalls.reset();
+            GuiStretch::restart();
             QElapsedTimer clock;
             const double cpu0 = processCpuMs(), gui0 = guiCpuMs();
             clock.start();
@@ -417,9 +397,9 @@ int main(int argc, char **argv)
             loaded = page.loadedCount();
             shown = page.shownCount();
             const double loadPeak = peakMb();
-            const double loadStall = stalls.longest;
+            const double loadStall = GuiStretch::longest().wallMs;
             QCoreApplication::processEvents();
-            stalls.reset();
+            GuiStretch::restart();
             QElapsedTimer allClock;
             allClock.start();
             phase("review: click on 全部");
@@ -428,7 +408,7 @@ int main(int argc, char **argv)
             const double allMs = allClock.nsecsElapsed() / 1e6;
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            const double allStall = stalls.longest;
+            const double allStall = GuiStretch::longest().wallMs;
             if (i == 0)
                 continue;
             today << ms;

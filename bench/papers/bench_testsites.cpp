@@ -3,8 +3,11 @@
 // page, offscreen:
 //  1. from the click on the tree tab until every row of the tree is made and painted, and until
 //     the first topic is on screen;
-//  2. the longest gap between two turns of the GUI thread's event loop meanwhile;
+//  2. the longest stretch of the GUI thread away from its event loop meanwhile, with its CPU
+//     time (bench/common/GuiStretch.h);
 //  3. the page's two reads alone (every kTree row, every kTags row).
+// Its floor, run in turn with the page, round by round: the same two reads and the same rows
+// made at once on the GUI thread into a plain tree widget of the page's size, painted.
 // The first page meets the bank just opened (its pages not yet in the cache): the maximum.
 // Usage: bench_testsites [--bank DIR] [--repeats N]
 // GUI-thread stalls can also be taken with the gui-stall probe (see bench/papers/README.md).
@@ -15,10 +18,12 @@
 #include <QTextStream>
 #include <QTreeWidget>
 #include <cstdio>
+#include <functional>
 
 #include "core/BackgroundFree.h"
 #include "core/SlicedWork.h"
 #include "BenchCommon.h"
+#include "GuiStretch.h"
 #include "core/SqliteClass.h"
 #include "papers/ReadTestSitesUi.h"
 #include "widgets/PushButton.h"
@@ -85,12 +90,48 @@ void phase(const char *name)
     fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
 }
 
+// The floor: both reads, then every row made at once, in display order (each node under its
+// parent, children in the order read), the points with their tags; painted. Milliseconds.
+double floorTree(QTreeWidget &tree)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QVector<KnowledgeNode> nodes;
+    QVector<KnowledgeTag> tags;
+    SqliteClass::getSqliteClass()->getKnowledgeTree(nodes);
+    SqliteClass::getSqliteClass()->getAllKnowledgeTags(tags);
+    QHash<int, QVector<int>> children;
+    for (int i = 0; i < nodes.size(); ++i)
+        children[nodes.at(i).parentId].append(i);
+    QHash<int, QStringList> tagsOf;
+    for (const KnowledgeTag &tag : qAsConst(tags))
+        tagsOf[tag.treeId].append(tag.tagName);
+    QList<QTreeWidgetItem *> tops;
+    std::function<void(QTreeWidgetItem *, int)> add = [&](QTreeWidgetItem *parent, int id) {
+        for (int i : children.value(id)) {
+            const KnowledgeNode &node = nodes.at(i);
+            auto *item = parent ? new QTreeWidgetItem(parent, QStringList{node.name}) : new QTreeWidgetItem(QStringList{node.name});
+            if (!parent)
+                tops.append(item);
+            if (!node.content.isEmpty())
+                item->setData(0, 256, tagsOf.value(node.treeId));
+            add(item, node.treeId);
+        }
+    };
+    add(nullptr, 0);
+    tree.addTopLevelItems(tops);
+    tree.repaint();
+    return clock.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     BenchCommon::initProgram();
+    if (!GuiStretch::install())
+        out << "(the event loop is not glib's: no GUI-thread stretches measured)\n";
     const QStringList args = app.arguments();
     const int repeats = BenchCommon::repeats(args, 7);
     QTemporaryDir temp;
@@ -111,7 +152,11 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    QVector<double> complete, firstTopic, stalls, opened, deleted, deletedAll, deleteStalls;
+    QVector<double> complete, firstTopic, stalls, stallCpus, opened, deleted, deletedAll, deleteStalls, floors, ratios;
+    QTreeWidget floorView;
+    floorView.setHeaderHidden(true);
+    floorView.resize(1000, 600);
+    floorView.show();
     int points = 0;
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer made;
@@ -123,14 +168,16 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         opened << made.nsecsElapsed() / 1e6;
         QTreeWidget *tree = page->tree();
-        BenchCommon::StallProbe probe;
         QElapsedTimer clock;
         double first = -1;
-        probe.start();
+        phase("tree tab");
+        GuiStretch::restart();
         clock.start();
         page->tabButton(1)->click();
+        // One turn of the event loop at a time, waiting for events as the program's own loop
+        // does (the time-limited processEvents would keep the GUI thread spinning).
         while (page->isTreeLoading()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (first < 0 && tree->topLevelItemCount() > 1) {
                 tree->repaint();
                 first = clock.nsecsElapsed() / 1e6;
@@ -139,22 +186,32 @@ int main(int argc, char **argv)
         tree->repaint();
         complete << clock.nsecsElapsed() / 1e6;
         firstTopic << (first < 0 ? complete.last() : first);
-        stalls << probe.stop();
+        QCoreApplication::processEvents();
+        stalls << GuiStretch::longest().wallMs;
+        stallCpus << GuiStretch::longest().cpuMs;
         points = 0;
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             points += (*it)->data(0, 256).isValid() ? 1 : 0;
         // The page goes at once; its rows are deleted in slices afterwards.
-        probe.start();
         phase("deleting the page with the whole tree");
+        GuiStretch::restart();
         made.restart();
         delete page;
         deleted << made.nsecsElapsed() / 1e6;
         while (!SlicedWork::isIdle())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         deletedAll << made.nsecsElapsed() / 1e6;
+        QCoreApplication::processEvents();
         phase("last row of the tree deleted");
-        deleteStalls << probe.stop();
+        deleteStalls << GuiStretch::longest().wallMs;
         BackgroundFree::waitForIdle();
+        QCoreApplication::processEvents();
+
+        // The floor, in turn with the page.
+        phase("floor");
+        floors << floorTree(floorView);
+        ratios << complete.last() / floors.last();
+        floorView.clear();
         QCoreApplication::processEvents();
     }
     // The two reads alone, on the GUI thread here (the page makes them on a thread of its own).
@@ -175,6 +232,15 @@ int main(int argc, char **argv)
     out << line(QStringLiteral("click on the tab to the whole tree made and painted"), figures(complete));
     out << line(QStringLiteral("click on the tab to the first topic on screen"), figures(firstTopic));
     out << line(QStringLiteral("longest GUI-thread stretch while it loads"), figures(stalls));
+    out << line(QStringLiteral("  its CPU time"), figures(stallCpus));
+    out << line(QStringLiteral("floor: both reads and every row made at once, painted"), figures(floors));
+    {
+        const BenchCommon::Figures r = figures(ratios);
+        out << QStringLiteral("ratio page (click to the whole tree) / floor: median %1 (min %2, max %3), in turn\n")
+                   .arg(r.median, 0, 'f', 2)
+                   .arg(r.min, 0, 'f', 2)
+                   .arg(r.max, 0, 'f', 2);
+    }
     out << line(QStringLiteral("page made and shown (about tab)"), figures(opened));
     out << line(QStringLiteral("page with the whole tree deleted (the delete itself)"), figures(deleted));
     out << line(QStringLiteral("page with the whole tree deleted, until its last row is gone"), figures(deletedAll));

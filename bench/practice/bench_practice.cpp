@@ -24,9 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <glib.h>
 
 #include "BenchCommon.h"
+#include "GuiStretch.h"
 #include "practice/DelegateCellModel.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/NavModel.h"
@@ -78,43 +78,6 @@ public:
     }
 };
 
-// How long the GUI thread stays away from its event loop: the time between the end of one
-// poll of the main thread's event loop and the start of the next (Qt's event loop on this
-// platform is glib's; the probe wraps its poll function). This is the longest a click or a
-// keystroke waits before the program sees it.
-namespace StallProbe {
-QElapsedTimer clock;
-qint64 lastExit = -1;
-double longest = 0;
-GPollFunc realPoll = nullptr;
-
-gint poll(GPollFD *fds, guint count, gint timeout)
-{
-    const qint64 enter = clock.nsecsElapsed();
-    if (lastExit >= 0)
-        longest = qMax(longest, (enter - lastExit) / 1e6);
-    const gint result = realPoll(fds, count, timeout);
-    lastExit = clock.nsecsElapsed();
-    return result;
-}
-
-bool install()
-{
-    if (!QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"))
-        return false;
-    clock.start();
-    realPoll = g_main_context_get_poll_func(g_main_context_default());
-    g_main_context_set_poll_func(g_main_context_default(), &StallProbe::poll);
-    return true;
-}
-
-// Starts a new measurement: the stretch in progress counts from now.
-void restart()
-{
-    longest = 0;
-    lastExit = clock.nsecsElapsed();
-}
-} // namespace StallProbe
 
 // Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
 // stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
@@ -158,7 +121,9 @@ int main(int argc, char **argv)
     SqliteClass *db = SqliteClass::getSqliteClass();
     PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
-    if (!StallProbe::install())
+    // How long the GUI thread stays away from its event loop (GuiStretch.h): the longest a
+    // click or a keystroke waits before the program sees it, and the GUI thread's CPU time then.
+    if (!GuiStretch::install())
         out << "(the event loop is not glib's: no GUI-thread stretches measured)\n";
 
     // 1. Chapter list.
@@ -174,7 +139,7 @@ int main(int argc, char **argv)
         QVector<double> opened, stretches;
         for (int i = 0; i <= repeats; ++i) {
             phase("chapter list: first opening");
-            StallProbe::restart();
+            GuiStretch::restart();
             QElapsedTimer t;
             t.start();
             ExamQuestionsWidget page;
@@ -185,7 +150,7 @@ int main(int argc, char **argv)
             waitForSections(page);
             page.findChild<QListView *>(QStringLiteral("listView_cell"))->viewport()->repaint();
             const double ms = t.nsecsElapsed() / 1e6;
-            const double longest = StallProbe::longest;
+            const double longest = GuiStretch::longest().wallMs;
             phase("chapter list: first opening, sections painted");
             if (i > 0) { // the first one warms the caches
                 opened << ms;
@@ -236,7 +201,7 @@ int main(int argc, char **argv)
             waitForSections(page);
             QElapsedTimer t;
             t.start();
-            StallProbe::restart();
+            GuiStretch::restart();
             phase("chapter list: click on the 40-section chapter");
             click(fortyRow);
             waitForSections(page);
@@ -244,7 +209,7 @@ int main(int argc, char **argv)
             const double ms = t.nsecsElapsed() / 1e6;
             if (i > 0) { // the first one warms the caches
                 times << ms;
-                stretches << StallProbe::longest;
+                stretches << GuiStretch::longest().wallMs;
             }
         }
         out << "sections listed: " << page.sectionModel()->getCount() << " (" << page.chapterName() << ")\n";
@@ -264,14 +229,47 @@ int main(int argc, char **argv)
         }
         const int total = record->text[2].toInt();
         record->text[4] = QStringLiteral("0"); // open at the first page
+        // The first practice page of the process (the first with 50 per page): the page made
+        // and shown, then its first page of questions asked for and built, each until the event
+        // loop has nothing left to do, with the longest GUI-thread stretch and its CPU time.
+        const bool firstOfProcess = size == 50;
+        phase("practice page: made and shown");
+        GuiStretch::restart();
+        QElapsedTimer setUp;
+        setUp.start();
         SingleQuestionModelFrom page;
         page.setSkinColor(kSkin);
         page.resize(1000, 700);
         page.show();
+        bool worked = true;
+        while (worked)
+            worked = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        const double madeMs = setUp.nsecsElapsed() / 1e6;
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        const GuiStretch::Stretch made = GuiStretch::longest();
+        phase("practice page: first page asked for");
+        GuiStretch::restart();
+        setUp.restart();
         page.receiveQuestionConfigSlot(page.pictureName(), page.questionColour(), page.fontSize(), size, true);
         page.start(record, 0, QStringLiteral("合成章节"));
         delete record;
         waitForPage(page);
+        const double builtMs = setUp.nsecsElapsed() / 1e6;
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        const GuiStretch::Stretch built = GuiStretch::longest();
+        phase("practice page: first page built");
+        if (firstOfProcess) {
+            out << QStringLiteral("first practice page of the process: made and shown %1 ms, longest GUI-thread "
+                                  "stretch %2 ms (CPU %3 ms); first %4 questions asked for to built %5 ms, longest "
+                                  "stretch %6 ms (CPU %7 ms) (target 50 ms)\n")
+                       .arg(madeMs, 0, 'f', 1)
+                       .arg(made.wallMs, 0, 'f', 1)
+                       .arg(made.cpuMs, 0, 'f', 1)
+                       .arg(size)
+                       .arg(builtMs, 0, 'f', 1)
+                       .arg(built.wallMs, 0, 'f', 1)
+                       .arg(built.cpuMs, 0, 'f', 1);
+        }
         auto *down = page.findChild<QPushButton *>(QStringLiteral("pushButton_down"));
         auto *up = page.findChild<QPushButton *>(QStringLiteral("pushButton_up"));
         QVector<double> next, previous, firstScreen, stretches;
@@ -289,10 +287,10 @@ int main(int argc, char **argv)
             watch.clock = &t;
             watch.at = -1;
             watch.awaitedFirst = button == down ? page.lastNumber() + 1 : qMax(1, page.firstNumber() - size);
-            StallProbe::restart();
+            GuiStretch::restart();
             QTest::mouseClick(button, Qt::LeftButton);
             waitForPage(page);
-            *longest = StallProbe::longest;
+            *longest = GuiStretch::longest().wallMs;
             *first = watch.at;
             return t.nsecsElapsed() / 1e6;
         };
@@ -344,7 +342,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QElapsedTimer t;
             t.start();
-            StallProbe::restart();
+            GuiStretch::restart();
             phase("leaving a 50-question page: deleteLater");
             page->deleteLater();
             // Outside exec() the deferred deletions are sent by hand, as the event loop would.
@@ -357,7 +355,7 @@ int main(int argc, char **argv)
             phase("leaving a 50-question page: gone");
             if (i > 0) {
                 gone << ms;
-                stretches << StallProbe::longest;
+                stretches << GuiStretch::longest().wallMs;
             }
         }
         out << "leaving a page of " << cells << " cells\n";

@@ -5,9 +5,12 @@
 //   3. one whole synchronisation through the dialog: download and import of 10,000 rows,
 //      export and upload of 50,000 rows, the state stored.
 // For each: wall time, the growth of the peak resident memory, and the longest stretch in
-// which the GUI thread did not get to its event loop (a 1 ms timer on the GUI thread).
+// which the GUI thread did not get to its event loop, with the GUI thread's CPU time in it
+// (bench/common/GuiStretch.h). The whole synchronisation runs --repeats times (default 3), each
+// on the bank as before the first, and the medians are printed. Each phase is marked on stderr
+// ("phase <monotonic ms> <name>") for the gui-stall probe.
 //
-//   bench_sync [--bank DIR]   (DIR keeps the generated bank between runs)
+//   bench_sync [--bank DIR] [--repeats N]   (DIR keeps the generated bank between runs)
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +21,8 @@
 #include <QTimer>
 
 #include "BankBuilder.h"
+#include "BenchCommon.h"
+#include "GuiStretch.h"
 #include "TestHttpServer.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -52,30 +57,14 @@ void resetPeak()
         clear.write("5");
 }
 
-// The longest gap between two ticks of a 1 ms timer on the GUI thread while it runs.
-class StallProbe : public QObject
+// Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
+// stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
+void phase(const char *name)
 {
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longestMs() const { return m_longest / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_longest = 0;
-};
+    QElapsedTimer now;
+    now.start();
+    fprintf(stderr, "phase %.1f %s\n", now.msecsSinceReference() + 0.0, name);
+}
 
 QByteArray downloadDocument(int rows)
 {
@@ -105,16 +94,19 @@ QByteArray downloadDocument(int rows)
 struct Phase {
     double ms = 0;
     double peakGrowthMb = 0;
-    double stallMs = 0;
+    GuiStretch::Stretch stall;
 };
 
 void report(const QString &name, const Phase &p, const QString &extra = QString())
 {
-    out << qSetFieldWidth(44) << Qt::left << name << qSetFieldWidth(0) << QStringLiteral("%1 ms   peak +%2 MB   longest GUI stall %3 ms %4")
-                                                                             .arg(p.ms, 0, 'f', 0)
-                                                                             .arg(p.peakGrowthMb, 0, 'f', 1)
-                                                                             .arg(p.stallMs, 0, 'f', 1)
-                                                                             .arg(extra)
+    out << qSetFieldWidth(44) << Qt::left << name << qSetFieldWidth(0)
+        << QStringLiteral("%1 ms   peak +%2 MB   longest GUI-thread stretch %3 ms (CPU %4 ms), most CPU in one %5 ms %6")
+               .arg(p.ms, 0, 'f', 0)
+               .arg(p.peakGrowthMb, 0, 'f', 1)
+               .arg(p.stall.wallMs, 0, 'f', 1)
+               .arg(p.stall.cpuMs, 0, 'f', 1)
+               .arg(p.stall.mostCpuMs, 0, 'f', 1)
+               .arg(extra)
         << Qt::endl;
 }
 
@@ -123,7 +115,6 @@ Phase runWorker(DataSynchronizationThread &worker, int mode, QString *document =
 {
     resetPeak();
     const double before = peakMb();
-    StallProbe probe;
     QEventLoop loop;
     QObject::connect(&worker, &DataSynchronizationThread::sendThreadOver, &loop,
                      [&](int ret, int, const QString &doc) {
@@ -134,6 +125,7 @@ Phase runWorker(DataSynchronizationThread &worker, int mode, QString *document =
                          loop.quit();
                      });
     QElapsedTimer t;
+    GuiStretch::restart();
     t.start();
     worker.setMode(mode);
     worker.start();
@@ -142,7 +134,7 @@ Phase runWorker(DataSynchronizationThread &worker, int mode, QString *document =
     Phase p;
     p.ms = t.nsecsElapsed() / 1e6;
     p.peakGrowthMb = peakMb() - before;
-    p.stallMs = probe.longestMs();
+    p.stall = GuiStretch::longest();
     worker.disconnect(&loop);
     return p;
 }
@@ -152,8 +144,11 @@ Phase runWorker(DataSynchronizationThread &worker, int mode, QString *document =
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (!GuiStretch::install())
+        out << "(the event loop is not glib's: no GUI-thread stretches measured)" << Qt::endl;
     QString bankDir;
     const QStringList args = app.arguments();
+    const int repeats = BenchCommon::repeats(args, 3);
     const int bankAt = args.indexOf(QStringLiteral("--bank"));
     QTemporaryDir temp;
     bankDir = bankAt > 0 && bankAt + 1 < args.size() ? args.at(bankAt + 1) : temp.path();
@@ -194,6 +189,7 @@ int main(int argc, char **argv)
 
     // 1. import
     {
+        phase("import");
         DataSynchronizationThread worker;
         worker.setReplyText(QString::fromUtf8(download));
         const Phase p = runWorker(worker, 0);
@@ -201,6 +197,7 @@ int main(int argc, char **argv)
     }
     // 2. export
     {
+        phase("export");
         QList<SyncTableData *> tables{new SyncTableData};
         tables.first()->tableName = QStringLiteral("tQueLog");
         DataSynchronizationThread worker;
@@ -211,25 +208,30 @@ int main(int argc, char **argv)
                QStringLiteral("(document %1 KB)").arg(document.toUtf8().size() / 1024));
         ReadJsonAndWriteJson::deleteTables(tables);
     }
-    // 3. the whole synchronisation through the dialog
-    {
-        // The bank as before the import, nothing uploaded yet.
+    // 3. the whole synchronisation through the dialog, each time on the bank as before the
+    // first (nothing imported or uploaded yet)
+    server.route("GET", QStringLiteral("/getRec.php"), TestHttpServer::Reply::text(download));
+    qint64 uploaded = 0;
+    server.route("POST", QStringLiteral("/recInput.php"), [&uploaded](const TestHttpServer::Request &r) {
+        uploaded = r.body.size();
+        return TestHttpServer::Reply::json("{\"status\":\"Y\",\"sysTime\":\"2024-06-01 08:00:00\"}");
+    });
+    QVector<double> times, peaks, stretches, stretchCpus, mostCpus;
+    for (int i = 0; i < repeats; ++i) {
         db->closeDatabase();
         QFile::remove(QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
         QFile::copy(pristine, QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
         db->openDatabase(bankDir, SqliteClass::bankKey(), 0);
-        server.route("GET", QStringLiteral("/getRec.php"), TestHttpServer::Reply::text(download));
-        qint64 uploaded = 0;
-        server.route("POST", QStringLiteral("/recInput.php"), [&uploaded](const TestHttpServer::Request &r) {
-            uploaded = r.body.size();
-            return TestHttpServer::Reply::json("{\"status\":\"Y\",\"sysTime\":\"2024-06-01 08:00:00\"}");
-        });
+        db->execSql(QStringLiteral("update sysConfig set value='[]' where key='sysDataSynchronization'"));
+        shared->sysDataSynchronization.clear();
+        QCoreApplication::processEvents();
         resetPeak();
         const double before = peakMb();
-        StallProbe probe;
         QEventLoop loop;
         auto *dialog = new DataSynchronizationDialog;
         QObject::connect(dialog, &DataSynchronizationDialog::sendDataSychronizationType, &loop, &QEventLoop::quit);
+        phase("dialog: show and start");
+        GuiStretch::restart();
         QElapsedTimer t;
         t.start();
         dialog->show();
@@ -238,10 +240,23 @@ int main(int argc, char **argv)
         Phase p;
         p.ms = t.nsecsElapsed() / 1e6;
         p.peakGrowthMb = peakMb() - before;
-        p.stallMs = probe.longestMs();
+        p.stall = GuiStretch::longest();
+        phase("dialog: done");
         report(QStringLiteral("dialog: 10,000 down, 50,000 up, state stored"), p,
                QStringLiteral("(upload body %1 KB)").arg(uploaded / 1024));
         delete dialog;
+        times << p.ms;
+        peaks << p.peakGrowthMb;
+        stretches << p.stall.wallMs;
+        stretchCpus << p.stall.cpuMs;
+        mostCpus << p.stall.mostCpuMs;
     }
+    out << "whole synchronisation through the dialog, " << repeats << " runs:" << Qt::endl;
+    out << BenchCommon::line(QStringLiteral("  time"), BenchCommon::figures(times));
+    out << BenchCommon::line(QStringLiteral("  peak memory growth"), BenchCommon::figures(peaks), QStringLiteral("MB"));
+    out << BenchCommon::line(QStringLiteral("  longest GUI-thread stretch"), BenchCommon::figures(stretches));
+    out << BenchCommon::line(QStringLiteral("    its CPU time"), BenchCommon::figures(stretchCpus));
+    out << BenchCommon::line(QStringLiteral("  most CPU time of one GUI-thread stretch (target 50 ms)"),
+                             BenchCommon::figures(mostCpus));
     return 0;
 }

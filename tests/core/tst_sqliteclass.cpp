@@ -68,20 +68,28 @@ private slots:
         QTest::addColumn<bool>("openAfter");
         QTest::addColumn<QString>("errorStart");
         QTest::addColumn<bool>("dataDirSet");
+        QTest::addColumn<bool>("prepared"); // opened first on a thread of its own (prepareOpen)
 
-        QTest::newRow("right key") << "good" << kKey << 0 << 2 << true << "" << true;
-        QTest::newRow("wrong key") << "good" << "not the key" << 0 << 0 << false << "错误的数据库密码" << true;
-        QTest::newRow("missing file") << "missing" << kKey << 0 << 1 << true << "缺少[" << true;
-        QTest::newRow("0-byte file") << "zero" << kKey << 0 << 1 << true << "缺少[" << true;
-        QTest::newRow("garbage file") << "garbage" << kKey << 0 << 0 << false << "错误的数据库密码" << true;
-        QTest::newRow("plain SQLite file") << "plain" << kKey << 0 << 0 << false << "错误的数据库密码" << true;
-        QTest::newRow("cut by one page") << "cut" << kKey << 0 << 0 << false << "题库文件已损坏，请使用“数据修复”修复题库." << true;
-        QTest::newRow("held by another program") << "held" << kKey << 0 << 0 << false
-                                                 << "题库正被其他程序使用，请关闭该程序后再试." << true;
-        QTest::newRow("unopenable file") << "directory" << kKey << 0 << -2 << false << "打开[" << true;
-        QTest::newRow("unopenable, no file") << "nofolder" << kKey << 0 << -1 << false << "打开[" << true;
-        QTest::newRow("mode 1 right key") << "good" << kKey << 1 << 2 << true << "" << false;
-        QTest::newRow("mode 1 missing") << "missing" << kKey << 1 << 1 << true << "缺少[" << false;
+        // A folder (mode 0) is opened both at once and prepared, with the same outcome.
+        const auto row = [](const char *name, const QString &setup, const QString &key, int mode, int result,
+                            bool openAfter, const QString &errorStart, bool dataDirSet) {
+            QTest::newRow(name) << setup << key << mode << result << openAfter << errorStart << dataDirSet << false;
+            if (mode == 0)
+                QTest::addRow("prepared: %s", name)
+                    << setup << key << mode << result << openAfter << errorStart << dataDirSet << true;
+        };
+        row("right key", "good", kKey, 0, 2, true, "", true);
+        row("wrong key", "good", "not the key", 0, 0, false, "错误的数据库密码", true);
+        row("missing file", "missing", kKey, 0, 1, true, "缺少[", true);
+        row("0-byte file", "zero", kKey, 0, 1, true, "缺少[", true);
+        row("garbage file", "garbage", kKey, 0, 0, false, "错误的数据库密码", true);
+        row("plain SQLite file", "plain", kKey, 0, 0, false, "错误的数据库密码", true);
+        row("cut by one page", "cut", kKey, 0, 0, false, "题库文件已损坏，请使用“数据修复”修复题库.", true);
+        row("held by another program", "held", kKey, 0, 0, false, "题库正被其他程序使用，请关闭该程序后再试.", true);
+        row("unopenable file", "directory", kKey, 0, -2, false, "打开[", true);
+        row("unopenable, no file", "nofolder", kKey, 0, -1, false, "打开[", true);
+        row("mode 1 right key", "good", kKey, 1, 2, true, "", false);
+        row("mode 1 missing", "missing", kKey, 1, 1, true, "缺少[", false);
     }
 
     void openDatabase()
@@ -93,6 +101,7 @@ private slots:
         QFETCH(bool, openAfter);
         QFETCH(QString, errorStart);
         QFETCH(bool, dataDirSet);
+        QFETCH(bool, prepared);
 
         QString folder = m_dir.filePath(setup);
         if (setup == QLatin1String("missing")) {
@@ -155,6 +164,8 @@ private slots:
             holder->waitForReadyRead(5000);
             db->database().setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=200"));
         }
+        if (prepared)
+            db->prepareOpen(folder, key);
         const int r = db->openDatabase(mode == 1 ? path : folder, key, mode);
         if (holder) {
             db->database().setConnectOptions(QString());
@@ -186,6 +197,31 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), before);
         }
+        db->closeDatabase();
+    }
+
+    // A prepared open serves only the open it was made for: another folder is opened afresh,
+    // and a close waits for it and leaves the bank closed.
+    void preparedOpenServesItsFolderOnly()
+    {
+        const QString good = m_dir.filePath(QStringLiteral("good"));
+        const QString other = m_dir.filePath(QStringLiteral("other"));
+        QVERIFY(makeBank(other));
+        db->closeDatabase();
+        db->prepareOpen(good, kKey);
+        QCOMPARE(db->openDatabase(other, kKey, 0), 2);
+        QCOMPARE(db->getDataDir(), other);
+        QVERIFY(db->isOpen());
+        db->closeDatabase();
+
+        db->prepareOpen(good, kKey);
+        db->closeDatabase();
+        QVERIFY(!db->isOpen());
+        // The next open of that folder opens it again (the prepared one was dropped).
+        QCOMPARE(db->openDatabase(good, QStringLiteral("not the key"), 0), 0);
+        QVERIFY(!db->isOpen());
+        QCOMPARE(db->openDatabase(good, kKey, 0), 2);
+        QCOMPARE(db->getDataDir(), good);
         db->closeDatabase();
     }
 

@@ -8,6 +8,8 @@
 #include "DataFixture.h"
 #include "core/SqliteClass.h"
 
+#include <sqlcipher/sqlite3.h>
+
 using DataFixture::exec;
 
 namespace {
@@ -112,6 +114,38 @@ private slots:
         QCOMPARE(db->loadCategoryPage(3, 0, 10), -1);
         QCOMPARE(spy.count(), 0);
         QVERIFY(db->lastErrorText().contains(QStringLiteral("tQueOpt")));
+    }
+
+    // The page is read through a statement kept on the connection: once read it holds no read
+    // lock (a restore must get the bank's write lock), and a bank opened again is read afresh.
+    void categoryPageKeepsNoLock()
+    {
+        QSignalSpy spy(db, &SqliteClass::sendQuestionBycateIdBycount);
+        QCOMPARE(db->loadCategoryPage(3, 0, 3), 0);
+        qDeleteAll(spy.takeFirst().at(0).value<QList<MainQuestion *>>());
+
+        const QString folder = db->getDataDir();
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(folder + QStringLiteral("/DarezedAD.db")).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+        QCOMPARE(sqlite3_exec(other, keying, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_free(keying);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "update tQue set userNote = '别处' where queId = 1", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+
+        db->closeDatabase();
+        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->loadCategoryPage(3, 0, 3), 0);
+        const auto page = spy.takeFirst().at(0).value<QList<MainQuestion *>>();
+        QCOMPARE(idsOf(page), QList<int>({1, 2, 3}));
+        QCOMPARE(page.first()->questions.first()->userNote, QStringLiteral("别处"));
+        QCOMPARE(page.at(1)->questions.first()->options.size(), 3);
+        qDeleteAll(page);
     }
 
     void quickRecitation()

@@ -173,6 +173,8 @@ private slots:
     void searchFieldClearButton();
     void rowText_data();
     void rowText();
+    void rowTextOfLongNote_data();
+    void rowTextOfLongNote();
     void badgeTexts_data();
     void badgeTexts();
     void openedPlaceholderRowShowsTyping();
@@ -472,6 +474,51 @@ void TestWidgets::rowText()
     FindListViewDelegate::layRowText(&own, note);
     QCOMPARE(doc.size().height(), own.size().height());
     QVERIFY2(own.size().height() <= 50, qPrintable(QString::number(own.size().height())));
+}
+
+// A long note is cut before its row lays it out: the row starts as the note starts, an entity
+// or a tag at the cut is never split, and what is laid out stays small.
+void TestWidgets::rowTextOfLongNote_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("start"); // what the row shows after the time stamp line
+    const QString sentence = QStringLiteral("今天复习了脾胃病证的辨证论治，记下要点。");
+    QString paragraph;
+    while (paragraph.size() < 100000)
+        paragraph += sentence;
+    QString lines;
+    while (lines.size() < 100000)
+        lines += sentence + QLatin1Char('\n');
+    QTextEdit editor;
+    editor.setPlainText(paragraph);
+    QTest::newRow("one paragraph, written here") << editor.toHtml() << paragraph.left(200);
+    editor.setPlainText(lines);
+    QTest::newRow("lines, written here") << editor.toHtml() << lines.left(200);
+    QTest::newRow("one paragraph, plain text") << paragraph << paragraph.left(200);
+    QTest::newRow("lines, plain text") << lines << lines.left(200);
+    // Entities and tags around the place of the cut.
+    QString marked = QStringLiteral("<p>");
+    for (int i = 0; i < 1000; ++i)
+        marked += QStringLiteral("a&amp;<b>b</b>");
+    marked += QStringLiteral("</p>");
+    QTest::newRow("entities and tags") << marked << QStringLiteral("a&ba&ba&b");
+}
+
+void TestWidgets::rowTextOfLongNote()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, start);
+    NoteRecord note;
+    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
+    note.v7 = QStringLiteral("1");
+    note.v3 = stored;
+    QTextDocument doc;
+    FindListViewDelegate::layRowText(&doc, note);
+    const QString shown = doc.toPlainText();
+    QVERIFY2(shown.startsWith(note.v1 + QLatin1Char('\n') + start), qPrintable(shown.left(300)));
+    QVERIFY2(shown.size() < 2500, qPrintable(QString::number(shown.size())));
+    QVERIFY(!shown.contains(QLatin1String("&am")));
+    QVERIFY(!shown.contains(QLatin1Char('<')));
 }
 
 // Badges show what the columns hold; an empty or unknown column shows none.

@@ -316,9 +316,13 @@ private slots:
 
         // More rows than the cache holds, each painted once.
         SearchHitModel *model = p->resultModel();
-        QVector<SearchHitModel::Row> rows;
-        for (int i = 0; i < TagDelegate::kCachedRows + 50; ++i)
-            rows.append({QStringLiteral("【章】"), QStringLiteral("题%1").arg(i), QStringLiteral("题%1").arg(i)});
+        QList<SqliteData *> rows;
+        for (int i = 0; i < TagDelegate::kCachedRows + 50; ++i) {
+            auto *row = new SqliteData;
+            row->text[0] = QStringLiteral("章");
+            row->text[1] = QStringLiteral("题%1").arg(i);
+            rows.append(row);
+        }
         model->appendHits(rows);
         QStyleOptionViewItem option;
         option.rect = QRect(0, 0, 400, 40);

@@ -191,6 +191,44 @@ private slots:
         QCOMPARE(module.navigation()->height(), 698);
     }
 
+    // Built in stages, as a click in the main window builds it: the home page and the bar
+    // first; a page shown before its turn is made then; the other kept pages one per turn of
+    // the event loop; each page made after the skin wears it.
+    void opensInStages()
+    {
+        QuestionsMainUI module;
+        module.resize(1000, 620);
+        module.show();
+        module.initFirstPage();
+        QVERIFY(module.homePage() && module.navigation());
+        QVERIFY(!module.chapterList() && !module.quickPage() && !module.collectionPage());
+        QVERIFY(!module.allPagesMade());
+        module.setSkinColor(QStringLiteral("blue"), kBlue);
+        QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.homePage()));
+        QCOMPARE(module.findChild<QLabel *>("label_title")->text(), QStringLiteral("口腔执业医师"));
+        QTRY_COMPARE(module.navigation()->x(), 1);
+
+        module.navigation()->button(9)->click();
+        QVERIFY(module.quickPage());
+        QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.quickPage()));
+        QCOMPARE(module.quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
+        QVERIFY(!module.collectionPage());
+
+        module.makeRemainingPages();
+        QVERIFY(!module.collectionPage()); // nothing before the event loop turns
+        QTRY_VERIFY(module.allPagesMade());
+        for (int id = 0; id < 11; ++id)
+            QVERIFY2(pageOf(&module, id), qPrintable(QString::number(id)));
+        QVERIFY(!module.practicePage() && !module.skillPage());
+        QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.quickPage()));
+        QCOMPARE(module.chapterList()->cellDelegate()->ringColor(), QColor(95, 182, 2));
+        const QString light = PublicData::getPublicData()->lightColor;
+        for (int id : {2, 3, 4, 7, 8})
+            QVERIFY2(ShellTestTools::styledWith(pageOf(&module, id), kBlue)
+                         || (!light.isEmpty() && ShellTestTools::styledWith(pageOf(&module, id), light)),
+                     qPrintable(QString::number(id)));
+    }
+
     void everyPage_data()
     {
         QTest::addColumn<int>("id");

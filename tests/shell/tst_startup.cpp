@@ -655,18 +655,21 @@ private slots:
         QVERIFY(up && up->isVisible());
         QVERIFY(!w.findChild<QuestionsMainUI *>());
         QVERIFY(w.findChild<NavigateButton *>("button_Questions")->isSelected());
+        // A click makes a module in one turn of the event loop and shows it in the next.
         emit up->sendButtonClieckId(1);
         auto *questions = w.findChild<QuestionsMainUI *>();
-        QVERIFY(questions && questions->isVisible());
+        QVERIFY(questions && !questions->isVisible());
+        QTRY_VERIFY(questions->isVisible());
         QTRY_VERIFY(up->geometry().bottom() <= 20);
+        QTRY_VERIFY(questions->allPagesMade());
         w.receiveButtonSlot(0);
         QTRY_COMPARE(up->geometry().top(), 0);
         QVERIFY(questions->isVisible());
 
         // A module from the home screen: its page replaces the question bank, the overlay leaves.
         emit up->sendButtonClieckId(3);
-        auto *circled = w.findChild<QuanTiWidget *>();
-        QVERIFY(circled && circled->isVisible());
+        QuanTiWidget *circled = nullptr;
+        QTRY_VERIFY((circled = w.findChild<QuanTiWidget *>()) && circled->isVisible());
         QVERIFY(!questions->isVisible());
         QVERIFY(w.findChild<NavigateButton *>("button_QuanTi")->isSelected());
         QVERIFY(!w.findChild<NavigateButton *>("button_Questions")->isSelected());

@@ -1,0 +1,119 @@
+// The first opening of every module in a fresh studydesk process: studydesk's start as its
+// main() does it, then, once the window has painted and the event loop has been idle for a
+// second, each module opened in turn as the user opens it (openModule, as the 题库 tile of the home screen, the
+// pages of the question-bank module through its navigation bar, the other modules through
+// their buttons in the title bar). For each opening, the longest stretch in which the GUI
+// thread did not return to its event loop in the following 800 ms, with the GUI thread's CPU
+// time in it (bench/common/GuiStretch.h), and the resident memory then, one line each:
+//   open <name> longest-ms <wall> cpu-ms <cpu> most-cpu-ms <cpu> rss-kib <KiB>
+// then the program quits. Run in a program folder with a bank (modules.py starts it).
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <QTranslator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "GuiStretch.h"
+#include "questionbank/QuestionsMainUI.h"
+#include "shell/MainWidget.h"
+#include "shell/StudyApplication.h"
+#include "widgets/NavigateButton.h"
+
+namespace {
+
+QByteArray residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QByteArray("0");
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0);
+    return QByteArray("0");
+}
+
+struct Step {
+    QString name;
+    std::function<void()> open;
+};
+
+// Runs the steps one after the other, each followed by 800 ms of the event loop.
+class Opener : public QObject
+{
+public:
+    explicit Opener(QList<Step> steps) : m_steps(std::move(steps)) {}
+    void next()
+    {
+        if (m_at == m_steps.size()) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        const Step &step = m_steps.at(m_at++);
+        GuiStretch::restart();
+        step.open();
+        QTimer::singleShot(800, this, [this, name = step.name] {
+            const GuiStretch::Stretch s = GuiStretch::longest();
+            std::printf("open %s longest-ms %.1f cpu-ms %.1f most-cpu-ms %.1f rss-kib %s\n", qPrintable(name), s.wallMs,
+                        s.cpuMs, s.mostCpuMs, residentKiB().constData());
+            std::fflush(stdout);
+            next();
+        });
+    }
+
+private:
+    QList<Step> m_steps;
+    int m_at = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    StudyApplication::prepareProcess();
+    QApplication app(argc, argv);
+    QTranslator translator;
+    StudyApplication::prepareApplication(translator);
+    GuiStretch::install();
+    MainWidget window;
+    if (window.initStartUp() == -1)
+        return 1;
+
+    const auto questions = [&window] { return window.findChild<QuestionsMainUI *>(); };
+    QList<Step> steps;
+    steps.append({QStringLiteral("题库 (the home screen's tile)"), [&window] { window.openModule(1); }});
+    const QStringList pages = {QStringLiteral("章节练习"), QStringLiteral("错题"), QStringLiteral("收藏"),
+                               QStringLiteral("笔记"), QStringLiteral("模拟考试"), QStringLiteral("机考"),
+                               QStringLiteral("试题查找"), QStringLiteral("阶段复习"), QStringLiteral("快速背题"),
+                               QStringLiteral("学习报告")};
+    for (int id = 1; id <= pages.size(); ++id) {
+        steps.append({QStringLiteral("题库: %1").arg(pages.at(id - 1)), [questions, id] {
+                          if (QuestionsMainUI *module = questions())
+                              module->receiveButtonSlot(id);
+                      }});
+    }
+    steps.append({QStringLiteral("题库: 首页"), [questions] {
+                      if (QuestionsMainUI *module = questions())
+                          module->receiveButtonSlot(0);
+                  }});
+    // The other modules the bank holds, by their buttons in the title bar.
+    const QStringList modules = {QStringLiteral("押题"), QStringLiteral("圈题"), QStringLiteral("视频"),
+                                 QStringLiteral("密卷"), QStringLiteral("考点"), QStringLiteral("更多")};
+    QList<NavigateButton *> buttons = window.findChildren<NavigateButton *>();
+    std::sort(buttons.begin(), buttons.end(),
+              [](NavigateButton *a, NavigateButton *b) { return a->getIndex() < b->getIndex(); });
+    for (NavigateButton *button : buttons) {
+        const int id = button->getIndex();
+        if (id < 2 || button->isHidden())
+            continue;
+        steps.append({modules.value(id - 2, QString::number(id)), [&window, id] { window.openModule(id); }});
+    }
+
+    steps.prepend({QStringLiteral("(nothing: the home screen after the start)"), [] {}});
+    Opener opener(steps);
+    // After the first paint and a second of quiet (the home screen's animation is over).
+    QTimer::singleShot(1500, &opener, [&opener] { opener.next(); });
+    return app.exec();
+}
