@@ -535,6 +535,60 @@ private slots:
         destroy(w);
     }
 
+    // Letter keys answer every question with options that the window shows, until the paper is
+    // handed in: yes/no by the letters of its two buttons in the order shown, and a later
+    // letter changes the answer as a click on another option would.
+    void letterKeysAnswerEveryOptionType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("answer"); // kept for the question shown
+        QTest::addColumn<int>("state");      // 3 right, 2 wrong (the answer is "A")
+        QTest::addColumn<int>("checked");    // yes/no: the button checked (-1 none)
+        QTest::newRow("yes/no A") << 11 << "A" << "A" << 3 << 0;
+        QTest::newRow("yes/no B") << 11 << "B" << "B" << 2 << 1;
+        QTest::newRow("yes/no A A B") << 11 << "AAB" << "B" << 2 << 1;
+        QTest::newRow("yes/no B then A") << 11 << "BA" << "A" << 3 << 0;
+        QTest::newRow("yes/no no third option") << 11 << "C" << "" << 0 << -1;
+        QTest::newRow("single choice B then A") << 1 << "BA" << "A" << 3 << -1;
+        QTest::newRow("single choice no such option") << 1 << "K" << "" << 0 << -1;
+        QTest::newRow("best choice D then A") << 2 << "DA" << "A" << 3 << -1;
+    }
+    void letterKeysAnswerEveryOptionType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, keys);
+        QFETCH(QString, answer);
+        QFETCH(int, state);
+        QFETCH(int, checked);
+        QPointer<NewTalkExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
+        QTest::qWait(20);
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (const QChar key : keys)
+            QTest::keyClick(w->windowHandle(), Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
+        const QuestionData *record = w->section(0)->questions.at(0)->questions.at(0);
+        QCOMPARE(record->userAnswer.simplified(), answer);
+        QCOMPARE(record->userStatus, state);
+        QCOMPARE(w->answeredCount(), answer.isEmpty() ? 0 : 1);
+        QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：2题      已答：%1题").arg(answer.isEmpty() ? 0 : 1));
+        if (auto *yesNo = qobject_cast<YNCellForm *>(w->viewer()->cell())) {
+            QVERIFY(!yesNo->isAnswerShown()); // nothing shown before submission
+            QCOMPARE(yesNo->optionButton(0)->isChecked(), checked == 0);
+            QCOMPARE(yesNo->optionButton(1)->isChecked(), checked == 1);
+        }
+        // Once the paper is handed in, letters change nothing.
+        step(w, QStringLiteral("s"));
+        step(w, QStringLiteral("ok"));
+        step(w, QStringLiteral("c0.0"));
+        QTest::qWait(20);
+        for (const int key : {Qt::Key_A, Qt::Key_B})
+            QTest::keyClick(w->windowHandle(), Qt::Key(key));
+        QCOMPARE(record->userAnswer.simplified(), answer);
+        destroy(w);
+    }
+
     void answersOfEveryKind_data()
     {
         QTest::addColumn<int>("type");
