@@ -30,6 +30,7 @@
 #include "core/QuestionTypes.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "reports/ReportComposer.h"
 #include "reports/ToHtmlDialog.h"
@@ -85,6 +86,8 @@ ViewReport::ViewReport(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     m_move = new WindowMove(this);
+    // As a window of its own it opens centred in the screen's room, at most that size.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
 
@@ -14,6 +15,8 @@ void setUpModal(QDialog *dialog)
     FramelessLook::apply(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
+    // Where its owner puts it (over the main window), but never past the screen's room.
+    ScreenRoom::keepInside(dialog, ScreenRoom::AsPlaced);
 }
 
 } // namespace FramelessDialog
