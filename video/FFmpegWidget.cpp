@@ -9,6 +9,7 @@
 #include "video/playback/LessonScramble.h"
 
 #include "ui_FFmpegWidget.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 
 #include <QDebug>
@@ -36,6 +37,7 @@ FFmpegWidget::FFmpegWidget(QWidget *parent)
     WindowMove::attach(this, [this](const QPoint &at) { return at.y() < ui->widget_title->height(); });
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
     for (const QString &folder : {m_sourceFolder, m_outputFolder}) {
         if (!QDir(folder).exists())
             QDir().mkpath(folder);
