@@ -1,5 +1,6 @@
 #include "platform/ScreenRoom.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -11,6 +12,8 @@ namespace ScreenRoom {
 
 namespace {
 QRect g_override;
+// How long after a show the window manager's frame is waited for.
+constexpr qint64 kFramingMs = 1500;
 
 QScreen *screenOf(const QWidget *window)
 {
@@ -57,9 +60,8 @@ void place(QWidget *window, const QRect &room, bool centred)
         window->move(at);
 }
 
-// Acts on the window's shows (those the program asks for, not the window system's), and once
-// more when it is first painted after one: by then a window manager has put its frame around
-// it, which has to fit too.
+// Acts on the window's shows (those the program asks for, not the window system's), and again
+// once a window manager has put its frame around it, which has to fit too.
 class Keeper : public QObject
 {
 public:
@@ -81,12 +83,22 @@ protected:
             m_centring = m_placement == Centre && !m_shown;
             place(m_window, available(m_window), m_centring);
             m_shown = true;
-            m_framing = true;
-        } else if (event->type() == QEvent::Paint && m_framing) {
-            m_framing = false;
+            if (!(m_window->windowFlags() & Qt::FramelessWindowHint))
+                m_framing.start();
+        } else if (m_framing.isValid()
+                   && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Paint)) {
+            // The window manager frames the window after it is shown, and the geometry it
+            // reports may lag behind what was asked: for a while after the show, a window that
+            // has its frame and does not fit is placed again.
+            if (m_framing.elapsed() > kFramingMs) {
+                m_framing.invalidate();
+                return false;
+            }
             const QRect room = available(m_window);
             if (!frameOf(m_window).isNull() && !room.contains(m_window->frameGeometry()))
                 place(m_window, room, m_centring);
+        } else if (event->type() == QEvent::Hide) {
+            m_framing.invalidate();
         }
         return false;
     }
@@ -96,7 +108,7 @@ private:
     Placement m_placement;
     bool m_shown = false;
     bool m_centring = false;
-    bool m_framing = false;
+    QElapsedTimer m_framing; // running while a window manager's frame may still come
 };
 } // namespace
 
