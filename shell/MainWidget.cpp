@@ -161,7 +161,7 @@ MainWidget::MainWidget(QWidget *parent)
 
     // It opens centred in the screen's room, at most that size: on a 600 px high screen the
     // first size (1078 x 700) gives way to the smallest, which every page fits.
-    ScreenRoom::keepInside(this, ScreenRoom::Centre);
+    ScreenRoom::centre(this);
 
     takeOverDiscInstallation();
 }
