@@ -129,6 +129,23 @@ bool YNCellForm::isAnswerShown() const
     return !ui->label_rigthanswer->isHidden();
 }
 
+bool YNCellForm::acceptsAnswers() const
+{
+    return !(m_mode == 1 && !ui->radioButton->isEnabled());
+}
+
+bool YNCellForm::pressLetter(int key)
+{
+    const int index = key - Qt::Key_A;
+    if (index < 0 || index > 1 || !acceptsAnswers())
+        return false;
+    QRadioButton *button = optionButton(index);
+    if (button->isHidden() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
 void YNCellForm::on_radioButton_clicked(bool)
 {
     answer(m_nameA);

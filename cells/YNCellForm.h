@@ -41,6 +41,12 @@ public:
     int mode() const { return m_mode; }
     QRadioButton *optionButton(int index) const;
     bool isAnswerShown() const;
+    // A letter key routed by the page (Qt::Key_A the first button shown, Qt::Key_B the second):
+    // answers as a click on that button would. False when the cell cannot take it (no such
+    // button, or an exam whose answers are shown).
+    bool pressLetter(int key);
+    // Whether a click or key would be taken now.
+    bool acceptsAnswers() const;
 
 signals:
     void sendAnswerState(int id, int state, QString answer);

@@ -18,7 +18,10 @@
 #include "exam/NewTalkExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopCalculator.h"
+#include "platform/ScreenRoom.h"
+#include "platform/WindowMove.h"
 #include "reports/ViewReport.h"
+#include "widgets/FramelessDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
@@ -28,6 +31,13 @@ namespace {
 const QString kCalculatorsKey = QStringLiteral("Exam/Calculators");
 
 const QString kCountText = QStringLiteral("试题总数：%1题      已答：%2题");
+
+const QString kMaxStyle = QStringLiteral(
+    "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_normal.png);}"
+    "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_hover.png);}");
+const QString kRestoreStyle = QStringLiteral(
+    "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_normal.png);}"
+    "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_hover.png);}");
 } // namespace
 
 NewTalkExamForm::NewTalkExamForm(QWidget *parent)
@@ -35,7 +45,13 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
     , ui(new Ui::NewTalkExamForm)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
+    // A frameless window with its own window buttons in the candidate band, which moves it:
+    // with or without a window manager it can be closed (Esc too, as the close button asks).
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window,
+                           FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons);
+    WindowMove::attach(this, [this](const QPoint &at) { return ui->widget_3->geometry().contains(at); });
+    // Opens centred in the screen's room, at most that size: its question and card scroll.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
 
     m_worker = new DataToUiThreadClass;
     connect(m_worker, &DataToUiThreadClass::sendTalkError, this, &NewTalkExamForm::receiveTalkError);
@@ -660,8 +676,40 @@ void NewTalkExamForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void NewTalkExamForm::on_btn_min_clicked()
+{
+    showMinimized();
+}
+
+void NewTalkExamForm::on_btn_max_clicked()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void NewTalkExamForm::on_btn_close_clicked()
+{
+    close();
+}
+
+void NewTalkExamForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        ui->btn_max->setStyleSheet(isMaximized() ? kRestoreStyle : kMaxStyle);
+        ui->btn_max->setToolTip(isMaximized() ? QStringLiteral("还原") : QStringLiteral("最大化"));
+    }
+    QWidget::changeEvent(event);
+}
+
 void NewTalkExamForm::resizeEvent(QResizeEvent *event)
 {
+    // The window buttons keep to the band's right end.
+    const int right = width() - 10;
+    ui->btn_close->move(right - ui->btn_close->width(), ui->btn_close->y());
+    ui->btn_max->move(ui->btn_close->x() - ui->btn_max->width(), ui->btn_max->y());
+    ui->btn_min->move(ui->btn_max->x() - ui->btn_min->width(), ui->btn_min->y());
     if (m_waiting)
         m_waiting->setGeometry(0, 0, width(), height());
     QWidget::resizeEvent(event);

@@ -25,6 +25,10 @@
 // is scored once, the card shows the results, the score dialog opens and the report window
 // saves one learning record with the exam kind as its module code. Closing the window with
 // answers before submission asks first (quitDialog); they would be lost.
+//
+// The window is frameless: its band holds the minimise, maximise and close buttons and moves
+// it; Esc is the close button's key. It opens centred in the screen's room and at most that
+// size (platform/ScreenRoom.h); the question and the answer card scroll.
 
 #include <QList>
 #include <QPointer>
@@ -138,9 +142,14 @@ public slots:
     void on_btn_submit_clicked();
     void on_pushButton_clicked();
     void on_pushButton_2_clicked();
+    // The window buttons; the close button (and Esc) closes as the window's close does.
+    void on_btn_min_clicked();
+    void on_btn_max_clicked();
+    void on_btn_close_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

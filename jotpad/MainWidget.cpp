@@ -7,6 +7,7 @@
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
 #include "jotpad/StoreNotice.h"
+#include "platform/ScreenRoom.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -20,6 +21,8 @@ MainWidget::MainWidget(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // Opens centred in the screen's room, at most that size.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
     ui->widget_title->setAttribute(Qt::WA_StyledBackground, true);
     CustomizeCalendarThread::registerMetaTypes();
     PublicData::instance()->themeColor = PublicData::stringToColor(QStringLiteral("0,159,168,255"));

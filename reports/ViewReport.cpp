@@ -30,6 +30,7 @@
 #include "core/QuestionTypes.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "reports/ReportComposer.h"
 #include "reports/ToHtmlDialog.h"
@@ -87,6 +88,8 @@ ViewReport::ViewReport(QWidget *parent)
     // No window type: inside the report pages it is part of the page, alone it is a window.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::None);
     m_move = new WindowMove(this);
+    // As a window of its own it opens centred in the screen's room, at most that size.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);

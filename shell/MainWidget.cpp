@@ -42,6 +42,7 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "bankhome/SetExamTime.h"
 #include "shell/SkinDialog.h"
@@ -173,10 +174,9 @@ MainWidget::MainWidget(QWidget *parent)
     if (m_dbFolder.isEmpty())
         m_dbFolder = kDataFolder;
 
-    if (QScreen *screen = QGuiApplication::screens().value(0)) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    // It opens centred in the screen's room, at most that size: on a 600 px high screen the
+    // first size (1078 x 700) gives way to the smallest, which every page fits.
+    ScreenRoom::centre(this);
 
     takeOverDiscInstallation();
 }
@@ -1048,10 +1048,9 @@ void MainWidget::keepOnScreen(const QSize &oldSize)
         return;
     if (width() <= oldSize.width() && height() <= oldSize.height())
         return;
-    const QScreen *where = screen();
-    if (!where)
+    const QRect room = ScreenRoom::available(this);
+    if (room.isEmpty())
         return;
-    const QRect room = where->availableGeometry();
     const QRect frame = frameGeometry();
     QPoint to = pos();
     if (width() > oldSize.width() && frame.right() > room.right())

@@ -9,6 +9,7 @@
 #include "video/playback/LessonScramble.h"
 
 #include "ui_FFmpegWidget.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessDialog.h"
 
@@ -36,6 +37,7 @@ FFmpegWidget::FFmpegWidget(QWidget *parent)
     // Moved by its title strip.
     WindowMove::attach(this, [this](const QPoint &at) { return at.y() < ui->widget_title->height(); });
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons);
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
     for (const QString &folder : {m_sourceFolder, m_outputFolder}) {
         if (!QDir(folder).exists())
             QDir().mkpath(folder);

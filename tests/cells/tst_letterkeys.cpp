@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include "cells/LetterKeyRouter.h"
 #include "cells/QuestionAnswerCellForm.h"
 #include "cells/QuestionCellForm.h"
+#include "cells/YNCellForm.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
@@ -222,6 +224,41 @@ private slots:
         QCOMPARE(states.count(), 1);
         QCOMPARE(cell->userAnswer(), QStringLiteral(" A"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), 0);
+    }
+
+    // A yes/no cell takes A and B for its two buttons; once answered the next letter goes on
+    // to the cell below. One with a single button takes no B.
+    void yesNoCellTakesAAndB()
+    {
+        newPage();
+        std::unique_ptr<MainQuestion> one(loadGroup(groups().yesNoOne));
+        auto *single = new YNCellForm;
+        m_layout->addWidget(single);
+        single->setData(1, one.get(), 0);
+        std::unique_ptr<MainQuestion> g(loadGroup(groups().yesNo));
+        auto *yesNo = new YNCellForm;
+        m_layout->addWidget(yesNo);
+        yesNo->setData(2, g.get(), 0);
+        QuestionCellForm *choice = addChoice(groups().single, 3);
+        QVERIFY(showPage());
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus(); // showing the page gave the first button the focus
+        QSignalSpy singleStates(single, &YNCellForm::sendAnswerState);
+        QSignalSpy states(yesNo, &YNCellForm::sendAnswerState);
+        QCOMPARE(router()->targetCell(), single);
+        QVERIFY(!router()->routeKey(Qt::Key_B)); // the first has no second button
+        QCOMPARE(singleStates.count(), 0);
+        QVERIFY(router()->routeKey(Qt::Key_A));
+        QCOMPARE(singleStates.count(), 1);
+        QTest::keyClick(m_page.get(), Qt::Key_B);
+        QCOMPARE(states.count(), 1);
+        QVERIFY(yesNo->optionButton(1)->isChecked());
+        QCOMPARE(yesNo->getState(), 2);
+        QCOMPARE(userAnswer(10), QStringLiteral("B")); // recorded as a click would
+        QCOMPARE(userStatus(10), QStringLiteral("2"));
+        QTest::keyClick(m_page.get(), Qt::Key_C);
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(choice->userAnswer(), QStringLiteral(" C"));
     }
 
     void keyScrollsToTheCell()

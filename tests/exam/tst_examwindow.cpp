@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "ExamFixture.h"
@@ -30,6 +33,7 @@
 #include "exam/NewTalkExamCell.h"
 #include "exam/NewTalkExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
+#include "platform/ScreenRoom.h"
 #include "widgets/MyMessageBox.h"
 
 namespace {
@@ -535,6 +539,60 @@ private slots:
         destroy(w);
     }
 
+    // Letter keys answer every question with options that the window shows, until the paper is
+    // handed in: yes/no by the letters of its two buttons in the order shown, and a later
+    // letter changes the answer as a click on another option would.
+    void letterKeysAnswerEveryOptionType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("answer"); // kept for the question shown
+        QTest::addColumn<int>("state");      // 3 right, 2 wrong (the answer is "A")
+        QTest::addColumn<int>("checked");    // yes/no: the button checked (-1 none)
+        QTest::newRow("yes/no A") << 11 << "A" << "A" << 3 << 0;
+        QTest::newRow("yes/no B") << 11 << "B" << "B" << 2 << 1;
+        QTest::newRow("yes/no A A B") << 11 << "AAB" << "B" << 2 << 1;
+        QTest::newRow("yes/no B then A") << 11 << "BA" << "A" << 3 << 0;
+        QTest::newRow("yes/no no third option") << 11 << "C" << "" << 0 << -1;
+        QTest::newRow("single choice B then A") << 1 << "BA" << "A" << 3 << -1;
+        QTest::newRow("single choice no such option") << 1 << "K" << "" << 0 << -1;
+        QTest::newRow("best choice D then A") << 2 << "DA" << "A" << 3 << -1;
+    }
+    void letterKeysAnswerEveryOptionType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, keys);
+        QFETCH(QString, answer);
+        QFETCH(int, state);
+        QFETCH(int, checked);
+        QPointer<NewTalkExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
+        QTest::qWait(20);
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (const QChar key : keys)
+            QTest::keyClick(w->windowHandle(), Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
+        const QuestionData *record = w->section(0)->questions.at(0)->questions.at(0);
+        QCOMPARE(record->userAnswer.simplified(), answer);
+        QCOMPARE(record->userStatus, state);
+        QCOMPARE(w->answeredCount(), answer.isEmpty() ? 0 : 1);
+        QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：2题      已答：%1题").arg(answer.isEmpty() ? 0 : 1));
+        if (auto *yesNo = qobject_cast<YNCellForm *>(w->viewer()->cell())) {
+            QVERIFY(!yesNo->isAnswerShown()); // nothing shown before submission
+            QCOMPARE(yesNo->optionButton(0)->isChecked(), checked == 0);
+            QCOMPARE(yesNo->optionButton(1)->isChecked(), checked == 1);
+        }
+        // Once the paper is handed in, letters change nothing.
+        step(w, QStringLiteral("s"));
+        step(w, QStringLiteral("ok"));
+        step(w, QStringLiteral("c0.0"));
+        QTest::qWait(20);
+        for (const int key : {Qt::Key_A, Qt::Key_B})
+            QTest::keyClick(w->windowHandle(), Qt::Key(key));
+        QCOMPARE(record->userAnswer.simplified(), answer);
+        destroy(w);
+    }
+
     void answersOfEveryKind_data()
     {
         QTest::addColumn<int>("type");
@@ -658,27 +716,108 @@ private slots:
         destroy(w);
     }
 
+    // The window opens centred in the screen's room and at most that size: on a 600 px high
+    // screen every button, the clock, the count and both progress bars are on the screen, not
+    // cut by the window's edge; the answer card and the question scroll. A screen with room to
+    // spare gives it its first size.
+    void opensInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1078x600") << QRect(0, 0, 1078, 600) << QSize(1024, 600);
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 768) << QSize(1024, 700);
+        QTest::newRow("1366x768 less a 30 px panel on top") << QRect(0, 30, 1366, 738) << QSize(1024, 700);
+        QTest::newRow("1024x600") << QRect(0, 0, 1024, 600) << QSize(1024, 600);
+        QTest::newRow("second screen 1280x560") << QRect(1920, 40, 1280, 560) << QSize(1024, 560);
+    }
+    void opensInsideTheScreen()
+    {
+        QFETCH(QRect, room);
+        QFETCH(QSize, size);
+        ScreenRoom::overrideForTests(room);
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->size(), size);
+        QVERIFY(room.contains(w->frameGeometry()));
+        QVERIFY(qAbs(w->frameGeometry().center().x() - room.center().x()) <= 1);
+        QVERIFY(qAbs(w->frameGeometry().center().y() - room.center().y()) <= 1);
+        for (const char *name : {"btn_last", "btn_next", "pushButton", "pushButton_2", "btn_submit", "btn_min", "btn_max",
+                                 "btn_close", "label_time", "progress_time", "label_question_count",
+                                 "progress_question_count", "label_2", "label_3", "cardWidget", "widget_cellform"}) {
+            auto *control = w->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(control && control->isVisible(), name);
+            // Whole inside each of its parents up to the window, and so on the screen.
+            for (QWidget *c = control; c != w; c = c->parentWidget()) {
+                const QRect inParent(c->pos(), c->size());
+                QVERIFY2(c->parentWidget()->rect().contains(inParent),
+                         qPrintable(QStringLiteral("%1: %2 at %3,%4 %5x%6 outside its parent %7x%8")
+                                        .arg(QLatin1String(name), c->objectName())
+                                        .arg(inParent.x()).arg(inParent.y()).arg(inParent.width()).arg(inParent.height())
+                                        .arg(c->parentWidget()->width()).arg(c->parentWidget()->height())));
+            }
+            QVERIFY2(room.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())), name);
+        }
+        // The buttons of the band do not cover its texts.
+        const QRect seat = w->findChild<QWidget *>(QStringLiteral("label_3"))->geometry();
+        QVERIFY(!seat.intersects(w->findChild<QWidget *>(QStringLiteral("btn_min"))->geometry()));
+        // The last button of the card can be scrolled to.
+        auto *card = w->findChild<QWidget *>(QStringLiteral("cardWidget"))->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        QVERIFY(card);
+        AnswerCardGrid *grid = w->cell(w->sectionCount() - 1)->grid();
+        QTRY_COMPARE(grid->height(), grid->sizeHint().height()); // laid out
+        QCoreApplication::processEvents();
+        const QRect button = grid->buttonRect(grid->count() - 1);
+        const QPoint middle = grid->mapTo(card->widget(), button.center());
+        card->ensureVisible(middle.x(), middle.y(), button.width() / 2 + 1, button.height() / 2 + 1);
+        QCoreApplication::processEvents();
+        const QRect last(grid->mapTo(card->viewport(), button.topLeft()), button.size());
+        QVERIFY(card->viewport()->rect().contains(last));
+        destroy(w);
+    }
+
     void closingAsksWhileAnswersWouldBeLost_data()
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("nothing answered") << "" << false;
-        QTest::newRow("a choice answered") << "=B" << true;
-        QTest::newRow("a short answer typed") << "S0 S1 S2 S3 t:要点" << true;
-        QTest::newRow("handed in") << "=B s ok" << false;
+        QTest::addColumn<QString>("how"); // the window's close, its close button, or Esc
+        for (const char *how : {"close", "button", "Esc"}) {
+            QTest::addRow("nothing answered, %s", how) << "" << false << how;
+            QTest::addRow("a choice answered, %s", how) << "=B" << true << how;
+            QTest::addRow("a short answer typed, %s", how) << "S0 S1 S2 S3 t:要点" << true << how;
+            QTest::addRow("handed in, %s", how) << "=B s ok" << false << how;
+        }
     }
     void closingAsksWhileAnswersWouldBeLost()
     {
         QFETCH(QString, script);
         QFETCH(bool, asks);
+        QFETCH(QString, how);
         ExamFixture::DemoBank bank; // a paper handed in saves its record
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
         for (const QString &token : expand(script).split(QLatin1Char(' '), Qt::SkipEmptyParts))
             step(w, token);
         ExamFixture::takeRuleMessages();
+        if (w->scoreDialog())
+            w->scoreDialog()->close();
         const int answered = w->answeredCount();
-        w->close();
+        if (how == QLatin1String("close")) {
+            w->close();
+        } else if (how == QLatin1String("button")) {
+            auto *button = w->findChild<QPushButton *>(QStringLiteral("btn_close"));
+            QVERIFY(button && button->isVisible());
+            button->click();
+        } else {
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            // Esc is the close button's key: the button shows the press, then clicks.
+            QSignalSpy clicked(w->findChild<QPushButton *>(QStringLiteral("btn_close")), &QPushButton::clicked);
+            QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+            QTRY_COMPARE(clicked.count(), 1);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!asks) {
             QVERIFY(w.isNull());

@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
+#include <QScopeGuard>
 #include <QToolButton>
 
+#include "platform/ScreenRoom.h"
 #include "shell/MainWidget.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
@@ -190,6 +192,54 @@ private slots:
                 for (int j = i + 1; j < buttons.size(); ++j)
                     QVERIFY2(!buttons.at(i).second.intersects(buttons.at(j).second),
                              qPrintable(buttons.at(i).first + " overlaps " + buttons.at(j).first));
+        }
+    }
+
+    // The main window opens centred in the screen's room, at most that size: on a 600 px high
+    // screen (with or without a panel taking part of a larger one) its title bar with the skin,
+    // menu and close buttons and the home screen down to its lower edge are on the screen, and
+    // each module page then fits it. A room smaller than the smallest window every page fits
+    // (1078 x 600) gets that window at its top left corner, title bar first.
+    void mainWindowOpensInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QRect>("window");
+        QTest::newRow("1078x600") << QRect(0, 0, 1078, 600) << QRect(0, 0, 1078, 600);
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 768) << QRect(144, 34, 1078, 700);
+        QTest::newRow("1366x768 less a 40 px panel below") << QRect(0, 0, 1366, 728) << QRect(144, 14, 1078, 700);
+        QTest::newRow("1280x650 on a second screen") << QRect(1366, 30, 1280, 650) << QRect(1467, 30, 1078, 650);
+        QTest::newRow("1024x600 (below the smallest)") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1078, 600);
+    }
+    void mainWindowOpensInsideTheScreen()
+    {
+        QFETCH(QRect, room);
+        QFETCH(QRect, window);
+        ScreenRoom::overrideForTests(room);
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.geometry(), window);
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        if (!room.contains(w.geometry()))
+            return; // the room below the smallest window: placed as above, nothing more promised
+        for (const char *name : {"pushButton_skin", "pushButton_config", "pushButton_min", "pushButton_max", "pushButton_exit"}) {
+            auto *button = w.findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(button && button->isVisible(), name);
+            QVERIFY2(room.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())), name);
+        }
+        auto *down = w.findChild<HomePageDownUi *>();
+        QVERIFY(w.rect().contains(down->geometry()));
+        QVERIFY(room.contains(QRect(down->mapToGlobal(QPoint(0, 0)), down->size())));
+        // Each module page keeps the window as it opened.
+        for (int module : {1, 2, 4, 5, 6, 7}) {
+            go(w, PageStep{module, -1, false});
+            if (QTest::currentTestFailed())
+                return;
+            QCoreApplication::processEvents();
+            QCOMPARE(w.geometry(), window);
         }
     }
 

@@ -134,6 +134,7 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     m_lastStatusTime = 0;
     m_endReported = false;
     m_endSerial = -1;
+    m_soughtSeconds = 0;
     m_stopping = false;
     m_cursorShown = -1;
     m_mouseMotion.invalidate();
@@ -274,6 +275,8 @@ void MediaEngine::seekPermille(int permille)
         int64_t target = int64_t(is->durationUs * (permille / 1000.0));
         if (is->startTimeUs != AV_NOPTS_VALUE)
             target += is->startTimeUs;
+        if (!is->seekPending)
+            m_soughtSeconds = target / double(AV_TIME_BASE);
         requestSeek(is, target, 0, false);
     } else {
         requestSeek(is, is->fileBytes * permille / 1000, 0, true);
@@ -293,6 +296,8 @@ void MediaEngine::seekBy(double seconds)
     pos += seconds;
     if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
         pos = is->startTimeUs / double(AV_TIME_BASE);
+    if (!is->seekPending)
+        m_soughtSeconds = pos;
     requestSeek(is, int64_t(pos * AV_TIME_BASE), int64_t(seconds * AV_TIME_BASE), false);
     m_endReported = false;
     scheduleTick(0);
@@ -305,7 +310,12 @@ void MediaEngine::setVolume(int volume)
 
 double MediaEngine::positionSeconds() const
 {
-    return m_state ? masterClock(m_state) : NAN;
+    if (!m_state)
+        return NAN;
+    // After a seek the clock of the stream sought has no value until its first frame plays,
+    // which a paused engine does not do; until then the place sought is the position.
+    const double master = m_state->seekPending ? NAN : masterClock(m_state);
+    return std::isnan(master) ? m_soughtSeconds : master;
 }
 
 void MediaEngine::handleKey(int qtKey)

@@ -76,7 +76,9 @@ public:
     void setVolume(int volume) override;
     int volume() const override { return m_volume; }
 
-    // Seconds of the master clock (NaN when unknown) and whole seconds of the file (0 unknown).
+    // Seconds of the master clock; while that has no value (a seek not yet done, or done but
+    // nothing played since, as when paused) the place last sought, 0 before any; NaN only when
+    // nothing plays. And whole seconds of the file (0 unknown).
     double positionSeconds() const override;
     int durationSeconds() const override { return m_durationSeconds; }
 
@@ -131,6 +133,7 @@ private:
     qint64 m_lastStatusTime = 0;
     bool m_endReported = false;
     int m_endSerial = -1;
+    double m_soughtSeconds = 0; // the place of the last seek by time
     QElapsedTimer m_mouseMotion;
     int m_cursorShown = -1;
     double m_lastReleaseX = 1.1, m_lastReleaseY = 1.1;
