@@ -389,8 +389,9 @@ void TestMediaEngine::withoutDescramblingThePicturesDiffer()
 void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile_data()
 {
     QTest::addColumn<int>("k");
-    // With 0x80 every reading but the right one is rejected by the AAC decoder; a smaller
-    // constant leaves readings that decode without error, yet wrongly.
+    // With 0x80 the readings of a frame start differ in the element or by 2^16 or more in
+    // level, which the engine tells apart; a smaller constant leaves readings closer together,
+    // some of which decode wrongly.
     QTest::addColumn<bool>("exact");
     QTest::newRow("default constant 0x80") << 0x80 << true;
     QTest::newRow("constant 0x40 from the setting") << 0x40 << false;
@@ -402,7 +403,7 @@ void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
     QFETCH(bool, exact);
     // Audio packets of the plain file: those starting with a zero byte followed by a byte at or
     // above K (AAC's global gain, which the reader must leave alone), and those whose start the
-    // plain reading rule gets wrong (the engine then tries the other readings).
+    // plain reading rule gets wrong (the engine then chooses another of their readings).
     int zeroThenHigh = 0, ambiguous = 0, packets = 0;
     for (const PacketRecord &p : readPackets(m_plainLesson)) {
         if (p.streamType != AVMEDIA_TYPE_AUDIO)
