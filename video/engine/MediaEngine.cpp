@@ -140,6 +140,9 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     m_mouseMotion.invalidate();
     m_lastReleaseX = m_lastReleaseY = 1.1;
 
+    // The library's messages that matter to a user are errors; its stream dumps and notes stay
+    // off the console.
+    av_log_set_level(AV_LOG_ERROR);
     av_log_set_flags(AV_LOG_SKIP_REPEATED);
     avformat_network_init();
     if (m_windowId)
@@ -164,8 +167,10 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     is->volume = &m_volume;
     m_soundRestored = 0;
     m_soundDropped = 0;
+    m_soundRejected = 0;
     is->soundRestored = &m_soundRestored;
     is->soundDropped = &m_soundDropped;
+    is->soundRejected = &m_soundRejected;
     is->frameObserver = m_frameObserver;
     is->audioFrameObserver = m_audioFrameObserver;
     bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1) == 0

@@ -87,11 +87,14 @@ public:
     void handleMouseMove() override;
     void handleMouseRelease(int x, int y) override;
 
-    // Sound packets of the current (or last) playback: those of a lesson decoded only after
-    // another reading of their stored start (see LessonScramble::readings), and those the
-    // decoder rejected with every reading (their frames are missing). Reset by play().
+    // Sound packets of the current (or last) playback: those of a lesson decoded with another
+    // reading of their stored start than the plain rule's (see video/engine/SoundReadings.h),
+    // and those dropped because no reading decodes (their frames are missing); and the
+    // readings the decoders rejected while the engine chose (expected of the scrambled form:
+    // counted here, not logged). Reset by play().
     int soundPacketsRestored() const { return m_soundRestored; }
     int soundPacketsDropped() const { return m_soundDropped; }
+    int soundReadingsRejected() const { return m_soundRejected; }
 
     // Diagnostics and tests: called on the picture decoder thread with every decoded picture.
     using FrameObserver = std::function<void(const AVFrame *frame)>;
@@ -125,6 +128,7 @@ private:
     std::atomic<int> m_volume{50};
     std::atomic<int> m_soundRestored{0};
     std::atomic<int> m_soundDropped{0};
+    std::atomic<int> m_soundRejected{0};
     int m_durationSeconds = 0;
     QString m_durationText;
     bool m_durationReported = false;
