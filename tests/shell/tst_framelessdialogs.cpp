@@ -23,7 +23,6 @@
 #include "dataservices/FeedBaceDialog.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "exam/HelpDialog.h"
-#include "exam/NewTalkExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "papers/MyTxtBook.h"
 #include "papers/QtRadioExamForm.h"
@@ -124,7 +123,6 @@ QWidget *makeFrameless(const QString &name, QWidget *parent)
         {"WelcomeWidget", [](QWidget *p) { return new WelcomeWidget(p); }},
         {"FFmpegWidget", [](QWidget *p) { return new FFmpegWidget(p); }},
         {"VideoWidget", [](QWidget *p) { return new VideoWidget(p); }},
-        {"NewTalkExamForm", [](QWidget *p) { return new NewTalkExamForm(p); }},
         {"SkinDialog", [](QWidget *p) { return new SkinDialog(p); }},
         {"YtRadioExamForm", [](QWidget *p) { return new YtRadioExamForm(p); }},
         {"ViewReport", [](QWidget *p) { return new ViewReport(p); }},
@@ -292,8 +290,6 @@ private slots:
             {"WelcomeWidget", Qt::Window, none, false, false, false},
             {"FFmpegWidget", Qt::Window, none, false, true, false},
             {"VideoWidget", Qt::Window, none, false, true, false},
-            // Esc is its close button's key; with no answers to lose it closes.
-            {"NewTalkExamForm", Qt::Window, none, false, true, true},
             {"SkinDialog", Qt::Widget, none, true, false, true},
             {"YtRadioExamForm", Qt::Widget, none, true, false, false},
             {"ViewReport", Qt::Widget, none, false, false, false},
