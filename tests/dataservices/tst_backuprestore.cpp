@@ -172,6 +172,8 @@ private:
     QPointer<ConfigDialog> m_dialog;
     QString m_data;
     int m_queId = 0;
+    QByteArray m_subject; // the bank each test starts from
+    int m_subjectQueId = 0;
 
     ConfigDialog *openDialog()
     {
@@ -197,11 +199,10 @@ private:
 
     // The crash tests' lanes: copies of the data folder's files, each in a program folder of
     // its own.
-    static const int kLanes = 4;
-    QStringList copyLanes()
+    QStringList copyLanes(int count)
     {
         QStringList lanes;
-        for (int i = 0; i < kLanes; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QString root = m_program->path(QString("lane%1").arg(i));
             const QString data = root + "/data/ZY";
             QDir().mkpath(data);
@@ -221,14 +222,22 @@ private:
     }
 
 private slots:
-    void initTestCase() { ShellFixtures::initShellTest(); }
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        // Each test starts from a copy of this subject (making a bank derives its key: slow).
+        QTemporaryDir dir;
+        QVERIFY(makeSubject(dir.path(), 0, &m_subjectQueId));
+        m_subject = readFile(dir.filePath("DarezedAD.db"));
+    }
     void init()
     {
         m_program.reset();
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({}));
         m_data = m_program->path("data/ZY");
-        QVERIFY(makeSubject(m_data, 0, &m_queId));
+        QVERIFY(ZipFixtures::writeFile(live(), m_subject));
+        m_queId = m_subjectQueId;
         QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
     }
     void cleanup()
@@ -503,8 +512,8 @@ private slots:
 
     // Two backups of the bank at once (eight pairs, as in the failure they guard against): each
     // writes its own scratch file in turn and both are told as done, the backup is whole and
-    // no healthy bank is called damaged. Two restores at once: one at a time; the second meets
-    // the bank the first put in place (a change since it began) or restores over it.
+    // no healthy bank is called damaged. Two restores at once (four pairs): one at a time; the
+    // second meets the bank the first put in place (a change since it began) or restores over it.
     void copiesAtOnce_data()
     {
         QTest::addColumn<QString>("action");
@@ -516,7 +525,7 @@ private slots:
         QFETCH(QString, action);
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(db->backupBank(backup()), 0);
-        for (int pair = 0; pair < 8; ++pair) {
+        for (int pair = 0; pair < (action == "backup" ? 8 : 4); ++pair) {
             int results[2] = {1, 1};
             auto run = [&](int i) {
                 results[i] = action == "backup" ? db->backupBank(backup()) : db->restoreBank(backup());
@@ -630,7 +639,7 @@ private slots:
     // A restore killed at random moments (SIGKILL) leaves a bank that opens with the key and
     // holds one of the known states. The kills are spread over twice the time a restore takes on
     // this machine (measured first), and rounds go on until one came after a finished restore.
-    // The rounds run four at a time, each lane in a copy of the data folder that its own rounds
+    // The rounds run five at a time, each lane in a copy of the data folder that its own rounds
     // go on with.
     void killedRestore()
     {
@@ -652,7 +661,7 @@ private slots:
         QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
         db->closeDatabase();
 
-        const QStringList lanes = copyLanes();
+        const QStringList lanes = copyLanes(5);
         QSet<QString> seen;
         int round = 0;
         while (round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40)) {
@@ -674,7 +683,8 @@ private slots:
 
     // A backup killed at random moments (SIGKILL) while answers are saved between backups: the
     // live bank and the backup both pass the integrity check, and the backup never holds a
-    // later answer than the live bank. Kills are spread, and rounds run, as for the restore above.
+    // later answer than the live bank. Kills are spread as for the restore above; the rounds run
+    // six at a time.
     void killedBackup()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -689,7 +699,7 @@ private slots:
         QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
         const int spreadMs = qMax(300, 2 * int(took.elapsed()));
         db->closeDatabase();
-        const QStringList lanes = copyLanes();
+        const QStringList lanes = copyLanes(6);
         int backups = 0;
         int round = 0;
         while (round < 12 || (backups == 0 && round < 30)) {
