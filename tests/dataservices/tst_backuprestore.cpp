@@ -683,8 +683,8 @@ private slots:
 
     // A backup killed at random moments (SIGKILL) while answers are saved between backups: the
     // live bank and the backup both pass the integrity check, and the backup never holds a
-    // later answer than the live bank. Kills are spread as for the restore above; the rounds run
-    // six at a time.
+    // later answer than the live bank. Kills are spread over four times a save and backup's time
+    // (measured first); the rounds run six at a time.
     void killedBackup()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -697,7 +697,8 @@ private slots:
         took.start();
         QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
-        const int spreadMs = qMax(300, 2 * int(took.elapsed()));
+        // Over four rounds' time: most kills come after a backup, some within one.
+        const int spreadMs = qMax(300, 4 * int(took.elapsed()));
         db->closeDatabase();
         const QStringList lanes = copyLanes(6);
         int backups = 0;
