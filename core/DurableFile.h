@@ -7,9 +7,10 @@
 // file is synced its content may come back empty.
 //
 // A disk that fills up in the middle of a write takes what fits and returns the shorter count
-// without an error number; only the next write fails with ENOSPC. Every write of a file the
-// program makes goes through write() below, which tries the rest again to learn the reason, so
-// a full disk is told as one wherever it happens.
+// without an error number (QFile then reports no error at all); only the next write fails with
+// ENOSPC. The writes of files the user cannot lose (backups, restores, the repair's copies,
+// unpacked packages, downloads, copied pictures) go through write() and flush() below, which try
+// the rest again to learn the reason, so a full disk is told as one wherever it happens.
 
 #include <QString>
 
