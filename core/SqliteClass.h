@@ -312,6 +312,20 @@ public:
         BankFileDamaged = -2, // the copy does not pass the integrity check
         BankFileBusy = -3,    // another program holds the bank's lock beyond the wait
         BankFileDiskFull = -4, // the disk is full (the last error says where)
+        BankFileChanged = -5, // the live bank was changed (a commit) after the state the caller
+                              // worked from: nothing was replaced
+        BankFileInUse = -6,   // another backup or restore writes the same file beyond the wait
+    };
+    // One committed state of a bank file: its size and first bytes as stored, read under the
+    // bank's lock. Every commit rewrites the first page (its change counter; SQLCipher
+    // encrypts the page afresh each time), so two states are equal only when no commit came
+    // between them.
+    struct BankState {
+        qint64 size = -1;
+        QByteArray head;
+        bool isValid() const { return size >= 0; }
+        bool operator==(const BankState &o) const { return size == o.size && head == o.head; }
+        bool operator!=(const BankState &o) const { return !(*this == o); }
     };
     // True when path is a bank that opens with key: it is read on a short-lived read-only
     // connection of its own (the program's connection is not touched). Any thread.
@@ -323,25 +337,36 @@ public:
     // no bank that opens with key or has no such row (SqliteClass_Probe.cpp).
     static bool bankSettingOf(const QString &path, const QString &key, const QString &setting, QString *value);
     // Copies a file to target through "<target>.part" beside it (written, synced, renamed into
-    // place), so target is either the old file or the whole copy. 0, or -1 with error set and
-    // target as it was.
+    // place; another copy to the same target is waited for as long as bankLockWaitMs()), so
+    // target is either the old file or the whole copy. 0, or -1 with error set and target as it
+    // was (lastDiskFull() tells whether the disk was full).
     static int copyFileReplacing(const QString &from, const QString &target, QString *error = nullptr);
-    // Makes copyFileReplacing, backupBank and restoreBank fail after this many bytes copied
-    // (negative: off). For the tests.
-    static void setCopyFailureForTesting(qint64 afterBytes);
-    // How long backupBank and restoreBank wait for the bank's lock held by another program.
+    // Whether the last failed copy of this thread (copyFileReplacing, backupBank,
+    // restoreBank) ran out of disk space.
+    static bool lastDiskFull();
+    // How long backupBank and restoreBank wait for the bank's lock held by another program,
+    // and for another backup or restore of the same file.
     static const int BankLockWaitMs = 5000;
-    // Copies the bank of the data folder to target through "<target>.part": the bytes are read
-    // under a read lock of the bank (no statement of this program runs, and no other program
-    // commits, while they are read), and the copy must pass checkBankFile before it replaces
-    // target. A BankFileResult; target stays as it was unless Done.
-    int backupBank(const QString &target);
+    static int bankLockWaitMs();
+    // Sets that wait (negative: BankLockWaitMs again). For the tests that wait for a refusal.
+    static void setBankLockWaitForTesting(int ms);
+    // Copies the bank of the data folder to target through "<target>.part" (one backup per
+    // target at a time: a second one waits for the first, then is refused with InUse): the
+    // bytes are read under a read lock of the bank (no statement of this program runs, and no
+    // other program commits, while they are read), and the copy must pass checkBankFile before
+    // it replaces target. copied, when given, gets the state of the bank that was copied. A
+    // BankFileResult; target stays as it was unless Done.
+    int backupBank(const QString &target, BankState *copied = nullptr);
     // Puts a copy of backup in place of the bank of the data folder: the copy is made beside
-    // the live bank and must pass checkBankFile (else Damaged); then, holding the bank's write
-    // lock (else Busy after BankLockWaitMs), the connection is closed, the copy renamed over the
-    // live file and the bank reopened, and bankReplaced is emitted. A BankFileResult; on
-    // failure the live bank is unchanged (and open again once the connection was closed).
-    int restoreBank(const QString &backup);
+    // the live bank ("DarezedAD.db.restore", one restore at a time as for backups) and must
+    // pass checkBankFile (else Damaged); then, holding the bank's write lock (else Busy after
+    // bankLockWaitMs()), the live bank must still be in the state expected (else Changed: a
+    // commit made meanwhile is never thrown away), the connection is closed, the copy renamed
+    // over the live file and the bank reopened, and bankReplaced is emitted. expected is the
+    // state the caller's copy was made from (the repair's scratch copy); without it, the state
+    // of the live bank when the restore begins. A BankFileResult; on failure the live bank is
+    // unchanged (and open again once the connection was closed).
+    int restoreBank(const QString &backup, const BankState *expected = nullptr);
 
     // --- repair merge (its own task) ----------------------------------------------------------
     int mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery = nullptr);

@@ -131,7 +131,9 @@ void MainWidget::on_pushButton_exit_clicked()
 
 void MainWidget::on_checkBox_startrun_clicked()
 {
-    PublicData::instance()->setAutoRun(ui->checkBox_startrun->isChecked());
+    QString failure;
+    if (!PublicData::instance()->setAutoRun(ui->checkBox_startrun->isChecked(), &failure))
+        StoreNotice::show(this, failure);
 }
 
 void MainWidget::mousePressEvent(QMouseEvent *event)
