@@ -410,7 +410,7 @@ int SqliteClass::restoreBank(const QString &backup)
             }
         }
         if (closed)
-            openDatabase(folder, bankKey(), 0);
+            openDatabase(folder, bankKey(), BankAt::Folder);
     }
     if (result != BankFileDone) {
         QFile::remove(staged);

@@ -45,13 +45,16 @@ public:
     ~SelectSubjectsDialog() override;
 
     void setSkinColor(QString colour);
-    void startLoad(QString url, int mode);
+    // What the dialog loads: the subject catalogue (url unused), or the package at url
+    // straight into the data folder (the installation's own package).
+    enum class Load { Catalogue, Package };
+    void startLoad(QString url, Load load);
 
     // State, for the tests and the host.
     QList<SelectSubjectCell *> treeRows() const { return m_rows; }
     QList<SelectSubjectCell *> searchRows() const { return m_searchRows; }
     bool isDownloading() const { return m_downloading; }
-    int loadMode() const { return m_loadMode; }
+    Load loadMode() const { return m_loadMode; }
     QString loadUrl() const { return m_loadUrl; }
     // The last message shown to the user (empty when none yet).
     QString lastMessage() const { return m_lastMessage; }
@@ -115,7 +118,7 @@ private:
     ChoiceDialog *m_exitConfirm = nullptr;
     QPointer<MyMessageBox> m_messageBox;
     QString m_lastMessage;
-    int m_loadMode = 0;
+    Load m_loadMode = Load::Catalogue;
     QString m_loadUrl;
     bool m_downloading = false;
     bool m_networkError = false;

@@ -16,6 +16,7 @@
 #include "papers/PaperTabs.h"
 
 #include "exam/NewTalkExamForm.h"
+#include "papers/TreeWidgetComboBoxCell.h"
 #include "widgets/MyMessageBox.h"
 
 struct KnowledgePointData;
@@ -26,7 +27,6 @@ class BackgroundJob;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TreeWidgetComboBoxCell;
 class ViewReport;
 
 namespace Ui {
@@ -74,10 +74,10 @@ signals:
     void treeShown();
 
 public slots:
-    void receiveReturn(int type);
+    void receiveReturn(ExamKind kind);
     void receiveButtonSlot();
     void on_treeWidget_clicked(QModelIndex index);
-    void slotCheckedButton(int sendtype, QModelIndex index, QPoint m_mousePoint);
+    void slotCheckedButton(TreeWidgetComboBoxCell::Button button, QModelIndex index, QPoint m_mousePoint);
     void receiveTwoMenuAction(bool ischecked);
     void slotReadTestSitesCell(int type, int tid);
 

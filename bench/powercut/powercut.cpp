@@ -73,7 +73,7 @@ QString bankMarker(const QString &folder)
     if (!QFileInfo(path).isFile())
         return QString();
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(path, SqliteClass::bankKey(), 1) != 2)
+    if (db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File) != 2)
         return QString();
     QSqlQuery q(db->database());
     QString marker;
@@ -93,12 +93,12 @@ QString bankMarker(const QString &folder)
 int runAnswers(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), 0) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 0; i < kQuestions; ++i) {
         int rc;
         if (i % 3 == 0)
-            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), QStringLiteral("2"), journalCode(JournalKind::Answer));
+            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer));
         else if (i % 3 == 1)
             rc = db->saveNote(i + 1, QStringLiteral("powercut %1").arg(i));
         else
@@ -115,7 +115,7 @@ int checkAnswers(const QString &folder, int acknowledged)
     if (bankMarker(folder).isEmpty())
         return result(QStringLiteral("corrupt bank: %1").arg(SqliteClass::getSqliteClass()->lastError()));
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), 1);
+    db->openDatabase(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), SqliteClass::BankAt::File);
     for (int i = 0; i < acknowledged; ++i) {
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("select userAnswer, userNote, userFav from tQue where queId = ?"));

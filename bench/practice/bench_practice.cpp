@@ -251,7 +251,7 @@ int main(int argc, char **argv)
         GuiStretch::restart();
         setUp.restart();
         page.receiveQuestionConfigSlot(page.pictureName(), page.questionColour(), page.fontSize(), size, true);
-        page.start(record, 0, QStringLiteral("合成章节"));
+        page.start(record, SectionEntry::ChapterList, QStringLiteral("合成章节"));
         delete record;
         waitForPage(page);
         const double builtMs = setUp.nsecsElapsed() / 1e6;

@@ -128,7 +128,7 @@ private:
 int backupForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder, SqliteClass::bankKey(), 0);
+    db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     int queId = 0;
     int answer = 0;
     {
@@ -141,7 +141,7 @@ int backupForever(const QString &folder)
     }
     ChildKill::reportReady();
     for (int i = answer + 1;; ++i) {
-        db->saveAnswer(queId, QString::number(i), QStringLiteral("1"), journalCode(JournalKind::Answer));
+        db->saveAnswer(queId, QString::number(i), AnswerState::Answered, journalCode(JournalKind::Answer));
         db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
     }
 }
@@ -149,7 +149,7 @@ int backupForever(const QString &folder)
 int restoreForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder, SqliteClass::bankKey(), 0);
+    db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     ChildKill::reportReady();
     for (int i = 0;; ++i)
         db->restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db")));
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(m_program->writeConfig({}));
         m_data = m_program->path("data/ZY");
         QVERIFY(makeSubject(m_data, 0, &m_queId));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
     }
     void cleanup()
     {
@@ -263,7 +263,7 @@ private slots:
 
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(answerOf(m_queId), QString());
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
 
         press("pushButton_Reduction");
@@ -284,7 +284,7 @@ private slots:
         QVERIFY(QFile::exists(backup()));
         QVERIFY(!QFile::exists(live() + ".restore"));
         // The restored bank is written to as usual.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
     }
 
@@ -312,9 +312,9 @@ private slots:
             message = message.arg(QFileInfo(m_data).absoluteFilePath());
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         if (action == "damaged") {
             QByteArray bytes = readFile(backup());
             bytes.replace(0, 16, QByteArray(16, 'x'));
@@ -327,7 +327,7 @@ private slots:
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
         const QByteArray liveBefore = readFile(live());
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
 
         SqliteClass::setCopyFailureForTesting(failAfter);
         openDialog();
@@ -360,7 +360,7 @@ private slots:
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
         QVERIFY(damagePage(live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         openDialog();
         press("pushButton_databk");
         QVERIFY(waitIdle());
@@ -395,9 +395,9 @@ private slots:
         QFETCH(QString, liveAnswer);
         QFETCH(QString, backupAnswer);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
 
         OtherConnection other(live());
@@ -439,7 +439,7 @@ private slots:
         QVERIFY(makeSubject(m_data + "/big", 8192));
         QVERIFY(QFile::remove(live()));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         openDialog();
         press("pushButton_databk");
         QVERIFY(m_dialog->isBusy());
@@ -464,16 +464,16 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 2048, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         for (const char *answer : {"A", "B"}) {
-            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
             QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
         }
         QElapsedTimer took;
         took.start();
         QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
         const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         db->closeDatabase();
 
         QSet<QString> seen;
@@ -481,7 +481,7 @@ private slots:
         for (; round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40); ++round) {
             QVERIFY(ChildKill::runAndKill(kChildVariable, m_data, m_program->path(), spreadMs));
             QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
-            QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+            QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
             const QString answer = answerOf(m_queId);
             QVERIFY2(answer == "A" || answer == "B" || answer == "C", qPrintable(answer));
             seen << answer;
@@ -502,10 +502,10 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 1024, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QElapsedTimer took;
         took.start();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
         const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
         db->closeDatabase();
@@ -514,7 +514,7 @@ private slots:
         for (; round < 12 || (backups == 0 && round < 30); ++round) {
             QVERIFY(ChildKill::runAndKill(kBackupChildVariable, m_data, m_program->path(), spreadMs));
             // Opened first: a save cut off leaves a journal that the opening plays back.
-            QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+            QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
             const int liveAnswer = answerOf(m_queId).toInt();
             db->closeDatabase();
             QVERIFY2(SqliteClass::checkBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
@@ -522,7 +522,7 @@ private slots:
                 continue;
             ++backups;
             QVERIFY2(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
-            QCOMPARE(db->openDatabase(backup(), SqliteClass::bankKey(), 1), 2);
+            QCOMPARE(db->openDatabase(backup(), SqliteClass::bankKey(), SqliteClass::BankAt::File), 2);
             const int backupAnswer = answerOf(m_queId).toInt();
             db->closeDatabase();
             QVERIFY2(backupAnswer <= liveAnswer, qPrintable(QString("%1 > %2").arg(backupAnswer).arg(liveAnswer)));

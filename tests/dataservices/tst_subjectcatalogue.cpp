@@ -109,7 +109,7 @@ private:
         m_dialog = new SelectSubjectsDialog;
         m_dialog->setSkinColor("91,156,219,255");
         m_dialog->show();
-        m_dialog->startLoad(QString(), 0);
+        m_dialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
         if (expectedRows >= 0)
             (void)QTest::qWaitFor([&] { return m_dialog->treeRows().size() == expectedRows; }, 5000);
         return m_dialog;
@@ -695,7 +695,7 @@ private slots:
         m_dialog->show();
         QStringList titles;
         auto *title = m_dialog->findChild<QLabel *>("label_title");
-        m_dialog->startLoad(m_server.baseUrl() + "/pkg/install_A1.zip", 1);
+        m_dialog->startLoad(m_server.baseUrl() + "/pkg/install_A1.zip", SelectSubjectsDialog::Load::Package);
         QCOMPARE(m_dialog->size(), QSize(740, 100));
         QVERIFY(!m_dialog->findChild<QWidget *>("widget_4")->isVisible());
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("正在下载科目"));

@@ -508,7 +508,7 @@ private slots:
         QVERIFY(box->popup()->isHidden());
         QVERIFY(!box->isCompleted());
 
-        box->setMatchMode(1);
+        box->setMatchMode(Search_QLineEdit::Match::All);
         box->clear();
         QVERIFY(box->clearButton()->isHidden());
         box->setText(QStringLiteral("x"));
