@@ -17,6 +17,8 @@ DataSynchronizationThread::DataSynchronizationThread(QObject *parent)
     : QObject(parent)
     , m_job(new BackgroundJob(this))
 {
+    // sendThreadOver reaches the dialog from the run's thread: its step crosses by name.
+    qRegisterMetaType<Step>();
 }
 
 DataSynchronizationThread::~DataSynchronizationThread()

@@ -2,7 +2,7 @@
 // The subject catalogue: the subjects the edition offers (from the API host), as a tree of
 // categories, regions and subjects, each row downloadable, installed or current; switching to
 // an installed subject, downloading and installing a new one, deleting one, and finding one by
-// name. Mode 1 is the direct download of one package into "data" (start-up without a bank).
+// name. Load::Package is the direct download of one package into "data" (start-up without a bank).
 // A subject counts as installed by the bank it holds (its subject code), wherever it lies under
 // "data", not only in the catalogue's own folder "data/installnew_<code>".
 //

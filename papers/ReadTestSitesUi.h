@@ -1,7 +1,7 @@
 #pragma once
 // ReadTestSitesUi: the test-site page (考点阅读). Its tree shows the bank's knowledge tree four levels
 // deep; a knowledge point can be read in the reading window, and a tag of the point chosen from
-// the tag menu opens its questions in the exam window in exam kind 5.
+// the tag menu opens its questions in the exam window as ExamKind::TestSite.
 // The tree is read on a thread of its own (the whole tree and all tags in two queries) and its
 // rows are made on the GUI thread in short slices, so the page answers while a large tree loads.
 

@@ -10,6 +10,7 @@ TreeWidgetComboBoxCell::TreeWidgetComboBoxCell(QObject *parent)
     : QStyledItemDelegate(parent)
     , m_styleButton(new QPushButton)
 {
+    qRegisterMetaType<Button>(); // for receivers that take the signal by name
     auto *entry = new CellButtonData;
     entry->id = 0;
     entry->text = QStringLiteral("考点阅读");

@@ -33,7 +33,8 @@ public:
     bool isReportShown() const;
 
 signals:
-    // The exam of the video module (kind 4) is asked for; the question-bank module runs it.
+    // The exam of the video module (ExamKind::VideoTalkExam) is asked for; the question-bank
+    // module runs it.
     void sendVideoTalk(ExamKind kind);
 
 public slots:

@@ -193,14 +193,14 @@ private slots:
         QFETCH(int, edition);
         QFETCH(QString, path);
         PublicData::getPublicData()->logoType = edition;
-        PublicData::getPublicData()->agentId = PublicData::agentIdFor(edition);
+        PublicData::getPublicData()->agentId = PublicData::agentIdFor(editionFromStored(edition));
         m_server.route("GET", "/mobi/verData_Brisa.php", TestHttpServer::Reply::json(catalogueJson()));
         openCatalogue();
         QCOMPARE(m_server.requests().size(), 1);
         QCOMPARE(m_server.requests().first().path, path);
         if (path == kCatalogue)
             QCOMPARE(m_server.requests().first().query.queryItemValue("agentId"),
-                     QString::number(PublicData::agentIdFor(edition)));
+                     QString::number(PublicData::agentIdFor(editionFromStored(edition))));
     }
 
     // A catalogue that cannot be loaded: no rows; the panel says why (no message box) and its

@@ -94,7 +94,7 @@ void step(NewTalkExamForm *w, const QString &token)
     if (token.startsWith(QLatin1Char('='))) {
         QVERIFY2(ExamFixture::answerShown(w, token.mid(1)), qPrintable(token));
     } else if (token.startsWith(QLatin1String("t:"))) {
-        w->receiveState(0, 0, token.mid(2));
+        w->receiveState(0, AnswerState::NotAnswered, token.mid(2));
     } else if (token == QLatin1String("n")) {
         w->on_btn_next_clicked();
     } else if (token == QLatin1String("p")) {

@@ -354,7 +354,7 @@ void TestPaperPages::listFailureIsTold()
 
     // Read again once the bank answers.
     QCOMPARE(db->execSql(QStringLiteral("alter table %1Gone rename to %1").arg(table)), 0);
-    if (page == 3) {
+    if (page == ExamKind::SecretPaper) {
         static_cast<MiJuanUi *>(p.data())->initPaperList();
     } else {
         p->tabButton(0)->click();

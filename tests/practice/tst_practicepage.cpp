@@ -731,7 +731,7 @@ private slots:
         SlowWorker::delayMs = 200;
         auto *page = new SingleQuestionModelFrom;
         QScopedPointer<SqliteData> record(sectionRecord(SectionPaging));
-        page->start(record.data(), 0, QStringLiteral("第一章"));
+        page->start(record.data(), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QVERIFY(page->isLoading());
         QTRY_COMPARE(SlowWorker::running.load(), 1);
         delete page; // does not wait for the query: the worker is still in it afterwards
