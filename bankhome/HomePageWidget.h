@@ -48,8 +48,9 @@ public:
 signals:
     void sendStartlearn();
     // A row was chosen: the chapter record ([0] id, [1] name, [2] total, [3] right, [4] done;
-    // kept by this page, released when the call returns), type 2 and the parent's name.
-    void sendSqliteData(SqliteData *data, int type, QString parentName);
+    // kept by this page, released when the call returns), the continue-learning entry and the
+    // parent's name.
+    void sendSqliteData(SqliteData *data, SectionEntry entry, QString parentName);
 
 private slots:
     void receivetQueLogAnswerHistory(int index, SqliteData *data, QString v1, QString v3);
@@ -74,7 +75,7 @@ private:
     QList<SqliteData *> m_records;
     QStringList m_parentNames;
     QString m_skinColor;
-    int m_editionType = 0;
+    Edition m_edition = Edition::Maker;
     DataToUiThreadClass *m_worker = nullptr;
     bool m_loading = false;
 };

@@ -7,7 +7,7 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "core/PublicData.h"
 
-RecordListPage::RecordListPage(int mode, const QString &emptyMessage, QWidget *parent)
+RecordListPage::RecordListPage(WorkerMode::Mode mode, const QString &emptyMessage, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RecordListForm)
 {
@@ -103,5 +103,5 @@ void RecordListPage::finishLoad(int ret)
 void RecordListPage::setSkinColor(QString colour)
 {
     ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableViewStyle(colour));
-    ui->widget_cell->setConfigStyle(colour, 1);
+    ui->widget_cell->setConfigStyle(colour, CellMode::Practice);
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Kinds.h"
+
 class DataToUiThreadClass;
 class QLabel;
 class QTableView;
@@ -48,7 +50,7 @@ public:
 
 protected:
     // mode: the worker mode of the page's list; message: the text shown when it is empty.
-    RecordListPage(int mode, const QString &emptyMessage, QWidget *parent);
+    RecordListPage(WorkerMode::Mode mode, const QString &emptyMessage, QWidget *parent);
 
 private:
     // The load ended (0, or -1 after a failure): the list or the message is shown.

@@ -38,9 +38,9 @@ bool waitsForAnswer(QWidget *cell)
 {
     if (auto *choice = qobject_cast<QuestionCellForm *>(cell))
         return choice->rowCount() > 0 && choice->acceptsAnswers()
-            && (choice->getState() == 0 || choice->mode() == QuestionCellForm::ExamMode);
+            && (choice->getState() == AnswerState::NotAnswered || choice->mode() == CellMode::Exam);
     if (auto *yesNo = qobject_cast<YNCellForm *>(cell))
-        return yesNo->acceptsAnswers() && (yesNo->getState() == 0 || yesNo->mode() == 1);
+        return yesNo->acceptsAnswers() && (yesNo->getState() == AnswerState::NotAnswered || yesNo->mode() == CellMode::Exam);
     if (auto *matching = qobject_cast<B1CellForm *>(cell))
         return matching->letterRow() != nullptr;
     return false;
@@ -98,7 +98,7 @@ bool LetterKeyRouter::routeKey(int key)
     if (!taken)
         return false;
     if (!hadFocus) {
-        if (choice && choice->choiceMode() == 1)
+        if (choice && choice->choiceMode() == AnswerRules::ChoiceMode::Multiple)
             cell->setFocus(Qt::ShortcutFocusReason);
         for (QWidget *w = cell->parentWidget(); w && w != m_page->parentWidget(); w = w->parentWidget()) {
             if (auto *area = qobject_cast<QScrollArea *>(w)) {

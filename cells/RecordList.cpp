@@ -12,7 +12,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
-RecordList::RecordList(int mode, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent)
+RecordList::RecordList(WorkerMode::Mode mode, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent)
     : QAbstractListModel(parent)
     , m_load(new PageLoad(mode, this))
     , m_view(view)
@@ -176,7 +176,7 @@ void RecordList::showRow(const QModelIndex &index)
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->reloadOptions(question) == -1)
         qDebug() << db->lastErrorText();
-    m_viewer->setQuestion(record, row, 0);
+    m_viewer->setQuestion(record, row, CellMode::Practice);
 }
 
 QString RecordList::preview(int position) const

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QVector>
 
+#include "core/Kinds.h"
+
 class DataToUiThreadClass;
 class MainQuestion;
 class PageLoad;
@@ -33,7 +35,7 @@ public:
     // mode: the worker mode that loads the list (3 wrong answers, 4 favourites, 5 notes,
     // 10 every answered question). The list becomes the view's model; clicks on the view show
     // the row's question in the viewer.
-    RecordList(int mode, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent);
+    RecordList(WorkerMode::Mode mode, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent);
     // Abandons a running load and waits for its thread; the records are freed.
     ~RecordList() override;
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include "core/Kinds.h"
+
 class QuestionTypeInfo;
 
 // One answer option (a row of tQueOpt).
@@ -44,7 +46,7 @@ public:
     bool userFav = false;
     QString userNote;
     QDateTime userTime;
-    int userStatus = 0;
+    AnswerState userStatus = AnswerState::NotAnswered;
 };
 
 // One question group (a row of tCateList) with the questions loaded for it.

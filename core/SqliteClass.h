@@ -41,16 +41,21 @@ public:
     // The key of the question bank: Config.ini "Data/BankKey", with the built-in default.
     static QString bankKey();
 
-    // Opens the bank and proves the key. Mode 1: the first argument is the database file;
-    // any other mode: it is the folder holding DarezedAD.db, which becomes the data folder.
+    // What the first argument of openDatabase names.
+    enum class BankAt {
+        Folder, // the folder holding DarezedAD.db, which becomes the data folder (the user's bank,
+                // which gets the indexes its statements need)
+        File,   // the database file itself (a backup, a package, a bank being merged)
+    };
+    // Opens the bank and proves the key.
     // 2 opened and proven, 1 no (or an empty) file: a new empty database is open,
     // 0 wrong key (closed), -1 open failed without a file, -2 open failed on a file.
-    int openDatabase(const QString &folderOrPath, const QString &key, int mode);
-    // Starts opening the user's bank of a folder (as openDatabase(folder, key, 0)) on a thread
-    // of its own, so that the key derivation of its first page read (tens of ms) runs while the
-    // caller builds its window; nothing may use the bank meanwhile. The next openDatabase of that
-    // folder and key in mode 0 takes that open's result and error instead of opening again; any
-    // other open, and a close, first waits for it.
+    int openDatabase(const QString &folderOrPath, const QString &key, BankAt at);
+    // Starts opening the user's bank of a folder (as openDatabase(folder, key, BankAt::Folder))
+    // on a thread of its own, so that the key derivation of its first page read (tens of ms)
+    // runs while the caller builds its window; nothing may use the bank meanwhile. The next
+    // openDatabase of that folder and key as a folder takes that open's result and error
+    // instead of opening again; any other open, and a close, first waits for it.
     void prepareOpen(const QString &folder, const QString &key);
     static void openOtherDatabase(const QString &path);
     void closeDatabase();
@@ -74,14 +79,23 @@ public:
     QString scrambleText(const QString &text) const;
 
     // --- question text to HTML (SqliteClass_Html.cpp) ----------------------------------------
-    // Bank text to rich text: "\\r\\n" and "\\n" become line breaks, < and > full-width forms,
-    // picture tags img elements of data folder/images (a picture above 100 px on a line of its
-    // own). The image height (per thread) is reset, then set to each picture's height.
-    QString questionTextToHtml(QString text, int flag = 0);
-    // The same for one option row, without the missing-file log line.
+    // What a text is converted for.
+    enum class TextUse {
+        // A text a question cell shows (stem, question, answer, analysis): "\\r\\n" and "\\n"
+        // become line breaks, < and > full-width forms, picture tags img elements of data
+        // folder/images (a picture above 100 px on a line of its own); a missing picture is
+        // logged. The image height (per thread) is reset, then set to each picture's height.
+        Question,
+        // One option row of the choice cell: the same, without the missing-file log line.
+        OptionRow,
+        // A report's text: only the picture tags are converted; the image height stays.
+        Report,
+    };
+    QString questionTextToHtml(QString text, TextUse use = TextUse::Question);
+    // questionTextToHtml(text, TextUse::OptionRow).
     QString questionTextToHtmlCell(QString text);
-    // Report text: only the picture tags are converted; the image height stays.
-    QString reportTextToHtml(QString text, int flag = 0);
+    // questionTextToHtml(text, TextUse::Report).
+    QString reportTextToHtml(QString text);
     // Wraps every literal occurrence of the keyword in red markup (text inside tags and
     // entities is left alone), drops "\r" and turns "\n" into "<br><br/>". An empty keyword
     // returns the text unchanged.
@@ -97,9 +111,10 @@ public:
     // --- answers, notes, favourites, journal, user record (SqliteClass_Answers.cpp) ---------
     // The journal row and the question's update are written in one transaction. Answers are
     // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
-    int saveAnswer(int queId, const QString &answer, const QString &status, const QString &type);
+    // The state is stored as its code (core/Kinds.h).
+    int saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
     // As above, and the caller's answer text is replaced by its stored form.
-    int saveAnswer(int queId, QString &answer, const QString &status, const QString &type);
+    int saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
     int saveNote(int queId, const QString &note);
     int getNote(int queId, QString &note);
     int saveFavourite(int queId, int mark);
@@ -139,8 +154,12 @@ public:
     int getConfigRecord(const QString &key, SqliteData **record);
     int getConfigRecordV3V4(const QString &key, QString &report, QString &counts);
     int deleteConfigRecord(const QString &key);
-    int InsertExamTable(SqliteData *record);
-    int getConfigRecordsOfKind(QList<SqliteData *> &list, int code);
+    // Stores a learning record: the report's HTML and its counts ("total/right/not done") with
+    // the exam kind as its module code, under a new key (the time) and the next serial.
+    int InsertExamTable(ExamKind kind, const QString &report, const QString &counts);
+    // The learning records of an exam kind, newest first: text[0] key, text[2] module code,
+    // time the record's time.
+    int getConfigRecordsOfKind(QList<SqliteData *> &list, ExamKind kind);
 
     // --- chapter tree and statistics (SqliteClass_Chapters.cpp) -------------------------------
     // Chapter records: text[0] cateId, [1] cateName, [2] questions, [3] right, [4] done
@@ -183,7 +202,13 @@ public:
     int setExamCount(int queTypeId, int count);
     int setCategoryChosen(int cateId, int choose);
     int cleanUpCategoryTree();
-    int deleteOrphanRows(int kind);
+    // The rows the one-time maintenance removes when what they belong to is gone.
+    enum class OrphanRows {
+        Groups,    // groups (tCateList) of no chapter
+        Options,   // options of the questions of no group
+        Questions, // questions of no group
+    };
+    int deleteOrphanRows(OrphanRows rows);
     int getExamOutlineEntries(QList<ExamOutlineData *> &list, const QString &idPattern);
     int getExamOutlineContent(QString &content, const QString &id);
     int getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids);
@@ -423,8 +448,6 @@ public:
     int pageCacheKiB();
 
 private:
-    enum class PictureMode { Question, Cell, Report };
-    QString convertPictures(QString text, PictureMode mode);
     int writeWithJournal(const QString &update, const QVariantList &updateValues, const QString &journal,
                          const QVariantList &journalValues);
     int readSyncSerial(const QString &table, bool *found = nullptr);
@@ -473,10 +496,10 @@ private:
     ~SqliteClass() override;
 
     int openFile(const QString &path, const QString &key);
-    int openNow(const QString &folderOrPath, const QString &key, int mode);
+    int openNow(const QString &folderOrPath, const QString &key, BankAt at);
     // Waits for a prepared open and takes it: its result when it opened this folder with this
-    // key in mode 0 (its error becomes this thread's), else -100 (then it is dropped).
-    int takePreparedOpen(const QString &folderOrPath, const QString &key, int mode);
+    // key as a folder (its error becomes this thread's), else -100 (then it is dropped).
+    int takePreparedOpen(const QString &folderOrPath, const QString &key, BankAt at);
     struct PreparedOpen;
     std::unique_ptr<PreparedOpen> m_prepared; // set and taken on one thread (start-up)
     bool checkKey();

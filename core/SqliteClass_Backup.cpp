@@ -484,7 +484,7 @@ int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
             }
         }
         if (closed)
-            openDatabase(folder, bankKey(), 0);
+            openDatabase(folder, bankKey(), BankAt::Folder);
     }
     if (result != BankFileDone) {
         setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));

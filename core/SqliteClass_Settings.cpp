@@ -141,12 +141,8 @@ int SqliteClass::deleteConfigRecord(const QString &key)
     return runQuery(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)}) ? 0 : -1;
 }
 
-int SqliteClass::InsertExamTable(SqliteData *record)
+int SqliteClass::InsertExamTable(ExamKind kind, const QString &report, const QString &counts)
 {
-    if (!record) {
-        setLastErrorText(QStringLiteral("InsertExamTable::no record"));
-        return -1;
-    }
     const QDateTime now = QDateTime::currentDateTime();
     const QString key = now.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
     const QString date = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -174,8 +170,8 @@ int SqliteClass::InsertExamTable(SqliteData *record)
     bool ok = q.prepare(insert);
     if (ok) {
         // The report is stored exactly as given.
-        for (const QVariant &v : QVariantList{key, date, SqlText::text(record->text[2]), SqlText::text(record->text[3]),
-                                              SqlText::text(record->text[4]), QString::number(serial)})
+        for (const QVariant &v : QVariantList{key, date, QString::number(toStored(kind)), SqlText::text(report),
+                                              SqlText::text(counts), QString::number(serial)})
             q.addBindValue(v);
         ok = q.exec();
     }
@@ -187,12 +183,12 @@ int SqliteClass::InsertExamTable(SqliteData *record)
     return 0;
 }
 
-int SqliteClass::getConfigRecordsOfKind(QList<SqliteData *> &list, int code)
+int SqliteClass::getConfigRecordsOfKind(QList<SqliteData *> &list, ExamKind kind)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select Key,V2,V1 from ConfigTable where V5>'0' and V2=? ORDER BY V1 desc"),
-                  {QString::number(code)}))
+                  {QString::number(toStored(kind))}))
         return -1;
     while (q.next()) {
         auto *record = new SqliteData;

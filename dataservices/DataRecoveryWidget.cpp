@@ -184,9 +184,10 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
     PublicData *data = PublicData::getPublicData();
     const QString download = WebServices::host(WebServices::Host::Download);
     QString url;
-    if (data->sysTypeISN == QLatin1String("[KQZYZL_Y]") && data->logoType == 1125)
+    const bool dental = data->edition() == Edition::DentalPartner;
+    if (data->sysTypeISN == QLatin1String("[KQZYZL_Y]") && dental)
         url = download + QStringLiteral("/installnew_N12_全国_口腔执业助理医师.zip");
-    else if (data->sysTypeISN == QLatin1String("[KQ_S]") && data->logoType == 1125)
+    else if (data->sysTypeISN == QLatin1String("[KQ_S]") && dental)
         url = download + QStringLiteral("/installnew_N11_全国_口腔执业医师.zip");
     else if (!data->sysKeMu.isEmpty())
         url = download + QStringLiteral("/installnew_%1.zip").arg(data->sysKeMu);
@@ -393,7 +394,7 @@ void DataRecoveryWidget::finishRepair()
 void DataRecoveryWidget::reopenLiveBank()
 {
     if (!m_dataDir.isEmpty())
-        SqliteClass::getSqliteClass()->openDatabase(m_dataDir, SqliteClass::bankKey(), 0);
+        SqliteClass::getSqliteClass()->openDatabase(m_dataDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     m_onScratch = false;
 }
 

@@ -126,7 +126,7 @@ NewTalkExamForm *NewTalkExamForm::openWindow(const QString &colour, QPointer<MyM
 void NewTalkExamForm::setSkinColor(QString colour)
 {
     m_colour = colour;
-    ui->widget_cellform->setConfigStyle(colour, 0);
+    ui->widget_cellform->setConfigStyle(colour, CellMode::Exam);
     ui->widget_cellform->setStyleSheet(QStringLiteral("background-color:rgba(255,255,255,255)"));
 }
 
@@ -135,7 +135,7 @@ ScrollAreaCellForm *NewTalkExamForm::viewer() const
     return ui->widget_cellform;
 }
 
-QString NewTalkExamForm::windowTitleOf(int kind)
+QString NewTalkExamForm::windowTitleOf(ExamKind kind)
 {
     switch (kind) {
     case ExamKind::SimulatedRoom:
@@ -148,9 +148,11 @@ QString NewTalkExamForm::windowTitleOf(int kind)
         return QStringLiteral("考点");
     case ExamKind::CircledPaper:
         return QStringLiteral("圈题");
-    default:
-        return QStringLiteral("人机对话");
+    case ExamKind::TalkExam:
+    case ExamKind::VideoTalkExam:
+        break;
     }
+    return QStringLiteral("人机对话");
 }
 
 QString NewTalkExamForm::clockText(int seconds)
@@ -202,7 +204,7 @@ void NewTalkExamForm::moveCaseTypesBack(QList<ExamSectionData *> &sections)
 
 // --- opening ---------------------------------------------------------------------------------
 
-void NewTalkExamForm::beginOpening(int kind)
+void NewTalkExamForm::beginOpening(ExamKind kind)
 {
     m_kind = kind;
     if (kind != ExamKind::TalkExam && kind != ExamKind::VideoTalkExam)
@@ -219,7 +221,7 @@ void NewTalkExamForm::beginOpening(int kind)
     m_waiting->raise();
 }
 
-void NewTalkExamForm::openSections(int kind, int level, const QList<ExamSectionData *> &sections)
+void NewTalkExamForm::openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections)
 {
     beginOpening(kind);
     m_level = level;
@@ -236,7 +238,7 @@ void NewTalkExamForm::openSections(int kind, int level, const QList<ExamSectionD
     m_sections = sections;
 }
 
-void NewTalkExamForm::startWorker(int mode, int value, const QList<int> &types)
+void NewTalkExamForm::startWorker(WorkerMode::Mode mode, int value, const QList<int> &types)
 {
     if (!m_worker)
         return;
@@ -249,7 +251,7 @@ void NewTalkExamForm::startWorker(int mode, int value, const QList<int> &types)
     m_worker->start();
 }
 
-void NewTalkExamForm::startTalkExam(int level, int kind)
+void NewTalkExamForm::startTalkExam(int level, ExamKind kind)
 {
     openSections(kind, level, talkSections(level));
     startWorker(kind == ExamKind::VideoTalkExam ? WorkerMode::VideoTalkExam : WorkerMode::TalkExam, 0, {});
@@ -273,14 +275,14 @@ void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
     startWorker(WorkerMode::SimulatedExam, 0, {});
 }
 
-void NewTalkExamForm::startPaperExam(int paperId, int kind)
+void NewTalkExamForm::startPaperExam(int paperId, ExamKind kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getPaperQuestionTypes(sections, paperId);
     openFixedPaper(kind, paperId, WorkerMode::PaperQuestions, sections);
 }
 
-void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
+void NewTalkExamForm::startSecretPaperExam(int paperId, ExamKind kind)
 {
     // The sections of a secret paper are the types of its own groups.
     QList<ExamSectionData *> sections;
@@ -288,14 +290,14 @@ void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
     openFixedPaper(kind, paperId, WorkerMode::SecretPaperQuestions, sections);
 }
 
-void NewTalkExamForm::startTestSiteExam(int tagId, int kind)
+void NewTalkExamForm::startTestSiteExam(int tagId, ExamKind kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getTagQuestionTypes(sections, tagId);
     openFixedPaper(kind, tagId, WorkerMode::TagQuestions, sections);
 }
 
-void NewTalkExamForm::openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections)
+void NewTalkExamForm::openFixedPaper(ExamKind kind, int id, WorkerMode::Mode mode, QList<ExamSectionData *> sections)
 {
     moveCaseTypesBack(sections);
     openSections(kind, 0, sections);
@@ -441,7 +443,7 @@ QString NewTalkExamForm::questionCountText() const
     return kCountText.arg(m_total).arg(m_answered);
 }
 
-void NewTalkExamForm::receiveState(int id, int state, QString answer)
+void NewTalkExamForm::receiveState(int id, AnswerState state, QString answer)
 {
     Q_UNUSED(id)
     Q_UNUSED(state)
@@ -498,8 +500,9 @@ void NewTalkExamForm::showQuestion(int section, int id, const QString &number)
     // The button left turns blue when its question is answered, grey when not.
     if (!submitted && m_rules.hasShown()) {
         if (NewTalkExamCell *left = m_cells.value(m_rules.section()))
-            left->setLabelState(m_rules.question(),
-                                ExamRules::isAnswered(recordAt(m_rules.section(), m_rules.question())) ? 2 : 0);
+            left->setLabelState(m_rules.question(), ExamRules::isAnswered(recordAt(m_rules.section(), m_rules.question()))
+                                                        ? CardColour::Blue
+                                                        : CardColour::Grey);
     }
     m_rules.shown(section, id);
     m_numberText = number;
@@ -507,7 +510,7 @@ void NewTalkExamForm::showQuestion(int section, int id, const QString &number)
     entry->queTypeId = m_sections.at(section)->queTypeId;
     ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
     if (!submitted)
-        m_cells.at(section)->setLabelState(id, 1);
+        m_cells.at(section)->setLabelState(id, CardColour::Orange);
 }
 
 void NewTalkExamForm::askNextSection(int index)
@@ -615,9 +618,14 @@ void NewTalkExamForm::score()
     ui->widget_cellform->showAnswer();
 
     for (int i = 0; i < m_sections.size() && i < m_cells.size(); ++i) {
-        const QList<int> states = result.states.value(i);
-        for (int j = 0; j < states.size(); ++j)
-            m_cells.at(i)->setLabelState(j, states.at(j));
+        // Right blue, wrong orange, not answered grey.
+        const QList<AnswerState> states = result.states.value(i);
+        for (int j = 0; j < states.size(); ++j) {
+            const AnswerState state = states.at(j);
+            m_cells.at(i)->setLabelState(j, state == AnswerState::Right   ? CardColour::Blue
+                                                : state == AnswerState::Wrong ? CardColour::Orange
+                                                                              : CardColour::Grey);
+        }
     }
     ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
 

@@ -73,27 +73,27 @@ public:
     void setSkinColor(QString colour);
 
     // Openers: each is called once, right after construction.
-    void startTalkExam(int level, int kind);
+    void startTalkExam(int level, ExamKind kind);
     void startSimulatedExam(QList<ExamSectionData *> sections);
-    void startPaperExam(int paperId, int kind);
-    void startSecretPaperExam(int paperId, int kind);
-    void startTestSiteExam(int tagId, int kind);
+    void startPaperExam(int paperId, ExamKind kind);
+    void startSecretPaperExam(int paperId, ExamKind kind);
+    void startTestSiteExam(int tagId, ExamKind kind);
 
     // Builds the card for a paper of these sections (taken over) without loading anything:
     // the questions then arrive through receiveTalkQuestion and receiveTalkError. The openers
     // use it before they start the worker.
-    void openSections(int kind, int level, const QList<ExamSectionData *> &sections);
+    void openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections);
 
     // The sections of a computer-based paper of the level (count, type, title, description).
     static QList<ExamSectionData *> talkSections(int level);
     // The paper order of the sections of a fixed paper: case types towards the end.
     static void moveCaseTypesBack(QList<ExamSectionData *> &sections);
-    static QString windowTitleOf(int kind);
+    static QString windowTitleOf(ExamKind kind);
     // "hh:mm:ss" of a number of seconds.
     static QString clockText(int seconds);
 
     // What the window shows (for its owner and tests).
-    int examKind() const { return m_kind; }
+    ExamKind examKind() const { return m_kind; }
     int paperLevel() const { return m_level; }
     bool isLoading() const { return m_loading; }
     int sectionCount() const { return m_sections.size(); }
@@ -131,7 +131,7 @@ public:
 public slots:
     void receiveTalkQuestion(int type, QList<MainQuestion *> list);
     void receiveTalkError(int ret);
-    void receiveState(int id, int state, QString answer);
+    void receiveState(int id, AnswerState state, QString answer);
     void receiveNewTalkExam(int type, int id, QString number);
     void receiveNextSignal(int index);
     void receiveDialog3(int index);
@@ -153,10 +153,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void beginOpening(int kind);
-    void startWorker(int mode, int value, const QList<int> &types);
+    void beginOpening(ExamKind kind);
+    void startWorker(WorkerMode::Mode mode, int value, const QList<int> &types);
     // A paper of fixed groups (a paper, a secret paper, a tag): every group of each of its types.
-    void openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections);
+    void openFixedPaper(ExamKind kind, int id, WorkerMode::Mode mode, QList<ExamSectionData *> sections);
     // Does what the rules answered to a request.
     void apply(const ExamRules::Move &move);
     void askNextSection(int index);
@@ -176,7 +176,7 @@ private:
     QList<NewTalkExamCell *> m_allCells;
     QList<NewTalkExamCell *> m_cells;
 
-    int m_kind = ExamKind::TalkExam;
+    ExamKind m_kind = ExamKind::TalkExam;
     int m_level = 0;
     QString m_numberText;
     int m_answered = 0;

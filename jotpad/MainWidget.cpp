@@ -58,7 +58,7 @@ CustomizeCalendarWidget *MainWidget::calendar() const
 
 void MainWidget::receiveCheckTableView(CellData *cell)
 {
-    showNoteBookWidget(1);
+    showNoteBookWidget(Page::NoteBook);
     if (m_noteBook)
         m_noteBook->loadDayNotes(cell);
 }
@@ -69,10 +69,10 @@ void MainWidget::receiveNoteBookWidgetReturn()
     if (sender() && sender() != m_noteBook.data())
         return;
     ui->widget_calendar->updateCurrentCellNoteCount();
-    showNoteBookWidget(0);
+    showNoteBookWidget(Page::Calendar);
 }
 
-void MainWidget::showNoteBookWidget(int mode)
+void MainWidget::showNoteBookWidget(Page page)
 {
     m_noteBook = nullptr;
     QList<QWidget *> widgets;
@@ -84,11 +84,11 @@ void MainWidget::showNoteBookWidget(int mode)
     for (QWidget *widget : widgets)
         widget->close();  // hides the calendar; a note book deletes itself later
 
-    if (mode == 0) {
+    if (page == Page::Calendar) {
         ui->verticalLayout_Main->addWidget(ui->widget_calendar);
         ui->widget_calendar->initCalendar();
         ui->widget_calendar->show();
-    } else if (mode == 1) {
+    } else {
         auto *book = new NoteBookWidget(this);
         m_noteBook = book;
         connect(book, &NoteBookWidget::sendReturn, this, &MainWidget::receiveNoteBookWidgetReturn);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Kinds.h"
+
 class DelegateCellModel;
 class NavDelegate;
 class NavModel;
@@ -44,9 +46,9 @@ public:
     bool isLoading() const;
 
 signals:
-    // (section record, 1 when it is the last row of the list, chapter name); the record stays
-    // the model's.
-    void sendDataToSingleQuestionForm(SqliteData *section, int last, QString chapterName);
+    // (section record, LastSection for the last row of the list, else ChapterList, chapter
+    // name); the record stays the model's.
+    void sendDataToSingleQuestionForm(SqliteData *section, SectionEntry entry, QString chapterName);
 
 public slots:
     void receiveModelCollapse(const QModelIndex &index);
@@ -60,7 +62,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int lastFlag(int row) const;
+    SectionEntry entryOf(int row) const;
     void refreshRows();
 
     Ui::ExamQuestionsWidget *ui;

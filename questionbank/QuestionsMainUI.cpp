@@ -314,13 +314,13 @@ void QuestionsMainUI::hideSearchCompleter()
         m_find->hideCompleter();
 }
 
-void QuestionsMainUI::receiveVideoTalk(int modeltype)
+void QuestionsMainUI::receiveVideoTalk(ExamKind kind)
 {
     for (const PageEntry &entry : pageTable()) {
         if (entry.id == 6)
             makePage(entry);
     }
-    m_talk->setVideoTalk(modeltype);
+    m_talk->setVideoTalk(kind);
     m_talk->openWelcome();
 }
 
@@ -442,7 +442,7 @@ void QuestionsMainUI::receiveStartlearn()
         m_navigation->clickExamQuestions();
 }
 
-void QuestionsMainUI::receiveSingleQuestionModelFrom(SqliteData *data, int type, QString twoclass)
+void QuestionsMainUI::receiveSingleQuestionModelFrom(SqliteData *data, SectionEntry entry, QString twoclass)
 {
     if (!data)
         return;
@@ -451,7 +451,7 @@ void QuestionsMainUI::receiveSingleQuestionModelFrom(SqliteData *data, int type,
         m_keptChapter = new SqliteData;
     m_keptChapter->text[0] = data->text[0];
     m_parentName = twoclass;
-    m_chapterType = type;
+    m_chapterType = entry;
     closeSubForms();
 
     auto *page = new SingleQuestionModelFrom;
@@ -460,23 +460,23 @@ void QuestionsMainUI::receiveSingleQuestionModelFrom(SqliteData *data, int type,
     clearPageArea();
     page->setSkinColor(m_skinColor);
     showPage(page);
-    page->start(data, type, twoclass);
+    page->start(data, entry, twoclass);
 }
 
-void QuestionsMainUI::receiveSingReturn(int model)
+void QuestionsMainUI::receiveSingReturn(PracticeExit exit)
 {
-    if (model == 1) {
+    if (exit == PracticeExit::BackToBank) {
         receiveButtonSlot(1);
         return;
     }
-    if (model != 0)
+    if (exit != PracticeExit::NextSection)
         return;
     switch (m_chapterType) {
-    case 0:
+    case SectionEntry::ChapterList:
         if (m_examQuestions)
             m_examQuestions->openRow(m_examQuestions->getOpenedRow() + 1);
         break;
-    case 2: {
+    case SectionEntry::ContinueLearning: {
         if (!m_keptChapter)
             break;
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -484,10 +484,10 @@ void QuestionsMainUI::receiveSingReturn(int model)
             qDebug() << db->lastErrorText();
             break;
         }
-        receiveSingleQuestionModelFrom(m_keptChapter, 2, m_parentName);
+        receiveSingleQuestionModelFrom(m_keptChapter, SectionEntry::ContinueLearning, m_parentName);
         break;
     }
-    default:
+    case SectionEntry::LastSection:
         break;
     }
 }

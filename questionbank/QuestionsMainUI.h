@@ -27,6 +27,9 @@
 #include <QVector>
 #include <QWidget>
 
+#include "core/Kinds.h"
+#include "practice/ReturnQuestionsDialog.h"
+
 class CollectionWidget;
 class ErrorQuestionWidget;
 class ExamQuestionsWidget;
@@ -85,7 +88,7 @@ public:
     QuickBackQuestions *quickPage() const { return m_quickBack; }
     SingleQuestionModelFrom *practicePage() const;
     ProxyReadHtmlWidget *skillPage() const;
-    int keptChapterType() const { return m_chapterType; }
+    SectionEntry keptChapterType() const { return m_chapterType; }
     SqliteData *keptChapter() const { return m_keptChapter; }
     QString keptParentName() const { return m_parentName; }
 
@@ -95,13 +98,13 @@ signals:
     void sendMainWidget();
 
 public slots:
-    void receiveVideoTalk(int modeltype);
+    void receiveVideoTalk(ExamKind kind);
     void receiveButtonSlot(int id);
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
     void receiveStartlearn();
-    void receiveSingleQuestionModelFrom(SqliteData *data, int type, QString twoclass);
-    void receiveSingReturn(int model);
+    void receiveSingleQuestionModelFrom(SqliteData *data, SectionEntry entry, QString twoclass);
+    void receiveSingReturn(PracticeExit exit);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -140,7 +143,7 @@ private:
     QuickBackQuestions *m_quickBack = nullptr;
     QPointer<ProxyReadHtmlWidget> m_skill;
     QString m_skinPrefix;
-    int m_chapterType = 0;
+    SectionEntry m_chapterType = SectionEntry::ChapterList;
     SqliteData *m_keptChapter = nullptr;
     QString m_parentName;
     int m_currentId = 0;

@@ -473,7 +473,7 @@ void ViewReport::finishQuickReport()
 
 // --- exam report and learning record ---------------------------------------------------------
 
-void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
+void ViewReport::setExamReport(QList<ExamSectionData *> sections, ExamKind kind)
 {
     // One report at a time: an earlier one still being saved is finished first (without
     // telling its end by the signal).
@@ -510,9 +510,9 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
                 pieces.append({QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText), false});
                 m_lastGroup = question->cateListId;
             }
-            if (data->userStatus == 3)
+            if (data->userStatus == AnswerState::Right)
                 ++right;
-            else if (data->userStatus == 2)
+            else if (data->userStatus == AnswerState::Wrong)
                 ++wrong;
             else
                 ++unanswered;
@@ -540,15 +540,13 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
     // Writing the document, turning it into HTML and storing the record take longer than the
     // GUI thread may be kept: they run on a thread of their own. The record is stored in any
     // case, even when the window goes before it is done.
-    SqliteData record;
-    record.text[2] = QString::number(kind);
-    record.text[4] = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
+    const QString counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
     const QTextCharFormat format = ui->textEdit->currentCharFormat();
     const QFont font = ui->textEdit->document()->defaultFont();
     QThread *gui = thread();
     m_examSave->run(
         this,
-        [pieces, format, font, record, gui](JobControl &job) mutable {
+        [pieces, format, font, kind, counts, gui](JobControl &job) {
             auto document = std::make_unique<QTextDocument>();
             document->setDefaultFont(font);
             {
@@ -564,8 +562,7 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
                 composer.end();
             }
             SqliteClass *db = SqliteClass::getSqliteClass();
-            record.text[3] = db->reportTextToHtml(document->toHtml(), 0);
-            const int result = db->InsertExamTable(&record);
+            const int result = db->InsertExamTable(kind, db->reportTextToHtml(document->toHtml()), counts);
             if (result != 0)
                 job.takeBankError();
             // Freed on the GUI thread, where the window is (a document without a layout goes fast).
@@ -595,14 +592,11 @@ void ViewReport::examSaveEnded(int result, const QString &error)
         emit examReportSaved(result);
 }
 
-int ViewReport::saveReport(int kind)
+int ViewReport::saveReport(ExamKind kind)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteData record;
-    record.text[2] = QString::number(kind);
-    record.text[3] = db->reportTextToHtml(ui->textEdit->toHtml(), 0);
-    record.text[4] = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
-    const int result = db->InsertExamTable(&record);
+    const QString counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
+    const int result = db->InsertExamTable(kind, db->reportTextToHtml(ui->textEdit->toHtml()), counts);
     if (result != 0)
         qDebug() << db->lastErrorText();
     return result;

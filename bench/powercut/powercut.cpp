@@ -79,7 +79,7 @@ QString fileMarker(const QString &path)
     if (!QFileInfo(path).isFile())
         return QString();
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(path, SqliteClass::bankKey(), 1) != 2)
+    if (db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File) != 2)
         return QString();
     QSqlQuery q(db->database());
     QString marker;
@@ -103,7 +103,7 @@ QString bankMarker(const QString &folder)
 QString fileValue(const QString &path, const QString &statement)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(path, SqliteClass::bankKey(), 1) != 2)
+    if (db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File) != 2)
         return QStringLiteral("<none>");
     QString value = QStringLiteral("<none>");
     {
@@ -121,12 +121,12 @@ QString fileValue(const QString &path, const QString &statement)
 int runAnswers(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), 0) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 0; i < kQuestions; ++i) {
         int rc;
         if (i % 3 == 0)
-            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), QStringLiteral("2"), journalCode(JournalKind::Answer));
+            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer));
         else if (i % 3 == 1)
             rc = db->saveNote(i + 1, QStringLiteral("powercut %1").arg(i));
         else
@@ -143,7 +143,7 @@ int checkAnswers(const QString &folder, int acknowledged)
     if (bankMarker(folder).isEmpty())
         return result(QStringLiteral("corrupt bank: %1").arg(SqliteClass::getSqliteClass()->lastError()));
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), 1);
+    db->openDatabase(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), SqliteClass::BankAt::File);
     for (int i = 0; i < acknowledged; ++i) {
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("select userAnswer, userNote, userFav from tQue where queId = ?"));
@@ -339,10 +339,10 @@ void idle()
 int runBackup(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), 0) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 1; i < 100000; ++i) {
-        if (db->saveAnswer(1, QStringLiteral("P%1").arg(i), QStringLiteral("2"), journalCode(JournalKind::Answer)) != 0)
+        if (db->saveAnswer(1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer)) != 0)
             return result(QStringLiteral("save failed: ") + db->lastError());
         const int rc = db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
         if (rc != SqliteClass::BankFileDone)
@@ -398,7 +398,7 @@ int prepareRestore(const QString &folder)
     SqliteClass *db = SqliteClass::getSqliteClass();
     for (int i = 0; i < 3; ++i) {
         const QString made = temp.filePath(QString::number(i));
-        if (!makeBank(made, QStringLiteral("s%1").arg(i)) || db->openDatabase(made, SqliteClass::bankKey(), 0) != 2)
+        if (!makeBank(made, QStringLiteral("s%1").arg(i)) || db->openDatabase(made, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
             return 1;
         db->closeDatabase();
         if (!QFile::copy(made + QStringLiteral("/DarezedAD.db"), restoreSource(folder, i)))
@@ -410,7 +410,7 @@ int prepareRestore(const QString &folder)
 int runRestore(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), 0) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 1; i < 100000; ++i) {
         const int rc = db->restoreBank(restoreSource(folder, i));
@@ -486,7 +486,7 @@ int runRepair(const QString &folder)
         ini.setValue(QStringLiteral("WebServices/DownloadHost"), server->baseUrl());
     }
     PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
-    if (SqliteClass::getSqliteClass()->openDatabase(QLatin1String(kRepairData), SqliteClass::bankKey(), 0) != 2)
+    if (SqliteClass::getSqliteClass()->openDatabase(QLatin1String(kRepairData), SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     auto count = std::make_shared<int>(0);
     std::function<void()> next = [&next, count] {

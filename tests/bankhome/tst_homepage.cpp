@@ -240,11 +240,11 @@ private slots:
         QVERIFY(loaded(page));
         struct Seen {
             QString id, name, total, right, done, parent;
-            int type = 0;
+            SectionEntry entry = SectionEntry::ChapterList;
         };
         QList<Seen> seen;
-        connect(&page, &HomePageWidget::sendSqliteData, this, [&](SqliteData *data, int type, QString parent) {
-            seen.append({data->text[0], data->text[1], data->text[2], data->text[3], data->text[4], parent, type});
+        connect(&page, &HomePageWidget::sendSqliteData, this, [&](SqliteData *data, SectionEntry entry, QString parent) {
+            seen.append({data->text[0], data->text[1], data->text[2], data->text[3], data->text[4], parent, entry});
         });
         // The third row (newest first: chapters 1004, 1003, 1002).
         row(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(seen.first().right, QStringLiteral("1"));
         QCOMPARE(seen.first().done, QStringLiteral("2"));
         QCOMPARE(seen.first().parent, QStringLiteral("第一章"));
-        QCOMPARE(seen.first().type, 2);
+        QCOMPARE(seen.first().entry, SectionEntry::ContinueLearning);
         // Until the next refresh the other rows do nothing; the rows stay on screen.
         row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
         QTest::mouseDClick(table(page)->viewport(), Qt::LeftButton, {}, table(page)->visualRect(table(page)->model()->index(1, 0)).center());

@@ -18,15 +18,6 @@ class tst_DataSettings : public QObject
     SqliteClass *db = nullptr;
     int m_copy = 0;
 
-    SqliteData *report(int code, const QString &html, const QString &counts)
-    {
-        auto *r = new SqliteData;
-        r->text[2] = QString::number(code);
-        r->text[3] = html;
-        r->text[4] = counts;
-        return r;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -117,11 +108,9 @@ private slots:
 
         // The exam date row is never a learning record, and the next serial is 1.
         QList<SqliteData *> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, 0), 0);
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::TalkExam), 0);
         QVERIFY(list.isEmpty());
-        SqliteData *r = report(0, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"));
-        QCOMPARE(db->InsertExamTable(r), 0);
-        delete r;
+        QCOMPARE(db->InsertExamTable(ExamKind::TalkExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1")), 0);
         QCOMPARE(scalar(QStringLiteral("select V5 from ConfigTable where Key != 'ExamTime'")).toString(), QStringLiteral("1"));
     }
 
@@ -130,9 +119,9 @@ private slots:
         // No record yet and no exam date: serial 2, then rising by one, numerically past 9.
         QStringList serials;
         for (int i = 0; i < 11; ++i) {
-            SqliteData *r = report(i % 2 ? 2 : 6, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"));
-            QCOMPARE(db->InsertExamTable(r), 0);
-            delete r;
+            QCOMPARE(db->InsertExamTable(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper,
+                                         QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0")),
+                     0);
             QTest::qWait(2); // distinct keys (to the millisecond)
         }
         QSqlQuery q(db->database());
@@ -145,15 +134,13 @@ private slots:
     void learningRecordStoredAsGiven()
     {
         const QString html = QStringLiteral("<p style='color:red'>它's</p>");
-        SqliteData *r = report(3, html, QStringLiteral("5/4/'1"));
-        QCOMPARE(db->InsertExamTable(r), 0);
-        delete r;
+        QCOMPARE(db->InsertExamTable(ExamKind::SecretPaper, html, QStringLiteral("5/4/'1")), 0);
         QList<SqliteData *> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, 3), 0);
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SecretPaper), 0);
         QCOMPARE(list.size(), 1);
         const QString key = list.first()->text[0];
         QCOMPARE(key.size(), 17);
-        QCOMPARE(list.first()->text[2], QStringLiteral("3"));
+        QCOMPARE(list.first()->text[2], QStringLiteral("3")); // a secret paper's module code
         QVERIFY(list.first()->time.isValid());
         QCOMPARE(list.first()->time.date(), QDate::currentDate());
         QString v3, v4;
@@ -175,7 +162,7 @@ private slots:
                                     "('k4','2026-04-02 10:00:00','2','d','1/1/0','6'),"
                                     "('k5','2026-05-02 10:00:00','1','e','1/1/0','0')")));
         QList<SqliteData *> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, 1), 0);
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), 0);
         QStringList keys;
         for (SqliteData *r : list)
             keys << r->text[0];
@@ -184,10 +171,8 @@ private slots:
         qDeleteAll(list);
         list.clear();
         QVERIFY(exec(QStringLiteral("drop table ConfigTable")));
-        QCOMPARE(db->getConfigRecordsOfKind(list, 1), -1);
-        SqliteData *r = report(1, QStringLiteral("x"), QStringLiteral("1/1/1"));
-        QCOMPARE(db->InsertExamTable(r), -1);
-        delete r;
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), -1);
+        QCOMPARE(db->InsertExamTable(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1")), -1);
         QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]InsertExamTable::")));
     }
 };

@@ -136,7 +136,7 @@ private:
 int backupForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder, SqliteClass::bankKey(), 0);
+    db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     int queId = 0;
     int answer = 0;
     {
@@ -149,7 +149,7 @@ int backupForever(const QString &folder)
     }
     ChildKill::reportReady();
     for (int i = answer + 1;; ++i) {
-        db->saveAnswer(queId, QString::number(i), QStringLiteral("1"), journalCode(JournalKind::Answer));
+        db->saveAnswer(queId, QString::number(i), AnswerState::Answered, journalCode(JournalKind::Answer));
         db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
     }
 }
@@ -157,7 +157,7 @@ int backupForever(const QString &folder)
 int restoreForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder, SqliteClass::bankKey(), 0);
+    db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     ChildKill::reportReady();
     for (int i = 0;; ++i)
         db->restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db")));
@@ -239,7 +239,7 @@ private slots:
         m_data = m_program->path("data/ZY");
         QVERIFY(ZipFixtures::writeFile(live(), m_subject));
         m_queId = m_subjectQueId;
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
     }
     void cleanup()
     {
@@ -307,7 +307,7 @@ private slots:
 
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(answerOf(m_queId), QString());
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
 
         press("pushButton_Reduction");
@@ -328,7 +328,7 @@ private slots:
         QVERIFY(QFile::exists(backup()));
         QVERIFY(!QFile::exists(live() + ".restore"));
         // The restored bank is written to as usual.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
     }
 
@@ -358,9 +358,9 @@ private slots:
             message = message.arg(QFileInfo(m_data).absoluteFilePath());
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         if (action == "damaged") {
             QByteArray bytes = readFile(backup());
             bytes.replace(0, 16, QByteArray(16, 'x'));
@@ -373,7 +373,7 @@ private slots:
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
         const QByteArray liveBefore = readFile(live());
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
 
         std::unique_ptr<FullDisk::Limit> full(failAfter >= 0 ? new FullDisk::Limit(m_data, failAfter) : nullptr);
         openDialog();
@@ -406,7 +406,7 @@ private slots:
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
         QVERIFY(damagePage(live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         openDialog();
         press("pushButton_databk");
         QVERIFY(waitIdle());
@@ -441,9 +441,9 @@ private slots:
         QFETCH(QString, liveAnswer);
         QFETCH(QString, backupAnswer);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
 
         OtherConnection other(live());
@@ -496,9 +496,9 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
         OtherConnection other(live());
         other.waitForLocks(2000);
@@ -593,7 +593,7 @@ private slots:
         QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         const QByteArray oldBackup = readFile(backup());
         SqliteClass::setBankLockWaitForTesting(200);
         {
@@ -648,7 +648,7 @@ private slots:
         QVERIFY(makeSubject(m_data + "/big", 8192));
         QVERIFY(QFile::remove(live()));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         openDialog();
         press("pushButton_databk");
         QVERIFY(m_dialog->isBusy());
@@ -675,16 +675,16 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 2048, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         for (const char *answer : {"A", "B"}) {
-            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
             QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
         }
         QElapsedTimer took;
         took.start();
         QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
         const int spreadMs = qMax(300, 2 * int(took.elapsed()));
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         db->closeDatabase();
 
         const QStringList lanes = copyLanes(5);
@@ -694,7 +694,7 @@ private slots:
             QVERIFY(ChildKill::runAndKillEach(kChildVariable, runsIn(lanes), spreadMs));
             for (const QString &lane : lanes) {
                 QVERIFY2(SqliteClass::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
-                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), 0), 2);
+                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
                 const QString answer = answerOf(m_queId);
                 QVERIFY2(answer == "A" || answer == "B" || answer == "C", qPrintable(answer));
                 seen << answer;
@@ -718,10 +718,10 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 1024, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QElapsedTimer took;
         took.start();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
         // Over four rounds' time: most kills come after a backup, some within one.
         const int spreadMs = qMax(300, 4 * int(took.elapsed()));
@@ -734,7 +734,7 @@ private slots:
             for (const QString &lane : lanes) {
                 ++round;
                 // Opened first: a save cut off leaves a journal that the opening plays back.
-                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), 0), 2);
+                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
                 const int liveAnswer = answerOf(m_queId).toInt();
                 db->closeDatabase();
                 QVERIFY2(SqliteClass::checkBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
@@ -743,7 +743,7 @@ private slots:
                     continue;
                 ++backups;
                 QVERIFY2(SqliteClass::checkBankFile(saved, SqliteClass::bankKey()), qPrintable(QString::number(round)));
-                QCOMPARE(db->openDatabase(saved, SqliteClass::bankKey(), 1), 2);
+                QCOMPARE(db->openDatabase(saved, SqliteClass::bankKey(), SqliteClass::BankAt::File), 2);
                 const int backupAnswer = answerOf(m_queId).toInt();
                 db->closeDatabase();
                 QVERIFY2(backupAnswer <= liveAnswer, qPrintable(QString("%1 > %2").arg(backupAnswer).arg(liveAnswer)));

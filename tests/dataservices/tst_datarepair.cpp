@@ -56,7 +56,7 @@ const char kChildVariable[] = "SD_REPAIR_CHILD";
 int repairForever()
 {
     PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
-    SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), 0);
+    SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     std::function<void()> next = [&next] {
         auto *dialog = new DataRecoveryWidget;
         QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next] {
@@ -170,7 +170,7 @@ private slots:
                                         {"WebServices/DownloadHost", m_server.baseUrl()}}));
         QVERIFY(writeFile(live(), m_userBank));
         QVERIFY(writeFile(backup(), m_userBank));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         m_dialog = new DataRecoveryWidget;
         m_dialog->setSkinColor("91,156,219,255");
         m_dialog->init(false);
@@ -281,7 +281,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         const QByteArray liveBefore = readFile(live());
         const QByteArray backupBefore = readFile(backup());
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
@@ -296,7 +296,7 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
 
         // A retry starts from the live bank and, with a good package, repairs.
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         m_server.route("GET", "/installnew_ZY1.zip", TestHttpServer::Reply::file(m_package));
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
@@ -500,7 +500,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         const QByteArray liveBefore = readFile(live());
         const QByteArray backupBefore = readFile(backup());
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
 
         std::unique_ptr<FullDisk::Limit> full;
         if (step == "download") {
@@ -572,9 +572,9 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".repair-journal"));
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("C"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(2, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         db->closeDatabase();
-        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));
     }
 
@@ -613,7 +613,7 @@ private slots:
             QVERIFY(ChildKill::runAndKillEach(kChildVariable, runs, spreadMs));
             for (const QString &lane : lanes) {
                 QVERIFY2(SqliteClass::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
-                QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(lane, SqliteClass::bankKey(), 0), 2);
+                QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
                 QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
                 const QString count = scalar("select count(*) from tQue");
                 QVERIFY2(count == "5" || count == "8", qPrintable(count));

@@ -109,7 +109,7 @@ private:
         m_dialog = new SelectSubjectsDialog;
         m_dialog->setSkinColor("91,156,219,255");
         m_dialog->show();
-        m_dialog->startLoad(QString(), 0);
+        m_dialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
         if (expectedRows >= 0)
             (void)QTest::qWaitFor([&] { return m_dialog->treeRows().size() == expectedRows; }, 5000);
         return m_dialog;
@@ -193,14 +193,14 @@ private slots:
         QFETCH(int, edition);
         QFETCH(QString, path);
         PublicData::getPublicData()->logoType = edition;
-        PublicData::getPublicData()->agentId = PublicData::agentIdFor(edition);
+        PublicData::getPublicData()->agentId = PublicData::agentIdFor(editionFromStored(edition));
         m_server.route("GET", "/mobi/verData_Brisa.php", TestHttpServer::Reply::json(catalogueJson()));
         openCatalogue();
         QCOMPARE(m_server.requests().size(), 1);
         QCOMPARE(m_server.requests().first().path, path);
         if (path == kCatalogue)
             QCOMPARE(m_server.requests().first().query.queryItemValue("agentId"),
-                     QString::number(PublicData::agentIdFor(edition)));
+                     QString::number(PublicData::agentIdFor(editionFromStored(edition))));
     }
 
     // A catalogue that cannot be loaded: no rows; the panel says why (no message box) and its
@@ -695,7 +695,7 @@ private slots:
         m_dialog->show();
         QStringList titles;
         auto *title = m_dialog->findChild<QLabel *>("label_title");
-        m_dialog->startLoad(m_server.baseUrl() + "/pkg/install_A1.zip", 1);
+        m_dialog->startLoad(m_server.baseUrl() + "/pkg/install_A1.zip", SelectSubjectsDialog::Load::Package);
         QCOMPARE(m_dialog->size(), QSize(740, 100));
         QVERIFY(!m_dialog->findChild<QWidget *>("widget_4")->isVisible());
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("正在下载科目"));

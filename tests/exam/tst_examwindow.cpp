@@ -63,7 +63,7 @@ QList<SyntheticSection> caseFirstPaper()
 }
 
 // Opens a window with the paper loaded; its description dialog is closed.
-NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, int kind = ExamKind::TalkExam, int level = 0)
+NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind kind = ExamKind::TalkExam, int level = 0)
 {
     auto *window = new NewTalkExamForm(nullptr);
     window->show();
@@ -94,7 +94,7 @@ void step(NewTalkExamForm *w, const QString &token)
     if (token.startsWith(QLatin1Char('='))) {
         QVERIFY2(ExamFixture::answerShown(w, token.mid(1)), qPrintable(token));
     } else if (token.startsWith(QLatin1String("t:"))) {
-        w->receiveState(0, 0, token.mid(2));
+        w->receiveState(0, AnswerState::NotAnswered, token.mid(2));
     } else if (token == QLatin1String("n")) {
         w->on_btn_next_clicked();
     } else if (token == QLatin1String("p")) {
@@ -129,10 +129,15 @@ QString expand(QString script)
     return script;
 }
 
-int recordCount(int kind)
+// The learning records stored with the kind's module code.
+int recordCount(ExamKind kind)
 {
-    return ExamFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V2 = ?"), {QString::number(kind)})
-        .toInt();
+    QList<SqliteData *> records;
+    if (SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, kind) != 0)
+        return -1;
+    const int count = records.size();
+    qDeleteAll(records);
+    return count;
 }
 
 // The exam's rules over a synthetic paper without any widget, driven as the window drives them:
@@ -218,7 +223,7 @@ struct RulesDriver {
                 AnswerRules::judgeChoice(record->userAnswer, record->answer, AnswerRules::choiceModeForType(type));
         } else if (token.startsWith(QLatin1String("t:"))) {
             current()->userAnswer = token.mid(2); // typed answers are never judged
-            current()->userStatus = 0;
+            current()->userStatus = AnswerState::NotAnswered;
         } else if (token == QLatin1String("n")) {
             apply(rules.next());
         } else if (token == QLatin1String("p")) {
@@ -287,7 +292,7 @@ private slots:
         // The first question is shown, its button orange.
         QCOMPARE(w->currentSection(), 0);
         QCOMPARE(w->currentQuestion(), 0);
-        QCOMPARE(w->cell(0)->labelState(0), 1);
+        QCOMPARE(w->cell(0)->labelState(0), CardColour::Orange);
         QCOMPARE(w->viewer()->currentType(), 1);
         destroy(w);
     }
@@ -418,10 +423,10 @@ private slots:
         int orange = 0;
         for (int s = 0; s < w->sectionCount(); ++s) {
             for (int i = 0; i < w->cell(s)->labelCount(); ++i)
-                orange += w->cell(s)->labelState(i) == 1 ? 1 : 0;
+                orange += w->cell(s)->labelState(i) == CardColour::Orange ? 1 : 0;
         }
         QCOMPARE(orange, 1);
-        QCOMPARE(w->cell(section)->labelState(question), 1);
+        QCOMPARE(w->cell(section)->labelState(question), CardColour::Orange);
         destroy(w);
     }
 
@@ -466,7 +471,8 @@ private slots:
         const ExamRules::Score score = d.rules.submit();
         QVERIFY(d.rules.isSubmitted());
         QCOMPARE(score.text(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
-        QCOMPARE(score.states, (QList<QList<int>>{{2, 1, 0}, {0, 0}}));
+        const AnswerState right = AnswerState::Right, wrong = AnswerState::Wrong, none = AnswerState::NotAnswered;
+        QCOMPARE(score.states, (QList<QList<AnswerState>>{{right, wrong, none}, {none, none}}));
         // After submission every move is free, back into the first section too.
         d.apply(d.rules.jump(0, 0));
         QCOMPARE(d.rules.section(), 0);
@@ -502,13 +508,13 @@ private slots:
         QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：14题      已答：1题"));
         QCOMPARE(w->findChild<QProgressBar *>(QStringLiteral("progress_question_count"))->value(), 1);
         step(w, QStringLiteral("n"));
-        QCOMPARE(w->cell(0)->labelState(0), 2); // left with an answer: blue
+        QCOMPARE(w->cell(0)->labelState(0), CardColour::Blue); // left with an answer: blue
         step(w, QStringLiteral("n"));
-        QCOMPARE(w->cell(0)->labelState(1), 0); // left without: grey
-        QCOMPARE(w->cell(0)->labelState(2), 1);
+        QCOMPARE(w->cell(0)->labelState(1), CardColour::Grey); // left without: grey
+        QCOMPARE(w->cell(0)->labelState(2), CardColour::Orange);
         // Back on an answered question the kept answer is shown again.
         step(w, QStringLiteral("c0.0"));
-        QCOMPARE(w->viewer()->getState(), 3);
+        QCOMPARE(w->viewer()->getState(), AnswerState::Right);
         // Previous at the first question of a later section is refused; answering still counts.
         QPointer<NewTalkExamForm> second = openSynthetic(rulePaper());
         destroy(w);
@@ -532,7 +538,7 @@ private slots:
         QTest::keyClick(w->windowHandle(), Qt::Key_B);
         QCOMPARE(w->answeredCount(), 1);
         QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer.simplified(), QStringLiteral("B"));
-        QCOMPARE(w->viewer()->getState(), 3);
+        QCOMPARE(w->viewer()->getState(), AnswerState::Right);
         // The arrow key clicks the next button (a shortcut shows the press briefly first).
         QTest::keyClick(w->windowHandle(), Qt::Key_Right);
         QTRY_COMPARE(w->currentQuestion(), 1);
@@ -547,23 +553,23 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("answer"); // kept for the question shown
-        QTest::addColumn<int>("state");      // 3 right, 2 wrong (the answer is "A")
+        QTest::addColumn<AnswerState>("state"); // the answer is "A"
         QTest::addColumn<int>("checked");    // yes/no: the button checked (-1 none)
-        QTest::newRow("yes/no A") << 11 << "A" << "A" << 3 << 0;
-        QTest::newRow("yes/no B") << 11 << "B" << "B" << 2 << 1;
-        QTest::newRow("yes/no A A B") << 11 << "AAB" << "B" << 2 << 1;
-        QTest::newRow("yes/no B then A") << 11 << "BA" << "A" << 3 << 0;
-        QTest::newRow("yes/no no third option") << 11 << "C" << "" << 0 << -1;
-        QTest::newRow("single choice B then A") << 1 << "BA" << "A" << 3 << -1;
-        QTest::newRow("single choice no such option") << 1 << "K" << "" << 0 << -1;
-        QTest::newRow("best choice D then A") << 2 << "DA" << "A" << 3 << -1;
+        QTest::newRow("yes/no A") << 11 << "A" << "A" << AnswerState::Right << 0;
+        QTest::newRow("yes/no B") << 11 << "B" << "B" << AnswerState::Wrong << 1;
+        QTest::newRow("yes/no A A B") << 11 << "AAB" << "B" << AnswerState::Wrong << 1;
+        QTest::newRow("yes/no B then A") << 11 << "BA" << "A" << AnswerState::Right << 0;
+        QTest::newRow("yes/no no third option") << 11 << "C" << "" << AnswerState::NotAnswered << -1;
+        QTest::newRow("single choice B then A") << 1 << "BA" << "A" << AnswerState::Right << -1;
+        QTest::newRow("single choice no such option") << 1 << "K" << "" << AnswerState::NotAnswered << -1;
+        QTest::newRow("best choice D then A") << 2 << "DA" << "A" << AnswerState::Right << -1;
     }
     void letterKeysAnswerEveryOptionType()
     {
         QFETCH(int, type);
         QFETCH(QString, keys);
         QFETCH(QString, answer);
-        QFETCH(int, state);
+        QFETCH(AnswerState, state);
         QFETCH(int, checked);
         QPointer<NewTalkExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
         QTest::qWait(20);
@@ -598,26 +604,26 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("action"); // "yes" / "no" (first or second button), "type:text"
         QTest::addColumn<int>("answered");   // counted in "已答" after the action
-        QTest::addColumn<int>("leftState");  // the question's button once left
+        QTest::addColumn<CardColour>("leftState"); // the question's button once left
         QTest::addColumn<QString>("unanswered"); // listed by the submit question (the one shown is not)
         QTest::addColumn<QString>("score");
         const QString oneRight = QStringLiteral("本次共[2]题\n正确: 1题  错误: 0题  未答: 1题");
         const QString oneWrong = QStringLiteral("本次共[2]题\n正确: 0题  错误: 1题  未答: 1题");
         const QString none = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 2题");
-        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << 2 << "" << oneRight;
-        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << 2 << "" << oneWrong;
-        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << 2 << "" << none;
-        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << 2 << "" << none;
-        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << 2 << "" << none;
-        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << 2 << "" << none;
-        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << 0 << "1, " << none;
+        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "" << oneRight;
+        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "" << oneWrong;
+        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << CardColour::Grey << "1, " << none;
     }
     void answersOfEveryKind()
     {
         QFETCH(int, type);
         QFETCH(QString, action);
         QFETCH(int, answered);
-        QFETCH(int, leftState);
+        QFETCH(CardColour, leftState);
         QFETCH(QString, unanswered);
         QFETCH(QString, score);
         ExamFixture::DemoBank bank;
@@ -635,11 +641,11 @@ private slots:
         } else {
             auto *yesNo = qobject_cast<YNCellForm *>(cell);
             QVERIFY(yesNo);
-            QCOMPARE(yesNo->mode(), 1);
+            QCOMPARE(yesNo->mode(), CellMode::Exam);
             yesNo->optionButton(action == QLatin1String("yes") ? 0 : 1)->click();
             // Nothing is shown before the paper is handed in.
             QVERIFY(!yesNo->isAnswerShown());
-            QCOMPARE(w->viewer()->getState(), action == QLatin1String("yes") ? 3 : 2);
+            QCOMPARE(w->viewer()->getState(), action == QLatin1String("yes") ? AnswerState::Right : AnswerState::Wrong);
         }
         QCOMPARE(w->answeredCount(), answered);
         QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：2题      已答：%1题").arg(answered));
@@ -670,7 +676,7 @@ private slots:
             // After submission the answer is shown and can no longer change.
             QVERIFY(yesNo->isAnswerShown());
             QVERIFY(!yesNo->optionButton(0)->isEnabled());
-            QCOMPARE(w->cell(0)->labelState(0), action == QLatin1String("yes") ? 2 : 1);
+            QCOMPARE(w->cell(0)->labelState(0), action == QLatin1String("yes") ? CardColour::Blue : CardColour::Orange);
         }
         destroy(w);
     }
@@ -679,16 +685,16 @@ private slots:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("answer"); // recorded for the sub-question shown
-        QTest::addColumn<int>("state");
-        QTest::newRow("right letter") << "C" << "C" << 3;
-        QTest::newRow("wrong letter") << "A" << "A" << 2;
-        QTest::newRow("no such option") << "K" << "" << 0;
+        QTest::addColumn<AnswerState>("state");
+        QTest::newRow("right letter") << "C" << "C" << AnswerState::Right;
+        QTest::newRow("wrong letter") << "A" << "A" << AnswerState::Wrong;
+        QTest::newRow("no such option") << "K" << "" << AnswerState::NotAnswered;
     }
     void letterKeysAnswerMatching()
     {
         QFETCH(QString, keys);
         QFETCH(QString, answer);
-        QFETCH(int, state);
+        QFETCH(AnswerState, state);
         QPointer<NewTalkExamForm> w = openSynthetic({{7, QStringLiteral("配伍"), {3}, QStringLiteral("C")}});
         QTest::qWait(20);
         w->activateWindow();
@@ -701,7 +707,7 @@ private slots:
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userStatus, state);
         QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer, QString());
-        QCOMPARE(w->answeredCount(), state != 0 ? 1 : 0);
+        QCOMPARE(w->answeredCount(), state != AnswerState::NotAnswered ? 1 : 0);
         auto *matching = qobject_cast<B1CellForm *>(w->viewer()->cell());
         QVERIFY(matching);
         QCOMPARE(matching->rows().first()->answerBox()->currentText(),
@@ -870,10 +876,10 @@ private slots:
         QVERIFY(!w->isClockRunning()); // the clock stops on submit
         QVERIFY(w->scoreDialog());
         QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
-        QCOMPARE(w->cell(0)->labelState(0), 2);
-        QCOMPARE(w->cell(0)->labelState(1), 1);
-        QCOMPARE(w->cell(0)->labelState(2), 0);
-        QCOMPARE(w->cell(1)->labelState(0), 0);
+        QCOMPARE(w->cell(0)->labelState(0), CardColour::Blue);
+        QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
+        QCOMPARE(w->cell(0)->labelState(2), CardColour::Grey);
+        QCOMPARE(w->cell(1)->labelState(0), CardColour::Grey);
         QVERIFY(w->findChild<QWidget *>(QStringLiteral("cardWidget"))
                     ->findChild<QLabel *>(QStringLiteral("label"))
                     ->styleSheet().contains("ic_card_status2.png"));
@@ -908,7 +914,7 @@ private slots:
         QCOMPARE(w->currentQuestion(), 0);
         QVERIFY(ExamFixture::takeRuleMessages().isEmpty());
         // Colours stay those of the result.
-        QCOMPARE(w->cell(0)->labelState(1), 1);
+        QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
         // An out-of-range card click is ignored.
         w->receiveNewTalkExam(7, 0, QStringLiteral("1"));
         w->receiveNewTalkExam(0, 99, QStringLiteral("1"));
@@ -1007,28 +1013,28 @@ private slots:
 
     void kindsOverTheDemoBank_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<ExamKind>("kind");
         QTest::addColumn<QString>("opener"); // "talk:level", "paper:name", "secret:name", "tag:name", "simulated"
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("sections");
 
-        QTest::newRow("0 computer-based, level 2") << int(ExamKind::TalkExam) << "talk:2" << "人机对话"
+        QTest::newRow("0 computer-based, level 2") << ExamKind::TalkExam << "talk:2" << "人机对话"
                                                    << QStringList{"单项选择题(A1型题)", "配伍题(B1型题)", "案例分析题(A4型题)"};
-        QTest::newRow("0 computer-based, level 0") << int(ExamKind::TalkExam) << "talk:0" << "人机对话"
+        QTest::newRow("0 computer-based, level 0") << ExamKind::TalkExam << "talk:0" << "人机对话"
                                                    << QStringList{"多选题(X型题)", "案例分析题(A4型题)"};
-        QTest::newRow("1 simulated") << int(ExamKind::SimulatedRoom) << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
-        QTest::newRow("2 predicted") << int(ExamKind::PredictedPaper) << "paper:考前预测卷（一）" << "押题版"
+        QTest::newRow("1 simulated") << ExamKind::SimulatedRoom << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
+        QTest::newRow("2 predicted") << ExamKind::PredictedPaper << "paper:考前预测卷（一）" << "押题版"
                                      << QStringList{"A1型题", "A2型题", "判断题", "X型题", "B1型题", "A3型题"};
-        QTest::newRow("3 secret") << int(ExamKind::SecretPaper) << "secret:密卷（一）" << "密卷版"
+        QTest::newRow("3 secret") << ExamKind::SecretPaper << "secret:密卷（一）" << "密卷版"
                                   << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
-        QTest::newRow("4 computer-based, video bank") << int(ExamKind::VideoTalkExam) << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
-        QTest::newRow("5 key points") << int(ExamKind::TestSite) << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
-        QTest::newRow("6 circled") << int(ExamKind::CircledPaper) << "paper:考前圈题卷（一）" << "圈题"
+        QTest::newRow("4 computer-based, video bank") << ExamKind::VideoTalkExam << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
+        QTest::newRow("5 key points") << ExamKind::TestSite << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
+        QTest::newRow("6 circled") << ExamKind::CircledPaper << "paper:考前圈题卷（一）" << "圈题"
                                      << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
     }
     void kindsOverTheDemoBank()
     {
-        QFETCH(int, kind);
+        QFETCH(ExamKind, kind);
         QFETCH(QString, opener);
         QFETCH(QString, title);
         QFETCH(QStringList, sections);
@@ -1081,8 +1087,8 @@ private slots:
         QVERIFY(w->paperDialog() && w->paperDialog()->isVisible());
         QCOMPARE(w->viewer()->examKind(), (kind == ExamKind::PredictedPaper || kind == ExamKind::SecretPaper || kind == ExamKind::TestSite
                                             || kind == ExamKind::CircledPaper)
-                                               ? kind
-                                               : 0);
+                                               ? std::optional<ExamKind>(kind)
+                                               : std::nullopt);
         if (kind == ExamKind::SimulatedRoom) {
             // Two case groups drawn, each numbered as a whole.
             const QList<MainQuestion *> &cases = w->section(1)->questions;
@@ -1182,7 +1188,7 @@ private slots:
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
         QTRY_COMPARE(recordCount(ExamKind::TalkExam), before + 1);  // saved on a thread of its own
         QList<SqliteData *> records;
-        QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, 0), 0);
+        QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, ExamKind::TalkExam), 0);
         QVERIFY(!records.isEmpty());
         qDeleteAll(records);
         destroy(w);

@@ -105,12 +105,12 @@ private slots:
         page.tabButton(2)->click();
         page.tabButton(2)->click();
         QCOMPARE(talk.size(), 2);
-        QCOMPARE(talk.first().first().toInt(), 4);
+        QCOMPARE(talk.first().first().value<ExamKind>(), ExamKind::VideoTalkExam);
         QVERIFY(lessons->isVisible()); // the content stays
 
         page.tabButton(3)->click();
         QVERIFY(page.isReportShown());
-        QCOMPARE(page.findChild<LearnReportWidget *>("widget_report")->type(), 4);
+        QCOMPARE(page.findChild<LearnReportWidget *>("widget_report")->type(), std::optional<ExamKind>(ExamKind::VideoTalkExam));
         page.tabButton(0)->click();
         QVERIFY(!page.isReportShown());
         QCOMPARE(page.currentId(), 0);
