@@ -1,6 +1,9 @@
 # sd_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
 # Builds one QtTest executable and registers it with CTest. Tests run offscreen with the
-# CJK font available and their working directory in the build tree.
+# CJK font available and their working directory in the build tree. A test given a longer
+# time-out is one of the long ones: CTest starts it among the first (its COST), so that it does
+# not run on alone at the end of a parallel run (once CTest has timed a run, its own figures
+# decide).
 function(sd_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -11,6 +14,7 @@ function(sd_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
+    COST ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SD_SOURCE_DIR=${PROJECT_SOURCE_DIR};SD_BINARY_DIR=${PROJECT_BINARY_DIR};SD_APP_DIR=${SD_APP_DIR};${T_ENV}")
 endfunction()
