@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything with AddressSanitizer and UBSan, runs every test.
 # SD_JOBS=<n> sets how many cores to use; by default the cores this shell may run on (nproc),
 # fewer where the control group's CPU quota allows fewer. The build runs one job more than
-# that; the tests run two per core, as they spend about half of their time waiting (timers,
+# that; the tests run two per core, as they spend about two fifths of their time waiting (timers,
 # syncs to disk, the loopback servers), not computing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
