@@ -72,6 +72,10 @@ private:
     QByteArray m_package;
     QScopedPointer<ProgramFolder> m_program;
     QPointer<SelectSubjectsDialog> m_dialog;
+    // An installed subject (its bank and pictures folder), made once and copied into each
+    // program folder: deriving a new bank's key takes a large part of a second under the
+    // sanitizers, and every test starts from a fresh program folder with two subjects.
+    QTemporaryDir m_subject;
 
     QByteArray catalogueJson() const
     {
@@ -100,8 +104,8 @@ private:
         for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
             config.insert(it.key(), it.value());
         QVERIFY(m_program->writeConfig(config));
-        QVERIFY(ShellFixtures::makeBank(m_program->path("data/installnew_A2")));
-        QVERIFY(ShellFixtures::makeBank(m_program->path("data/installnew_A3")));
+        QVERIFY(TestSupport::copyTree(m_subject.path(), m_program->path("data/installnew_A2")));
+        QVERIFY(TestSupport::copyTree(m_subject.path(), m_program->path("data/installnew_A3")));
     }
 
     SelectSubjectsDialog *openCatalogue(int expectedRows = 5)
@@ -120,6 +124,9 @@ private slots:
     {
         ShellFixtures::initShellTest();
         QVERIFY(m_server.start());
+        QVERIFY(m_subject.isValid());
+        QVERIFY(ShellFixtures::makeBank(m_subject.path()));
+        QVERIFY(QFileInfo(m_subject.filePath("images")).isDir());
         m_bank = bankBytes(SqliteClass::bankKey());
         QVERIFY(!m_bank.isEmpty());
         const QByteArray images = zipBytes({{"images/q1.png", noise(4000, 9)}, {"images/q2.png", noise(300, 10)}});

@@ -18,6 +18,7 @@
 #include "practice/ExamQuestionsWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "ShellFixtures.h"
+#include "TestSupport.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -60,6 +61,16 @@ class tst_PageFit : public QObject
 {
     Q_OBJECT
 
+    // The demo program folder, made once and copied for each window: its bank is written from
+    // the demo subject's description (with a new key derived, which takes a large part of a
+    // second under the sanitizers), and the program changes the bank and Config.ini it runs on.
+    QTemporaryDir m_demo;
+
+    bool makeDemoProgram(const ProgramFolder &program) const
+    {
+        return TestSupport::copyTree(m_demo.path(), program.path());
+    }
+
     static void go(MainWidget &w, const PageStep &step)
     {
         w.receiveButtonSlot(step.module);
@@ -82,7 +93,15 @@ class tst_PageFit : public QObject
     }
 
 private slots:
-    void initTestCase() { ShellFixtures::initShellTest(); }
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        QVERIFY(m_demo.isValid());
+        ProgramFolder demo;
+        QVERIFY(ShellFixtures::makeDemoProgram(demo));
+        QVERIFY(TestSupport::copyTree(demo.path(), m_demo.path()));
+        QVERIFY(QFile::exists(m_demo.filePath("data/ZYYS/DarezedAD.db")));
+    }
     void cleanup() { ShellFixtures::cleanUp(); }
 
     void pagesKeepTheWindowSize_data()
@@ -107,7 +126,7 @@ private slots:
         // The first size, the smallest (an invalid size) and a larger one.
         for (QSize start : {QSize(1078, 700), QSize(), QSize(1366, 738)}) {
             ProgramFolder program;
-            QVERIFY(ShellFixtures::makeDemoProgram(program));
+            QVERIFY(makeDemoProgram(program));
             MainWidget w;
             QCOMPARE(w.initStartUp(), 0);
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -149,7 +168,7 @@ private slots:
     {
         QFETCH(QSize, size);
         ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        QVERIFY(makeDemoProgram(program));
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -247,7 +266,7 @@ private slots:
     void noStyleSheetWarnings()
     {
         ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        QVERIFY(makeDemoProgram(program));
         StyleWarnings warnings;
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
