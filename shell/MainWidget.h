@@ -32,7 +32,6 @@ class NavigateButton;
 class QMenu;
 class QParallelAnimationGroup;
 class QPropertyAnimation;
-class QTimer;
 class QuanTiWidget;
 class QuestionsMainUI;
 class ReadTestSitesUi;

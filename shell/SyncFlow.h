@@ -39,7 +39,7 @@ public:
 
     struct Step {
         enum class Dialog {
-            Close,         // at once
+            Close,          // at once
             CloseWhenShown, // after kFailureShownMs, unless the situation changed (see above)
             StayShown,
         };
@@ -49,15 +49,9 @@ public:
 
         Dialog dialog = Dialog::StayShown;
         Program program = Program::Stays;
-        bool reloadPages = false;
-        bool automaticOff = false;
-        bool failureOnToolTip = false;
-
-        bool operator==(const Step &other) const
-        {
-            return dialog == other.dialog && program == other.program && reloadPages == other.reloadPages
-                && automaticOff == other.automaticOff && failureOnToolTip == other.failureOnToolTip;
-        }
+        bool reloadPages = false;      // the question-bank module shows the synchronised records
+        bool automaticOff = false;     // the 自动同步 box is unticked
+        bool failureOnToolTip = false; // the failure stays on the 数据同步 button's tool tip
     };
 
     // The step after the dialog told its outcome.
