@@ -58,8 +58,6 @@ public:
 
     // Start-up: 0 in every case (the window is up, or the subject catalogue is open instead).
     int initStartUp();
-    // The start-up that initStartUp runs (for the tests).
-    StartUpController *startUp() const { return m_startUp; }
     // The subject catalogue in place of the main window.
     void showSelectSubjectsDialog();
 
