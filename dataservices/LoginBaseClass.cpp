@@ -140,7 +140,7 @@ int LoginBaseClass::parseReply(const QByteArray &body, QString *msg)
 void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (sender() != m_manager)
+    if (reply->manager() != m_manager)
         return; // an answer of a dropped upload
     QString msg;
     int status = -1;

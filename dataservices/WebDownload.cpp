@@ -87,13 +87,12 @@ int WebDownload::getJson(QString url)
     m_diskFull = false;
     m_url = QUrl(url, QUrl::TolerantMode);
     takeReply(WebRequest::get(*manager(), WebRequest::request(m_url, WebRequest::Headers::Product)));
-    connect(m_reply, &QNetworkReply::finished, this, &WebDownload::receiveGetJsonFinish);
+    connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply] { receiveGetJsonFinish(reply); });
     return 0;
 }
 
-void WebDownload::receiveGetJsonFinish()
+void WebDownload::receiveGetJsonFinish(QNetworkReply *reply)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != m_reply)
         return;
     m_outcome = WebRequest::outcome(reply);
@@ -141,7 +140,7 @@ int WebDownload::downloadFile(QString url, QString folder)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     takeReply(WebRequest::get(*manager(), request, WebRequest::Reading::Stream));
     connect(m_reply, &QNetworkReply::readyRead, this, &WebDownload::httpReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &WebDownload::httpFinished);
+    connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply] { httpFinished(reply); });
     return 0;
 }
 
@@ -165,9 +164,8 @@ void WebDownload::httpReadyRead()
     }
 }
 
-void WebDownload::httpFinished()
+void WebDownload::httpFinished(QNetworkReply *reply)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != m_reply)
         return;
     if (!m_writeFailed)

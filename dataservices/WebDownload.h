@@ -51,10 +51,11 @@ signals:
     void sendNetworkError(QNetworkReply::NetworkError error);
 
 private slots:
-    void httpFinished();
+    // reply: the request that finished; one that is no longer the pending one is ignored.
+    void httpFinished(QNetworkReply *reply);
     void httpReadyRead();
     void updateDataReadProgress(qint64 current, qint64 total);
-    void receiveGetJsonFinish();
+    void receiveGetJsonFinish(QNetworkReply *reply);
     void slotError(QNetworkReply::NetworkError error);
 
 private:

@@ -100,7 +100,7 @@ void CustomizeCalendarWidget::initMonthMenu()
     for (int i = 0; i < m_monthNames.size(); ++i) {
         QAction *action = m_monthMenu->addAction(m_monthNames.at(i));
         action->setData(i);
-        connect(action, &QAction::triggered, this, &CustomizeCalendarWidget::receiveTrigered);
+        connect(action, &QAction::triggered, this, [this, i] { receiveTrigered(i); });
     }
 }
 
@@ -125,13 +125,10 @@ void CustomizeCalendarWidget::updateCurrentCellNoteCount()
     ui->tableView->update(m_lastClicked);
 }
 
-void CustomizeCalendarWidget::receiveTrigered(bool)
+void CustomizeCalendarWidget::receiveTrigered(int monthIndex)
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return;
     qDebug() << "CustomizeCalendarWidget::receiveTrigered";
-    requestMonth(ui->spinBox->value(), action->data().toInt() + 1);
+    requestMonth(ui->spinBox->value(), monthIndex + 1);
 }
 
 void CustomizeCalendarWidget::on_pushButton_month_clicked()

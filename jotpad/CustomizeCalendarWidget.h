@@ -45,7 +45,8 @@ signals:
     void sendMonthShown(int year, int month);
 
 public slots:
-    void receiveTrigered(bool checked);
+    // A month of the month menu was chosen (0 for January).
+    void receiveTrigered(int monthIndex);
     void receiveThreadOver(int ret, QString debug, QList<CellData *> datalist);
 
 private slots:

@@ -65,9 +65,6 @@ void MainWidget::receiveCheckTableView(CellData *cell)
 
 void MainWidget::receiveNoteBookWidgetReturn()
 {
-    // The close inside showNoteBookWidget reports a second return of the same note book: ignore it.
-    if (sender() && sender() != m_noteBook.data())
-        return;
     ui->widget_calendar->updateCurrentCellNoteCount();
     showNoteBookWidget(Page::Calendar);
 }
@@ -91,7 +88,12 @@ void MainWidget::showNoteBookWidget(Page page)
     } else {
         auto *book = new NoteBookWidget(this);
         m_noteBook = book;
-        connect(book, &NoteBookWidget::sendReturn, this, &MainWidget::receiveNoteBookWidgetReturn);
+        // The close inside showNoteBookWidget reports a second return of a note book that is no
+        // longer the shown one: it is ignored.
+        connect(book, &NoteBookWidget::sendReturn, this, [this, book] {
+            if (book == m_noteBook.data())
+                receiveNoteBookWidgetReturn();
+        });
         ui->verticalLayout_Main->addWidget(book);
         book->show();
     }

@@ -355,30 +355,28 @@ QMenu *NoteBookWidget::badgeMenu(int sendtype)
         QAction *action = menu->addAction(entries.at(i));
         action->setData(i);
         if (sendtype == 2)
-            connect(action, &QAction::triggered, this, &NoteBookWidget::receiveTwoMenuAction);
+            connect(action, &QAction::triggered, this, [this, i] { receiveTwoMenuAction(i); });
         else
-            connect(action, &QAction::triggered, this, &NoteBookWidget::receiveOneMenuAction);
+            connect(action, &QAction::triggered, this, [this, i] { receiveOneMenuAction(i); });
     }
     return menu;
 }
 
-void NoteBookWidget::receiveOneMenuAction(bool)
+void NoteBookWidget::receiveOneMenuAction(int category)
 {
-    auto *action = qobject_cast<QAction *>(sender());
     NoteRecord *note = m_menuNote;
-    if (!action || !note || !m_records.contains(note))
+    if (!note || !m_records.contains(note))
         return;
-    note->v4 = QString::number(action->data().toInt());
+    note->v4 = QString::number(category);
     storeAndRepaint(note);
 }
 
-void NoteBookWidget::receiveTwoMenuAction(bool)
+void NoteBookWidget::receiveTwoMenuAction(int level)
 {
-    auto *action = qobject_cast<QAction *>(sender());
     NoteRecord *note = m_menuNote;
-    if (!action || !note || !m_records.contains(note))
+    if (!note || !m_records.contains(note))
         return;
-    note->v6 = QString::number(action->data().toInt());
+    note->v6 = QString::number(level);
     storeAndRepaint(note);
 }
 

@@ -38,8 +38,10 @@ signals:
 
 public slots:
     void receiveCheckedButton(int sendtype, QModelIndex index, QPoint m_mousePoint);
-    void receiveOneMenuAction(bool ischecked);
-    void receiveTwoMenuAction(bool ischecked);
+    // An entry of the category (one) or level (two) menu was chosen for the note the menu
+    // was opened on: its index in the list.
+    void receiveOneMenuAction(int category);
+    void receiveTwoMenuAction(int level);
     void receiveComBoBoxChangeIndex(int index);
     void receivesplitterMoved(int pos, int index);
 

@@ -78,7 +78,7 @@ QList<YaTiCell *> PaperPage::rows() const
 void PaperPage::initTabButtons(const QString &colour)
 {
     const QList<PushButton *> buttons{ui->pushButton_1, ui->pushButton_2, ui->pushButton_3};
-    m_tabs.build(buttons, colour, this, &PaperPage::receiveButtonSlot);
+    m_tabs.build(buttons, colour, this, &PaperPage::selectTab);
     ui->pushButton_1->click();
 }
 
@@ -96,13 +96,6 @@ void PaperPage::setSkinColor(const QString &colour)
 void PaperPage::receiveReturn(ExamKind)
 {
     ui->pushButton_1->click();
-}
-
-void PaperPage::receiveButtonSlot()
-{
-    auto *button = qobject_cast<PushButton *>(sender());
-    if (button)
-        selectTab(button->getIndex());
 }
 
 void PaperPage::selectTab(int id)

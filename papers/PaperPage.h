@@ -69,7 +69,6 @@ public:
 
 public slots:
     void receiveReturn(ExamKind kind);
-    void receiveButtonSlot();
     void receiveCellState(int id, int cateid);
     void receiveRadioExam(int buttontype, int index, QString text);
     void receiveChooseOK();

@@ -11,13 +11,14 @@
 class PaperTabs
 {
 public:
-    // Pictures, ids and focus of the buttons (in id order); each click calls page's slot.
+    // Pictures, ids and focus of the buttons (in id order); a click on one calls page's select
+    // with the button's id.
     template<typename Page>
-    void build(const QList<PushButton *> &buttons, const QString &colour, Page *page, void (Page::*slot)())
+    void build(const QList<PushButton *> &buttons, const QString &colour, Page *page, void (Page::*select)(int))
     {
         prepare(buttons, colour);
         for (PushButton *button : buttons)
-            QObject::connect(button, &QPushButton::clicked, page, slot);
+            QObject::connect(button, &QPushButton::clicked, page, [page, select, button] { (page->*select)(button->getIndex()); });
         m_buttons = buttons;
     }
     // A skin colour: restyles the buttons; true on the first call while there are no buttons

@@ -104,7 +104,7 @@ QTreeWidget *ReadTestSitesUi::tree() const
 void ReadTestSitesUi::initTabButtons(const QString &colour)
 {
     const QList<PushButton *> buttons{ui->pushButton_1, ui->pushButton_2, ui->pushButton_3};
-    m_tabs.build(buttons, colour, this, &ReadTestSitesUi::receiveButtonSlot);
+    m_tabs.build(buttons, colour, this, &ReadTestSitesUi::selectTab);
     ui->pushButton_1->click();
     ui->pushButton_3->hide();
 }
@@ -146,12 +146,6 @@ void ReadTestSitesUi::setSkinColor(const QString &colour)
 void ReadTestSitesUi::receiveReturn(ExamKind)
 {
     ui->pushButton_1->click();
-}
-
-void ReadTestSitesUi::receiveButtonSlot()
-{
-    if (auto *button = qobject_cast<PushButton *>(sender()))
-        selectTab(button->getIndex());
 }
 
 void ReadTestSitesUi::selectTab(int id)
@@ -361,7 +355,8 @@ void ReadTestSitesUi::slotCheckedButton(TreeWidgetComboBoxCell::Button button, Q
         for (int i = 0; i < record->tagNames.size() && i < record->tIds.size(); ++i) {
             QAction *action = m_menu->addAction(record->tagNames.at(i));
             action->setData(record->tIds.at(i));
-            connect(action, &QAction::triggered, this, &ReadTestSitesUi::receiveTwoMenuAction);
+            connect(action, &QAction::triggered, this,
+                    [this, tagName = record->tagNames.at(i), tagId = record->tIds.at(i)] { receiveTwoMenuAction(tagName, tagId); });
         }
         // Opens under the field, moved in where it would leave the screen.
         m_menu->popup(ui->treeWidget->viewport()->mapToGlobal(m_mousePoint));
@@ -373,15 +368,14 @@ void ReadTestSitesUi::showReading(const QString &text)
     ReadingWindow::show(m_reading, m_colour, text);
 }
 
-void ReadTestSitesUi::receiveTwoMenuAction(bool)
+void ReadTestSitesUi::receiveTwoMenuAction(const QString &tagName, int tagId)
 {
-    auto *action = qobject_cast<QAction *>(sender());
     KnowledgePointData *record = TreeWidgetComboBoxCell::recordOf(ui->treeWidget->currentIndex());
-    if (!action || !record)
+    if (!record)
         return;
-    record->tagLabel = action->text();
+    record->tagLabel = tagName;
     ui->treeWidget->viewport()->update(ui->treeWidget->visualRect(ui->treeWidget->currentIndex()));
-    slotReadTestSitesCell(0, action->data().toInt());
+    slotReadTestSitesCell(0, tagId);
 }
 
 void ReadTestSitesUi::slotReadTestSitesCell(int, int tid)

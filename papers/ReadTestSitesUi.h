@@ -75,10 +75,10 @@ signals:
 
 public slots:
     void receiveReturn(ExamKind kind);
-    void receiveButtonSlot();
     void on_treeWidget_clicked(QModelIndex index);
     void slotCheckedButton(TreeWidgetComboBoxCell::Button button, QModelIndex index, QPoint m_mousePoint);
-    void receiveTwoMenuAction(bool ischecked);
+    // A tag of the tag menu was chosen for the current knowledge point: its practice opens.
+    void receiveTwoMenuAction(const QString &tagName, int tagId);
     void slotReadTestSitesCell(int type, int tid);
 
 protected:

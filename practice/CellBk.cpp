@@ -13,7 +13,7 @@ CellBk::CellBk(QWidget *parent)
     FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork);
     for (QPushButton *button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5,
                                 ui->pushButton_6, ui->pushButton_7, ui->pushButton_8})
-        connect(button, &QPushButton::clicked, this, &CellBk::receiveBkButtonSLot);
+        connect(button, &QPushButton::clicked, this, [this, button] { receiveBkButtonSLot(button->objectName()); });
 }
 
 CellBk::~CellBk()
@@ -44,10 +44,10 @@ void CellBk::swatchOf(const QString &buttonName, QString *picture, QString *colo
     }
 }
 
-void CellBk::receiveBkButtonSLot()
+void CellBk::receiveBkButtonSLot(const QString &buttonName)
 {
     QString picture, colour;
-    swatchOf(sender() ? sender()->objectName() : QString(), &picture, &colour);
+    swatchOf(buttonName, &picture, &colour);
     emit sendBkData(picture, colour);
     close();
 }

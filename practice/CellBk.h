@@ -25,7 +25,8 @@ signals:
     void sendBkData(QString picture, QString colour);
 
 public slots:
-    void receiveBkButtonSLot();
+    // A swatch button was clicked (by object name): its picture and colour are sent.
+    void receiveBkButtonSLot(const QString &buttonName);
 
 protected:
     void leaveEvent(QEvent *event) override;

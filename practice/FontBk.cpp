@@ -12,7 +12,7 @@ FontBk::FontBk(QWidget *parent)
     // A pop-up: above its dialog, closed by Esc or a click elsewhere.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork);
     for (QPushButton *button : {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3})
-        connect(button, &QPushButton::clicked, this, &FontBk::receiveButtonSLot);
+        connect(button, &QPushButton::clicked, this, [this, button] { receiveButtonSLot(button->objectName()); });
 }
 
 FontBk::~FontBk()
@@ -29,9 +29,9 @@ QString FontBk::sizeOf(const QString &buttonName)
     return QStringLiteral("12");
 }
 
-void FontBk::receiveButtonSLot()
+void FontBk::receiveButtonSLot(const QString &buttonName)
 {
-    const QString size = sizeOf(sender() ? sender()->objectName() : QString());
+    const QString size = sizeOf(buttonName);
     close();
     emit sendFontData(size);
 }

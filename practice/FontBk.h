@@ -24,7 +24,8 @@ signals:
     void sendFontData(QString size);
 
 public slots:
-    void receiveButtonSLot();
+    // A size button was clicked (by object name): its size is sent.
+    void receiveButtonSLot(const QString &buttonName);
 
 protected:
     void leaveEvent(QEvent *event) override;

@@ -83,7 +83,7 @@ void NavigationForm::initButtons(const QString &colour)
         b->setPicName(kMaskBase, QString::fromLatin1(kIcons[i]), colour);
         b->setIndex(i);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, &NavigationForm::receiveButtonSlot);
+        connect(b, &QPushButton::clicked, this, [this, b] { receiveButtonSlot(b); });
         m_buttons << b;
     }
     ui->pushButton_HomePage->click();
@@ -135,17 +135,16 @@ void NavigationForm::clickExamQuestions()
     ui->pushButton_ExamQuestions->click();
 }
 
-void NavigationForm::receiveButtonSlot()
+void NavigationForm::receiveButtonSlot(PushButton *button)
 {
-    auto *sender = qobject_cast<PushButton *>(QObject::sender());
-    if (!sender)
+    if (!button)
         return;
-    const int index = sender->getIndex();
+    const int index = button->getIndex();
     if (index != m_currentIndex && m_currentIndex != -1) {
         if (PushButton *previous = m_buttons.value(m_currentIndex))
             previous->setState(0);
     }
-    sender->setState(2);
+    button->setState(2);
     m_currentIndex = index;
     emit sendClickedButtonId(index);
 }

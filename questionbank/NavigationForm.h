@@ -57,7 +57,8 @@ signals:
     void sendHoverOut(int x, int step);
 
 public slots:
-    void receiveButtonSlot();
+    // A button of the bar was clicked: it is shown selected and its id sent.
+    void receiveButtonSlot(PushButton *button);
     void SLOTTimerHoverIn(int value);
     void SLOTTimerHoverOut(int value);
     void on_pushButton_hover_clicked();

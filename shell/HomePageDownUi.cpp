@@ -67,7 +67,7 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
             for (QToolButton *button : qAsConst(m_linkButtons)) {
                 button->setFocusPolicy(Qt::NoFocus);
                 button->hide();
-                connect(button, &QToolButton::clicked, this, &HomePageDownUi::receiveToolButtonChecked);
+                connect(button, &QToolButton::clicked, this, [this, button] { openLink(button->text()); });
             }
             ui->pushButton->setVisible(edition == Edition::Maker);
             requestIndexUrl(WebServices::address(WebServices::Host::Api, QStringLiteral("/client/indexUrl.php?")));
@@ -201,12 +201,8 @@ void HomePageDownUi::receiveUpdateDataProgress(qint64, qint64)
 {
 }
 
-void HomePageDownUi::receiveToolButtonChecked(bool)
+void HomePageDownUi::openLink(const QString &caption)
 {
-    auto *button = qobject_cast<QToolButton *>(sender());
-    if (!button)
-        return;
-    const QString caption = button->text();
     for (const IndexUrlItem *link : qAsConst(m_links)) {
         if (link->name == caption) {
             // Only web addresses are opened; anything else from the server is told, not run.

@@ -51,7 +51,8 @@ public slots:
     void receiveGetJsonFinish(QByteArray json);
     void receiveNetworkError(QNetworkReply::NetworkError error);
     void receiveUpdateDataProgress(qint64 current, qint64 total);
-    void receiveToolButtonChecked(bool ischecked);
+    // A link button was clicked: the link of that caption opens in the browser.
+    void openLink(const QString &caption);
     void receiveCellPress(int type, int id);
 
 private slots:

@@ -127,8 +127,7 @@ void HomePageUpUi::initConfigMenu(int, const QStringList &names)
     for (int i = 0; i < names.size(); ++i) {
         QAction *action = m_menu->addAction(names.at(i));
         action->setData(i);
-        if (parentWidget())
-            connect(action, SIGNAL(triggered(bool)), parentWidget(), SLOT(receiveConfigAction(bool)));
+        connect(action, &QAction::triggered, this, [this, i] { emit sendConfigEntry(i); });
     }
     ui->pushButton_config->setMenu(m_menu);
 }

@@ -21,14 +21,16 @@ public:
     explicit HomePageUpUi(QWidget *parent = nullptr);
     ~HomePageUpUi() override;
 
-    // The settings menu on the menu button: one action per name, its index as data, each
-    // connected to the parent's receiveConfigAction(bool). The integer is not used.
+    // The settings menu on the menu button: one action per name, its index as data; choosing
+    // one sends sendConfigEntry with its index. The integer is not used.
     void initConfigMenu(int, const QStringList &names);
     void setSkinColor(const QString &colour);
     void setExamTimeText(const QString &text);
 
 signals:
     void sendButtonClieckId(int id);
+    // An entry of the settings menu was chosen: its index in the names given to initConfigMenu.
+    void sendConfigEntry(int entry);
 
 private slots:
     void on_pushButton_clicked();

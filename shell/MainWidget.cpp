@@ -1,5 +1,7 @@
 #include "shell/MainWidget.h"
 #include "ui_MainWidget.h"
+#include "shell/MainPageTable.h"
+#include "shell/StartUpController.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,9 +34,7 @@
 #include "widgets/UserNotice.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/NavigateButton.h"
-#include "platform/FileAttributes.h"
 #include "platform/ProcessLauncher.h"
-#include "platform/ProgramFiles.h"
 #include "platform/SingleInstance.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -48,27 +48,12 @@
 #include "shell/SkinDialog.h"
 #include "core/SqliteClass.h"
 #include "video/VideoMainUi.h"
-#include "shell/WelcomeWidget.h"
 #include "papers/YaTiWidget.h"
-
-const char *const MainWidget::ProgramVersion = "14.044";
-const char *const MainWidget::DatabaseVersion = "2.010";
-const char *const MainWidget::ImagesVersion = "1.017";
 
 namespace {
 const QString kDataFolder = QStringLiteral("./data");
-const QString kBankFile = QStringLiteral("/DarezedAD.db");
-const QString kSubjectIni = QStringLiteral("subject.ini");
 // The title bar with all its module buttons fits this width; the pages fit below it.
 const QSize kMinimumSize(1078, 600);
-
-// A bank is there when the folder holds a DarezedAD.db with content; an empty file is what a
-// failed first open leaves behind and counts as no bank.
-bool bankPresent(const QString &folder)
-{
-    const QFileInfo info(folder + kBankFile);
-    return info.isFile() && info.size() > 0;
-}
 
 // Writes a setting only when it changes: each write replaces Config.ini and syncs it to disk.
 void writeSetting(const QString &key, const QString &value)
@@ -94,26 +79,6 @@ const QString kMaxMaximisedStyle = QStringLiteral(
     "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_normal.png);}"
     "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_hover.png);}QToopTip{border-image:none;}");
 } // namespace
-
-// What each navigation id does. Ids 0–7 are the module buttons of the title bar and the home
-// screen's module tiles, 10–16 the home screen's other tiles; buttons and tiles send them as
-// numbers, so an id keeps its number. A module page is made and set up the first time it is
-// shown and kept afterwards (the question-bank module too: it is made when first needed).
-struct MainWidget::PageEntry {
-    int id;
-    // The module button: object name, caption, plate colour, animation strip; no name for ids
-    // without a button.
-    const char *button;
-    const char *text;
-    int r, g, b;
-    int strip;
-    // The module page, made on first use; null for ids that show no page.
-    QWidget *(*page)(MainWidget &);
-    // Done after the page is shown; for an id without a page, all the id does.
-    void (*opened)(MainWidget &);
-    // Gives what the id keeps the new skin colour (nothing when it was never made).
-    void (*recolour)(MainWidget &, const QString &color);
-};
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent)
@@ -178,7 +143,11 @@ MainWidget::MainWidget(QWidget *parent)
     // first size (1078 x 700) gives way to the smallest, which every page fits.
     ScreenRoom::centre(this);
 
-    takeOverDiscInstallation();
+    const QString discFolder = StartUpController::takeOverDiscInstallation();
+    if (!discFolder.isEmpty())
+        m_dbFolder = discFolder;
+    m_startUp = new StartUpController(this);
+    connectStartUp();
 }
 
 MainWidget::~MainWidget()
@@ -192,7 +161,6 @@ MainWidget::~MainWidget()
     delete m_testSites;
     delete m_messageBox;
     delete m_menu;
-    delete m_welcome;
     delete m_homeUp;
     delete m_homeDown;
     delete m_exitDialog;
@@ -204,134 +172,51 @@ MainWidget::~MainWidget()
     delete m_examTimeDialog;
     delete m_aboutDialog;
     delete m_skinDialog;
-    if (m_startTimer) {
-        m_startTimer->stop();
-        delete m_startTimer;
-    }
     delete m_fadeOut;
     delete ui;
 }
 
-void MainWidget::takeOverDiscInstallation()
-{
-    if (!QFile::exists(kSubjectIni)) {
-        qDebug() << "您安装的是网络安装版";
-        return;
-    }
-    qDebug() << "您安装的是光盘版";
-    ConfigIni disc(kSubjectIni);
-    if (!disc.value(QStringLiteral("pname/IsSave")).toString().isEmpty())
-        return;
-    disc.setValue(QStringLiteral("pname/IsSave"), QStringLiteral("1"));
-    disc.sync();
-    const QString folder = disc.value(QStringLiteral("pname/name")).toString();
-    if (folder.isEmpty())
-        return;
-    m_dbFolder = folder;
-    qDebug() << "DBPath:" << folder;
-    PublicData *data = PublicData::getPublicData();
-    data->setConfigValue(ConfigKeys::DBPath, folder);
-    data->dbPath = folder;
-}
-
-void MainWidget::raiseStoredVersions()
-{
-    ConfigIni ini;
-    const struct {
-        const QString &key;
-        const char *builtIn;
-    } versions[] = {
-        {ConfigKeys::VersionProgram, ProgramVersion},
-        {ConfigKeys::VersionDatabase, DatabaseVersion},
-        {ConfigKeys::VersionImages, ImagesVersion},
-    };
-    for (const auto &version : versions) {
-        const QString builtIn = QString::fromLatin1(version.builtIn);
-        if (builtIn.toFloat() > ini.value(version.key).toString().toFloat())
-            ini.setValue(version.key, builtIn);
-    }
-    ini.sync();
-}
-
 int MainWidget::initStartUp()
 {
-    PublicData *data = PublicData::getPublicData();
-
-    // The configured folder first, then "./data" (which then becomes the configured one).
-    const bool configured = !data->dbPath.isEmpty();
-    if (!configured || !bankPresent(m_dbFolder)) {
-        m_dbFolder = kDataFolder;
-        if (bankPresent(m_dbFolder)) {
-            data->setConfigValue(ConfigKeys::DBPath, kDataFolder);
-            data->dbPath = kDataFolder;
-        } else {
-            raiseStoredVersions();
-            data->version = m_programVersion;
-            data->setConfigValue(ConfigKeys::AppModel, QStringLiteral("0"));
-            showSelectSubjectsDialog();
-            return 0;
-        }
-    }
-
-    // The bank opens on a thread of its own while the window is built: the key derivation of
-    // its first read takes tens of ms. Its file is made writable first (the program's files must
-    // not be read-only); nothing reads the bank before initWelcomeWidget opens it.
-    const QString bankFile = m_dbFolder + kBankFile;
-    if (!FileAttributes::isNormal(bankFile))
-        FileAttributes::setNormal(bankFile);
-    SqliteClass::getSqliteClass()->prepareOpen(m_dbFolder, SqliteClass::bankKey());
-    raiseStoredVersions();
-    data->version = m_programVersion;
-
-    if (!m_startTimer) {
-        m_startTimer = new QTimer;
-        connect(m_startTimer, &QTimer::timeout, this, &MainWidget::receiveStaredOK);
-        m_startTimer->start(15000);
-    }
-    writeSetting(ConfigKeys::AppModel, QStringLiteral("0"));
-
-    if (initWelcomeWidget() == -2) {
-        showSelectSubjectsDialog();
-        return 0;
-    }
-
-    // The home screen comes first. The question-bank module stays selected in the navigation
-    // but is built when it is first shown (a click on its tile or button), so the window
-    // paints at once instead of after the whole module is made.
-    for (NavigateButton *button : qAsConst(m_navButtons))
-        button->setSelected(button->getIndex() == 1);
-    m_selectedId = 1;
-    show();
-    showHomePage();
-
-    if (data->isDataSynchronization && !ui->pushButton->isHidden() && !data->sysKeMu.isEmpty())
-        showDataSynchronizationDialog(ui->checkBox->isChecked(), true);
+    m_startUp->setBankFolder(m_dbFolder);
+    m_startUp->setSynchronisationOffered(!ui->pushButton->isHidden());
+    m_startUp->start();
+    m_dbFolder = m_startUp->bankFolder();
     return 0;
 }
 
-int MainWidget::initWelcomeWidget()
+void MainWidget::connectStartUp()
 {
-    if (!m_welcome)
-        m_welcome = new WelcomeWidget;
-    // What needs no bank is done first, while a prepared open may still derive the key: the
-    // skin, the logos, the style sheets of the whole window and its native window (otherwise
-    // made by show()).
-    receiveSkinDialogColor(m_skinName, m_skinColor, m_lightColor);
-    applyLogos();
-    ensurePolished();
-    winId();
-    if (m_welcome->init(m_dbFolder) == -1) {
-        // The bank file stays as it is: the user's records may still be recovered from it.
+    StartUpController *startUp = m_startUp;
+    connect(startUp, &StartUpController::catalogueWanted, this, &MainWidget::showSelectSubjectsDialog);
+    connect(startUp, &StartUpController::bankOpening, this, [this] {
+        // What needs no bank is done while the key of the bank is derived: the skin, the logos,
+        // the style sheets of the whole window and its native window (otherwise made by show()).
+        receiveSkinDialogColor(m_skinName, m_skinColor, m_lightColor);
+        applyLogos();
+        ensurePolished();
+        winId();
+    });
+    connect(startUp, &StartUpController::bankFailed, this, [](const QString &reason) {
         UserNotice::Notice notice;
-        notice.text = SqliteClass::getSqliteClass()->lastErrorText();
+        notice.text = reason;
         notice.centred = true;
         UserNotice::showAndWait(notice);
-        return -2;
-    }
-
-    initModuleVisibility();
-    ui->checkBox->setChecked(PublicData::getPublicData()->isDataSynchronization);
-    return 0;
+    });
+    connect(startUp, &StartUpController::modulesAbsent, this, &MainWidget::removeModules);
+    connect(startUp, &StartUpController::bankOpened, this, [this] {
+        ui->checkBox->setChecked(PublicData::getPublicData()->isDataSynchronization);
+        // The home screen comes first. The question-bank module stays selected in the
+        // navigation but is built when it is first shown (a click on its tile or button), so
+        // the window paints at once instead of after the whole module is made.
+        for (NavigateButton *button : qAsConst(m_navButtons))
+            button->setSelected(button->getIndex() == 1);
+        m_selectedId = 1;
+        show();
+        showHomePage();
+    });
+    connect(startUp, &StartUpController::synchronisationWanted, this,
+            [this] { showDataSynchronizationDialog(ui->checkBox->isChecked(), true); });
 }
 
 void MainWidget::applyLogos()
@@ -363,64 +248,13 @@ NavigateButton *MainWidget::buttonOfModule(int id) const
     return entry && entry->button ? findChild<NavigateButton *>(QString::fromLatin1(entry->button)) : nullptr;
 }
 
-int MainWidget::initModuleVisibility()
+void MainWidget::removeModules(const QList<int> &ids)
 {
-    PublicData *data = PublicData::getPublicData();
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const auto removeModule = [this](int id) {
+    for (int id : ids) {
         NavigateButton *button = buttonOfModule(id);
         button->hide();
         m_navButtons.removeAll(button);
-    };
-    const auto read = [db](const QString &key, QString &value) {
-        QString memo;
-        if (SqliteClass::getSqliteClass()->getSysConfig(key, value, memo) != 0) {
-            qDebug() << db->lastErrorText();
-            return false;
-        }
-        return true;
-    };
-
-    const struct {
-        const char *key;
-        int module;
-        bool *flag;
-    } modules[] = {
-        {"sysGoodsHave1", 4, &data->goodsHave1}, {"sysGoodsHave7", 5, &data->goodsHave7},
-        {"sysGoodsHave2", 1, &data->goodsHave2}, {"sysGoodsHave4", 2, &data->goodsHave4},
-        {"sysGoodsHave9", 3, &data->goodsHave9}, {"sysGoodsHave8", 6, &data->goodsHave8},
-    };
-    for (const auto &module : modules) {
-        const QString key = QString::fromLatin1(module.key);
-        QString value;
-        if (!read(key, value))
-            return -1;
-        if (module.module == 1 && value == QLatin1String("N")) {
-            if (SqliteClass::getSqliteClass()->updateSysConfig(key, QStringLiteral("Y")) != 0) {
-                qDebug() << db->lastErrorText();
-                return -1;
-            }
-            if (!read(key, value))
-                return -1;
-        }
-        bool present = value == QLatin1String("Y");
-        if (module.module == 4 || module.module == 5)
-            present = present && m_edition == Edition::AllModules;
-        *module.flag = present;
-
-        if (module.module == 3) {
-            // Circled papers take the place of the predicted papers.
-            if (present) {
-                removeModule(2);
-                data->goodsHave4 = false;
-            } else {
-                removeModule(3);
-            }
-        } else if (!present) {
-            removeModule(module.module);
-        }
     }
-    return 0;
 }
 
 void MainWidget::showSelectSubjectsDialog()
@@ -440,25 +274,7 @@ void MainWidget::showSelectSubjectsDialog()
 
 void MainWidget::receiveStaredOK()
 {
-    if (m_startTimer) {
-        m_startTimer->stop();
-        m_startTimer->deleteLater();
-        m_startTimer = nullptr;
-    }
-    const QString fresh = ProgramFiles::newUpdaterFileName();
-    const QString current = ProgramFiles::updaterFileName();
-    if (!QFileInfo::exists(fresh))
-        return;
-    // The new updater goes in place also when there is no old one to replace.
-    bool ok = true;
-    if (QFileInfo::exists(current) || QFileInfo(current).isSymLink())
-        ok = QFile::remove(current);
-    if (ok)
-        ok = QFile::rename(fresh, current);
-    if (ok)
-        qDebug().noquote() << QStringLiteral("%1改名[%2]成功").arg(fresh, current);
-    else
-        qDebug().noquote() << QStringLiteral("[%1]失败").arg(current);
+    m_startUp->takeOverUpdater();
 }
 
 // --- navigation -------------------------------------------------------------------------
@@ -471,7 +287,7 @@ void MainWidget::initConfigMenu()
     for (int i = 0; i < m_menuTexts.size(); ++i) {
         auto *action = new QAction(m_menuTexts.at(i), this);
         action->setData(i);
-        connect(action, &QAction::triggered, this, &MainWidget::receiveConfigAction);
+        connect(action, &QAction::triggered, this, [this, i] { receiveConfigAction(i); });
         m_menu->addAction(action);
     }
     ui->pushButton_config->setMenu(m_menu);
@@ -488,7 +304,10 @@ void MainWidget::initNavigateButtons()
         m_navButtons.append(button);
         button->init(tr(entry.text), QColor(entry.r, entry.g, entry.b, 255), QString(), QString(), QString());
         button->setIndex(id);
-        connect(button, &NavigateButton::clicked, this, &MainWidget::receiveNavigateButton);
+        connect(button, &NavigateButton::clicked, this, [this, button] {
+            qDebug() << "button:" << button->getIndex();
+            openModule(button->getIndex());
+        });
     }
 }
 
@@ -504,15 +323,6 @@ void MainWidget::loadNavigationPictures()
                      QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
         button->setSelected(id == m_selectedId);
     }
-}
-
-void MainWidget::receiveNavigateButton(bool)
-{
-    auto *button = qobject_cast<NavigateButton *>(sender());
-    if (!button)
-        return;
-    qDebug() << "button:" << button->getIndex();
-    openModule(button->getIndex());
 }
 
 void MainWidget::clearPageArea()
@@ -560,124 +370,6 @@ bool MainWidget::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-const MainWidget::PageEntry *MainWidget::pageEntry(int id)
-{
-    using W = MainWidget;
-    static const PageEntry table[] = {
-        {0, "button_HomePage", QT_TRANSLATE_NOOP("MainWidget", "首页"), 214, 250, 178, 5, nullptr,
-         [](W &w) { w.showHomePage(); },
-         [](W &w, const QString &c) {
-             if (w.m_homeUp)
-                 w.m_homeUp->setSkinColor(c);
-         }},
-        {1, "button_Questions", QT_TRANSLATE_NOOP("MainWidget", "题库"), 228, 229, 179, 1,
-         [](W &w) -> QWidget * { return w.questionsModule(); }, nullptr,
-         [](W &w, const QString &c) {
-             if (w.m_questions)
-                 w.m_questions->setSkinColor(w.m_skinName, c);
-         }},
-        {2, "button_YaTi", QT_TRANSLATE_NOOP("MainWidget", "押题"), 249, 240, 152, 2,
-         [](W &w) -> QWidget * {
-             if (!w.m_yaTi) {
-                 w.m_yaTi = new YaTiWidget;
-                 w.m_yaTi->initTabButtons(w.m_skinColor);
-                 w.m_yaTi->setSkinColor(w.m_skinColor);
-             }
-             return w.m_yaTi;
-         },
-         nullptr,
-         [](W &w, const QString &c) {
-             if (w.m_yaTi)
-                 w.m_yaTi->setSkinColor(c);
-         }},
-        {3, "button_QuanTi", QT_TRANSLATE_NOOP("MainWidget", "圈题"), 249, 240, 152, 8,
-         [](W &w) -> QWidget * {
-             if (!w.m_quanTi) {
-                 w.m_quanTi = new QuanTiWidget;
-                 w.m_quanTi->initTabButtons(w.m_skinColor);
-                 w.m_quanTi->setSkinColor(w.m_skinColor);
-             }
-             return w.m_quanTi;
-         },
-         nullptr,
-         [](W &w, const QString &c) {
-             if (w.m_quanTi)
-                 w.m_quanTi->setSkinColor(c);
-         }},
-        {4, "button_Video", QT_TRANSLATE_NOOP("MainWidget", "视频"), 214, 250, 178, 3,
-         [](W &w) -> QWidget * {
-             if (!w.m_video) {
-                 w.m_video = new VideoMainUi;
-                 // The video page's exam tab runs in the question-bank module, made when first needed.
-                 W *window = &w;
-                 connect(w.m_video, &VideoMainUi::sendVideoTalk, window,
-                         [window](ExamKind kind) { window->questionsModule()->receiveVideoTalk(kind); });
-                 w.m_video->initTabButtons(w.m_skinColor);
-                 w.m_video->setSkinColor(w.m_skinColor);
-             }
-             return w.m_video;
-         },
-         nullptr,
-         [](W &w, const QString &c) {
-             if (w.m_video)
-                 w.m_video->setSkinColor(c);
-         }},
-        {5, "button_MiJuan", QT_TRANSLATE_NOOP("MainWidget", "密卷"), 214, 250, 178, 4,
-         [](W &w) -> QWidget * {
-             if (!w.m_miJuan) {
-                 w.m_miJuan = new MiJuanUi;
-                 w.m_miJuan->setSkinColor(w.m_skinColor);
-             }
-             return w.m_miJuan;
-         },
-         [](W &w) { w.m_miJuan->initPaperList(); },
-         [](W &w, const QString &c) {
-             if (w.m_miJuan)
-                 w.m_miJuan->setSkinColor(c);
-         }},
-        {6, "button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "考点"), 160, 252, 216, 7,
-         [](W &w) -> QWidget * {
-             if (!w.m_testSites) {
-                 w.m_testSites = new ReadTestSitesUi;
-                 w.m_testSites->setSkinColor(w.m_skinColor);
-             }
-             return w.m_testSites;
-         },
-         nullptr,
-         [](W &w, const QString &c) {
-             if (w.m_testSites)
-                 w.m_testSites->setSkinColor(c);
-         }},
-        {7, "button_movefuntions", QT_TRANSLATE_NOOP("MainWidget", "更多"), 214, 250, 178, 6,
-         [](W &w) -> QWidget * {
-             if (!w.m_moreFunctions) {
-                 w.m_moreFunctions = new MoreFuntionsUi(&w);
-                 connect(w.m_moreFunctions, &MoreFuntionsUi::sendCellPress, &w, &MainWidget::receiveCellPress);
-                 w.m_moreFunctions->setSkinColor(w.m_skinColor);
-             }
-             return w.m_moreFunctions;
-         },
-         nullptr,
-         [](W &w, const QString &c) {
-             if (w.m_moreFunctions)
-                 w.m_moreFunctions->setSkinColor(c);
-         }},
-        {10, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.recieveFeedbace(); }, nullptr},
-        {11, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.receiveCellPress(4); }, nullptr},
-        {12, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.showSetExamTime(); }, nullptr},
-        {13, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.receiveAboutApp(); }, nullptr},
-        {14, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.receiveBkData(); }, nullptr},
-        {15, nullptr, nullptr, 0, 0, 0, 0, nullptr,
-         [](W &w) { WebLink::open(&w, WebServices::host(WebServices::Host::WebSite)); }, nullptr},
-        {16, nullptr, nullptr, 0, 0, 0, 0, nullptr, [](W &w) { w.receiveDataRecoveryWidget(false); }, nullptr},
-    };
-    for (const PageEntry &entry : table) {
-        if (entry.id == id)
-            return &entry;
-    }
-    return nullptr;
 }
 
 void MainWidget::openModule(int id)
@@ -737,12 +429,9 @@ void MainWidget::receiveButtonSlot(int id)
     m_navLocked = false;
 }
 
-void MainWidget::receiveConfigAction(bool)
+void MainWidget::receiveConfigAction(int entry)
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return;
-    switch (action->data().toInt()) {
+    switch (entry) {
     case 0:
         receiveCellPress(4);
         break;
@@ -905,16 +594,8 @@ QuestionsMainUI *MainWidget::questionsModule(bool staged)
 
 QWidget *MainWidget::madePage(int id) const
 {
-    switch (id) {
-    case 1: return m_questions;
-    case 2: return m_yaTi;
-    case 3: return m_quanTi;
-    case 4: return m_video;
-    case 5: return m_miJuan;
-    case 6: return m_testSites;
-    case 7: return m_moreFunctions;
-    default: return nullptr;
-    }
+    const PageEntry *entry = pageEntry(id);
+    return entry && entry->made ? entry->made(*this) : nullptr;
 }
 
 void MainWidget::showMessage(const QString &message)
@@ -949,6 +630,7 @@ int MainWidget::showHomePage()
         if (!m_navPicturesLoaded)
             m_homeUp->installEventFilter(this);
         m_homeUp->initConfigMenu(0, m_menuTexts);
+        connect(m_homeUp, &HomePageUpUi::sendConfigEntry, this, &MainWidget::receiveConfigAction);
         connect(m_homeUp, &HomePageUpUi::sendButtonClieckId, this, &MainWidget::openModule);
         m_homeUp->show();
     }
@@ -1171,75 +853,91 @@ void MainWidget::showDataSynchronizationDialog(bool autoStart, bool atStart)
         m_syncDialog->deleteLater();
     // A new synchronisation tells its own outcome.
     ui->pushButton->setToolTip(QString());
-    m_syncDialog = new DataSynchronizationDialog;
-    m_startSyncDialog = atStart ? m_syncDialog : nullptr;
-    connect(m_syncDialog, &DataSynchronizationDialog::sendDataSychronizationType, this, &MainWidget::receiveDataSynchronization);
-    connect(m_syncDialog, &DataSynchronizationDialog::sendSynchronizationFailed, this, &MainWidget::receiveSynchronizationFailed);
-    m_syncDialog->setAutoStart(autoStart);
-    m_syncDialog->setSkinColor(m_skinColor);
-    moveToCenter(m_syncDialog);
-    m_syncDialog->show();
+    auto *dialog = new DataSynchronizationDialog;
+    m_syncDialog = dialog;
+    m_startSyncDialog = atStart ? dialog : nullptr;
+    connect(dialog, &DataSynchronizationDialog::sendDataSychronizationType, this,
+            [this, dialog](SyncOutcome outcome) { receiveSyncOutcome(dialog, outcome); });
+    connect(dialog, &DataSynchronizationDialog::sendSynchronizationFailed, this,
+            [this, dialog](const QString &message) { receiveSyncFailure(dialog, message); });
+    dialog->setAutoStart(autoStart);
+    dialog->setSkinColor(m_skinColor);
+    moveToCenter(dialog);
+    dialog->show();
 }
 
-void MainWidget::receiveDataSynchronization(SyncOutcome outcome)
+SyncFlow::Occasion MainWidget::syncOccasion(const DataSynchronizationDialog *dialog) const
+{
+    if (m_closing)
+        return SyncFlow::Occasion::AtExit;
+    return dialog && dialog == m_startSyncDialog ? SyncFlow::Occasion::AtStart : SyncFlow::Occasion::OnRequest;
+}
+
+void MainWidget::receiveSyncOutcome(DataSynchronizationDialog *dialog, SyncOutcome outcome)
 {
     // A dialog's result is taken once.
-    if (auto *dialog = qobject_cast<DataSynchronizationDialog *>(sender()))
-        disconnect(dialog, &DataSynchronizationDialog::sendDataSychronizationType, this, &MainWidget::receiveDataSynchronization);
-    switch (outcome) {
-    case SyncOutcome::Finished:
-        if (m_syncDialog)
-            m_syncDialog->close();
-        if (m_questions)
-            m_questions->refresh();
-        if (m_closing)
-            closeWidget();
+    disconnect(dialog, &DataSynchronizationDialog::sendDataSychronizationType, this, nullptr);
+    const SyncFlow::Occasion occasion = syncOccasion(dialog);
+    followSync(dialog, occasion, SyncFlow::next(occasion, outcome));
+}
+
+void MainWidget::receiveSyncFailure(DataSynchronizationDialog *dialog, const QString &message)
+{
+    const SyncFlow::Occasion occasion = syncOccasion(dialog);
+    const SyncFlow::Step step =
+        SyncFlow::next(occasion, dialog->failedUnreachable() ? SyncFlow::Failure::Unreachable : SyncFlow::Failure::Other);
+    if (step.failureOnToolTip)
+        ui->pushButton->setToolTip(message);
+    followSync(dialog, occasion, step);
+}
+
+void MainWidget::followSync(DataSynchronizationDialog *dialog, SyncFlow::Occasion occasion, const SyncFlow::Step &step)
+{
+    using Step = SyncFlow::Step;
+    switch (step.dialog) {
+    case Step::Dialog::StayShown:
         break;
-    case SyncOutcome::NotWanted:
+    case Step::Dialog::Close:
         if (m_syncDialog)
             m_syncDialog->close();
+        break;
+    case Step::Dialog::CloseWhenShown: {
+        // The rest of the step follows the close.
+        QPointer<DataSynchronizationDialog> shown(dialog);
+        QTimer::singleShot(SyncFlow::kFailureShownMs, this, [this, shown, occasion, step] {
+            if (!shown || shown != m_syncDialog || syncOccasion(shown) != occasion)
+                return; // closed, replaced, or an exit began or was called off meanwhile
+            if (step.program == Step::Program::Stays && (shown->isBusy() || !shown->failedUnreachable()))
+                return; // started again meanwhile
+            // Closed by itself at exit, it tells no outcome any more: the exit goes on here.
+            if (step.program == Step::Program::Exits)
+                disconnect(shown, &DataSynchronizationDialog::sendDataSychronizationType, this, nullptr);
+            shown->close();
+            Step rest = step;
+            rest.dialog = Step::Dialog::StayShown;
+            followSync(shown, occasion, rest);
+        });
+        return;
+    }
+    }
+    if (step.reloadPages && m_questions)
+        m_questions->refresh();
+    if (step.automaticOff)
         ui->checkBox->setChecked(false);
-        // The user stays: a later synchronisation must not close the program.
+    switch (step.program) {
+    case Step::Program::Stays:
+        break;
+    case Step::Program::Exits:
+        closeWidget();
+        break;
+    case Step::Program::ExitCalledOff:
         m_closing = false;
         break;
-    case SyncOutcome::RepairWanted:
-        if (m_syncDialog)
-            m_syncDialog->close();
-        // The exit gives way to the repair, which restarts the program when it completes.
+    case Step::Program::Repairs:
         m_closing = false;
         receiveDataRecoveryWidget(true);
         break;
     }
-}
-
-void MainWidget::receiveSynchronizationFailed(const QString &message)
-{
-    auto *dialog = qobject_cast<DataSynchronizationDialog *>(sender());
-    if (dialog && !m_closing && dialog == m_startSyncDialog && dialog->failedUnreachable()) {
-        // Offline at start: the failure is shown for a moment and stays on the button's tool
-        // tip; the rows not sent wait in the journal. Other failures stay until closed.
-        ui->pushButton->setToolTip(message);
-        QPointer<DataSynchronizationDialog> shown(dialog);
-        QTimer::singleShot(kSyncFailureShownMs, this, [this, shown] {
-            if (!shown || shown != m_syncDialog || m_closing || shown->isBusy() || !shown->failedUnreachable())
-                return; // closed, replaced, started again or the exit took it over meanwhile
-            shown->close();
-        });
-        return;
-    }
-    if (!dialog || !m_closing)
-        return; // outside an exit the dialog stays open with the failure until the user closes it
-    // At exit the failure is shown for a moment and the exit goes on; the rows not sent wait in
-    // the journal for the next synchronisation.
-    QPointer<DataSynchronizationDialog> shown(dialog);
-    QTimer::singleShot(kSyncFailureShownMs, this, [this, shown] {
-        if (!shown || shown != m_syncDialog || !m_closing)
-            return; // closed by the user meanwhile (its answer went on with the exit)
-        disconnect(shown, &DataSynchronizationDialog::sendDataSychronizationType, this,
-                   &MainWidget::receiveDataSynchronization);
-        shown->close();
-        closeWidget();
-    });
 }
 
 void MainWidget::on_checkBox_clicked()

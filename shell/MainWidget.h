@@ -1,8 +1,10 @@
 #pragma once
 // The main window of studydesk: a frameless window with the module buttons, the window and
 // synchronisation buttons in its title bar and one page area for the current module page.
-// The constructor only reads settings; initStartUp() finds and opens the bank and shows the
-// window (or the subject catalogue when no usable bank exists).
+// The constructor only reads settings; initStartUp() runs the start-up (StartUpController: it
+// finds and opens the bank) and shows what it decides: the window, or the subject catalogue when
+// no usable bank exists. What follows a synchronisation is SyncFlow's table; what each
+// navigation id shows is the page table (MainPageTable.h).
 
 #include <QDate>
 #include <QList>
@@ -13,7 +15,7 @@
 #include <QWidget>
 
 #include "core/Kinds.h"
-#include "dataservices/SyncOutcome.h"
+#include "shell/SyncFlow.h"
 
 class AboutApp;
 class ChoiceDialog;
@@ -30,7 +32,6 @@ class NavigateButton;
 class QMenu;
 class QParallelAnimationGroup;
 class QPropertyAnimation;
-class QTimer;
 class QuanTiWidget;
 class QuestionsMainUI;
 class ReadTestSitesUi;
@@ -38,8 +39,8 @@ class SelectSubjectsDialog;
 class SingleInstance;
 class SetExamTime;
 class SkinDialog;
+class StartUpController;
 class VideoMainUi;
-class WelcomeWidget;
 class YaTiWidget;
 
 namespace Ui {
@@ -51,22 +52,12 @@ class MainWidget : public QWidget
     Q_OBJECT
 public:
     // How long a failed synchronisation at exit stays on screen before the program closes.
-    static constexpr int kSyncFailureShownMs = 1500;
+    static constexpr int kSyncFailureShownMs = SyncFlow::kFailureShownMs;
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
-    // Built-in versions that the stored ones are raised to at start.
-    static const char *const ProgramVersion;
-    static const char *const DatabaseVersion;
-    static const char *const ImagesVersion;
-
     // Start-up: 0 in every case (the window is up, or the subject catalogue is open instead).
     int initStartUp();
-    // Opens the bank through the start-up widget and prepares the window: 0, or -2 when the
-    // bank did not open.
-    int initWelcomeWidget();
-    // Hides the module buttons of modules the bank lacks; -1 when a sysConfig read fails.
-    int initModuleVisibility();
     // The subject catalogue in place of the main window.
     void showSelectSubjectsDialog();
 
@@ -80,8 +71,7 @@ public:
     void initHomePageAnimations();
     void deleteHomePageAnimations();
     void moveToCenter(QWidget *w);
-    // atStart: the synchronisation at start-up, whose failure to reach the service (offline)
-    // closes its dialog by itself after kSyncFailureShownMs and stays on the button's tool tip.
+    // atStart: the synchronisation at start-up (SyncFlow::Occasion::AtStart).
     void showDataSynchronizationDialog(bool autoStart, bool atStart = false);
     // Starts a new instance of the program (same arguments, same working folder) and ends this
     // one; when the start fails the user is told and this instance stays open. True when the
@@ -100,6 +90,7 @@ public:
     bool isHomePageShown() const { return m_homeUp && !m_homeHidden; }
 
 public slots:
+    // The updater's hand-over (StartUpController::takeOverUpdater), also before its time.
     void receiveStaredOK();
     void receiveButtonSlot(int id);
     // A click on a module button of the title bar or a tile of the home screen: a module page
@@ -107,15 +98,11 @@ public slots:
     // next, so that neither keeps input waiting long; the question-bank module then makes its
     // other pages one per turn. Any other id goes to receiveButtonSlot at once.
     void openModule(int id);
-    void receiveNavigateButton(bool);
-    void receiveConfigAction(bool);
+    // An entry of the settings menu (its index: 0 切换科目 … 5 数据同步); others do nothing.
+    void receiveConfigAction(int entry);
     void receiveCellPress(int id);
     void receiveMoveFunctionOutOutline(int index);
     void receiveSkinDialogColor(QString skinimage, QString color, QString hovercolor);
-    void receiveDataSynchronization(SyncOutcome outcome);
-    // A synchronisation ended with a failure: at exit, shown for kSyncFailureShownMs, then the
-    // exit goes on; at start, one that could not reach the service likewise goes by itself.
-    void receiveSynchronizationFailed(const QString &message);
     void receiveChoiceDialogOk();
     void closeMainWidget();
     void closeWidget();
@@ -145,8 +132,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void raiseStoredVersions();
-    void takeOverDiscInstallation();
+    // Connects the start-up's signals to what the window shows.
+    void connectStartUp();
+    // Hides the module buttons of the ids the bank lacks.
+    void removeModules(const QList<int> &ids);
+    // A synchronisation dialog told its outcome or a failure: SyncFlow's step for it is done.
+    void receiveSyncOutcome(DataSynchronizationDialog *dialog, SyncOutcome outcome);
+    void receiveSyncFailure(DataSynchronizationDialog *dialog, const QString &message);
+    SyncFlow::Occasion syncOccasion(const DataSynchronizationDialog *dialog) const;
+    void followSync(DataSynchronizationDialog *dialog, SyncFlow::Occasion occasion, const SyncFlow::Step &step);
     void applyLogos();
     void clearPageArea();
     void showPage(QWidget *page);
@@ -162,7 +156,7 @@ private:
     void openSubjectCatalogue();
     NavigateButton *buttonOfModule(int id) const;
     struct PageEntry;
-    // What a navigation id does (see the table); null for an id that does nothing.
+    // What a navigation id does (the table of MainPageTable.cpp); null for an id that does nothing.
     static const PageEntry *pageEntry(int id);
 
     Ui::MainWidget *ui;
@@ -200,9 +194,8 @@ private:
     HomePageUpUi *m_homeUp = nullptr;
     HomePageDownUi *m_homeDown = nullptr;
 
+    StartUpController *m_startUp = nullptr;
     // Dialogs and helpers (created without parent; a new one replaces and frees the last).
-    WelcomeWidget *m_welcome = nullptr;
-    QTimer *m_startTimer = nullptr;
     ChoiceDialog *m_exitDialog = nullptr;
     QPointer<MyMessageBox> m_messageBox;
     QPointer<SelectSubjectsDialog> m_subjectDialog;

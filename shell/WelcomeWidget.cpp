@@ -2,18 +2,10 @@
 #include "ui_WelcomeWidget.h"
 
 #include <QApplication>
-#include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QMouseEvent>
 
-#include "platform/FileAttributes.h"
-#include "platform/MachineIdentity.h"
-#include "platform/ProgramFiles.h"
 #include "core/PublicData.h"
-#include "core/PublicIniData.h"
-#include "core/Records.h"
-#include "core/SqliteClass.h"
+#include "shell/StartUpController.h"
 #include "widgets/FramelessDialog.h"
 
 WelcomeWidget::WelcomeWidget(QWidget *parent)
@@ -34,36 +26,12 @@ WelcomeWidget::~WelcomeWidget()
 int WelcomeWidget::init(const QString &folder)
 {
     PublicData *data = PublicData::getPublicData();
-    PublicIniData *keys = PublicIniData::getPublicIniData();
-    {
-        ConfigIni ini;
-        m_contactText = ini.value(keys->contact1Key).toString();
-        data->proxyButtonText1 = ini.value(keys->proxyButtonText1Key).toString();
-        data->proxyButtonText2 = ini.value(keys->proxyButtonText2Key).toString();
-        data->proxyButtonText3 = ini.value(keys->proxyButtonText3Key).toString();
-        data->proxyLogo = ini.value(keys->proxyVelmoraLogoKey).toString();
-        data->proxyType = ini.value(keys->proxyTypeKey).toString().toInt();
-        const QString sync = ini.value(ConfigKeys::IsDataSynchronization).toString();
-        if (sync.isEmpty())
-            data->isDataSynchronization = true;
-        else if (sync == QLatin1String("0"))
-            data->isDataSynchronization = false;
-
-        QString contact = m_contactText;
-        contact.replace(QLatin1Char('\t'), QLatin1Char('\n'));
-        ui->label_ContactUs->setText(contact);
-        data->contactText = contact;
-        if (data->mainColor.isEmpty())
-            data->mainColor = QStringLiteral("95,182,2,255");
-    }
-
-    setFileAttributeNormal(folder + QStringLiteral("/DarezedAD.db"));
-    setFileAttributeNormal(QStringLiteral("Config.ini"));
-
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+    const bool opened = StartUpController::openBank(folder);
+    // The contact text is read before the open, also when it fails.
+    m_contactText = data->contactText;
+    ui->label_ContactUs->setText(m_contactText);
+    if (!opened)
         return -1;
-    db->loadQuestionTypes();
 
     if (data->edition() == Edition::PartnerSite) {
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/Welcome/images/Welcome/velmoralogo.png);"));
@@ -71,34 +39,13 @@ int WelcomeWidget::init(const QString &folder)
         m_logoPath = data->bigLogoPath;
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(m_logoPath));
     }
-
-    // A key that the bank lacks leaves its field as it was (getSysConfig leaves the outputs alone).
-    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysTypeISN"), data->sysTypeISN, data->subjectTitle);
-    QString memo;
-    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysTypeGoods"), data->sysTypeGoods, memo);
-    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysKeMu"), data->sysKeMu, memo);
-    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
     ui->label_title->setText(data->subjectTitle);
-
-    data->macId = MachineIdentity::installationId(ProgramFiles::programDir());
-
-    QList<UserData *> users;
-    if (SqliteClass::getSqliteClass()->loadUserData(users) != 0)
-        qDebug() << db->lastErrorText();
-    qDeleteAll(users);
     return 2;
 }
 
 void WelcomeWidget::setFileAttributeNormal(const QString &filePath)
 {
-    const QString path = QDir::toNativeSeparators(filePath);
-    qDebug() << "filePath:" << path;
-    if (FileAttributes::isNormal(filePath))
-        return;
-    if (FileAttributes::setNormal(filePath))
-        qDebug() << "修改文件属性成功.";
-    else
-        qDebug() << "修改文件属性失败.";
+    StartUpController::makeWritable(filePath);
 }
 
 void WelcomeWidget::on_pushButton_exit_clicked()

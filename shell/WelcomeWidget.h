@@ -1,7 +1,7 @@
 #pragma once
-// The start-up widget: never shown; its init() takes the edition's settings from Config.ini
-// into PublicData, makes the bank file and Config.ini writable, opens the bank and takes the
-// bank's own settings from sysConfig.
+// The start-up widget: never shown by studydesk (its start-up is StartUpController); its init()
+// opens the bank as the controller does (StartUpController::openBank) and shows the subject's
+// title, logo and contact text.
 
 #include <QPoint>
 #include <QString>

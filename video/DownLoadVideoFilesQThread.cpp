@@ -95,14 +95,13 @@ int DownLoadVideoFilesQThread::downloadFile(const QString &url, const QString &f
     }
     // A resume: ask the full length first.
     m_lengthReply = WebRequest::head(m_manager, WebRequest::request(m_requestUrl, WebRequest::Headers::Product));
-    connect(m_lengthReply, &QNetworkReply::finished, this, &DownLoadVideoFilesQThread::lengthQueryFinished);
+    connect(m_lengthReply, &QNetworkReply::finished, this, [this, reply = m_lengthReply.data()] { lengthQueryFinished(reply); });
     return 0;
 }
 
-void DownLoadVideoFilesQThread::lengthQueryFinished()
+void DownLoadVideoFilesQThread::lengthQueryFinished(QNetworkReply *reply)
 {
-    QNetworkReply *reply = m_lengthReply;
-    if (!reply || reply != sender())
+    if (!reply || reply != m_lengthReply)
         return;
     m_lengthReply = nullptr;
     reply->deleteLater();
@@ -138,11 +137,15 @@ void DownLoadVideoFilesQThread::sendGet()
         request.setRawHeader("Connection", "Keep-Alive");
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     }
-    m_reply = WebRequest::get(m_manager, request, WebRequest::Reading::Stream);
-    connect(m_reply, &QNetworkReply::finished, this, &DownLoadVideoFilesQThread::httpFinished);
-    connect(m_reply, &QNetworkReply::readyRead, this, &DownLoadVideoFilesQThread::httpReadyRead);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &DownLoadVideoFilesQThread::updateDataReadProgress);
-    connect(m_reply, &QNetworkReply::errorOccurred, this, &DownLoadVideoFilesQThread::slotError);
+    QNetworkReply *reply = WebRequest::get(m_manager, request, WebRequest::Reading::Stream);
+    m_reply = reply;
+    // Each handler is told which request spoke: one that is no longer the pending one is ignored.
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { httpFinished(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { httpReadyRead(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply](qint64 current, qint64 total) { updateDataReadProgress(reply, current, total); });
+    connect(reply, &QNetworkReply::errorOccurred, this,
+            [this, reply](QNetworkReply::NetworkError error) { slotError(reply, error); });
 }
 
 bool DownLoadVideoFilesQThread::checkAnswer()
@@ -196,9 +199,9 @@ bool DownLoadVideoFilesQThread::startsLikeHtml()
     return head.startsWith("<!doctype html") || head.startsWith("<html");
 }
 
-void DownLoadVideoFilesQThread::httpReadyRead()
+void DownLoadVideoFilesQThread::httpReadyRead(QNetworkReply *reply)
 {
-    if (!m_reply || sender() != m_reply)
+    if (!m_reply || reply != m_reply)
         return;
     if (!checkAnswer())
         return;
@@ -216,16 +219,16 @@ void DownLoadVideoFilesQThread::httpReadyRead()
     }
 }
 
-void DownLoadVideoFilesQThread::updateDataReadProgress(qint64 current, qint64 total)
+void DownLoadVideoFilesQThread::updateDataReadProgress(QNetworkReply *reply, qint64 current, qint64 total)
 {
-    if (!m_reply || sender() != m_reply || !checkAnswer() || !m_checked)
+    if (!m_reply || reply != m_reply || !checkAnswer() || !m_checked)
         return;
     emit sendUpdateDataProgress(current, total, m_offset);
 }
 
-void DownLoadVideoFilesQThread::slotError(QNetworkReply::NetworkError error)
+void DownLoadVideoFilesQThread::slotError(QNetworkReply *reply, QNetworkReply::NetworkError error)
 {
-    if (!m_reply || sender() != m_reply)
+    if (!m_reply || reply != m_reply)
         return;
     // HTTP errors are told by their status (checkAnswer); here only the network's own.
     if (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError
@@ -238,9 +241,9 @@ void DownLoadVideoFilesQThread::slotError(QNetworkReply::NetworkError error)
     failNetwork(WebRequest::outcome(m_reply));
 }
 
-void DownLoadVideoFilesQThread::httpFinished()
+void DownLoadVideoFilesQThread::httpFinished(QNetworkReply *reply)
 {
-    if (!m_reply || sender() != m_reply)
+    if (!m_reply || reply != m_reply)
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
         // An HTTP error whose status was not looked at yet.
@@ -251,7 +254,7 @@ void DownLoadVideoFilesQThread::httpFinished()
     if (!checkAnswer())
         return;
     if (m_reply->bytesAvailable() > 0)
-        httpReadyRead();
+        httpReadyRead(m_reply);
     if (!m_busy)
         return;
     // The content is on the disk before the rename makes it the lesson; otherwise a power cut

@@ -61,14 +61,15 @@ signals:
     // The lesson file is complete at path.
     void sendDownloadFinished(const QString &path);
 
-private slots:
-    void lengthQueryFinished();
-    void httpReadyRead();
-    void httpFinished();
-    void updateDataReadProgress(qint64 current, qint64 total);
-    void slotError(QNetworkReply::NetworkError error);
-
 private:
+    // The handlers of a request's signals, told which request spoke (the length query, the
+    // GET): one that is no longer the pending request is ignored.
+    void lengthQueryFinished(QNetworkReply *reply);
+    void httpReadyRead(QNetworkReply *reply);
+    void httpFinished(QNetworkReply *reply);
+    void updateDataReadProgress(QNetworkReply *reply, qint64 current, qint64 total);
+    void slotError(QNetworkReply *reply, QNetworkReply::NetworkError error);
+
     void sendGet();
     // Looks at the status and headers of the GET once; false when the download was failed.
     bool checkAnswer();

@@ -253,15 +253,14 @@ void VideoFilesNavigationForm::on_treeView_customContextMenuRequested(QPoint pos
     for (int i = 0; i < entries.size(); ++i) {
         QAction *action = m_menu->addAction(entries.at(i));
         action->setData(i);
-        connect(action, &QAction::triggered, this, &VideoFilesNavigationForm::receiveTreeMenuAction);
+        connect(action, &QAction::triggered, this, [this, i] { receiveTreeMenuAction(i); });
     }
     m_menu->popup(ui->treeView->viewport()->mapToGlobal(pos));
 }
 
-void VideoFilesNavigationForm::receiveTreeMenuAction()
+void VideoFilesNavigationForm::receiveTreeMenuAction(int entry)
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action || action->data().toInt() != 2)
+    if (entry != 2)
         return;
     const QModelIndex item = ui->treeView->currentIndex();
     bool shown;

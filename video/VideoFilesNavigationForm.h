@@ -68,7 +68,8 @@ public slots:
     void receiveThread(int ret, QString debug);
     // Removes a file or folder row and its entry of the list (never the file itself).
     void deleteEntry(const QModelIndex &index);
-    void receiveTreeMenuAction();
+    // An entry of the tree's menu was chosen (by its place in the menu).
+    void receiveTreeMenuAction(int entry);
 
 private slots:
     void SLOTTimerHoverIn(int value);

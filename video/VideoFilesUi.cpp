@@ -122,7 +122,8 @@ void VideoFilesUi::loadCategory(int categoryIndex)
         lesson->total = record.videoSize.toLongLong();
         lesson->current = record.playbackProgress.toLongLong();
         auto *row = new VideoTableWidgetCell;
-        connect(row, &VideoTableWidgetCell::sendPlayVideo, this, &VideoFilesUi::receivePlayVideo);
+        connect(row, &VideoTableWidgetCell::sendPlayVideo, this,
+                [this, row](int index, int type, const QString &filename) { playOrStop(row, index, type, filename); });
         row->setLessonData(i, lesson);
         row->setSkinColor(m_skinColour);
         ui->verticalLayout_cell->addWidget(row);
@@ -149,13 +150,17 @@ void VideoFilesUi::on_treeWidget_clicked(QModelIndex modelindex)
 
 void VideoFilesUi::receivePlayVideo(int index, int type, QString filename)
 {
+    playOrStop(nullptr, index, type, filename);
+}
+
+void VideoFilesUi::playOrStop(VideoTableWidgetCell *row, int index, int type, const QString &filename)
+{
     if (type == 0) {
         if (m_playing) {
             UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在播放视频,请先关闭."));
             return;
         }
-        // The row that asked (by sender; the index names it within its category).
-        auto *row = qobject_cast<VideoTableWidgetCell *>(sender());
+        // The row that asked (or, without one, the row the index names within its category).
         if (!row && m_currentPage < m_pages.size() && index >= 0 && index < m_pages.at(m_currentPage)->rows.size())
             row = m_pages.at(m_currentPage)->rows.at(index);
         if (!row)

@@ -50,6 +50,9 @@ private:
         int categoryIndex = 0;
     };
     void clearShownRows();
+    // A row's play (type 0) or stop (type 1); row: the row that asked, else the index names
+    // it within the shown category.
+    void playOrStop(VideoTableWidgetCell *row, int index, int type, const QString &filename);
 
     Ui::VideoFilesUi *ui;
     QPointer<VideoWidget> m_player;

@@ -54,18 +54,10 @@ void VideoMainUi::initTabButtons(QString colour)
                            colour);
         button->setIndex(id);
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &PushButton::clicked, this, &VideoMainUi::receiveButtonSlot);
+        connect(button, &PushButton::clicked, this, [this, button] { chooseTab(button->getIndex(), button); });
         m_tabs.append(button);
     }
     ui->pushButton_1->click();
-}
-
-void VideoMainUi::receiveButtonSlot()
-{
-    auto *button = qobject_cast<PushButton *>(sender());
-    if (!button)
-        return;
-    chooseTab(button->getIndex(), button);
 }
 
 void VideoMainUi::chooseTab(int id, PushButton *button)

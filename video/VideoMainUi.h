@@ -38,7 +38,6 @@ signals:
     void sendVideoTalk(ExamKind kind);
 
 public slots:
-    void receiveButtonSlot();
     void receiveReturn(ExamKind kind);
 
 private:

@@ -41,11 +41,7 @@ public slots:
     void on_pushButton_max_clicked() { calls << "max"; }
     void on_pushButton_min_clicked() { calls << "min"; }
     void on_pushButton_exit_clicked() { calls << "exit"; }
-    void receiveConfigAction(bool)
-    {
-        if (auto *action = qobject_cast<QAction *>(sender()))
-            menuEntries << action->data().toInt();
-    }
+    void receiveConfigAction(int entry) { menuEntries << entry; }
     void receiveCellPress(int type, int id) { tiles << qMakePair(type, id); }
 };
 
@@ -182,6 +178,7 @@ private slots:
         QCOMPARE(host.calls, (QStringList{"skin", "max", "min", "exit"}));
 
         up->initConfigMenu(0, {"切换科目", "数据备份", "意见反馈", "关于软件", "数据修复", "数据同步"});
+        connect(up, &HomePageUpUi::sendConfigEntry, &host, &WindowHost::receiveConfigAction);
         const auto actions = up->findChild<QPushButton *>("pushButton_config")->menu()->actions();
         QCOMPARE(actions.size(), 6);
         for (QAction *action : actions)

@@ -652,7 +652,7 @@ private slots:
         QCOMPARE(about->pos(), QPoint(w.x() + (w.width() - about->width()) / 2, w.y() + (w.height() - about->height()) / 2));
         about->findChild<QPushButton *>("pushButton_exit")->click();
         QVERIFY(!about->isVisible());
-        w.receiveConfigAction(false); // no sender: nothing
+        w.receiveConfigAction(-1); // no such entry: nothing
         w.receiveMoveFunctionOutOutline(4);
         QCOMPARE(topLevels<AboutApp>(false).size(), 1);
         QVERIFY(about->isVisible());

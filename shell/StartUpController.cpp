@@ -1,0 +1,289 @@
+#include "shell/StartUpController.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "core/PublicData.h"
+#include "core/PublicIniData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "platform/FileAttributes.h"
+#include "platform/MachineIdentity.h"
+#include "platform/ProgramFiles.h"
+
+const char *const StartUpController::ProgramVersion = "14.044";
+const char *const StartUpController::DatabaseVersion = "2.010";
+const char *const StartUpController::ImagesVersion = "1.017";
+
+namespace {
+const QString kDataFolder = QStringLiteral("./data");
+const QString kBankFile = QStringLiteral("/DarezedAD.db");
+const QString kSubjectIni = QStringLiteral("subject.ini");
+
+// A bank is there when the folder holds a DarezedAD.db with content; an empty file is what a
+// failed first open leaves behind and counts as no bank.
+bool bankPresent(const QString &folder)
+{
+    const QFileInfo info(folder + kBankFile);
+    return info.isFile() && info.size() > 0;
+}
+
+// Writes a setting only when it changes: each write replaces Config.ini and syncs it to disk.
+void writeSetting(const QString &key, const QString &value)
+{
+    ConfigIni ini;
+    if (ini.value(key).toString() != value)
+        ini.setValue(key, value);
+}
+} // namespace
+
+StartUpController::StartUpController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+StartUpController::~StartUpController() = default;
+
+StartUpController::Result StartUpController::start()
+{
+    PublicData *data = PublicData::getPublicData();
+    // The version in memory (request header, about box) is the one read before the raise.
+    const QString version = data->version;
+    if (m_folder.isEmpty())
+        m_folder = kDataFolder;
+
+    // The configured folder first, then "./data" (which then becomes the configured one).
+    const bool configured = !data->dbPath.isEmpty();
+    if (!configured || !bankPresent(m_folder)) {
+        m_folder = kDataFolder;
+        if (bankPresent(m_folder)) {
+            data->setConfigValue(ConfigKeys::DBPath, kDataFolder);
+            data->dbPath = kDataFolder;
+        } else {
+            raiseStoredVersions();
+            data->version = version;
+            data->setConfigValue(ConfigKeys::AppModel, QStringLiteral("0"));
+            emit catalogueWanted();
+            return Result::Catalogue;
+        }
+    }
+
+    // The bank opens on a thread of its own while the window prepares: the key derivation of
+    // its first read takes tens of ms. Its file is made writable first (the program's files must
+    // not be read-only); nothing reads the bank before openBank takes the open over.
+    const QString bankFile = m_folder + kBankFile;
+    if (!FileAttributes::isNormal(bankFile))
+        FileAttributes::setNormal(bankFile);
+    SqliteClass::getSqliteClass()->prepareOpen(m_folder, SqliteClass::bankKey());
+    raiseStoredVersions();
+    data->version = version;
+
+    if (!m_updaterTimer) {
+        m_updaterTimer = new QTimer(this);
+        m_updaterTimer->setSingleShot(true);
+        connect(m_updaterTimer, &QTimer::timeout, this, &StartUpController::takeOverUpdater);
+        m_updaterTimer->start(kUpdaterDelayMs);
+    }
+    writeSetting(ConfigKeys::AppModel, QStringLiteral("0"));
+
+    emit bankOpening();
+    if (!openBank(m_folder)) {
+        // The bank file stays as it is: the user's records may still be recovered from it.
+        emit bankFailed(SqliteClass::getSqliteClass()->lastErrorText());
+        emit catalogueWanted();
+        return Result::Catalogue;
+    }
+
+    emit modulesAbsent(absentModules(data->edition()));
+    emit bankOpened();
+    if (data->isDataSynchronization && m_syncOffered && !data->sysKeMu.isEmpty())
+        emit synchronisationWanted();
+    return Result::Window;
+}
+
+QString StartUpController::takeOverDiscInstallation()
+{
+    if (!QFile::exists(kSubjectIni)) {
+        qDebug() << "您安装的是网络安装版";
+        return QString();
+    }
+    qDebug() << "您安装的是光盘版";
+    ConfigIni disc(kSubjectIni);
+    if (!disc.value(QStringLiteral("pname/IsSave")).toString().isEmpty())
+        return QString();
+    disc.setValue(QStringLiteral("pname/IsSave"), QStringLiteral("1"));
+    disc.sync();
+    const QString folder = disc.value(QStringLiteral("pname/name")).toString();
+    if (folder.isEmpty())
+        return QString();
+    qDebug() << "DBPath:" << folder;
+    PublicData *data = PublicData::getPublicData();
+    data->setConfigValue(ConfigKeys::DBPath, folder);
+    data->dbPath = folder;
+    return folder;
+}
+
+void StartUpController::raiseStoredVersions()
+{
+    ConfigIni ini;
+    const struct {
+        const QString &key;
+        const char *builtIn;
+    } versions[] = {
+        {ConfigKeys::VersionProgram, ProgramVersion},
+        {ConfigKeys::VersionDatabase, DatabaseVersion},
+        {ConfigKeys::VersionImages, ImagesVersion},
+    };
+    for (const auto &version : versions) {
+        const QString builtIn = QString::fromLatin1(version.builtIn);
+        if (builtIn.toFloat() > ini.value(version.key).toString().toFloat())
+            ini.setValue(version.key, builtIn);
+    }
+    ini.sync();
+}
+
+void StartUpController::makeWritable(const QString &filePath)
+{
+    const QString path = QDir::toNativeSeparators(filePath);
+    qDebug() << "filePath:" << path;
+    if (FileAttributes::isNormal(filePath))
+        return;
+    if (FileAttributes::setNormal(filePath))
+        qDebug() << "修改文件属性成功.";
+    else
+        qDebug() << "修改文件属性失败.";
+}
+
+bool StartUpController::openBank(const QString &folder)
+{
+    PublicData *data = PublicData::getPublicData();
+    PublicIniData *keys = PublicIniData::getPublicIniData();
+    {
+        ConfigIni ini;
+        data->proxyButtonText1 = ini.value(keys->proxyButtonText1Key).toString();
+        data->proxyButtonText2 = ini.value(keys->proxyButtonText2Key).toString();
+        data->proxyButtonText3 = ini.value(keys->proxyButtonText3Key).toString();
+        data->proxyLogo = ini.value(keys->proxyVelmoraLogoKey).toString();
+        data->proxyType = ini.value(keys->proxyTypeKey).toString().toInt();
+        const QString sync = ini.value(ConfigKeys::IsDataSynchronization).toString();
+        if (sync.isEmpty())
+            data->isDataSynchronization = true;
+        else if (sync == QLatin1String("0"))
+            data->isDataSynchronization = false;
+
+        QString contact = ini.value(keys->contact1Key).toString();
+        contact.replace(QLatin1Char('\t'), QLatin1Char('\n'));
+        data->contactText = contact;
+        if (data->mainColor.isEmpty())
+            data->mainColor = QStringLiteral("95,182,2,255");
+    }
+
+    makeWritable(folder + kBankFile);
+    makeWritable(QStringLiteral("Config.ini"));
+
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+        return false;
+    db->loadQuestionTypes();
+
+    // A key that the bank lacks leaves its field as it was (getSysConfig leaves the outputs alone).
+    QString memo;
+    db->getSysConfig(QStringLiteral("sysTypeISN"), data->sysTypeISN, data->subjectTitle);
+    db->getSysConfig(QStringLiteral("sysTypeGoods"), data->sysTypeGoods, memo);
+    db->getSysConfig(QStringLiteral("sysKeMu"), data->sysKeMu, memo);
+    db->getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
+
+    data->macId = MachineIdentity::installationId(ProgramFiles::programDir());
+
+    QList<UserData *> users;
+    if (db->loadUserData(users) != 0)
+        qDebug() << db->lastErrorText();
+    qDeleteAll(users);
+    return true;
+}
+
+QList<int> StartUpController::absentModules(Edition edition, bool *ok)
+{
+    PublicData *data = PublicData::getPublicData();
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QList<int> absent;
+    if (ok)
+        *ok = false;
+    const auto read = [db](const QString &key, QString &value) {
+        QString memo;
+        if (db->getSysConfig(key, value, memo) != 0) {
+            qDebug() << db->lastErrorText();
+            return false;
+        }
+        return true;
+    };
+
+    // Module ids as the navigation numbers them: 1 question bank, 2 predicted papers, 3 circled
+    // papers, 4 video, 5 secret papers, 6 test sites.
+    const struct {
+        const char *key;
+        int module;
+        bool *flag;
+    } modules[] = {
+        {"sysGoodsHave1", 4, &data->goodsHave1}, {"sysGoodsHave7", 5, &data->goodsHave7},
+        {"sysGoodsHave2", 1, &data->goodsHave2}, {"sysGoodsHave4", 2, &data->goodsHave4},
+        {"sysGoodsHave9", 3, &data->goodsHave9}, {"sysGoodsHave8", 6, &data->goodsHave8},
+    };
+    for (const auto &module : modules) {
+        const QString key = QString::fromLatin1(module.key);
+        QString value;
+        if (!read(key, value))
+            return absent;
+        if (module.module == 1 && value == QLatin1String("N")) {
+            // The question bank is always offered: a bank that says otherwise is corrected.
+            if (db->updateSysConfig(key, QStringLiteral("Y")) != 0) {
+                qDebug() << db->lastErrorText();
+                return absent;
+            }
+            if (!read(key, value))
+                return absent;
+        }
+        bool present = value == QLatin1String("Y");
+        if (module.module == 4 || module.module == 5)
+            present = present && edition == Edition::AllModules;
+        *module.flag = present;
+
+        if (module.module == 3) {
+            // Circled papers take the place of the predicted papers.
+            if (present) {
+                absent << 2;
+                data->goodsHave4 = false;
+            } else {
+                absent << 3;
+            }
+        } else if (!present) {
+            absent << module.module;
+        }
+    }
+    if (ok)
+        *ok = true;
+    return absent;
+}
+
+void StartUpController::takeOverUpdater()
+{
+    if (m_updaterTimer)
+        m_updaterTimer->stop();
+    const QString fresh = ProgramFiles::newUpdaterFileName();
+    const QString current = ProgramFiles::updaterFileName();
+    if (!QFileInfo::exists(fresh))
+        return;
+    // The new updater goes in place also when there is no old one to replace.
+    bool ok = true;
+    if (QFileInfo::exists(current) || QFileInfo(current).isSymLink())
+        ok = QFile::remove(current);
+    if (ok)
+        ok = QFile::rename(fresh, current);
+    if (ok)
+        qDebug().noquote() << QStringLiteral("%1改名[%2]成功").arg(fresh, current);
+    else
+        qDebug().noquote() << QStringLiteral("[%1]失败").arg(current);
+}

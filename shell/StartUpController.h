@@ -1,0 +1,82 @@
+#pragma once
+// What happens when studydesk starts, without a widget: where the bank lies, its open (on a
+// thread of its own while the window prepares, then taken over), the versions raised, the
+// modules the bank offers, whether the synchronisation runs at start and the updater's hand-over.
+// The main window owns one, connects its signals and shows what they say; a test drives it alone.
+//
+// start() runs on the GUI thread and emits, in this order, one of:
+//   catalogueWanted()                                    no usable bank in the configured folder
+//                                                        or in "./data"
+//   bankOpening(), bankFailed(reason), catalogueWanted() the bank did not open (the file stays
+//                                                        as it is: its records may be recovered)
+//   bankOpening(), modulesAbsent(ids), bankOpened() [, synchronisationWanted()]
+// bankOpening() comes while the key of the bank is derived on the other thread: what needs no
+// bank is done then. The slots connected run before start() goes on (bankFailed may wait for
+// the user: the catalogue follows once it returns).
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "core/Kinds.h"
+
+class QTimer;
+
+class StartUpController : public QObject
+{
+    Q_OBJECT
+public:
+    // What start() ended in.
+    enum class Result { Window, Catalogue };
+    // How long after start the updater's hand-over waits (the updater may still be running).
+    static constexpr int kUpdaterDelayMs = 15000;
+
+    explicit StartUpController(QObject *parent = nullptr);
+    ~StartUpController() override;
+
+    // The bank folder start() looks in first (Data/DBPath, "./data" when none is set); start()
+    // leaves the folder it opened (or chose) here.
+    void setBankFolder(const QString &folder) { m_folder = folder; }
+    QString bankFolder() const { return m_folder; }
+    // Whether the main window offers the synchronisation (its button is there): without it no
+    // synchronisation runs at start.
+    void setSynchronisationOffered(bool offered) { m_syncOffered = offered; }
+
+    Result start();
+
+    // A disc installation ("subject.ini" beside the program, not taken over yet) names the bank
+    // folder once: it becomes Data/DBPath and is returned; otherwise an empty text.
+    static QString takeOverDiscInstallation();
+    // Built-in versions that the stored ones are raised to at start.
+    static const char *const ProgramVersion;
+    static const char *const DatabaseVersion;
+    static const char *const ImagesVersion;
+    // Raises the versions stored in Config.ini to the built-in ones where they are lower.
+    static void raiseStoredVersions();
+    // Makes a file writable for its owner (the program's files must not be read-only); the
+    // log says whether it had to and whether that worked.
+    static void makeWritable(const QString &filePath);
+    // Opens the bank of folder and takes its settings into PublicData: the edition's settings of
+    // Config.ini, the bank file and Config.ini made writable, the open, the question types and
+    // the bank's sysConfig rows. False when it did not open (SqliteClass::lastErrorText says why).
+    static bool openBank(const QString &folder);
+    // The module ids (1–6) whose buttons go for the bank's sysGoodsHave rows and the edition;
+    // the PublicData flags are set on the way. A failed read stops there: ok is then false and
+    // the list holds what was decided before it.
+    static QList<int> absentModules(Edition edition, bool *ok = nullptr);
+    // Puts a new updater ("NewUpdateKestra") in place of the old one; stops the timer of start.
+    void takeOverUpdater();
+
+signals:
+    void catalogueWanted();
+    void bankOpening();
+    void bankFailed(const QString &reason);
+    void modulesAbsent(const QList<int> &ids);
+    void bankOpened();
+    void synchronisationWanted();
+
+private:
+    QString m_folder;
+    bool m_syncOffered = true;
+    QTimer *m_updaterTimer = nullptr;
+};

@@ -1,0 +1,296 @@
+// The start-up of studydesk without a window (StartUpController): where the bank is looked for,
+// what its open ends in, which modules the bank offers and whether the synchronisation runs at
+// start, each told by the controller's signals in their order; and the table of what follows a
+// synchronisation (SyncFlow).
+
+#include <QtTest>
+#include <QApplication>
+#include <QFile>
+
+#include "ShellFixtures.h"
+#include "core/PublicData.h"
+#include "core/SqliteClass.h"
+#include "shell/StartUpController.h"
+#include "shell/SyncFlow.h"
+
+using ShellFixtures::ProgramFolder;
+using Settings = QMap<QString, QString>;
+
+Q_DECLARE_METATYPE(SyncFlow::Occasion)
+Q_DECLARE_METATYPE(SyncFlow::Failure)
+Q_DECLARE_METATYPE(SyncFlow::Step)
+
+namespace {
+// What the controller told, in order: "opening", "failed", "absent:2,4", "opened", "sync",
+// "catalogue".
+struct Recorder {
+    QStringList events;
+    QString reason;
+    explicit Recorder(StartUpController &c)
+    {
+        QObject::connect(&c, &StartUpController::bankOpening, [this] {
+            events << "opening";
+        });
+        QObject::connect(&c, &StartUpController::bankFailed, [this](const QString &why) {
+            events << "failed";
+            reason = why;
+        });
+        QObject::connect(&c, &StartUpController::modulesAbsent, [this](const QList<int> &ids) {
+            QStringList names;
+            for (int id : ids)
+                names << QString::number(id);
+            events << "absent:" + names.join(',');
+        });
+        QObject::connect(&c, &StartUpController::bankOpened, [this] { events << "opened"; });
+        QObject::connect(&c, &StartUpController::synchronisationWanted, [this] { events << "sync"; });
+        QObject::connect(&c, &StartUpController::catalogueWanted, [this] { events << "catalogue"; });
+    }
+    QString joined() const { return events.join(' '); }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+SyncFlow::Step step(SyncFlow::Step::Dialog dialog, SyncFlow::Step::Program program, bool reload = false,
+                    bool automaticOff = false, bool toolTip = false)
+{
+    SyncFlow::Step s;
+    s.dialog = dialog;
+    s.program = program;
+    s.reloadPages = reload;
+    s.automaticOff = automaticOff;
+    s.failureOnToolTip = toolTip;
+    return s;
+}
+} // namespace
+
+class tst_StartUpController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ShellFixtures::initShellTest(); }
+    void init() { ShellFixtures::resetPublicData(); }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    // Configured folder × where banks lie × the synchronisation switch and subject code → what
+    // the controller tells, the folder it opened and what Config.ini keeps. No window is made.
+    void decisions_data()
+    {
+        QTest::addColumn<QString>("configured"); // Data/DBPath
+        QTest::addColumn<QString>("banks");      // folders with a bank; "zero:" = a 0-byte file
+        QTest::addColumn<QString>("syncSwitch"); // AppModel/IsDataSycnchronization
+        QTest::addColumn<QString>("subjectCode");
+        QTest::addColumn<bool>("offered"); // the window has a synchronisation button
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("configured bank") << "data/A" << "data/A" << "0" << "K" << true << "opening absent:2 opened" << "data/A" << "data/A";
+        QTest::newRow("configured missing, ./data") << "data/A" << "data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data";
+        QTest::newRow("none configured, ./data") << "" << "data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data";
+        QTest::newRow("0-byte configured, ./data") << "data/A" << "zero:data/A,data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data";
+        QTest::newRow("no bank") << "data/A" << "" << "0" << "K" << true << "catalogue" << "./data" << "data/A";
+        QTest::newRow("0-byte only") << "" << "zero:data" << "0" << "K" << true << "catalogue" << "./data" << "";
+        QTest::newRow("synchronisation on") << "" << "data" << "1" << "K" << true << "opening absent:2 opened sync" << "./data" << "./data";
+        QTest::newRow("synchronisation by default") << "" << "data" << "" << "K" << true << "opening absent:2 opened sync" << "./data" << "./data";
+        QTest::newRow("synchronisation on, no subject code") << "" << "data" << "1" << "" << true << "opening absent:2 opened" << "./data" << "./data";
+        QTest::newRow("synchronisation on, not offered") << "" << "data" << "1" << "K" << false << "opening absent:2 opened" << "./data" << "./data";
+    }
+    void decisions()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, banks);
+        QFETCH(QString, syncSwitch);
+        QFETCH(QString, subjectCode);
+        QFETCH(bool, offered);
+        QFETCH(QString, events);
+        QFETCH(QString, folder);
+        QFETCH(QString, storedAfter);
+
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Data/DBPath", configured}, {"AppModel/IsDataSycnchronization", syncSwitch},
+                                     {"Logo/Type", "99999"}}));
+        Settings rows;
+        if (!subjectCode.isEmpty())
+            rows.insert("sysKeMu", subjectCode);
+        for (const QString &bank : banks.split(',', Qt::SkipEmptyParts)) {
+            if (bank.startsWith("zero:")) {
+                QDir().mkpath(program.path(bank.mid(5)));
+                QFile zero(program.path(bank.mid(5) + "/DarezedAD.db"));
+                QVERIFY(zero.open(QIODevice::WriteOnly));
+            } else {
+                QVERIFY(ShellFixtures::makeBank(program.path(bank), rows));
+            }
+        }
+        PublicData *data = PublicData::getPublicData();
+        data->dbPath = configured;
+        data->logoType = 99999;
+        data->version = QStringLiteral("13.0");
+
+        StartUpController controller;
+        Recorder told(controller);
+        controller.setBankFolder(configured);
+        controller.setSynchronisationOffered(offered);
+        const auto result = controller.start();
+        QCOMPARE(told.joined(), events);
+        QCOMPARE(result, events == "catalogue" ? StartUpController::Result::Catalogue : StartUpController::Result::Window);
+        QCOMPARE(controller.bankFolder(), folder);
+        QCOMPARE(program.config("Data/DBPath"), storedAfter);
+        QCOMPARE(program.config("AppModel/model"), QStringLiteral("0"));
+        // The versions are raised in the file; the one in memory stays what was read before.
+        QCOMPARE(program.config("Version/PROGRAM"), QString::fromLatin1(StartUpController::ProgramVersion));
+        QCOMPARE(data->version, QStringLiteral("13.0"));
+        QCOMPARE(SqliteClass::getSqliteClass()->isOpen(), result == StartUpController::Result::Window);
+        if (result == StartUpController::Result::Window)
+            QCOMPARE(SqliteClass::getSqliteClass()->getDataDir(), folder);
+        // The controller makes no window of its own.
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // A bank that does not open: the reason is told before the catalogue, the file stays as it
+    // was and the key appears nowhere in the reason.
+    void failedOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a bank") << "garbage";
+        QTest::newRow("wrong key") << "wrongkey";
+    }
+    void failedOpen()
+    {
+        QFETCH(QString, kind);
+        ProgramFolder program;
+        const QString bank = program.path("data/A/DarezedAD.db");
+        if (kind == "garbage") {
+            QDir().mkpath(program.path("data/A"));
+            QFile file(bank);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        } else {
+            QVERIFY(ShellFixtures::makeBank(program.path("data/A")));
+        }
+        QVERIFY(program.writeConfig({{"Data/DBPath", "data/A"}, {"Data/BankKey", "another key"}}));
+        PublicData::getPublicData()->dbPath = QStringLiteral("data/A");
+        const QByteArray before = fileBytes(bank);
+
+        StartUpController controller;
+        Recorder told(controller);
+        controller.setBankFolder(QStringLiteral("data/A"));
+        QCOMPARE(controller.start(), StartUpController::Result::Catalogue);
+        QCOMPARE(told.joined(), QStringLiteral("opening failed catalogue"));
+        QVERIFY2(told.reason.startsWith("[Error:]"), qPrintable(told.reason));
+        QVERIFY(!told.reason.contains("another key"));
+        QCOMPARE(fileBytes(bank), before);
+        QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/A"));
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // The modules a bank offers, by edition: ids whose buttons go, and the flags set.
+    void modules_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::addColumn<Settings>("goods"); // sysGoodsHave* values
+        QTest::addColumn<QString>("absent");
+        const Settings all{{"1", "Y"}, {"2", "Y"}, {"4", "Y"}, {"7", "Y"}, {"8", "Y"}, {"9", "Y"}};
+        QTest::newRow("edition 0, everything") << 0 << all << "absent:4,5,2";
+        QTest::newRow("edition 99999, everything") << 99999 << all << "absent:2";
+        Settings noCircled = all;
+        noCircled["9"] = "N";
+        QTest::newRow("edition 99999, predicted instead of circled") << 99999 << noCircled << "absent:3";
+        const Settings none{{"1", "N"}, {"2", "N"}, {"4", "N"}, {"7", "N"}, {"8", "N"}, {"9", "N"}};
+        // The question bank is always offered (its N is rewritten).
+        QTest::newRow("edition 99999, nothing") << 99999 << none << "absent:4,5,2,3,6";
+    }
+    void modules()
+    {
+        QFETCH(int, edition);
+        QFETCH(Settings, goods);
+        QFETCH(QString, absent);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Logo/Type", QString::number(edition)}, {"AppModel/IsDataSycnchronization", "0"}}));
+        Settings rows;
+        for (auto it = goods.constBegin(); it != goods.constEnd(); ++it)
+            rows.insert("sysGoodsHave" + it.key(), it.value());
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), rows));
+        PublicData::getPublicData()->logoType = edition;
+
+        StartUpController controller;
+        Recorder told(controller);
+        QCOMPARE(controller.start(), StartUpController::Result::Window);
+        QCOMPARE(told.joined(), "opening " + absent + " opened");
+        QVERIFY(PublicData::getPublicData()->goodsHave2);
+        QString value, memo;
+        QCOMPARE(SqliteClass::getSqliteClass()->getSysConfig("sysGoodsHave2", value, memo), 0);
+        QCOMPARE(value, QStringLiteral("Y"));
+    }
+
+    // The updater's hand-over comes by itself after the delay, or when asked before.
+    void updaterHandOver()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        QFile fresh(program.path("NewUpdateKestra"));
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+        fresh.write("new updater");
+        fresh.close();
+        StartUpController controller;
+        QCOMPARE(controller.start(), StartUpController::Result::Window);
+        QVERIFY(QFile::exists(program.path("NewUpdateKestra")));
+        controller.takeOverUpdater();
+        QVERIFY(!QFile::exists(program.path("NewUpdateKestra")));
+        QCOMPARE(fileBytes(program.path("UpdateKestra")), QByteArray("new updater"));
+    }
+
+    // What follows each way a synchronisation ends, by occasion.
+    void syncFlow_data()
+    {
+        using Step = SyncFlow::Step;
+        using O = SyncFlow::Occasion;
+        using D = Step::Dialog;
+        using P = Step::Program;
+        QTest::addColumn<SyncFlow::Occasion>("occasion");
+        QTest::addColumn<int>("outcome"); // a SyncOutcome, or -1 for a failure
+        QTest::addColumn<SyncFlow::Failure>("failure");
+        QTest::addColumn<SyncFlow::Step>("expected");
+        const auto fine = SyncFlow::Failure::Other;
+        for (O occasion : {O::AtStart, O::OnRequest, O::AtExit}) {
+            const QByteArray at = occasion == O::AtStart ? "at start" : occasion == O::AtExit ? "at exit" : "on request";
+            QTest::newRow(at + ", finished") << occasion << int(SyncOutcome::Finished) << fine
+                                             << step(D::Close, occasion == O::AtExit ? P::Exits : P::Stays, true);
+            QTest::newRow(at + ", not wanted") << occasion << int(SyncOutcome::NotWanted) << fine
+                                               << step(D::Close, P::ExitCalledOff, false, true);
+            QTest::newRow(at + ", repair wanted") << occasion << int(SyncOutcome::RepairWanted) << fine
+                                                  << step(D::Close, P::Repairs);
+        }
+        QTest::newRow("at start, no connection") << O::AtStart << -1 << SyncFlow::Failure::Unreachable
+                                                 << step(D::CloseWhenShown, P::Stays, false, false, true);
+        QTest::newRow("at start, refused") << O::AtStart << -1 << SyncFlow::Failure::Other << step(D::StayShown, P::Stays);
+        QTest::newRow("on request, no connection") << O::OnRequest << -1 << SyncFlow::Failure::Unreachable
+                                                   << step(D::StayShown, P::Stays);
+        QTest::newRow("on request, refused") << O::OnRequest << -1 << SyncFlow::Failure::Other << step(D::StayShown, P::Stays);
+        QTest::newRow("at exit, no connection") << O::AtExit << -1 << SyncFlow::Failure::Unreachable
+                                                << step(D::CloseWhenShown, P::Exits);
+        QTest::newRow("at exit, refused") << O::AtExit << -1 << SyncFlow::Failure::Other << step(D::CloseWhenShown, P::Exits);
+    }
+    void syncFlow()
+    {
+        QFETCH(SyncFlow::Occasion, occasion);
+        QFETCH(int, outcome);
+        QFETCH(SyncFlow::Failure, failure);
+        QFETCH(SyncFlow::Step, expected);
+        const SyncFlow::Step actual =
+            outcome < 0 ? SyncFlow::next(occasion, failure) : SyncFlow::next(occasion, SyncOutcome(outcome));
+        QCOMPARE(int(actual.dialog), int(expected.dialog));
+        QCOMPARE(int(actual.program), int(expected.program));
+        QCOMPARE(actual.reloadPages, expected.reloadPages);
+        QCOMPARE(actual.automaticOff, expected.automaticOff);
+        QCOMPARE(actual.failureOnToolTip, expected.failureOnToolTip);
+    }
+};
+
+QTEST_MAIN(tst_StartUpController)
+#include "tst_startupcontroller.moc"
