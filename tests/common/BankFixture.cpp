@@ -33,12 +33,14 @@ QString templateFolder(Builder builder, QString *error)
     if (found == templates.end()) {
         Template made;
         const QString folder = root.filePath(QStringLiteral("template%1").arg(templates.size() + 1));
-        if (!root.isValid())
+        if (!root.isValid()) {
             made.failure = QStringLiteral("no temporary folder: %1").arg(root.errorString());
-        else if (!builder(folder, &made.failure) && made.failure.isEmpty())
-            made.failure = QStringLiteral("template bank not written");
-        if (made.failure.isEmpty())
+        } else if (builder(folder, &made.failure)) {
             made.folder = folder;
+            made.failure.clear();
+        } else if (made.failure.isEmpty()) {
+            made.failure = QStringLiteral("template bank not written");
+        }
         found = templates.emplace(builder, made).first;
     }
     if (error)
