@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QTemporaryDir>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "Practice2Fixture.h"
 #include "ShellFixtures.h"
@@ -14,21 +14,6 @@
 
 namespace BankHomeFixture {
 
-namespace {
-QString templateFolder()
-{
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString path = dir.filePath(QStringLiteral("template"));
-        QString error;
-        if (!DataFixture::buildTemplate(path, &error))
-            qWarning() << "template bank:" << error;
-        return path;
-    }();
-    return folder;
-}
-} // namespace
-
 void initTest()
 {
     Practice2Fixture::initTest();
@@ -36,17 +21,20 @@ void initTest()
 
 Bank::Bank(const QMap<QString, QString> &config)
     : m_program(new ShellFixtures::ProgramFolder)
+    , m_bank(new BankFixture::TemplateBank(DataFixture::buildTemplate))
 {
     QMap<QString, QString> values = config;
     if (!values.contains(ConfigKeys::RemoveType))
         values.insert(ConfigKeys::RemoveType, QStringLiteral("2"));
     m_program->writeConfig(values);
-    m_open = DataFixture::openCopy(templateFolder(), m_program->path(QStringLiteral("data"))) == 2;
+    m_open = m_bank->openCopy(m_program->path(QStringLiteral("data")));
+    if (!m_open)
+        qWarning() << "bank copy:" << m_bank->error();
 }
 
 Bank::~Bank()
 {
-    SqliteClass::getSqliteClass()->closeDatabase();
+    m_bank->close();
 }
 
 QString Bank::folder() const

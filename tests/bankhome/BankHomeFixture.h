@@ -10,6 +10,9 @@
 
 class QWidget;
 
+namespace BankFixture {
+class TemplateBank;
+}
 namespace ShellFixtures {
 class ProgramFolder;
 }
@@ -19,7 +22,8 @@ namespace BankHomeFixture {
 // Resources, desktop defaults, no quit on the last window, quiet style-sheet noise.
 void initTest();
 
-// A temporary program folder (the current directory) with Config.ini and the test bank open.
+// A temporary program folder (the current directory) with Config.ini and a fresh copy of the
+// test bank (its template written once per test program) open as its bank; closed at the end.
 class Bank
 {
 public:
@@ -34,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<ShellFixtures::ProgramFolder> m_program;
+    std::unique_ptr<BankFixture::TemplateBank> m_bank;
     bool m_open = false;
 };
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "BankBuilder.h"
+#include "BankFixture.h"
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
 #include "ShellFixtures.h"
@@ -51,9 +51,7 @@ private slots:
         }
         QCOMPARE(program.config(ConfigKeys::RemoveType), QStringLiteral("0"));
         QString error;
-        QVERIFY2(BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
-                                                   SqliteClass::bankKey(), &error),
-                 qPrintable(error));
+        QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
         {
             MainWidget w;
             QCOMPARE(w.initStartUp(), 0);

@@ -45,7 +45,7 @@ void initCellTest()
         g_previousHandler = qInstallMessageHandler(quietHandler);
 }
 
-bool buildTemplate(const QString &folder)
+bool buildTemplate(const QString &folder, QString *error)
 {
     BankBuilder b(folder, StudyConstants::DefaultBankKey);
     bool ok = b.create();
@@ -119,14 +119,12 @@ bool buildTemplate(const QString &folder)
     question(g.unknown, QStringLiteral("没有单元格的题型"), QStringLiteral("A"), QString(), TestSupport::letterOptions(2, QStringLiteral("无")), 15);
 
     ok = ok && b.finish();
-    if (!ok)
+    if (!ok) {
         qWarning() << "cell fixture:" << b.errorString();
+        if (error)
+            *error = b.errorString();
+    }
     return ok;
-}
-
-bool openCopy(const QString &templateFolder, const QString &folder)
-{
-    return DataFixture::openCopy(templateFolder, folder) == 2;
 }
 
 MainQuestion *loadGroup(int cateListId)

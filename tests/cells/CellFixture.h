@@ -21,6 +21,8 @@
 //   unknown    type 5  [15] "没有单元格的题型"
 // Keyword for search tests: "功能" (in q1 and q3).
 
+#include "BankFixture.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -37,9 +39,9 @@ const Groups &groups();
 
 // Desktop defaults and resources for widget tests.
 void initCellTest();
-bool buildTemplate(const QString &folder);
-// A fresh copy of the template, opened through SqliteClass with its question types loaded.
-bool openCopy(const QString &templateFolder, const QString &folder);
+// Writes the template bank into folder (a BankFixture::Builder: tests take it once per program
+// and a fresh copy per test through BankFixture::TemplateBank).
+bool buildTemplate(const QString &folder, QString *error = nullptr);
 
 // One group as the loaders deliver it (caller owns it): type record from SqliteClass, the
 // group's questions (not deleted) in order, each with its options.

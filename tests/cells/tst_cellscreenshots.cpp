@@ -17,12 +17,12 @@
 #include <functional>
 #include <memory>
 
-#include "BankBuilder.h"
 #include "TestSupport.h"
 #include "widgets/AnswerCell_QLabel.h"
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/BLANKCellForm.h"
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "cells/NoteDialog.h"
 #include "cells/QuestionAnswerCellForm.h"
@@ -30,7 +30,6 @@
 #include "core/Records.h"
 #include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
 #include "core/SqliteClass.h"
-#include "TestSupport.h"
 #include "cells/YNCellForm.h"
 #include "core/QuestionTypes.h"
 
@@ -89,6 +88,7 @@ class tst_CellScreenshots : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{BankFixture::buildDemo};
     std::unique_ptr<QWidget> m_host;
     QVBoxLayout *m_layout = nullptr;
 
@@ -127,12 +127,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         // A demo bank of its own, as makebank writes it: the program folder's bank changes once
         // the program has been used there.
-        const QString demo = m_dir.filePath(QStringLiteral("demo"));
-        QString error;
-        QVERIFY2(BankBuilder::buildFromDescription(TestSupport::sourceDir() + QStringLiteral("/tools/demo/zyys.bank"),
-                                                   demo, SqliteClass::bankKey(), &error),
-                 qPrintable(error));
-        QVERIFY(openCopy(demo, m_dir.filePath(QStringLiteral("ZYYS"))));
+        QVERIFY2(m_bank.openCopy(m_dir.filePath(QStringLiteral("ZYYS"))), qPrintable(m_bank.error()));
     }
     void cleanup()
     {
@@ -143,7 +138,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_host.reset();
     }
-    void cleanupTestCase() { SqliteClass::getSqliteClass()->closeDatabase(); }
+    void cleanupTestCase() { m_bank.close(); }
 
     void choiceCells_data()
     {

@@ -7,11 +7,11 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "widgets/AnswerCell_QLabel.h"
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "cells/QuestionAnswerCellForm.h"
 #include "cells/QuestionCellForm.h"
@@ -49,8 +49,7 @@ class tst_ChoiceCell : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{CellFixture::buildTemplate};
     std::unique_ptr<QWidget> m_host;
 
     // A host page with one cell, filled as the chapter page does (setColor, setIsChecked, setData).
@@ -118,17 +117,16 @@ private slots:
     void initTestCase()
     {
         initCellTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
     void cleanup()
     {
         m_host.reset();
-        SqliteClass::getSqliteClass()->closeDatabase();
+        m_bank.close();
     }
 
     void practiceJudgeAndSave_data()

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/BLANKCellForm.h"
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "cells/LetterKeyRouter.h"
 #include "cells/QuestionAnswerCellForm.h"
@@ -30,8 +30,7 @@ class tst_LetterKeys : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{CellFixture::buildTemplate};
     std::unique_ptr<QWidget> m_page;
     QVBoxLayout *m_layout = nullptr;
 
@@ -64,17 +63,16 @@ private slots:
     void initTestCase()
     {
         initCellTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
     void cleanup()
     {
         m_page.reset();
-        SqliteClass::getSqliteClass()->closeDatabase();
+        m_bank.close();
     }
 
     void twoCellsFirstUnansweredTakesTheKey()

@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -29,8 +29,7 @@ class tst_MatchingCell : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{CellFixture::buildTemplate};
     std::unique_ptr<QWidget> m_host;
     std::unique_ptr<QSignalSpy> m_states;
 
@@ -63,18 +62,17 @@ private slots:
     void initTestCase()
     {
         initCellTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
     void cleanup()
     {
         m_states.reset();
         m_host.reset();
-        SqliteClass::getSqliteClass()->closeDatabase();
+        m_bank.close();
     }
 
     void fill()

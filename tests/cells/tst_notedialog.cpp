@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/BLANKCellForm.h"
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "cells/NoteDialog.h"
 #include "cells/QuestionCellForm.h"
@@ -45,8 +45,7 @@ class tst_NoteDialog : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{CellFixture::buildTemplate};
     std::unique_ptr<QWidget> m_host;
 
     // Builds the named cell over its fixture question; returns the widget whose note button
@@ -101,12 +100,11 @@ private slots:
     void initTestCase()
     {
         initCellTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
     void cleanup()
     {
@@ -114,7 +112,7 @@ private slots:
             d->close();
         flushDeletes();
         m_host.reset();
-        SqliteClass::getSqliteClass()->closeDatabase();
+        m_bank.close();
     }
 
     void plainTextInAndOut()

@@ -7,11 +7,11 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTextEdit>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
 
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "cells/BLANKCellForm.h"
 #include "cells/CellCommon.h"
@@ -31,8 +31,7 @@ class tst_NotSaved : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{CellFixture::buildTemplate};
     std::unique_ptr<QWidget> m_host;
 
     // A page as the chapter page builds it: a scroll area whose list holds the cells.
@@ -127,14 +126,13 @@ private slots:
     void initTestCase()
     {
         initCellTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
         UserNotice::resetForTests();
-        const QString folder = m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy));
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), folder));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
+        const QString folder = m_bank.folder();
         // The same copy again through a read-only connection (root is not stopped by file modes).
         SqliteClass *db = SqliteClass::getSqliteClass();
         db->closeDatabase();
@@ -145,9 +143,8 @@ private slots:
     void cleanup()
     {
         m_host.reset();
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        db->closeDatabase();
-        db->database().setConnectOptions(QString());
+        m_bank.close();
+        SqliteClass::getSqliteClass()->database().setConnectOptions(QString());
     }
 
     void toldOncePerPage_data()

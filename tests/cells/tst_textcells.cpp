@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "cells/BLANKCellForm.h"
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "core/Records.h"
 #include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
@@ -23,8 +23,7 @@ class tst_TextCells : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{CellFixture::buildTemplate};
     std::unique_ptr<QWidget> m_host;
 
     // kind "blank" or "free"
@@ -50,17 +49,16 @@ private slots:
     void initTestCase()
     {
         initCellTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
     void cleanup()
     {
         m_host.reset();
-        SqliteClass::getSqliteClass()->closeDatabase();
+        m_bank.close();
     }
 
     void blankFill()

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <memory>
 
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -21,8 +21,7 @@ class tst_YesNoCell : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{CellFixture::buildTemplate};
     std::unique_ptr<QWidget> m_host;
 
     YNCellForm *cell(int groupId, CellMode mode = CellMode::Practice, bool flag = true)
@@ -51,17 +50,16 @@ private slots:
     void initTestCase()
     {
         initCellTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
     void cleanup()
     {
         m_host.reset();
-        SqliteClass::getSqliteClass()->closeDatabase();
+        m_bank.close();
     }
 
     void fill()

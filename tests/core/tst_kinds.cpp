@@ -1,19 +1,40 @@
 // What the stored numbers of the named kinds mean: an answer state written to the bank and read
-// back, the bank's counts of each stored code, the module code of a learning record and the
-// edition code of Config.ini.
+// back, the bank's counts of each stored code, the module code of a learning record, the kinds
+// of journal row and the edition code of Config.ini.
 
 #include <QtTest>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "BankBuilder.h"
+#include "BankFixture.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
+#include "core/PublicIniData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 
+Q_DECLARE_METATYPE(JournalKind)
+
 namespace {
+// Two questions of one chapter, nothing answered.
+bool buildBank(const QString &folder, QString *error)
+{
+    BankBuilder b(folder, StudyConstants::DefaultBankKey);
+    const bool ok = b.create()
+                    && b.addDescription(QStringLiteral("TYPE: 1 | A1型题 | 单选 | 5\n"
+                                                       "CHAPTER1: 第一章\n"
+                                                       "GROUP: 1\n"
+                                                       "Q: 第一题\nOPT: A | 甲\nOPT: B | 乙\nANS: A\n"
+                                                       "GROUP: 1\n"
+                                                       "Q: 第二题\nOPT: A | 甲\nOPT: B | 乙\nANS: A\n"))
+                    && b.finish();
+    if (!ok && error)
+        *error = b.errorString();
+    return ok;
+}
+
 QString text(const QString &sql, const QVariantList &values = {})
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
@@ -44,36 +65,24 @@ class tst_Kinds : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    SqliteClass *db = nullptr;
+    BankFixture::TemplateBank m_bank{buildBank};
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QTemporaryDir m_programDir; // Config.ini
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        const QString folder = m_dir.filePath(QStringLiteral("bank"));
-        BankBuilder b(folder, StudyConstants::DefaultBankKey);
-        QVERIFY2(b.create()
-                     && b.addDescription(QStringLiteral("TYPE: 1 | A1型题 | 单选 | 5\n"
-                                                        "CHAPTER1: 第一章\n"
-                                                        "GROUP: 1\n"
-                                                        "Q: 第一题\nOPT: A | 甲\nOPT: B | 乙\nANS: A\n"
-                                                        "GROUP: 1\n"
-                                                        "Q: 第二题\nOPT: A | 甲\nOPT: B | 乙\nANS: A\n"))
-                     && b.finish(),
-                 qPrintable(b.errorString()));
-        db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
-    }
-    void cleanupTestCase()
-    {
-        db->closeDatabase();
+        QVERIFY(m_programDir.isValid());
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
-        QVERIFY(exec(QStringLiteral("update tQue set userStatus = '0', userAnswer = NULL")));
-        QVERIFY(exec(QStringLiteral("delete from tQueLog")));
-        QVERIFY(exec(QStringLiteral("delete from ConfigTable")));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
+        QCOMPARE(text(QStringLiteral("select count(*) from tQue where userStatus != '0'")), QStringLiteral("0"));
+    }
+    void cleanup()
+    {
+        m_bank.close();
     }
 
     // A code in tQue.userStatus reads back as its state, and the bank's counts take it as that
@@ -182,15 +191,18 @@ private slots:
         }
     }
 
-    // "Logo/Type" of Config.ini: what each stored edition code does.
+    // "Logo/Type" of Config.ini, as the settings file holds it and the program reads it (the
+    // settings reader and the home page's number): what each stored edition code does. A code
+    // that is no number, or a missing key, is the maker's own edition.
     void editionCodes_data()
     {
-        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("stored"); // a null text: the key is missing
         QTest::addColumn<Edition>("edition");
         QTest::addColumn<int>("agentId");
         QTest::addColumn<bool>("makerOrPartnerSite"); // the maker's online pages and service links
         QTest::addColumn<bool>("skillPractice");
-        QTest::newRow("absent") << "" << Edition::Maker << 282 << true << false;
+        QTest::newRow("absent") << QString() << Edition::Maker << 282 << true << false;
+        QTest::newRow("empty") << "" << Edition::Maker << 282 << true << false;
         QTest::newRow("not a number") << "abc" << Edition::Maker << 282 << true << false;
         QTest::newRow("0") << "0" << Edition::Maker << 282 << true << false;
         QTest::newRow("1") << "1" << Edition::PartnerSite << 1 << true << false;
@@ -210,26 +222,70 @@ private slots:
         QFETCH(int, agentId);
         QFETCH(bool, makerOrPartnerSite);
         QFETCH(bool, skillPractice);
-        const Edition read = editionFromStored(stored);
+        const QString file = m_programDir.filePath(QStringLiteral("Config.ini"));
+        {
+            ConfigIni ini(file);
+            if (stored.isNull())
+                ini.remove(ConfigKeys::LogoType);
+            else
+                ini.setValue(ConfigKeys::LogoType, stored);
+            ini.sync();
+            QCOMPARE(ini.status(), QSettings::NoError);
+        }
+        PublicIniData *settings = PublicIniData::getPublicIniData();
+        settings->readIni(file);
+        const Edition read = editionFromStored(settings->logoType);
         QCOMPARE(read, edition);
+        // The home page reads the key as a number: the same edition.
+        QCOMPARE(editionFromStored(ConfigIni(file).value(ConfigKeys::LogoType).toInt()), edition);
         QCOMPARE(PublicData::agentIdFor(read), agentId);
         QCOMPARE(isMakerOrPartnerSite(read), makerOrPartnerSite);
         QCOMPARE(hasSkillPractice(read), skillPractice);
-        // The shared state keeps the code as stored and reads the edition from it.
+        // The shared state keeps the edition's code and reads the same edition from it.
         PublicData *data = PublicData::getPublicData();
         data->logoType = toStored(read);
         QCOMPARE(data->edition(), edition);
-        QCOMPARE(QString::number(data->logoType), stored.toInt() == 0 ? QStringLiteral("0") : stored);
+        QCOMPARE(data->logoType, stored.toInt());
     }
 
-    // The kinds of row in the answer journal (tQueLog.type).
-    void journalCodes()
+    // The kinds of row in the answer journal (tQueLog.type, the code the synchronisation sends
+    // and reads back): each save writes one row of its kind, which carries the saved value in
+    // that kind's column and leaves the other kinds' columns empty.
+    void journalRows_data()
     {
-        QCOMPARE(journalCode(JournalKind::Answer), QStringLiteral("001"));
-        QCOMPARE(journalCode(JournalKind::Note), QStringLiteral("004"));
-        QCOMPARE(journalCode(JournalKind::Favourite), QStringLiteral("005"));
-        QCOMPARE(db->saveNote(1, QStringLiteral("记")), 0);
-        QCOMPARE(text(QStringLiteral("select type from tQueLog where queId = 1")), journalCode(JournalKind::Note));
+        QTest::addColumn<JournalKind>("kind");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("answer") << JournalKind::Answer << "001" << "userAnswer" << "B";
+        QTest::newRow("note") << JournalKind::Note << "004" << "userNote" << "记";
+        QTest::newRow("favourite") << JournalKind::Favourite << "005" << "userFav" << "1";
+    }
+    void journalRows()
+    {
+        QFETCH(JournalKind, kind);
+        QFETCH(QString, type);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        switch (kind) {
+        case JournalKind::Answer:
+            QCOMPARE(db->saveAnswer(1, value, AnswerState::Wrong, journalCode(kind)), 0);
+            break;
+        case JournalKind::Note:
+            QCOMPARE(db->saveNote(1, value), 0);
+            break;
+        case JournalKind::Favourite:
+            QCOMPARE(db->saveFavourite(1, value.toInt()), 0);
+            break;
+        }
+        QCOMPARE(text(QStringLiteral("select count(*) from tQueLog")), QStringLiteral("1"));
+        QCOMPARE(text(QStringLiteral("select type from tQueLog where queId = 1")), type);
+        QCOMPARE(text(QStringLiteral("select %1 from tQueLog where queId = 1").arg(column)), value);
+        for (const QString &other : {QStringLiteral("userAnswer"), QStringLiteral("userNote"), QStringLiteral("userFav")}) {
+            if (other != column)
+                QVERIFY2(text(QStringLiteral("select coalesce(%1, '') from tQueLog where queId = 1").arg(other)).isEmpty(),
+                         qPrintable(other));
+        }
     }
 };
 

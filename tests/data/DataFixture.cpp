@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "BankBuilder.h"
+#include "BankFixture.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 #include "TestSupport.h"
@@ -129,15 +130,12 @@ bool buildTemplate(const QString &folder, QString *error)
 
 int openCopy(const QString &templateFolder, const QString &folder)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    db->closeDatabase();
-    QDir(folder).removeRecursively();
-    if (!TestSupport::copyTree(templateFolder, folder))
-        return -100;
-    const int result = db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
-    if (result == 2 && db->loadQuestionTypes() != 0)
-        return -101;
-    return result;
+    QString error;
+    if (!BankFixture::openCopy(templateFolder, folder, &error)) {
+        qWarning() << "fixture:" << error;
+        return -1;
+    }
+    return 2;
 }
 
 bool exec(const QString &statement, const QVariantList &values)

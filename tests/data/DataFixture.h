@@ -26,15 +26,18 @@
 //            (type 1), g2 (type 3) and the deleted q5 (type 1); tag 11 on node 2 without links.
 // Lessons: category 1 with two lessons, category 2 with none.
 
+#include "BankFixture.h"
+
 #include <QString>
 #include <QVariant>
 
 namespace DataFixture {
 
-// Builds the template bank into the folder (once per program).
+// Writes the template bank into the folder (a BankFixture::Builder: tests take it once per
+// program and a fresh copy per test through BankFixture::TemplateBank).
 bool buildTemplate(const QString &folder, QString *error = nullptr);
-// Copies the template bank into a fresh folder and opens it through SqliteClass (result of
-// openDatabase, 2 on success) and loads the question types.
+// Copies a bank into a fresh folder and opens it through SqliteClass with its question types
+// loaded (2 on success, as openDatabase answers; -1 with a warning on failure).
 int openCopy(const QString &templateFolder, const QString &folder);
 // Runs one statement on the open bank; false with a warning on failure.
 bool exec(const QString &statement, const QVariantList &values = {});

@@ -2,8 +2,8 @@
 // the exam guide, key-point tags and the indexes made when the bank opens.
 
 #include <QtTest>
-#include <QTemporaryDir>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
@@ -15,9 +15,8 @@ class tst_DataChapters : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     SqliteClass *db = nullptr;
-    int m_copy = 0;
 
     static QStringList field(const QList<SqliteData *> &list, int i)
     {
@@ -30,23 +29,20 @@ class tst_DataChapters : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
         db = SqliteClass::getSqliteClass();
     }
 
     void init()
     {
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
-                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
-                 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime='2026-02-01 08:00:00:123' where queId=1")));
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userTime='2026-02-03 09:10:11:000' where queId=2")));
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime='2026-03-01 00:00:00:000' where queId=5"))); // deleted
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='1', userTime='2026-01-01 00:00:00:000' where queId=7")));
     }
 
-    void cleanupTestCase() { db->closeDatabase(); }
+    void cleanupTestCase() { m_bank.close(); }
 
     void childrenWithCounts()
     {
@@ -313,7 +309,7 @@ private slots:
         // Another file opened by path gets none.
         db->closeDatabase();
         QVERIFY(exec(QStringLiteral("select 1")) == false);
-        SqliteClass::openOtherDatabase(m_dir.filePath(QStringLiteral("template/DarezedAD.db")));
+        SqliteClass::openOtherDatabase(m_bank.templateFolder() + QStringLiteral("/DarezedAD.db"));
         QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index'")).toInt(), 0);
         db->closeDatabase();
     }

@@ -1,12 +1,12 @@
 // Question text to HTML: picture tags, line breaks, keyword highlighting, previews.
 
 #include <QtTest>
-#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <memory>
 #include <vector>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/SqliteClass.h"
 
@@ -14,7 +14,7 @@ class tst_DataHtml : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     SqliteClass *db = nullptr;
     QString m_images; // data folder + "/images/"
 
@@ -23,14 +23,12 @@ class tst_DataHtml : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
         db = SqliteClass::getSqliteClass();
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank"))), 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
         m_images = db->getDataDir() + QStringLiteral("/images/");
     }
 
-    void cleanupTestCase() { db->closeDatabase(); }
+    void cleanupTestCase() { m_bank.close(); }
 
     void questionText_data()
     {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -17,7 +18,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QDir::setCurrent(m_dir.path()); // Config.ini is read from the current folder
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
 
     void sizeFor_data()
@@ -83,8 +84,8 @@ private slots:
         QFETCH(int, padMiB);
         QFETCH(bool, bankSized);
         writeLimit(QString());
-        const QString folder = m_dir.filePath(QStringLiteral("bank-%1").arg(QTest::currentDataTag()));
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")), folder), 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
+        const QString folder = m_bank.folder();
         SqliteClass *db = SqliteClass::getSqliteClass();
         if (padMiB > 0)
             QVERIFY(DataFixture::exec(QStringLiteral("insert into sysConfig (key, value, memo) values ('pad', ?, '')"),
@@ -116,6 +117,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
 };
 
 QTEST_GUILESS_MAIN(TestPageCache)

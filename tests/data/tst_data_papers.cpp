@@ -2,8 +2,8 @@
 
 #include <QtTest>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/ExamSectionData.h"
 #include "core/SqliteClass.h"
@@ -62,29 +62,25 @@ class tst_DataPapers : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     SqliteClass *db = nullptr;
-    int m_copy = 0;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
         db = SqliteClass::getSqliteClass();
     }
 
     void init()
     {
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
-                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
-                 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
         // Answered questions are drawn unanswered all the same.
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userAnswer='B' where queId in (1, 2, 7)")));
         QVERIFY(exec(QStringLiteral("update tCate set choose='1' where cateId=3")));
     }
 
-    void cleanupTestCase() { db->closeDatabase(); }
+    void cleanupTestCase() { m_bank.close(); }
 
     void draws_data()
     {

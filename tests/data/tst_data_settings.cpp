@@ -2,8 +2,8 @@
 
 #include <QtTest>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/SqliteClass.h"
 
@@ -14,26 +14,22 @@ class tst_DataSettings : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     SqliteClass *db = nullptr;
-    int m_copy = 0;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
         db = SqliteClass::getSqliteClass();
     }
 
     void init()
     {
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
-                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
-                 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
 
-    void cleanupTestCase() { db->closeDatabase(); }
+    void cleanupTestCase() { m_bank.close(); }
 
     void getSysConfig()
     {

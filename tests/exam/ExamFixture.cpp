@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTest>
 
-#include "BankBuilder.h"
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "TestSupport.h"
 #include "cells/B1CellForm.h"
@@ -31,45 +31,17 @@ void initExamTest()
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-namespace {
-// The demo bank, written once per test program.
-QString demoTemplate(QString *error)
-{
-    static QTemporaryDir dir;
-    static bool built = false;
-    static QString failure;
-    if (!built) {
-        built = true;
-        const QString source = QString::fromLocal8Bit(qgetenv("SD_SOURCE_DIR")) + QStringLiteral("/tools/demo/zyys.bank");
-        if (!BankBuilder::buildFromDescription(source, dir.path(), SqliteClass::bankKey(), &failure) && failure.isEmpty())
-            failure = QStringLiteral("demo bank not built");
-    }
-    if (error)
-        *error = failure;
-    return failure.isEmpty() ? dir.path() : QString();
-}
-} // namespace
-
 DemoBank::DemoBank()
+    : m_bank(BankFixture::buildDemo)
 {
     m_previous = QDir::currentPath();
-    const QString templ = demoTemplate(&m_error);
-    if (templ.isEmpty() || !m_dir.isValid())
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
         return;
+    }
     QDir::setCurrent(m_dir.path());
-    const QString bank = m_dir.path() + QStringLiteral("/data/ZYYS");
-    if (!TestSupport::copyTree(templ, bank)) {
-        m_error = QStringLiteral("copy failed");
-        return;
-    }
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    db->closeDatabase();
-    const int result = db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
-    if (result != 2 || db->loadQuestionTypes() != 0) {
-        m_error = QStringLiteral("open: %1 %2").arg(result).arg(db->lastErrorText());
-        return;
-    }
-    m_open = true;
+    m_open = m_bank.openCopy(m_dir.path() + QStringLiteral("/data/ZYYS"));
+    m_error = m_bank.error();
 }
 
 DemoBank::~DemoBank()

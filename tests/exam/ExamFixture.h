@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include "BankFixture.h"
+
 class ExamSectionData;
 class MainQuestion;
 class MyMessageBox;
@@ -18,8 +20,8 @@ namespace ExamFixture {
 // Resources, CJK font, zh_CN; no quit on the last closed window.
 void initExamTest();
 
-// A temporary program folder (the current directory) holding the demo bank, opened through
-// SqliteClass with its question types loaded.
+// A temporary program folder (the current directory) holding a fresh copy of the demo bank
+// (written once per test program), opened through SqliteClass with its question types loaded.
 class DemoBank
 {
 public:
@@ -31,6 +33,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank;
     QString m_previous;
     bool m_open = false;
     QString m_error;

@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <memory>
 
-#include "BankBuilder.h"
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "Practice2Fixture.h"
 #include "ShellFixtures.h"
@@ -62,7 +61,7 @@ class tst_ListTrial : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{BankFixture::buildDemo};
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<QuestionsMainUI> m_module;
 
@@ -70,24 +69,19 @@ private slots:
     void initTestCase()
     {
         Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({{"QuestionCell/questionCellCount", "10"}}));
         Practice2Fixture::setBankState();
         // A demo bank of its own, as makebank writes it: the program folder's bank changes
         // once the program has been used there.
-        const QString demo = m_dir.filePath(QStringLiteral("demo"));
-        QString error;
-        QVERIFY2(BankBuilder::buildFromDescription(TestSupport::sourceDir() + QStringLiteral("/tools/demo/zyys.bank"),
-                                                   demo, SqliteClass::bankKey(), &error),
-                 qPrintable(error));
-        QCOMPARE(DataFixture::openCopy(demo, m_dir.filePath(QStringLiteral("bank"))), 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
 
     void cleanupTestCase()
     {
         m_module.reset();
         Practice2Fixture::runDeferredDeletes();
+        m_bank.close();
         m_program.reset();
     }
 

@@ -71,11 +71,11 @@ class tst_RecordLists : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_banks.build()); }
+    void initTestCase() { QVERIFY2(m_banks.build(), qPrintable(m_banks.error())); }
 
     void init()
     {
-        QVERIFY(m_banks.openFresh());
+        QVERIFY2(m_banks.openCopy(), qPrintable(m_banks.error()));
         QVERIFY(exec(QStringLiteral("update tQue set userFav='0', userStatus='0', userNote='', userAnswer='', userTime=''")));
     }
 

@@ -82,11 +82,11 @@ class tst_Review : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_banks.build()); }
+    void initTestCase() { QVERIFY2(m_banks.build(), qPrintable(m_banks.error())); }
 
     void init()
     {
-        QVERIFY(m_banks.openFresh());
+        QVERIFY2(m_banks.openCopy(), qPrintable(m_banks.error()));
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='0', userAnswer='', userTime=''")));
     }
 

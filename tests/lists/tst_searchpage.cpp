@@ -96,11 +96,11 @@ class tst_SearchPage : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_banks.build()); }
+    void initTestCase() { QVERIFY2(m_banks.build(), qPrintable(m_banks.error())); }
 
     void init()
     {
-        QVERIFY(m_banks.openFresh());
+        QVERIFY2(m_banks.openCopy(), qPrintable(m_banks.error()));
         // Texts with the characters a LIKE pattern or a statement would take as its own.
         QVERIFY(exec(QStringLiteral("update tQue set queText='it''s 50% a b' where queId=4")));
         QVERIFY(exec(QStringLiteral("update tQue set queText='500 a  b 50_x' where queId=14")));

@@ -82,11 +82,6 @@ bool buildTemplate(const QString &folder, QString *error)
     return ok;
 }
 
-int openCopy(const QString &templateFolder, const QString &folder)
-{
-    return DataFixture::openCopy(templateFolder, folder);
-}
-
 bool exec(const QString &statement, const QVariantList &values)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();

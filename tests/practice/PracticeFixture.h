@@ -16,6 +16,8 @@
 //       第四节 [10]       q23..q25 (type 1)
 //       第五节 [11]       q26 q27 (type 1)
 
+#include "BankFixture.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -27,10 +29,9 @@ enum Chapter {
     Top2 = 7, Top3 = 8, Chapter3 = 9, Section4 = 10, Section5 = 11
 };
 
-// Builds the template bank into folder (DarezedAD.db and images/).
+// Writes the template bank into folder (a BankFixture::Builder: tests take it once per program
+// and a fresh copy per test through BankFixture::TemplateBank).
 bool buildTemplate(const QString &folder, QString *error = nullptr);
-// Copies the template into folder and opens it through SqliteClass (2 on success).
-int openCopy(const QString &templateFolder, const QString &folder);
 // A statement on the open bank (false with a warning on failure).
 bool exec(const QString &statement, const QVariantList &values = {});
 // First column of the first row (invalid when none).

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
@@ -14,6 +13,7 @@
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/NavModel.h"
 #include "practice/NavView.h"
+#include "BankFixture.h"
 #include "PracticeFixture.h"
 #include "core/PublicData.h"
 #include "practice/QuestionCellDelegate.h"
@@ -41,8 +41,7 @@ class tst_ChapterList : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_template;
+    BankFixture::TemplateBank m_bank{PracticeFixture::buildTemplate};
 
     // A page shown and initialised over the bank as it stands, its sections read.
     ExamQuestionsWidget *makePage()
@@ -69,11 +68,9 @@ private slots:
     {
         ShellFixtures::initShellTest();
         PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
-        m_template = m_dir.filePath(QStringLiteral("template"));
-        QString error;
-        QVERIFY2(buildTemplate(m_template, &error), qPrintable(error));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
-    void init() { QCOMPARE(openCopy(m_template, m_dir.filePath(QStringLiteral("bank"))), 2); }
+    void init() { QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error())); }
     void cleanup() { ShellFixtures::cleanUp(); }
 
     void firstShowingListsTheFirstChapter()

@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include "practice/ClearQuestionsRecord.h"
+#include "BankFixture.h"
 #include "PracticeFixture.h"
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
@@ -45,8 +45,7 @@ class tst_ClearRecords : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_template;
+    BankFixture::TemplateBank m_bank{PracticeFixture::buildTemplate};
 
     ClearQuestionsRecord *makeDialog(int section)
     {
@@ -63,13 +62,11 @@ private slots:
     void initTestCase()
     {
         ShellFixtures::initShellTest();
-        m_template = m_dir.filePath(QStringLiteral("template"));
-        QString error;
-        QVERIFY2(buildTemplate(m_template, &error), qPrintable(error));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
-        QCOMPARE(openCopy(m_template, m_dir.filePath(QStringLiteral("bank"))), 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
         QVERIFY(fillUserState());
     }
     void cleanup() { ShellFixtures::cleanUp(); }

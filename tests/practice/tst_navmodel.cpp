@@ -9,6 +9,7 @@
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
 #include "practice/NavView.h"
+#include "BankFixture.h"
 #include "PracticeFixture.h"
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
@@ -21,8 +22,7 @@ class tst_NavModel : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_template;
+    BankFixture::TemplateBank m_bank{PracticeFixture::buildTemplate};
 
     QStringList names(const NavModel &model) const
     {
@@ -36,13 +36,11 @@ private slots:
     void initTestCase()
     {
         ShellFixtures::initShellTest();
-        m_template = m_dir.filePath(QStringLiteral("template"));
-        QString error;
-        QVERIFY2(buildTemplate(m_template, &error), qPrintable(error));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
 
-    void init() { QCOMPARE(openCopy(m_template, m_dir.filePath(QStringLiteral("bank"))), 2); }
-    void cleanupTestCase() { SqliteClass::getSqliteClass()->closeDatabase(); }
+    void init() { QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error())); }
+    void cleanupTestCase() { m_bank.close(); }
 
     void loadsBothLevelsExpanded()
     {
@@ -158,7 +156,8 @@ private slots:
         if (!QFile::exists(demo + QStringLiteral("/DarezedAD.db")))
             QSKIP("demo bank not built");
         QTemporaryDir copy;
-        QCOMPARE(openCopy(demo, copy.filePath(QStringLiteral("ZYYS"))), 2);
+        QString error;
+        QVERIFY2(BankFixture::openCopy(demo, copy.filePath(QStringLiteral("ZYYS")), &error), qPrintable(error));
         NavModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.loadTree();

@@ -103,8 +103,7 @@ class tst_PracticePage : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_template;
+    BankFixture::TemplateBank m_bank{PracticeFixture::buildTemplate};
     QScopedPointer<ProgramFolder> m_program;
 
     void writeSettings(const QMap<QString, QString> &values) { QVERIFY(m_program->writeConfig(values)); }
@@ -139,14 +138,12 @@ private slots:
     {
         ShellFixtures::initShellTest();
         PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
-        m_template = m_dir.filePath(QStringLiteral("template"));
-        QString error;
-        QVERIFY2(buildTemplate(m_template, &error), qPrintable(error));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
     {
         m_program.reset(new ProgramFolder);
-        QCOMPARE(openCopy(m_template, m_program->path(QStringLiteral("data"))), 2);
+        QVERIFY2(m_bank.openCopy(m_program->path(QStringLiteral("data"))), qPrintable(m_bank.error()));
         writeSettings({{"QuestionCell/questionCellCount", "5"}});
     }
     void cleanup()

@@ -8,7 +8,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRawFont>
-#include <QTemporaryDir>
 
 #include "practice/CellBk.h"
 #include "practice/ClearQuestionsRecord.h"
@@ -16,6 +15,7 @@
 #include "practice/DelegateCellModel.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/InterpretationForm.h"
+#include "BankFixture.h"
 #include "PracticeFixture.h"
 #include "core/PublicData.h"
 #include "practice/QuestionConfig.h"
@@ -86,7 +86,8 @@ private slots:
             QSKIP("demo bank not built");
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({{"QuestionCell/questionCellCount", "3"}, {"QuestionCell/SkinColor", kSkin}}));
-        QCOMPARE(PracticeFixture::openCopy(demo, m_program->path(QStringLiteral("data/ZYYS"))), 2);
+        QString error;
+        QVERIFY2(BankFixture::openCopy(demo, m_program->path(QStringLiteral("data/ZYYS")), &error), qPrintable(error));
         PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
         PublicData::getPublicData()->mainColor = kSkin;
         // Some answers, so the rings and times show.

@@ -8,14 +8,13 @@
 #include <QtTest>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QWebView>
 #include <memory>
 
-#include "BankBuilder.h"
 #include "core/Kinds.h"
 #include "practice/ButtonCellDelegate.h"
 #include "bankhome/CollectionWidget.h"
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "bankhome/ErrorQuestionWidget.h"
 #include "practice/ExamQuestionsWidget.h"
@@ -81,8 +80,7 @@ class tst_ModuleHost : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     TestHttpServer *m_server = nullptr;
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<QuestionsMainUI> m_module;
@@ -129,8 +127,7 @@ private slots:
     void initTestCase()
     {
         Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
         m_server = new TestHttpServer;
         QVERIFY(m_server->start());
         m_server->setFallback([](const TestHttpServer::Request &) {
@@ -148,7 +145,7 @@ private slots:
         QVERIFY(m_program->writeConfig({{"WebServices/SkillPracticeHost", m_server->baseUrl()},
                                         {"WebServices/WebSiteHost", ShellFixtures::closedHost()}}));
         Practice2Fixture::setBankState(1125, QStringLiteral("C"), QStringLiteral("[KQ_S]"), QStringLiteral("口腔执业医师"));
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))), 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
 
     void cleanup()
@@ -566,9 +563,7 @@ private slots:
             ini.setValue(ConfigKeys::IsDataSynchronization, QStringLiteral("0"));
         }
         QString error;
-        QVERIFY2(BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
-                                                   SqliteClass::bankKey(), &error),
-                 qPrintable(error));
+        QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
         {
             MainWidget w;
             QCOMPARE(w.initStartUp(), 0);

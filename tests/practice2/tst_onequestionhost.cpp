@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/BLANKCellForm.h"
+#include "BankFixture.h"
 #include "CellFixture.h"
 #include "dataservices/FeedBaceDialog.h"
 #include "Practice2Fixture.h"
@@ -81,8 +81,7 @@ class tst_OneQuestionHost : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{CellFixture::buildTemplate};
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<ScrollAreaCellForm> m_host;
 
@@ -99,15 +98,14 @@ private slots:
     void initTestCase()
     {
         Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
 
     void init()
     {
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({}));
-        QVERIFY(openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))));
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
 
     void cleanup()

@@ -8,11 +8,11 @@
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <memory>
 
 #include "practice/ButtonCellDelegate.h"
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
@@ -72,8 +72,7 @@ class tst_QuickRecitation : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<QuickBackQuestions> m_page;
 
@@ -92,8 +91,7 @@ private slots:
     void initTestCase()
     {
         Practice2Fixture::initTest();
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
+        QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
 
     void init()
@@ -101,7 +99,7 @@ private slots:
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({}));
         Practice2Fixture::setBankState();
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")), m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))), 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
     }
 
     void cleanup()

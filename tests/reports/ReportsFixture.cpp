@@ -1,6 +1,7 @@
 #include "ReportsFixture.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFontComboBox>
 #include <QFontInfo>
 #include <QLabel>
@@ -19,10 +20,19 @@
 
 namespace ReportsFixture {
 
+TestBank::TestBank()
+    : m_bank(DataFixture::buildTemplate)
+{
+}
+
 bool TestBank::setUp()
 {
     Practice2Fixture::initTest();
-    return m_dir.isValid() && DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template")));
+    if (!m_bank.build()) {
+        qWarning() << "template bank:" << m_bank.error();
+        return false;
+    }
+    return true;
 }
 
 bool TestBank::openFresh()
@@ -31,14 +41,17 @@ bool TestBank::openFresh()
     if (!m_program->writeConfig({}))
         return false;
     Practice2Fixture::setBankState();
-    return DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
-                                 m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy)))
-           == 2;
+    if (!m_bank.openCopy()) {
+        qWarning() << "bank copy:" << m_bank.error();
+        return false;
+    }
+    return true;
 }
 
 void TestBank::close()
 {
     Practice2Fixture::runDeferredDeletes();
+    m_bank.close();
     m_program.reset();
 }
 

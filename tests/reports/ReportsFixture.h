@@ -5,9 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 
+#include "BankFixture.h"
 #include "ShellFixtures.h"
 
 class MainQuestion;
@@ -27,17 +27,17 @@ namespace ReportsFixture {
 class TestBank
 {
 public:
+    TestBank();
     // Widget-test set-up and the template; false when it could not be built.
     bool setUp();
     // A new program folder and bank copy; false when the copy did not open.
     bool openFresh();
-    // Drops the program folder (after the test's widgets are gone).
+    // Closes the bank and drops the program folder (after the test's widgets are gone).
     void close();
     ShellFixtures::ProgramFolder *program() const { return m_program.get(); }
 
 private:
-    QTemporaryDir m_dir;
-    int m_copy = 0;
+    BankFixture::TemplateBank m_bank;
     std::unique_ptr<ShellFixtures::ProgramFolder> m_program;
 };
 

@@ -14,11 +14,10 @@
 #include <QTextEdit>
 #include <memory>
 
-#include "BankBuilder.h"
+#include "BankFixture.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
 #include "ShellFixtures.h"
-#include "TestSupport.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -49,6 +48,7 @@ class tst_ReportScreens : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{BankFixture::buildDemo};
     std::unique_ptr<ProgramFolder> m_program;
 
 private slots:
@@ -60,20 +60,13 @@ private slots:
         Practice2Fixture::setBankState();
         // A demo bank of its own, as makebank writes it: the program folder's bank changes once
         // the program has been used there.
-        const QString demo = m_dir.filePath(QStringLiteral("demo"));
-        QString error;
-        QVERIFY2(BankBuilder::buildFromDescription(TestSupport::sourceDir() + QStringLiteral("/tools/demo/zyys.bank"),
-                                                   demo, SqliteClass::bankKey(), &error),
-                 qPrintable(error));
-        QVERIFY(TestSupport::copyTree(demo, m_dir.filePath(QStringLiteral("ZYYS"))));
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ZYYS")), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
-        QCOMPARE(db->loadQuestionTypes(), 0);
+        QVERIFY2(m_bank.openCopy(m_dir.filePath(QStringLiteral("ZYYS"))), qPrintable(m_bank.error()));
     }
 
     void cleanupTestCase()
     {
         Practice2Fixture::runDeferredDeletes();
+        m_bank.close();
         m_program.reset();
     }
 

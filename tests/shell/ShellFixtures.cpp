@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "BankBuilder.h"
+#include "BankFixture.h"
 #include "TestSupport.h"
 #include "platform/DesktopDefaults.h"
 #include "core/PublicData.h"
@@ -133,8 +134,7 @@ bool makeDemoProgram(const ProgramFolder &program)
         ini.setValue(QStringLiteral("AppModel/IsDataSycnchronization"), QStringLiteral("0"));
     }
     QString error;
-    if (!BankBuilder::buildFromDescription(source + QStringLiteral("/tools/demo/zyys.bank"), program.path(QStringLiteral("data/ZYYS")),
-                                           SqliteClass::bankKey(), &error)) {
+    if (!BankFixture::copyTemplate(BankFixture::buildDemo, program.path(QStringLiteral("data/ZYYS")), &error)) {
         qWarning() << "demo program:" << error;
         return false;
     }

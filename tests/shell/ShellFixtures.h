@@ -54,8 +54,9 @@ bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig = {
               const QStringList &absent = {}, const QString &phone = QString(), const QString &idCard = QString());
 
 // The program folder of a user of the demo subject: the shipped Config.ini (web services
-// closed, edition 99999 with every module, no automatic synchronisation) and the demo bank in
-// data/ZYYS. False (and a warning) where it cannot be written.
+// closed, edition 99999 with every module, no automatic synchronisation) and a copy of the demo
+// bank (written once per test program) in data/ZYYS. False (and a warning) where it cannot be
+// written.
 bool makeDemoProgram(const ProgramFolder &program);
 
 // PublicData fields back to their start values.

@@ -1,7 +1,10 @@
-// The designer forms: object names, sizes and texts the classes rely on, and the compiled-in
-// pictures every form and shell source names.
+// The designer forms as a user meets them: at the smallest size of their window every button
+// shown lies inside it, apart from the others and showing what it is, and Tab reaches every
+// control that takes focus; the texts, object names and pictures the classes rely on; the
+// compiled-in pictures every form and shell source names.
 
 #include <QtTest>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QLabel>
@@ -9,7 +12,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -32,17 +34,150 @@
 #include "ui_WaitingForm.h"
 #include "ui_WelcomeWidget.h"
 
+// Fails with the list when it is not empty.
+#define EXPECT_NONE(list)                                                                                                \
+    do {                                                                                                                 \
+        const QStringList found = (list);                                                                                \
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));                                         \
+    } while (false)
+
 namespace {
-bool fixedAt(const QWidget *w, int width, int height)
+QString nameOf(const QWidget *w)
 {
-    return w->minimumSize() == QSize(width, height) && w->maximumSize() == QSize(width, height);
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
-int countSpacers(QLayout *layout)
+
+// A widget's rectangle in the coordinates of the window.
+QRect rectIn(const QWidget *w, const QWidget *window)
 {
-    int n = 0;
-    for (int i = 0; i < layout->count(); ++i)
-        n += layout->itemAt(i)->spacerItem() ? 1 : 0;
-    return n;
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+// The smallest size of a form that lives in a window the user resizes (the main window and its
+// pages): what its layout allows. A dialog without a system frame cannot be resized: it is
+// seen at the size it is made at.
+QSize smallestSize(const QWidget *form)
+{
+    return form->layout() ? form->layout()->totalMinimumSize().expandedTo(form->minimumSize()) : form->size();
+}
+
+// Shows the window at the size, laid out as the user sees it.
+bool showAt(QWidget *window, const QSize &size)
+{
+    window->resize(size);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    if (window->layout())
+        window->layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+QList<QAbstractButton *> shownButtons(QWidget *window)
+{
+    QList<QAbstractButton *> buttons;
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        // The form's own buttons (not the parts of a table or scroll bar).
+        if (b->isVisibleTo(window) && !b->objectName().isEmpty())
+            buttons << b;
+    }
+    return buttons;
+}
+
+// Whether the button shows what it is: a text, an icon or a picture of its style sheet (its
+// own, or a rule of a widget around it that names it).
+bool showsSomething(const QAbstractButton *b)
+{
+    if (!b->text().trimmed().isEmpty() || !b->icon().isNull() || b->styleSheet().contains(QLatin1String("image")))
+        return true;
+    for (const QWidget *p = b->parentWidget(); p; p = p->parentWidget()) {
+        if (p->styleSheet().contains(b->objectName()) && p->styleSheet().contains(QLatin1String("image")))
+            return true;
+    }
+    return false;
+}
+
+// What keeps a user from a button of the window: one that lies (partly) outside the window or
+// outside a widget around it (a scroll area's contents scroll, so they count as reachable),
+// that covers another or that shows nothing to tell what it is. Empty when every shown button
+// can be seen and clicked.
+QStringList unreachableButtons(QWidget *window)
+{
+    QStringList problems;
+    const QList<QAbstractButton *> buttons = shownButtons(window);
+    for (QAbstractButton *b : buttons) {
+        const QRect r = rectIn(b, window);
+        if (r.isEmpty())
+            problems << nameOf(b) + QStringLiteral(": no size");
+        for (QWidget *p = b->parentWidget(); p; p = p->parentWidget()) {
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+                break;
+            if (!rectIn(p, window).contains(r)) {
+                problems << QStringLiteral("%1 at %2,%3 %4x%5 outside %6").arg(nameOf(b)).arg(r.x()).arg(r.y()).arg(r.width())
+                                .arg(r.height()).arg(p == window ? QStringLiteral("the window") : nameOf(p));
+                break;
+            }
+            if (p == window)
+                break;
+        }
+        if (!showsSomething(b))
+            problems << nameOf(b) + QStringLiteral(": shows nothing");
+    }
+    for (int i = 0; i < buttons.size(); ++i) {
+        for (int j = i + 1; j < buttons.size(); ++j) {
+            if (rectIn(buttons.at(i), window).intersects(rectIn(buttons.at(j), window)))
+                problems << nameOf(buttons.at(i)) + QStringLiteral(" covers ") + nameOf(buttons.at(j));
+        }
+    }
+    return problems;
+}
+
+// The controls of the window that take focus with Tab and that Tab, pressed round the window
+// from its first control, never reaches, and a control that keeps the Tab key to itself.
+QStringList notReachedByTab(QWidget *window)
+{
+    QList<QWidget *> expected;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            expected << w;
+    }
+    if (expected.isEmpty())
+        return {};
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        return {QStringLiteral("the window is not active")};
+    expected.first()->setFocus(Qt::TabFocusReason);
+    QSet<QWidget *> reached;
+    QStringList missed;
+    for (int i = 0; i < 2 * expected.size() + 2; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            break;
+        reached << focus;
+        QTest::keyClick(focus, Qt::Key_Tab);
+        if (expected.size() > 1 && QApplication::focusWidget() == focus) {
+            missed << nameOf(focus) + QStringLiteral(" keeps the Tab key");
+            break;
+        }
+    }
+    for (QWidget *w : expected) {
+        if (!reached.contains(w))
+            missed << nameOf(w);
+    }
+    return missed;
+}
+
+// Whether the widgets lie left to right in this order on one line, none over the next.
+bool inOneRow(const QList<QWidget *> &widgets, const QWidget *window)
+{
+    for (int i = 1; i < widgets.size(); ++i) {
+        const QRect before = rectIn(widgets.at(i - 1), window);
+        const QRect after = rectIn(widgets.at(i), window);
+        if (after.left() <= before.right() || after.center().y() != before.center().y())
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -53,91 +188,100 @@ class tst_Forms : public QObject
 private slots:
     void initTestCase() { ShellFixtures::initShellTest(); }
 
+    // The main window's form at its smallest: the navigation buttons in their order in one row of
+    // the title band, the window buttons in theirs at its top right, the synchronisation box
+    // and button, every one inside the window and apart.
     void mainWindowForm()
     {
         QWidget window;
         Ui::MainWidget ui;
         ui.setupUi(&window);
-        QCOMPARE(window.size(), QSize(1078, 700));
         QCOMPARE(window.windowTitle(), QStringLiteral("明题灯"));
-        QCOMPARE(ui.widget_title->minimumHeight(), 100);
-        QCOMPARE(ui.widget_title->maximumHeight(), 100);
-        QCOMPARE(ui.widget_user->minimumWidth(), 180);
-        QCOMPARE(ui.widget_user->maximumWidth(), 180);
-        QCOMPARE(ui.label_onlymylogo->geometry(), QRect(40, 10, 128, 44));
-        QCOMPARE(ui.label_proxy->geometry(), QRect(40, 50, 110, 32));
-        QCOMPARE(ui.label_mylogo->geometry(), QRect(40, 10, 110, 32));
+        QVERIFY(showAt(&window, smallestSize(&window)));
+        EXPECT_NONE(unreachableButtons(&window));
 
         const QList<QPair<NavigateButton *, QString>> buttons = {
             {ui.button_HomePage, "首页"}, {ui.button_Questions, "题库"}, {ui.button_YaTi, "押题"},
             {ui.button_QuanTi, "圈题"}, {ui.button_Video, "视频"}, {ui.button_MiJuan, "密卷"},
             {ui.button_ReadTestSites, "考点阅读"}, {ui.button_movefuntions, "更多功能"}};
+        QList<QWidget *> navigation;
         for (int i = 0; i < buttons.size(); ++i) {
             NavigateButton *b = buttons.at(i).first;
             QCOMPARE(b->text(), buttons.at(i).second);
-            QCOMPARE(b->minimumSize(), QSize(106, 100));
-            if (i > 0)
-                QCOMPARE(b->maximumSize(), QSize(106, 100));
             QCOMPARE(ui.horizontalLayout->indexOf(b), i + 1);
+            QVERIFY2(rectIn(ui.widget_title, &window).contains(rectIn(b, &window)), qPrintable(nameOf(b)));
+            navigation << b;
         }
-        QVERIFY(ui.button_HomePage->maximumWidth() > 106);
+        QVERIFY(inOneRow(navigation, &window));
+        // The navigation buttons after the first are alike; the first takes what room is left.
+        for (QWidget *b : navigation.mid(1))
+            QCOMPARE(b->size(), navigation.at(1)->size());
+        QVERIFY(ui.button_HomePage->width() >= navigation.at(1)->width());
 
-        const QList<QPushButton *> windowButtons = {ui.pushButton_skin, ui.pushButton_config, ui.pushButton_min,
-                                                    ui.pushButton_max, ui.pushButton_exit};
-        for (int i = 0; i < windowButtons.size(); ++i) {
-            QVERIFY(fixedAt(windowButtons.at(i), 30, 20));
+        const QList<QWidget *> windowButtons = {ui.pushButton_skin, ui.pushButton_config, ui.pushButton_min,
+                                                ui.pushButton_max, ui.pushButton_exit};
+        for (int i = 0; i < windowButtons.size(); ++i)
             QCOMPARE(ui.horizontalLayout_2->indexOf(windowButtons.at(i)), i);
-        }
+        QVERIFY(inOneRow(windowButtons, &window));
+        const QRect exit = rectIn(ui.pushButton_exit, &window);
+        QVERIFY2(exit.right() > window.width() - 60 && exit.top() < 40, "the close button is not at the top right");
         QCOMPARE(ui.pushButton_exit->shortcut(), QKeySequence(Qt::Key_Escape));
         QVERIFY(ui.pushButton_config->styleSheet().contains("menu-indicator"));
 
-        QVERIFY(fixedAt(ui.widget_2, 152, 70));
-        QCOMPARE(ui.checkBox->geometry(), QRect(50, 10, 91, 20));
+        // The logos lie in the user band at the left of the title.
+        for (QLabel *logo : {ui.label_onlymylogo, ui.label_proxy, ui.label_mylogo})
+            QVERIFY2(QRect(QPoint(0, 0), ui.widget_user->size()).contains(logo->geometry()), qPrintable(nameOf(logo)));
+
         QCOMPARE(ui.checkBox->text(), QStringLiteral("自动同步"));
         QVERIFY(!ui.checkBox->isChecked());
         for (const char *line : {"自动同步会在每次", "打开和关闭的同时", "自动备份答题记录"})
             QVERIFY(ui.checkBox->toolTip().contains(QString::fromUtf8(line)));
-        QCOMPARE(ui.pushButton->geometry(), QRect(40, 30, 101, 31));
         QCOMPARE(ui.pushButton->text(), QStringLiteral("数据同步"));
-        QCOMPARE(ui.pushButton->iconSize(), QSize(22, 22));
+        QVERIFY(!ui.pushButton->iconSize().isEmpty());
         QCOMPARE(ui.pushButton->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(ui.verticalLayout_Main->spacing(), 0);
+        QVERIFY(rectIn(ui.widget_2, &window).contains(rectIn(ui.checkBox, &window)));
+        QVERIFY(rectIn(ui.widget_2, &window).contains(rectIn(ui.pushButton, &window)));
         QCOMPARE(ui.verticalLayout_2->indexOf(ui.widget_title), 0);
+        EXPECT_NONE(notReachedByTab(&window));
     }
 
+    // The confirmation: the title above the message, the message above its two buttons, the
+    // buttons and the close button apart inside it; Tab reaches both answers.
     void choiceDialogForm()
     {
         QDialog dialog;
         Ui::ChoiceDialog ui;
         ui.setupUi(&dialog);
-        QCOMPARE(dialog.size(), QSize(501, 235));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("提示"));
-        QCOMPARE(ui.pushButton_save->geometry(), QRect(80, 140, 141, 51));
-        QCOMPARE(ui.pushButton_save_2->geometry(), QRect(290, 140, 141, 51));
-        QCOMPARE(ui.pushButton_exit->geometry(), QRect(440, 20, 28, 24));
-        QCOMPARE(ui.label_10->geometry(), QRect(41, 24, 3, 18));
-        QCOMPARE(ui.label_title->geometry(), QRect(50, 20, 41, 26));
-        QCOMPARE(ui.label_message->geometry(), QRect(50, 70, 411, 61));
+        QVERIFY(showAt(&dialog, dialog.size()));
+        EXPECT_NONE(unreachableButtons(&dialog));
         QCOMPARE(ui.label_message->alignment(), Qt::AlignCenter);
         QCOMPARE(ui.pushButton_save->text(), QStringLiteral("确  定"));
         QCOMPARE(ui.pushButton_save_2->text(), QStringLiteral("取消"));
         QVERIFY(ui.label_title->text().contains("提示"));
         QVERIFY(qobject_cast<PushButton *>(ui.pushButton_exit));
+        QVERIFY(ui.label_title->geometry().bottom() < ui.label_message->geometry().top());
+        QVERIFY(ui.label_message->geometry().bottom() <= ui.pushButton_save->geometry().top());
+        QVERIFY(inOneRow({ui.pushButton_save, ui.pushButton_save_2}, &dialog));
+        QVERIFY(dialog.rect().contains(ui.label_message->geometry()));
+        EXPECT_NONE(notReachedByTab(&dialog));
     }
 
+    // The message box: its message wraps above the one button, which stands in the middle.
     void messageBoxForm()
     {
         QDialog dialog;
         Ui::MyMessageBox ui;
         ui.setupUi(&dialog);
-        QCOMPARE(dialog.size(), QSize(501, 235));
-        QCOMPARE(ui.verticalLayout_3->contentsMargins(), QMargins(40, 30, 40, 40));
-        QCOMPARE(ui.pushButton_save->minimumSize(), QSize(400, 45));
-        QVERIFY(fixedAt(ui.pushButton_exit, 24, 20));
-        QVERIFY(fixedAt(ui.label_10, 3, 18));
+        QVERIFY(showAt(&dialog, dialog.size()));
+        EXPECT_NONE(unreachableButtons(&dialog));
         QVERIFY(ui.label_message->wordWrap());
         QCOMPARE(ui.label_message->text(), QStringLiteral("提醒"));
-        QCOMPARE(countSpacers(ui.horizontalLayout_3), 2);
+        const QRect button = rectIn(ui.pushButton_save, &dialog);
+        QVERIFY(qAbs(button.center().x() - dialog.rect().center().x()) <= 2);
+        QVERIFY(rectIn(ui.label_message, &dialog).bottom() <= button.top());
+        QVERIFY(button.width() >= dialog.width() / 2);
+        EXPECT_NONE(notReachedByTab(&dialog));
     }
 
     void waitingForm()
@@ -145,27 +289,40 @@ private slots:
         QWidget w;
         Ui::WaitingForm ui;
         ui.setupUi(&w);
-        QCOMPARE(w.size(), QSize(517, 245));
-        QVERIFY(fixedAt(ui.label_gif, 40, 40));
+        QVERIFY(showAt(&w, w.size()));
+        QVERIFY(ui.label_gif->isVisibleTo(&w));
+        QVERIFY(w.rect().contains(rectIn(ui.label_gif, &w)));
+        QVERIFY(w.rect().contains(rectIn(ui.label_text, &w)));
         QCOMPARE(ui.label_text->text(), QStringLiteral("正在加载请稍候..."));
         QCOMPARE(ui.widget->styleSheet(), QStringLiteral("background-color: rgba(0, 0, 0, 80);"));
     }
 
+    // The skin chooser: its eight colours in two rows of four, alike, each with its frame, all
+    // apart inside it. The custom colour button, which lies under the first colour, is hidden
+    // by the chooser.
     void skinDialogForm()
     {
         QDialog dialog;
         Ui::SkinDialog ui;
         ui.setupUi(&dialog);
-        QCOMPARE(dialog.size(), QSize(357, 173));
-        const QList<QPair<QPushButton *, QPoint>> presets = {
-            {ui.pushButton_1, {20, 30}}, {ui.pushButton_2, {100, 30}}, {ui.pushButton_5, {180, 30}}, {ui.pushButton_7, {260, 30}},
-            {ui.pushButton_3, {20, 90}}, {ui.pushButton_4, {100, 90}}, {ui.pushButton_6, {180, 90}}, {ui.pushButton_8, {260, 90}}};
-        for (const auto &preset : presets) {
-            QCOMPARE(preset.first->geometry(), QRect(preset.second, QSize(71, 51)));
-            QVERIFY(preset.first->styleSheet().contains("border:1px solid  rgb(255, 85, 127);"));
+        QVERIFY(ui.pushButton_1->geometry().intersects(ui.pushButton_custom->geometry()));
+        ui.pushButton_custom->hide();
+        QVERIFY(showAt(&dialog, dialog.size()));
+        EXPECT_NONE(unreachableButtons(&dialog));
+        const QList<QWidget *> top = {ui.pushButton_1, ui.pushButton_2, ui.pushButton_5, ui.pushButton_7};
+        const QList<QWidget *> bottom = {ui.pushButton_3, ui.pushButton_4, ui.pushButton_6, ui.pushButton_8};
+        QVERIFY(inOneRow(top, &dialog));
+        QVERIFY(inOneRow(bottom, &dialog));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(bottom.at(i)->x(), top.at(i)->x());
+            QVERIFY(bottom.at(i)->y() > top.at(i)->geometry().bottom());
         }
-        QCOMPARE(ui.pushButton_custom->geometry(), QRect(20, 20, 71, 23));
+        for (QWidget *preset : top + bottom) {
+            QCOMPARE(preset->size(), ui.pushButton_1->size());
+            QVERIFY(preset->styleSheet().contains("border:1px solid  rgb(255, 85, 127);"));
+        }
         QCOMPARE(ui.pushButton_custom->text(), QStringLiteral("自定义"));
+        EXPECT_NONE(notReachedByTab(&dialog));
     }
 
     void aboutForm()
@@ -173,11 +330,9 @@ private slots:
         QDialog dialog;
         Ui::AboutApp ui;
         ui.setupUi(&dialog);
-        QCOMPARE(dialog.size(), QSize(626, 329));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("关于软件"));
-        QCOMPARE(ui.verticalLayout_2->contentsMargins(), QMargins(30, 30, 30, 30));
-        QVERIFY(fixedAt(ui.pushButton_exit, 24, 22));
-        QVERIFY(fixedAt(ui.label_logo, 290, 78));
+        QVERIFY(showAt(&dialog, dialog.size()));
+        EXPECT_NONE(unreachableButtons(&dialog));
         QCOMPARE(ui.stackedWidget->currentIndex(), 1);
         QCOMPARE(ui.stackedWidget->widget(0), ui.page);
         QCOMPARE(ui.stackedWidget->widget(1), ui.page_2);
@@ -185,6 +340,10 @@ private slots:
         QVERIFY(ui.label_message->wordWrap());
         QVERIFY(ui.label_message->text().contains("题库"));
         QVERIFY(ui.label->parentWidget() == ui.page_2);
+        // The logo and the page shown lie whole inside the dialog.
+        QVERIFY(dialog.rect().contains(rectIn(ui.label_logo, &dialog)));
+        QVERIFY(dialog.rect().contains(rectIn(ui.stackedWidget, &dialog)));
+        EXPECT_NONE(notReachedByTab(&dialog));
     }
 
     void moreFunctionsForm()
@@ -192,56 +351,47 @@ private slots:
         QWidget page;
         Ui::MoreFuntionsUi ui;
         ui.setupUi(&page);
-        QCOMPARE(page.size(), QSize(767, 404));
-        QCOMPARE(ui.verticalLayout_2->contentsMargins(), QMargins(1, 0, 1, 0));
+        QVERIFY(showAt(&page, smallestSize(&page)));
+        EXPECT_NONE(unreachableButtons(&page));
         QCOMPARE(ui.verticalLayout_Form->indexOf(ui.widget_Normal), 0);
-        QCOMPARE(ui.verticalLayout_3->contentsMargins().left(), 70);
-        QCOMPARE(ui.verticalLayout_3->contentsMargins().top(), 60);
-        QCOMPARE(ui.verticalLayout_3->contentsMargins().right(), 70);
+        // The tiles scroll inside the page, which keeps its width.
         QVERIFY(ui.scrollArea->widgetResizable());
-        QCOMPARE(ui.verticalLayout_Cell->spacing(), 1);
-        QCOMPARE(ui.verticalLayout_Cell->contentsMargins().bottom(), 0);
-        QCOMPARE(countSpacers(ui.verticalLayout), 9);
-        QCOMPARE(ui.widget_2->minimumHeight(), 24);
-        QCOMPARE(ui.widget_2->maximumHeight(), 24);
+        QVERIFY(page.rect().contains(rectIn(ui.scrollArea, &page)));
         QVERIFY(ui.label_Contactus);
+        QVERIFY(page.rect().contains(rectIn(ui.label_Contactus, &page)));
+        EXPECT_NONE(notReachedByTab(&page));
     }
 
+    // The home screen's upper part: window buttons that take no focus, the module pictures in
+    // their order, alike, each with its normal and hover picture, in one row.
     void homeUpperForm()
     {
         QWidget w;
         Ui::HomePageUpUi ui;
         ui.setupUi(&w);
-        QCOMPARE(w.size(), QSize(1504, 578));
-        for (QPushButton *b : {ui.pushButton_skin, ui.pushButton_config, ui.pushButton_min, ui.pushButton_max, ui.pushButton_exit}) {
-            QVERIFY(fixedAt(b, 30, 20));
+        QVERIFY(showAt(&w, smallestSize(&w)));
+        EXPECT_NONE(unreachableButtons(&w));
+        for (QPushButton *b : {ui.pushButton_skin, ui.pushButton_config, ui.pushButton_min, ui.pushButton_max, ui.pushButton_exit})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
-        }
         QVERIFY(ui.pushButton_config->styleSheet().contains("QPushButton::menu-indicator"));
-        QVERIFY(fixedAt(ui.widget_2, 400, 100));
         QCOMPARE(ui.stackedWidget->currentIndex(), 1);
-        QCOMPARE(ui.label_proxy->geometry(), QRect(70, 40, 110, 32));
-        QCOMPARE(ui.label_mylogo->geometry(), QRect(70, 0, 110, 32));
-        QCOMPARE(ui.label_onlymylogo->geometry(), QRect(70, 0, 128, 44));
-        QCOMPARE(ui.label_proxy_new->geometry(), QRect(60, 20, 155, 55));
-        QCOMPARE(ui.label_kestra_new->geometry(), QRect(230, 30, 101, 38));
-        QCOMPARE(ui.verticalLayout_2->contentsMargins().left(), 140);
-        QCOMPARE(ui.horizontalLayout_8->spacing(), 15);
         QCOMPARE(ui.label_3->text(), QStringLiteral("您当前选择的是:"));
         QCOMPARE(ui.pushButton_setExamTime->text(), QStringLiteral("设置考试时间"));
-        QCOMPARE(ui.pushButton_setExamTime->iconSize(), QSize(17, 22));
+        QVERIFY(!ui.pushButton_setExamTime->iconSize().isEmpty());
         const QList<QPushButton *> pictures{ui.pushButton, ui.pushButton_2, ui.pushButton_7, ui.pushButton_3, ui.pushButton_4,
                                             ui.pushButton_6, ui.pushButton_website, ui.pushButton_about, ui.pushButton_beifen,
                                             ui.pushButton_5};
         const QStringList names{"tiku", "yati", "quanTi", "video", "mijuan", "readtestsites", "shujuxiufu_2", "about", "beifeng", "morefuntions"};
+        QList<QWidget *> row;
         for (int i = 0; i < pictures.size(); ++i) {
-            QVERIFY(fixedAt(pictures.at(i), 160, 214));
             QCOMPARE(ui.horizontalLayout_3->indexOf(pictures.at(i)), i);
+            QCOMPARE(pictures.at(i)->size(), ui.pushButton->size());
             QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_normal.png"));
             QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_hover.png"));
+            row << pictures.at(i);
         }
-        QVERIFY(fixedAt(ui.pushButton_yijianfankui, 104, 85));
-        QCOMPARE(ui.horizontalLayout_5->contentsMargins().left(), 59);
+        QVERIFY(inOneRow(row, &w));
+        EXPECT_NONE(notReachedByTab(&w));
     }
 
     void homeLowerForm()
@@ -249,21 +399,16 @@ private slots:
         QWidget w;
         Ui::HomePageDownUi ui;
         ui.setupUi(&w);
-        QCOMPARE(w.size(), QSize(1120, 194));
-        QCOMPARE(ui.verticalLayout_7->contentsMargins(), QMargins(50, 0, 50, 0));
-        QCOMPARE(ui.horizontalLayout->spacing(), 30);
+        QVERIFY(showAt(&w, smallestSize(&w)));
+        EXPECT_NONE(unreachableButtons(&w));
         QCOMPARE(ui.stackedWidget->count(), 3);
-        QCOMPARE(ui.widget_url->maximumWidth(), 600);
         const QList<QToolButton *> links{ui.toolButton, ui.toolButton_2, ui.toolButton_3, ui.toolButton_4,
                                          ui.toolButton_5, ui.toolButton_6, ui.toolButton_7, ui.toolButton_8};
         const QStringList captions{"中国卫计委", "国家医学考试网", "世界卫生组织", "丁香园", "中华医学会", "中国卫生人才网", "中国药学会", "万方医学网"};
         for (int i = 0; i < links.size(); ++i)
             QCOMPARE(links.at(i)->text(), captions.at(i));
-        QCOMPARE(ui.horizontalLayout_form->contentsMargins(), QMargins(15, 25, 0, 0));
-        QVERIFY(fixedAt(ui.pushButton, 110, 141));
-        QVERIFY(fixedAt(ui.label_2, 110, 141));
-        QCOMPARE(ui.widget_2->maximumHeight(), 24);
         QCOMPARE(ui.label_3->text(), QStringLiteral("精彩课程推荐："));
+        EXPECT_NONE(notReachedByTab(&w));
     }
 
     void tileForms()
@@ -271,45 +416,49 @@ private slots:
         QWidget grid;
         Ui::NormalAppForm g;
         g.setupUi(&grid);
-        QCOMPARE(grid.size(), QSize(688, 131));
-        QCOMPARE(g.widget_Stretch->maximumHeight(), 32);
-        QCOMPARE(g.horizontalLayout->contentsMargins(), QMargins(30, 1, 30, 1));
-        QCOMPARE(g.horizontalLayout->spacing(), 12);
-        QVERIFY(fixedAt(g.label_icon, 26, 26));
-        QVERIFY(fixedAt(g.label_Stretch, 22, 16));
-        QCOMPARE(g.label_label->minimumHeight(), 30);
+        QVERIFY(showAt(&grid, smallestSize(&grid)));
+        EXPECT_NONE(unreachableButtons(&grid));
         QVERIFY(!g.tableWidget->showGrid());
+        QVERIFY(grid.rect().contains(rectIn(g.label_icon, &grid)));
+        QVERIFY(grid.rect().contains(rectIn(g.label_label, &grid)));
+        EXPECT_NONE(notReachedByTab(&grid));
 
+        // A tile takes drops; its delete button sits on the corner of its picture.
         QWidget tile;
         Ui::AddDataCell t;
         t.setupUi(&tile);
-        QCOMPARE(tile.size(), QSize(100, 102));
+        QVERIFY(showAt(&tile, smallestSize(&tile)));
+        EXPECT_NONE(unreachableButtons(&tile));
         QVERIFY(tile.acceptDrops());
-        QVERIFY(fixedAt(t.widget, 100, 100));
-        QVERIFY(fixedAt(t.widget_2, 70, 70));
-        QCOMPARE(t.label_addicon->geometry(), QRect(10, 5, 53, 53));
-        QCOMPARE(t.pushButton_delete->geometry(), QRect(50, 0, 20, 20));
+        const QRect picture = rectIn(t.widget_2, &tile);
+        const QRect remove = rectIn(t.pushButton_delete, &tile);
+        QVERIFY(picture.contains(remove));
+        QCOMPARE(remove.topRight(), picture.topRight());
+        QVERIFY(picture.contains(rectIn(t.label_addicon, &tile)));
         QCOMPARE(t.label_addname->text(), QStringLiteral("添加"));
 
         QWidget add;
         Ui::AddNormalCell a;
         a.setupUi(&add);
-        QCOMPARE(add.size(), QSize(100, 100));
-        QCOMPARE(a.pushButton->geometry(), QRect(12, 7, 45, 45));
+        QVERIFY(showAt(&add, smallestSize(&add)));
+        EXPECT_NONE(unreachableButtons(&add));
         QVERIFY(a.pushButton->styleSheet().contains("addData_hover.png"));
     }
 
+    // The start screen: its close button in the top right corner, the logo in the middle,
+    // the loading text and the contact line inside it.
     void welcomeForm()
     {
         QWidget w;
         Ui::WelcomeWidget ui;
         ui.setupUi(&w);
-        QCOMPARE(w.size(), QSize(1024, 700));
-        QCOMPARE(ui.pushButton_exit->geometry(), QRect(990, 20, 9, 11));
-        QCOMPARE(ui.label_logo->geometry(), QRect(210, 190, 602, 163));
-        QCOMPARE(ui.label_title->geometry(), QRect(20, 10, 721, 25));
-        QCOMPARE(ui.label_ContactUs->geometry(), QRect(0, 660, 1021, 31));
-        QCOMPARE(ui.label_text->geometry(), QRect(410, 580, 221, 51));
+        QVERIFY(showAt(&w, w.size()));
+        EXPECT_NONE(unreachableButtons(&w));
+        const QRect exit = rectIn(ui.pushButton_exit, &w);
+        QVERIFY(exit.right() > w.width() - 40 && exit.top() < 40);
+        QVERIFY(qAbs(rectIn(ui.label_logo, &w).center().x() - w.rect().center().x()) <= 10);
+        for (QLabel *label : {ui.label_logo, ui.label_title, ui.label_ContactUs, ui.label_text})
+            QVERIFY2(w.rect().contains(rectIn(label, &w)), qPrintable(nameOf(label)));
         QCOMPARE(ui.label_text->text(), QStringLiteral("正在加载..."));
         QVERIFY(ui.widget->styleSheet().contains(":/Welcome/images/Welcome/beijing.jpg"));
     }

@@ -61,16 +61,6 @@ class tst_PageFit : public QObject
 {
     Q_OBJECT
 
-    // The demo program folder, made once and copied for each window: its bank is written from
-    // the demo subject's description (with a new key derived, which takes a large part of a
-    // second under the sanitizers), and the program changes the bank and Config.ini it runs on.
-    QTemporaryDir m_demo;
-
-    bool makeDemoProgram(const ProgramFolder &program) const
-    {
-        return TestSupport::copyTree(m_demo.path(), program.path());
-    }
-
     static void go(MainWidget &w, const PageStep &step)
     {
         w.receiveButtonSlot(step.module);
@@ -96,11 +86,12 @@ private slots:
     void initTestCase()
     {
         ShellFixtures::initShellTest();
-        QVERIFY(m_demo.isValid());
+        // The demo bank is written once here (a new key derived takes a large part of a second
+        // under the sanitizers); each window below runs on a program folder of its own with a
+        // copy of it, as the program changes the bank and Config.ini it runs on.
         ProgramFolder demo;
         QVERIFY(ShellFixtures::makeDemoProgram(demo));
-        QVERIFY(TestSupport::copyTree(demo.path(), m_demo.path()));
-        QVERIFY(QFile::exists(m_demo.filePath("data/ZYYS/DarezedAD.db")));
+        QVERIFY(QFile::exists(demo.path("data/ZYYS/DarezedAD.db")));
     }
     void cleanup() { ShellFixtures::cleanUp(); }
 
@@ -126,7 +117,7 @@ private slots:
         // The first size, the smallest (an invalid size) and a larger one.
         for (QSize start : {QSize(1078, 700), QSize(), QSize(1366, 738)}) {
             ProgramFolder program;
-            QVERIFY(makeDemoProgram(program));
+            QVERIFY(ShellFixtures::makeDemoProgram(program));
             MainWidget w;
             QCOMPARE(w.initStartUp(), 0);
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -168,7 +159,7 @@ private slots:
     {
         QFETCH(QSize, size);
         ProgramFolder program;
-        QVERIFY(makeDemoProgram(program));
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -266,7 +257,7 @@ private slots:
     void noStyleSheetWarnings()
     {
         ProgramFolder program;
-        QVERIFY(makeDemoProgram(program));
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
         StyleWarnings warnings;
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);

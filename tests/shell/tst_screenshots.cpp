@@ -12,7 +12,7 @@
 
 #include "shell/AboutApp.h"
 #include "shell/AddDataCell.h"
-#include "BankBuilder.h"
+#include "BankFixture.h"
 #include "widgets/ChoiceDialog.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
@@ -91,9 +91,7 @@ private slots:
             ini.setValue(ConfigKeys::ApiHost, ShellFixtures::closedHost());
         }
         QString error;
-        QVERIFY2(BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
-                                                   SqliteClass::bankKey(), &error),
-                 qPrintable(error));
+        QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
 
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);

@@ -11,6 +11,7 @@
 #include "widgets/StudyResources.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -29,6 +30,7 @@ void initVideoTest()
 }
 
 ProgramFolder::ProgramFolder()
+    : m_bank(DataFixture::buildTemplate)
 {
     m_previous = QDir::currentPath();
     if (m_dir.isValid()) {
@@ -51,11 +53,10 @@ QString ProgramFolder::path(const QString &relative) const
 
 bool ProgramFolder::openBank()
 {
-    const QString templateFolder = path(QStringLiteral("template"));
-    if (!QFileInfo::exists(templateFolder) && !DataFixture::buildTemplate(templateFolder))
+    if (!m_bank.openCopy(bankFolder())) {
+        qWarning() << "bank copy:" << m_bank.error();
         return false;
-    if (DataFixture::openCopy(templateFolder, bankFolder()) != 2)
-        return false;
+    }
     PublicData::getPublicData()->dbPath = bankFolder();
     return true;
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "BankFixture.h"
+
 namespace VideoFixture {
 
 // Resources, the CJK font, no quit on the last closed window, the media engine module taken
@@ -21,8 +23,9 @@ public:
     ~ProgramFolder();
     bool isValid() const { return m_dir.isValid(); }
     QString path(const QString &relative = QString()) const;
-    // Opens a fresh copy of the fixture bank (lessons 1 "第一讲" and 2 "第二讲" in category
-    // "基础课", category "空分类" without lessons) and makes its folder the database folder.
+    // Opens a fresh copy of the fixture bank, whose template is written once per test program
+    // (lessons 1 "第一讲" and 2 "第二讲" in category "基础课", category "空分类" without
+    // lessons), and makes its folder the database folder.
     bool openBank();
     QString bankFolder() const { return path(QStringLiteral("bank")); }
     QString lessonFolder(const QString &title) const;
@@ -30,6 +33,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previous;
+    BankFixture::TemplateBank m_bank;
 };
 
 // Bytes of a varied pattern (no two neighbouring blocks alike), for served lesson files.

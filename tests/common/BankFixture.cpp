@@ -1,0 +1,138 @@
+#include "BankFixture.h"
+
+#include <QDir>
+#include <map>
+
+#include "BankBuilder.h"
+#include "TestSupport.h"
+#include "core/SqliteClass.h"
+
+namespace BankFixture {
+
+bool buildDemo(const QString &folder, QString *error)
+{
+    QString failure;
+    const QString description = TestSupport::sourceDir() + QStringLiteral("/tools/demo/zyys.bank");
+    if (BankBuilder::buildFromDescription(description, folder, SqliteClass::bankKey(), &failure))
+        return true;
+    if (error)
+        *error = failure.isEmpty() ? QStringLiteral("demo bank not written") : failure;
+    return false;
+}
+
+QString templateFolder(Builder builder, QString *error)
+{
+    // One folder per builder for the whole program; removed when the program ends.
+    struct Template {
+        QString folder;
+        QString failure;
+    };
+    static QTemporaryDir root;
+    static std::map<Builder, Template> templates;
+    auto found = templates.find(builder);
+    if (found == templates.end()) {
+        Template made;
+        const QString folder = root.filePath(QStringLiteral("template%1").arg(templates.size() + 1));
+        if (!root.isValid()) {
+            made.failure = QStringLiteral("no temporary folder: %1").arg(root.errorString());
+        } else if (builder(folder, &made.failure)) {
+            made.folder = folder;
+            made.failure.clear();
+        } else if (made.failure.isEmpty()) {
+            made.failure = QStringLiteral("template bank not written");
+        }
+        found = templates.emplace(builder, made).first;
+    }
+    if (error)
+        *error = found->second.failure;
+    return found->second.folder;
+}
+
+bool copyTemplate(Builder builder, const QString &folder, QString *error)
+{
+    const QString from = templateFolder(builder, error);
+    if (from.isEmpty())
+        return false;
+    QDir(folder).removeRecursively();
+    if (TestSupport::copyTree(from, folder))
+        return true;
+    if (error)
+        *error = QStringLiteral("could not copy the bank %1 to %2").arg(from, folder);
+    return false;
+}
+
+bool openCopy(const QString &templateFolder, const QString &folder, QString *error)
+{
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    db->closeDatabase();
+    QDir(folder).removeRecursively();
+    if (templateFolder.isEmpty() || !TestSupport::copyTree(templateFolder, folder))
+        return fail(QStringLiteral("could not copy the bank %1 to %2").arg(templateFolder, folder));
+    const int result = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    if (result != 2)
+        return fail(QStringLiteral("bank %1 not opened (%2): %3").arg(folder).arg(result).arg(db->lastErrorText()));
+    if (db->loadQuestionTypes() != 0) {
+        const QString reason = QStringLiteral("question types of %1 not read: %2").arg(folder, db->lastErrorText());
+        db->closeDatabase();
+        return fail(reason);
+    }
+    return true;
+}
+
+TemplateBank::TemplateBank(Builder builder)
+    : m_builder(builder)
+{
+}
+
+TemplateBank::~TemplateBank()
+{
+    close();
+}
+
+bool TemplateBank::build()
+{
+    if (!m_template.isEmpty())
+        return true;
+    m_error.clear();
+    m_template = BankFixture::templateFolder(m_builder, &m_error);
+    return !m_template.isEmpty();
+}
+
+bool TemplateBank::openCopy(const QString &folder)
+{
+    if (!build())
+        return false;
+    close();
+    QString target = folder;
+    if (target.isEmpty()) {
+        if (!m_dir)
+            m_dir.reset(new QTemporaryDir);
+        if (!m_dir->isValid()) {
+            m_error = QStringLiteral("no temporary folder: %1").arg(m_dir->errorString());
+            return false;
+        }
+        // Only the copy open is kept, so a long test leaves one bank behind, not one per test.
+        if (m_copies > 0)
+            QDir(m_dir->filePath(QStringLiteral("bank%1").arg(m_copies))).removeRecursively();
+        target = m_dir->filePath(QStringLiteral("bank%1").arg(++m_copies));
+    }
+    m_folder = target;
+    m_error.clear();
+    m_open = BankFixture::openCopy(m_template, target, &m_error);
+    return m_open;
+}
+
+void TemplateBank::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    SqliteClass::getSqliteClass()->closeDatabase();
+}
+
+} // namespace BankFixture
