@@ -124,7 +124,7 @@ FindQuestionWidget::~FindQuestionWidget()
         storeHistory();
     m_shown.reset();
     // The listed hits go with the model; those not listed yet here, off the GUI thread.
-    BackgroundFree::deleteAll(std::exchange(m_unlisted, {}));
+    BackgroundFree::destroy(std::exchange(m_unlisted, {}));
     delete m_errorBox;
     delete ui;
 }
@@ -165,7 +165,7 @@ void FindQuestionWidget::dropHits()
     // Tens of thousands of hits are freed off the GUI thread: the listed ones with the
     // model's rows, the others here.
     m_listTimer.stop();
-    BackgroundFree::deleteAll(std::exchange(m_unlisted, {}));
+    BackgroundFree::destroy(std::exchange(m_unlisted, {}));
     m_model->clear();
     m_countedHits = -1;
 }
@@ -201,7 +201,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
     m_searching = m_worker->start(QThread::InheritPriority);
 }
 
-void FindQuestionWidget::receiveFoundQuestions(QVector<FoundQuestion> hits)
+void FindQuestionWidget::receiveFoundQuestions(QVector<SearchHit> hits)
 {
     // The first hits are listed at the end of this turn of the event loop; later ones
     // together, every kListEveryMs: each listing repaints the view, which costs more than
@@ -212,9 +212,11 @@ void FindQuestionWidget::receiveFoundQuestions(QVector<FoundQuestion> hits)
         else if (!m_listTimer.isActive())
             m_listTimer.start();
     }
-    for (const FoundQuestion &hit : qAsConst(hits))
-        m_unlisted.append(hit.record);
     m_row += hits.size();
+    if (m_unlisted.isEmpty())
+        m_unlisted = std::move(hits);
+    else
+        m_unlisted += hits;
 }
 
 void FindQuestionWidget::listUnlisted()
@@ -272,27 +274,27 @@ void FindQuestionWidget::on_tableView_clicked(QModelIndex index)
 
 void FindQuestionWidget::receiveClicked(int row)
 {
-    const SqliteData *hit = m_model->hit(row);
+    const SearchHit *hit = m_model->hit(row);
     if (m_busy || !hit)
         return;
     m_busy = true;
     SqliteClass *db = SqliteClass::getSqliteClass();
     QuestionData *question = nullptr;
-    if (db->getAnswerState(question, hit->text[5].toInt()) < 0) {
+    if (db->getAnswerState(question, hit->questionId) < 0) {
         qDebug() << db->lastErrorText();
         delete question;
         m_busy = false;
         return;
     }
     std::unique_ptr<MainQuestion> group(new MainQuestion);
-    group->publicQueText = hit->text[4];
-    question->queText = hit->text[1];
-    question->prompt = hit->text[7];
-    question->publicQueText = hit->text[4];
+    group->publicQueText = hit->stem;
+    question->queText = hit->questionText;
+    question->prompt = hit->prompt;
+    question->publicQueText = hit->stem;
     QuestionTypeInfo *type = nullptr;
-    db->getQuestionType(type, hit->text[6].toInt());
+    db->getQuestionType(type, hit->typeId);
     group->typeInfo = type;
-    group->queTypeId = type ? type->queTypeId : hit->text[6].toInt();
+    group->queTypeId = type ? type->queTypeId : hit->typeId;
     group->questions.append(question);
     // The viewer shows its own copy; the group stays with the page until the next click.
     m_shown = std::move(group);

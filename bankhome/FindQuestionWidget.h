@@ -34,7 +34,6 @@ class QFontMetrics;
 class QTableView;
 class ScrollAreaCellForm;
 class Search_QLineEdit;
-class SqliteData;
 class TagDelegate;
 
 namespace Ui {
@@ -73,7 +72,7 @@ public:
 
 public slots:
     void on_btnSearch_clicked();
-    void receiveFoundQuestions(QVector<FoundQuestion> hits);
+    void receiveFoundQuestions(QVector<SearchHit> hits);
     void receiveFindQuestions(int ret);
     void receiveClicked(int row);
     void on_tableView_clicked(QModelIndex index);
@@ -102,7 +101,7 @@ private:
     QString m_keyword;    // the same, simplified: what is searched and marked
     int m_countedHits = -1; // the hits of the count line; -1 while a search runs
     SearchHitModel *m_model = nullptr;
-    QList<SqliteData *> m_unlisted; // hits received, not listed yet (owned until listed)
+    QVector<SearchHit> m_unlisted; // hits received, not listed yet
     QTimer m_listTimer;                      // lists them while the search runs
     TagDelegate *m_delegate = nullptr;
     QPointer<MyMessageBox> m_errorBox; // tells of a search that failed (deleted with the page)

@@ -228,27 +228,20 @@ void HomePageWidget::showCounts()
     ui->label_subjecttive->setText(QStringLiteral("主观题：%1").arg(unjudged));
 }
 
-void HomePageWidget::receivetQueLogAnswerHistory(int index, SqliteData *data, QString v1, QString v3)
+void HomePageWidget::receivetQueLogAnswerHistory(int index, const RecentChapter &chapter)
 {
-    if (index < 0 || !data) {
-        delete data;
+    if (index < 0)
         return;
-    }
     auto *cell = new HomePageTableCell;
     connect(cell, &HomePageTableCell::sendTableCellData, this, &HomePageWidget::receiveTableCellData);
-    cell->setData(index, v1, data->text[1], v3, data->time);
+    cell->setData(index, chapter.parentName, chapter.chapter.name, chapter.lastQuestionText, chapter.chapter.lastAnswer);
     if (!m_skinColor.isEmpty())
         cell->setSkinColor(m_skinColor);
     const int row = qMin(index, ui->tableWidget->rowCount());
     ui->tableWidget->insertRow(row);
     ui->tableWidget->setCellWidget(row, 0, cell);
     ui->tableWidget->setRowHeight(row, kRowHeight);
-    // The chapter-row layout chapter practice reads: [2] total, [3] right, [4] done.
-    data->text[2] = data->text[5];
-    data->text[3] = data->text[6];
-    data->text[4] = data->text[7];
-    m_records.append(data);
-    m_parentNames.append(v1);
+    m_records.append(chapter);
 }
 
 void HomePageWidget::receiveThreadRet(int result)
@@ -277,7 +270,7 @@ void HomePageWidget::showStudyState()
 {
     const bool any = !m_records.isEmpty();
     ui->label_studystate->setText(
-        studyStateText(any, any ? m_records.first()->time : QDateTime(), QDate::currentDate()));
+        studyStateText(any, any ? m_records.first().chapter.lastAnswer : QDateTime(), QDate::currentDate()));
     ui->stackedWidget->setCurrentWidget(any ? ui->page : ui->page_2);
 }
 
@@ -287,7 +280,8 @@ void HomePageWidget::receiveTableCellData(int row)
 {
     if (row < 0 || row >= m_records.size())
         return;
-    emit sendSqliteData(m_records.at(row), kFromHomePage, m_parentNames.at(row));
+    const RecentChapter chosen = m_records.at(row);
+    emit chapterChosen(chosen.chapter, kFromHomePage, chosen.parentName);
     // The module has copied what it needs; a later choice before the next refresh does nothing.
     releaseRecords();
 }
@@ -304,9 +298,7 @@ void HomePageWidget::on_pushButton_startlearn_clicked()
 
 void HomePageWidget::releaseRecords()
 {
-    qDeleteAll(m_records);
     m_records.clear();
-    m_parentNames.clear();
 }
 
 // --- page life ------------------------------------------------------------------------------

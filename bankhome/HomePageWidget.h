@@ -18,7 +18,6 @@
 #include "core/SqliteClass.h"
 
 class DataToUiThreadClass;
-class SqliteData;
 
 namespace Ui {
 class HomePageWidget;
@@ -47,12 +46,11 @@ public:
 
 signals:
     void sendStartlearn();
-    // A row was chosen: the chapter record ([0] id, [1] name, [2] total, [3] right, [4] done;
-    // kept by this page, released when the call returns), type 2 and the parent's name.
-    void sendSqliteData(SqliteData *data, int type, QString parentName);
+    // A row was chosen: the chapter with its counts, type 2 and the parent's name.
+    void chapterChosen(const ChapterRow &chapter, int type, QString parentName);
 
 private slots:
-    void receivetQueLogAnswerHistory(int index, SqliteData *data, QString v1, QString v3);
+    void receivetQueLogAnswerHistory(int index, const RecentChapter &chapter);
     void receiveThreadRet(int result);
     void receiveTableCellData(int row);
     void on_tableWidget_doubleClicked(QModelIndex index);
@@ -71,8 +69,7 @@ private:
     void releaseRecords();
 
     Ui::HomePageWidget *ui;
-    QList<SqliteData *> m_records;
-    QStringList m_parentNames;
+    QVector<RecentChapter> m_records;
     QString m_skinColor;
     int m_editionType = 0;
     DataToUiThreadClass *m_worker = nullptr;

@@ -332,32 +332,11 @@ void DataToUiThreadClass::run()
         // rest of the bank is still searched; a signal carries a few hundred of them, so one
         // turn of the GUI event loop stays short. The page makes a row's preview and marking
         // when the row is first shown.
-        const int result = db->searchQuestionsInBatches(m_keyword, this, [this](QList<SqliteData *> &hits) {
-            QVector<FoundQuestion> chunk;
-            auto flush = [this, &chunk] {
-                if (chunk.isEmpty())
-                    return;
-                post([this, chunk] { emit sendFoundQuestions(chunk); },
-                     [chunk] {
-                         for (const FoundQuestion &hit : chunk)
-                             delete hit.record;
-                     });
-                chunk.clear();
-            };
-            for (int i = 0; i < hits.size(); ++i) {
-                if (isCancelled()) {
-                    // Nothing more of the request is delivered: the rest is freed here.
-                    qDeleteAll(hits.mid(i));
-                    for (const FoundQuestion &hit : qAsConst(chunk))
-                        delete hit.record;
-                    chunk.clear();
-                    break;
-                }
-                chunk.append({hits.at(i)});
-                if (chunk.size() == kHitsPerSignal)
-                    flush();
+        const int result = db->searchQuestionsInBatches(m_keyword, this, [this](QVector<SearchHit> &hits) {
+            for (int i = 0; i < hits.size() && !isCancelled(); i += kHitsPerSignal) {
+                const QVector<SearchHit> chunk = hits.mid(i, kHitsPerSignal);
+                post([this, chunk] { emit sendFoundQuestions(chunk); });
             }
-            flush();
             hits.clear();
         });
         finish(&Self::sendFindQuestions, result);
@@ -401,11 +380,10 @@ void DataToUiThreadClass::run()
         finish(&Self::sendSqliteClass, db->mergeDatabases(m_firstPath, m_secondPath, this));
         break;
     case WorkerMode::ChapterSections: {
-        QList<SqliteData *> sections;
+        QVector<ChapterRow> sections;
         const int result = db->getChildCategoriesWithCounts(sections, m_value);
         captureError(result);
-        post([this, result, sections] { emit sendChapterSections(result, sections); },
-             [sections] { qDeleteAll(sections); });
+        post([this, result, sections] { emit sendChapterSections(result, sections); });
         break;
     }
     default:
@@ -466,40 +444,32 @@ void DataToUiThreadClass::runPaperTypes(int mode)
 void DataToUiThreadClass::runContinueLearning()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<SqliteData *> chapters;
+    QVector<RecentChapter> chapters;
     const int result = db->getRecentCategories(chapters);
     if (result < 0 || chapters.isEmpty()) {
-        qDeleteAll(chapters);
         finish(&DataToUiThreadClass::sendSqliteClass, result);
         return;
     }
     for (int i = 0; i < chapters.size(); ++i) {
-        SqliteData *chapter = chapters.at(i);
-        SqliteData *statistics = nullptr;
-        QString parentName;
-        QString questionText;
+        RecentChapter chapter = chapters.at(i);
+        std::optional<ChapterRow> statistics;
         bool ok = !isCancelled();
         if (ok)
-            ok = db->getCategoryStatistics(statistics, chapter->text[0].toInt()) >= 0;
+            ok = db->getCategoryStatistics(statistics, chapter.chapter.id) >= 0;
         if (ok && statistics) {
-            chapter->text[5] = statistics->text[2];
-            chapter->text[6] = statistics->text[3];
-            chapter->text[7] = statistics->text[4];
-            chapter->time = statistics->time;
+            chapter.chapter.questions = statistics->questions;
+            chapter.chapter.right = statistics->right;
+            chapter.chapter.answered = statistics->answered;
+            chapter.chapter.lastAnswer = statistics->lastAnswer;
         }
-        delete statistics;
-        ok = ok && db->getCategoryName(parentName, chapter->text[3].toInt()) >= 0;
-        ok = ok && db->getQuestionText(questionText, chapter->text[2].toInt()) >= 0;
+        ok = ok && db->getCategoryName(chapter.parentName, chapter.parentId) >= 0;
+        ok = ok && db->getQuestionText(chapter.lastQuestionText, chapter.lastQuestionId) >= 0;
         if (!ok) {
-            qDeleteAll(chapters.mid(i));
             if (!isCancelled())
                 finish(&DataToUiThreadClass::sendSqliteClass, -1);
             return;
         }
-        post([this, i, chapter, parentName, questionText] {
-            emit sendtQueLogAnswerHistory(i, chapter, parentName, questionText);
-        },
-             [chapter] { delete chapter; });
+        post([this, i, chapter] { emit sendtQueLogAnswerHistory(i, chapter); });
     }
     finish(&DataToUiThreadClass::sendSqliteClass, 0);
 }
@@ -507,37 +477,28 @@ void DataToUiThreadClass::runContinueLearning()
 void DataToUiThreadClass::runChapterTree()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    auto handOver = [this](int level, int i, int j, const QList<SqliteData *> &list) {
-        post([this, level, i, j, list] { emit sendAlltCate(level, i, j, list); }, [list] { qDeleteAll(list); });
+    auto handOver = [this](int level, int i, int j, const QVector<ChapterRow> &list) {
+        post([this, level, i, j, list] { emit sendAlltCate(level, i, j, list); });
     };
-    auto idsOf = [](const QList<SqliteData *> &list) {
-        QList<int> ids;
-        for (const SqliteData *record : list)
-            ids << record->text[0].toInt();
-        return ids;
-    };
-    auto fail = [this](const QList<SqliteData *> &unsent) {
-        qDeleteAll(unsent);
+    auto fail = [this]() {
         qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
         if (!isCancelled())
             finish(&DataToUiThreadClass::sendSqliteClass, -1);
     };
 
-    QList<SqliteData *> top;
+    QVector<ChapterRow> top;
     if (db->getChildCategoriesWithChoice(top, 0) < 0)
-        return fail(top);
-    const QList<int> topIds = idsOf(top); // read before the records are handed over
+        return fail();
     handOver(1, 0, 0, top);
-    for (int i = 0; i < topIds.size(); ++i) {
-        QList<SqliteData *> children;
-        if (isCancelled() || db->getChildCategoriesWithChoice(children, topIds.at(i)) < 0)
-            return fail(children);
-        const QList<int> childIds = idsOf(children);
+    for (int i = 0; i < top.size(); ++i) {
+        QVector<ChapterRow> children;
+        if (isCancelled() || db->getChildCategoriesWithChoice(children, top.at(i).id) < 0)
+            return fail();
         handOver(2, i, 0, children);
-        for (int j = 0; j < childIds.size(); ++j) {
-            QList<SqliteData *> grandchildren;
-            if (isCancelled() || db->getChildCategoriesWithCounts(grandchildren, childIds.at(j)) < 0)
-                return fail(grandchildren);
+        for (int j = 0; j < children.size(); ++j) {
+            QVector<ChapterRow> grandchildren;
+            if (isCancelled() || db->getChildCategoriesWithCounts(grandchildren, children.at(j).id) < 0)
+                return fail();
             handOver(3, i, j, grandchildren);
         }
     }

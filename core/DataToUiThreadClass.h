@@ -73,11 +73,6 @@ public:
     QList<ChapterChoiceLevel2 *> children;
 };
 
-// One search hit (mode 6); the receiver owns the record.
-struct FoundQuestion {
-    SqliteData *record = nullptr;
-};
-Q_DECLARE_TYPEINFO(FoundQuestion, Q_MOVABLE_TYPE); // moved in memory as a whole
 
 class DataToUiThreadClass : public QThread, public DataDelivery
 {
@@ -132,13 +127,13 @@ signals:
     void sendTalkError(int result);
     void sendSqliteClass(int result);
     // Records of the worker's own modes.
-    void sendtQueLogAnswerHistory(int index, SqliteData *chapter, QString parentName, QString questionText);
-    void sendAlltCate(int level, int i, int j, QList<SqliteData *> chapters);
+    void sendtQueLogAnswerHistory(int index, RecentChapter chapter);
+    void sendAlltCate(int level, int i, int j, QVector<ChapterRow> chapters);
     // WorkerMode::Search: the hits in search order, a few hundred per signal.
-    void sendFoundQuestions(QVector<FoundQuestion> hits);
+    void sendFoundQuestions(QVector<SearchHit> hits);
     // WorkerMode::ChapterSections: the sections of one chapter with their counts (the receiver owns them; on a
     // failure, -1 with the sections read before it).
-    void sendChapterSections(int result, QList<SqliteData *> sections);
+    void sendChapterSections(int result, QVector<ChapterRow> sections);
     // Records of the data layer's loaders, for this worker's page only.
     void sendTalkQuesion(int radiomul, QList<MainQuestion *> manquestion);
     void sendQuickQuestion(MainQuestion *question);

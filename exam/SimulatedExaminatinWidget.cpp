@@ -192,41 +192,41 @@ void SimulatedExaminatinWidget::loadChapterTree()
     m_worker->start();
 }
 
-QTreeWidgetItem *SimulatedExaminatinWidget::newItem(const SqliteData *record, int level)
+QTreeWidgetItem *SimulatedExaminatinWidget::newItem(const ChapterRow &record, int level)
 {
     auto *item = new QTreeWidgetItem;
-    const QString name = record->text[1];
+    const QString name = record.name;
     item->setText(Name, name);
-    item->setText(Id, record->text[0]);
+    item->setText(Id, QString::number(record.id));
     if (level == 1)
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     if (level < 3) {
         if (level == 2)
             item->setToolTip(Name, name);
-        item->setText(State, record->text[2]); // the number of sub-chapters
+        item->setText(State, QString::number(record.children)); // the number of sub-chapters
         return item;
     }
-    item->setToolTip(Name, QStringLiteral("%1 共<font color=\"#00aaff\">%2</font>题").arg(name, record->text[2]));
-    const int choose = record->text[7].toInt();
+    item->setToolTip(Name, QStringLiteral("%1 共<font color=\"#00aaff\">%2</font>题").arg(name, QString::number(record.questions)));
+    const int choose = record.choose;
     const QString state = (choose == 1 || choose == 2) ? QString::number(choose) : QStringLiteral("0");
     item->setIcon(Name, QIcon(state == QLatin1String("0") ? m_untickedIcon : m_tickedIcon));
     item->setText(State, state);
     if (choose == 1) {
         ++m_ticked;
-        m_tickedAtLoad << record->text[0].toInt();
+        m_tickedAtLoad << record.id;
     }
     return item;
 }
 
-void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int threeindex, QList<SqliteData *> datalist)
+void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int threeindex, QVector<ChapterRow> datalist)
 {
     QTreeWidget *tree = ui->treeWidget;
     if (index == 1) {
-        for (const SqliteData *record : qAsConst(datalist))
+        for (const ChapterRow &record : qAsConst(datalist))
             tree->addTopLevelItem(newItem(record, 1));
     } else if (index == 2) {
         if (QTreeWidgetItem *top = tree->topLevelItem(towindex)) {
-            for (const SqliteData *record : qAsConst(datalist))
+            for (const ChapterRow &record : qAsConst(datalist))
                 top->addChild(newItem(record, 2));
             top->setExpanded(true);
         }
@@ -234,7 +234,7 @@ void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int thr
         QTreeWidgetItem *top = tree->topLevelItem(towindex);
         if (QTreeWidgetItem *child = top ? top->child(threeindex) : nullptr) {
             QList<QTreeWidgetItem *> items;
-            for (const SqliteData *record : qAsConst(datalist))
+            for (const ChapterRow &record : qAsConst(datalist))
                 items << newItem(record, 3);
             child->addChildren(items);
             child->setExpanded(true);
@@ -242,7 +242,6 @@ void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int thr
     } else if (index == 4) {
         countTickedAtLoad();
     }
-    qDeleteAll(datalist);
 }
 
 void SimulatedExaminatinWidget::receiveTreeFailed(int result)

@@ -58,7 +58,7 @@ public:
     NewTalkExamForm *lastExamWindow() const { return m_exam; }
 
 private slots:
-    void receiveAlltCate(int index, int towindex, int threeindex, QList<SqliteData *> datalist);
+    void receiveAlltCate(int index, int towindex, int threeindex, QVector<ChapterRow> datalist);
     void receiveTreeFailed(int result);
     void receiveItemClicked(QTreeWidgetItem *item, int column);
     void on_pushButton_startExam_clicked();
@@ -71,7 +71,7 @@ private:
     void loadChapterTree();
     void countTickedAtLoad();
     void finishLoading(const QMap<int, int> &counts, const QString &error);
-    QTreeWidgetItem *newItem(const SqliteData *record, int level);
+    QTreeWidgetItem *newItem(const ChapterRow &record, int level);
     // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
     void changeTotals(const QMap<int, int> &counts, int sign);
     void showMessage(const QString &text);

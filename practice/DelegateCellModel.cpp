@@ -19,7 +19,6 @@ DelegateCellModel::~DelegateCellModel()
 {
     delete m_load; // abandons a running read and waits for its thread
     m_load = nullptr;
-    qDeleteAll(m_records);
 }
 
 void DelegateCellModel::loadChildren(int cateId)
@@ -34,14 +33,13 @@ bool DelegateCellModel::isLoading() const
     return m_load->isLoading();
 }
 
-void DelegateCellModel::receiveSections(int result, QList<SqliteData *> sections)
+void DelegateCellModel::receiveSections(int result, QVector<ChapterRow> sections)
 {
     m_load->finish();
     if (result == -1)
         qDebug() << m_load->worker()->lastErrorText();
     beginResetModel();
-    qDeleteAll(m_records);
-    m_records = sections;
+    m_records = std::move(sections);
     endResetModel();
     emit sectionsLoaded(result);
 }
@@ -51,20 +49,19 @@ void DelegateCellModel::updateItem(int row)
     if (row < 0 || row >= m_records.size())
         return;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteData *fresh = nullptr;
-    if (db->getCategoryStatistics(fresh, m_records.at(row)->text[0].toInt()) == -1)
+    std::optional<ChapterRow> fresh;
+    if (db->getCategoryStatistics(fresh, m_records.at(row).id) == -1)
         qDebug() << db->lastErrorText();
     if (!fresh)
         return;
-    delete m_records.at(row);
-    m_records[row] = fresh;
+    m_records[row] = *fresh;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed);
 }
 
-SqliteData *DelegateCellModel::getItem(int row) const
+const ChapterRow *DelegateCellModel::getItem(int row) const
 {
-    return m_records.value(row, nullptr);
+    return row >= 0 && row < m_records.size() ? &m_records.at(row) : nullptr;
 }
 
 int DelegateCellModel::getCount() const
@@ -78,7 +75,6 @@ void DelegateCellModel::clear()
     if (m_records.isEmpty())
         return;
     beginResetModel();
-    qDeleteAll(m_records);
     m_records.clear();
     endResetModel();
 }
@@ -92,13 +88,13 @@ QVariant DelegateCellModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || role != Qt::UserRole)
         return QVariant();
-    return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(m_records.at(index.row())));
+    return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&m_records.at(index.row())));
 }
 
-SqliteData *DelegateCellModel::recordAt(const QModelIndex &index)
+const ChapterRow *DelegateCellModel::recordAt(const QModelIndex &index)
 {
     const QVariant value = index.data(Qt::UserRole);
     if (!value.isValid())
         return nullptr;
-    return reinterpret_cast<SqliteData *>(value.value<quintptr>());
+    return reinterpret_cast<const ChapterRow *>(value.value<quintptr>());
 }

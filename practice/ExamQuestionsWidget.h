@@ -11,11 +11,12 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Records.h"
+
 class DelegateCellModel;
 class NavDelegate;
 class NavModel;
 class QuestionCellDelegate;
-class SqliteData;
 
 namespace Ui {
 class ExamQuestionsWidget;
@@ -44,9 +45,8 @@ public:
     bool isLoading() const;
 
 signals:
-    // (section record, 1 when it is the last row of the list, chapter name); the record stays
-    // the model's.
-    void sendDataToSingleQuestionForm(SqliteData *section, int last, QString chapterName);
+    // (the section's row, 1 when it is the last row of the list, chapter name).
+    void sendDataToSingleQuestionForm(const ChapterRow &section, int last, QString chapterName);
 
 public slots:
     void receiveModelCollapse(const QModelIndex &index);

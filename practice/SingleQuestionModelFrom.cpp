@@ -161,12 +161,10 @@ QString SingleQuestionModelFrom::buttonStyle(const QString &colour) const
         .arg(colour);
 }
 
-void SingleQuestionModelFrom::start(SqliteData *section, int kind, QString categoryName)
+void SingleQuestionModelFrom::start(const ChapterRow &section, int kind, QString categoryName)
 {
-    if (!section)
-        return;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    m_sectionId = section->text[0].toInt();
+    m_sectionId = section.id;
     const int lastId = db->getLastSiblingCateId(m_sectionId);
     if (lastId == m_sectionId)
         m_kind = 1;
@@ -175,12 +173,12 @@ void SingleQuestionModelFrom::start(SqliteData *section, int kind, QString categ
     qDebug() << "pType:" << m_kind << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
     m_categoryName = categoryName;
 
-    m_total = section->text[2].toInt();
-    ui->label_title->setText(section->text[1]);
-    ui->label_tatol->setText(QStringLiteral("总题数:<font color=\"#00aaff\">%1</font>").arg(section->text[2]));
-    m_answered = section->text[4].toInt();
-    ui->progressBar_count->setMaximumValue(section->text[2].toFloat());
-    ui->progressBar_count->setValueText(section->text[4]);
+    m_total = section.questions;
+    ui->label_title->setText(section.name);
+    ui->label_tatol->setText(QStringLiteral("总题数:<font color=\"#00aaff\">%1</font>").arg(section.questions));
+    m_answered = section.answered;
+    ui->progressBar_count->setMaximumValue(section.questions);
+    ui->progressBar_count->setValueText(QString::number(section.answered));
     const int first = qMax(0, m_answered - 1);
 
     if (!m_worker) {

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/Records.h"
 #include "widgets/MyMessageBox.h"
 
 class DataToUiThreadClass;
@@ -27,7 +28,6 @@ class MainQuestion;
 class QTimer;
 class QuestionConfig;
 class ReturnQuestionsDialog;
-class SqliteData;
 
 namespace Ui {
 class SingleQuestionModelFrom;
@@ -43,7 +43,7 @@ public:
     void setSkinColor(QString colour);
     // Opens the section (kind: 0 chapter list, 2 continue-learning list) at its resume point:
     // the question whose number is the number answered so far.
-    void start(SqliteData *section, int kind, QString categoryName);
+    void start(const ChapterRow &section, int kind, QString categoryName);
 
     // Where pages come from; tests put a slowed worker here. Null restores the plain worker.
     using WorkerFactory = std::function<DataToUiThreadClass *()>;

@@ -26,6 +26,9 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <optional>
+
+#include "core/Records.h"
 
 class CollectionWidget;
 class ErrorQuestionWidget;
@@ -39,7 +42,6 @@ class ProxyReadHtmlWidget;
 class QuickBackQuestions;
 class SimulatedExaminatinWidget;
 class SingleQuestionModelFrom;
-class SqliteData;
 class TalkWidget;
 class UserTextWidget;
 
@@ -86,7 +88,8 @@ public:
     SingleQuestionModelFrom *practicePage() const;
     ProxyReadHtmlWidget *skillPage() const;
     int keptChapterType() const { return m_chapterType; }
-    SqliteData *keptChapter() const { return m_keptChapter; }
+    // The chapter practice runs in (null before any).
+    const ChapterRow *keptChapter() const { return m_keptChapter ? &*m_keptChapter : nullptr; }
     QString keptParentName() const { return m_parentName; }
 
 signals:
@@ -100,7 +103,7 @@ public slots:
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
     void receiveStartlearn();
-    void receiveSingleQuestionModelFrom(SqliteData *data, int type, QString twoclass);
+    void receiveSingleQuestionModelFrom(const ChapterRow &data, int type, QString twoclass);
     void receiveSingReturn(int model);
 
 protected:
@@ -141,7 +144,7 @@ private:
     QPointer<ProxyReadHtmlWidget> m_skill;
     QString m_skinPrefix;
     int m_chapterType = 0;
-    SqliteData *m_keptChapter = nullptr;
+    std::optional<ChapterRow> m_keptChapter;
     QString m_parentName;
     int m_currentId = 0;
     bool m_makingPages = false; // makeRemainingPages is at work

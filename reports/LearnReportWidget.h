@@ -9,11 +9,13 @@
 #include <QList>
 #include <QModelIndex>
 #include <QString>
+#include <QVector>
 #include <QWidget>
+
+#include "core/Records.h"
 
 class ChoiceDialog;
 class QPushButton;
-class SqliteData;
 
 namespace Ui {
 class LearnReportWidget;
@@ -60,7 +62,7 @@ private:
     QString m_skinColor;
     int m_currentCode = 0;
     int m_type = -1;
-    QList<SqliteData *> m_records;
+    QVector<LearningRecord> m_records;
     int m_pendingRow = -1;
     QString m_pendingKey;
     ChoiceDialog *m_dialog = nullptr;

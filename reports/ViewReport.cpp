@@ -537,9 +537,9 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
     // Writing the document, turning it into HTML and storing the record take longer than the
     // GUI thread may be kept: they run on a thread of their own. The record is stored in any
     // case, even when the window goes before it is done.
-    SqliteData record;
-    record.text[2] = QString::number(kind);
-    record.text[4] = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
+    LearningRecord record;
+    record.kind = kind;
+    record.counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
     const QTextCharFormat format = ui->textEdit->currentCharFormat();
     const QFont font = ui->textEdit->document()->defaultFont();
     QThread *gui = thread();
@@ -561,8 +561,8 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
                 composer.end();
             }
             SqliteClass *db = SqliteClass::getSqliteClass();
-            record.text[3] = db->reportTextToHtml(document->toHtml(), 0);
-            const int result = db->InsertExamTable(&record);
+            record.report = db->reportTextToHtml(document->toHtml(), 0);
+            const int result = db->InsertExamTable(record);
             if (result != 0)
                 job.takeBankError();
             // Freed on the GUI thread, where the window is (a document without a layout goes fast).
@@ -595,11 +595,11 @@ void ViewReport::examSaveEnded(int result, const QString &error)
 int ViewReport::saveReport(int kind)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteData record;
-    record.text[2] = QString::number(kind);
-    record.text[3] = db->reportTextToHtml(ui->textEdit->toHtml(), 0);
-    record.text[4] = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
-    const int result = db->InsertExamTable(&record);
+    LearningRecord record;
+    record.kind = kind;
+    record.report = db->reportTextToHtml(ui->textEdit->toHtml(), 0);
+    record.counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
+    const int result = db->InsertExamTable(record);
     if (result != 0)
         qDebug() << db->lastErrorText();
     return result;

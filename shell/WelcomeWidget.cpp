@@ -82,10 +82,9 @@ int WelcomeWidget::init(const QString &folder)
 
     data->macId = MachineIdentity::installationId(ProgramFiles::programDir());
 
-    QList<UserData *> users;
+    QVector<UserRecord> users;
     if (SqliteClass::getSqliteClass()->loadUserData(users) != 0)
         qDebug() << db->lastErrorText();
-    qDeleteAll(users);
     return 2;
 }
 

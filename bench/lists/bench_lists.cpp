@@ -199,7 +199,7 @@ int main(int argc, char **argv)
             // it (no page, no delivery); the hits are freed after the timing.
             settle();
             phase("search: the data layer alone");
-            QList<SqliteData *> kept;
+            QVector<SearchHit> kept;
             QElapsedTimer t;
             const double c0 = processCpuMs();
             t.start();
@@ -207,7 +207,7 @@ int main(int argc, char **argv)
             const double aloneMs = t.nsecsElapsed() / 1e6, aloneCpuMs = processCpuMs() - c0;
             if (kept.size() != hits)
                 out << "the data layer found " << kept.size() << " hits, the page listed " << hits << "\n";
-            BackgroundFree::deleteAll(std::move(kept));
+            BackgroundFree::destroy(std::move(kept));
 
             if (i == 0)
                 continue; // the first round warms the caches

@@ -248,13 +248,13 @@ int main(int argc, char **argv)
     {
         QVector<double> inserts;
         for (int round = 0; round <= repeats; ++round) {
-            SqliteData record;
-            record.text[2] = QStringLiteral("1");
-            record.text[3] = html;
-            record.text[4] = QStringLiteral("500/0/0");
+            LearningRecord record;
+            record.kind = 1;
+            record.report = html;
+            record.counts = QStringLiteral("500/0/0");
             QElapsedTimer clock;
             clock.start();
-            db->InsertExamTable(&record);
+            db->InsertExamTable(record);
             if (round > 0)
                 inserts << clock.nsecsElapsed() / 1e6;
         }
@@ -328,14 +328,13 @@ int main(int argc, char **argv)
         QVector<double> lists;
         int rows = 0;
         for (int round = 0; round <= repeats; ++round) {
-            QList<SqliteData *> records;
+            QVector<LearningRecord> records;
             QElapsedTimer clock;
             clock.start();
             db->getConfigRecordsOfKind(records, 1);
             if (round > 0)
                 lists << clock.nsecsElapsed() / 1e6;
             rows = records.size();
-            qDeleteAll(records);
         }
         out << line(QStringLiteral("history of %1 records of about %2 characters each, read").arg(rows).arg(html.size()), figures(lists));
     }

@@ -243,8 +243,9 @@ private slots:
             int type = 0;
         };
         QList<Seen> seen;
-        connect(&page, &HomePageWidget::sendSqliteData, this, [&](SqliteData *data, int type, QString parent) {
-            seen.append({data->text[0], data->text[1], data->text[2], data->text[3], data->text[4], parent, type});
+        connect(&page, &HomePageWidget::chapterChosen, this, [&](const ChapterRow &data, int type, QString parent) {
+            seen.append({QString::number(data.id), data.name, QString::number(data.questions), QString::number(data.right),
+                         QString::number(data.answered), parent, type});
         });
         // The third row (newest first: chapters 1004, 1003, 1002).
         row(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();

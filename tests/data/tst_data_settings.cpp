@@ -18,12 +18,12 @@ class tst_DataSettings : public QObject
     SqliteClass *db = nullptr;
     int m_copy = 0;
 
-    SqliteData *report(int code, const QString &html, const QString &counts)
+    static LearningRecord report(int code, const QString &html, const QString &counts)
     {
-        auto *r = new SqliteData;
-        r->text[2] = QString::number(code);
-        r->text[3] = html;
-        r->text[4] = counts;
+        LearningRecord r;
+        r.kind = code;
+        r.report = html;
+        r.counts = counts;
         return r;
     }
 
@@ -95,33 +95,25 @@ private slots:
 
     void examDateRecord()
     {
-        SqliteData *record = nullptr;
-        QCOMPARE(db->getConfigRecord(QStringLiteral("ExamTime"), record), 0);
-        QVERIFY(!record);
-        QCOMPARE(db->getConfigRecord(QStringLiteral("ExamTime"), &record), 0);
-        QVERIFY(!record);
+        std::optional<QString> date = QStringLiteral("kept?");
+        QCOMPARE(db->getExamDate(date), 0);
+        QVERIFY(!date);
 
-        SqliteData date;
-        date.text[0] = QStringLiteral("2027-06-01");
-        QCOMPARE(db->saveConfigRecord(QStringLiteral("ExamTime"), &date), 0);
+        QCOMPARE(db->saveExamDate(QStringLiteral("2027-06-01")), 0);
         QCOMPARE(scalar(QStringLiteral("select V5 is not null and V5 = '' from ConfigTable where Key='ExamTime'")).toInt(), 1);
-        date.text[0] = QStringLiteral("2027-06-02");
-        date.text[4] = QStringLiteral("ignored");
-        QCOMPARE(db->saveConfigRecord(QStringLiteral("ExamTime"), &date), 0);
+        QCOMPARE(db->saveExamDate(QStringLiteral("2027-06-02")), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from ConfigTable where Key='ExamTime'")).toInt(), 1);
-        QCOMPARE(db->getConfigRecord(QStringLiteral("ExamTime"), record), 0);
-        QVERIFY(record);
-        QCOMPARE(record->text[0], QStringLiteral("2027-06-02"));
-        QCOMPARE(record->text[4], QStringLiteral("0"));
-        delete record;
+        QCOMPARE(db->getExamDate(date), 0);
+        QVERIFY(date);
+        QCOMPARE(*date, QStringLiteral("2027-06-02"));
+        QCOMPARE(scalar(QStringLiteral("select V2 || V3 || V4 || '|' || V5 from ConfigTable where Key='ExamTime'")).toString(),
+                 QStringLiteral("|0"));
 
         // The exam date row is never a learning record, and the next serial is 1.
-        QList<SqliteData *> list;
+        QVector<LearningRecord> list;
         QCOMPARE(db->getConfigRecordsOfKind(list, 0), 0);
         QVERIFY(list.isEmpty());
-        SqliteData *r = report(0, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"));
-        QCOMPARE(db->InsertExamTable(r), 0);
-        delete r;
+        QCOMPARE(db->InsertExamTable(report(0, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))), 0);
         QCOMPARE(scalar(QStringLiteral("select V5 from ConfigTable where Key != 'ExamTime'")).toString(), QStringLiteral("1"));
     }
 
@@ -130,9 +122,7 @@ private slots:
         // No record yet and no exam date: serial 2, then rising by one, numerically past 9.
         QStringList serials;
         for (int i = 0; i < 11; ++i) {
-            SqliteData *r = report(i % 2 ? 2 : 6, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"));
-            QCOMPARE(db->InsertExamTable(r), 0);
-            delete r;
+            QCOMPARE(db->InsertExamTable(report(i % 2 ? 2 : 6, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))), 0);
             QTest::qWait(2); // distinct keys (to the millisecond)
         }
         QSqlQuery q(db->database());
@@ -145,17 +135,16 @@ private slots:
     void learningRecordStoredAsGiven()
     {
         const QString html = QStringLiteral("<p style='color:red'>它's</p>");
-        SqliteData *r = report(3, html, QStringLiteral("5/4/'1"));
-        QCOMPARE(db->InsertExamTable(r), 0);
-        delete r;
-        QList<SqliteData *> list;
+        QCOMPARE(db->InsertExamTable(report(3, html, QStringLiteral("5/4/'1"))), 0);
+        QVector<LearningRecord> list;
         QCOMPARE(db->getConfigRecordsOfKind(list, 3), 0);
         QCOMPARE(list.size(), 1);
-        const QString key = list.first()->text[0];
+        const QString key = list.first().key;
         QCOMPARE(key.size(), 17);
-        QCOMPARE(list.first()->text[2], QStringLiteral("3"));
-        QVERIFY(list.first()->time.isValid());
-        QCOMPARE(list.first()->time.date(), QDate::currentDate());
+        QCOMPARE(list.first().kind, 3);
+        QCOMPARE(scalar(QStringLiteral("select V2 from ConfigTable where Key=?"), {key}).toString(), QStringLiteral("3"));
+        QVERIFY(list.first().savedAt.isValid());
+        QCOMPARE(list.first().savedAt.date(), QDate::currentDate());
         QString v3, v4;
         QCOMPARE(db->getConfigRecordV3V4(key, v3, v4), 0);
         QCOMPARE(v3, html);
@@ -164,7 +153,6 @@ private slots:
         v3 = QStringLiteral("same");
         QCOMPARE(db->getConfigRecordV3V4(key, v3, v4), 0);
         QCOMPARE(v3, QStringLiteral("same"));
-        qDeleteAll(list);
     }
 
     void recordsOfKind()
@@ -174,20 +162,17 @@ private slots:
                                     "('k3','2026-02-02 10:00:00','1','c','1/1/0','5'),"
                                     "('k4','2026-04-02 10:00:00','2','d','1/1/0','6'),"
                                     "('k5','2026-05-02 10:00:00','1','e','1/1/0','0')")));
-        QList<SqliteData *> list;
+        QVector<LearningRecord> list;
         QCOMPARE(db->getConfigRecordsOfKind(list, 1), 0);
         QStringList keys;
-        for (SqliteData *r : list)
-            keys << r->text[0];
+        for (const LearningRecord &r : list)
+            keys << r.key;
         QCOMPARE(keys, QStringList({"k2", "k3", "k1"}));
-        QCOMPARE(list.first()->time, QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-        qDeleteAll(list);
+        QCOMPARE(list.first().savedAt, QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         list.clear();
         QVERIFY(exec(QStringLiteral("drop table ConfigTable")));
         QCOMPARE(db->getConfigRecordsOfKind(list, 1), -1);
-        SqliteData *r = report(1, QStringLiteral("x"), QStringLiteral("1/1/1"));
-        QCOMPARE(db->InsertExamTable(r), -1);
-        delete r;
+        QCOMPARE(db->InsertExamTable(report(1, QStringLiteral("x"), QStringLiteral("1/1/1"))), -1);
         QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]InsertExamTable::")));
     }
 };

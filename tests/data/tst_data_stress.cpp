@@ -53,11 +53,7 @@ public:
         connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendNewKnowQuestion), this, take);
         connect(&worker, &W::sendCollectoQuestion, this, take);
         connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendNoteQuestion), this, take);
-        connect(&worker, &W::sendFoundQuestions, this, [this](QVector<FoundQuestion> hits) {
-            records += hits.size();
-            for (const FoundQuestion &hit : hits)
-                delete hit.record;
-        });
+        connect(&worker, &W::sendFoundQuestions, this, [this](QVector<SearchHit> hits) { records += hits.size(); });
         connect(&worker, &W::sendQuickQuestion, this, [this](MainQuestion *q) { ++records; delete q; });
         connect(&worker, &W::sendTalkQuesion, this, [this](int, QList<MainQuestion *> l) { records += l.size(); qDeleteAll(l); });
         connect(&worker, &W::sendQuestionBycateIdBycount, this, [this](QList<MainQuestion *> l, int, int) {
@@ -65,10 +61,9 @@ public:
             qDeleteAll(l);
             finished(0);
         });
-        connect(&worker, &W::sendtQueLogAnswerHistory, this, [this](int, SqliteData *d, QString, QString) { ++records; delete d; });
-        connect(&worker, &W::sendAlltCate, this, [this](int level, int, int, QList<SqliteData *> l) {
+        connect(&worker, &W::sendtQueLogAnswerHistory, this, [this](int, RecentChapter) { ++records; });
+        connect(&worker, &W::sendAlltCate, this, [this](int level, int, int, QVector<ChapterRow> l) {
             records += l.size();
-            qDeleteAll(l);
             if (level == 4)
                 finished(0);
         });

@@ -40,11 +40,9 @@ public:
         connect(w, QOverload<int, MainQuestion *>::of(&W::sendNewKnowQuestion), this, rec("done"));
         connect(w, &W::sendCollectoQuestion, this, rec("fav"));
         connect(w, QOverload<int, MainQuestion *>::of(&W::sendNoteQuestion), this, rec("note"));
-        connect(w, &W::sendFoundQuestions, this, [this](QVector<FoundQuestion> hits) {
-            for (const FoundQuestion &hit : hits) {
-                log << QStringLiteral("hit %1").arg(hit.record->text[5]);
-                delete hit.record;
-            }
+        connect(w, &W::sendFoundQuestions, this, [this](QVector<SearchHit> hits) {
+            for (const SearchHit &hit : hits)
+                log << QStringLiteral("hit %1").arg(hit.questionId);
         });
         connect(w, &W::sendTalkQuesion, this, [this](int type, QList<MainQuestion *> list) {
             log << QStringLiteral("talk %1x%2").arg(type).arg(list.size());
@@ -56,13 +54,14 @@ public:
             qDeleteAll(list);
             ++finals;
         });
-        connect(w, &W::sendtQueLogAnswerHistory, this, [this](int i, SqliteData *c, QString parent, QString text) {
-            log << QStringLiteral("history %1:%2 %3/%4 %5 %6").arg(i).arg(c->text[0], c->text[5], c->text[7], parent, text);
-            delete c;
+        connect(w, &W::sendtQueLogAnswerHistory, this, [this](int i, RecentChapter c) {
+            log << QStringLiteral("history %1:%2 %3/%4 %5 %6")
+                       .arg(i)
+                       .arg(QString::number(c.chapter.id), QString::number(c.chapter.questions),
+                            QString::number(c.chapter.answered), c.parentName, c.lastQuestionText);
         });
-        connect(w, &W::sendAlltCate, this, [this](int level, int i, int j, QList<SqliteData *> list) {
+        connect(w, &W::sendAlltCate, this, [this](int level, int i, int j, QVector<ChapterRow> list) {
             log << QStringLiteral("tree %1 %2 %3 x%4").arg(level).arg(i).arg(j).arg(list.size());
-            qDeleteAll(list);
             if (level == 4)
                 ++finals;
         });

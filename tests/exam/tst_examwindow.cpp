@@ -1042,10 +1042,9 @@ private slots:
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
         QTRY_COMPARE(recordCount(ExamKind::TalkExam), before + 1);  // saved on a thread of its own
-        QList<SqliteData *> records;
+        QVector<LearningRecord> records;
         QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, 0), 0);
         QVERIFY(!records.isEmpty());
-        qDeleteAll(records);
         destroy(w);
     }
 };

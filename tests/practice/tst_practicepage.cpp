@@ -69,11 +69,11 @@ std::atomic<int> SlowWorker::alive{0};
 std::atomic<int> SlowWorker::running{0};
 std::atomic<int> SlowWorker::delayMs{150};
 
-SqliteData *sectionRecord(int section)
+ChapterRow sectionRecord(int section)
 {
-    SqliteData *record = nullptr;
+    std::optional<ChapterRow> record;
     SqliteClass::getSqliteClass()->getCategoryStatistics(record, section);
-    return record;
+    return record.value_or(ChapterRow());
 }
 
 QList<int> questionIds(SingleQuestionModelFrom *page)
@@ -116,8 +116,7 @@ private:
         page->setSkinColor(kSkin);
         page->resize(800, 600);
         page->show();
-        QScopedPointer<SqliteData> record(sectionRecord(section));
-        page->start(record.data(), kind, name);
+        page->start(sectionRecord(section), kind, name);
         if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 5000))
             qWarning("the page did not load");
         return page;
@@ -636,10 +635,10 @@ private slots:
         QVERIFY(list->isVisible());
         QTRY_VERIFY(!host.practicePage());
         // Both sections practised show their new figures.
-        QCOMPARE(list->sectionModel()->getItem(0)->text[4], QStringLiteral("8"));
-        QCOMPARE(list->sectionModel()->getItem(0)->text[3], QStringLiteral("8"));
-        QCOMPARE(list->sectionModel()->getItem(1)->text[4], QStringLiteral("1"));
-        QCOMPARE(list->sectionModel()->getItem(1)->text[3], QStringLiteral("0"));
+        QCOMPARE(list->sectionModel()->getItem(0)->answered, 8);
+        QCOMPARE(list->sectionModel()->getItem(0)->right, 8);
+        QCOMPARE(list->sectionModel()->getItem(1)->answered, 1);
+        QCOMPARE(list->sectionModel()->getItem(1)->right, 0);
     }
 
     void stressLeaveDuringSlowLoads()
@@ -729,8 +728,7 @@ private slots:
         SingleQuestionModelFrom::setWorkerFactory([] { return new SlowWorker; });
         SlowWorker::delayMs = 200;
         auto *page = new SingleQuestionModelFrom;
-        QScopedPointer<SqliteData> record(sectionRecord(SectionPaging));
-        page->start(record.data(), 0, QStringLiteral("第一章"));
+        page->start(sectionRecord(SectionPaging), 0, QStringLiteral("第一章"));
         QVERIFY(page->isLoading());
         QTRY_COMPARE(SlowWorker::running.load(), 1);
         delete page; // does not wait for the query: the worker is still in it afterwards
