@@ -11,7 +11,6 @@
 #include "bankhome/TagDelegate.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BackgroundFree.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -32,10 +31,6 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     , ui(new Ui::FindQuestionWidget)
 {
     ui->setupUi(this);
-
-    m_worker = new DataToUiThreadClass;
-    connect(m_worker, &DataToUiThreadClass::sendFindQuestions, this, &FindQuestionWidget::receiveFindQuestions);
-    connect(m_worker, &DataToUiThreadClass::sendFoundQuestions, this, &FindQuestionWidget::receiveFoundQuestions);
 
     ui->tableView->setFocusPolicy(Qt::NoFocus);
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -116,10 +111,9 @@ QString FindQuestionWidget::fittedCountLine(const QString &keyword, int hits, co
 
 FindQuestionWidget::~FindQuestionWidget()
 {
-    // A running search ends at its next batch; the worker waits for it and frees what it
-    // did not deliver.
-    m_worker->abandon();
-    delete m_worker;
+    // A running search ends at its next batch on its own thread; what it did not deliver is freed
+    // there.
+    m_search.drop();
     if (!m_history.isEmpty())
         storeHistory();
     m_shown.reset();
@@ -187,7 +181,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
         UserNotice::showAndWait({QStringLiteral("查找的关健字不能为空."), nullptr, m_colour});
         return;
     }
-    if (m_worker->isRunning())
+    if (m_search.isWorking())
         return;
 
     ui->widget_cell->hide();
@@ -197,8 +191,14 @@ void FindQuestionWidget::on_btnSearch_clicked()
     m_keyword = keyword;
     m_model->setKeyword(keyword);
     ui->lineEdit->setWordList(m_history);
-    m_worker->setModeWithText(m_mode, keyword);
-    m_searching = m_worker->start(QThread::InheritPriority);
+    m_search = BankReader::instance().search(keyword);
+    m_search.onPart(this, [this](QVector<SearchHit> hits) { receiveFoundQuestions(std::move(hits)); })
+        .then(this, [this](int) { receiveFindQuestions(0); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << error.text;
+            receiveFindQuestions(-1);
+        });
+    m_searching = true;
 }
 
 void FindQuestionWidget::receiveFoundQuestions(QVector<SearchHit> hits)
@@ -232,11 +232,9 @@ void FindQuestionWidget::listUnlisted()
 
 void FindQuestionWidget::receiveFindQuestions(int ret)
 {
-    m_worker->wait();
     listUnlisted();
     m_searching = false;
     if (ret == -1) {
-        qDebug() << m_worker->lastErrorText();
         UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
     }
     const int rows = m_model->rowCount();
@@ -321,11 +319,8 @@ void FindQuestionWidget::clearData()
     ui->lineEdit->hidePopup();
     ui->widget_cell->clearQuestion();
     dropHits();
-    if (m_worker->isRunning()) {
-        // Nothing more of the search reaches the page; it ends at its next batch.
-        m_worker->abandon();
-        m_worker->wait();
-    }
+    // Nothing more of the search reaches the page; it ends at its next batch.
+    m_search.drop();
     m_searching = false;
     m_shown.reset();
     ui->widget_cell->hide();

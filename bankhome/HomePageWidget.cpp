@@ -9,7 +9,6 @@
 
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/RemoveExtraDataDialog.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -51,8 +50,7 @@ HomePageWidget::HomePageWidget(QWidget *parent)
 
 HomePageWidget::~HomePageWidget()
 {
-    // The worker's destructor ends its request and waits for the thread.
-    delete m_worker;
+    m_recent.drop(); // a list still being read never arrives; nobody waits for it
     releaseRecords();
     delete ui;
 }
@@ -169,13 +167,7 @@ SqliteClass::MaintenanceResult HomePageWidget::removeExtraData()
 
 int HomePageWidget::initData()
 {
-    if (!m_worker) {
-        m_worker = new DataToUiThreadClass;
-        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &HomePageWidget::receiveThreadRet);
-        connect(m_worker, &DataToUiThreadClass::sendtQueLogAnswerHistory, this,
-                &HomePageWidget::receivetQueLogAnswerHistory);
-    }
-    if (m_loading || m_worker->isRunning())
+    if (m_recent.isPending())
         return 0;
 
     showCounts();
@@ -185,8 +177,18 @@ int HomePageWidget::initData()
     ui->tableWidget->setColumnCount(1);
     ui->tableWidget->setRowCount(0);
 
-    m_worker->setMode(WorkerMode::ContinueLearning, 0);
-    m_loading = m_worker->start();
+    m_recent = BankReader::instance().recentChapters();
+    m_recent
+        .then(this,
+              [this](QVector<RecentChapter> chapters) {
+                  for (int i = 0; i < chapters.size(); ++i)
+                      receivetQueLogAnswerHistory(i, chapters.at(i));
+                  receiveThreadRet(0);
+              })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << "HomePageWidget: continue-learning list:" << error.text;
+            receiveThreadRet(-1);
+        });
     return 0;
 }
 
@@ -246,10 +248,7 @@ void HomePageWidget::receivetQueLogAnswerHistory(int index, const RecentChapter 
 
 void HomePageWidget::receiveThreadRet(int result)
 {
-    if (result < 0)
-        qDebug() << "HomePageWidget: continue-learning list:" << m_worker->lastErrorText();
-    m_worker->wait();
-    m_loading = false;
+    Q_UNUSED(result)
     showStudyState();
 }
 

@@ -4,8 +4,8 @@
 // row each, "继续学习" opens chapter practice there), a start button and the service links of
 // the edition. Building the page runs the one-time maintenance of a newly installed bank.
 //
-// The counts are read on the GUI thread; the continue-learning list comes from the page's own
-// worker (mode 14). The page never writes to the bank itself.
+// The counts are read on the GUI thread; the continue-learning list comes from a request of the
+// bank reader (recentChapters). The page never writes to the bank itself.
 
 #include <QDate>
 #include <QDateTime>
@@ -15,9 +15,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/BankReader.h"
 #include "core/SqliteClass.h"
-
-class DataToUiThreadClass;
 
 namespace Ui {
 class HomePageWidget;
@@ -42,7 +41,7 @@ public:
     // hasRecord false: nothing practised yet.
     static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
     // True while the continue-learning list loads.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_recent.isPending(); }
 
 signals:
     void sendStartlearn();
@@ -51,6 +50,7 @@ signals:
 
 private slots:
     void receivetQueLogAnswerHistory(int index, const RecentChapter &chapter);
+    // The list has been read (0) or its read failed (-1, logged; no rows).
     void receiveThreadRet(int result);
     void receiveTableCellData(int row);
     void on_tableWidget_doubleClicked(QModelIndex index);
@@ -72,6 +72,5 @@ private:
     QVector<RecentChapter> m_records;
     QString m_skinColor;
     int m_editionType = 0;
-    DataToUiThreadClass *m_worker = nullptr;
-    bool m_loading = false;
+    BankRequest<QVector<RecentChapter>> m_recent;
 };

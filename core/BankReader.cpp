@@ -84,7 +84,7 @@ SqliteClass *bank()
 
 } // namespace
 
-std::atomic<void (*)()> BankReader::beforeWorkForTests{nullptr};
+std::atomic<void (*)(const char *)> BankReader::beforeWorkForTests{nullptr};
 
 BankReader &BankReader::instance()
 {
@@ -103,6 +103,10 @@ BankReader::BankReader(QObject *parent)
     : QObject(parent)
     , m_jobs(nullptr, BackgroundJob::Parallel)
 {
+    // A thread ends as soon as it has no request left (as a page's worker thread did), so no
+    // thread that wrote to the bank is still ending its encryption state when the program
+    // exits. Starting a thread costs far less than a request.
+    m_jobs.setThreadExpiry(0);
 }
 
 BankReader::~BankReader()
@@ -119,18 +123,19 @@ bool BankReader::waitForIdle(int msecs)
 }
 
 template <class Result, class Part, class Work>
-BankRequest<Result, Part> BankReader::submit(Work work)
+BankRequest<Result, Part> BankReader::submit(const char *call, Work work)
 {
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_active;
-    m_jobs.run([this, channel, work = std::move(work)](JobControl &control) mutable {
+    m_jobs.run([this, call, channel, work = std::move(work)](JobControl &control) mutable {
         channel->attach(&control);
         if (auto seam = beforeWorkForTests.load())
-            seam();
+            seam(call);
         if (!channel->stopped())
             work(*channel);
         channel->attach(nullptr);
+        channel->markWorkEnded();
         --m_active;
     });
     return BankRequest<Result, Part>(channel);
@@ -140,7 +145,7 @@ BankRequest<Result, Part> BankReader::submit(Work work)
 
 BankRequest<int, QuestionRecord> BankReader::recordList(ListKind kind)
 {
-    return submit<int, QuestionRecord>([kind](BankRequestDetail::Channel<int, QuestionRecord> &channel) {
+    return submit<int, QuestionRecord>("recordList", [kind](BankRequestDetail::Channel<int, QuestionRecord> &channel) {
         // Tens of thousands of records come in a tight loop: they are queued a few hundred at
         // a time (each still a part of its own).
         std::vector<QuestionRecord> chunk;
@@ -180,7 +185,7 @@ BankRequest<int, QuestionRecord> BankReader::recordList(ListKind kind)
 
 BankRequest<int, QVector<SearchHit>> BankReader::search(const QString &keyword)
 {
-    return submit<int, QVector<SearchHit>>([keyword](BankRequestDetail::Channel<int, QVector<SearchHit>> &channel) {
+    return submit<int, QVector<SearchHit>>("search", [keyword](BankRequestDetail::Channel<int, QVector<SearchHit>> &channel) {
         // Hits go out batch by batch as they are read, so the first ones show while the rest of
         // the bank is still searched; a part holds a few hundred of them, so one turn of the GUI
         // event loop stays short. The page makes a row's preview and marking when it is shown.
@@ -213,7 +218,7 @@ BankRequest<int, QVector<SearchHit>> BankReader::search(const QString &keyword)
 
 BankRequest<QuestionPage> BankReader::chapterPage(int sectionId, int first, int count)
 {
-    return submit<QuestionPage, NoParts>([sectionId, first, count](BankRequestDetail::Channel<QuestionPage, NoParts> &channel) {
+    return submit<QuestionPage, NoParts>("chapterPage", [sectionId, first, count](BankRequestDetail::Channel<QuestionPage, NoParts> &channel) {
         Sink sink(channel);
         sink.page = [&](QList<MainQuestion *> questions, int pageFirst, int pageCount) {
             channel.finish(QuestionPage{QuestionRecords(std::move(questions)), pageFirst, pageCount});
@@ -225,7 +230,7 @@ BankRequest<QuestionPage> BankReader::chapterPage(int sectionId, int first, int 
 
 BankRequest<int, QuestionRecord> BankReader::sectionGroups(int sectionId)
 {
-    return submit<int, QuestionRecord>([sectionId](BankRequestDetail::Channel<int, QuestionRecord> &channel) {
+    return submit<int, QuestionRecord>("sectionGroups", [sectionId](BankRequestDetail::Channel<int, QuestionRecord> &channel) {
         Sink sink(channel);
         int count = 0;
         sink.group = [&](MainQuestion *record) {
@@ -241,7 +246,7 @@ BankRequest<int, QuestionRecord> BankReader::sectionGroups(int sectionId)
 
 BankRequest<QVector<ChapterRow>> BankReader::chapterSections(int chapterId)
 {
-    return submit<QVector<ChapterRow>, NoParts>([chapterId](BankRequestDetail::Channel<QVector<ChapterRow>, NoParts> &channel) {
+    return submit<QVector<ChapterRow>, NoParts>("chapterSections", [chapterId](BankRequestDetail::Channel<QVector<ChapterRow>, NoParts> &channel) {
         QVector<ChapterRow> sections;
         if (bank()->getChildCategoriesWithCounts(sections, chapterId) < 0)
             channel.failWithBankError();
@@ -252,7 +257,7 @@ BankRequest<QVector<ChapterRow>> BankReader::chapterSections(int chapterId)
 
 BankRequest<QVector<RecentChapter>> BankReader::recentChapters()
 {
-    return submit<QVector<RecentChapter>, NoParts>([](BankRequestDetail::Channel<QVector<RecentChapter>, NoParts> &channel) {
+    return submit<QVector<RecentChapter>, NoParts>("recentChapters", [](BankRequestDetail::Channel<QVector<RecentChapter>, NoParts> &channel) {
         SqliteClass *db = bank();
         QVector<RecentChapter> chapters;
         if (db->getRecentCategories(chapters) < 0) {
@@ -283,7 +288,7 @@ BankRequest<QVector<RecentChapter>> BankReader::recentChapters()
 
 BankRequest<int, ClearProgress> BankReader::clearRecords(int sectionId, const QString &flags)
 {
-    return submit<int, ClearProgress>([sectionId, flags](BankRequestDetail::Channel<int, ClearProgress> &channel) {
+    return submit<int, ClearProgress>("clearRecords", [sectionId, flags](BankRequestDetail::Channel<int, ClearProgress> &channel) {
         Sink sink(channel);
         sink.clearProgress = [&](int total, int done) { channel.post(ClearProgress{total, done}); };
         if (bank()->clearCategoryRecords(flags, sectionId, &sink) < 0)
@@ -297,7 +302,7 @@ BankRequest<int, ClearProgress> BankReader::clearRecords(int sectionId, const QS
 
 BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
 {
-    return submit<int, ChapterTreeLevel>([](BankRequestDetail::Channel<int, ChapterTreeLevel> &channel) {
+    return submit<int, ChapterTreeLevel>("chapterTree", [](BankRequestDetail::Channel<int, ChapterTreeLevel> &channel) {
         SqliteClass *db = bank();
         int rows = 0;
         auto handOver = [&](int level, int i, int j, QVector<ChapterRow> list) {
@@ -332,7 +337,7 @@ BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
 
 BankRequest<int> BankReader::storeChapterChoices(const QVector<ChapterChoice> &choices)
 {
-    return submit<int, NoParts>([choices](BankRequestDetail::Channel<int, NoParts> &channel) {
+    return submit<int, NoParts>("storeChapterChoices", [choices](BankRequestDetail::Channel<int, NoParts> &channel) {
         SqliteClass *db = bank();
         QString failure;
         for (const ChapterChoice &choice : choices) {
@@ -351,7 +356,7 @@ BankRequest<int> BankReader::storeChapterChoices(const QVector<ChapterChoice> &c
 BankRequest<int, DrawnQuestions> BankReader::drawPaper(std::function<int(int, DataDelivery *)> drawItem,
                                                        int items, bool goOnAfterFailure)
 {
-    return submit<int, DrawnQuestions>([drawItem = std::move(drawItem), items, goOnAfterFailure](
+    return submit<int, DrawnQuestions>("drawPaper", [drawItem = std::move(drawItem), items, goOnAfterFailure](
                                            BankRequestDetail::Channel<int, DrawnQuestions> &channel) {
         Sink sink(channel);
         int drawn = 0;
@@ -422,7 +427,7 @@ BankRequest<int, DrawnQuestions> BankReader::tagPaper(int tagId, const QList<int
 
 BankRequest<int, MergeStep> BankReader::mergeBanks(const QString &target, const QString &package)
 {
-    return submit<int, MergeStep>([target, package](BankRequestDetail::Channel<int, MergeStep> &channel) {
+    return submit<int, MergeStep>("mergeBanks", [target, package](BankRequestDetail::Channel<int, MergeStep> &channel) {
         Sink sink(channel);
         sink.mergeStep = [&](int total, int index, const QString &text) { channel.post(MergeStep{total, index, text}); };
         if (bank()->mergeDatabases(target, package, &sink) < 0)

@@ -156,15 +156,17 @@ public:
     // Waits until the work of every request has ended (deliveries stay queued); false when some
     // still runs after msecs. Never from a page: pages do not wait.
     bool waitForIdle(int msecs = -1);
-    // Runs on the reader's thread before each request's work.
-    static std::atomic<void (*)()> beforeWorkForTests;
+    // Runs on the reader's thread before each request's work, with the name of its call
+    // ("chapterPage", "recordList", ...).
+    static std::atomic<void (*)(const char *call)> beforeWorkForTests;
 
 private:
     explicit BankReader(QObject *parent);
 
-    // Runs work(channel) on the reader's threads; the request's token is returned.
+    // Runs work(channel) on the reader's threads; the request's token is returned. call names
+    // the call (for the tests' seam).
     template <class Result, class Part, class Work>
-    BankRequest<Result, Part> submit(Work work);
+    BankRequest<Result, Part> submit(const char *call, Work work);
     // Draws items 0 .. items-1 with drawItem(i, sink), each handing its questions to the sink.
     BankRequest<int, DrawnQuestions> drawPaper(std::function<int(int, DataDelivery *)> drawItem, int items,
                                                bool goOnAfterFailure);

@@ -25,6 +25,24 @@ void ChannelBase::drop()
     freeQueued();
 }
 
+void ChannelBase::markWorkEnded()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_workEnded.store(true);
+    m_workEndedChanged.notify_all();
+}
+
+bool ChannelBase::waitForWork(int msecs)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    const auto ended = [this] { return m_workEnded.load(); };
+    if (msecs < 0) {
+        m_workEndedChanged.wait(lock, ended);
+        return true;
+    }
+    return m_workEndedChanged.wait_for(lock, std::chrono::milliseconds(msecs), ended);
+}
+
 bool ChannelBase::stopped() const
 {
     return isDropped() || (m_control && m_control->stopRequested());

@@ -32,6 +32,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -73,9 +74,14 @@ public:
     bool isDropped() const { return m_dropped.load(); }
     // GUI thread: the end (result or failure) has been handed to the page.
     bool isEnded() const { return m_ended; }
+    // Any thread: the work has ended (what it made may still wait to be handed over).
+    bool isWorkEnded() const { return m_workEnded.load(); }
 
     // The work's side (the reader's thread).
     void attach(const JobControl *control) { m_control = control; }
+    void markWorkEnded();
+    // Any thread: waits until the work has ended; false when it still runs after msecs.
+    bool waitForWork(int msecs);
     // True once the request is dropped or the reader stops: end at the next row.
     bool stopped() const;
     // A failure with the given text, or with this thread's last bank error.
@@ -97,6 +103,7 @@ protected:
     virtual void setFailureLocked(BankError error) = 0;
 
     mutable std::mutex m_lock;
+    std::condition_variable m_workEndedChanged; // with m_lock
     bool m_ended = false; // GUI thread
 
 private:
@@ -104,6 +111,7 @@ private:
 
     QObject *m_context; // where deliveries run: the reader, on the GUI thread; it outlives the work
     std::atomic<bool> m_dropped{false};
+    std::atomic<bool> m_workEnded{false};
     bool m_drainQueued = false; // guarded by m_lock
     const JobControl *m_control = nullptr;
 };
@@ -283,6 +291,13 @@ public:
 
     // From the call until its end has been handed over (or the request dropped).
     bool isPending() const { return m_channel && !m_channel->isDropped() && !m_channel->isEnded(); }
+    // From the call until its work has ended (its parts and end may still wait to be handed
+    // over), unless dropped.
+    bool isWorking() const { return m_channel && !m_channel->isDropped() && !m_channel->isWorkEnded(); }
+    // Waits until the request's work has ended (what it made stays queued for the page); false
+    // when it still runs after msecs. Not for pages, which never wait: only for an owner that
+    // must not go before work that holds the bank's connection (the repair merge).
+    bool waitForWork(int msecs = -1) { return !m_channel || m_channel->waitForWork(msecs); }
     // Nothing more of the request reaches the page; its work stops at its next row.
     void drop()
     {

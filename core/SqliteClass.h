@@ -410,7 +410,7 @@ private:
                          const QVariantList &journalValues);
     int readSyncSerial(const QString &table, bool *found = nullptr);
     int lowerSyncSerial(const QString &table, int serial);
-    // Ends an abandoned run's loader: sets the last error and returns -1.
+    // Ends a dropped request's loader: sets the last error and returns -1.
     int cancelled();
     int scalarInt(const QString &statement, const QVariantList &values, int noRow);
     int parentOf(int cateId, int *parent);

@@ -1,7 +1,7 @@
 #pragma once
 // The data repair dialog (数据修复): asks the API host which package holds the subject's bank,
 // downloads it into "DataRecovery", unpacks it (checked, off the GUI thread), merges the fresh
-// bank into a scratch copy of the user's bank (worker mode 22), copies the package's pictures
+// bank into a scratch copy of the user's bank (the bank reader's mergeBanks), copies the package's pictures
 // into the data folder and only then puts the merged bank in place: first as the backup
 // "BKDarezedAD.db", then over "DarezedAD.db" by a rename, and asks for a restart. A failure at
 // any step leaves the live bank and the backup as they were and offers a retry. The dialog
@@ -16,8 +16,8 @@
 #include <functional>
 
 #include "core/BackgroundJob.h"
+#include "core/BankReader.h"
 
-class DataToUiThreadClass;
 class WebDownload;
 
 namespace Ui {
@@ -79,7 +79,8 @@ private:
     WebDownload *m_net = nullptr;
     QString m_packageFolder = QStringLiteral("DataRecovery");
     QString m_dataDir;
-    DataToUiThreadClass *m_worker = nullptr;
+    BankRequest<int, MergeStep> m_merge;
+    QString m_mergeError; // the data layer's text of a failed merge
     BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy

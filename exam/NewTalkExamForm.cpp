@@ -9,7 +9,6 @@
 
 #include "cells/LetterKeyRouter.h"
 #include "cells/ScrollAreaCellForm.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/QuestionTypes.h"
@@ -37,9 +36,6 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    m_worker = new DataToUiThreadClass;
-    connect(m_worker, &DataToUiThreadClass::sendTalkError, this, &NewTalkExamForm::receiveTalkError);
-    connect(m_worker, &DataToUiThreadClass::sendTalkQuesion, this, &NewTalkExamForm::receiveTalkQuestion);
     connect(ui->widget_cellform, &ScrollAreaCellForm::sendScrollState, this, &NewTalkExamForm::receiveState);
 
     m_calculator = new DesktopCalculator(this);
@@ -62,9 +58,8 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
 
 NewTalkExamForm::~NewTalkExamForm()
 {
-    // The worker stops at its next row and is waited for; nothing of it arrives later.
-    delete m_worker;
-    m_worker = nullptr;
+    // A paper still being drawn stops at its next row on its own thread; nothing of it arrives.
+    m_paper.drop();
     delete m_emptyBox;
     delete m_submittedBox;
     for (QDialog *dialog : std::initializer_list<QDialog *>{m_paperDialog, m_nextDialog, m_submitDialog,
@@ -220,23 +215,33 @@ void NewTalkExamForm::openSections(int kind, int level, const QList<ExamSectionD
     m_sections = sections;
 }
 
-void NewTalkExamForm::startWorker(int mode, int value, const QList<int> &types)
+void NewTalkExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
 {
-    if (!m_worker)
-        return;
-    if (mode == WorkerMode::TalkExam || mode == WorkerMode::VideoTalkExam || mode == WorkerMode::SimulatedExam)
-        m_worker->setModeWithTypeCounts(mode, m_allSections);
-    else {
-        m_worker->setMode(mode, value);
-        m_worker->setPaperItems(types);
-    }
-    m_worker->start();
+    m_paper = std::move(paper);
+    m_paper
+        .onPart(this,
+                [this](DrawnQuestions drawn) { receiveTalkQuestion(drawn.queTypeId, drawn.questions.takeAll()); })
+        .then(this, [this](int) { receiveTalkError(0); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << "\"" + error.text + "\"";
+            receiveTalkError(-1);
+        });
+}
+
+QVector<PaperSection> NewTalkExamForm::paperSections() const
+{
+    QVector<PaperSection> sections;
+    for (const ExamSectionData *section : qAsConst(m_allSections))
+        sections.append({section->queTypeId, section->count});
+    return sections;
 }
 
 void NewTalkExamForm::startTalkExam(int level, int kind)
 {
     openSections(kind, level, talkSections(level));
-    startWorker(kind == ExamKind::VideoTalkExam ? WorkerMode::VideoTalkExam : WorkerMode::TalkExam, 0, {});
+    const auto tables =
+        kind == ExamKind::VideoTalkExam ? SqliteClass::QuestionTables::Video : SqliteClass::QuestionTables::Main;
+    loadPaper(BankReader::instance().randomPaper(tables, paperSections()));
 }
 
 void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
@@ -254,14 +259,16 @@ void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
         kept << section;
     }
     openSections(ExamKind::SimulatedRoom, 0, kept);
-    startWorker(WorkerMode::SimulatedExam, 0, {});
+    loadPaper(BankReader::instance().simulatedPaper(paperSections()));
 }
 
 void NewTalkExamForm::startPaperExam(int paperId, int kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getPaperQuestionTypes(sections, paperId);
-    openFixedPaper(kind, paperId, WorkerMode::PaperQuestions, sections);
+    openFixedPaper(kind, sections, [paperId](const QList<int> &types) {
+        return BankReader::instance().fixedPaper(SqliteClass::QuestionTables::Predicted, paperId, types);
+    });
 }
 
 void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
@@ -269,24 +276,27 @@ void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
     // The sections of a secret paper are the types of its own groups.
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getSecretPaperQuestionTypes(sections, paperId);
-    openFixedPaper(kind, paperId, WorkerMode::SecretPaperQuestions, sections);
+    openFixedPaper(kind, sections, [paperId](const QList<int> &types) {
+        return BankReader::instance().fixedPaper(SqliteClass::QuestionTables::Secret, paperId, types);
+    });
 }
 
 void NewTalkExamForm::startTestSiteExam(int tagId, int kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getTagQuestionTypes(sections, tagId);
-    openFixedPaper(kind, tagId, WorkerMode::TagQuestions, sections);
+    openFixedPaper(kind, sections, [tagId](const QList<int> &types) { return BankReader::instance().tagPaper(tagId, types); });
 }
 
-void NewTalkExamForm::openFixedPaper(int kind, int id, int mode, QList<ExamSectionData *> sections)
+void NewTalkExamForm::openFixedPaper(int kind, QList<ExamSectionData *> sections,
+                                     const std::function<BankRequest<int, DrawnQuestions>(const QList<int> &)> &draw)
 {
     moveCaseTypesBack(sections);
     openSections(kind, 0, sections);
     QList<int> types;
     for (const ExamSectionData *section : qAsConst(sections))
         types << section->queTypeId;
-    startWorker(mode, id, types);
+    loadPaper(draw(types));
 }
 
 // --- loading ---------------------------------------------------------------------------------
@@ -320,19 +330,12 @@ void NewTalkExamForm::receiveTalkQuestion(int type, QList<MainQuestion *> list)
 
 void NewTalkExamForm::receiveTalkError(int ret)
 {
+    Q_UNUSED(ret) // a paper drawn in part is run with what it has
     if (!m_loading)
         return;
     m_loading = false;
-    if (ret == -1)
-        qDebug() << "\"" + SqliteClass::getSqliteClass()->lastErrorText() + "\"" << m_worker->lastErrorText();
     if (m_waiting)
         m_waiting->close();
-    if (m_worker) {
-        // Its run has ended; the worker goes once this signal has returned.
-        m_worker->wait();
-        m_worker->deleteLater();
-        m_worker = nullptr;
-    }
 
     m_sections.clear();
     m_total = 0;
@@ -655,8 +658,7 @@ void NewTalkExamForm::closeEvent(QCloseEvent *event)
         return;
     }
     SqliteClass::getSqliteClass()->setExamWindowOpen(false);
-    if (m_worker)
-        m_worker->abandon();
+    m_paper.drop();
     event->accept();
 }
 

@@ -9,7 +9,6 @@
 #include <QResizeEvent>
 
 #include "core/BackgroundJob.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 #include "core/PublicData.h"
@@ -37,9 +36,10 @@ SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
 
 SimulatedExaminatinWidget::~SimulatedExaminatinWidget()
 {
-    // The walk stops at its next row and is waited for; so are the counting and the writes.
-    delete m_worker;
-    m_jobs->wait(); // a write in flight is not cut off
+    // The walk stops at its next row on its own thread; the counting and the writes are waited
+    // for (a write in flight is not cut off).
+    m_tree.drop();
+    m_jobs->wait();
     qDeleteAll(m_sections);
     delete m_box;
     delete ui;
@@ -172,10 +172,6 @@ void SimulatedExaminatinWidget::loadChapterTree()
     m_waiting->show();
     m_waiting->raise();
 
-    m_worker = new DataToUiThreadClass;
-    connect(m_worker, &DataToUiThreadClass::sendAlltCate, this, &SimulatedExaminatinWidget::receiveAlltCate);
-    connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &SimulatedExaminatinWidget::receiveTreeFailed);
-
     QTreeWidget *tree = ui->treeWidget;
     tree->clear();
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -188,8 +184,17 @@ void SimulatedExaminatinWidget::loadChapterTree()
     tree->setColumnWidth(0, 350);
     for (int c = 1; c < 4; ++c)
         tree->setColumnHidden(c, true);
-    m_worker->setMode(WorkerMode::ChapterTree, 0);
-    m_worker->start();
+    m_tree = BankReader::instance().chapterTree();
+    m_tree
+        .onPart(this,
+                [this](ChapterTreeLevel level) {
+                    receiveAlltCate(level.level, level.topIndex, level.childIndex, std::move(level.chapters));
+                })
+        .then(this, [this](int) { receiveAlltCate(4, 0, 0, {}); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << error.text;
+            receiveTreeFailed(-1);
+        });
 }
 
 QTreeWidgetItem *SimulatedExaminatinWidget::newItem(const ChapterRow &record, int level)
@@ -249,7 +254,6 @@ void SimulatedExaminatinWidget::receiveTreeFailed(int result)
     if (result >= 0 || !m_loading)
         return;
     // The walk ended early: what arrived stays, the page becomes usable.
-    qDebug() << m_worker->lastErrorText();
     auto *note = new QTreeWidgetItem({QStringLiteral("章节读取失败，请重新打开题库后再试.")});
     note->setFlags(Qt::NoItemFlags);
     ui->treeWidget->addTopLevelItem(note);
@@ -261,7 +265,6 @@ void SimulatedExaminatinWidget::countTickedAtLoad()
     if (m_counting)
         return;
     m_counting = true;
-    m_worker->wait();
     // One pass over the chapters stored as chosen, off the GUI thread.
     const QList<int> ids = m_tickedAtLoad;
     m_jobs->run(

@@ -2,42 +2,34 @@
 
 #include <QDebug>
 
-#include "core/DataToUiThreadClass.h"
-#include "core/Kinds.h"
-#include "core/PageLoad.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
 DelegateCellModel::DelegateCellModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_load(new PageLoad(WorkerMode::ChapterSections, this))
 {
-    connect(m_load->worker(), &DataToUiThreadClass::sendChapterSections, this, &DelegateCellModel::receiveSections);
 }
 
-DelegateCellModel::~DelegateCellModel()
-{
-    delete m_load; // abandons a running read and waits for its thread
-    m_load = nullptr;
-}
+DelegateCellModel::~DelegateCellModel() = default; // a running read is dropped, not waited for
 
 void DelegateCellModel::loadChildren(int cateId)
 {
     clear();
-    m_load->setValue(cateId);
-    m_load->start();
+    m_load = BankReader::instance().chapterSections(cateId);
+    m_load.then(this, [this](QVector<ChapterRow> sections) { receiveSections(0, std::move(sections)); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << error.text;
+            receiveSections(-1, {});
+        });
 }
 
 bool DelegateCellModel::isLoading() const
 {
-    return m_load->isLoading();
+    return m_load.isPending();
 }
 
 void DelegateCellModel::receiveSections(int result, QVector<ChapterRow> sections)
 {
-    m_load->finish();
-    if (result == -1)
-        qDebug() << m_load->worker()->lastErrorText();
     beginResetModel();
     m_records = std::move(sections);
     endResetModel();
@@ -71,7 +63,7 @@ int DelegateCellModel::getCount() const
 
 void DelegateCellModel::clear()
 {
-    m_load->abandon();
+    m_load.drop();
     if (m_records.isEmpty())
         return;
     beginResetModel();

@@ -1,15 +1,14 @@
 #pragma once
 // The sections of the chapter chosen in the chapter tree, one row each with its question counts
-// and last answer time. The counts are read on
-// the model's own worker, so choosing a chapter never holds the window; the rows are filled
-// in when they arrive, and a newer choice abandons the read of an older one.
+// and last answer time. The counts are read by a request of the bank reader, so choosing a
+// chapter never holds the window; the rows are filled in when they arrive, and a newer choice
+// drops the read of an older one.
 
 #include <QAbstractListModel>
 #include <QVector>
 
+#include "core/BankReader.h"
 #include "core/Records.h"
-
-class PageLoad;
 
 class DelegateCellModel : public QAbstractListModel
 {
@@ -19,8 +18,8 @@ public:
     ~DelegateCellModel() override;
 
     // Empties the rows and reads the sections of the chapter (bank order) and their counts;
-    // they replace the rows when read (sectionsLoaded). A failed read is logged and the rows
-    // read before it are kept.
+    // they replace the rows when read (sectionsLoaded). A failed read is logged; the rows stay
+    // empty.
     void loadChildren(int cateId);
     // From loadChildren() until its rows are in.
     bool isLoading() const;
@@ -45,5 +44,5 @@ private:
     void receiveSections(int result, QVector<ChapterRow> sections);
 
     QVector<ChapterRow> m_records;
-    PageLoad *m_load = nullptr;
+    BankRequest<QVector<ChapterRow>> m_load;
 };

@@ -22,7 +22,6 @@
 #include <utility>
 
 #include "cells/CellCommon.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/ExamSectionData.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
@@ -129,9 +128,9 @@ ViewReport::~ViewReport()
     // A report being saved is stored before the window goes (and a failure still told).
     m_quietSave = true;
     m_examSave->finish();
-    // The worker's destructor ends its request and waits for its thread; groups that were
-    // still on their way are freed by it, those already here by us.
-    delete m_worker;
+    // A section still loading is dropped, not waited for: groups still on their way are freed
+    // off the GUI thread, those already here by us.
+    m_quickLoad.drop();
     qDeleteAll(m_groups);
     m_parser->wait(); // reading one text cannot be interrupted; it ends soon
     delete m_copySource;
@@ -319,32 +318,17 @@ void ViewReport::loadQuickQuestions(int cateId)
     m_loading = true;
     m_loadEnded = false;
     m_loadResult = 0;
+    m_loadError.clear();
 
-    if (!m_worker) {
-        m_worker = new DataToUiThreadClass;
-        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &ViewReport::receiveSqliteClass);
-        connect(m_worker, &DataToUiThreadClass::sendQuickQuestion, this, &ViewReport::receiveQuickQuestion);
-        connect(m_worker, &QThread::finished, this, &ViewReport::startPendingLoad);
-    }
-    m_pendingCateId = cateId;
-    // A section still loading is given up; the new one starts once the worker is free, so
-    // nothing of the earlier section reaches this report.
-    if (m_worker->isRunning())
-        m_worker->abandon();
-    else
-        startPendingLoad();
-}
-
-void ViewReport::startPendingLoad()
-{
-    if (m_pendingCateId < 0 || !m_worker || m_worker->isRunning())
-        return;
-    const int cateId = m_pendingCateId;
-    m_pendingCateId = -1;
-    if (!m_worker->setMode(WorkerMode::QuickGroups, cateId) || !m_worker->start()) {
-        m_pendingCateId = cateId; // the worker is busy after all; its end starts us
-        return;
-    }
+    // A section still loading was given up above (stopQuickLoad): nothing of it reaches this
+    // report.
+    m_quickLoad = BankReader::instance().sectionGroups(cateId);
+    m_quickLoad.onPart(this, [this](QuestionRecord group) { receiveQuickQuestion(group.release()); })
+        .then(this, [this](int) { receiveSqliteClass(0); })
+        .orElse(this, [this](const BankError &error) {
+            m_loadError = error.text;
+            receiveSqliteClass(-1);
+        });
 }
 
 void ViewReport::stopQuickLoad()
@@ -352,9 +336,7 @@ void ViewReport::stopQuickLoad()
     if (!m_loading)
         return;
     m_loading = false;
-    m_pendingCateId = -1;
-    if (m_worker)
-        m_worker->abandon();
+    m_quickLoad.drop();
     m_sliceTimer->stop();
     qDeleteAll(m_groups);
     m_groups.clear();
@@ -451,10 +433,8 @@ void ViewReport::finishQuickReport()
 {
     m_loading = false;
     closeWaiting();
-    if (m_worker)
-        m_worker->wait(); // its final signal is the run's last act
     if (m_loadResult < 0) {
-        qDebug() << (m_worker ? m_worker->lastErrorText() : SqliteClass::getSqliteClass()->lastErrorText());
+        qDebug() << m_loadError;
         UserNotice::show({QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), nullptr, m_skinColor});
     }
     showOverlay(0);

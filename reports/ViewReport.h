@@ -24,8 +24,8 @@
 #include <QWidget>
 
 #include "core/BackgroundJob.h"
+#include "core/BankReader.h"
 
-class DataToUiThreadClass;
 class ExamSectionData;
 class MainQuestion;
 class QFont;
@@ -80,7 +80,9 @@ public slots:
     void receivecurrentCheckShowType(int index);
     void printOrder(QPrinter *printer);
     void receivecurrentIndexChanged(QString size);
+    // The section's groups have all arrived (0) or their read failed (-1).
     void receiveSqliteClass(int ret);
+    // One group of the section (taken over).
     void receiveQuickQuestion(MainQuestion *pMainQuestion);
 
 private slots:
@@ -128,7 +130,6 @@ private:
     void composeGroup(ReportComposer &composer, MainQuestion *group);
     void composeSlice();
     void finishQuickReport();
-    void startPendingLoad();
     void stopQuickLoad();
     bool inTitleArea(const QPoint &pos) const;
     QTextCharFormat reportFormat() const;
@@ -155,7 +156,7 @@ private:
     QString m_skinColor;
     QColor m_textColor;
     QColor m_backgroundColor;
-    DataToUiThreadClass *m_worker = nullptr;
+    BankRequest<int, QuestionRecord> m_quickLoad;
     int m_questionCount = 0;
     int m_rightCount = 0;
     int m_unansweredCount = 0;
@@ -168,14 +169,14 @@ private:
     QTimer *m_timer = nullptr;
     QString m_pendingText;
 
-    // The quick report in progress: groups received but not yet written, the slice timer, the
-    // load's final result once it has come, and a section waiting for the worker to be free.
+    // The quick report in progress: groups received but not yet written, the slice timer and
+    // the load's final result once it has come.
     QQueue<MainQuestion *> m_groups;
     QTimer *m_sliceTimer = nullptr;
     bool m_loading = false;
     bool m_loadEnded = false;
     int m_loadResult = 0;
-    int m_pendingCateId = -1;
+    QString m_loadError; // the data layer's text of a failed load
     QString m_composeFamily;
 
     // A long text on its way: the helper thread reading it, the text waiting for that thread,

@@ -31,7 +31,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "BankBuilder.h"
-#include "core/DataToUiThreadClass.h"
+#include "core/BankReader.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
@@ -534,22 +534,16 @@ void report(const QString &name, double ours, double floor, bool gui)
 
 } // namespace
 
-// The chapter tree through the worker (mode 15), from start() to the last level
-// received.
-void runChapterTree(DataToUiThreadClass &worker)
+// The chapter tree through the bank reader, from the call to its end received on the GUI thread.
+void runChapterTree()
 {
     bool done = false;
     QObject receiver;
-    QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &receiver,
-                     [&](int level, int, int, QVector<ChapterRow>) {
-                         if (level == 4)
-                             done = true;
-                     });
-    worker.setMode(WorkerMode::ChapterTree, 0);
-    worker.start();
+    BankRequest<int, ChapterTreeLevel> tree = BankReader::instance().chapterTree();
+    tree.onPart(&receiver, [](ChapterTreeLevel) {}).then(&receiver, [&](int) { done = true; });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    worker.wait();
+    BankReader::instance().waitForIdle();
 }
 
 // Saving answers with synchronous=FULL and with EXTRA on the same connection, in alternating
@@ -668,8 +662,7 @@ int cacheComparison(const QString &folder)
                 QVector<SearchHit> hits;
                 db->searchQuestions(QStringLiteral("鸢尾"), &hits);
             };
-            DataToUiThreadClass worker;
-            auto tree = [&] { runChapterTree(worker); };
+            auto tree = [&] { runChapterTree(); };
             auto journal = [&] {
                 SyncTableState state;
                 state.tableName = QStringLiteral("tQueLog");
@@ -682,7 +675,7 @@ int cacheComparison(const QString &folder)
             const double journalMs = medianMs(7, journal);
             out << QStringLiteral("  %1 cache %2 KiB: search (\"脾\", every "
                                   "question) %3 ms, search without hits %8 ms, "
-                                  "chapter tree (mode 15) %4 ms, journal %5 ms; "
+                                  "chapter tree (bank reader) %4 ms, journal %5 ms; "
                                   "SQLite memory %6 MiB, process %7 MiB\n")
                        .arg(sized ? "bank-sized" : "default   ")
                        .arg(cacheKiB)
@@ -874,14 +867,10 @@ int main(int argc, char **argv)
         },
         [&] { qDeleteAll(rawPaper(raw, paper)); }, false);
 
-    // The chapter tree through the worker (mode 15), from start() to the last
-    // level.
-    {
-        DataToUiThreadClass worker;
-        reportAlternated(
-            QStringLiteral("simulated-exam chapter tree (mode 15)"), 9, [&] { runChapterTree(worker); },
-            [&] { rawTree(raw); }, false);
-    }
+    // The chapter tree through the bank reader, from the call to its end.
+    reportAlternated(
+        QStringLiteral("simulated-exam chapter tree (bank reader)"), 9, [&] { runChapterTree(); }, [&] { rawTree(raw); },
+        false);
 
     {
         // Ten blocks of 100 answers each, the two sides in turn.

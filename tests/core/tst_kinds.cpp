@@ -1,5 +1,5 @@
-// The named kinds keep the numbers the worker, the learning records and the answer journal
-// have always used.
+// The named kinds keep the numbers the learning records and the answer journal have always
+// used.
 
 #include <QtTest>
 
@@ -14,25 +14,6 @@ private slots:
     {
         QTest::addColumn<int>("named");
         QTest::addColumn<int>("value");
-        QTest::newRow("wrong list") << int(WorkerMode::WrongList) << 3;
-        QTest::newRow("favourites") << int(WorkerMode::FavouriteList) << 4;
-        QTest::newRow("notes") << int(WorkerMode::NotedList) << 5;
-        QTest::newRow("search") << int(WorkerMode::Search) << 6;
-        QTest::newRow("bank paper") << int(WorkerMode::TalkExam) << 7;
-        QTest::newRow("video paper") << int(WorkerMode::VideoTalkExam) << 8;
-        QTest::newRow("done list") << int(WorkerMode::DoneList) << 10;
-        QTest::newRow("groups of a section") << int(WorkerMode::QuickGroups) << 12;
-        QTest::newRow("chapter page") << int(WorkerMode::ChapterPage) << 13;
-        QTest::newRow("continue learning") << int(WorkerMode::ContinueLearning) << 14;
-        QTest::newRow("chapter tree") << int(WorkerMode::ChapterTree) << 15;
-        QTest::newRow("paper") << int(WorkerMode::PaperQuestions) << 16;
-        QTest::newRow("secret paper") << int(WorkerMode::SecretPaperQuestions) << 17;
-        QTest::newRow("tag") << int(WorkerMode::TagQuestions) << 18;
-        QTest::newRow("simulated paper") << int(WorkerMode::SimulatedExam) << 19;
-        QTest::newRow("chapter choice") << int(WorkerMode::ChapterChoice) << 20;
-        QTest::newRow("clear records") << int(WorkerMode::ClearRecords) << 21;
-        QTest::newRow("merge") << int(WorkerMode::MergeBanks) << 22;
-        QTest::newRow("chapter sections") << int(WorkerMode::ChapterSections) << 23;
         // Stored as the module code of a learning record.
         QTest::newRow("exam: computer-based") << int(ExamKind::TalkExam) << 0;
         QTest::newRow("exam: simulated room") << int(ExamKind::SimulatedRoom) << 1;
