@@ -1,6 +1,6 @@
 // The bank reader: what every request delivers, in order, failures that end a request, and
 // delivery to the page that asked only (dropped and superseded requests, a page gone, two pages,
-// a drop between a request's check and its queueing).
+// a drop between a request's check and its queueing, the reader stopped and waited for at exit).
 
 #include <QtTest>
 #include <QTemporaryDir>
@@ -522,6 +522,33 @@ private slots:
         QCOMPARE(ids.mid(0, 2), QList<int>({7, 2})); // 2026 first
         for (int i = 2; i < ids.size(); ++i)
             QCOMPARE(ids.at(i), 1000 + i - 1);
+    }
+
+    void stoppedAndWaitedForAtExit()
+    {
+        // The program ends while a request is at work: the reader stops it at its next row and
+        // waits for its thread before it goes; nothing reaches the page, and a reader made
+        // afterwards serves the next request.
+        static std::atomic<int> atWork{0};
+        BankReader::beforeWorkForTests = [](const char *) {
+            ++atWork;
+            QThread::msleep(150);
+        };
+        Page page;
+        Request request;
+        start(request, page, Call::Done, -1, QString());
+        QTRY_COMPARE(atWork.load(), 1);
+        delete &BankReader::instance();
+        BankReader::beforeWorkForTests = nullptr;
+        QVERIFY(!request.records.isWorking()); // its work ended before the reader went
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        QVERIFY(page.log.isEmpty());
+        QCOMPARE(page.ends, 0);
+        request.records.drop();
+        start(request, page, Call::Done, -1, QString());
+        QVERIFY(waitForEnd(page));
+        QCOMPARE(page.log, QStringList({"done 0:7", "done 1:2", "done 2:10", "end 3"}));
     }
 
     void twoPagesGetTheirOwnResults()
