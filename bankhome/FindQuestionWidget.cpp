@@ -53,7 +53,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
         m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
         ui->lineEdit->setWordList(m_history);
     }
-    ui->lineEdit->setMatchMode(1);
+    ui->lineEdit->setMatchMode(Search_QLineEdit::Match::All);
     connect(ui->lineEdit, &Search_QLineEdit::sendSearch, this, &FindQuestionWidget::on_btnSearch_clicked);
 
     m_listTimer.setSingleShot(true);
@@ -146,7 +146,7 @@ void FindQuestionWidget::setSkinColor(const QString &colour)
                                                 "rgba(%2);};")
                                      .arg(colour, PublicData::lightenColor(colour)));
     ui->label->setStyleSheet(QStringLiteral("font: 75 12pt \"微软雅黑\";color: rgba(%1);").arg(colour));
-    ui->widget_cell->setConfigStyle(colour, 1);
+    ui->widget_cell->setConfigStyle(colour, CellMode::Search);
 }
 
 void FindQuestionWidget::hideCompleter()
@@ -297,7 +297,7 @@ void FindQuestionWidget::receiveClicked(int row)
     // The viewer shows its own copy; the group stays with the page until the next click.
     m_shown = std::move(group);
     ui->widget_cell->setFindText(m_keyword);
-    ui->widget_cell->setQuestion(m_shown.get(), row, 1);
+    ui->widget_cell->setQuestion(m_shown.get(), row, CellMode::Search);
     if (ui->widget_cell->isHidden()) {
         // The list keeps half the width, so its texts stay readable.
         const int width = ui->splitter->width();

@@ -20,7 +20,6 @@
 
 namespace {
 const int kRowHeight = 60;
-const int kFromHomePage = 2;
 
 // Remove/Type: 0 nothing done, 1 the clean-up done, 2 clean-up and regrade done.
 const int kCleanedUp = 1;
@@ -43,7 +42,7 @@ HomePageWidget::HomePageWidget(QWidget *parent)
     ui->tableWidget->verticalHeader()->hide();
     ui->stackedWidget->setCurrentIndex(0);
 
-    m_editionType = ConfigIni().value(ConfigKeys::LogoType).toInt();
+    m_edition = editionFromStored(ConfigIni().value(ConfigKeys::LogoType).toInt());
     applyServiceArea();
     runOneTimeMaintenance();
 }
@@ -59,12 +58,12 @@ HomePageWidget::~HomePageWidget()
 
 void HomePageWidget::applyServiceArea()
 {
-    if (m_editionType > 2 || m_editionType < 0) {
+    if (!isMakerOrPartnerSite(m_edition)) {
         ui->line_3->hide();
         ui->widget_right->hide();
         return;
     }
-    if (m_editionType == 1)
+    if (m_edition == Edition::PartnerSite)
         return; // the form's three tutoring links
 
     // Editions 0 and 2: the maker's three service pages.
@@ -280,7 +279,7 @@ void HomePageWidget::receiveTableCellData(int row)
     if (row < 0 || row >= m_records.size())
         return;
     const RecentChapter chosen = m_records.at(row);
-    emit chapterChosen(chosen.chapter, kFromHomePage, chosen.parentName);
+    emit chapterChosen(chosen.chapter, SectionEntry::ContinueLearning, chosen.parentName);
     // The module has copied what it needs; a later choice before the next refresh does nothing.
     releaseRecords();
 }

@@ -45,8 +45,9 @@ public:
 
 signals:
     void sendStartlearn();
-    // A row was chosen: the chapter with its counts, type 2 and the parent's name.
-    void chapterChosen(const ChapterRow &chapter, int type, QString parentName);
+    // A row was chosen: the chapter with its counts, the continue-learning entry and the
+    // parent's name.
+    void chapterChosen(const ChapterRow &chapter, SectionEntry entry, QString parentName);
 
 private slots:
     void receivetQueLogAnswerHistory(int index, const RecentChapter &chapter);
@@ -71,6 +72,6 @@ private:
     Ui::HomePageWidget *ui;
     QVector<RecentChapter> m_records;
     QString m_skinColor;
-    int m_editionType = 0;
+    Edition m_edition = Edition::Maker;
     BankRequest<QVector<RecentChapter>> m_recent;
 };

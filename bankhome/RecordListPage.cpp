@@ -98,5 +98,5 @@ void RecordListPage::finishLoad(int ret)
 void RecordListPage::setSkinColor(QString colour)
 {
     ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableViewStyle(colour));
-    ui->widget_cell->setConfigStyle(colour, 1);
+    ui->widget_cell->setConfigStyle(colour, CellMode::Practice);
 }

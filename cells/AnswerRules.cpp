@@ -11,7 +11,7 @@ CellKind cellKindForType(int queTypeId)
 
 ChoiceMode choiceModeForType(int queTypeId)
 {
-    return QuestionTypes::isMultipleChoice(queTypeId) ? MultipleChoice : SingleChoice;
+    return QuestionTypes::isMultipleChoice(queTypeId) ? ChoiceMode::Multiple : ChoiceMode::Single;
 }
 
 QString compact(const QString &answer)
@@ -42,14 +42,14 @@ QString joinChoiceAnswer(const QStringList &selectedNames)
     return answer;
 }
 
-int judgeChoice(const QString &userAnswer, const QString &correctAnswer, ChoiceMode mode)
+AnswerState judgeChoice(const QString &userAnswer, const QString &correctAnswer, ChoiceMode mode)
 {
     const QString user = compact(userAnswer);
     if (user.isEmpty())
-        return NotAnswered;
-    if (mode == MultipleChoice)
-        return letterSet(user) == letterSet(correctAnswer) ? Right : Wrong;
-    return user == compact(correctAnswer) ? Right : Wrong;
+        return AnswerState::NotAnswered;
+    if (mode == ChoiceMode::Multiple)
+        return letterSet(user) == letterSet(correctAnswer) ? AnswerState::Right : AnswerState::Wrong;
+    return user == compact(correctAnswer) ? AnswerState::Right : AnswerState::Wrong;
 }
 
 int rightRow(const QStringList &optionNames, const QString &correctAnswer)
@@ -66,7 +66,7 @@ QList<int> restoredRows(const QStringList &optionNames, const QString &storedAns
     const QString stored = compact(storedAnswer);
     if (stored.isEmpty())
         return rows;
-    if (mode == SingleChoice) {
+    if (mode == ChoiceMode::Single) {
         const int row = optionNames.indexOf(stored);
         if (row >= 0)
             rows << row;
@@ -96,9 +96,9 @@ int matchingRowHeight(int imageHeight)
     return imageHeight <= 100 ? 100 : imageHeight;
 }
 
-int judgeYesNo(const QString &pickedName, const QString &correctAnswer)
+AnswerState judgeYesNo(const QString &pickedName, const QString &correctAnswer)
 {
-    return pickedName == correctAnswer ? Right : Wrong;
+    return pickedName == correctAnswer ? AnswerState::Right : AnswerState::Wrong;
 }
 
 QString matchingPlaceholder()
@@ -106,11 +106,11 @@ QString matchingPlaceholder()
     return QStringLiteral("请选择答案");
 }
 
-int judgeMatching(const QString &picked, const QString &correctAnswer)
+AnswerState judgeMatching(const QString &picked, const QString &correctAnswer)
 {
     if (picked.isEmpty() || picked == matchingPlaceholder())
-        return NotAnswered;
-    return picked == correctAnswer ? Right : Wrong;
+        return AnswerState::NotAnswered;
+    return picked == correctAnswer ? AnswerState::Right : AnswerState::Wrong;
 }
 
 QString matchingRecordedAnswer(const QString &picked)

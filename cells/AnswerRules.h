@@ -6,15 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 
 namespace AnswerRules {
 
-// Answer states, the codes of tQue.userStatus.
-enum State { NotAnswered = 0, Answered = 1, Wrong = 2, Right = 3 };
-
-// Choice modes of the choice cell.
-enum ChoiceMode { SingleChoice = 0, MultipleChoice = 1 };
+// Choice modes of the choice cell: one option, or a set of options.
+enum class ChoiceMode { Single, Multiple };
 
 // The cell family that shows a question type, and a choice type's mode: both from the
 // question-type table of the data layer (core/QuestionTypes.h).
@@ -31,10 +29,10 @@ QString letterSet(const QString &answer);
 // preceded by one blank (" A C"); nothing selected gives an empty (not null) text.
 QString joinChoiceAnswer(const QStringList &selectedNames);
 
-// Judges a choice answer: 0 when nothing is selected, 3 right, 2 wrong. Single choice
-// compares the answers without blanks; multiple choice compares the sets of letters, so a
-// correct answer stored as "C A" judges the selection A, C right.
-int judgeChoice(const QString &userAnswer, const QString &correctAnswer, ChoiceMode mode);
+// Judges a choice answer: not answered when nothing is selected, else right or wrong. Single
+// choice compares the answers without blanks; multiple choice compares the sets of letters, so
+// a correct answer stored as "C A" judges the selection A, C right.
+AnswerState judgeChoice(const QString &userAnswer, const QString &correctAnswer, ChoiceMode mode);
 
 // The row of the right option for a single choice: the option whose name equals the
 // correct answer without blanks; -1 when no option has that name.
@@ -54,14 +52,14 @@ int choiceRowHeight(int imageHeight, int optionTextLength, bool examMode);
 // 0 (keep the table's default) without a picture, 100 up to 100 px, the picture's height above.
 int matchingRowHeight(int imageHeight);
 
-// Yes/no: 3 when the picked option name equals the correct answer exactly, else 2.
-int judgeYesNo(const QString &pickedName, const QString &correctAnswer);
+// Yes/no: right when the picked option name equals the correct answer exactly, else wrong.
+AnswerState judgeYesNo(const QString &pickedName, const QString &correctAnswer);
 
 // The placeholder item of the matching drop-down list.
 QString matchingPlaceholder();
-// Matching: the placeholder (or nothing) clears the answer (0); else 3 when the letter
-// equals the correct answer exactly (case-sensitive), else 2.
-int judgeMatching(const QString &picked, const QString &correctAnswer);
+// Matching: the placeholder (or nothing) clears the answer (not answered); else right when the
+// letter equals the correct answer exactly (case-sensitive), else wrong.
+AnswerState judgeMatching(const QString &picked, const QString &correctAnswer);
 // The answer a matching pick records: empty for the placeholder, else the letter.
 QString matchingRecordedAnswer(const QString &picked);
 

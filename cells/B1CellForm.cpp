@@ -51,19 +51,20 @@ void B1CellForm::setIsChecked(bool on)
     m_showAnswerFlag = on;
 }
 
-void B1CellForm::setData(int examKind, const QString &numberText, int number, MainQuestion *group, int mode)
+void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
+                         CellMode mode)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     m_mode = mode;
     ui->label_id->setText(numberText);
-    if (mode == 1) {
+    if (mode == CellMode::Exam) {
         ui->label_id->hide();
         ui->textEdit_questiontypename->hide();
     }
     ui->label_typename->setText(group && group->typeInfo ? QStringLiteral("[%1]").arg(group->typeInfo->queTypeName)
                                                          : QString());
-    QString stem = db->questionTextToHtml(group ? group->publicQueText : QString(), 0);
-    if (mode == 2)
+    QString stem = db->questionTextToHtml(group ? group->publicQueText : QString());
+    if (mode == CellMode::Search)
         stem = db->highlightKeyword(stem, m_keyword);
     ui->textEdit_questiontypename->setText(stem);
 
@@ -81,7 +82,7 @@ void B1CellForm::setData(int examKind, const QString &numberText, int number, Ma
         const OptionData *option = options.at(i);
         const QString letter = option ? option->optName : QString();
         auto *label = new QLabel(table->viewport()); // where the table keeps it: not moved later
-        label->setText(db->questionTextToHtml(QStringLiteral("%1. %2").arg(letter, option ? option->optText : QString()), 0));
+        label->setText(db->questionTextToHtml(QStringLiteral("%1. %2").arg(letter, option ? option->optText : QString())));
         const int height = AnswerRules::matchingRowHeight(db->imageHeight());
         if (height > 0) {
             label->setMinimumHeight(height);
@@ -125,7 +126,7 @@ B1CellOptionForm *B1CellForm::letterRow() const
             return row->acceptsAnswers() ? row : nullptr;
     }
     for (B1CellOptionForm *row : list) {
-        if (row->state() == AnswerRules::NotAnswered && row->acceptsAnswers())
+        if (row->state() == AnswerState::NotAnswered && row->acceptsAnswers())
             return row;
     }
     return nullptr;
@@ -148,7 +149,7 @@ void B1CellForm::showAnswer()
         row->showAnswer();
 }
 
-void B1CellForm::receiveAnswerState(int id, int state, QString answer)
+void B1CellForm::receiveAnswerState(int id, AnswerState state, QString answer)
 {
     m_lastState = state;
     emit sendB1State(id, state, answer);

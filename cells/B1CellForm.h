@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
+
+#include "cells/CellMode.h"
+#include "core/Kinds.h"
 
 class B1CellOptionForm;
 class MainQuestion;
@@ -24,13 +28,14 @@ public:
     void setColor(const QString &colour);
     void setFindText(const QString &keyword);
     void setIsChecked(bool on);
-    // The fill: examKind of the hosting exam window (-1 chapter page, 0 lists), the number
-    // text shown, the number reported as id, mode 0 practice, 1 exam, 2 search.
-    void setData(int examKind, const QString &numberText, int number, MainQuestion *group, int mode);
+    // The fill: the exam kind of the hosting exam window (none outside an exam), the number
+    // text shown, the number reported as id, the mode.
+    void setData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
+                 CellMode mode);
     // Opens the answer area of every row (in exam mode it also locks their lists).
     void showAnswer();
-    // The state last reported by any row (0 before any pick).
-    int getState() const { return m_lastState; }
+    // The state last reported by any row (not answered before any pick).
+    AnswerState getState() const { return m_lastState; }
 
     // A letter key routed by the page: the sub-question whose list holds the focus, else the
     // first one not answered, takes the option of that letter. False when none takes it.
@@ -38,24 +43,24 @@ public:
     // The sub-question a letter would reach now (nullptr when none).
     B1CellOptionForm *letterRow() const;
 
-    int mode() const { return m_mode; }
+    CellMode mode() const { return m_mode; }
     QStringList optionLetters() const { return m_letters; }
     QList<B1CellOptionForm *> rows() const;
     int optionRowHeight(int row) const;
 
 signals:
-    void sendB1State(int id, int state, QString answer);
+    void sendB1State(int id, AnswerState state, QString answer);
     void sendChangeError(int titletype, int queid, QString quetext);
 
 public slots:
-    void receiveAnswerState(int id, int state, QString answer);
+    void receiveAnswerState(int id, AnswerState state, QString answer);
     void receiveChangeError(int titletype, int queid, QString quetext);
 
 private:
     Ui::B1CellForm *ui;
     QString m_colour = QStringLiteral("85,170,0,255");
-    int m_mode = 0;
-    int m_lastState = 0;
+    CellMode m_mode = CellMode::Practice;
+    AnswerState m_lastState = AnswerState::NotAnswered;
     QStringList m_letters;
     QString m_keyword;
     bool m_showAnswerFlag = true;

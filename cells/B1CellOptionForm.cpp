@@ -49,12 +49,13 @@ void B1CellOptionForm::setFindText(const QString &keyword)
     m_keyword = keyword;
 }
 
-void B1CellOptionForm::setData(int examKind, const QString &numberText, int number, QuestionData *question, int mode)
+void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &numberText, int number,
+                               QuestionData *question, CellMode mode)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     m_mode = mode;
     m_number = number;
-    if (mode == 1) {
+    if (mode == CellMode::Exam) {
         ui->pushButton_showanswer->hide();
         ui->pushButton_mark->hide();
         ui->pushButton_note->hide();
@@ -64,9 +65,9 @@ void B1CellOptionForm::setData(int examKind, const QString &numberText, int numb
     ui->pushButton_error->setVisible(examKind == ExamKind::PredictedPaper);
 
     m_questionText = question ? question->queText : QString();
-    QString text = mode == 0 ? m_questionText : QStringLiteral("(%1) %2").arg(numberText, m_questionText);
-    text = db->questionTextToHtml(AnswerRules::stripEscapedBreaks(text), 0);
-    if (mode == 2)
+    QString text = mode == CellMode::Practice ? m_questionText : QStringLiteral("(%1) %2").arg(numberText, m_questionText);
+    text = db->questionTextToHtml(AnswerRules::stripEscapedBreaks(text));
+    if (mode == CellMode::Search)
         text = db->highlightKeyword(text, m_keyword.simplified());
     ui->label_title->setText(text);
 
@@ -75,7 +76,7 @@ void B1CellOptionForm::setData(int examKind, const QString &numberText, int numb
 
     // The answer area's texts come before the restore, so that a restored answer opens it
     // complete.
-    m_prompt = db->questionTextToHtml(question ? question->prompt : QString(), 0);
+    m_prompt = db->questionTextToHtml(question ? question->prompt : QString());
     ui->label_prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
     ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
 
@@ -104,11 +105,11 @@ void B1CellOptionForm::receiveIndexChange(QString answer)
 {
     m_state = AnswerRules::judgeMatching(answer, m_answer);
     QString recorded = AnswerRules::matchingRecordedAnswer(answer);
-    if (m_mode == 0) {
-        if (m_showAnswerFlag && m_state != AnswerRules::NotAnswered)
+    if (m_mode == CellMode::Practice) {
+        if (m_showAnswerFlag && m_state != AnswerState::NotAnswered)
             showAnswer();
         if (!m_restoring
-            && SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, QString::number(m_state), journalCode(JournalKind::Answer))
+            && SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, m_state, journalCode(JournalKind::Answer))
                    < 0)
             CellCommon::tellNotSaved(this);
     }
@@ -120,7 +121,7 @@ void B1CellOptionForm::showAnswer()
     ui->widget_answer->show();
     ui->label_rigthanswer->show();
     ui->label_prompt->setVisible(!m_prompt.isEmpty());
-    if (m_mode == 1)
+    if (m_mode == CellMode::Exam)
         ui->comboBox_answer->setEnabled(false);
 }
 

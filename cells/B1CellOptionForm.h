@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
+
+#include "cells/CellMode.h"
+#include "core/Kinds.h"
 
 class NoteDialog;
 class QComboBox;
@@ -27,8 +31,9 @@ public:
     void setOptions(const QStringList &letters, bool showAnswerFlag);
     void setColor(const QString &colour);
     void setFindText(const QString &keyword);
-    // The row's fill: mode 0 practice, 1 exam, 2 search.
-    void setData(int examKind, const QString &numberText, int number, QuestionData *question, int mode);
+    // The row's fill (as B1CellForm::setData).
+    void setData(std::optional<ExamKind> examKind, const QString &numberText, int number, QuestionData *question,
+                 CellMode mode);
     // Opens the answer area; in exam mode it also locks the drop-down list (the paper is in).
     void showAnswer();
 
@@ -37,13 +42,13 @@ public:
     bool pressLetter(int key);
     bool acceptsAnswers() const;
 
-    int state() const { return m_state; }
+    AnswerState state() const { return m_state; }
     int questionId() const { return m_queId; }
     bool isAnswerShown() const;
     QComboBox *answerBox() const;
 
 signals:
-    void sendAnswerState(int id, int state, QString answer);
+    void sendAnswerState(int id, AnswerState state, QString answer);
     void sendChangeError(int titletype, int queid, QString quetext);
 
 public slots:
@@ -66,9 +71,9 @@ private:
     QString m_note;
     bool m_favourite = false;
     int m_number = 0;
-    int m_mode = 0;
+    CellMode m_mode = CellMode::Practice;
     int m_errorFlag = 0;
-    int m_state = 0;
+    AnswerState m_state = AnswerState::NotAnswered;
     bool m_showAnswerFlag = true;
     bool m_restoring = false;
     QString m_keyword;

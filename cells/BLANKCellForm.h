@@ -1,6 +1,6 @@
 #pragma once
 // The display cell of fill-in-the-blank questions (type 10). It does not judge: "显示答案"
-// opens the correct words and the analysis and records a non-empty typed text with state 1,
+// opens the correct words and the analysis and records a non-empty typed text as answered,
 // in practice and in search mode. Its "纠错" button reports the question like the choice cell.
 
 #include "cells/TextAnswerCell.h"

@@ -9,13 +9,14 @@
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/QuestionCellForm.h"
+#include "cells/YNCellForm.h"
 
 namespace {
 const int kLetterKeys = 13; // A to M, as many as a cell has shortcut rows
 
 bool isLetterCell(QWidget *w)
 {
-    return qobject_cast<QuestionCellForm *>(w) || qobject_cast<B1CellForm *>(w);
+    return qobject_cast<QuestionCellForm *>(w) || qobject_cast<B1CellForm *>(w) || qobject_cast<YNCellForm *>(w);
 }
 
 // The choice or matching cell that holds the widget, below the page; nullptr when none.
@@ -30,12 +31,16 @@ QWidget *cellOf(QWidget *widget, const QWidget *page)
     return nullptr;
 }
 
-// Whether a cell reached without the focus takes a letter: a choice cell not yet answered, a
-// matching cell with a sub-question not yet answered.
+// Whether a cell reached without the focus takes a letter: a choice or yes/no cell not yet
+// answered (in an exam, until the paper is in: its answer may change), a matching cell with a
+// sub-question not yet answered.
 bool waitsForAnswer(QWidget *cell)
 {
     if (auto *choice = qobject_cast<QuestionCellForm *>(cell))
-        return choice->rowCount() > 0 && choice->getState() == 0 && choice->acceptsAnswers();
+        return choice->rowCount() > 0 && choice->acceptsAnswers()
+            && (choice->getState() == AnswerState::NotAnswered || choice->mode() == CellMode::Exam);
+    if (auto *yesNo = qobject_cast<YNCellForm *>(cell))
+        return yesNo->acceptsAnswers() && (yesNo->getState() == AnswerState::NotAnswered || yesNo->mode() == CellMode::Exam);
     if (auto *matching = qobject_cast<B1CellForm *>(cell))
         return matching->letterRow() != nullptr;
     return false;
@@ -86,11 +91,14 @@ bool LetterKeyRouter::routeKey(int key)
     const bool hadFocus = cellOf(QApplication::focusWidget(), m_page) == cell;
     auto *choice = qobject_cast<QuestionCellForm *>(cell);
     auto *matching = qobject_cast<B1CellForm *>(cell);
-    const bool taken = choice ? choice->pressLetter(key) : (matching && matching->pressLetter(key));
+    auto *yesNo = qobject_cast<YNCellForm *>(cell);
+    const bool taken = choice ? choice->pressLetter(key)
+        : matching        ? matching->pressLetter(key)
+                          : (yesNo && yesNo->pressLetter(key));
     if (!taken)
         return false;
     if (!hadFocus) {
-        if (choice && choice->choiceMode() == 1)
+        if (choice && choice->choiceMode() == AnswerRules::ChoiceMode::Multiple)
             cell->setFocus(Qt::ShortcutFocusReason);
         for (QWidget *w = cell->parentWidget(); w && w != m_page->parentWidget(); w = w->parentWidget()) {
             if (auto *area = qobject_cast<QScrollArea *>(w)) {

@@ -38,16 +38,16 @@ void QuestionAnswerCellForm::setSelected(int selected)
     updateIcon();
 }
 
-void QuestionAnswerCellForm::setMark(int mark, bool draw)
+void QuestionAnswerCellForm::setMark(AnswerState mark, bool draw)
 {
     m_mark = mark;
-    if (mark == RightMark && draw) {
+    if (mark == AnswerState::Right && draw) {
         ui->label_right->setPixmap(CellCommon::picture(QStringLiteral(":/QuestionCell/images/QuestionCell/right.png")));
         m_markDrawn = true;
-    } else if (mark == WrongMark && draw) {
+    } else if (mark == AnswerState::Wrong && draw) {
         ui->label_right->setPixmap(CellCommon::picture(QStringLiteral(":/QuestionCell/images/QuestionCell/error.png")));
         m_markDrawn = true;
-    } else if (mark == NoMark) {
+    } else if (mark == AnswerState::NotAnswered) {
         if (m_markDrawn)
             ui->label_right->clear();
         m_markDrawn = false;
@@ -59,7 +59,7 @@ void QuestionAnswerCellForm::setIndex(int index)
     m_index = index;
 }
 
-void QuestionAnswerCellForm::setChoiceMode(int mode)
+void QuestionAnswerCellForm::setChoiceMode(AnswerRules::ChoiceMode mode)
 {
     m_choiceMode = mode;
     updateIcon();
@@ -72,7 +72,7 @@ QString QuestionAnswerCellForm::shownText() const
 
 void QuestionAnswerCellForm::updateIcon()
 {
-    const bool multiple = m_choiceMode == AnswerRules::MultipleChoice;
+    const bool multiple = m_choiceMode == AnswerRules::ChoiceMode::Multiple;
     const int look = (multiple ? 2 : 0) + (m_selected ? 1 : 0);
     if (look == m_look)
         return;

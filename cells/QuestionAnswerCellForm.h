@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "cells/AnswerRules.h"
+
 namespace Ui {
 class QuestionAnswerCellForm;
 }
@@ -14,8 +16,6 @@ class QuestionAnswerCellForm : public QWidget
 {
     Q_OBJECT
 public:
-    enum Mark { NoMark = 0, WrongMark = 2, RightMark = 3 };
-
     explicit QuestionAnswerCellForm(QWidget *parent = nullptr);
     ~QuestionAnswerCellForm() override;
 
@@ -24,14 +24,14 @@ public:
     int setOptionText(const QString &name, const QString &text);
     // 1 selected, 0 not; the picture follows the choice mode.
     void setSelected(int selected);
-    // Right and wrong are drawn only with the draw flag (else only remembered); NoMark always
-    // clears the picture.
-    void setMark(int mark, bool draw);
+    // The mark of the row: right and wrong are drawn only with the draw flag (else only
+    // remembered); not answered always clears the picture.
+    void setMark(AnswerState mark, bool draw);
     void setIndex(int index);
-    void setChoiceMode(int mode);
+    void setChoiceMode(AnswerRules::ChoiceMode mode);
 
     int selected() const { return m_selected; }
-    int mark() const { return m_mark; }
+    AnswerState mark() const { return m_mark; }
     int index() const { return m_index; }
     QString optionName() const { return m_optionName; }
     // The text shown (rich text), for tests and tooltips.
@@ -48,9 +48,9 @@ private:
     Ui::QuestionAnswerCellForm *ui;
     int m_selected = 0;
     int m_index = 0;
-    int m_mark = NoMark;
+    AnswerState m_mark = AnswerState::NotAnswered;
     bool m_markDrawn = false;
-    int m_choiceMode = 0;
+    AnswerRules::ChoiceMode m_choiceMode = AnswerRules::ChoiceMode::Single;
     int m_look = -1; // the picture shown: radio off/on, check box off/on (0 to 3)
     QString m_optionName;
 };

@@ -120,25 +120,25 @@ void QuestionCellForm::buildRows(const QList<OptionData *> &options, bool examRu
 }
 
 bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *question, QList<OptionData *> options,
-                               int mode)
+                               CellMode mode)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     m_errorTitleType = 0;
     m_index = number - 1;
-    m_mode = mode == 1 ? SearchMode : PracticeMode;
+    m_mode = mode == CellMode::Search ? CellMode::Search : CellMode::Practice;
     clearRows();
 
     ui->label_id->setText(QString::number(number));
     ui->label_typename->setText(group && group->typeInfo ? QStringLiteral("[%1]").arg(group->typeInfo->queTypeName)
                                                          : QString());
-    QString groupText = db->questionTextToHtml(group ? group->publicQueText : QString(), 0);
-    if (m_mode == SearchMode)
+    QString groupText = db->questionTextToHtml(group ? group->publicQueText : QString());
+    if (m_mode == CellMode::Search)
         groupText = db->highlightKeyword(groupText, m_keyword);
     ui->textEdit_questiontypename->setText(groupText);
 
     m_questionText = question ? question->queText : QString();
-    QString title = db->questionTextToHtml(m_questionText, 0);
-    if (m_mode == SearchMode)
+    QString title = db->questionTextToHtml(m_questionText);
+    if (m_mode == CellMode::Search)
         title = db->highlightKeyword(title, m_keyword);
     ui->textEdit_title->setText(title);
 
@@ -166,7 +166,7 @@ bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *qu
     return false;
 }
 
-void QuestionCellForm::setExamData(int examKind, const QString &numberText, int number, MainQuestion *group,
+void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
                                    QuestionData *question, QList<OptionData *> options)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
@@ -180,21 +180,21 @@ void QuestionCellForm::setExamData(int examKind, const QString &numberText, int 
     m_errorTitleType = examKind == ExamKind::PredictedPaper ? 1 : 0;
     ui->pushButton_error->setVisible(examKind == ExamKind::PredictedPaper);
 
-    m_mode = ExamMode;
+    m_mode = CellMode::Exam;
     m_index = number - 1;
     clearRows();
     ui->label_typename->clear();
 
     const QString groupText = group ? group->publicQueText : QString();
     if (!groupText.isEmpty()) {
-        ui->textEdit_questiontypename->setText(db->questionTextToHtml(groupText, 0));
+        ui->textEdit_questiontypename->setText(db->questionTextToHtml(groupText));
         ui->textEdit_questiontypename->show();
     } else {
         ui->textEdit_questiontypename->hide();
     }
 
     m_questionText = question ? question->queText : QString();
-    const QString title = db->questionTextToHtml(QStringLiteral("(%1) %2").arg(numberText, m_questionText), 0);
+    const QString title = db->questionTextToHtml(QStringLiteral("(%1) %2").arg(numberText, m_questionText));
     ui->textEdit_title->setText(title);
     qDebug() << "text1:" << title;
 
@@ -222,16 +222,16 @@ void QuestionCellForm::restoreAnswer()
 {
     const QString compactUser = AnswerRules::compact(m_userAnswer);
     if (compactUser.isEmpty()) {
-        m_state = AnswerRules::NotAnswered;
+        m_state = AnswerState::NotAnswered;
         return;
     }
-    const auto choiceMode = AnswerRules::ChoiceMode(m_choiceMode);
+    const AnswerRules::ChoiceMode choiceMode = m_choiceMode;
     // A stored answer that names no option selects nothing; it still counts as answered.
     const QList<int> rows = AnswerRules::restoredRows(optionNames(), m_userAnswer, choiceMode);
     m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, choiceMode);
     for (int row : rows)
         m_rows.at(row)->setSelected(1);
-    if (choiceMode == AnswerRules::SingleChoice && m_mode != ExamMode) {
+    if (choiceMode == AnswerRules::ChoiceMode::Single && m_mode != CellMode::Exam) {
         for (int row : rows)
             m_rows.at(row)->setMark(m_state, true);
         if (!m_prompt.isEmpty())
@@ -241,7 +241,7 @@ void QuestionCellForm::restoreAnswer()
 
 bool QuestionCellForm::acceptsAnswers() const
 {
-    return !(m_mode == ExamMode && m_answerShown);
+    return !(m_mode == CellMode::Exam && m_answerShown);
 }
 
 void QuestionCellForm::receiveclicked(int row)
@@ -264,24 +264,24 @@ void QuestionCellForm::clickAnswer(int row)
 {
     if (row < 0 || row >= m_rows.size())
         return;
-    if (m_choiceMode == AnswerRules::MultipleChoice) {
+    if (m_choiceMode == AnswerRules::ChoiceMode::Multiple) {
         QuestionAnswerCellForm *r = m_rows.at(row);
         r->setSelected(r->selected() ? 0 : 1);
         ui->tableWidget_questions->setCurrentCell(row, 0);
     } else {
         for (QuestionAnswerCellForm *r : qAsConst(m_rows))
             r->setSelected(r->index() == row ? 1 : 0);
-        if (m_mode != ExamMode) {
+        if (m_mode != CellMode::Exam) {
             for (QuestionAnswerCellForm *r : qAsConst(m_rows))
-                r->setMark(QuestionAnswerCellForm::NoMark, true);
+                r->setMark(AnswerState::NotAnswered, true);
             // No option named by the correct answer: only the clicked row is marked (wrong).
             const int right = AnswerRules::rightRow(optionNames(), m_answer);
             if (row == right) {
-                m_rows.at(row)->setMark(QuestionAnswerCellForm::RightMark, m_showAnswerFlag);
+                m_rows.at(row)->setMark(AnswerState::Right, m_showAnswerFlag);
             } else {
-                m_rows.at(row)->setMark(QuestionAnswerCellForm::WrongMark, m_showAnswerFlag);
+                m_rows.at(row)->setMark(AnswerState::Wrong, m_showAnswerFlag);
                 if (right >= 0)
-                    m_rows.at(right)->setMark(QuestionAnswerCellForm::RightMark, m_showAnswerFlag);
+                    m_rows.at(right)->setMark(AnswerState::Right, m_showAnswerFlag);
             }
             if (m_showAnswerFlag)
                 showAnswer();
@@ -293,7 +293,7 @@ void QuestionCellForm::clickAnswer(int row)
     emit sendState(m_index, m_state, m_userAnswer);
 }
 
-int QuestionCellForm::judge()
+AnswerState QuestionCellForm::judge()
 {
     QStringList selected;
     for (const QuestionAnswerCellForm *r : qAsConst(m_rows)) {
@@ -301,10 +301,9 @@ int QuestionCellForm::judge()
             selected << r->optionName();
     }
     m_userAnswer = AnswerRules::joinChoiceAnswer(selected);
-    m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, AnswerRules::ChoiceMode(m_choiceMode));
-    if (m_mode == PracticeMode) {
-        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(m_state),
-                                                      journalCode(JournalKind::Answer))
+    m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, m_choiceMode);
+    if (m_mode == CellMode::Practice) {
+        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, m_state, journalCode(JournalKind::Answer))
             < 0)
             CellCommon::tellNotSaved(this);
     }
@@ -319,7 +318,7 @@ void QuestionCellForm::showAnswer()
     ui->label_rigthanswer->show();
     if (!m_prompt.isEmpty()) {
         ui->textEdit_prompt->setText(
-            QStringLiteral("题目解析:%1").arg(SqliteClass::getSqliteClass()->questionTextToHtml(m_prompt, 0)));
+            QStringLiteral("题目解析:%1").arg(SqliteClass::getSqliteClass()->questionTextToHtml(m_prompt)));
         ui->textEdit_prompt->show();
     }
 }

@@ -12,6 +12,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
+
+#include "cells/AnswerRules.h"
+#include "cells/CellMode.h"
+#include "core/Kinds.h"
 
 class MainQuestion;
 class NoteDialog;
@@ -27,8 +32,6 @@ class QuestionCellForm : public QWidget
 {
     Q_OBJECT
 public:
-    enum Mode { PracticeMode = 0, ExamMode = 1, SearchMode = 2 };
-
     explicit QuestionCellForm(QWidget *parent = nullptr);
     ~QuestionCellForm() override;
 
@@ -36,17 +39,19 @@ public:
     void setFindText(const QString &keyword);
     void setIsChecked(bool on);
 
-    // Practice (mode other than 1) or search (mode 1) fill; true when the question had a
-    // stored answer. The cell copies what it needs: the records may be deleted afterwards.
-    bool setData(int number, MainQuestion *group, QuestionData *question, QList<OptionData *> options, int mode);
-    // Exam fill (exam kind 2 keeps the error-report button).
-    void setExamData(int examKind, const QString &numberText, int number, MainQuestion *group,
+    // Practice or search fill (an exam is filled by setExamData; Exam here fills as practice);
+    // true when the question had a stored answer. The cell copies what it needs: the records
+    // may be deleted afterwards.
+    bool setData(int number, MainQuestion *group, QuestionData *question, QList<OptionData *> options, CellMode mode);
+    // Exam fill for the exam window of a kind (none given: an exam of the question bank); a
+    // predicted paper keeps the error-report button.
+    void setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
                      QuestionData *question, QList<OptionData *> options);
 
     // Opens the answer area (correct answer and analysis).
     void showAnswer();
-    // 0 not answered (no row selected), 2 wrong, 3 right.
-    int getState() const { return m_state; }
+    // Not answered (no row selected), wrong or right.
+    AnswerState getState() const { return m_state; }
 
     // A letter key (Qt::Key_A for the first row ... Qt::Key_M) routed by the page: answers
     // that row as a click would. False when the cell cannot take it (no such row, or an exam
@@ -55,8 +60,8 @@ public:
     // Whether a click or key would be taken now.
     bool acceptsAnswers() const;
 
-    int mode() const { return m_mode; }
-    int choiceMode() const { return m_choiceMode; }
+    CellMode mode() const { return m_mode; }
+    AnswerRules::ChoiceMode choiceMode() const { return m_choiceMode; }
     bool isAnswerShown() const { return m_answerShown; }
     int rowCount() const { return m_rows.size(); }
     QuestionAnswerCellForm *row(int index) const { return m_rows.value(index); }
@@ -64,7 +69,7 @@ public:
     int questionId() const { return m_queId; }
 
 signals:
-    void sendState(int id, int state, QString answer);
+    void sendState(int id, AnswerState state, QString answer);
     void sendChangeError(int titletype, int queid, QString quetext);
 
 public slots:
@@ -79,15 +84,15 @@ private:
     void clearRows();
     void buildRows(const QList<OptionData *> &options, bool examRule);
     void clickAnswer(int row);
-    int judge();
+    AnswerState judge();
     void restoreAnswer();
     QStringList optionNames() const;
 
     Ui::QuestionCellForm *ui;
-    int m_mode = PracticeMode;
+    CellMode m_mode = CellMode::Practice;
     int m_index = 0;
     QList<QuestionAnswerCellForm *> m_rows;
-    int m_choiceMode = 0;
+    AnswerRules::ChoiceMode m_choiceMode = AnswerRules::ChoiceMode::Single;
     bool m_favourite = false;
     QString m_answer;
     QString m_userAnswer;
@@ -97,7 +102,7 @@ private:
     QString m_prompt;
     QString m_colour = QStringLiteral("85,170,0,255");
     QString m_keyword;
-    int m_state = 0;
+    AnswerState m_state = AnswerState::NotAnswered;
     bool m_showAnswerFlag = true;
     bool m_answerShown = false;
     int m_errorTitleType = 0;

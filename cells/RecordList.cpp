@@ -144,7 +144,7 @@ void RecordList::showRow(const QModelIndex &index)
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->reloadOptions(question) == -1)
         qDebug() << db->lastErrorText();
-    m_viewer->setQuestion(record, row, 0);
+    m_viewer->setQuestion(record, row, CellMode::Practice);
 }
 
 QString RecordList::preview(int position) const

@@ -1,7 +1,7 @@
 #pragma once
 // The display cell of short-answer, essay and case questions (types 12, 14, 16). It does not
 // judge: "显示答案" opens the correct answer and the analysis and, in practice mode, records a
-// non-empty typed text with state 1. No error report (its button stays hidden).
+// non-empty typed text as answered. No error report (its button stays hidden).
 
 #include "cells/TextAnswerCell.h"
 

@@ -99,16 +99,16 @@ void ScrollAreaCellForm::clearQuestion()
     m_type = 0;
 }
 
-void ScrollAreaCellForm::setConfigStyle(QString colour, int mode)
+void ScrollAreaCellForm::setConfigStyle(QString colour, CellMode mode)
 {
     m_skinColor = colour;
     ConfigIni ini;
     m_fontSize = ConfigDefaults::orDefault(ConfigKeys::QuestionFont, settingText(ini.value(ConfigKeys::QuestionFont)));
     m_questionColor = ConfigDefaults::orDefault(ConfigKeys::QuestionColor, settingText(ini.value(ConfigKeys::QuestionColor)));
-    if (mode == 1) {
+    if (mode != CellMode::Exam) {
         ui->scrollArea->setStyleSheet(
             QStringLiteral("border:0px;background-color: transparent;font: 75 %1pt \"微软雅黑\";").arg(m_fontSize));
-    } else if (mode == 0) {
+    } else {
         ui->scrollArea->setStyleSheet(
             QStringLiteral("background-color: rgba(%1);font: 75 %2pt \"微软雅黑\";%3")
                 .arg(m_questionColor, m_fontSize, PracticeColors::textOn(m_questionColor)));
@@ -120,7 +120,7 @@ void ScrollAreaCellForm::setFindText(QString text)
     m_findText = text;
 }
 
-void ScrollAreaCellForm::setExamKind(int kind)
+void ScrollAreaCellForm::setExamKind(ExamKind kind)
 {
     m_examKind = kind;
 }
@@ -132,7 +132,7 @@ void ScrollAreaCellForm::takeCopy(MainQuestion *group)
     m_group = std::move(copy);
 }
 
-void ScrollAreaCellForm::setQuestion(MainQuestion *group, int index, int mode)
+void ScrollAreaCellForm::setQuestion(MainQuestion *group, int index, CellMode mode)
 {
     m_index = index;
     clearQuestion();
@@ -147,7 +147,7 @@ void ScrollAreaCellForm::setExamQuestion(MainQuestion *group, int index, QString
     clearQuestion();
     takeCopy(group);
     m_type = m_group ? m_group->queTypeId : 0;
-    if (buildCell(Use::Exam, 0, number, submitted) && submitted)
+    if (buildCell(Use::Exam, CellMode::Exam, number, submitted) && submitted)
         showAnswer();
 }
 
@@ -155,7 +155,7 @@ void ScrollAreaCellForm::setExamQuestion(MainQuestion *group, int index, QString
 // mode and keyword, in the exam window in practice mode (the text cells then report what is
 // typed as it is typed).
 template <typename Cell>
-Cell *ScrollAreaCellForm::placeTextCell(Cell *c, Use use, int number, MainQuestion *group, int mode)
+Cell *ScrollAreaCellForm::placeTextCell(Cell *c, Use use, int number, MainQuestion *group, CellMode mode)
 {
     ui->verticalLayout_add->addWidget(c);
     c->setColor(m_skinColor);
@@ -163,12 +163,12 @@ Cell *ScrollAreaCellForm::placeTextCell(Cell *c, Use use, int number, MainQuesti
         c->setFindText(m_findText);
         c->setData(number, group, mode);
     } else {
-        c->setData(number, group, 0);
+        c->setData(number, group, CellMode::Practice);
     }
     return c;
 }
 
-QWidget *ScrollAreaCellForm::buildCell(Use use, int mode, const QString &numberText, bool submitted)
+QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &numberText, bool submitted)
 {
     Q_UNUSED(submitted)
     const int number = m_index + 1;
@@ -202,9 +202,9 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, int mode, const QString &numberT
         c->setColor(m_skinColor);
         if (use == Use::List) {
             c->setFindText(m_findText);
-            c->setData(m_examKind, QString::number(number), number, group, mode == 1 ? 2 : 0);
+            c->setData(m_examKind, QString::number(number), number, group, mode);
         } else {
-            c->setData(m_examKind, numberText, number, group, 1);
+            c->setData(m_examKind, numberText, number, group, CellMode::Exam);
         }
         return c;
     }
@@ -264,7 +264,7 @@ void ScrollAreaCellForm::showAnswer()
     }
 }
 
-int ScrollAreaCellForm::getState()
+AnswerState ScrollAreaCellForm::getState()
 {
     switch (AnswerRules::cellKindForType(m_type)) {
     case AnswerRules::CellKind::Choice:
@@ -282,10 +282,10 @@ int ScrollAreaCellForm::getState()
     default:
         break;
     }
-    return 0;
+    return AnswerState::NotAnswered;
 }
 
-void ScrollAreaCellForm::receiveScrollState(int id, int state, QString useranswer)
+void ScrollAreaCellForm::receiveScrollState(int id, AnswerState state, QString useranswer)
 {
     emit sendScrollState(id, state, useranswer);
 }

@@ -10,16 +10,20 @@
 //
 // Letter keys A to M (a LetterKeyRouter of the viewer) answer the choice question shown.
 //
-// List, search and review pages: setConfigStyle(colour, 1), then setQuestion(group, row, mode)
-// per picked row (mode 1 on the search page, after setFindText). The exam window:
-// setConfigStyle(colour, 0), setExamKind(kind), setExamQuestion(...) on every move, getState()
-// after each answer, showAnswer() once the paper is handed in.
+// List and review pages: setConfigStyle(colour, CellMode::Practice), then
+// setQuestion(group, row, CellMode::Practice) per picked row; the search page the same with
+// CellMode::Search (after setFindText). The exam window: setConfigStyle(colour, CellMode::Exam),
+// setExamKind(kind), setExamQuestion(...) on every move, getState() after each answer,
+// showAnswer() once the paper is handed in.
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
+#include "cells/CellMode.h"
+#include "core/Kinds.h"
 #include "dataservices/FeedBaceDialog.h"
 class MainQuestion;
 
@@ -37,43 +41,44 @@ public:
     // Removes the cell shown, if any.
     void clearQuestion();
     // Keeps the skin colour for the cells and reads the question colour and font size from
-    // Config.ini; mode 0 exam window, 1 list, search and review pages.
-    void setConfigStyle(QString colour, int mode);
+    // Config.ini; the look of the exam window (Exam) or of the pages (Practice, Search).
+    void setConfigStyle(QString colour, CellMode mode);
     void setFindText(QString text);
-    void setExamKind(int kind);
-    // index: 0-based position in the owner's list (the cell is numbered index + 1); mode 0
-    // favourites, wrong answers, notes and review, 1 search.
-    void setQuestion(MainQuestion *group, int index, int mode);
+    void setExamKind(ExamKind kind);
+    // index: 0-based position in the owner's list (the cell is numbered index + 1); the mode
+    // of the page: Practice (favourites, wrong answers, notes and review) or Search.
+    void setQuestion(MainQuestion *group, int index, CellMode mode);
     void setExamQuestion(MainQuestion *group, int index, QString number, bool submitted);
     void showAnswer();
-    // 0 not done, 2 wrong, 3 right of a choice, matching or yes/no cell; 0 for every other
-    // cell and when none is shown.
-    int getState();
+    // Not answered, wrong or right of a choice, matching or yes/no cell; not answered for
+    // every other cell and when none is shown.
+    AnswerState getState();
 
     // What is shown (for the owner and tests).
     QWidget *cell() const;
     int currentType() const { return m_type; }
     int currentIndex() const { return m_index; }
     bool isAnswerShown() const { return m_answerShown; }
-    int examKind() const { return m_examKind; }
+    // The kind set by setExamKind; none before.
+    std::optional<ExamKind> examKind() const { return m_examKind; }
     QString findText() const { return m_findText; }
     QString questionColor() const { return m_questionColor; }
     QString fontSize() const { return m_fontSize; }
     FeedBaceDialog *lastErrorDialog() const { return m_errorDialog; }
 
 signals:
-    void sendScrollState(int id, int state, QString useranswer);
+    void sendScrollState(int id, AnswerState state, QString useranswer);
 
 public slots:
-    void receiveScrollState(int id, int state, QString useranswer);
+    void receiveScrollState(int id, AnswerState state, QString useranswer);
     void receiveChangeError(int type, int queid, QString queText);
 
 private:
     enum class Use { List, Exam };
     // Builds the cell of the group's type into the layout; null for a type without a cell.
-    QWidget *buildCell(Use use, int mode, const QString &number, bool submitted);
+    QWidget *buildCell(Use use, CellMode mode, const QString &number, bool submitted);
     template <typename Cell>
-    Cell *placeTextCell(Cell *c, Use use, int number, MainQuestion *group, int mode);
+    Cell *placeTextCell(Cell *c, Use use, int number, MainQuestion *group, CellMode mode);
     void takeCopy(MainQuestion *group);
 
     Ui::ScrollAreaCellForm *ui;
@@ -83,7 +88,7 @@ private:
     int m_type = 0;
     int m_index = 0;
     bool m_answerShown = false;
-    int m_examKind = 0;
+    std::optional<ExamKind> m_examKind;
     QString m_findText;
     QPointer<FeedBaceDialog> m_errorDialog;
     std::unique_ptr<MainQuestion> m_group; // the copy the cell shows

@@ -52,20 +52,20 @@ void TextAnswerCell::setFindText(const QString &keyword)
     m_keyword = keyword;
 }
 
-void TextAnswerCell::setData(int number, MainQuestion *group, int mode)
+void TextAnswerCell::setData(int number, MainQuestion *group, CellMode mode)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QuestionData *question = group ? group->questions.value(0) : nullptr;
-    m_search = mode == 1;
+    m_search = mode == CellMode::Search;
     m_index = number - 1;
 
     const QString memo = group && group->typeInfo ? group->typeInfo->memo : QString();
     m_w.typeText->setText(
-        db->questionTextToHtml(QStringLiteral("%1\n%2").arg(memo, group ? group->publicQueText : QString()), 0));
+        db->questionTextToHtml(QStringLiteral("%1\n%2").arg(memo, group ? group->publicQueText : QString())));
     m_w.id->setText(QString::number(number));
 
     m_questionText = question ? question->queText : QString();
-    QString title = db->questionTextToHtml(m_questionText, 0);
+    QString title = db->questionTextToHtml(m_questionText);
     if (m_search)
         title = db->highlightKeyword(title, m_keyword);
     m_w.title->setText(title);
@@ -76,10 +76,10 @@ void TextAnswerCell::setData(int number, MainQuestion *group, int mode)
     if (!stored.isEmpty())
         m_w.answer->setPlainText(stored);
 
-    m_prompt = db->questionTextToHtml(question ? question->prompt : QString(), 0);
+    m_prompt = db->questionTextToHtml(question ? question->prompt : QString());
     m_w.prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
     const QString right =
-        m_kind == Kind::Blank ? AnswerRules::blankAnswerText(m_answer) : db->questionTextToHtml(m_answer, 0);
+        m_kind == Kind::Blank ? AnswerRules::blankAnswerText(m_answer) : db->questionTextToHtml(m_answer);
     m_w.rightAnswer->setText(QStringLiteral("正确答案: %1").arg(right));
 
     m_note = question ? question->userNote : QString();
@@ -95,7 +95,7 @@ void TextAnswerCell::reportTypedAnswers()
     m_reportsTyping = true;
     connect(m_w.answer, &QTextEdit::textChanged, this, [this] {
         const QString text = m_w.answer->toPlainText();
-        emit sendAnswerState(m_index, text.trimmed().isEmpty() ? AnswerRules::NotAnswered : AnswerRules::Answered, text);
+        emit sendAnswerState(m_index, text.trimmed().isEmpty() ? AnswerState::NotAnswered : AnswerState::Answered, text);
     });
 }
 
@@ -112,9 +112,9 @@ void TextAnswerCell::on_pushButton_showanswer_clicked()
     QString text = m_w.answer->toPlainText();
     if (!AnswerRules::recordsTextAnswer(text, m_search, m_kind == Kind::Blank))
         return;
-    if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, QStringLiteral("1"), journalCode(JournalKind::Answer)) < 0)
+    if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, AnswerState::Answered, journalCode(JournalKind::Answer)) < 0)
         CellCommon::tellNotSaved(this);
-    emit sendAnswerState(m_index, AnswerRules::Answered, text);
+    emit sendAnswerState(m_index, AnswerState::Answered, text);
 }
 
 void TextAnswerCell::on_pushButton_mark_clicked()

@@ -2,11 +2,14 @@
 // What the two free-text cells share (fill-in-the-blank and short answer/case): the question
 // with the type's explanation and the group text, a text box for the user's answer, and a
 // "显示答案" button that opens the correct answer and the analysis and records a non-empty
-// answer as answered but not judged (state 1). Favourite and note as in every cell.
+// answer as answered but not judged. Favourite and note as in every cell.
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include "cells/CellMode.h"
+#include "core/Kinds.h"
 
 class MainQuestion;
 class NoteDialog;
@@ -20,12 +23,12 @@ class TextAnswerCell : public QWidget
 public:
     void setColor(const QString &colour);
     void setFindText(const QString &keyword);
-    // Mode 1 gives search, any other value practice.
-    void setData(int number, MainQuestion *group, int mode);
+    // Search, or practice for any other mode.
+    void setData(int number, MainQuestion *group, CellMode mode);
 
-    // From now on every change of the typed answer is reported (sendAnswerState: state 1 with
-    // a text, 0 when only blanks are left) without recording anything: the exam window keeps
-    // the answer and counts the question as answered.
+    // From now on every change of the typed answer is reported (sendAnswerState: answered with
+    // a text, not answered when only blanks are left) without recording anything: the exam
+    // window keeps the answer and counts the question as answered.
     void reportTypedAnswers();
 
     bool isSearchMode() const { return m_search; }
@@ -33,7 +36,7 @@ public:
     QTextEdit *answerBox() const { return m_w.answer; }
 
 signals:
-    void sendAnswerState(int id, int state, QString answer);
+    void sendAnswerState(int id, AnswerState state, QString answer);
 
 public slots:
     void on_pushButton_showanswer_clicked();

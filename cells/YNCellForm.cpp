@@ -47,25 +47,25 @@ void YNCellForm::setIsChecked(bool on)
     m_showAnswerFlag = on;
 }
 
-void YNCellForm::setData(int number, MainQuestion *group, int mode)
+void YNCellForm::setData(int number, MainQuestion *group, CellMode mode)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QuestionData *question = group ? group->questions.value(0) : nullptr;
-    m_mode = mode == 1 ? 2 : 0;
+    m_mode = mode == CellMode::Search ? CellMode::Search : CellMode::Practice;
     m_index = number - 1;
 
     ui->textEdit_questiontypename->setText(
-        db->questionTextToHtml(QStringLiteral("%1").arg(group ? group->publicQueText : QString()), 0));
+        db->questionTextToHtml(QStringLiteral("%1").arg(group ? group->publicQueText : QString())));
     ui->label_id->setText(QString::number(number));
-    QString title = db->questionTextToHtml(QStringLiteral("%1").arg(question ? question->queText : QString()), 0);
-    if (m_mode == 2)
+    QString title = db->questionTextToHtml(QStringLiteral("%1").arg(question ? question->queText : QString()));
+    if (m_mode == CellMode::Search)
         title = db->highlightKeyword(title, m_keyword);
     ui->textEdit_title->setText(title);
 
     m_queId = question ? question->queId : 0;
     m_answer = question ? question->answer : QString();
     m_prompt = question ? question->prompt : QString();
-    ui->textEdit_prompt->setText(QStringLiteral("解析:%1").arg(db->questionTextToHtml(m_prompt, 0)));
+    ui->textEdit_prompt->setText(QStringLiteral("解析:%1").arg(db->questionTextToHtml(m_prompt)));
     ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
     m_note = question ? question->userNote : QString();
 
@@ -96,24 +96,24 @@ void YNCellForm::setData(int number, MainQuestion *group, int mode)
 
 void YNCellForm::setExamData(const QString &numberText, int number, MainQuestion *group)
 {
-    setData(number, group, 0);
-    m_mode = 1;
+    setData(number, group, CellMode::Practice);
+    m_mode = CellMode::Exam;
     ui->label_id->hide();
     ui->pushButton_showanswer->hide();
     ui->pushButton_mark->hide();
     ui->pushButton_note->hide();
     const QuestionData *question = group ? group->questions.value(0) : nullptr;
     ui->textEdit_title->setText(SqliteClass::getSqliteClass()->questionTextToHtml(
-        QStringLiteral("(%1) %2").arg(numberText, question ? question->queText : QString()), 0));
+        QStringLiteral("(%1) %2").arg(numberText, question ? question->queText : QString())));
     // The answer kept by the window is judged again, so that the window reads its state.
     m_userAnswer = question ? question->userAnswer : QString();
-    m_state = m_userAnswer.isEmpty() ? AnswerRules::NotAnswered : AnswerRules::judgeYesNo(m_userAnswer, m_answer);
+    m_state = m_userAnswer.isEmpty() ? AnswerState::NotAnswered : AnswerRules::judgeYesNo(m_userAnswer, m_answer);
 }
 
 void YNCellForm::showAnswer()
 {
     showAnswerPanel();
-    if (m_mode == 1) {
+    if (m_mode == CellMode::Exam) {
         ui->radioButton->setEnabled(false);
         ui->radioButton_2->setEnabled(false);
     }
@@ -129,6 +129,23 @@ bool YNCellForm::isAnswerShown() const
     return !ui->label_rigthanswer->isHidden();
 }
 
+bool YNCellForm::acceptsAnswers() const
+{
+    return !(m_mode == CellMode::Exam && !ui->radioButton->isEnabled());
+}
+
+bool YNCellForm::pressLetter(int key)
+{
+    const int index = key - Qt::Key_A;
+    if (index < 0 || index > 1 || !acceptsAnswers())
+        return false;
+    QRadioButton *button = optionButton(index);
+    if (button->isHidden() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
 void YNCellForm::on_radioButton_clicked(bool)
 {
     answer(m_nameA);
@@ -141,15 +158,15 @@ void YNCellForm::on_radioButton_2_clicked(bool)
 
 void YNCellForm::answer(const QString &optionName)
 {
-    if (m_mode == 1 && !ui->radioButton->isEnabled())
+    if (m_mode == CellMode::Exam && !ui->radioButton->isEnabled())
         return; // the paper is in
     m_userAnswer = optionName;
-    const int state = AnswerRules::judgeYesNo(m_userAnswer, m_answer);
+    const AnswerState state = AnswerRules::judgeYesNo(m_userAnswer, m_answer);
     m_state = state;
-    if (m_mode == 0) {
+    if (m_mode == CellMode::Practice) {
         if (m_showAnswerFlag)
             showAnswerPanel();
-        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, QString::number(state), journalCode(JournalKind::Answer))
+        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, state, journalCode(JournalKind::Answer))
             < 0)
             CellCommon::tellNotSaved(this);
     }

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "cells/CellMode.h"
+#include "core/Kinds.h"
+
 class MainQuestion;
 class NoteDialog;
 class QRadioButton;
@@ -27,23 +30,28 @@ public:
     void setColor(const QString &colour);
     void setFindText(const QString &text);
     void setIsChecked(bool on);
-    // Mode 1 gives search, any other value practice.
-    void setData(int number, MainQuestion *group, int mode);
+    // Practice or search fill (an exam is filled by setExamData; Exam here fills as practice).
+    void setData(int number, MainQuestion *group, CellMode mode);
     // Exam fill: the number text before the statement, no favourite, note or show-answer
     // button; a kept answer is selected and judged again.
     void setExamData(const QString &numberText, int number, MainQuestion *group);
     // Opens the answer and analysis; in exam mode it also locks the buttons (the paper is in).
     void showAnswer();
-    // 0 not answered, 2 wrong, 3 right.
-    int getState() const { return m_state; }
+    // Not answered, wrong or right.
+    AnswerState getState() const { return m_state; }
 
-    // 0 practice, 1 exam, 2 search.
-    int mode() const { return m_mode; }
+    CellMode mode() const { return m_mode; }
     QRadioButton *optionButton(int index) const;
     bool isAnswerShown() const;
+    // A letter key routed by the page (Qt::Key_A the first button shown, Qt::Key_B the second):
+    // answers as a click on that button would. False when the cell cannot take it (no such
+    // button, or an exam whose answers are shown).
+    bool pressLetter(int key);
+    // Whether a click or key would be taken now.
+    bool acceptsAnswers() const;
 
 signals:
-    void sendAnswerState(int id, int state, QString answer);
+    void sendAnswerState(int id, AnswerState state, QString answer);
 
 public slots:
     void on_radioButton_clicked(bool checked);
@@ -59,8 +67,8 @@ private:
     void showAnswerPanel();
 
     Ui::YNCellForm *ui;
-    int m_mode = 0;
-    int m_state = 0;
+    CellMode m_mode = CellMode::Practice;
+    AnswerState m_state = AnswerState::NotAnswered;
     bool m_favourite = false;
     QString m_answer;
     QString m_userAnswer;

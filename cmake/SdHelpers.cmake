@@ -1,6 +1,9 @@
 # sd_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
 # Builds one QtTest executable and registers it with CTest. Tests run offscreen with the
-# CJK font available and their working directory in the build tree.
+# CJK font available and their working directory in the build tree. A test given a longer
+# time-out is one of the long ones: CTest starts it among the first (its COST), so that it does
+# not run on alone at the end of a parallel run (once CTest has timed a run, its own figures
+# decide).
 function(sd_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -11,6 +14,7 @@ function(sd_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
+    COST ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SD_SOURCE_DIR=${PROJECT_SOURCE_DIR};SD_BINARY_DIR=${PROJECT_BINARY_DIR};SD_APP_DIR=${SD_APP_DIR};${T_ENV}")
 endfunction()
@@ -46,46 +50,29 @@ function(sd_check_includes name)
   add_custom_target(${name} ALL DEPENDS ${_stamp})
 endfunction()
 
-# sd_check_alone(<layer target>)
-# Links the layer's static library whole into a shared object that may leave no symbol
-# undefined, against only the libraries the layer declares (and theirs): a call into a layer
-# it does not declare fails this link, even though every program and test links all layers.
-# Built by default; SD_LAYER_LINK_CHECK=OFF leaves it out.
-function(sd_check_alone target)
-  if(NOT SD_LAYER_LINK_CHECK)
-    return()
-  endif()
-  set(_empty ${CMAKE_BINARY_DIR}/layers/checks/empty.cpp)
-  if(NOT EXISTS ${_empty})
-    file(WRITE ${_empty} "// The objects of this check come from the layer library linked whole.\n")
-  endif()
-  add_library(${target}_alone SHARED ${_empty})
-  # No debug sections: the object is only made to be refused, and it is emptied once made
-  # (only its time stamp is needed), so the checks do not take a gigabyte of the build.
-  target_link_libraries(${target}_alone PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>" -Wl,--no-undefined -Wl,-S)
-  set_target_properties(${target}_alone PROPERTIES
-    AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers/checks)
-  add_custom_command(TARGET ${target}_alone POST_BUILD COMMAND truncate -s 0 $<TARGET_FILE:${target}_alone> VERBATIM)
-endfunction()
-
 # sd_add_layer(<target> <folder> [DEPS <layer targets...>] [LINK <other libraries...>] [EXCLUDE <files...>])
-# One static library per folder. Its sources are the folder's .cpp and .h files; headers are
-# included by path from the project root ("core/SqliteClass.h"). A library sees only its own
-# folder and the folders of the layers it depends on: its include root is a view in the build
-# tree that links just those folders, so a header of a higher layer does not resolve.
+# One shared library per folder, lib<target>.so in the program folder (build/app), found there
+# through $ORIGIN. Its sources are the folder's .cpp and .h files; headers are included by path
+# from the project root ("core/SqliteClass.h"). A library sees only its own folder and the
+# folders of the layers it depends on: its include root is a view in the build tree that links
+# just those folders, so a header of a higher layer does not resolve. It is linked with
+# -Wl,--no-undefined against only the layers it declares (and their libraries), so a call into
+# a layer it does not declare fails its own link.
 function(sd_add_layer target folder)
   cmake_parse_arguments(L "" "" "DEPS;LINK;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   foreach(x ${L_EXCLUDE})
     list(REMOVE_ITEM _src ${PROJECT_SOURCE_DIR}/${folder}/${x})
   endforeach()
-  add_library(${target} STATIC ${_src})
+  add_library(${target} SHARED ${_src})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${SD_APP_DIR}
+    BUILD_RPATH_USE_ORIGIN ON)
   # Every source of the folder, also those the library leaves out (a main.cpp).
   file(GLOB _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   sd_check_includes(${target}_includes ${_all})
   add_dependencies(${target} ${target}_includes)
-  sd_check_alone(${target})
   set(_folders ${folder})
   foreach(d ${L_DEPS})
     get_property(_f GLOBAL PROPERTY SD_LAYER_FOLDERS_${d})

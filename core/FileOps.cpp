@@ -1,4 +1,5 @@
 #include "core/FileOps.h"
+#include "core/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,33 @@ bool removeEntry(const QString &path)
     makeWritable(path, false);
     return QFile::remove(path);
 }
+
+// Copies one file to a new file at to, with its permissions; what was written is removed on
+// failure. Written through DurableFile::write, so a full disk is told as one
+// (DurableFile::lastErrorNumber()).
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    bool ok = true;
+    while (ok) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) {
+            ok = in.error() == QFileDevice::NoError;
+            break;
+        }
+        ok = DurableFile::write(out, chunk);
+    }
+    ok = ok && DurableFile::flush(out);
+    out.close();
+    if (ok)
+        out.setPermissions(in.permissions());
+    else
+        QFile::remove(to);
+    return ok;
+}
 } // namespace
 
 bool copyFolder(const QString &fromFolder, const QString &toFolder, bool replaceExisting, QString *error)
@@ -65,7 +93,7 @@ bool copyFolder(const QString &fromFolder, const QString &toFolder, bool replace
             setError(error, QStringLiteral("[error]:当允许覆盖操作时，将旧文件进行删除[%1]操作失败.").arg(entry.fileName()));
             return false;
         }
-        if (!QFile::copy(entry.filePath(), targetPath)) {
+        if (!copyFile(entry.filePath(), targetPath)) {
             setError(error, QStringLiteral("[error]:拷贝【%1】\n to【%2】失败.").arg(entry.filePath(), targetPath));
             return false;
         }

@@ -150,12 +150,14 @@ QString PublicData::tableViewStyle(const QString &) const
     return QString::fromUtf8(kTableView).arg(kListTextColor, lightColor);
 }
 
-QString PublicData::treeStyle(const QString &, int kind) const
+QString PublicData::treeStyle(const QString &, Tree tree) const
 {
-    if (kind == 0)
+    switch (tree) {
+    case Tree::View:
         return QString::fromUtf8(kTreeView).arg(kListTextColor, lightColor);
-    if (kind == 1)
+    case Tree::Widget:
         return QString::fromUtf8(kTreeWidget).arg(kListTextColor, lightColor);
+    }
     return QString();
 }
 
@@ -174,7 +176,7 @@ QString PublicData::knownSkinName(const QString &name) const
     return skinTable.contains(name) ? name : firstSkinName();
 }
 
-int PublicData::agentIdFor(int logoType)
+int PublicData::agentIdFor(Edition edition)
 {
-    return logoType != 0 ? logoType : 282;
+    return edition != Edition::Maker ? toStored(edition) : 282;
 }

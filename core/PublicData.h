@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "core/Kinds.h"
+
 class QByteArray;
 class QFont;
 class QNetworkRequest;
@@ -48,20 +50,23 @@ public:
     QString tabBarStyle(const QString &color) const;
     QString tableWidgetStyle(const QString &color) const;
     QString tableViewStyle(const QString &color) const;
-    QString treeStyle(const QString &color, int kind) const;
+    enum class Tree { View, Widget }; // a QTreeView, a QTreeWidget
+    QString treeStyle(const QString &color, Tree tree) const;
     QString progressBarStyle() const;
 
     // The skin the program uses for a stored name: the name itself when the table knows it,
     // else the first skin of the table ("blue").
     QString knownSkinName(const QString &name) const;
     static QString firstSkinName();
-    // Edition code → agent id (282 for edition 0).
-    static int agentIdFor(int logoType);
+    // The agent id of an edition: its code, 282 for the maker's own.
+    static int agentIdFor(Edition edition);
+    // The edition of the stored code (logoType).
+    Edition edition() const { return editionFromStored(logoType); }
 
     QString logoDir = QStringLiteral("Logo");
     QString logoPath;
     QString bigLogoPath;
-    int logoType = 0;
+    int logoType = 0; // the edition's code as "Logo/Type" stores it; read it through edition()
     int agentId = 282;
     int proxyType = 0;
     QString proxyButtonPath;

@@ -42,11 +42,59 @@ FileIdentity identityOf(const QString &path)
     return id;
 }
 
-void reportWriteFailure(const QString &fileName)
+// Whether this thread's last failed write of a settings file met a full disk.
+thread_local bool t_lastFailureFull = false;
+
+void reportWriteFailure(const QString &fileName, bool diskFull)
 {
-    qWarning("Config.ini: cannot write %s", qPrintable(fileName));
+    qWarning("Config.ini: cannot write %s%s", qPrintable(fileName), diskFull ? " (disk full)" : "");
+    t_lastFailureFull = diskFull;
     if (writeFailureHandler())
         writeFailureHandler()(fileName);
+}
+
+// Qt's writer keeps the reason of a failed write to itself: the disk counts as full when it
+// has no room for the file as it is (the new one is about as large) and a block more.
+bool noRoomForSettings(const QString &path)
+{
+    return DurableFile::hasNoRoomFor(path, QFileInfo(path).size() + 4096);
+}
+
+QByteArray contentOf(const QString &path, bool *exists)
+{
+    QFile f(path);
+    *exists = f.open(QIODevice::ReadOnly);
+    return *exists ? f.readAll() : QByteArray();
+}
+
+// Whether text is a whole file of Qt's INI writer for keys: it writes one line per key (line
+// breaks inside values are escaped), each section under a "[section]" line (a key never starts
+// with "[", which it escapes) and ends every line with a line break. A file cut short lacks its
+// last line break or its last keys.
+bool isWholeIni(const QByteArray &text, int keys)
+{
+    if (text.isEmpty())
+        return keys == 0;
+    if (!text.endsWith('\n'))
+        return false;
+    int lines = 0;
+    for (const QByteArray &line : text.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.startsWith('['))
+            ++lines;
+    }
+    return lines == keys;
+}
+
+// Puts back what the file held before a write that Qt's writer cut short: through a synced
+// scratch file and a rename, or by removing the cut file when there was none.
+bool putBack(const QString &path, bool existed, const QByteArray &content)
+{
+    if (!existed)
+        return QFile::remove(path);
+    DurableFile::ScratchFile scratch(path, QStringLiteral(".part"));
+    return scratch.open(0) == DurableFile::ScratchFile::Done && DurableFile::write(scratch.file(), content)
+        && scratch.commit();
 }
 }
 
@@ -65,22 +113,36 @@ void ConfigIni::sync()
 {
     const QString path = fileName();
     const FileIdentity before = identityOf(path);
+    bool existed = false;
+    const QByteArray content = contentOf(path, &existed);
     QSettings::sync();
     if (status() == QSettings::AccessError) {
         if (!m_failureReported)
-            reportWriteFailure(path);
+            reportWriteFailure(path, noRoomForSettings(path));
+        m_failureReported = true;
+        return;
+    }
+    if (identityOf(path) == before)
+        return;
+    // A disk that fills up during the writer's last flush leaves the new file cut short, and
+    // the writer reports success all the same: the old content goes back, and a full disk is
+    // told (a write cut short is what a full disk does).
+    bool written = false;
+    if (!isWholeIni(contentOf(path, &written), allKeys().size())) {
+        qWarning("Config.ini: the write of %s was cut short; the old content is put back%s", qPrintable(path),
+                 putBack(path, existed, content) ? "" : " (failed)");
+        if (!m_failureReported)
+            reportWriteFailure(path, true);
         m_failureReported = true;
         return;
     }
     // The new file's content is synced before its rename; the rename itself lives in the
     // folder's entries, which only a sync of the folder makes durable.
-    if (identityOf(path) == before)
-        return;
     QString why;
     if (!DurableFile::syncFolder(QFileInfo(path).absolutePath(), &why)) {
         qWarning("Config.ini: folder not synced: %s", qPrintable(why));
         if (!m_failureReported)
-            reportWriteFailure(path);
+            reportWriteFailure(path, DurableFile::isDiskFull(DurableFile::lastErrorNumber()));
         m_failureReported = true;
     }
 }
@@ -88,6 +150,13 @@ void ConfigIni::sync()
 void ConfigIni::setWriteFailureHandler(std::function<void(const QString &)> handler)
 {
     writeFailureHandler() = std::move(handler);
+}
+
+QString ConfigIni::failureMessage(const QString &fileName)
+{
+    if (t_lastFailureFull)
+        return QStringLiteral("设置没有保存：%1。").arg(DurableFile::diskFullMessage(QFileInfo(fileName).absolutePath()));
+    return QStringLiteral("设置没有保存：无法写入%1（文件只读或磁盘已满）。").arg(QFileInfo(fileName).fileName());
 }
 
 QString ConfigDefaults::forKey(const QString &key)

@@ -26,6 +26,10 @@ public:
 
     // Called with the file's name after a failed write (on the thread that wrote).
     static void setWriteFailureHandler(std::function<void(const QString &fileName)> handler);
+    // What the user is told about this thread's last failed write of fileName: a full disk
+    // with the folder ("设置没有保存：磁盘空间不足,无法写入<folder>。"), else that the file
+    // could not be written. For the failure handler, on the thread that wrote.
+    static QString failureMessage(const QString &fileName);
 
 private:
     bool m_failureReported = false;

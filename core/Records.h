@@ -14,6 +14,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/Kinds.h"
+
 class QuestionTypeInfo;
 
 // One answer option (a row of tQueOpt).
@@ -49,7 +51,7 @@ public:
     bool userFav = false;
     QString userNote;
     QDateTime userTime;
-    int userStatus = 0;
+    AnswerState userStatus = AnswerState::NotAnswered;
 };
 
 // One question group (a row of tCateList) with the questions loaded for it.
@@ -168,7 +170,7 @@ struct LearningRecord
 {
     QString key;       // Key: when it was saved, "yyyyMMddhhmmsszzz"
     QDateTime savedAt; // V1
-    int kind = 0;      // V2: the module code (the exam kind, core/Kinds.h)
+    ExamKind kind = ExamKind::TalkExam; // V2: stored as its module code (core/Kinds.h)
     QString report;    // V3: the report as HTML
     QString counts;    // V4: "questions/right/unanswered"
 };

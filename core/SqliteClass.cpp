@@ -149,46 +149,46 @@ void SqliteClass::makeCommitsDurable()
 
 void SqliteClass::prepareOpen(const QString &folder, const QString &key)
 {
-    takePreparedOpen(QString(), QString(), -1); // an earlier one goes
+    takePreparedOpen(QString(), QString(), BankAt::File); // an earlier one goes (never taken by a file)
     auto prepared = std::make_unique<PreparedOpen>();
     prepared->folder = folder;
     prepared->key = key;
     PreparedOpen *open = prepared.get();
     prepared->thread.reset(QThread::create([this, open] {
-        open->result = openNow(open->folder, open->key, 0);
+        open->result = openNow(open->folder, open->key, BankAt::Folder);
         open->error = t_lastError;
     }));
     m_prepared = std::move(prepared);
     open->thread->start();
 }
 
-int SqliteClass::takePreparedOpen(const QString &folderOrPath, const QString &key, int mode)
+int SqliteClass::takePreparedOpen(const QString &folderOrPath, const QString &key, BankAt at)
 {
     if (!m_prepared)
         return -100;
     const std::unique_ptr<PreparedOpen> prepared = std::move(m_prepared);
     prepared->thread->wait();
-    if (mode != 0 || prepared->folder != folderOrPath || prepared->key != key)
+    if (at != BankAt::Folder || prepared->folder != folderOrPath || prepared->key != key)
         return -100;
     setLastErrorText(prepared->error);
     return prepared->result;
 }
 
-int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, int mode)
+int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, BankAt at)
 {
     // A prepared open of this bank has done the work (or is finishing it); waited for before
     // the lock, which its thread holds while it opens.
-    const int prepared = takePreparedOpen(folderOrPath, key, mode);
+    const int prepared = takePreparedOpen(folderOrPath, key, at);
     if (prepared != -100)
         return prepared;
-    return openNow(folderOrPath, key, mode);
+    return openNow(folderOrPath, key, at);
 }
 
-int SqliteClass::openNow(const QString &folderOrPath, const QString &key, int mode)
+int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt at)
 {
     SqlLock lock(this);
     int result;
-    if (mode == 1) {
+    if (at == BankAt::File) {
         result = openFile(folderOrPath, key);
     } else {
         result = openFile(folderOrPath + QStringLiteral("/DarezedAD.db"), key);
@@ -198,7 +198,7 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, int mo
     switch (result) {
     case 2:
         // The user's own bank gets the indexes its statements need (once; read-write only).
-        if (mode != 1)
+        if (at == BankAt::Folder)
             ensureIndexes();
         break;
     case 1:
@@ -218,12 +218,12 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, int mo
 
 void SqliteClass::openOtherDatabase(const QString &path)
 {
-    getSqliteClass()->openDatabase(path, bankKey(), 1);
+    getSqliteClass()->openDatabase(path, bankKey(), BankAt::File);
 }
 
 void SqliteClass::closeDatabase()
 {
-    takePreparedOpen(QString(), QString(), -1);
+    takePreparedOpen(QString(), QString(), BankAt::File); // waited for and dropped
     FairLocker lock(&m_mutex); // an accessor: the last error stays
     clearStatementCache();
     if (m_db.isOpen())

@@ -41,16 +41,21 @@ public:
     // The key of the question bank: Config.ini "Data/BankKey", with the built-in default.
     static QString bankKey();
 
-    // Opens the bank and proves the key. Mode 1: the first argument is the database file;
-    // any other mode: it is the folder holding DarezedAD.db, which becomes the data folder.
+    // What the first argument of openDatabase names.
+    enum class BankAt {
+        Folder, // the folder holding DarezedAD.db, which becomes the data folder (the user's bank,
+                // which gets the indexes its statements need)
+        File,   // the database file itself (a backup, a package, a bank being merged)
+    };
+    // Opens the bank and proves the key.
     // 2 opened and proven, 1 no (or an empty) file: a new empty database is open,
     // 0 wrong key (closed), -1 open failed without a file, -2 open failed on a file.
-    int openDatabase(const QString &folderOrPath, const QString &key, int mode);
-    // Starts opening the user's bank of a folder (as openDatabase(folder, key, 0)) on a thread
-    // of its own, so that the key derivation of its first page read (tens of ms) runs while the
-    // caller builds its window; nothing may use the bank meanwhile. The next openDatabase of that
-    // folder and key in mode 0 takes that open's result and error instead of opening again; any
-    // other open, and a close, first waits for it.
+    int openDatabase(const QString &folderOrPath, const QString &key, BankAt at);
+    // Starts opening the user's bank of a folder (as openDatabase(folder, key, BankAt::Folder))
+    // on a thread of its own, so that the key derivation of its first page read (tens of ms)
+    // runs while the caller builds its window; nothing may use the bank meanwhile. The next
+    // openDatabase of that folder and key as a folder takes that open's result and error
+    // instead of opening again; any other open, and a close, first waits for it.
     void prepareOpen(const QString &folder, const QString &key);
     static void openOtherDatabase(const QString &path);
     void closeDatabase();
@@ -74,14 +79,23 @@ public:
     QString scrambleText(const QString &text) const;
 
     // --- question text to HTML (SqliteClass_Html.cpp) ----------------------------------------
-    // Bank text to rich text: "\\r\\n" and "\\n" become line breaks, < and > full-width forms,
-    // picture tags img elements of data folder/images (a picture above 100 px on a line of its
-    // own). The image height (per thread) is reset, then set to each picture's height.
-    QString questionTextToHtml(QString text, int flag = 0);
-    // The same for one option row, without the missing-file log line.
+    // What a text is converted for.
+    enum class TextUse {
+        // A text a question cell shows (stem, question, answer, analysis): "\\r\\n" and "\\n"
+        // become line breaks, < and > full-width forms, picture tags img elements of data
+        // folder/images (a picture above 100 px on a line of its own); a missing picture is
+        // logged. The image height (per thread) is reset, then set to each picture's height.
+        Question,
+        // One option row of the choice cell: the same, without the missing-file log line.
+        OptionRow,
+        // A report's text: only the picture tags are converted; the image height stays.
+        Report,
+    };
+    QString questionTextToHtml(QString text, TextUse use = TextUse::Question);
+    // questionTextToHtml(text, TextUse::OptionRow).
     QString questionTextToHtmlCell(QString text);
-    // Report text: only the picture tags are converted; the image height stays.
-    QString reportTextToHtml(QString text, int flag = 0);
+    // questionTextToHtml(text, TextUse::Report).
+    QString reportTextToHtml(QString text);
     // Wraps every literal occurrence of the keyword in red markup (text inside tags and
     // entities is left alone), drops "\r" and turns "\n" into "<br><br/>". An empty keyword
     // returns the text unchanged.
@@ -97,9 +111,10 @@ public:
     // --- answers, notes, favourites, journal, user record (SqliteClass_Answers.cpp) ---------
     // The journal row and the question's update are written in one transaction. Answers are
     // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
-    int saveAnswer(int queId, const QString &answer, const QString &status, const QString &type);
+    // The state is stored as its code (core/Kinds.h).
+    int saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
     // As above, and the caller's answer text is replaced by its stored form.
-    int saveAnswer(int queId, QString &answer, const QString &status, const QString &type);
+    int saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
     int saveNote(int queId, const QString &note);
     int getNote(int queId, QString &note);
     int saveFavourite(int queId, int mark);
@@ -145,10 +160,11 @@ public:
     // A learning record's report (V3) and counts (V4), by its key.
     int getConfigRecordV3V4(const QString &key, QString &report, QString &counts);
     int deleteConfigRecord(const QString &key);
-    // Saves a learning record (its kind, report and counts) under a new key and the next serial.
+    // Saves a learning record (its kind, stored as its module code, its report's HTML and its
+    // counts "total/right/not done") under a new key (the time) and the next serial.
     int InsertExamTable(const LearningRecord &record);
-    // The learning records of a module code, newest first: key, savedAt and kind.
-    int getConfigRecordsOfKind(QVector<LearningRecord> &list, int code);
+    // The learning records of an exam kind, newest first: key, savedAt and kind.
+    int getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind);
 
     // --- chapter tree and statistics (SqliteClass_Chapters.cpp) -------------------------------
     // Chapter rows (ChapterRow): the counts are of the chapter's own groups, questions not
@@ -190,7 +206,13 @@ public:
     int setExamCount(int queTypeId, int count);
     int setCategoryChosen(int cateId, int choose);
     int cleanUpCategoryTree();
-    int deleteOrphanRows(int kind);
+    // The rows the one-time maintenance removes when what they belong to is gone.
+    enum class OrphanRows {
+        Groups,    // groups (tCateList) of no chapter
+        Options,   // options of the questions of no group
+        Questions, // questions of no group
+    };
+    int deleteOrphanRows(OrphanRows rows);
     int getExamOutlineEntries(QList<ExamOutlineData *> &list, const QString &idPattern);
     int getExamOutlineContent(QString &content, const QString &id);
     int getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids);
@@ -318,6 +340,20 @@ public:
         BankFileDamaged = -2, // the copy does not pass the integrity check
         BankFileBusy = -3,    // another program holds the bank's lock beyond the wait
         BankFileDiskFull = -4, // the disk is full (the last error says where)
+        BankFileChanged = -5, // the live bank was changed (a commit) after the state the caller
+                              // worked from: nothing was replaced
+        BankFileInUse = -6,   // another backup or restore writes the same file beyond the wait
+    };
+    // One committed state of a bank file: its size and first bytes as stored, read under the
+    // bank's lock. Every commit rewrites the first page (its change counter; SQLCipher
+    // encrypts the page afresh each time), so two states are equal only when no commit came
+    // between them.
+    struct BankState {
+        qint64 size = -1;
+        QByteArray head;
+        bool isValid() const { return size >= 0; }
+        bool operator==(const BankState &o) const { return size == o.size && head == o.head; }
+        bool operator!=(const BankState &o) const { return !(*this == o); }
     };
     // True when path is a bank that opens with key: it is read on a short-lived read-only
     // connection of its own (the program's connection is not touched). Any thread.
@@ -329,25 +365,36 @@ public:
     // no bank that opens with key or has no such row (SqliteClass_Probe.cpp).
     static bool bankSettingOf(const QString &path, const QString &key, const QString &setting, QString *value);
     // Copies a file to target through "<target>.part" beside it (written, synced, renamed into
-    // place), so target is either the old file or the whole copy. 0, or -1 with error set and
-    // target as it was.
+    // place; another copy to the same target is waited for as long as bankLockWaitMs()), so
+    // target is either the old file or the whole copy. 0, or -1 with error set and target as it
+    // was (lastDiskFull() tells whether the disk was full).
     static int copyFileReplacing(const QString &from, const QString &target, QString *error = nullptr);
-    // Makes copyFileReplacing, backupBank and restoreBank fail after this many bytes copied
-    // (negative: off). For the tests.
-    static void setCopyFailureForTesting(qint64 afterBytes);
-    // How long backupBank and restoreBank wait for the bank's lock held by another program.
+    // Whether the last failed copy of this thread (copyFileReplacing, backupBank,
+    // restoreBank) ran out of disk space.
+    static bool lastDiskFull();
+    // How long backupBank and restoreBank wait for the bank's lock held by another program,
+    // and for another backup or restore of the same file.
     static const int BankLockWaitMs = 5000;
-    // Copies the bank of the data folder to target through "<target>.part": the bytes are read
-    // under a read lock of the bank (no statement of this program runs, and no other program
-    // commits, while they are read), and the copy must pass checkBankFile before it replaces
-    // target. A BankFileResult; target stays as it was unless Done.
-    int backupBank(const QString &target);
+    static int bankLockWaitMs();
+    // Sets that wait (negative: BankLockWaitMs again). For the tests that wait for a refusal.
+    static void setBankLockWaitForTesting(int ms);
+    // Copies the bank of the data folder to target through "<target>.part" (one backup per
+    // target at a time: a second one waits for the first, then is refused with InUse): the
+    // bytes are read under a read lock of the bank (no statement of this program runs, and no
+    // other program commits, while they are read), and the copy must pass checkBankFile before
+    // it replaces target. copied, when given, gets the state of the bank that was copied. A
+    // BankFileResult; target stays as it was unless Done.
+    int backupBank(const QString &target, BankState *copied = nullptr);
     // Puts a copy of backup in place of the bank of the data folder: the copy is made beside
-    // the live bank and must pass checkBankFile (else Damaged); then, holding the bank's write
-    // lock (else Busy after BankLockWaitMs), the connection is closed, the copy renamed over the
-    // live file and the bank reopened, and bankReplaced is emitted. A BankFileResult; on
-    // failure the live bank is unchanged (and open again once the connection was closed).
-    int restoreBank(const QString &backup);
+    // the live bank ("DarezedAD.db.restore", one restore at a time as for backups) and must
+    // pass checkBankFile (else Damaged); then, holding the bank's write lock (else Busy after
+    // bankLockWaitMs()), the live bank must still be in the state expected (else Changed: a
+    // commit made meanwhile is never thrown away), the connection is closed, the copy renamed
+    // over the live file and the bank reopened, and bankReplaced is emitted. expected is the
+    // state the caller's copy was made from (the repair's scratch copy); without it, the state
+    // of the live bank when the restore begins. A BankFileResult; on failure the live bank is
+    // unchanged (and open again once the connection was closed).
+    int restoreBank(const QString &backup, const BankState *expected = nullptr);
 
     // --- repair merge (its own task) ----------------------------------------------------------
     int mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery = nullptr);
@@ -404,8 +451,6 @@ public:
     int pageCacheKiB();
 
 private:
-    enum class PictureMode { Question, Cell, Report };
-    QString convertPictures(QString text, PictureMode mode);
     int writeWithJournal(const QString &update, const QVariantList &updateValues, const QString &journal,
                          const QVariantList &journalValues);
     int readSyncSerial(const QString &table, bool *found = nullptr);
@@ -454,10 +499,10 @@ private:
     ~SqliteClass() override;
 
     int openFile(const QString &path, const QString &key);
-    int openNow(const QString &folderOrPath, const QString &key, int mode);
+    int openNow(const QString &folderOrPath, const QString &key, BankAt at);
     // Waits for a prepared open and takes it: its result when it opened this folder with this
-    // key in mode 0 (its error becomes this thread's), else -100 (then it is dropped).
-    int takePreparedOpen(const QString &folderOrPath, const QString &key, int mode);
+    // key as a folder (its error becomes this thread's), else -100 (then it is dropped).
+    int takePreparedOpen(const QString &folderOrPath, const QString &key, BankAt at);
     struct PreparedOpen;
     std::unique_ptr<PreparedOpen> m_prepared; // set and taken on one thread (start-up)
     bool checkKey();

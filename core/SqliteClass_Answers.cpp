@@ -46,8 +46,9 @@ int SqliteClass::writeWithJournal(const QString &update, const QVariantList &upd
     return commitTransaction() ? 0 : -1;
 }
 
-int SqliteClass::saveAnswer(int queId, const QString &answer, const QString &status, const QString &type)
+int SqliteClass::saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type)
 {
+    const QString status = QString::number(toStored(state));
     const QString stored = SqlText::storedAnswer(answer);
     const QString now = SqlText::nowText();
     return writeWithJournal(
@@ -57,11 +58,11 @@ int SqliteClass::saveAnswer(int queId, const QString &answer, const QString &sta
         {queId, SqlText::text(type), SqlText::text(status), SqlText::text(stored), now});
 }
 
-int SqliteClass::saveAnswer(int queId, QString &answer, const QString &status, const QString &type)
+int SqliteClass::saveAnswer(int queId, QString &answer, AnswerState state, const QString &type)
 {
     // This form hands the stored form back in the caller's text.
     answer = SqlText::storedAnswer(answer);
-    return saveAnswer(queId, static_cast<const QString &>(answer), status, type);
+    return saveAnswer(queId, static_cast<const QString &>(answer), state, type);
 }
 
 int SqliteClass::saveNote(int queId, const QString &note)

@@ -4,7 +4,7 @@
 #include "core/SqliteClass.h"
 #include "core/DurableFile.h"
 
-#include <QAtomicInteger>
+#include <QAtomicInt>
 #include <QDebug>
 #include <QFile>
 #include <QElapsedTimer>
@@ -18,7 +18,10 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace {
-QAtomicInteger<qint64> g_copyFailure(-1);
+QAtomicInt g_lockWaitMs(SqliteClass::BankLockWaitMs);
+// How long the program's connection waits for a lock: the driver's default, which SqliteClass
+// keeps.
+const int kConnectionBusyMs = 5000;
 // Whether this thread's last failed copy ran out of disk space.
 thread_local bool t_diskFull = false;
 
@@ -28,51 +31,41 @@ void setText(QString *error, const QString &text)
         *error = text;
 }
 
+// Notes whether the file step that just failed did so for want of space.
+void noteFailure()
+{
+    t_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
+}
+
 // Hands out the source's bytes in order: false on a read error (error set), an empty chunk at
 // the end.
 using ReadChunk = std::function<bool(QByteArray &chunk, QString *error)>;
 
-// Writes what read hands out into temp (created or truncated) and syncs it to the disk.
-bool writeStream(const ReadChunk &read, const QString &temp, QString *error)
+// Writes what read hands out into out (open and empty) and syncs it to the disk.
+bool writeStream(const ReadChunk &read, DurableFile::ScratchFile &out, QString *error)
 {
-    t_diskFull = false;
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        setText(error, QStringLiteral("创建[%1]失败:%2").arg(temp, out.errorString()));
-        return false;
-    }
-    const qint64 failAfter = g_copyFailure.loadAcquire();
-    qint64 copied = 0;
     QByteArray chunk;
     for (;;) {
         if (!read(chunk, error))
             return false;
         if (chunk.isEmpty())
             break;
-        if (failAfter >= 0 && copied + chunk.size() > failAfter) {
-            out.write(chunk.left(int(failAfter - copied)));
-            t_diskFull = true;
-            setText(error, QStringLiteral("写入[%1]失败:磁盘已满").arg(temp));
+        QString why;
+        if (!DurableFile::write(out.file(), chunk, &why)) {
+            noteFailure();
+            setText(error, QStringLiteral("写入[%1]失败:%2").arg(out.path(), why));
             return false;
         }
-        if (out.write(chunk) != chunk.size()) {
-            t_diskFull = DurableFile::isDiskFull(out);
-            setText(error, QStringLiteral("写入[%1]失败:%2").arg(temp, out.errorString()));
-            return false;
-        }
-        copied += chunk.size();
     }
-    QString why;
-    if (!DurableFile::syncFile(out, &why)) {
-        t_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
-        setText(error, QStringLiteral("写入[%1]失败:%2").arg(temp, why));
+    if (!out.sync(error)) {
+        noteFailure();
         return false;
     }
     return true;
 }
 
-// Copies from into temp (created or truncated) and syncs it to the disk.
-bool writeCopy(const QString &from, const QString &temp, QString *error)
+// Copies from into out (open and empty) and syncs it to the disk.
+bool writeCopy(const QString &from, DurableFile::ScratchFile &out, QString *error)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -88,19 +81,32 @@ bool writeCopy(const QString &from, const QString &temp, QString *error)
             }
             return true;
         },
-        temp, error);
+        out, error);
 }
 
-// Renames temp over target in one step (the old target stays until then).
-bool replaceWith(const QString &temp, const QString &target, QString *error)
+// Takes the scratch file of a copy: Done, InUse (another copy to the same target holds it past
+// the wait) or Failed.
+int openScratch(DurableFile::ScratchFile &scratch, QString *error)
 {
-    QString why;
-    if (!DurableFile::replace(temp, target, &why)) {
-        t_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
-        setText(error, QStringLiteral("替换[%1]失败:%2").arg(target, why));
-        return false;
+    switch (scratch.open(SqliteClass::bankLockWaitMs(), error)) {
+    case DurableFile::ScratchFile::Done:
+        return SqliteClass::BankFileDone;
+    case DurableFile::ScratchFile::Busy:
+        return SqliteClass::BankFileInUse;
+    case DurableFile::ScratchFile::Failed:
+        break;
     }
-    return true;
+    noteFailure();
+    return SqliteClass::BankFileFailed;
+}
+
+// Renames the scratch file over its target in one step (the old target stays until then).
+bool commitScratch(DurableFile::ScratchFile &scratch, QString *error)
+{
+    if (scratch.commit(error))
+        return true;
+    noteFailure();
+    return false;
 }
 
 bool isBusyCode(int code)
@@ -141,6 +147,8 @@ public:
             m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
         if (m_owned)
             sqlite3_close(m_db);
+        else
+            sqlite3_busy_timeout(m_db, kConnectionBusyMs);
     }
     BankFileLock(const BankFileLock &) = delete;
     BankFileLock &operator=(const BankFileLock &) = delete;
@@ -155,8 +163,9 @@ public:
             const QByteArray secret = key.toUtf8();
             if (!secret.isEmpty())
                 sqlite3_key(m_db, secret.constData(), secret.size());
-            sqlite3_busy_timeout(m_db, waitMs);
         }
+        // A borrowed connection waits as long for this read, then as long as it did before.
+        sqlite3_busy_timeout(m_db, waitMs);
         int code = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
         if (code == SQLITE_OK) {
             m_reading = true;
@@ -176,27 +185,29 @@ public:
     // is locked too) and waited for as SQLite waits for it. Done, Busy or Failed.
     int lockForWriting(int waitMs, QString *error)
     {
-        if (!opened(error))
-            return SqliteClass::BankFileFailed;
-        QElapsedTimer waited;
-        waited.start();
-        for (const int level : {SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}) {
-            for (;;) {
-                const int code = m_file->pMethods->xLock(m_file, level);
-                if (code == SQLITE_OK) {
-                    m_fileLock = level;
-                    break;
-                }
-                if (!isBusyCode(code) || waited.elapsed() >= waitMs) {
-                    setText(error, QStringLiteral("锁定[%1]失败:%2").arg(m_path).arg(code));
-                    m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
-                    m_fileLock = SQLITE_LOCK_NONE;
-                    return isBusyCode(code) ? SqliteClass::BankFileBusy : SqliteClass::BankFileFailed;
-                }
-                QThread::msleep(20);
-            }
+        return lockFile({SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}, waitMs, error);
+    }
+    // A read lock on the file itself, without the key: no commit lands while it is held.
+    int lockForLooking(int waitMs, QString *error) { return lockFile({SQLITE_LOCK_SHARED}, waitMs, error); }
+
+    // The file's state as stored (under one of the locks above).
+    bool state(SqliteClass::BankState *state, QString *error)
+    {
+        sqlite3_int64 size = 0;
+        if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK) {
+            setText(error, QStringLiteral("读取[%1]失败").arg(m_path));
+            return false;
         }
-        return SqliteClass::BankFileDone;
+        // The first page and then some: SQLCipher's pages are 1024 bytes, SQLite's up to 64 KiB
+        // (its change counter lies at byte 24).
+        QByteArray head(int(qMin<sqlite3_int64>(size, 4096)), '\0');
+        if (!head.isEmpty() && m_file->pMethods->xRead(m_file, head.data(), head.size(), 0) != SQLITE_OK) {
+            setText(error, QStringLiteral("读取[%1]失败").arg(m_path));
+            return false;
+        }
+        state->size = size;
+        state->head = head;
+        return true;
     }
 
     // Reads the file from the start, a chunk per call (empty at the end).
@@ -233,6 +244,31 @@ private:
         if (!m_file)
             setText(error, QStringLiteral("打开[%1]数据库失败.").arg(m_path));
         return m_file != nullptr;
+    }
+    // Takes the levels in turn, each waited for as SQLite waits for a lock.
+    int lockFile(std::initializer_list<int> levels, int waitMs, QString *error)
+    {
+        if (!opened(error))
+            return SqliteClass::BankFileFailed;
+        QElapsedTimer waited;
+        waited.start();
+        for (const int level : levels) {
+            for (;;) {
+                const int code = m_file->pMethods->xLock(m_file, level);
+                if (code == SQLITE_OK) {
+                    m_fileLock = level;
+                    break;
+                }
+                if (!isBusyCode(code) || waited.elapsed() >= waitMs) {
+                    setText(error, QStringLiteral("锁定[%1]失败:%2").arg(m_path).arg(code));
+                    m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
+                    m_fileLock = SQLITE_LOCK_NONE;
+                    return isBusyCode(code) ? SqliteClass::BankFileBusy : SqliteClass::BankFileFailed;
+                }
+                QThread::msleep(20);
+            }
+        }
+        return SqliteClass::BankFileDone;
     }
 
     QString m_path;
@@ -322,25 +358,38 @@ bool SqliteClass::checkBankFile(const QString &path, const QString &key, QString
 
 int SqliteClass::copyFileReplacing(const QString &from, const QString &target, QString *error)
 {
-    const QString temp = target + QStringLiteral(".part");
-    if (!writeCopy(from, temp, error) || !replaceWith(temp, target, error)) {
-        QFile::remove(temp);
+    t_diskFull = false;
+    DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
+    const int opened = openScratch(temp, error);
+    if (opened == BankFileInUse)
+        setText(error, QStringLiteral("替换[%1]失败:另一个复制正在进行").arg(target));
+    if (opened != BankFileDone || !writeCopy(from, temp, error) || !commitScratch(temp, error))
         return -1;
-    }
     return 0;
 }
 
-void SqliteClass::setCopyFailureForTesting(qint64 afterBytes)
+bool SqliteClass::lastDiskFull()
 {
-    g_copyFailure.storeRelease(afterBytes);
+    return t_diskFull;
 }
 
-int SqliteClass::backupBank(const QString &target)
+int SqliteClass::bankLockWaitMs()
 {
-    const QString temp = target + QStringLiteral(".part");
+    return g_lockWaitMs.loadAcquire();
+}
+
+void SqliteClass::setBankLockWaitForTesting(int ms)
+{
+    g_lockWaitMs.storeRelease(ms < 0 ? BankLockWaitMs : ms);
+}
+
+int SqliteClass::backupBank(const QString &target, BankState *copied)
+{
+    t_diskFull = false;
+    DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
     QString error;
-    int result = BankFileDone;
-    {
+    int result = openScratch(temp, &error);
+    if (result == BankFileDone) {
         // No statement of this program runs, and no other program commits, while the bytes
         // are read: the copy is one state of the bank, never half of a commit.
         SqlLock lock(this);
@@ -351,17 +400,21 @@ int SqliteClass::backupBank(const QString &target)
         std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
                                                                                  : new BankFileLock(live));
         BankFileLock &bank = *held;
-        result = bank.lockForReading(bankKey(), BankLockWaitMs, &error);
+        result = bank.lockForReading(bankKey(), bankLockWaitMs(), &error);
+        BankState state;
+        if (result == BankFileDone && !bank.state(&state, &error))
+            result = BankFileFailed;
         if (result == BankFileDone && !writeStream(bank.reader(), temp, &error))
             result = BankFileFailed;
+        if (result == BankFileDone && copied)
+            *copied = state;
     }
     // Proven outside the lock; only a whole bank replaces the backup there was.
-    if (result == BankFileDone && !checkBankFile(temp, bankKey(), &error))
+    if (result == BankFileDone && !checkBankFile(temp.path(), bankKey(), &error))
         result = BankFileDamaged;
-    if (result == BankFileDone && !replaceWith(temp, target, &error))
+    if (result == BankFileDone && !commitScratch(temp, &error))
         result = BankFileFailed;
     if (result != BankFileDone) {
-        QFile::remove(temp);
         setLastErrorText(QStringLiteral("backupBank:%1").arg(error));
         qDebug().noquote() << lastErrorText();
         if (result == BankFileFailed && t_diskFull) {
@@ -372,17 +425,31 @@ int SqliteClass::backupBank(const QString &target)
     return result;
 }
 
-int SqliteClass::restoreBank(const QString &backup)
+int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
 {
+    t_diskFull = false;
     const QString folder = getDataDir();
     const QString live = folder + QStringLiteral("/DarezedAD.db");
-    const QString staged = live + QStringLiteral(".restore");
     QString error;
     int result = BankFileDone;
+    // Without the caller's state, the restore stands for the bank as it is now: a commit that
+    // lands before the replacement refuses it.
+    BankState before;
+    if (expected) {
+        before = *expected;
+    } else {
+        BankFileLock bank(live);
+        result = bank.lockForLooking(bankLockWaitMs(), &error);
+        if (result == BankFileDone && !bank.state(&before, &error))
+            result = BankFileFailed;
+    }
+    DurableFile::ScratchFile staged(live, QStringLiteral(".restore"));
+    if (result == BankFileDone)
+        result = openScratch(staged, &error);
     // The copy is made and proven while the live bank stays as it is.
-    if (!writeCopy(backup, staged, &error))
+    if (result == BankFileDone && !writeCopy(backup, staged, &error))
         result = BankFileFailed;
-    else if (!checkBankFile(staged, bankKey(), &error))
+    else if (result == BankFileDone && !checkBankFile(staged.path(), bankKey(), &error))
         result = BankFileDamaged;
     if (result == BankFileDone) {
         SqlLock lock(this);
@@ -392,7 +459,14 @@ int SqliteClass::restoreBank(const QString &backup)
         bool closed = false;
         {
             BankFileLock bank(live);
-            result = bank.lockForWriting(BankLockWaitMs, &error);
+            result = bank.lockForWriting(bankLockWaitMs(), &error);
+            BankState now;
+            if (result == BankFileDone && !bank.state(&now, &error))
+                result = BankFileFailed;
+            if (result == BankFileDone && now != before) {
+                setText(&error, QStringLiteral("[%1]在复制之后被修改过").arg(live));
+                result = BankFileChanged;
+            }
             if (result == BankFileDone) {
                 // A journal beside the bank belongs to the file being replaced: left there,
                 // it would be played back into the restored one.
@@ -405,15 +479,14 @@ int SqliteClass::restoreBank(const QString &backup)
             if (result == BankFileDone) {
                 closeDatabase();
                 closed = true;
-                if (!replaceWith(staged, live, &error))
+                if (!commitScratch(staged, &error))
                     result = BankFileFailed;
             }
         }
         if (closed)
-            openDatabase(folder, bankKey(), 0);
+            openDatabase(folder, bankKey(), BankAt::Folder);
     }
     if (result != BankFileDone) {
-        QFile::remove(staged);
         setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));
         qDebug().noquote() << lastErrorText();
         if (result == BankFileFailed && t_diskFull) {

@@ -54,9 +54,9 @@ int cleanUpBank(SqliteClass *db, const std::function<void(int)> &progress, QStri
         int progress;
     };
     const Step steps[] = {{[db] { return db->cleanUpCategoryTree(); }, 25},
-                          {[db] { return db->deleteOrphanRows(1); }, 40},
-                          {[db] { return db->deleteOrphanRows(2); }, 70},
-                          {[db] { return db->deleteOrphanRows(3); }, 100}};
+                          {[db] { return db->deleteOrphanRows(SqliteClass::OrphanRows::Groups); }, 40},
+                          {[db] { return db->deleteOrphanRows(SqliteClass::OrphanRows::Options); }, 70},
+                          {[db] { return db->deleteOrphanRows(SqliteClass::OrphanRows::Questions); }, 100}};
     for (const Step &step : steps) {
         if (step.run() < 0) {
             *error = db->lastErrorText();

@@ -448,19 +448,24 @@ int SqliteClass::cleanUpCategoryTree()
     return 0;
 }
 
-int SqliteClass::deleteOrphanRows(int kind)
+int SqliteClass::deleteOrphanRows(OrphanRows rows)
 {
     QString statement;
-    if (kind == 1)
+    switch (rows) {
+    case OrphanRows::Groups:
         statement = QStringLiteral("delete from tCateList where cateId not in (select cateId from tCate )");
-    else if (kind == 2)
+        break;
+    case OrphanRows::Options:
         statement = QStringLiteral("delete from tQueOpt where queId in (select a.queId from tQue as a left join "
                                    "tCateList as b on a.cateListId=b.cateListId where b.cateId is null)");
-    else if (kind == 3)
+        break;
+    case OrphanRows::Questions:
         statement = QStringLiteral("delete from tQue where queId in (select a.queId from tQue as a left join tCateList "
                                    "as b on a.cateListId=b.cateListId where b.cateId is null)");
+        break;
+    }
     if (statement.isEmpty()) {
-        setLastErrorText(QStringLiteral(":no statement for kind %1").arg(kind));
+        setLastErrorText(QStringLiteral(":no statement for rows %1").arg(int(rows)));
         qDebug() << lastErrorText();
         return -1;
     }

@@ -98,9 +98,9 @@ QString imageElement(const QString &path, int height)
 
 } // namespace
 
-QString SqliteClass::convertPictures(QString text, PictureMode mode)
+QString SqliteClass::questionTextToHtml(QString text, TextUse use)
 {
-    const bool question = mode != PictureMode::Report;
+    const bool question = use != TextUse::Report;
     if (question) {
         setImageHeight(0);
         text.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
@@ -122,12 +122,12 @@ QString SqliteClass::convertPictures(QString text, PictureMode mode)
         if (!path.startsWith(images + QLatin1Char('/')))
             path.clear();
         const QFileInfo file(path);
-        if (mode == PictureMode::Question && !file.exists())
+        if (use == TextUse::Question && !file.exists())
             qDebug() << "no_imagepath:" << path;
         const int height = pictureHeight(file);
         if (question)
             setImageHeight(height);
-        if (mode == PictureMode::Question && height <= kInlinePictureLimit)
+        if (use == TextUse::Question && height <= kInlinePictureLimit)
             qDebug() << "item.mid (1, item.length () -2):" << name;
         replacements.insert(tag, imageElement(path, height));
     }
@@ -139,19 +139,14 @@ QString SqliteClass::convertPictures(QString text, PictureMode mode)
     return text;
 }
 
-QString SqliteClass::questionTextToHtml(QString text, int)
-{
-    return convertPictures(std::move(text), PictureMode::Question);
-}
-
 QString SqliteClass::questionTextToHtmlCell(QString text)
 {
-    return convertPictures(std::move(text), PictureMode::Cell);
+    return questionTextToHtml(std::move(text), TextUse::OptionRow);
 }
 
-QString SqliteClass::reportTextToHtml(QString text, int)
+QString SqliteClass::reportTextToHtml(QString text)
 {
-    return convertPictures(std::move(text), PictureMode::Report);
+    return questionTextToHtml(std::move(text), TextUse::Report);
 }
 
 QString SqliteClass::highlightKeyword(QString text, QString keyword)

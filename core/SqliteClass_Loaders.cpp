@@ -161,7 +161,7 @@ int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery
             question->userFav = SqlText::columnInt(q, 7) != 0;
             question->prompt = SqlText::columnText(q, 8);
             question->userAnswer = SqlText::columnText(q, 9);
-            question->userStatus = SqlText::columnInt(q, 10);
+            question->userStatus = answerStateFromStored(SqlText::columnInt(q, 10));
             group->questions.append(question);
             page.append(group);
             questions.append(question);
@@ -206,7 +206,7 @@ int SqliteClass::loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateL
             question->answer = q.value(2).toString();
             question->isDel = q.value(3).toInt() != 0;
             question->userNote = q.value(4).toString();
-            question->userStatus = q.value(5).toInt();
+            question->userStatus = answerStateFromStored(q.value(5).toInt());
             question->userAnswer = blankAnswers == 1 ? QStringLiteral("") : q.value(6).toString();
             question->userTime = SqlText::parseTime(q.value(7));
             question->userFav = q.value(8).toInt() != 0;
@@ -314,7 +314,7 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery *delivery)
             case ListKind::Done:
                 question->userAnswer = QStringLiteral("");
                 question->userFav = q.value(7).toInt() != 0;
-                question->userStatus = q.value(10).toInt();
+                question->userStatus = answerStateFromStored(q.value(10).toInt());
                 break;
             case ListKind::Favourite:
                 question->userAnswer = q.value(5).toString();
@@ -410,7 +410,7 @@ int SqliteClass::getAnswerState(QuestionData *&question, int queId)
     if (q.next()) {
         question->answer = q.value(0).toString();
         question->userAnswer = q.value(1).toString();
-        question->userStatus = q.value(2).toInt();
+        question->userStatus = answerStateFromStored(q.value(2).toInt());
         question->userNote = q.value(3).toString();
         question->userFav = q.value(4).toInt() != 0;
         q.finish();

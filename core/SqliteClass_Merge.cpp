@@ -118,7 +118,7 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
         return failWith(why);
     if (QFileInfo(firstPath).canonicalFilePath() == QFileInfo(secondPath).canonicalFilePath())
         return failWith(QStringLiteral("合并的两个数据库是同一个文件"));
-    if (openDatabase(firstPath, bankKey(), 1) != 2)
+    if (openDatabase(firstPath, bankKey(), BankAt::File) != 2)
         return failWith(lastError());
 
     QSqlQuery q(m_db);

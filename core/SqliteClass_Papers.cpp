@@ -68,7 +68,7 @@ int SqliteClass::loadExamGroup(QuestionTables tables, QList<MainQuestion *> &lis
             question->answer = q.value(2).toString();
             question->isDel = q.value(3).toInt() != 0;
             question->userNote = q.value(4).toString();
-            question->userStatus = 0;
+            question->userStatus = AnswerState::NotAnswered;
             question->userAnswer = QStringLiteral("");
             question->userTime = SqlText::parseTime(q.value(7));
             question->userFav = q.value(8).toInt() != 0;
@@ -168,7 +168,7 @@ int SqliteClass::drawSingleQuestions(const QString &statement, const QVariantLis
             question->queText = q.value(1).toString();
             question->answer = q.value(2).toString();
             question->prompt = q.value(3).toString();
-            question->userStatus = 0;
+            question->userStatus = AnswerState::NotAnswered;
             record->questions.append(question);
             drawn.append(record);
             questions.append(question);
@@ -300,7 +300,7 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *deli
             question->answer = q.value(2).toString();
             question->isDel = q.value(3).toInt() != 0;
             question->userNote = q.value(4).toString();
-            question->userStatus = 0;
+            question->userStatus = AnswerState::NotAnswered;
             question->userAnswer = QStringLiteral("");
             question->userTime = SqlText::parseTime(q.value(7));
             question->userFav = q.value(8).toInt() != 0;

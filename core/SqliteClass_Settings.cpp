@@ -149,7 +149,7 @@ int SqliteClass::InsertExamTable(const LearningRecord &record)
     bool ok = q.prepare(insert);
     if (ok) {
         // The report is stored exactly as given.
-        for (const QVariant &v : QVariantList{key, date, QString::number(record.kind), SqlText::text(record.report),
+        for (const QVariant &v : QVariantList{key, date, QString::number(toStored(record.kind)), SqlText::text(record.report),
                                               SqlText::text(record.counts), QString::number(serial)})
             q.addBindValue(v);
         ok = q.exec();
@@ -162,17 +162,17 @@ int SqliteClass::InsertExamTable(const LearningRecord &record)
     return 0;
 }
 
-int SqliteClass::getConfigRecordsOfKind(QVector<LearningRecord> &list, int code)
+int SqliteClass::getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select Key,V2,V1 from ConfigTable where V5>'0' and V2=? ORDER BY V1 desc"),
-                  {QString::number(code)}))
+                  {QString::number(toStored(kind))}))
         return -1;
     while (q.next()) {
         LearningRecord record;
         record.key = q.value(0).toString();
-        record.kind = q.value(1).toInt();
+        record.kind = kind;
         record.savedAt = SqlText::parseTime(q.value(2));
         list.append(record);
     }

@@ -136,6 +136,8 @@ void ConfigDialog::jobFinished(Job job, int result)
             setStatus(QStringLiteral("备份失败，") + busy);
         else if (result == SqliteClass::BankFileDamaged)
             setStatus(QStringLiteral("备份失败，题库文件已损坏，请使用“数据修复”修复题库."));
+        else if (result == SqliteClass::BankFileInUse)
+            setStatus(QStringLiteral("备份失败，另一个备份正在进行，请稍后再试."));
         else
             setStatus(QStringLiteral("备份失败!") + diskFull);
     } else {
@@ -145,6 +147,10 @@ void ConfigDialog::jobFinished(Job job, int result)
             setStatus(QStringLiteral("还原失败，") + busy);
         else if (result == SqliteClass::BankFileDamaged)
             setStatus(QStringLiteral("还原失败，备份文件已损坏，题库没有改变."));
+        else if (result == SqliteClass::BankFileChanged)
+            setStatus(QStringLiteral("还原失败，还原期间题库被其他程序修改过，题库没有改变，请重新尝试."));
+        else if (result == SqliteClass::BankFileInUse)
+            setStatus(QStringLiteral("还原失败，另一个还原正在进行，请稍后再试."));
         else
             setStatus(diskFull.isEmpty() ? QStringLiteral("还原失败") : QStringLiteral("还原失败,") + diskFull);
     }

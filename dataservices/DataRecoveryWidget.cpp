@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "core/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
@@ -101,6 +102,12 @@ QString DataRecoveryWidget::resultText(const QString &step, int result)
         return QStringLiteral("%1失败，题库正被其他程序使用，请关闭该程序后再试.").arg(step);
     if (result == SqliteClass::BankFileDamaged)
         return QStringLiteral("%1失败，数据库未通过完整性检查，题库没有改变.").arg(step);
+    if (result == SqliteClass::BankFileChanged)
+        return QStringLiteral("%1失败，修复期间题库被其他程序修改过，题库没有改变，请重新尝试.").arg(step);
+    if (result == SqliteClass::BankFileInUse)
+        return QStringLiteral("%1失败，另一个备份或还原正在进行，请稍后再试.").arg(step);
+    if (result == SqliteClass::BankFileDiskFull) // the last error names the folder
+        return QStringLiteral("%1失败，%2，题库没有改变.").arg(step, SqliteClass::getSqliteClass()->lastError());
     return QStringLiteral("%1失败[Error]:%2").arg(step, SqliteClass::getSqliteClass()->lastError());
 }
 
@@ -174,9 +181,10 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
     PublicData *data = PublicData::getPublicData();
     const QString download = WebServices::host(WebServices::Host::Download);
     QString url;
-    if (data->sysTypeISN == QLatin1String("[KQZYZL_Y]") && data->logoType == 1125)
+    const bool dental = data->edition() == Edition::DentalPartner;
+    if (data->sysTypeISN == QLatin1String("[KQZYZL_Y]") && dental)
         url = download + QStringLiteral("/installnew_N12_全国_口腔执业助理医师.zip");
-    else if (data->sysTypeISN == QLatin1String("[KQ_S]") && data->logoType == 1125)
+    else if (data->sysTypeISN == QLatin1String("[KQ_S]") && dental)
         url = download + QStringLiteral("/installnew_N11_全国_口腔执业医师.zip");
     else if (!data->sysKeMu.isEmpty())
         url = download + QStringLiteral("/installnew_%1.zip").arg(data->sysKeMu);
@@ -250,8 +258,9 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
     m_dataDir = SqliteClass::getSqliteClass()->getDataDir();
     const QString folder = m_packageFolder;
     const QString scratch = scratchPath();
+    auto copied = std::make_shared<SqliteClass::BankState>();
     runJob(
-        [filename, folder, scratch]() -> QString {
+        [filename, folder, scratch, copied]() -> QString {
             SafeUnzip::Result r = SafeUnzip::extract(filename, folder);
             if (r.ok() && QFileInfo(folder + QStringLiteral("/images.zip")).isFile())
                 r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
@@ -266,18 +275,21 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
             }
             // The merge works on a scratch copy; the live bank stays as it is until the end.
             QFile::remove(scratch + QStringLiteral("-journal"));
-            const int copied = SqliteClass::getSqliteClass()->backupBank(scratch);
-            if (copied != SqliteClass::BankFileDone)
-                return resultText(QStringLiteral("备份数据库"), copied);
+            // What the copy was taken from: the merged bank replaces the live one only while
+            // the live one is still in that state.
+            const int result = SqliteClass::getSqliteClass()->backupBank(scratch, copied.get());
+            if (result != SqliteClass::BankFileDone)
+                return resultText(QStringLiteral("备份数据库"), result);
             return QString();
         },
-        [this](const QString &message) {
+        [this, copied](const QString &message) {
             ui->pushButton_startdatarecovery->setEnabled(true);
             if (!message.isEmpty()) {
                 setStatus(message);
                 backToReady();
                 return;
             }
+            m_copiedState = *copied;
             startMerge();
         });
 }
@@ -314,7 +326,10 @@ void DataRecoveryWidget::receiveSqliteClass(int ret)
     ui->pushButton->setEnabled(true);
     if (ret != 0) {
         qDebug().noquote() << m_mergeError;
-        setStatus(QStringLiteral("数据合并失败，题库没有改变，请重新尝试."));
+        // SQLite says so when the scratch copy could not grow (any write cut short).
+        const bool full = m_mergeError.contains(QLatin1String("database or disk is full"));
+        setStatus(full ? QStringLiteral("数据合并失败，%1，题库没有改变.").arg(DurableFile::diskFullMessage(m_dataDir))
+                       : QStringLiteral("数据合并失败，题库没有改变，请重新尝试."));
         reopenLiveBank();
         backToReady();
         return;
@@ -328,15 +343,22 @@ void DataRecoveryWidget::finishRepair()
     const QString images = m_packageFolder + QStringLiteral("/images");
     const QString dataDir = m_dataDir;
     const QString scratch = scratchPath();
+    const SqliteClass::BankState copied = m_copiedState;
     runJob(
-        [images, dataDir, scratch]() -> QString {
+        [images, dataDir, scratch, copied]() -> QString {
             if (QFileInfo(images).isDir()) {
                 QString error;
-                if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error))
+                if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error)) {
+                    qDebug().noquote() << QStringLiteral("DataRecoveryWidget:") << error;
+                    if (DurableFile::isDiskFull(DurableFile::lastErrorNumber()))
+                        return QStringLiteral("拷贝图片失败，%1，题库没有改变.")
+                            .arg(DurableFile::diskFullMessage(dataDir + QStringLiteral("/images")));
                     return error;
+                }
             }
-            // The merged bank replaces the live one in one rename, then becomes the backup.
-            const int restored = SqliteClass::getSqliteClass()->restoreBank(scratch);
+            // The merged bank replaces the live one in one rename, then becomes the backup;
+            // refused when the live bank was changed after the scratch copy was taken.
+            const int restored = SqliteClass::getSqliteClass()->restoreBank(scratch, &copied);
             if (restored != SqliteClass::BankFileDone)
                 return resultText(QStringLiteral("还原数据库"), restored);
             QString error;
@@ -369,7 +391,7 @@ void DataRecoveryWidget::finishRepair()
 void DataRecoveryWidget::reopenLiveBank()
 {
     if (!m_dataDir.isEmpty())
-        SqliteClass::getSqliteClass()->openDatabase(m_dataDir, SqliteClass::bankKey(), 0);
+        SqliteClass::getSqliteClass()->openDatabase(m_dataDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     m_onScratch = false;
 }
 

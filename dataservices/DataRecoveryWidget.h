@@ -1,10 +1,12 @@
 #pragma once
 // The data repair dialog (数据修复): asks the API host which package holds the subject's bank,
 // downloads it into "DataRecovery", unpacks it (checked, off the GUI thread), merges the fresh
-// bank into a scratch copy of the user's bank (the bank reader's mergeBanks), copies the package's pictures
-// into the data folder and only then puts the merged bank in place: first as the backup
-// "BKDarezedAD.db", then over "DarezedAD.db" by a rename, and asks for a restart. A failure at
-// any step leaves the live bank and the backup as they were and offers a retry. The dialog
+// bank into a scratch copy of the user's bank (the bank reader's mergeBanks), copies the
+// package's pictures into the data folder and only then puts the merged bank in place over
+// "DarezedAD.db" by a rename, then as the backup "BKDarezedAD.db". The merged bank goes in place only while the
+// live bank is in the state the scratch copy was taken from: a change another program commits
+// meanwhile refuses the repair (it is never thrown away). A failure at any step leaves the live
+// bank and the backup as they were and offers a retry. The dialog
 // cannot be closed while the merge runs; deleted meanwhile, it waits for the merge and puts the
 // connection back on the live bank.
 
@@ -12,11 +14,11 @@
 #include <QNetworkReply>
 #include <QString>
 
-
 #include <functional>
 
 #include "core/BackgroundJob.h"
 #include "core/BankReader.h"
+#include "core/SqliteClass.h"
 
 class WebDownload;
 
@@ -84,6 +86,7 @@ private:
     BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy
+    SqliteClass::BankState m_copiedState; // the live bank's state the scratch copy was taken from
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;
 };

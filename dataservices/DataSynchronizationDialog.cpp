@@ -85,7 +85,7 @@ FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const 
         .add(QStringLiteral("keMu"), shared->sysKeMu)
         .addEncoded(dataKey, encodedValue)
         .add(QStringLiteral("mobi"), shared->userMobile)
-        .add(QStringLiteral("IDCard"), shared->logoType == 1 ? shared->userIdCard : QString());
+        .add(QStringLiteral("IDCard"), shared->edition() == Edition::PartnerSite ? shared->userIdCard : QString());
     return query;
 }
 
@@ -144,7 +144,7 @@ void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
     emit sendSynchronizationFailed(text);
 }
 
-void DataSynchronizationDialog::startWorker(int mode, const QString &replyText)
+void DataSynchronizationDialog::startWorker(DataSynchronizationThread::Step step, const QString &replyText)
 {
     if (!m_worker) {
         m_worker = new DataSynchronizationThread;
@@ -154,7 +154,7 @@ void DataSynchronizationDialog::startWorker(int mode, const QString &replyText)
     }
     m_worker->wait();
     m_worker->setTableList(m_tables);
-    m_worker->setMode(mode);
+    m_worker->setStep(step);
     m_worker->setReplyText(replyText);
     m_worker->start();
 }
@@ -176,7 +176,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
     }
     if (m_stage == 0) {
         ui->label_text_2->setText(QStringLiteral("正在导入服务器端的同步数据"));
-        startWorker(0, body);
+        startWorker(DataSynchronizationThread::Step::Import, body);
         return;
     }
 
@@ -202,7 +202,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
     ui->pushButton_startdatasync->setText(QStringLiteral("数据同步完成"));
     m_busy = false;
     if (m_autoStart)
-        emit sendDataSychronizationType(1);
+        emit sendDataSychronizationType(SyncOutcome::Finished);
 }
 
 void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QString text)
@@ -212,15 +212,15 @@ void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QSt
     ui->label_text_2->setText(text);
 }
 
-void DataSynchronizationDialog::receiveThreadOver(int ret, int type, QString docstring)
+void DataSynchronizationDialog::receiveThreadOver(int ret, DataSynchronizationThread::Step step, QString docstring)
 {
     // The worker tells its end just before its thread lets go of the run: the result is taken
     // once it has, without the GUI thread waiting for that thread.
     if (m_worker && m_worker->isRunning()) {
-        QTimer::singleShot(1, this, [this, ret, type, docstring] { receiveThreadOver(ret, type, docstring); });
+        QTimer::singleShot(1, this, [this, ret, step, docstring] { receiveThreadOver(ret, step, docstring); });
         return;
     }
-    if (type == 0) {
+    if (step == DataSynchronizationThread::Step::Import) {
         // Records that could not be imported are downloaded again next time: nothing is
         // uploaded now, since the accepted upload would move the time stamp past them.
         if (ret < 0 && m_worker->replyUnreadable()) {
@@ -231,7 +231,7 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, int type, QString doc
             fail(QStringLiteral("下载的同步数据无法导入:") + m_worker->getMessage());
             return;
         }
-        startWorker(1);
+        startWorker(DataSynchronizationThread::Step::Export);
         return;
     }
     if (ret < 0) {
@@ -259,17 +259,17 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, int type, QString doc
 
 void DataSynchronizationDialog::on_pushButton_exit_clicked()
 {
-    emit sendDataSychronizationType(1);
+    emit sendDataSychronizationType(SyncOutcome::Finished);
 }
 
 void DataSynchronizationDialog::on_pushButton_cancel_clicked()
 {
-    emit sendDataSychronizationType(2);
+    emit sendDataSychronizationType(SyncOutcome::NotWanted);
 }
 
 void DataSynchronizationDialog::on_pushButton_datarecovery_clicked()
 {
-    emit sendDataSychronizationType(3);
+    emit sendDataSychronizationType(SyncOutcome::RepairWanted);
 }
 
 void DataSynchronizationDialog::keyPressEvent(QKeyEvent *event)

@@ -5,8 +5,9 @@
 // service accepted. A failure at any step leaves the stored state as it was, so the next
 // synchronisation sends the same rows again.
 //
-// Result signal sendDataSychronizationType: 1 finished or closed, 2 no synchronisation wanted,
-// 3 data repair wanted. With the automatic start an accepted upload reports 1 by itself.
+// Result signal sendDataSychronizationType (dataservices/SyncOutcome.h): finished or closed, no
+// synchronisation wanted, data repair wanted. With the automatic start an accepted upload
+// reports Finished by itself.
 // A synchronisation that ends, either way, has finished: the hint under the title tells the
 // outcome, and a failure is also reported by sendSynchronizationFailed (the dialog stays open);
 // failedUnreachable() tells a failure to reach the service (no connection) from the others.
@@ -16,12 +17,13 @@
 #include <QString>
 
 #include "core/SyncTableState.h"
+#include "dataservices/DataSynchronizationThread.h"
+#include "dataservices/SyncOutcome.h"
 
 namespace Ui {
 class DataSynchronizationDialog;
 }
 class BackgroundJob;
-class DataSynchronizationThread;
 class FormQuery;
 class NetworkManager;
 
@@ -41,13 +43,13 @@ public:
     bool failedUnreachable() const { return m_unreachable; }
 
 signals:
-    void sendDataSychronizationType(int type);
+    void sendDataSychronizationType(SyncOutcome outcome);
     // The synchronisation ended with a failure; message is what the dialog shows.
     void sendSynchronizationFailed(const QString &message);
 
 public slots:
     void receiveReplyFinished(int status, QString body);
-    void receiveThreadOver(int ret, int type, QString docstring);
+    void receiveThreadOver(int ret, DataSynchronizationThread::Step step, QString docstring);
     void receivePressValueAndText(int value, int max, QString text);
 
 private slots:
@@ -64,7 +66,7 @@ private:
     FormQuery accountQuery(const QString &dataKey, const QByteArray &encodedValue) const;
     // Ends a synchronisation that failed: the text shown, the start button ready again.
     void fail(const QString &text, bool unreachable = false);
-    void startWorker(int mode, const QString &replyText = QString());
+    void startWorker(DataSynchronizationThread::Step step, const QString &replyText = QString());
 
     Ui::DataSynchronizationDialog *ui;
     DataSynchronizationThread *m_worker = nullptr;

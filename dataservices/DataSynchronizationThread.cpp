@@ -17,6 +17,8 @@ DataSynchronizationThread::DataSynchronizationThread(QObject *parent)
     : QObject(parent)
     , m_job(new BackgroundJob(this))
 {
+    // sendThreadOver reaches the dialog from the run's thread: its step crosses by name.
+    qRegisterMetaType<Step>();
 }
 
 DataSynchronizationThread::~DataSynchronizationThread()
@@ -31,9 +33,9 @@ void DataSynchronizationThread::setTableList(const QList<SyncTableData *> &table
     m_tables = tables;
 }
 
-void DataSynchronizationThread::setMode(int mode)
+void DataSynchronizationThread::setStep(Step step)
 {
-    m_mode = mode;
+    m_step = step;
 }
 
 void DataSynchronizationThread::setReplyText(QString text)
@@ -73,12 +75,12 @@ void DataSynchronizationThread::run()
 {
     if (!m_document)
         m_document = new ReadAndWriteAddDataXML;
-    if (m_mode == 0) {
+    if (m_step == Step::Import) {
         const int ret = importRecords();
-        emit sendThreadOver(ret, 0, QString());
+        emit sendThreadOver(ret, Step::Import, QString());
     } else {
         const int ret = exportRecords();
-        emit sendThreadOver(ret, 1, ret == 0 ? m_document->getXmlString() : QString());
+        emit sendThreadOver(ret, Step::Export, ret == 0 ? m_document->getXmlString() : QString());
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Worker of the synchronisation: mode 0 imports a downloaded synchronisation document into the
-// question table (all rows in one transaction; a row only when it is newer than the local
-// state), mode 1 collects the journal rows not yet uploaded into the synchronisation document.
+// Worker of the synchronisation: Step::Import imports a downloaded synchronisation document into
+// the question table (all rows in one transaction; a row only when it is newer than the local
+// state), Step::Export collects the journal rows not yet uploaded into the synchronisation
+// document.
 // The table states are the dialog's; it leaves them alone while the worker runs.
 
 #include <QAtomicInt>
@@ -19,6 +20,9 @@ class DataSynchronizationThread : public QObject
 {
     Q_OBJECT
 public:
+    enum class Step { Import, Export };
+    Q_ENUM(Step)
+
     // The file that keeps the document of the last export (never read back).
     static QString documentFileName() { return QStringLiteral("DataSynchronizationDialog.xml"); }
 
@@ -26,14 +30,14 @@ public:
     ~DataSynchronizationThread() override;
 
     void setTableList(const QList<SyncTableData *> &tables);
-    void setMode(int mode);
+    void setStep(Step step);
     void setReplyText(QString text);
     QString getMessage() const;
     // True when the last import failed because the download is no record document.
     bool replyUnreadable() const { return m_unreadable; }
     // The document of the last export, percent-encoded for the upload body.
     QByteArray getEncodedDocument() const { return m_encodedDocument; }
-    // Starts the set mode (nothing while a run is going on). The stop flag is cleared here,
+    // Starts the set step (nothing while a run is going on). The stop flag is cleared here,
     // before the thread runs, so a stop asked for right after this call is kept.
     void start();
     bool isRunning() const;
@@ -45,7 +49,7 @@ public:
 
 signals:
     void sendPressValueAndText(int value, int max, QString text);
-    void sendThreadOver(int ret, int type, QString docstring);
+    void sendThreadOver(int ret, DataSynchronizationThread::Step step, QString docstring);
 
 private:
     void run();
@@ -54,7 +58,7 @@ private:
 
     ReadAndWriteAddDataXML *m_document = nullptr;
     QList<SyncTableData *> m_tables;
-    int m_mode = 0;
+    Step m_step = Step::Import;
     QString m_replyText;
     QString m_message;
     bool m_unreadable = false;

@@ -308,10 +308,11 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
             buffer = in.read(256 * 1024);
             if (buffer.isEmpty())
                 break;
-            if (out.write(buffer) != buffer.size()) {
+            QString why;
+            if (!DurableFile::write(out, buffer, &why)) {
                 in.close();
-                return writeFailed(DurableFile::isDiskFull(out), targetFolder,
-                                   QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+                return writeFailed(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), targetFolder,
+                                   QStringLiteral("cannot write %1: %2").arg(path, why));
             }
             written += buffer.size();
             result.bytes += buffer.size();

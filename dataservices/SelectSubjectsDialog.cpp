@@ -136,17 +136,17 @@ void SelectSubjectsDialog::setSkinColor(QString colour)
                        "QProgressBar::chunk{background-color: rgba(%1);}")
             .arg(colour));
     PublicData *data = PublicData::getPublicData();
-    ui->treeWidget->setStyleSheet(data->treeStyle(colour, 0));
+    ui->treeWidget->setStyleSheet(data->treeStyle(colour, PublicData::Tree::View));
     ui->tabWidget->setStyleSheet(data->tabBarStyle(colour));
 }
 
-void SelectSubjectsDialog::startLoad(QString url, int mode)
+void SelectSubjectsDialog::startLoad(QString url, Load load)
 {
-    m_loadMode = mode;
+    m_loadMode = load;
     m_loadUrl = url;
     SubjectPackage::emptyPackageFolder(m_packageFolder);
     qDebug() << "PublicData::getPublicData()->LogoType" << PublicData::getPublicData()->logoType;
-    if (mode == 1) {
+    if (load == Load::Package) {
         ui->label_title->setText(QStringLiteral("正在下载科目请稍候..."));
         ui->widget_4->hide();
         setWindowTitle(QStringLiteral("正在下载科目"));
@@ -164,7 +164,7 @@ void SelectSubjectsDialog::requestCatalogue()
 {
     PublicData *data = PublicData::getPublicData();
     QString path;
-    if (data->logoType == 1125 || data->logoType == 913)
+    if (hasSkillPractice(data->edition()))
         path = QStringLiteral("/mobi/verData_Brisa.php");
     else
         path = QStringLiteral("/courseMenu/cataData.php?agentId=%1&ct=client").arg(data->agentId);
@@ -403,7 +403,7 @@ void SelectSubjectsDialog::downloadFile(QString urlpath, int type)
     m_kind = type;
     m_packageUrl = type == kPackageKind ? SubjectPackage::packageUrl(urlpath) : urlpath;
     m_packageName = SubjectPackage::packageName(m_packageUrl);
-    if (m_loadMode == 0 && m_packageName.isEmpty()) {
+    if (m_loadMode == Load::Catalogue && m_packageName.isEmpty()) {
         qDebug().noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
         downloadFailed(QStringLiteral("该科目的下载地址无效，请稍后再试."));
         return;
@@ -428,7 +428,7 @@ void SelectSubjectsDialog::updateDataReadProgress(qint64 current, qint64 total)
     }
     ui->progressBar->setRange(0, int(total));
     ui->progressBar->setValue(int(qMin(current, total)));
-    if (m_loadMode == 1)
+    if (m_loadMode == Load::Package)
         ui->label_title->setText(QStringLiteral("正在下载科目请稍候:%1...").arg(ui->progressBar->text()));
 }
 
@@ -437,9 +437,9 @@ void SelectSubjectsDialog::httpFinished(const QString &path)
     m_pending = Pending::None;
     if (m_kind != kPackageKind)
         return;
-    const QString target = m_loadMode == 0 ? SubjectPackage::localFolder(m_packageName) : SubjectPackage::DataFolder;
+    const QString target = m_loadMode == Load::Catalogue ? SubjectPackage::localFolder(m_packageName) : SubjectPackage::DataFolder;
     ui->progressBar->setRange(0, 100);
-    if (m_loadMode == 1)
+    if (m_loadMode == Load::Package)
         ui->label_title->setText(QStringLiteral("正在安装科目请稍候..."));
     delete m_installer;
     m_installer = new PackageInstaller(path, target, SqliteClass::bankKey(), this);
@@ -470,7 +470,7 @@ void SelectSubjectsDialog::downloadFailed(const QString &message)
     m_downloading = false;
     ui->progressBar->setRange(0, 100);
     ui->progressBar->setValue(0);
-    if (m_loadMode == 1)
+    if (m_loadMode == Load::Package)
         ui->label_title->setText(QStringLiteral("科目下载失败"));
     refreshRows(m_downloadCellId);
     m_downloadCellId = -1;

@@ -2,7 +2,7 @@
 // The subject catalogue: the subjects the edition offers (from the API host), as a tree of
 // categories, regions and subjects, each row downloadable, installed or current; switching to
 // an installed subject, downloading and installing a new one, deleting one, and finding one by
-// name. Mode 1 is the direct download of one package into "data" (start-up without a bank).
+// name. Load::Package is the direct download of one package into "data" (start-up without a bank).
 // A subject counts as installed by the bank it holds (its subject code), wherever it lies under
 // "data", not only in the catalogue's own folder "data/installnew_<code>".
 //
@@ -45,13 +45,16 @@ public:
     ~SelectSubjectsDialog() override;
 
     void setSkinColor(QString colour);
-    void startLoad(QString url, int mode);
+    // What the dialog loads: the subject catalogue (url unused), or the package at url
+    // straight into the data folder (the installation's own package).
+    enum class Load { Catalogue, Package };
+    void startLoad(QString url, Load load);
 
     // State, for the tests and the host.
     QList<SelectSubjectCell *> treeRows() const { return m_rows; }
     QList<SelectSubjectCell *> searchRows() const { return m_searchRows; }
     bool isDownloading() const { return m_downloading; }
-    int loadMode() const { return m_loadMode; }
+    Load loadMode() const { return m_loadMode; }
     QString loadUrl() const { return m_loadUrl; }
     // The last message shown to the user (empty when none yet).
     QString lastMessage() const { return m_lastMessage; }
@@ -115,7 +118,7 @@ private:
     ChoiceDialog *m_exitConfirm = nullptr;
     QPointer<MyMessageBox> m_messageBox;
     QString m_lastMessage;
-    int m_loadMode = 0;
+    Load m_loadMode = Load::Catalogue;
     QString m_loadUrl;
     bool m_downloading = false;
     bool m_networkError = false;

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "dataservices/WebRequest.h"
 
@@ -71,6 +72,8 @@ void WebDownload::abandonPending()
 
 QString WebDownload::userMessage(const QString &what) const
 {
+    if (m_writeFailed && m_diskFull)
+        return what + QStringLiteral("：%1。").arg(DurableFile::diskFullMessage(QFileInfo(m_filePath).absolutePath()));
     if (m_writeFailed)
         return what + QStringLiteral("：无法保存下载的文件，请检查磁盘空间和权限。");
     return WebRequest::message(m_outcome, what);
@@ -81,6 +84,7 @@ int WebDownload::getJson(QString url)
     abandonPending();
     m_outcome = WebRequest::Outcome();
     m_writeFailed = false;
+    m_diskFull = false;
     m_url = QUrl(url, QUrl::TolerantMode);
     takeReply(WebRequest::get(*manager(), WebRequest::request(m_url, WebRequest::Headers::Product)));
     connect(m_reply, &QNetworkReply::finished, this, &WebDownload::receiveGetJsonFinish);
@@ -107,6 +111,7 @@ int WebDownload::downloadFile(QString url, QString folder)
     abandonPending();
     m_outcome = WebRequest::Outcome();
     m_writeFailed = false;
+    m_diskFull = false;
     m_url = QUrl(url, QUrl::TolerantMode);
     m_fileName = m_url.fileName(QUrl::FullyDecoded);
 
@@ -129,6 +134,7 @@ int WebDownload::downloadFile(QString url, QString folder)
         return -1;
     }
     m_writeFailed = false;
+    m_diskFull = false;
 
     qDebug().noquote() << QStringLiteral("访问地址encodedUrl：") << '"' + m_url.toString() + '"';
     QNetworkRequest request = WebRequest::request(m_url, WebRequest::Headers::Product);
@@ -150,8 +156,9 @@ void WebDownload::httpReadyRead()
         return;
     }
     const QByteArray chunk = m_reply->readAll();
-    if (!m_writeFailed && m_file->write(chunk) != chunk.size()) {
+    if (!m_writeFailed && !DurableFile::write(*m_file, chunk)) {
         m_writeFailed = true;
+        m_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         m_error = QStringLiteral("[Error]write:[%1] fail.").arg(m_filePath);
         qDebug().noquote() << m_error;
         m_reply->abort(); // finishes the request at once
@@ -171,8 +178,11 @@ void WebDownload::httpFinished()
 
     QSaveFile *file = m_file;
     m_file = nullptr;
-    if (error == QNetworkReply::NoError && !file->commit()) {
+    // What is still buffered is written first, so a full disk is told as one.
+    const bool flushed = error != QNetworkReply::NoError || DurableFile::flush(*file);
+    if (error == QNetworkReply::NoError && (!flushed || !file->commit())) {
         m_writeFailed = true;
+        m_diskFull = !flushed && DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         m_error = QStringLiteral("[Error]write:[%1] fail.").arg(m_filePath);
         qDebug().noquote() << m_error;
         error = QNetworkReply::UnknownContentError;

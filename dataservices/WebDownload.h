@@ -73,6 +73,7 @@ private:
     QString m_filePath;
     QSaveFile *m_file = nullptr;
     bool m_writeFailed = false;
+    bool m_diskFull = false; // the write failed for want of space
     WebRequest::Outcome m_outcome;
     QString m_error;
 };

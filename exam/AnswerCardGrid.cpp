@@ -12,9 +12,9 @@ const int kMinWidth = 40;
 const int kMinHeight = 27;
 const QColor kBorder(131, 131, 131);
 
-QColor stateColour(int state)
+QColor stateColour(CardColour colour)
 {
-    const QStringList parts = LabelForm::stateColour(state).split(QLatin1Char(','));
+    const QStringList parts = LabelForm::stateColour(int(colour)).split(QLatin1Char(','));
     return QColor(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(), parts.value(3).toInt());
 }
 } // namespace
@@ -45,17 +45,18 @@ QString AnswerCardGrid::shownNumber(const QString &number)
 void AnswerCardGrid::addButton(const QString &number)
 {
     m_numbers.append(shownNumber(number));
-    m_states.append(0);
+    m_states.append(CardColour::Grey);
     if (m_numbers.size() % kColumns == 1)
         updateGeometry(); // a new row
     update(buttonRect(m_numbers.size() - 1));
 }
 
-void AnswerCardGrid::setState(int index, int state)
+void AnswerCardGrid::setState(int index, CardColour colour)
 {
-    if (index < 0 || index >= m_states.size() || state < 0 || state > 2 || m_states.at(index) == state)
+    const bool named = colour == CardColour::Grey || colour == CardColour::Orange || colour == CardColour::Blue;
+    if (index < 0 || index >= m_states.size() || !named || m_states.at(index) == colour)
         return;
-    m_states[index] = state;
+    m_states[index] = colour;
     update(buttonRect(index));
 }
 

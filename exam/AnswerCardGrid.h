@@ -1,13 +1,19 @@
 #pragma once
 // The question buttons of one answer-card section, painted by one widget: five to a row, each
-// showing its question's number on the colour of its state (0 grey, 1 orange, 2 blue), a
-// click on one reported with its index. A paper of several hundred questions costs one widget
+// showing its question's number on its colour, a click on one reported with its index. A paper of several hundred questions costs one widget
 // per section instead of one per question, so the exam window opens and closes without
 // keeping the user waiting.
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+
+// The colour of a question's button. Before the paper is handed in: grey not answered, orange
+// the question on screen, blue answered; after: grey not answered, orange wrong, blue right.
+// (The values are the states of LabelForm, the single button.)
+enum class CardColour { Grey = 0, Orange = 1, Blue = 2 };
+Q_DECLARE_METATYPE(CardColour)
 
 class AnswerCardGrid : public QWidget
 {
@@ -24,9 +30,9 @@ public:
     void addButton(const QString &number);
     int count() const { return m_numbers.size(); }
     QString number(int index) const { return m_numbers.value(index); }
-    // 0, 1 or 2; any other value (or index) is ignored.
-    void setState(int index, int state);
-    int state(int index) const { return m_states.value(index); }
+    // A colour no enumerator names (or an index of no button) is ignored.
+    void setState(int index, CardColour colour);
+    CardColour state(int index) const { return m_states.value(index); }
     // Where button index is drawn (an empty rectangle when there is no such button).
     QRect buttonRect(int index) const;
     // The button at a point, -1 when none.
@@ -48,6 +54,6 @@ private:
     int rowCount() const;
 
     QVector<QString> m_numbers;
-    QVector<int> m_states;
+    QVector<CardColour> m_states;
     int m_pressed = -1;
 };

@@ -110,7 +110,7 @@ int ExamRules::currentType() const
 
 bool ExamRules::isAnswered(const QuestionData *record)
 {
-    return record && (record->userStatus != 0 || !isEmptyAnswer(record->userAnswer));
+    return record && (record->userStatus != AnswerState::NotAnswered || !isEmptyAnswer(record->userAnswer));
 }
 
 int ExamRules::answeredCount() const
@@ -177,7 +177,7 @@ bool ExamRules::sectionComplete(int index) const
         }
         if (onScreen) {
             const QuestionData *r = record(index, m_question);
-            return r && r->userStatus != 0;
+            return r && r->userStatus != AnswerState::NotAnswered;
         }
         return true;
     }
@@ -316,19 +316,19 @@ ExamRules::Score ExamRules::score() const
 {
     Score result;
     for (int s = 0; s < m_sections.size(); ++s) {
-        QList<int> states;
+        QList<AnswerState> states;
         for (int q = 0; q < questionCount(s); ++q) {
             const QuestionData *r = record(s, q);
-            const int status = r ? r->userStatus : AnswerRules::NotAnswered;
-            if (status == AnswerRules::Right) {
+            const AnswerState state = r ? r->userStatus : AnswerState::NotAnswered;
+            if (state == AnswerState::Right) {
                 ++result.right;
-                states << 2;
-            } else if (status == AnswerRules::Wrong) {
+                states << AnswerState::Right;
+            } else if (state == AnswerState::Wrong) {
                 ++result.wrong;
-                states << 1;
+                states << AnswerState::Wrong;
             } else {
                 ++result.unanswered;
-                states << 0;
+                states << AnswerState::NotAnswered;
             }
         }
         result.states << states;

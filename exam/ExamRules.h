@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Kinds.h"
+
 class ExamSectionData;
 class QuestionData;
 
@@ -42,13 +44,13 @@ public:
         QString message;
     };
 
-    // The score of a handed-in paper; states per question: 2 right, 1 wrong, 0 not answered
-    // (the colours of the answer card after submission).
+    // The score of a handed-in paper and the state of each question, section by section:
+    // right, wrong, or not answered (a typed answer, never judged, counts as not answered).
     struct Score {
         int right = 0;
         int wrong = 0;
         int unanswered = 0;
-        QList<QList<int>> states;
+        QList<QList<AnswerState>> states;
         int total() const { return right + wrong + unanswered; }
         QString text() const;
     };

@@ -55,12 +55,12 @@ void NewTalkExamCell::clickLabel(int index, bool checked)
         receiveLabelForm(m_ids.at(index), m_grid->number(index));
 }
 
-void NewTalkExamCell::setLabelState(int index, int state)
+void NewTalkExamCell::setLabelState(int index, CardColour colour)
 {
-    m_grid->setState(index, state);
+    m_grid->setState(index, colour);
 }
 
-int NewTalkExamCell::labelState(int index) const
+CardColour NewTalkExamCell::labelState(int index) const
 {
     return m_grid->state(index);
 }
@@ -69,7 +69,7 @@ QStringList NewTalkExamCell::unansweredNumbers() const
 {
     QStringList numbers;
     for (int i = 0; i < m_grid->count(); ++i) {
-        if (m_grid->state(i) == 0)
+        if (m_grid->state(i) == CardColour::Grey)
             numbers << m_grid->number(i);
     }
     return numbers;

@@ -10,7 +10,7 @@
 #include <QVector>
 #include <QWidget>
 
-class AnswerCardGrid;
+#include "exam/AnswerCardGrid.h"
 
 namespace Ui {
 class NewTalkExamCell;
@@ -38,9 +38,9 @@ public:
 
     // Makes button index emit its click; nothing when there is no such button.
     void clickLabel(int index, bool checked);
-    void setLabelState(int index, int state);
-    int labelState(int index) const;
-    // The texts of the buttons in state 0, in order.
+    void setLabelState(int index, CardColour colour);
+    CardColour labelState(int index) const;
+    // The texts of the grey buttons, in order.
     QStringList unansweredNumbers() const;
     QString firstLabelText() const;
     QString lastLabelText() const;

@@ -17,7 +17,10 @@
 #include "exam/NewTalkExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopCalculator.h"
+#include "platform/ScreenRoom.h"
+#include "platform/WindowMove.h"
 #include "reports/ViewReport.h"
+#include "widgets/FramelessDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
@@ -27,6 +30,13 @@ namespace {
 const QString kCalculatorsKey = QStringLiteral("Exam/Calculators");
 
 const QString kCountText = QStringLiteral("试题总数：%1题      已答：%2题");
+
+const QString kMaxStyle = QStringLiteral(
+    "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_normal.png);}"
+    "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_hover.png);}");
+const QString kRestoreStyle = QStringLiteral(
+    "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_normal.png);}"
+    "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_hover.png);}");
 } // namespace
 
 NewTalkExamForm::NewTalkExamForm(QWidget *parent)
@@ -34,7 +44,13 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
     , ui(new Ui::NewTalkExamForm)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
+    // A frameless window with its own window buttons in the candidate band, which moves it:
+    // with or without a window manager it can be closed (Esc too, as the close button asks).
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window,
+                           FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons);
+    WindowMove::attach(this, [this](const QPoint &at) { return ui->widget_3->geometry().contains(at); });
+    // Opens centred in the screen's room, at most that size: its question and card scroll.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
 
     connect(ui->widget_cellform, &ScrollAreaCellForm::sendScrollState, this, &NewTalkExamForm::receiveState);
 
@@ -105,7 +121,7 @@ NewTalkExamForm *NewTalkExamForm::openWindow(const QString &colour, QPointer<MyM
 void NewTalkExamForm::setSkinColor(QString colour)
 {
     m_colour = colour;
-    ui->widget_cellform->setConfigStyle(colour, 0);
+    ui->widget_cellform->setConfigStyle(colour, CellMode::Exam);
     ui->widget_cellform->setStyleSheet(QStringLiteral("background-color:rgba(255,255,255,255)"));
 }
 
@@ -114,7 +130,7 @@ ScrollAreaCellForm *NewTalkExamForm::viewer() const
     return ui->widget_cellform;
 }
 
-QString NewTalkExamForm::windowTitleOf(int kind)
+QString NewTalkExamForm::windowTitleOf(ExamKind kind)
 {
     switch (kind) {
     case ExamKind::SimulatedRoom:
@@ -127,9 +143,11 @@ QString NewTalkExamForm::windowTitleOf(int kind)
         return QStringLiteral("考点");
     case ExamKind::CircledPaper:
         return QStringLiteral("圈题");
-    default:
-        return QStringLiteral("人机对话");
+    case ExamKind::TalkExam:
+    case ExamKind::VideoTalkExam:
+        break;
     }
+    return QStringLiteral("人机对话");
 }
 
 QString NewTalkExamForm::clockText(int seconds)
@@ -181,7 +199,7 @@ void NewTalkExamForm::moveCaseTypesBack(QList<ExamSectionData *> &sections)
 
 // --- opening ---------------------------------------------------------------------------------
 
-void NewTalkExamForm::beginOpening(int kind)
+void NewTalkExamForm::beginOpening(ExamKind kind)
 {
     m_kind = kind;
     if (kind != ExamKind::TalkExam && kind != ExamKind::VideoTalkExam)
@@ -198,7 +216,7 @@ void NewTalkExamForm::beginOpening(int kind)
     m_waiting->raise();
 }
 
-void NewTalkExamForm::openSections(int kind, int level, const QList<ExamSectionData *> &sections)
+void NewTalkExamForm::openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections)
 {
     beginOpening(kind);
     m_level = level;
@@ -236,7 +254,7 @@ QVector<PaperSection> NewTalkExamForm::paperSections() const
     return sections;
 }
 
-void NewTalkExamForm::startTalkExam(int level, int kind)
+void NewTalkExamForm::startTalkExam(int level, ExamKind kind)
 {
     openSections(kind, level, talkSections(level));
     const auto tables =
@@ -262,7 +280,7 @@ void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
     loadPaper(BankReader::instance().simulatedPaper(paperSections()));
 }
 
-void NewTalkExamForm::startPaperExam(int paperId, int kind)
+void NewTalkExamForm::startPaperExam(int paperId, ExamKind kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getPaperQuestionTypes(sections, paperId);
@@ -271,7 +289,7 @@ void NewTalkExamForm::startPaperExam(int paperId, int kind)
     });
 }
 
-void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
+void NewTalkExamForm::startSecretPaperExam(int paperId, ExamKind kind)
 {
     // The sections of a secret paper are the types of its own groups.
     QList<ExamSectionData *> sections;
@@ -281,14 +299,14 @@ void NewTalkExamForm::startSecretPaperExam(int paperId, int kind)
     });
 }
 
-void NewTalkExamForm::startTestSiteExam(int tagId, int kind)
+void NewTalkExamForm::startTestSiteExam(int tagId, ExamKind kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getTagQuestionTypes(sections, tagId);
     openFixedPaper(kind, sections, [tagId](const QList<int> &types) { return BankReader::instance().tagPaper(tagId, types); });
 }
 
-void NewTalkExamForm::openFixedPaper(int kind, QList<ExamSectionData *> sections,
+void NewTalkExamForm::openFixedPaper(ExamKind kind, QList<ExamSectionData *> sections,
                                      const std::function<BankRequest<int, DrawnQuestions>(const QList<int> &)> &draw)
 {
     moveCaseTypesBack(sections);
@@ -428,7 +446,7 @@ QString NewTalkExamForm::questionCountText() const
     return kCountText.arg(m_total).arg(m_answered);
 }
 
-void NewTalkExamForm::receiveState(int id, int state, QString answer)
+void NewTalkExamForm::receiveState(int id, AnswerState state, QString answer)
 {
     Q_UNUSED(id)
     Q_UNUSED(state)
@@ -485,8 +503,9 @@ void NewTalkExamForm::showQuestion(int section, int id, const QString &number)
     // The button left turns blue when its question is answered, grey when not.
     if (!submitted && m_rules.hasShown()) {
         if (NewTalkExamCell *left = m_cells.value(m_rules.section()))
-            left->setLabelState(m_rules.question(),
-                                ExamRules::isAnswered(recordAt(m_rules.section(), m_rules.question())) ? 2 : 0);
+            left->setLabelState(m_rules.question(), ExamRules::isAnswered(recordAt(m_rules.section(), m_rules.question()))
+                                                        ? CardColour::Blue
+                                                        : CardColour::Grey);
     }
     m_rules.shown(section, id);
     m_numberText = number;
@@ -494,7 +513,7 @@ void NewTalkExamForm::showQuestion(int section, int id, const QString &number)
     entry->queTypeId = m_sections.at(section)->queTypeId;
     ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
     if (!submitted)
-        m_cells.at(section)->setLabelState(id, 1);
+        m_cells.at(section)->setLabelState(id, CardColour::Orange);
 }
 
 void NewTalkExamForm::askNextSection(int index)
@@ -602,9 +621,14 @@ void NewTalkExamForm::score()
     ui->widget_cellform->showAnswer();
 
     for (int i = 0; i < m_sections.size() && i < m_cells.size(); ++i) {
-        const QList<int> states = result.states.value(i);
-        for (int j = 0; j < states.size(); ++j)
-            m_cells.at(i)->setLabelState(j, states.at(j));
+        // Right blue, wrong orange, not answered grey.
+        const QList<AnswerState> states = result.states.value(i);
+        for (int j = 0; j < states.size(); ++j) {
+            const AnswerState state = states.at(j);
+            m_cells.at(i)->setLabelState(j, state == AnswerState::Right   ? CardColour::Blue
+                                                : state == AnswerState::Wrong ? CardColour::Orange
+                                                                              : CardColour::Grey);
+        }
     }
     ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
 
@@ -662,8 +686,40 @@ void NewTalkExamForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void NewTalkExamForm::on_btn_min_clicked()
+{
+    showMinimized();
+}
+
+void NewTalkExamForm::on_btn_max_clicked()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void NewTalkExamForm::on_btn_close_clicked()
+{
+    close();
+}
+
+void NewTalkExamForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        ui->btn_max->setStyleSheet(isMaximized() ? kRestoreStyle : kMaxStyle);
+        ui->btn_max->setToolTip(isMaximized() ? QStringLiteral("还原") : QStringLiteral("最大化"));
+    }
+    QWidget::changeEvent(event);
+}
+
 void NewTalkExamForm::resizeEvent(QResizeEvent *event)
 {
+    // The window buttons keep to the band's right end.
+    const int right = width() - 10;
+    ui->btn_close->move(right - ui->btn_close->width(), ui->btn_close->y());
+    ui->btn_max->move(ui->btn_close->x() - ui->btn_max->width(), ui->btn_max->y());
+    ui->btn_min->move(ui->btn_max->x() - ui->btn_min->width(), ui->btn_min->y());
     if (m_waiting)
         m_waiting->setGeometry(0, 0, width(), height());
     QWidget::resizeEvent(event);

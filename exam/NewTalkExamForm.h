@@ -25,6 +25,10 @@
 // is scored once, the card shows the results, the score dialog opens and the report window
 // saves one learning record with the exam kind as its module code. Closing the window with
 // answers before submission asks first (quitDialog); they would be lost.
+//
+// The window is frameless: its band holds the minimise, maximise and close buttons and moves
+// it; Esc is the close button's key. It opens centred in the screen's room and at most that
+// size (platform/ScreenRoom.h); the question and the answer card scroll.
 
 #include <QList>
 #include <QPointer>
@@ -71,27 +75,27 @@ public:
     void setSkinColor(QString colour);
 
     // Openers: each is called once, right after construction.
-    void startTalkExam(int level, int kind);
+    void startTalkExam(int level, ExamKind kind);
     void startSimulatedExam(QList<ExamSectionData *> sections);
-    void startPaperExam(int paperId, int kind);
-    void startSecretPaperExam(int paperId, int kind);
-    void startTestSiteExam(int tagId, int kind);
+    void startPaperExam(int paperId, ExamKind kind);
+    void startSecretPaperExam(int paperId, ExamKind kind);
+    void startTestSiteExam(int tagId, ExamKind kind);
 
     // Builds the card for a paper of these sections (taken over) without loading anything:
     // the questions then arrive through receiveTalkQuestion and receiveTalkError. The openers
     // use it before they ask the bank reader for the paper.
-    void openSections(int kind, int level, const QList<ExamSectionData *> &sections);
+    void openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections);
 
     // The sections of a computer-based paper of the level (count, type, title, description).
     static QList<ExamSectionData *> talkSections(int level);
     // The paper order of the sections of a fixed paper: case types towards the end.
     static void moveCaseTypesBack(QList<ExamSectionData *> &sections);
-    static QString windowTitleOf(int kind);
+    static QString windowTitleOf(ExamKind kind);
     // "hh:mm:ss" of a number of seconds.
     static QString clockText(int seconds);
 
     // What the window shows (for its owner and tests).
-    int examKind() const { return m_kind; }
+    ExamKind examKind() const { return m_kind; }
     int paperLevel() const { return m_level; }
     bool isLoading() const { return m_loading; }
     int sectionCount() const { return m_sections.size(); }
@@ -131,7 +135,7 @@ public slots:
     void receiveTalkQuestion(int type, QList<MainQuestion *> list);
     // The paper is drawn (0) or its drawing failed (-1; what was drawn stays).
     void receiveTalkError(int ret);
-    void receiveState(int id, int state, QString answer);
+    void receiveState(int id, AnswerState state, QString answer);
     void receiveNewTalkExam(int type, int id, QString number);
     void receiveNextSignal(int index);
     void receiveDialog3(int index);
@@ -142,19 +146,24 @@ public slots:
     void on_btn_submit_clicked();
     void on_pushButton_clicked();
     void on_pushButton_2_clicked();
+    // The window buttons; the close button (and Esc) closes as the window's close does.
+    void on_btn_min_clicked();
+    void on_btn_max_clicked();
+    void on_btn_close_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void beginOpening(int kind);
+    void beginOpening(ExamKind kind);
     // The paper's request: its questions go to the card as they are drawn.
     void loadPaper(BankRequest<int, DrawnQuestions> paper);
     // The sections of the opened paper as the reader draws them.
     QVector<PaperSection> paperSections() const;
     // A paper of fixed groups (a paper, a secret paper, a tag): every group of each of its types.
-    void openFixedPaper(int kind, QList<ExamSectionData *> sections,
+    void openFixedPaper(ExamKind kind, QList<ExamSectionData *> sections,
                         const std::function<BankRequest<int, DrawnQuestions>(const QList<int> &types)> &draw);
     // Does what the rules answered to a request.
     void apply(const ExamRules::Move &move);
@@ -175,7 +184,7 @@ private:
     QList<NewTalkExamCell *> m_allCells;
     QList<NewTalkExamCell *> m_cells;
 
-    int m_kind = ExamKind::TalkExam;
+    ExamKind m_kind = ExamKind::TalkExam;
     int m_level = 0;
     QString m_numberText;
     int m_answered = 0;

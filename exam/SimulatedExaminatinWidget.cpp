@@ -58,7 +58,7 @@ void SimulatedExaminatinWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
     PublicData *data = PublicData::getPublicData();
-    ui->treeWidget->setStyleSheet(data->treeStyle(colour, 0));
+    ui->treeWidget->setStyleSheet(data->treeStyle(colour, PublicData::Tree::View));
     ui->tableWidget->setStyleSheet(data->tableWidgetStyle(colour));
     ui->pushButton_startExam->setStyleSheet(DialogStyles::largeButtonStyle(colour));
 }

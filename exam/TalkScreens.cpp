@@ -8,6 +8,7 @@
 #include <QShortcut>
 
 #include "core/SqliteClass.h"
+#include "platform/ScreenRoom.h"
 
 // --- title level -----------------------------------------------------------------------------
 
@@ -56,6 +57,8 @@ TalkWelcomeDialog::TalkWelcomeDialog(QWidget *parent)
     ui->setupUi(this);
     setModal(true);
     setWindowTitle(QStringLiteral("人机对话欢迎"));
+    // Centred in the screen's room, at most that size (what it shows ends 580 px down).
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
     ui->lineEdit->clearFocus();
     ui->lineEdit->setFocusPolicy(Qt::ClickFocus);
 }
@@ -84,6 +87,7 @@ TalkLoginDialog::TalkLoginDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setModal(false);
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
     // The start button reads "开始考试(→)": the arrow key starts the exam as the button does.
     auto *start = new QShortcut(QKeySequence(Qt::Key_Right), this);
     start->setContext(Qt::WindowShortcut);

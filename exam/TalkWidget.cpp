@@ -44,7 +44,7 @@ void TalkWidget::setSkinColor(QString colour)
     ui->btn_machine->setStyleSheet(DialogStyles::largeButtonStyle(colour));
 }
 
-void TalkWidget::setVideoTalk(int kind)
+void TalkWidget::setVideoTalk(ExamKind kind)
 {
     m_requestedKind = kind;
 }

@@ -30,7 +30,7 @@ public:
 
     void setSkinColor(QString colour);
     // The exam kind of the next openWelcome() only.
-    void setVideoTalk(int kind);
+    void setVideoTalk(ExamKind kind);
     // Shows the check-in screen, unless an exam window is open (then the refusal).
     void openWelcome();
 
@@ -38,7 +38,7 @@ public:
     static bool showsHint(const QString &productCode);
 
     // The exam kind of the flow under way, and what is shown (for the module and tests).
-    int videoTalk() const { return m_kind; }
+    ExamKind videoTalk() const { return m_kind; }
     int welcomeCount() const { return m_welcomes; }
     TalkWelcomeDialog *welcomeDialog() const { return m_welcome; }
     TalkLoginDialog *loginDialog() const { return m_login; }
@@ -63,7 +63,7 @@ private:
     QPointer<MyMessageBox> m_box;
     QPointer<NewTalkExamForm> m_exam;
     QString m_colour;
-    int m_kind = ExamKind::TalkExam;
-    int m_requestedKind = ExamKind::TalkExam;
+    ExamKind m_kind = ExamKind::TalkExam;
+    ExamKind m_requestedKind = ExamKind::TalkExam;
     int m_welcomes = 0;
 };

@@ -7,6 +7,7 @@
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
 #include "jotpad/StoreNotice.h"
+#include "platform/ScreenRoom.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -20,6 +21,8 @@ MainWidget::MainWidget(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // Opens centred in the screen's room, at most that size.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
     ui->widget_title->setAttribute(Qt::WA_StyledBackground, true);
     CustomizeCalendarThread::registerMetaTypes();
     PublicData::instance()->themeColor = PublicData::stringToColor(QStringLiteral("0,159,168,255"));
@@ -55,7 +58,7 @@ CustomizeCalendarWidget *MainWidget::calendar() const
 
 void MainWidget::receiveCheckTableView(CellData *cell)
 {
-    showNoteBookWidget(1);
+    showNoteBookWidget(Page::NoteBook);
     if (m_noteBook)
         m_noteBook->loadDayNotes(cell);
 }
@@ -66,10 +69,10 @@ void MainWidget::receiveNoteBookWidgetReturn()
     if (sender() && sender() != m_noteBook.data())
         return;
     ui->widget_calendar->updateCurrentCellNoteCount();
-    showNoteBookWidget(0);
+    showNoteBookWidget(Page::Calendar);
 }
 
-void MainWidget::showNoteBookWidget(int mode)
+void MainWidget::showNoteBookWidget(Page page)
 {
     m_noteBook = nullptr;
     QList<QWidget *> widgets;
@@ -81,11 +84,11 @@ void MainWidget::showNoteBookWidget(int mode)
     for (QWidget *widget : widgets)
         widget->close();  // hides the calendar; a note book deletes itself later
 
-    if (mode == 0) {
+    if (page == Page::Calendar) {
         ui->verticalLayout_Main->addWidget(ui->widget_calendar);
         ui->widget_calendar->initCalendar();
         ui->widget_calendar->show();
-    } else if (mode == 1) {
+    } else {
         auto *book = new NoteBookWidget(this);
         m_noteBook = book;
         connect(book, &NoteBookWidget::sendReturn, this, &MainWidget::receiveNoteBookWidgetReturn);
@@ -128,7 +131,9 @@ void MainWidget::on_pushButton_exit_clicked()
 
 void MainWidget::on_checkBox_startrun_clicked()
 {
-    PublicData::instance()->setAutoRun(ui->checkBox_startrun->isChecked());
+    QString failure;
+    if (!PublicData::instance()->setAutoRun(ui->checkBox_startrun->isChecked(), &failure))
+        StoreNotice::show(this, failure);
 }
 
 void MainWidget::mousePressEvent(QMouseEvent *event)

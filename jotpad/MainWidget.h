@@ -25,7 +25,9 @@ public:
 
     CustomizeCalendarWidget *calendar() const;
     NoteBookWidget *noteBook() const { return m_noteBook; }
-    void showNoteBookWidget(int mode);
+    // The page the window shows: the month calendar, or a new note book of the day.
+    enum class Page { Calendar, NoteBook };
+    void showNoteBookWidget(Page page);
 
 public slots:
     void receiveCheckTableView(CellData *cell);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class QAbstractItemModel;
 
 namespace jotpad {
@@ -20,14 +22,21 @@ public:
 
     // Config.ini in the current directory, shared with studydesk and read and written as GB2312.
     static QString readConfig(const QString &key);
-    static void writeConfig(const QString &key, const QString &value);
+    // Writes the value (a new file renamed over the old, then the folder synced so the rename
+    // survives a power cut). False when it could not be written, with what the user is told in
+    // failure: a full disk with the folder, or that the file could not be written.
+    static bool writeConfig(const QString &key, const QString &value, QString *failure = nullptr);
+    // Called with the folder after each successful sync of Config.ini's folder; any thread. For
+    // tests; empty to stop.
+    static void setFolderSyncObserverForTesting(std::function<void(const QString &folder)> observer);
 
     // Removes every row of the model and deletes it; nothing for null.
     static void clearModel(QAbstractItemModel *model);
 
 
-    // Writes or removes the autostart entry of this program and stores "AutoRun/Jotpad".
-    void setAutoRun(bool on);
+    // Writes or removes the autostart entry of this program and stores "AutoRun/Jotpad"; false
+    // when the setting could not be stored, with what the user is told in failure.
+    bool setAutoRun(bool on, QString *failure = nullptr);
 
     QColor themeColor;
     QColor lightColor;

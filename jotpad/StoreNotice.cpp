@@ -1,8 +1,11 @@
 #include "jotpad/StoreNotice.h"
 
 #include "jotpad/PublicData.h"
+#include "jotpad/SqliteClass.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace jotpad {
@@ -16,8 +19,12 @@ QString reason(const QString &error)
     if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only"))
         || lower.contains(QLatin1String("read only")))
         return QStringLiteral("文件只读");
-    if (lower.contains(QLatin1String("full")))
-        return QStringLiteral("磁盘已满");
+    if (lower.contains(QLatin1String("full"))) {
+        // The store's folder (NoteBook.db lies in the program folder, the current one).
+        const QString store = SqliteClass::instance()->databasePath();
+        const QString folder = store.isEmpty() ? QDir::currentPath() : QFileInfo(store).absolutePath();
+        return QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(folder));
+    }
     if (lower.contains(QLatin1String("not open")))
         return QStringLiteral("便签文件没有打开");
     return QStringLiteral("文件无法打开或写入");

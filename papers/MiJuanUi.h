@@ -1,7 +1,7 @@
 #pragma once
 // MiJuanUi: the secret-paper page (密卷). All papers of the bank table mjCate, listed when the
-// page is first shown; they open in the exam window in exam kind 3, and the report tab lists the
-// learning records of module code 3.
+// page is first shown; they open in the exam window as ExamKind::SecretPaper, and the report tab
+// lists the learning records of that kind.
 
 #include "papers/PaperPage.h"
 

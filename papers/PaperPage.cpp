@@ -93,7 +93,7 @@ void PaperPage::setSkinColor(const QString &colour)
         row->setSkinColor(colour);
 }
 
-void PaperPage::receiveReturn(int)
+void PaperPage::receiveReturn(ExamKind)
 {
     ui->pushButton_1->click();
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "core/Records.h"
+#include "core/Kinds.h"
 #include "papers/PaperTabs.h"
 
 #include "exam/NewTalkExamForm.h"
@@ -36,7 +37,7 @@ public:
         QString about;       // the about paragraph
         QString table;       // bank table of the papers (one of a fixed list)
         int proType = 0;     // paper kind within the table under a title category
-        int examKind = 0;    // exam kind, also the module code of the learning records
+        ExamKind examKind = ExamKind::PredictedPaper; // the kind of its exams and learning records
         bool titleChoice = false; // the list depends on the one-time title category
     };
 
@@ -67,7 +68,7 @@ public:
     static QString listFailedText();
 
 public slots:
-    void receiveReturn(int type);
+    void receiveReturn(ExamKind kind);
     void receiveButtonSlot();
     void receiveCellState(int id, int cateid);
     void receiveRadioExam(int buttontype, int index, QString text);

@@ -1,7 +1,7 @@
 #pragma once
 // QuanTiWidget: the circled-paper page (圈题). Papers of the bank table ytCate (proType 9 under a
 // title category, which it shares with the predicted-paper page); they open in the exam window
-// in exam kind 6, and the report tab lists the learning records of module code 6.
+// as ExamKind::CircledPaper, and the report tab lists the learning records of that kind.
 
 #include "papers/PaperPage.h"
 

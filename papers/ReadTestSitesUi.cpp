@@ -134,7 +134,7 @@ void ReadTestSitesUi::setSkinColor(const QString &colour)
     m_colour = colour;
     if (m_tabs.applySkin(colour))
         initTabButtons(colour);
-    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, 0));
+    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, PublicData::Tree::View));
     ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
     ui->widget_yatireport->setSkinColor(colour);
     if (m_treeLoaded && m_delegate)
@@ -143,7 +143,7 @@ void ReadTestSitesUi::setSkinColor(const QString &colour)
         m_menu->setStyleSheet(menuStyle());
 }
 
-void ReadTestSitesUi::receiveReturn(int)
+void ReadTestSitesUi::receiveReturn(ExamKind)
 {
     ui->pushButton_1->click();
 }
@@ -341,7 +341,7 @@ void ReadTestSitesUi::on_treeWidget_clicked(QModelIndex index)
     ui->treeWidget->setExpanded(index, !ui->treeWidget->isExpanded(index));
 }
 
-void ReadTestSitesUi::slotCheckedButton(int sendtype, QModelIndex index, QPoint m_mousePoint)
+void ReadTestSitesUi::slotCheckedButton(TreeWidgetComboBoxCell::Button button, QModelIndex index, QPoint m_mousePoint)
 {
     if (!m_menu) {
         m_menu = new QMenu(this);
@@ -353,9 +353,9 @@ void ReadTestSitesUi::slotCheckedButton(int sendtype, QModelIndex index, QPoint 
     KnowledgePointData *record = TreeWidgetComboBoxCell::recordOf(index);
     if (!record)
         return;
-    if (sendtype == 1) {
+    if (button == TreeWidgetComboBoxCell::Button::Reading) {
         showReading(record->con);
-    } else if (sendtype == 2) {
+    } else if (button == TreeWidgetComboBoxCell::Button::Tags) {
         if (record->tIds.isEmpty())
             return;
         for (int i = 0; i < record->tagNames.size() && i < record->tIds.size(); ++i) {

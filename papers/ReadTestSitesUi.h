@@ -1,7 +1,7 @@
 #pragma once
 // ReadTestSitesUi: the test-site page (考点阅读). Its tree shows the bank's knowledge tree four levels
 // deep; a knowledge point can be read in the reading window, and a tag of the point chosen from
-// the tag menu opens its questions in the exam window in exam kind 5.
+// the tag menu opens its questions in the exam window as ExamKind::TestSite.
 // The tree is read on a thread of its own (the whole tree and all tags in two queries) and its
 // rows are made on the GUI thread in short slices, so the page answers while a large tree loads.
 
@@ -16,6 +16,7 @@
 #include "papers/PaperTabs.h"
 
 #include "exam/NewTalkExamForm.h"
+#include "papers/TreeWidgetComboBoxCell.h"
 #include "widgets/MyMessageBox.h"
 
 struct KnowledgePointData;
@@ -26,7 +27,6 @@ class BackgroundJob;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TreeWidgetComboBoxCell;
 class ViewReport;
 
 namespace Ui {
@@ -74,10 +74,10 @@ signals:
     void treeShown();
 
 public slots:
-    void receiveReturn(int type);
+    void receiveReturn(ExamKind kind);
     void receiveButtonSlot();
     void on_treeWidget_clicked(QModelIndex index);
-    void slotCheckedButton(int sendtype, QModelIndex index, QPoint m_mousePoint);
+    void slotCheckedButton(TreeWidgetComboBoxCell::Button button, QModelIndex index, QPoint m_mousePoint);
     void receiveTwoMenuAction(bool ischecked);
     void slotReadTestSitesCell(int type, int tid);
 

@@ -10,6 +10,7 @@ TreeWidgetComboBoxCell::TreeWidgetComboBoxCell(QObject *parent)
     : QStyledItemDelegate(parent)
     , m_styleButton(new QPushButton)
 {
+    qRegisterMetaType<Button>(); // for receivers that take the signal by name
     auto *entry = new CellButtonData;
     entry->id = 0;
     entry->text = QStringLiteral("考点阅读");
@@ -153,19 +154,19 @@ bool TreeWidgetComboBoxCell::editorEvent(QEvent *event, QAbstractItemModel *, co
         QApplication::restoreOverrideCursor();
         m_cursorSet = false;
     }
-    int kind = 0;
+    Button button = Button::None;
     QPoint anchor;
     const QRect r1 = readingRect(option.rect);
     const QRect r2 = dropDownRect(option.rect);
     if (r1.contains(m_mousePoint)) {
-        kind = 1;
+        button = Button::Reading;
         anchor = QPoint(r1.left(), r1.bottom() + 1);
     } else if (r2.contains(m_mousePoint)) {
-        kind = 2;
+        button = Button::Tags;
         anchor = QPoint(r2.left(), r2.bottom() + 1);
     }
     if (type == QEvent::MouseButtonRelease) {
-        emit sendCheckedButton(kind, index, anchor);
+        emit sendCheckedButton(button, index, anchor);
     } else if (type == QEvent::MouseMove) {
         QApplication::setOverrideCursor(Qt::PointingHandCursor);
         m_cursorSet = true;

@@ -39,6 +39,10 @@ class TreeWidgetComboBoxCell : public QStyledItemDelegate
 public:
     static constexpr int kRecordRole = 256;
 
+    // The parts of a knowledge point's row a click can land on.
+    enum class Button { None, Reading, Tags };
+    Q_ENUM(Button)
+
     explicit TreeWidgetComboBoxCell(QObject *parent = nullptr);
     ~TreeWidgetComboBoxCell() override;
 
@@ -63,7 +67,9 @@ public:
                      const QModelIndex &index) override;
 
 signals:
-    void sendCheckedButton(int kind, QModelIndex index, QPoint point);
+    // A click released on a knowledge point's row: on its reading button, on its tag field
+    // (point: under the field), or elsewhere on the row.
+    void sendCheckedButton(TreeWidgetComboBoxCell::Button button, QModelIndex index, QPoint point);
 
 private:
     QPoint m_mousePoint;

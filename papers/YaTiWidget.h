@@ -1,7 +1,7 @@
 #pragma once
 // YaTiWidget: the predicted-paper page (押题). Papers of the bank table ytCate, restricted to one
-// professional-title category on banks that need it; they open in the exam window in exam
-// kind 2, and the report tab lists the learning records of module code 2.
+// professional-title category on banks that need it; they open in the exam window as
+// ExamKind::PredictedPaper, and the report tab lists the learning records of that kind.
 
 #include "papers/PaperPage.h"
 

@@ -112,9 +112,9 @@ bool ExamQuestionsWidget::isLoading() const
     return m_cellModel->isLoading();
 }
 
-int ExamQuestionsWidget::lastFlag(int row) const
+SectionEntry ExamQuestionsWidget::entryOf(int row) const
 {
-    return row >= m_cellModel->getCount() - 1 ? 1 : 0;
+    return row >= m_cellModel->getCount() - 1 ? SectionEntry::LastSection : SectionEntry::ChapterList;
 }
 
 void ExamQuestionsWidget::receiveStartLearn(const QModelIndex &index)
@@ -124,7 +124,7 @@ void ExamQuestionsWidget::receiveStartLearn(const QModelIndex &index)
         return;
     m_openedRow = m_refreshRow = index.row();
     m_staleRows.insert(index.row());
-    emit sendDataToSingleQuestionForm(*record, lastFlag(index.row()), m_chapterName);
+    emit sendDataToSingleQuestionForm(*record, entryOf(index.row()), m_chapterName);
 }
 
 void ExamQuestionsWidget::on_listView_cell_doubleClicked(const QModelIndex &index)
@@ -141,7 +141,7 @@ void ExamQuestionsWidget::openRow(int row)
     }
     m_openedRow = row;
     m_staleRows.insert(row);
-    emit sendDataToSingleQuestionForm(*record, lastFlag(row), m_chapterName);
+    emit sendDataToSingleQuestionForm(*record, entryOf(row), m_chapterName);
 }
 
 void ExamQuestionsWidget::receivedeleteData(const QModelIndex &index)

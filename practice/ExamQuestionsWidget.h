@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Kinds.h"
 #include "core/Records.h"
 
 class DelegateCellModel;
@@ -45,8 +46,9 @@ public:
     bool isLoading() const;
 
 signals:
-    // (the section's row, 1 when it is the last row of the list, chapter name).
-    void sendDataToSingleQuestionForm(const ChapterRow &section, int last, QString chapterName);
+    // (the section's row, LastSection for the last row of the list, else ChapterList, chapter
+    // name).
+    void sendDataToSingleQuestionForm(const ChapterRow &section, SectionEntry entry, QString chapterName);
 
 public slots:
     void receiveModelCollapse(const QModelIndex &index);
@@ -60,7 +62,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int lastFlag(int row) const;
+    SectionEntry entryOf(int row) const;
     void refreshRows();
 
     Ui::ExamQuestionsWidget *ui;

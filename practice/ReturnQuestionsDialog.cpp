@@ -20,11 +20,11 @@ ReturnQuestionsDialog::~ReturnQuestionsDialog()
     delete ui;
 }
 
-void ReturnQuestionsDialog::setSummary(QString text, int kind)
+void ReturnQuestionsDialog::setSummary(QString text, SectionEntry entry)
 {
     ui->label_text->setText(text);
-    m_kind = kind;
-    if (kind == 1)
+    m_entry = entry;
+    if (entry == SectionEntry::LastSection)
         ui->pushButton_next->setText(QStringLiteral("取消"));
 }
 
@@ -39,8 +39,8 @@ void ReturnQuestionsDialog::on_pushButton_next_clicked()
 {
     // The receiver may delete the practice page; this dialog has no parent and lives on.
     QPointer<ReturnQuestionsDialog> self(this);
-    if (m_kind == 0 || m_kind == 2)
-        emit sendReturnQuestions(0);
+    if (m_entry != SectionEntry::LastSection)
+        emit sendReturnQuestions(PracticeExit::NextSection);
     if (self)
         close();
 }
@@ -48,7 +48,7 @@ void ReturnQuestionsDialog::on_pushButton_next_clicked()
 void ReturnQuestionsDialog::on_pushButton_returnquestions_clicked()
 {
     QPointer<ReturnQuestionsDialog> self(this);
-    emit sendReturnQuestions(1);
+    emit sendReturnQuestions(PracticeExit::BackToBank);
     if (self)
         close();
 }

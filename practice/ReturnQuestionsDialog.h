@@ -5,8 +5,15 @@
 // ("返回题库") and staying on the page (the close cross). It deletes itself when closed.
 
 #include <QDialog>
+#include <QMetaType>
 #include <QPoint>
 #include <QString>
+
+#include "core/Kinds.h"
+
+// How the user leaves chapter practice: on to the next section, or back to the bank.
+enum class PracticeExit { NextSection, BackToBank };
+Q_DECLARE_METATYPE(PracticeExit)
 
 namespace Ui {
 class ReturnQuestionsDialog;
@@ -19,15 +26,13 @@ public:
     explicit ReturnQuestionsDialog(QWidget *parent = nullptr);
     ~ReturnQuestionsDialog() override;
 
-    // kind: 0 ordinary section, 1 last section of its parent, 2 opened from the
-    // continue-learning list.
-    void setSummary(QString text, int kind);
+    // The entry of the section shown: for the last section, "下一节" becomes "取消".
+    void setSummary(QString text, SectionEntry entry);
     void setSkinColor(QString colour);
-    int kind() const { return m_kind; }
+    SectionEntry kind() const { return m_entry; }
 
 signals:
-    // 0 next section, 1 back to the bank.
-    void sendReturnQuestions(int model);
+    void sendReturnQuestions(PracticeExit exit);
 
 public slots:
     void on_pushButton_next_clicked();
@@ -36,5 +41,5 @@ public slots:
 
 private:
     Ui::ReturnQuestionsDialog *ui;
-    int m_kind = 0;
+    SectionEntry m_entry = SectionEntry::ChapterList;
 };

@@ -150,16 +150,16 @@ QString SingleQuestionModelFrom::buttonStyle(const QString &colour) const
         .arg(colour);
 }
 
-void SingleQuestionModelFrom::start(const ChapterRow &section, int kind, QString categoryName)
+void SingleQuestionModelFrom::start(const ChapterRow &section, SectionEntry entry, QString categoryName)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     m_sectionId = section.id;
     const int lastId = db->getLastSiblingCateId(m_sectionId);
     if (lastId == m_sectionId)
-        m_kind = 1;
+        m_entry = SectionEntry::LastSection;
     else
-        m_kind = kind == 2 ? 2 : 0;
-    qDebug() << "pType:" << m_kind << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
+        m_entry = entry == SectionEntry::ContinueLearning ? SectionEntry::ContinueLearning : SectionEntry::ChapterList;
+    qDebug() << "pType:" << int(m_entry) << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
     m_categoryName = categoryName;
 
     m_total = section.questions;
@@ -334,7 +334,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
         QuestionData *first = question->questions.value(0);
-        cell->setData(number, question, first, first ? first->options : QList<OptionData *>(), 0);
+        cell->setData(number, question, first, first ? first->options : QList<OptionData *>(), CellMode::Practice);
         return cell;
     }
     case QuestionTypes::Cell::Matching: {
@@ -344,7 +344,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         connect(cell, &B1CellForm::sendChangeError, this, &SingleQuestionModelFrom::receiveChangeError);
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
-        cell->setData(-1, numberText, number, question, 0);
+        cell->setData(std::nullopt, numberText, number, question, CellMode::Practice);
         return cell;
     }
     case QuestionTypes::Cell::Blank: {
@@ -354,7 +354,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         connect(cell, &BLANKCellForm::sendChangeError, this, &SingleQuestionModelFrom::receiveChangeError);
         list->addWidget(cell);
         cell->setColor(m_skinColour);
-        cell->setData(number, question, 0);
+        cell->setData(number, question, CellMode::Practice);
         return cell;
     }
     case QuestionTypes::Cell::YesNo: {
@@ -363,7 +363,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
         cell->setColor(m_skinColour);
-        cell->setData(number, question, 0);
+        cell->setData(number, question, CellMode::Practice);
         return cell;
     }
     case QuestionTypes::Cell::FreeText: {
@@ -371,7 +371,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         connect(cell, &SIMPLE_CASE_EXPLAINECellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
         list->addWidget(cell);
         cell->setColor(m_skinColour);
-        cell->setData(number, question, 0);
+        cell->setData(number, question, CellMode::Practice);
         return cell;
     }
     case QuestionTypes::Cell::None:
@@ -409,13 +409,13 @@ void SingleQuestionModelFrom::showSummary()
     m_right = right;
     const int unanswered = m_total - m_answered;
     QString text;
-    if (m_kind == 0 || m_kind == 2)
+    if (m_entry != SectionEntry::LastSection)
         text = QStringLiteral("小节最后一页了，您真棒!\n 总题数:%1 正确:%2 错误:%3 未答:%4")
                    .arg(m_total)
                    .arg(right)
                    .arg(wrong)
                    .arg(unanswered);
-    else if (m_kind == 1)
+    else
         text = QStringLiteral("这是【%1】最后一章了，您真棒!\n 总题数:%2 正确:%3 错误:%4 未答:%5")
                    .arg(m_categoryName)
                    .arg(m_total)
@@ -425,7 +425,7 @@ void SingleQuestionModelFrom::showSummary()
     auto *dialog = new ReturnQuestionsDialog;
     m_summary = dialog;
     connect(dialog, &ReturnQuestionsDialog::sendReturnQuestions, this, &SingleQuestionModelFrom::receiveReturnQuestion);
-    dialog->setSummary(text, m_kind);
+    dialog->setSummary(text, m_entry);
     dialog->setSkinColor(m_skinColour);
     dialog->show();
 }
@@ -444,7 +444,7 @@ void SingleQuestionModelFrom::on_pushButton_up_clicked()
         loadPage(m_sectionId, first - size - 1, size);
 }
 
-void SingleQuestionModelFrom::receiveState(int, int, QString)
+void SingleQuestionModelFrom::receiveState(int, AnswerState, QString)
 {
     if (m_building) {
         m_countAfterBuild = true;
@@ -517,14 +517,14 @@ void SingleQuestionModelFrom::receiveChangeError(int, int queid, QString queText
     dialog->show();
 }
 
-void SingleQuestionModelFrom::receiveReturnQuestion(int model)
+void SingleQuestionModelFrom::receiveReturnQuestion(PracticeExit exit)
 {
-    emit sendQuestionsFormCloseEvent(model);
+    emit sendQuestionsFormCloseEvent(exit);
 }
 
 void SingleQuestionModelFrom::on_pushButton_return_clicked()
 {
-    emit sendQuestionsFormCloseEvent(1);
+    emit sendQuestionsFormCloseEvent(PracticeExit::BackToBank);
 }
 
 bool SingleQuestionModelFrom::eventFilter(QObject *watched, QEvent *event)

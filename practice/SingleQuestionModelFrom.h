@@ -19,7 +19,9 @@
 #include <QWidget>
 
 #include "core/BankReader.h"
+#include "core/Kinds.h"
 #include "core/Records.h"
+#include "practice/ReturnQuestionsDialog.h"
 #include "widgets/MyMessageBox.h"
 
 class FeedBaceDialog;
@@ -41,13 +43,14 @@ public:
     ~SingleQuestionModelFrom() override;
 
     void setSkinColor(QString colour);
-    // Opens the section (kind: 0 chapter list, 2 continue-learning list) at its resume point:
+    // Opens the section (from the chapter list or the continue-learning list) at its resume point:
     // the question whose number is the number answered so far.
-    void start(const ChapterRow &section, int kind, QString categoryName);
+    void start(const ChapterRow &section, SectionEntry entry, QString categoryName);
 
     // State for the hosts and tests.
     int sectionId() const { return m_sectionId; }
-    int entryKind() const { return m_kind; }
+    // The entry as the page keeps it: LastSection for the last section of its chapter.
+    SectionEntry entryKind() const { return m_entry; }
     int total() const { return m_total; }
     int answered() const { return m_answered; }
     int rightCount() const { return m_right; }
@@ -69,14 +72,14 @@ public:
 
 signals:
     // 1 back to the bank, 0 next section. The host deletes the page on it (later).
-    void sendQuestionsFormCloseEvent(int model);
+    void sendQuestionsFormCloseEvent(PracticeExit exit);
 
 public slots:
     void receiveTimeOut();
-    void receiveState(int id, int state, QString answer);
+    void receiveState(int id, AnswerState state, QString answer);
     void receiveQuestionBycateIdBycount(QList<MainQuestion *> quelist, int index, int count);
     void receiveChangeError(int titletype, int queid, QString queText);
-    void receiveReturnQuestion(int model);
+    void receiveReturnQuestion(PracticeExit exit);
     void receiveQuestionConfigSlot(QString bkname, QString bkcolor, QString fontsize, int count, bool ischecked);
     void on_pushButton_return_clicked();
     void on_pushButton_up_clicked();
@@ -116,7 +119,7 @@ private:
     int m_total = 0;
     int m_answered = 0;
     int m_right = 0;
-    int m_kind = 0;
+    SectionEntry m_entry = SectionEntry::ChapterList;
     QString m_categoryName;
     int m_pageSize = 1;
     QString m_questionColour;

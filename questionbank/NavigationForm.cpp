@@ -31,7 +31,7 @@ NavigationForm::NavigationForm(QWidget *parent)
     ui->pushButton_hover->installEventFilter(this);
 
     const PublicData *data = PublicData::getPublicData();
-    ui->pushButton_ReadHtml->setVisible(data->logoType == 1125 || data->logoType == 913);
+    ui->pushButton_ReadHtml->setVisible(hasSkillPractice(data->edition()));
     const bool shortGoods = data->sysTypeGoods == QLatin1String("S");
     for (QPushButton *b : {static_cast<QPushButton *>(ui->pushButton_ErrorQuestion),
                            static_cast<QPushButton *>(ui->pushButton_SimulatedExamination),

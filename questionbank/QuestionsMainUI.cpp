@@ -313,13 +313,13 @@ void QuestionsMainUI::hideSearchCompleter()
         m_find->hideCompleter();
 }
 
-void QuestionsMainUI::receiveVideoTalk(int modeltype)
+void QuestionsMainUI::receiveVideoTalk(ExamKind kind)
 {
     for (const PageEntry &entry : pageTable()) {
         if (entry.id == 6)
             makePage(entry);
     }
-    m_talk->setVideoTalk(modeltype);
+    m_talk->setVideoTalk(kind);
     m_talk->openWelcome();
 }
 
@@ -441,14 +441,14 @@ void QuestionsMainUI::receiveStartlearn()
         m_navigation->clickExamQuestions();
 }
 
-void QuestionsMainUI::receiveSingleQuestionModelFrom(const ChapterRow &data, int type, QString twoclass)
+void QuestionsMainUI::receiveSingleQuestionModelFrom(const ChapterRow &data, SectionEntry entry, QString twoclass)
 {
     ui->widget_title->hide();
     if (!m_keptChapter)
         m_keptChapter.emplace();
     m_keptChapter->id = data.id;
     m_parentName = twoclass;
-    m_chapterType = type;
+    m_chapterType = entry;
     closeSubForms();
 
     auto *page = new SingleQuestionModelFrom;
@@ -457,23 +457,23 @@ void QuestionsMainUI::receiveSingleQuestionModelFrom(const ChapterRow &data, int
     clearPageArea();
     page->setSkinColor(m_skinColor);
     showPage(page);
-    page->start(data, type, twoclass);
+    page->start(data, entry, twoclass);
 }
 
-void QuestionsMainUI::receiveSingReturn(int model)
+void QuestionsMainUI::receiveSingReturn(PracticeExit exit)
 {
-    if (model == 1) {
+    if (exit == PracticeExit::BackToBank) {
         receiveButtonSlot(1);
         return;
     }
-    if (model != 0)
+    if (exit != PracticeExit::NextSection)
         return;
     switch (m_chapterType) {
-    case 0:
+    case SectionEntry::ChapterList:
         if (m_examQuestions)
             m_examQuestions->openRow(m_examQuestions->getOpenedRow() + 1);
         break;
-    case 2: {
+    case SectionEntry::ContinueLearning: {
         if (!m_keptChapter)
             break;
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -482,10 +482,10 @@ void QuestionsMainUI::receiveSingReturn(int model)
             break;
         }
         const ChapterRow next = *m_keptChapter;
-        receiveSingleQuestionModelFrom(next, 2, m_parentName);
+        receiveSingleQuestionModelFrom(next, SectionEntry::ContinueLearning, m_parentName);
         break;
     }
-    default:
+    case SectionEntry::LastSection:
         break;
     }
 }

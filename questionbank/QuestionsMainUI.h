@@ -30,6 +30,9 @@
 
 #include "core/Records.h"
 
+#include "core/Kinds.h"
+#include "practice/ReturnQuestionsDialog.h"
+
 class CollectionWidget;
 class ErrorQuestionWidget;
 class ExamQuestionsWidget;
@@ -87,7 +90,7 @@ public:
     QuickBackQuestions *quickPage() const { return m_quickBack; }
     SingleQuestionModelFrom *practicePage() const;
     ProxyReadHtmlWidget *skillPage() const;
-    int keptChapterType() const { return m_chapterType; }
+    SectionEntry keptChapterType() const { return m_chapterType; }
     // The chapter practice runs in (null before any).
     const ChapterRow *keptChapter() const { return m_keptChapter ? &*m_keptChapter : nullptr; }
     QString keptParentName() const { return m_parentName; }
@@ -98,13 +101,13 @@ signals:
     void sendMainWidget();
 
 public slots:
-    void receiveVideoTalk(int modeltype);
+    void receiveVideoTalk(ExamKind kind);
     void receiveButtonSlot(int id);
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
     void receiveStartlearn();
-    void receiveSingleQuestionModelFrom(const ChapterRow &data, int type, QString twoclass);
-    void receiveSingReturn(int model);
+    void receiveSingleQuestionModelFrom(const ChapterRow &data, SectionEntry entry, QString twoclass);
+    void receiveSingReturn(PracticeExit exit);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -143,7 +146,7 @@ private:
     QuickBackQuestions *m_quickBack = nullptr;
     QPointer<ProxyReadHtmlWidget> m_skill;
     QString m_skinPrefix;
-    int m_chapterType = 0;
+    SectionEntry m_chapterType = SectionEntry::ChapterList;
     std::optional<ChapterRow> m_keptChapter;
     QString m_parentName;
     int m_currentId = 0;

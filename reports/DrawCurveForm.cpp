@@ -132,9 +132,9 @@ QString DrawCurveForm::setData(int code, const QList<MainQuestion *> &questions)
             continue;
         Bucket &bucket = m_buckets[slot];
         ++bucket.total;
-        if (question->userStatus == 2)
+        if (question->userStatus == AnswerState::Wrong)
             ++bucket.wrong;
-        else if (question->userStatus == 3)
+        else if (question->userStatus == AnswerState::Right)
             ++bucket.right;
     }
 

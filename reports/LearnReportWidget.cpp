@@ -67,15 +67,15 @@ void LearnReportWidget::setSelected(QPushButton *button, bool selected)
                                              "rgb(120, 120, 120);color: rgb(120, 120, 120);}"));
 }
 
-// Codes are exam kinds (ExamKind, core/Kinds.h), the module codes of the learning records.
-// Code  hidden buttons                    return button           then
-// 0, 1  YaTi, MiJuan, videoreport         -                       as a click on talk
-// 2     MiJuan, talk, noni, videoreport   YaTi "返回押题首页"      YaTi selected, history of 2
-// 6     as 2                              YaTi "返回圈题首页"      YaTi selected, history of 6
-// 3     YaTi, talk, noni, videoreport     MiJuan                  MiJuan selected, history of 3
-// 4     YaTi, talk, noni, MiJuan          videoreport             videoreport selected, history of 4
+// The exam kinds (core/Kinds.h), whose learning records store them as their module code.
+// Kind                     hidden buttons                   return button       then
+// TalkExam, SimulatedRoom  YaTi, MiJuan, videoreport        -                   as a click on talk
+// PredictedPaper           MiJuan, talk, noni, videoreport  YaTi "返回押题首页"  YaTi selected, its history
+// CircledPaper             as PredictedPaper                YaTi "返回圈题首页"  YaTi selected, its history
+// SecretPaper              YaTi, talk, noni, videoreport    MiJuan              MiJuan selected, its history
+// VideoTalkExam            YaTi, talk, noni, MiJuan         videoreport         videoreport selected, its history
 // Buttons are never shown again.
-void LearnReportWidget::setType(int code)
+void LearnReportWidget::setType(ExamKind code)
 {
     m_type = code;
     switch (code) {
@@ -112,7 +112,7 @@ void LearnReportWidget::setType(int code)
         setSelected(ui->pushButton_videoreport, true);
         loadHistory(code);
         break;
-    default:
+    case ExamKind::TestSite:
         break;
     }
 }
@@ -152,7 +152,7 @@ void LearnReportWidget::clearRecords()
     m_records.clear();
 }
 
-void LearnReportWidget::loadHistory(int code)
+void LearnReportWidget::loadHistory(ExamKind code)
 {
     m_currentCode = code;
     clearRecords();

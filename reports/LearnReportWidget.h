@@ -1,16 +1,20 @@
 #pragma once
 // The learning-report page (学习报告) that every exam module embeds: on the left the saved exam
 // reports of one module, newest first, each row with a delete button; on the right the report
-// clicked, with its score line. The host fixes the module code with setType each time it
-// shows the page (0 and 1 the question bank's computer-based exam and exam room, 2 predicted,
-// 3 secret, 4 the video module's exam, 6 circled papers); the paper and video hosts take the
-// user back to their first page on sendReturn.
+// clicked, with its score line. The host fixes the exam kind with setType each time it shows
+// the page (the question bank's computer-based exam or exam room, predicted, secret or circled
+// papers, the video module's exam); the page lists the learning records stored with that kind
+// as their module code. The paper and video hosts take the user back to their first page on
+// sendReturn.
 
 #include <QList>
 #include <QModelIndex>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <optional>
+
+#include "core/Kinds.h"
 
 #include "core/Records.h"
 
@@ -30,15 +34,15 @@ public:
 
     void setSkinColor(QString colour);
     // Shows the buttons of the module's page and lists its history (see the table in the
-    // source); any other code changes nothing.
-    void setType(int code);
+    // source); a kind without a report page (the test sites) changes nothing.
+    void setType(ExamKind kind);
 
-    // The code last passed to setType (-1 before the first call) and the code listed now.
-    int type() const { return m_type; }
-    int currentCode() const { return m_currentCode; }
+    // The kind last passed to setType (none before the first call) and the kind listed now.
+    std::optional<ExamKind> type() const { return m_type; }
+    ExamKind currentCode() const { return m_currentCode; }
 
 signals:
-    void sendReturn(int code);
+    void sendReturn(ExamKind kind);
 
 public slots:
     void on_pushButton_talk_clicked();
@@ -53,15 +57,15 @@ public slots:
     void receiveOK();
 
 private:
-    void loadHistory(int code);
+    void loadHistory(ExamKind kind);
     void clearRecords();
     void setSelected(QPushButton *button, bool selected);
     void clearShownRecord();
 
     Ui::LearnReportWidget *ui;
     QString m_skinColor;
-    int m_currentCode = 0;
-    int m_type = -1;
+    ExamKind m_currentCode = ExamKind::TalkExam;
+    std::optional<ExamKind> m_type;
     QVector<LearningRecord> m_records;
     int m_pendingRow = -1;
     QString m_pendingKey;

@@ -165,7 +165,7 @@ void NewKnowWidget::setSkinColor(QString colour)
     ui->widget_2->setSkinColor(colour);
     PublicData *shared = PublicData::getPublicData();
     ui->tableWidget->setStyleSheet(shared->tableViewStyle(colour));
-    ui->widget_cell->setConfigStyle(colour, 1);
+    ui->widget_cell->setConfigStyle(colour, CellMode::Practice);
     ui->tabWidget->setStyleSheet(shared->tabBarStyle(colour));
 }
 

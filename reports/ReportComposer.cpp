@@ -49,7 +49,7 @@ void ReportComposer::append(const QString &text)
     }
     startParagraph();
     const int from = m_cursor.position();
-    m_cursor.insertHtml(m_pictures ? SqliteClass::getSqliteClass()->reportTextToHtml(text, 0) : text);
+    m_cursor.insertHtml(m_pictures ? SqliteClass::getSqliteClass()->reportTextToHtml(text) : text);
     // Rich text keeps its own colours and weights but takes the report's font and size.
     QTextCharFormat font;
     font.setFontFamily(m_format.fontFamily());
@@ -80,7 +80,7 @@ void ReportComposer::insertPlain(const QString &text)
         const QRegularExpressionMatch match = it.next();
         if (match.capturedStart() > from)
             m_cursor.insertText(text.mid(from, match.capturedStart() - from), m_format);
-        m_cursor.insertHtml(db->reportTextToHtml(match.captured(0), 0));
+        m_cursor.insertHtml(db->reportTextToHtml(match.captured(0)));
         from = match.capturedEnd();
     }
     if (from < text.size())

@@ -29,6 +29,7 @@
 #include "core/QuestionTypes.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "reports/ReportComposer.h"
 #include "reports/ToHtmlDialog.h"
@@ -86,6 +87,8 @@ ViewReport::ViewReport(QWidget *parent)
     // No window type: inside the report pages it is part of the page, alone it is a window.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::None);
     m_move = new WindowMove(this);
+    // As a window of its own it opens centred in the screen's room, at most that size.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
@@ -450,7 +453,7 @@ void ViewReport::finishQuickReport()
 
 // --- exam report and learning record ---------------------------------------------------------
 
-void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
+void ViewReport::setExamReport(QList<ExamSectionData *> sections, ExamKind kind)
 {
     // One report at a time: an earlier one still being saved is finished first (without
     // telling its end by the signal).
@@ -487,9 +490,9 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
                 pieces.append({QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText), false});
                 m_lastGroup = question->cateListId;
             }
-            if (data->userStatus == 3)
+            if (data->userStatus == AnswerState::Right)
                 ++right;
-            else if (data->userStatus == 2)
+            else if (data->userStatus == AnswerState::Wrong)
                 ++wrong;
             else
                 ++unanswered;
@@ -541,7 +544,7 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, int kind)
                 composer.end();
             }
             SqliteClass *db = SqliteClass::getSqliteClass();
-            record.report = db->reportTextToHtml(document->toHtml(), 0);
+            record.report = db->reportTextToHtml(document->toHtml());
             const int result = db->InsertExamTable(record);
             if (result != 0)
                 job.takeBankError();
@@ -572,12 +575,12 @@ void ViewReport::examSaveEnded(int result, const QString &error)
         emit examReportSaved(result);
 }
 
-int ViewReport::saveReport(int kind)
+int ViewReport::saveReport(ExamKind kind)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     LearningRecord record;
     record.kind = kind;
-    record.report = db->reportTextToHtml(ui->textEdit->toHtml(), 0);
+    record.report = db->reportTextToHtml(ui->textEdit->toHtml());
     record.counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
     const int result = db->InsertExamTable(record);
     if (result != 0)

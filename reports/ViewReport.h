@@ -25,6 +25,7 @@
 
 #include "core/BackgroundJob.h"
 #include "core/BankReader.h"
+#include "core/Kinds.h"
 
 class ExamSectionData;
 class MainQuestion;
@@ -62,15 +63,16 @@ public:
     // answers and analyses, loaded in the background. A new call replaces a load in progress.
     void loadQuickQuestions(int cateId);
     // Composes the report of a submitted exam (each section's questions, with the state and
-    // answer the exam window kept), saves it with module code `kind` and closes the window.
+    // answer the exam window kept), saves it as a learning record of the exam kind and closes
+    // the window.
     // The summary is set at once; the report is written and saved on a thread of its own
     // (the sections may be freed as soon as this returns); examReportSaved tells the end. The
     // text area keeps what it showed: the saved record is the report. A save that fails is told to the user. The window's
     // destructor waits for a save in progress, so the record is never lost.
-    void setExamReport(QList<ExamSectionData *> sections, int kind);
+    void setExamReport(QList<ExamSectionData *> sections, ExamKind kind);
     bool isSavingExamReport() const;
-    // Saves the present content as a learning record; 0 saved, -1 failed.
-    int saveReport(int kind);
+    // Saves the present content as a learning record of the exam kind; 0 saved, -1 failed.
+    int saveReport(ExamKind kind);
 
 signals:
     // The report of a submitted exam is saved (0) or could not be (-1).

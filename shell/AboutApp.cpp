@@ -35,9 +35,9 @@ void AboutApp::setVersionText(const QString &version, const QString &edition)
     ui->label_V->setText(QStringLiteral("版本号: %1-%2").arg(version, edition));
 }
 
-void AboutApp::setLogo(int edition, const QString &bigLogoPath)
+void AboutApp::setLogo(Edition edition, const QString &bigLogoPath)
 {
-    if (edition == 1)
+    if (edition == Edition::PartnerSite)
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/MenuIcon/images/MenuIcon/halvinaweb_normal.png)"));
     else if (QFileInfo(bigLogoPath).isFile())
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(%1)").arg(bigLogoPath));

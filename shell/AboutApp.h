@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "core/Kinds.h"
+
 namespace Ui {
 class AboutApp;
 }
@@ -19,9 +21,9 @@ public:
 
     // "版本号: <version>-<edition>".
     void setVersionText(const QString &version, const QString &edition);
-    // Edition 1: the partner's icon; any other: bigLogoPath when that file exists, else the
-    // form's own logo.
-    void setLogo(int edition, const QString &bigLogoPath);
+    // The partner site's edition: the partner's icon; any other: bigLogoPath when that file
+    // exists, else the form's own logo.
+    void setLogo(Edition edition, const QString &bigLogoPath);
 
 private slots:
     void on_pushButton_exit_clicked();

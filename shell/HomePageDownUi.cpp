@@ -45,7 +45,8 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
     const PublicData *data = PublicData::getPublicData();
     bool bannerAndPicture = true;
 
-    if (data->logoType == 1384) {
+    const Edition edition = data->edition();
+    if (edition == Edition::CoursePartner) {
         ui->stackedWidget->setCurrentIndex(2);
     } else if (data->proxyType == 1) {
         ui->pushButton->hide();
@@ -53,7 +54,7 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
         initAppForm();
     } else {
         ui->stackedWidget->setCurrentIndex(0);
-        if (data->logoType == 1146) {
+        if (edition == Edition::ContactOnly) {
             // Only the contact line.
             while (QLayoutItem *item = ui->horizontalLayout->takeAt(0)) {
                 delete item->widget();
@@ -68,7 +69,7 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
                 button->hide();
                 connect(button, &QToolButton::clicked, this, &HomePageDownUi::receiveToolButtonChecked);
             }
-            ui->pushButton->setVisible(data->logoType == 0);
+            ui->pushButton->setVisible(edition == Edition::Maker);
             requestIndexUrl(WebServices::address(WebServices::Host::Api, QStringLiteral("/client/indexUrl.php?")));
         }
     }
@@ -84,10 +85,10 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
         ui->pushButton->hide();
     if (QFile::exists(QStringLiteral("./Logo/pic.png"))) {
         ui->label_2->setStyleSheet(QStringLiteral("border-image: url(./Logo/pic.png);"));
-    } else if (data->logoType == 1125) {
+    } else if (edition == Edition::DentalPartner) {
         ui->label_2->setStyleSheet(QStringLiteral("border-image: url(:/Brisa/images/Brisa/trelm_app_pic.jpg);"));
         ui->pushButton->hide();
-    } else if (data->logoType == 913) {
+    } else if (edition == Edition::SkillPartner) {
         ui->label_2->setStyleSheet(QStringLiteral("border-image: url(:/Skin/images/Skin/913_normal.png);"));
     } else {
         qDebug() << "else";

@@ -80,12 +80,12 @@ void HomePageUpUi::applyLogos()
     ui->label_mylogo->hide();
     ui->label_onlymylogo->hide();
     ui->label_proxy->hide();
-    const int edition = data->logoType;
-    if (edition == 0 || edition == 2) {
+    const Edition edition = data->edition();
+    if (edition == Edition::Maker || edition == Edition::MakerSecond) {
         ui->label_onlymylogo->show();
         return;
     }
-    if (edition == 1) {
+    if (edition == Edition::PartnerSite) {
         ui->label_mylogo->show();
         ui->label_proxy->show();
         return;

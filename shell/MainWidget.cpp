@@ -42,6 +42,7 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "bankhome/SetExamTime.h"
 #include "shell/SkinDialog.h"
@@ -166,17 +167,16 @@ MainWidget::MainWidget(QWidget *parent)
         data->mainColor = skin->mainColor;
         m_lightColor = skin->lightColor;
         data->lightColor = skin->lightColor;
-        m_edition = ini.value(ConfigKeys::LogoType).toString().toInt();
-        data->logoType = m_edition;
+        m_edition = editionFromStored(ini.value(ConfigKeys::LogoType).toString());
+        data->logoType = toStored(m_edition);
         data->agentId = PublicData::agentIdFor(m_edition);
     }
     if (m_dbFolder.isEmpty())
         m_dbFolder = kDataFolder;
 
-    if (QScreen *screen = QGuiApplication::screens().value(0)) {
-        const QRect area = screen->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    // It opens centred in the screen's room, at most that size: on a 600 px high screen the
+    // first size (1078 x 700) gives way to the smallest, which every page fits.
+    ScreenRoom::centre(this);
 
     takeOverDiscInstallation();
 }
@@ -339,10 +339,10 @@ void MainWidget::applyLogos()
     ui->label_mylogo->hide();
     ui->label_onlymylogo->hide();
     ui->label_proxy->hide();
-    const int edition = PublicData::getPublicData()->logoType;
-    if (edition == 0 || edition == 2) {
+    const Edition edition = PublicData::getPublicData()->edition();
+    if (edition == Edition::Maker || edition == Edition::MakerSecond) {
         ui->label_onlymylogo->show();
-    } else if (edition == 1) {
+    } else if (edition == Edition::PartnerSite) {
         ui->label_mylogo->show();
         ui->label_proxy->show();
     } else {
@@ -405,7 +405,7 @@ int MainWidget::initModuleVisibility()
         }
         bool present = value == QLatin1String("Y");
         if (module.module == 4 || module.module == 5)
-            present = present && m_edition == 99999;
+            present = present && m_edition == Edition::AllModules;
         *module.flag = present;
 
         if (module.module == 3) {
@@ -433,9 +433,9 @@ void MainWidget::showSelectSubjectsDialog()
         m_subjectDialog->setSkinColor(m_skinColor);
     m_subjectDialog->show();
     if (!m_packageUrl.isEmpty())
-        m_subjectDialog->startLoad(m_packageUrl, 1);
+        m_subjectDialog->startLoad(m_packageUrl, SelectSubjectsDialog::Load::Package);
     else
-        m_subjectDialog->startLoad(QString(), 0);
+        m_subjectDialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
 }
 
 void MainWidget::receiveStaredOK()
@@ -613,7 +613,7 @@ const MainWidget::PageEntry *MainWidget::pageEntry(int id)
                  // The video page's exam tab runs in the question-bank module, made when first needed.
                  W *window = &w;
                  connect(w.m_video, &VideoMainUi::sendVideoTalk, window,
-                         [window](int kind) { window->questionsModule()->receiveVideoTalk(kind); });
+                         [window](ExamKind kind) { window->questionsModule()->receiveVideoTalk(kind); });
                  w.m_video->initTabButtons(w.m_skinColor);
                  w.m_video->setSkinColor(w.m_skinColor);
              }
@@ -820,7 +820,7 @@ QString MainWidget::onLinePageAddress(const QString &name) const
     using WebServices::Host;
     if (name != QLatin1String("OnLineInformation") && name != QLatin1String("OnLineCurriculum"))
         return QString();
-    if (m_edition == 1) {
+    if (m_edition == Edition::PartnerSite) {
         if (name == QLatin1String("OnLineInformation"))
             return WebServices::address(Host::PartnerSite, QStringLiteral("/"));
         return WebServices::address(Host::PartnerMember, QStringLiteral("/selcourse/selectCourse.shtm?courseEduId=90168"));
@@ -922,7 +922,7 @@ void MainWidget::receiveAboutApp()
 {
     if (!m_aboutDialog)
         m_aboutDialog = new AboutApp;
-    m_aboutDialog->setVersionText(m_programVersion, QString::number(m_edition));
+    m_aboutDialog->setVersionText(m_programVersion, QString::number(toStored(m_edition)));
     m_aboutDialog->setLogo(m_edition, PublicData::getPublicData()->bigLogoPath);
     moveToCenter(m_aboutDialog);
     m_aboutDialog->show();
@@ -1043,10 +1043,9 @@ void MainWidget::keepOnScreen(const QSize &oldSize)
         return;
     if (width() <= oldSize.width() && height() <= oldSize.height())
         return;
-    const QScreen *where = screen();
-    if (!where)
+    const QRect room = ScreenRoom::available(this);
+    if (room.isEmpty())
         return;
-    const QRect room = where->availableGeometry();
     const QRect frame = frameGeometry();
     QPoint to = pos();
     if (width() > oldSize.width() && frame.right() > room.right())
@@ -1177,13 +1176,13 @@ void MainWidget::showDataSynchronizationDialog(bool autoStart, bool atStart)
     m_syncDialog->show();
 }
 
-void MainWidget::receiveDataSynchronization(int type)
+void MainWidget::receiveDataSynchronization(SyncOutcome outcome)
 {
     // A dialog's result is taken once.
     if (auto *dialog = qobject_cast<DataSynchronizationDialog *>(sender()))
         disconnect(dialog, &DataSynchronizationDialog::sendDataSychronizationType, this, &MainWidget::receiveDataSynchronization);
-    switch (type) {
-    case 1:
+    switch (outcome) {
+    case SyncOutcome::Finished:
         if (m_syncDialog)
             m_syncDialog->close();
         if (m_questions)
@@ -1191,21 +1190,19 @@ void MainWidget::receiveDataSynchronization(int type)
         if (m_closing)
             closeWidget();
         break;
-    case 2:
+    case SyncOutcome::NotWanted:
         if (m_syncDialog)
             m_syncDialog->close();
         ui->checkBox->setChecked(false);
         // The user stays: a later synchronisation must not close the program.
         m_closing = false;
         break;
-    case 3:
+    case SyncOutcome::RepairWanted:
         if (m_syncDialog)
             m_syncDialog->close();
         // The exit gives way to the repair, which restarts the program when it completes.
         m_closing = false;
         receiveDataRecoveryWidget(true);
-        break;
-    default:
         break;
     }
 }
@@ -1296,7 +1293,7 @@ void MainWidget::openSubjectCatalogue()
     connect(m_subjectDialog, &SelectSubjectsDialog::sendCurrentDBPath, this, &MainWidget::receiveCurrentDBPath);
     moveToCenter(m_subjectDialog);
     m_subjectDialog->show();
-    m_subjectDialog->startLoad(QString(), 0);
+    m_subjectDialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
 }
 
 void MainWidget::receiveBkData()

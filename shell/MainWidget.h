@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/Kinds.h"
+#include "dataservices/SyncOutcome.h"
+
 class AboutApp;
 class ChoiceDialog;
 class ConfigDialog;
@@ -109,7 +112,7 @@ public slots:
     void receiveCellPress(int id);
     void receiveMoveFunctionOutOutline(int index);
     void receiveSkinDialogColor(QString skinimage, QString color, QString hovercolor);
-    void receiveDataSynchronization(int type);
+    void receiveDataSynchronization(SyncOutcome outcome);
     // A synchronisation ended with a failure: at exit, shown for kSyncFailureShownMs, then the
     // exit goes on; at start, one that could not reach the service likewise goes by itself.
     void receiveSynchronizationFailed(const QString &message);
@@ -167,7 +170,7 @@ private:
     // Settings taken at construction.
     QString m_dbFolder;
     QString m_packageUrl;
-    int m_edition = 0;
+    Edition m_edition = Edition::Maker;
     QString m_contactText;
     QString m_programVersion;
     QString m_skinName;

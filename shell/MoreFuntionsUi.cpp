@@ -48,10 +48,10 @@ MoreFuntionsUi::~MoreFuntionsUi()
     delete ui;
 }
 
-QList<AddDataItem *> MoreFuntionsUi::builtInItems(int edition, int examGuideCount)
+QList<AddDataItem *> MoreFuntionsUi::builtInItems(Edition edition, int examGuideCount)
 {
     QList<AddDataItem *> items;
-    if (edition == 0 || edition == 1 || edition == 2) {
+    if (isMakerOrPartnerSite(edition)) {
         items << makeItem(0, 0, QStringLiteral("在线考试"), QStringLiteral("zaixiankaoshi_normal.png"), QStringLiteral("this_0"));
         items << makeItem(1, 0, QStringLiteral("考试资讯"), QStringLiteral("kaoshizixun_normal.png"), QStringLiteral("this_1"));
     }
@@ -78,7 +78,7 @@ void MoreFuntionsUi::fill()
 
     auto *grid = new NormalAppForm(this);
     grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
-                   builtInItems(data->logoType, guides), 8, 0);
+                   builtInItems(data->edition(), guides), 8, 0);
     ui->verticalLayout_Cell->addWidget(grid);
 
     if (QFile::exists(QStringLiteral("MoreData.xml"))

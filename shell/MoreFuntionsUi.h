@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Kinds.h"
+
 class AddDataItem;
 class ExamOutlineWidget;
 class ReadAndWriteAddDataXML;
@@ -28,7 +30,7 @@ public:
 
     // The built-in items of the grid for an edition and a count of exam-guide entries, in grid
     // order (the caller owns them).
-    static QList<AddDataItem *> builtInItems(int edition, int examGuideCount);
+    static QList<AddDataItem *> builtInItems(Edition edition, int examGuideCount);
 
 signals:
     void sendCellPress(int id);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QTranslator>
@@ -39,9 +38,9 @@ void prepareApplication(QTranslator &translator)
     QCoreApplication::installTranslator(&translator);
     // A setting that cannot be written is told once, on the GUI thread.
     ConfigIni::setWriteFailureHandler([](const QString &fileName) {
-        QMetaObject::invokeMethod(qApp, [fileName] {
-            UserNotice::showOnce(QStringLiteral("config-write"), nullptr,
-                                 QStringLiteral("设置没有保存：无法写入%1（文件只读或磁盘已满）。").arg(QFileInfo(fileName).fileName()));
+        const QString text = ConfigIni::failureMessage(fileName); // on the thread that wrote
+        QMetaObject::invokeMethod(qApp, [text] {
+            UserNotice::showOnce(QStringLiteral("config-write"), nullptr, text);
         }, Qt::QueuedConnection);
     });
 }

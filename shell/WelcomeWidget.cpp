@@ -61,11 +61,11 @@ int WelcomeWidget::init(const QString &folder)
     setFileAttributeNormal(QStringLiteral("Config.ini"));
 
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), 0) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return -1;
     db->loadQuestionTypes();
 
-    if (data->logoType == 1) {
+    if (data->edition() == Edition::PartnerSite) {
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/Welcome/images/Welcome/velmoralogo.png);"));
     } else if (QFile::exists(data->bigLogoPath)) {
         m_logoPath = data->bigLogoPath;

@@ -207,10 +207,11 @@ void DownLoadVideoFilesQThread::httpReadyRead()
         return;
     }
     const QByteArray data = m_reply->readAll();
-    if (m_file.write(data) != data.size()) {
+    if (!DurableFile::write(m_file, data)) {
         // A full disk keeps what came so far (the .part) for a resume once there is room.
-        fail(DurableFile::isDiskFull(m_file) ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
-                                             : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+        fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
+                 ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
+                 : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
         return;
     }
 }

@@ -9,6 +9,7 @@
 #include "video/playback/LessonScramble.h"
 
 #include "ui_FFmpegWidget.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessDialog.h"
 
@@ -36,6 +37,7 @@ FFmpegWidget::FFmpegWidget(QWidget *parent)
     // Moved by its title strip.
     WindowMove::attach(this, [this](const QPoint &at) { return at.y() < ui->widget_title->height(); });
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons);
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
     for (const QString &folder : {m_sourceFolder, m_outputFolder}) {
         if (!QDir(folder).exists())
             QDir().mkpath(folder);
@@ -139,7 +141,7 @@ void FFmpegWidget::loadVideoFiles(const QString &dir)
         return;
     }
     m_inputFolder = dir;
-    m_scanner->setTask(FilesThread::FindFiles, dir, 0);
+    m_scanner->setTask(FilesThread::Task::FindFiles, dir, 0);
     ui->tableWidget->clearContents();
     ui->tableWidget->setRowCount(0);
     ui->tableWidget->setColumnCount(2);
@@ -176,7 +178,7 @@ void FFmpegWidget::receiveThread(int ret, QString debug)
 
 void FFmpegWidget::on_pushButton_startorpause_clicked()
 {
-    m_mode = 1;
+    m_run = Run::OneFile;
     startOrStopEncrypt();
 }
 
@@ -191,7 +193,7 @@ void FFmpegWidget::on_pushButton_allencry_clicked()
     }
     m_currentRow = 0;
     ui->tableWidget->setCurrentCell(0, 0);
-    m_mode = 0;
+    m_run = Run::Batch;
     m_ambiguousPackets = 0;
     startOrStopEncrypt();
 }
@@ -213,13 +215,13 @@ void FFmpegWidget::startOrStopEncrypt()
         // Stop: the remuxer ends after its current packet and reports its end.
         ui->pushButton_startorpause->setText(QStringLiteral("开始加密"));
         m_stopRequested = true;
-        m_mode = 1;
+        m_run = Run::OneFile;
         if (m_ffmpeg)
             m_ffmpeg->setOpened(false);
         return;
     }
     m_currentRow = row;
-    if (m_mode == 1)
+    if (m_run == Run::OneFile)
         m_ambiguousPackets = 0;
     const QString name = rowName(row);
     m_inputPath = m_inputFolder + QLatin1Char('/') + name;
@@ -297,7 +299,7 @@ void FFmpegWidget::finishRun(bool ok)
     const QString ambiguous = m_ambiguousPackets > 0
         ? QStringLiteral("其中%1个数据包的开头无法直接还原,播放时将逐一尝试.").arg(m_ambiguousPackets)
         : QString();
-    if (m_mode == 1) {
+    if (m_run == Run::OneFile) {
         ui->label->setText(ok ? QStringLiteral("单个视频加密完成.") + ambiguous
                               : QStringLiteral("视频加密失败:%1").arg(rowName(m_currentRow)));
         return;

@@ -73,7 +73,8 @@ private:
     QString m_outputPath;
     int m_currentRow = -1;
     int m_batchSize = 0;
-    int m_mode = 1; // 1 one file, 0 batch
+    enum class Run { OneFile, Batch };
+    Run m_run = Run::OneFile;
     bool m_running = false;
     bool m_stopRequested = false;
     int m_ambiguousPackets = 0; // of the files scrambled by this run (one file or a batch)

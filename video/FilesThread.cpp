@@ -21,11 +21,11 @@ FilesThread::~FilesThread()
     m_job->wait(); // before the walk's data goes
 }
 
-void FilesThread::setTask(int mode, const QString &folder, int firstNumber)
+void FilesThread::setTask(Task task, const QString &folder, int firstNumber)
 {
     if (isRunning())
         return;
-    m_mode = mode;
+    m_task = task;
     m_folder = folder;
     m_number = firstNumber;
 }
@@ -60,7 +60,7 @@ void FilesThread::run()
     m_message.clear();
     m_batch.clear();
     m_batchClock.start();
-    const int result = m_mode == FindFiles ? findFiles(m_folder) : 0;
+    const int result = m_task == Task::FindFiles ? findFiles(m_folder) : 0;
     sendBatch();
     emit sendThread(result, m_message);
 }

@@ -35,14 +35,14 @@ class FilesThread : public QObject
 {
     Q_OBJECT
 public:
-    enum Mode { FindFiles = 2 };
+    enum class Task { None, FindFiles };
 
     explicit FilesThread(QObject *parent = nullptr);
     // Asks a running walk to stop and waits for it.
     ~FilesThread() override;
 
     // The next run's task; only while the thread is not running.
-    void setTask(int mode, const QString &folder, int firstNumber);
+    void setTask(Task task, const QString &folder, int firstNumber);
     // Starts the task (nothing while a walk runs). The stop flag is cleared here, before the
     // thread runs, so a stop asked for right after this call is kept.
     void start();
@@ -71,7 +71,7 @@ private:
     int findFiles(const QString &folder);
     void sendBatch();
 
-    int m_mode = 0;
+    Task m_task = Task::None;
     QString m_folder;
     int m_number = 0;
     QString m_message;

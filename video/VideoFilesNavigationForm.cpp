@@ -138,7 +138,7 @@ bool VideoFilesNavigationForm::addFolder(const QString &path)
         connect(m_scanner, &FilesThread::sendThread, this, &VideoFilesNavigationForm::receiveThread);
         connect(m_scanner, &FilesThread::sendFindFiles, this, &VideoFilesNavigationForm::receiveFiles);
     }
-    m_scanner->setTask(FilesThread::FindFiles, path, 0);
+    m_scanner->setTask(FilesThread::Task::FindFiles, path, 0);
     m_scanner->start();
     return true;
 }

@@ -222,7 +222,7 @@ void VideoFilesUi::savePlayPositionAndRelease()
 
 void VideoFilesUi::setSkinColor(const QString &colour)
 {
-    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, 1));
+    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, PublicData::Tree::Widget));
     ui->pushButton_batchdownload->setStyleSheet(
         QStringLiteral("QPushButton{border:1px solid rgba(132,132,132,255);background-color:transparent;}"
                        "QPushButton:hover{background-color: rgba(%1);}")

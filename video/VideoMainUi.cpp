@@ -23,8 +23,7 @@ VideoMainUi::VideoMainUi(QWidget *parent)
     ui->setupUi(this);
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
     // The report page's return button (the page tells which module it lists).
-    if (ui->widget_report->metaObject()->indexOfSignal("sendReturn(int)") >= 0)
-        connect(ui->widget_report, SIGNAL(sendReturn(int)), this, SLOT(receiveReturn(int)));
+    connect(ui->widget_report, &LearnReportWidget::sendReturn, this, &VideoMainUi::receiveReturn);
     ui->stackedWidget->setCurrentIndex(0);
 }
 
@@ -108,9 +107,9 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
     }
 }
 
-void VideoMainUi::receiveReturn(int type)
+void VideoMainUi::receiveReturn(ExamKind kind)
 {
-    Q_UNUSED(type);
+    Q_UNUSED(kind);
     if (!m_tabs.isEmpty())
         m_tabs.first()->click();
 }

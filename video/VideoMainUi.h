@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/Kinds.h"
+
 namespace Ui {
 class VideoMainUi;
 }
@@ -31,12 +33,13 @@ public:
     bool isReportShown() const;
 
 signals:
-    // The exam of the video module (kind 4) is asked for; the question-bank module runs it.
-    void sendVideoTalk(int kind);
+    // The exam of the video module (ExamKind::VideoTalkExam) is asked for; the question-bank
+    // module runs it.
+    void sendVideoTalk(ExamKind kind);
 
 public slots:
     void receiveButtonSlot();
-    void receiveReturn(int type);
+    void receiveReturn(ExamKind kind);
 
 private:
     void chooseTab(int id, PushButton *button);

@@ -188,12 +188,12 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
         setBar(lesson->current, lesson->total);
         ui->label_loadtext->setText(QStringLiteral("下载已完成"));
         setButton(QStringLiteral("播放"), image("cell_play.png"));
-        showDownloadIndicator(2);
+        showDownloadIndicator(Indicator::Downloaded);
         break;
     case LessonState::Played:
         showPlayedTimes();
         setButton(QStringLiteral("播放"), image("cell_play.png"));
-        showDownloadIndicator(2);
+        showDownloadIndicator(Indicator::Downloaded);
         break;
     default:
         break;
@@ -256,14 +256,14 @@ void VideoTableWidgetCell::startDownload()
         return;
     }
     setButton(QStringLiteral("暂停"), image("cell_pause.png"));
-    showDownloadIndicator(1);
+    showDownloadIndicator(Indicator::Downloading);
     m_nextClickStarts = false;
 }
 
 void VideoTableWidgetCell::stopDownload()
 {
     setButton(QStringLiteral("下载"), image("cell_download.png"));
-    showDownloadIndicator(2);
+    showDownloadIndicator(Indicator::Downloaded);
     if (m_downloader)
         m_downloader->stopDownload();
     m_nextClickStarts = true;
@@ -274,7 +274,7 @@ void VideoTableWidgetCell::resetAfterFailure()
 {
     setButton(QStringLiteral("下载"), image("cell_download.png"));
     // The row's picture before any download, not the "downloaded" mark: the lesson is not there.
-    showDownloadIndicator(0);
+    showDownloadIndicator(Indicator::NotDownloaded);
     m_nextClickStarts = true;
     m_downloadClock.invalidate();
     // A download that left nothing behind is not begun.
@@ -365,7 +365,7 @@ void VideoTableWidgetCell::receiveDownloadFinished(const QString &path)
     m_nextClickStarts = true;
     setBar(size, size);
     setButton(QStringLiteral("播放"), image("cell_play.png"));
-    showDownloadIndicator(2);
+    showDownloadIndicator(Indicator::Downloaded);
     ui->label_loadtext->setText(QStringLiteral("下载已完成"));
     saveLesson();
 }
@@ -478,7 +478,7 @@ void VideoTableWidgetCell::setBar(qint64 value, qint64 maximum)
     ui->progressBar->setValue(int(qBound<qint64>(0, value, qMax<qint64>(0, maximum)) >> shift));
 }
 
-void VideoTableWidgetCell::showDownloadIndicator(int mode)
+void VideoTableWidgetCell::showDownloadIndicator(Indicator indicator)
 {
     if (m_iconMovie && m_iconMovie->state() == QMovie::Running) {
         m_stoppingMovies = true;
@@ -487,12 +487,12 @@ void VideoTableWidgetCell::showDownloadIndicator(int mode)
     ui->label_downloadicon->clear();
     // The still pictures are a style of the label; the moving one replaces them.
     QString style;
-    if (mode == 0)
+    if (indicator == Indicator::NotDownloaded)
         style = QStringLiteral("border-image: url(:/VideoImages/images/VideoImages/videodownload_noraml.png);");
-    else if (mode == 2)
+    else if (indicator == Indicator::Downloaded)
         style = QStringLiteral("border-image:url(:/VideoImages/images/VideoImages/videodownloadover.png);");
     ui->label_downloadicon->setStyleSheet(style);
-    if (mode == 1) {
+    if (indicator == Indicator::Downloading) {
         if (!m_iconMovie) {
             m_iconMovie = new QMovie(image("videodownloading.gif"));
             m_iconMovie->setCacheMode(QMovie::CacheAll);

@@ -76,9 +76,10 @@ private:
     void stopDownload();
     // The button and the indicator back to "下载" after a download ended without the lesson.
     void resetAfterFailure();
-    // 0: the download picture of a lesson not downloaded (the form's), 1: the moving download
-    // picture, 2: the green "downloaded" mark.
-    void showDownloadIndicator(int mode);
+    // The download picture of a lesson not downloaded (the form's), the moving download
+    // picture, the green "downloaded" mark.
+    enum class Indicator { NotDownloaded, Downloading, Downloaded };
+    void showDownloadIndicator(Indicator indicator);
     void setBar(qint64 value, qint64 maximum);
     void showPlayedTimes();
     void setButton(const QString &text, const QString &icon);

@@ -11,6 +11,7 @@
 #include "widgets/FramelessDialog.h"
 
 #include "ui_VideoWidget.h"
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 
 #include <QCloseEvent>
@@ -27,6 +28,8 @@ VideoWidget::VideoWidget(QWidget *parent)
     // Moved by its title strip.
     WindowMove::attach(this, [this](const QPoint &at) { return QRect(ui->widget_title->mapTo(this, QPoint(0, 0)), QSize(width(), ui->widget_title->height())).contains(at); });
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose);
+    // Where its page puts it (the middle of the screen), never past the screen's room.
+    ScreenRoom::keepInside(this, ScreenRoom::AsPlaced);
     setFocusPolicy(Qt::StrongFocus);
     m_engine = MediaModule::createPlayback(this, &m_engineError);
     if (!m_engine)
@@ -176,15 +179,31 @@ void VideoWidget::receiveHorizontalSliderMoved(int pos, int vlome)
     m_engine->setVolume(vlome);
     const int permille = qBound(0, pos, 1000);
     m_engine->seekPermille(permille);
-    // A paused engine reports no position: the place sought is where the lesson now stands.
+    showSoughtPlace();
+}
+
+void VideoWidget::showSoughtPlace()
+{
+    // A paused engine reports no position: the place sought is where the lesson now stands,
+    // and the label and the slider show it at once, playing or not.
+    if (!m_engine || m_durationSeconds <= 0)
+        return;
+    const double seconds = qBound(0.0, m_engine->positionSeconds(), double(m_durationSeconds));
+    if (std::isnan(seconds))
+        return;
+    const int permille = qMin(1000, int(seconds * 1000 / m_durationSeconds));
     m_lastPermille = permille;
     m_soughtWhilePaused = m_engine->isPaused();
-    if (m_durationSeconds > 0) {
-        m_currentSeconds = int(qint64(m_durationSeconds) * permille / 1000);
-        if (m_bar && m_engine->isPaused())
-            m_bar->setTimeText(QStringLiteral("%1/%2").arg(MediaPlayback::formatPlayTime(m_currentSeconds),
-                                                           MediaPlayback::formatPlayTime(m_durationSeconds)));
+    m_currentSeconds = int(seconds);
+    if (m_bar) {
+        m_bar->setSliderValue(permille);
+        m_bar->setTimeText(QStringLiteral("%1/%2").arg(clockText(m_currentSeconds), clockText(m_durationSeconds)));
     }
+}
+
+QString VideoWidget::clockText(int seconds)
+{
+    return seconds > 0 ? MediaPlayback::formatPlayTime(seconds) : QStringLiteral("00:00:00");
 }
 
 void VideoWidget::receiveVolome(int volume)
@@ -310,8 +329,10 @@ void VideoWidget::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        if (m_engine)
+        if (m_engine) {
             m_engine->handleKey(event->key());
+            showSoughtPlace();
+        }
         break;
     case Qt::Key_Escape:
         if (isMaximized())

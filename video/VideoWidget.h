@@ -75,6 +75,10 @@ protected:
 
 private:
     void engineStopped();
+    // Shows where a seek has put the lesson on the time label and the slider.
+    void showSoughtPlace();
+    // "hh:mm:ss" of whole seconds, 0 included.
+    static QString clockText(int seconds);
     void placeFilesNavigation();
 
     Ui::VideoWidget *ui;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
 
@@ -64,6 +65,8 @@ void setUpModal(QDialog *dialog)
 {
     setUp(dialog, Kind::Dialog,
           Option::Modal | Option::StaysOnTop | Option::DeleteOnClose | Option::Movable | Option::Artwork);
+    // Where its owner puts it (over the main window), but never past the screen's room.
+    ScreenRoom::keepInside(dialog, ScreenRoom::AsPlaced);
 }
 
 } // namespace FramelessDialog

@@ -44,7 +44,9 @@ Q_DECLARE_FLAGS(Options, Option)
 void setUp(QWidget *widget, Kind kind, Options options);
 
 // A frameless modal dialog as most are: a dialog window kept above the others, moved by
-// dragging its artwork, drawn as FramelessLook says, modal and deleted when it closes.
+// dragging its artwork, drawn as FramelessLook says, modal and deleted when it closes; each time
+// it is shown it lies inside the screen's room (platform/ScreenRoom.h), where its owner placed it
+// otherwise.
 void setUpModal(QDialog *dialog);
 
 } // namespace FramelessDialog

@@ -58,9 +58,9 @@ void Search_QLineEdit::setWordList(const QStringList &words)
     m_words = words;
 }
 
-void Search_QLineEdit::setMatchMode(int mode)
+void Search_QLineEdit::setMatchMode(Match match)
 {
-    m_matchMode = mode;
+    m_matchMode = match;
 }
 
 void Search_QLineEdit::hidePopup()
@@ -92,12 +92,12 @@ void Search_QLineEdit::setCompleter(const QString &text)
         return;
     m_clear->show();
     QStringList entries;
-    if (m_matchMode == 0) {
+    if (m_matchMode == Match::Containing) {
         for (const QString &word : qAsConst(m_words)) {
             if (word.contains(text, Qt::CaseSensitive))
                 entries << word;
         }
-    } else if (m_matchMode == 1) {
+    } else if (m_matchMode == Match::All) {
         entries = m_words;
     }
     m_model->setStringList(entries);

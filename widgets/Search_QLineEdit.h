@@ -1,7 +1,7 @@
 #pragma once
 // A search box with a clear button inside its right edge and a completion popup under it that
-// offers entries of a word list the owner supplies (match mode 0: the entries containing the
-// typed text, case-sensitive, in list order; mode 1: the whole list). Taking an entry by a
+// offers entries of a word list the owner supplies (Match::Containing: the entries containing
+// the typed text, case-sensitive, in list order; Match::All: the whole list). Taking an entry by a
 // click emits sendSearch(); by Up/Down and Return it only fills the box.
 //
 // The owner hands its key presses to keyPressDeal() and searches on Return or Enter when
@@ -25,7 +25,8 @@ public:
 
     void setWordList(const QStringList &words);
     QStringList wordList() const { return m_words; }
-    void setMatchMode(int mode);
+    enum class Match { Containing, All };
+    void setMatchMode(Match match);
     void hidePopup();
     bool isCompleted() const { return m_completed; }
     void keyPressDeal(QKeyEvent *event);
@@ -55,6 +56,6 @@ private:
     QStringListModel *m_model = nullptr;
     QPushButton *m_clear = nullptr;
     bool m_completed = true;
-    int m_matchMode = 0;
+    Match m_matchMode = Match::Containing;
     bool m_popupUnfocused = true;
 };

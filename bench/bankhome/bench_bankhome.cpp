@@ -208,7 +208,7 @@ bool buildBank(const QString &folder, const QString &pristine)
         return false;
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(build, StudyConstants::DefaultBankKey, 0) != 2) // adds the indexes
+    if (db->openDatabase(build, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) // adds the indexes
         return false;
     // 10,000 answered questions (right, wrong, not judged), newest in many chapters; and 20
     // top-level chapters without sub-chapters, with 5 questions each, for the clean-up.
@@ -283,7 +283,7 @@ int main(int argc, char **argv)
         ini.setValue(ConfigKeys::LogoType, 0);
     }
     freshCopy();
-    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, 0) != 2) {
+    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) {
         out << "cannot open the bank\n";
         return 1;
     }
@@ -332,7 +332,7 @@ int main(int argc, char **argv)
         out << at() << "maintenance run " << i + 1 << ": SqliteClass\n";
         out.flush();
         freshCopy();
-        db->openDatabase(bank, StudyConstants::DefaultBankKey, 0);
+        db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
         QElapsedTimer t;
         t.start();
         const SqliteClass::MaintenanceResult result = db->runMaintenance();
@@ -349,7 +349,7 @@ int main(int argc, char **argv)
 
         // As the user meets it: the home page built with Remove/Type 0 (dialog, worker).
         freshCopy();
-        db->openDatabase(bank, StudyConstants::DefaultBankKey, 0);
+        db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
         ConfigIni().setValue(ConfigKeys::RemoveType, 0);
         out << at() << "maintenance run " << i + 1 << ": home page with the dialog\n";
         out.flush();

@@ -82,7 +82,7 @@ bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &
         out << "built in " << clock.elapsed() / 1000.0 << " s\n";
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2 || db->loadQuestionTypes() != 0) {
+    if (db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2 || db->loadQuestionTypes() != 0) {
         out << "cannot open the bank: " << db->lastErrorText() << "\n";
         return false;
     }

@@ -185,7 +185,7 @@ QList<MainQuestion *> rawPage(Raw &raw, int cateId, int first, int count)
         q->userFav = sqlite3_column_int(s, 7) != 0;
         q->prompt = text(s, 8);
         q->userAnswer = text(s, 9);
-        q->userStatus = sqlite3_column_int(s, 10);
+        q->userStatus = answerStateFromStored(sqlite3_column_int(s, 10));
         g->questions << q;
         page << g;
         questions << q;
@@ -565,7 +565,7 @@ int syncComparison(const QString &folder)
         }
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, 0) != 2) {
+    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) {
         out << "open failed: " << db->lastErrorText() << "\n";
         return 1;
     }
@@ -582,7 +582,7 @@ int syncComparison(const QString &folder)
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < perRound; ++i, ++queId)
-            db->saveAnswer(1 + queId % 5000, QStringLiteral("AB"), QStringLiteral("2"), journalCode(JournalKind::Answer));
+            db->saveAnswer(1 + queId % 5000, QStringLiteral("AB"), AnswerState::Wrong, journalCode(JournalKind::Answer));
         (isExtra ? extra : full) << t.nsecsElapsed() / 1e6 / perRound;
     }
     db->closeDatabase();
@@ -633,7 +633,7 @@ int cacheComparison(const QString &folder)
                 return 1;
             }
             // The first open adds the indexes; not part of the comparison.
-            db->openDatabase(bank, StudyConstants::DefaultBankKey, 0);
+            db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
             db->closeDatabase();
         }
         const qint64 bytes = QFileInfo(bank + QStringLiteral("/DarezedAD.db")).size();
@@ -647,7 +647,7 @@ int cacheComparison(const QString &folder)
                     ini.setValue(QStringLiteral("Data/PageCacheLimitMB"), 0);
                 ini.sync();
             }
-            if (db->openDatabase(bank, StudyConstants::DefaultBankKey, 0) != 2) {
+            if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) {
                 out << "open failed: " << db->lastErrorText() << "\n";
                 return 1;
             }
@@ -794,7 +794,7 @@ int main(int argc, char **argv)
     SqliteClass *db = SqliteClass::getSqliteClass();
     QElapsedTimer t;
     t.start();
-    if (db->openDatabase(folder, StudyConstants::DefaultBankKey, 0) != 2) {
+    if (db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) {
         out << "open failed: " << db->lastErrorText() << "\n";
         return 1;
     }
@@ -815,7 +815,7 @@ int main(int argc, char **argv)
         QStringLiteral("open with key proof"), 9,
         [&] {
             db->closeDatabase();
-            db->openDatabase(folder, StudyConstants::DefaultBankKey, 0);
+            db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
         },
         [&] {
             Raw r;
@@ -879,7 +879,7 @@ int main(int argc, char **argv)
             QElapsedTimer a;
             a.start();
             for (int i = 0; i < 100; ++i)
-                db->saveAnswer(1 + block * 100 + i, QStringLiteral("AB"), QStringLiteral("2"), journalCode(JournalKind::Answer));
+                db->saveAnswer(1 + block * 100 + i, QStringLiteral("AB"), AnswerState::Wrong, journalCode(JournalKind::Answer));
             ours += a.nsecsElapsed() / 1e6;
             a.restart();
             rawSaveAnswers(raw, 100, 2001 + block * 100);
@@ -913,7 +913,7 @@ int main(int argc, char **argv)
             QStringLiteral("question text to HTML, 50-question page"), 31,
             [&] {
                 for (const QString &s : stems)
-                    db->questionTextToHtml(s, 0);
+                    db->questionTextToHtml(s);
                 for (const QString &o : options)
                     db->questionTextToHtmlCell(o);
             },

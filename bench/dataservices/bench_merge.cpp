@@ -60,10 +60,10 @@ bool makeFiles(const QString &dir)
         return false;
     SqliteClass *db = SqliteClass::getSqliteClass();
     // The user: 10,000 answered questions.
-    db->openDatabase(dir + "/user.db", SqliteClass::bankKey(), 1);
+    db->openDatabase(dir + "/user.db", SqliteClass::bankKey(), SqliteClass::BankAt::File);
     bool ok = run("update tQue set userAnswer = 'A', userStatus = '1', userTime = '2024-01-01 00:00:00:000' where queId % 5 = 0");
     // The package: 5 % changed, 2 % new, 1 % gone; no user state.
-    db->openDatabase(dir + "/package.db", SqliteClass::bankKey(), 1);
+    db->openDatabase(dir + "/package.db", SqliteClass::bankKey(), SqliteClass::BankAt::File);
     ok = ok && run("update tQue set userAnswer = null, userStatus = '0', userNote = null, userFav = null")
         && run("update tQue set queText = queText || '（修订）' where queId % 20 = 1")
         && run("insert into tQue (queId, cateListId, queText, answer, prompt, ord, IsDel) "
@@ -106,7 +106,7 @@ Figures floorOnce(const QString &dir)
     const long before = residentPeakKb();
     QElapsedTimer clock;
     clock.start();
-    db->openDatabase(dir + "/target.db", SqliteClass::bankKey(), 1);
+    db->openDatabase(dir + "/target.db", SqliteClass::bankKey(), SqliteClass::BankAt::File);
     f.ok = db->execSql("ATTACH DATABASE ? AS pkg KEY ?", {dir + "/package.db", SqliteClass::bankKey()}) == 0;
     QStringList tables;
     {

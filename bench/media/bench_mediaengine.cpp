@@ -1,10 +1,14 @@
 // CPU time of the media engine playing a 60 s 720p lesson, against ffplay on the same
-// unscrambled file, and the engine's CPU use while paused.
+// unscrambled file, and the engine's CPU use while paused; with --corpus, a corpus of lessons
+// of many kinds of sound, scrambled and compared frame by frame with their plain decode.
 //
 // bench_mediaengine [--seconds N] [--keep DIR] [--paused-only] [--first-picture-only]
 //                   [--scrambled-vs-plain] [--rounds N]
+// bench_mediaengine --corpus [--keep DIR] [--rounds N] [--no-cpu] [--only NAME,NAME]
 // Both players run headless (SDL dummy video and audio drivers) in real time; the CPU time is
 // user + system time of all threads (getrusage), for ffplay of the child process.
+#include "LessonCorpus.h"
+#include "LessonFrames.h"
 #include "video/playback/LessonScramble.h"
 #include "video/engine/MediaEngine.h"
 #include "video/engine/QFFmpeg.h"
@@ -66,26 +70,7 @@ void countLostAudioPackets(const QString &file, int *packets, int *lost)
     avformat_close_input(&ic);
 }
 
-// MD5 of one decoded frame: every plane of a picture (no line padding), or every plane of sound.
-QByteArray frameHash(const AVFrame *f, bool picture)
-{
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    if (picture) {
-        const int w[3] = {f->width, (f->width + 1) / 2, (f->width + 1) / 2};
-        const int h[3] = {f->height, (f->height + 1) / 2, (f->height + 1) / 2};
-        for (int p = 0; p < 3; ++p)
-            for (int y = 0; y < h[p]; ++y)
-                md5.addData(reinterpret_cast<const char *>(f->data[p] + y * f->linesize[p]), w[p]);
-    } else {
-        const auto format = AVSampleFormat(f->format);
-        const int planar = av_sample_fmt_is_planar(format);
-        const int channels = f->ch_layout.nb_channels;
-        const int bytes = f->nb_samples * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
-        for (int p = 0; p < (planar ? channels : 1); ++p)
-            md5.addData(reinterpret_cast<const char *>(f->extended_data[p]), bytes);
-    }
-    return md5.result();
-}
+using LessonFrames::frameHash;
 
 struct FrameHashes {
     QList<QByteArray> pictures, sound;
@@ -174,7 +159,7 @@ double firstPictureMs(const QString &file, bool descramble, int rounds, int *err
 
 
 struct SoundRepair {
-    int restored = 0, dropped = 0;
+    int restored = 0, dropped = 0, rejected = 0;
 };
 
 // Plays the file to its end. With hashes, every decoded frame is hashed (not for timed runs).
@@ -213,6 +198,7 @@ Run playWithEngine(const QString &file, bool descramble, FrameHashes *hashes = n
     if (repair) {
         repair->restored = engine.soundPacketsRestored();
         repair->dropped = engine.soundPacketsDropped();
+        repair->rejected = engine.soundReadingsRejected();
     }
     return {cpuSeconds(RUSAGE_SELF) - c0, t.elapsed() / 1000.0, ended && !failed};
 }
@@ -256,6 +242,14 @@ int main(int argc, char **argv)
     }
     QTemporaryDir tmp;
     const QString dir = keep.isEmpty() ? tmp.path() : keep;
+    if (app.arguments().contains("--corpus")) {
+        QStringList only;
+        const int at = args.indexOf("--only");
+        if (at >= 0 && at + 1 < args.size())
+            only = args[at + 1].split(',', Qt::SkipEmptyParts);
+        const bool roundsGiven = args.contains("--rounds");
+        return LessonCorpus::run(dir, roundsGiven ? rounds : 1, args.contains("--no-cpu"), only);
+    }
     const QString plain = dir + "/lesson-plain.mp4";
     const QString scrambled = dir + "/lesson.mp4";
 
@@ -290,9 +284,10 @@ int main(int argc, char **argv)
         printf("lesson: %d s; audio packets the plain reading rule gets wrong: %d of %d\n", seconds, lost, packets);
         printf("pictures: %d of %d identical (engine decoded %d)\n", sameFrames(reference.pictures, played.pictures),
                int(reference.pictures.size()), int(played.pictures.size()));
-        printf("sound frames: %d of %d identical (engine decoded %d); packets restored by another reading %d, dropped %d%s\n",
+        printf("sound frames: %d of %d identical (engine decoded %d); packets restored by another reading %d, dropped %d; "
+               "readings rejected while choosing %d%s\n",
                sameFrames(reference.sound, played.sound), int(reference.sound.size()), int(played.sound.size()),
-               repair.restored, repair.dropped, checked.ok ? "" : " (FAILED)");
+               repair.restored, repair.dropped, repair.rejected, checked.ok ? "" : " (FAILED)");
         double plainCpu = 0, scrambledCpu = 0;
         bool ok = checked.ok;
         for (int r = 0; r < rounds; ++r) {

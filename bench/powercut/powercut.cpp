@@ -3,7 +3,8 @@
 // left on disk (after the recorder rebuilt the folder) and print one line: "ok", "corrupt" or
 // "lost" with the reason. See README.md; trials.py drives it.
 //
-//   powercut prepare <path> <folder>   folder for a path: answers, notes, config, install, lesson
+//   powercut prepare <path> <folder>   folder for a path: answers, notes, config, jotpadconfig,
+//                                      install, lesson, backup, restore, repair
 //   powercut run <path> <folder>       the saving loop (killed by the trial)
 //   powercut check <path> <folder> <acknowledged>
 
@@ -13,9 +14,12 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "BankBuilder.h"
 #include "TestHttpServer.h"
@@ -24,8 +28,10 @@
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
+#include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/SubjectPackage.h"
 #include "jotpad/NoteRecord.h"
+#include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
 #include "video/DownLoadVideoFilesQThread.h"
 
@@ -51,13 +57,13 @@ QByteArray lessonBody()
     return ZipFixtures::noise(3 << 20, 77);
 }
 
-bool makeBank(const QString &folder, const QString &marker)
+bool makeBank(const QString &folder, const QString &marker, int questions = kQuestions)
 {
     QDir().mkpath(folder);
     BankBuilder b(folder, SqliteClass::bankKey());
     BankBuilder::SyntheticSize size;
-    size.questions = kQuestions;
-    size.options = kQuestions * 4;
+    size.questions = questions;
+    size.options = questions * 4;
     size.chapters = 20;
     size.journalRows = 50;
     size.images = 0;
@@ -65,15 +71,15 @@ bool makeBank(const QString &folder, const QString &marker)
         && b.addConfig(QStringLiteral("powercutMarker"), marker, QStringLiteral("powercut")) && b.finish();
 }
 
-// The marker of a bank that opens with the key and passes the integrity check; empty otherwise.
-QString bankMarker(const QString &folder)
+// The marker of the bank file at path when it opens with the key and passes the integrity
+// check; empty otherwise.
+QString fileMarker(const QString &path)
 {
     // Opened read-write as the program opens it, so a journal left by the cut is rolled back.
-    const QString path = folder + QStringLiteral("/DarezedAD.db");
     if (!QFileInfo(path).isFile())
         return QString();
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(path, SqliteClass::bankKey(), 1) != 2)
+    if (db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File) != 2)
         return QString();
     QSqlQuery q(db->database());
     QString marker;
@@ -87,18 +93,40 @@ QString bankMarker(const QString &folder)
     return marker;
 }
 
+// The marker of the subject's bank in folder (see fileMarker).
+QString bankMarker(const QString &folder)
+{
+    return fileMarker(folder + QStringLiteral("/DarezedAD.db"));
+}
+
+// One value of the bank file at path (opened as fileMarker opens it); "<none>" when unreadable.
+QString fileValue(const QString &path, const QString &statement)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File) != 2)
+        return QStringLiteral("<none>");
+    QString value = QStringLiteral("<none>");
+    {
+        QSqlQuery q(db->database());
+        if (q.exec(statement) && q.next())
+            value = q.value(0).toString();
+    }
+    db->closeDatabase();
+    return value;
+}
+
 // --- answers, notes and favourites of the bank ----------------------------------------------
 // Operation i touches question i + 1: an answer, a note or a favourite mark, each with a value
 // of its own.
 int runAnswers(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), 0) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 0; i < kQuestions; ++i) {
         int rc;
         if (i % 3 == 0)
-            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), QStringLiteral("2"), journalCode(JournalKind::Answer));
+            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer));
         else if (i % 3 == 1)
             rc = db->saveNote(i + 1, QStringLiteral("powercut %1").arg(i));
         else
@@ -115,7 +143,7 @@ int checkAnswers(const QString &folder, int acknowledged)
     if (bankMarker(folder).isEmpty())
         return result(QStringLiteral("corrupt bank: %1").arg(SqliteClass::getSqliteClass()->lastError()));
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), 1);
+    db->openDatabase(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), SqliteClass::BankAt::File);
     for (int i = 0; i < acknowledged; ++i) {
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("select userAnswer, userNote, userFav from tQue where queId = ?"));
@@ -191,6 +219,18 @@ int checkConfig(const QString &folder, int acknowledged)
     if (value < acknowledged)
         return result(QStringLiteral("lost: counter %1 of %2").arg(value).arg(acknowledged));
     return result(QStringLiteral("ok"));
+}
+
+// --- Jotpad's Config.ini ----------------------------------------------------------------------
+int runJotpadConfig(const QString &folder)
+{
+    QDir::setCurrent(folder);
+    for (int i = 1; i < 100000; ++i) {
+        if (!jotpad::PublicData::writeConfig(QStringLiteral("Trial/Counter"), QString::number(i)))
+            return result(QStringLiteral("write failed"));
+        ack(i);
+    }
+    return 0;
 }
 
 // --- package installation (a reinstall over an installed subject) ----------------------------
@@ -286,6 +326,204 @@ int checkLesson(const QString &folder, int acknowledged)
     return result(there ? QStringLiteral("ok (lesson there)") : QStringLiteral("ok (no lesson)"));
 }
 
+// After something is told as done, the user does nothing for a while: no later write (a save's
+// journal, say) happens to sync the folder a rename lies in.
+void idle()
+{
+    QThread::msleep(100);
+}
+
+// --- backup ----------------------------------------------------------------------------------
+// Round i saves the answer "P<i>" to question 1, then backs the bank up to BKDarezedAD.db and
+// acknowledges i once the backup is told as done.
+int runBackup(const QString &folder)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+        return result(QStringLiteral("cannot open"));
+    for (int i = 1; i < 100000; ++i) {
+        if (db->saveAnswer(1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer)) != 0)
+            return result(QStringLiteral("save failed: ") + db->lastError());
+        const int rc = db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
+        if (rc != SqliteClass::BankFileDone)
+            return result(QStringLiteral("backup failed %1: %2").arg(rc).arg(db->lastError()));
+        ack(i);
+        idle();
+    }
+    return 0;
+}
+
+int answerNumber(const QString &path)
+{
+    const QString answer = fileValue(path, QStringLiteral("select userAnswer from tQue where queId = 1"));
+    return answer.startsWith(QLatin1Char('P')) ? answer.mid(1).toInt() : 0;
+}
+
+int checkBackup(const QString &folder, int acknowledged)
+{
+    if (bankMarker(folder).isEmpty())
+        return result(QStringLiteral("corrupt bank"));
+    const int live = answerNumber(folder + QStringLiteral("/DarezedAD.db"));
+    const QString backup = folder + QStringLiteral("/BKDarezedAD.db");
+    const bool there = QFileInfo(backup).isFile();
+    if (there && fileMarker(backup).isEmpty())
+        return result(QStringLiteral("corrupt backup"));
+    if (acknowledged > 0) {
+        if (!there)
+            return result(QStringLiteral("lost: no backup after %1").arg(acknowledged));
+        const int saved = answerNumber(backup);
+        if (saved < acknowledged)
+            return result(QStringLiteral("lost: backup %1 of %2").arg(saved).arg(acknowledged));
+        if (live < saved)
+            return result(QStringLiteral("lost: the bank holds answer %1, its backup %2").arg(live).arg(saved));
+    }
+    return result(QStringLiteral("ok (backup %1)").arg(there ? QString::number(answerNumber(backup)) : QStringLiteral("none")));
+}
+
+// --- restore ---------------------------------------------------------------------------------
+// Three backups with markers s0, s1, s2; round i restores s<i mod 3> and acknowledges i. A rename
+// that a power cut undid would bring back the restore before the last acknowledged one.
+QString restoreSource(const QString &folder, int round)
+{
+    return folder + QStringLiteral("/s%1.db").arg(round % 3);
+}
+
+int prepareRestore(const QString &folder)
+{
+    if (!makeBank(folder, QStringLiteral("bank")))
+        return 1;
+    // Backups of a bank the program has opened: they hold the indexes it adds, so opening a
+    // restored bank writes nothing (which would sync the folder).
+    QTemporaryDir temp;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    for (int i = 0; i < 3; ++i) {
+        const QString made = temp.filePath(QString::number(i));
+        if (!makeBank(made, QStringLiteral("s%1").arg(i)) || db->openDatabase(made, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+            return 1;
+        db->closeDatabase();
+        if (!QFile::copy(made + QStringLiteral("/DarezedAD.db"), restoreSource(folder, i)))
+            return 1;
+    }
+    return 0;
+}
+
+int runRestore(const QString &folder)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+        return result(QStringLiteral("cannot open"));
+    for (int i = 1; i < 100000; ++i) {
+        const int rc = db->restoreBank(restoreSource(folder, i));
+        if (rc != SqliteClass::BankFileDone)
+            return result(QStringLiteral("restore failed %1: %2").arg(rc).arg(db->lastError()));
+        ack(i);
+        idle();
+    }
+    return 0;
+}
+
+int checkRestore(const QString &folder, int acknowledged)
+{
+    const QString marker = bankMarker(folder);
+    if (marker.isEmpty())
+        return result(QStringLiteral("corrupt bank"));
+    // What the bank may hold: the last acknowledged restore's backup, or the next one's.
+    const QStringList allowed = acknowledged > 0
+        ? QStringList{QStringLiteral("s%1").arg(acknowledged % 3), QStringLiteral("s%1").arg((acknowledged + 1) % 3)}
+        : QStringList{QStringLiteral("bank"), QStringLiteral("s1")};
+    if (!allowed.contains(marker))
+        return result(QStringLiteral("lost: the bank is %1 after restore %2").arg(marker).arg(acknowledged));
+    return result(QStringLiteral("ok (%1)").arg(marker));
+}
+
+// --- repair ----------------------------------------------------------------------------------
+// The user's bank (kQuestions questions, question 1 answered) is repaired again and again with
+// a package of kQuestions + 20 questions from a loopback server; each repair told as done is
+// acknowledged.
+const char kRepairData[] = "data/ZY";
+
+bool makeRepairBank(const QString &folder, int questions, bool answered)
+{
+    QDir().mkpath(folder);
+    BankBuilder b(folder, SqliteClass::bankKey());
+    BankBuilder::SyntheticSize size;
+    size.questions = questions;
+    size.options = questions * 4;
+    size.chapters = 20;
+    size.journalRows = 50;
+    size.images = 0;
+    bool ok = b.create() && b.addSynthetic(size) && b.addConfig(QStringLiteral("sysTypeGoods"), QStringLiteral("ZY"))
+        && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[ZY_S]"));
+    if (answered)
+        ok = ok && b.exec(QStringLiteral("update tQue set userAnswer = 'B''s', userStatus = '2' where queId = 1"));
+    return ok && b.finish();
+}
+
+int prepareRepair(const QString &folder)
+{
+    if (!makeRepairBank(folder + QLatin1Char('/') + kRepairData, kQuestions, true))
+        return 1;
+    QTemporaryDir temp;
+    if (!makeRepairBank(temp.path(), kQuestions + 20, false))
+        return 1;
+    const QByteArray package = ZipFixtures::zipBytes(
+        {{QStringLiteral("DarezedAD.db"), ZipFixtures::readFile(temp.filePath(QStringLiteral("DarezedAD.db")))}});
+    return ZipFixtures::writeFile(folder + QStringLiteral("/package.zip"), package) ? 0 : 1;
+}
+
+int runRepair(const QString &folder)
+{
+    QDir::setCurrent(folder);
+    auto *server = new TestHttpServer;
+    if (!server->start())
+        return result(QStringLiteral("no server"));
+    server->route("GET", QStringLiteral("/mobi/verDb.php"), TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
+    server->route("GET", QStringLiteral("/installnew_ZY1.zip"),
+                  TestHttpServer::Reply::file(ZipFixtures::readFile(folder + QStringLiteral("/package.zip"))));
+    {
+        ConfigIni ini;
+        ini.setValue(QStringLiteral("WebServices/ApiHost"), server->baseUrl());
+        ini.setValue(QStringLiteral("WebServices/DownloadHost"), server->baseUrl());
+    }
+    PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
+    if (SqliteClass::getSqliteClass()->openDatabase(QLatin1String(kRepairData), SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+        return result(QStringLiteral("cannot open"));
+    auto count = std::make_shared<int>(0);
+    std::function<void()> next = [&next, count] {
+        auto *dialog = new DataRecoveryWidget;
+        QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next, count] {
+            ack(++*count);
+            dialog->close();
+            dialog->deleteLater();
+            QTimer::singleShot(100, next); // the user does nothing for a while (see idle())
+        });
+        dialog->init(true);
+    };
+    next();
+    return qApp->exec();
+}
+
+int checkRepair(const QString &folder, int acknowledged)
+{
+    const QString data = folder + QLatin1Char('/') + kRepairData;
+    const QString live = data + QStringLiteral("/DarezedAD.db");
+    // Opened as the program opens it (a journal left by the cut is rolled back), then checked.
+    if (fileValue(live, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
+        return result(QStringLiteral("corrupt bank"));
+    const QString answer = fileValue(live, QStringLiteral("select userAnswer || userStatus from tQue where queId = 1"));
+    if (answer != QLatin1String("B's2"))
+        return result(QStringLiteral("lost: the user's answer (%1)").arg(answer));
+    const int questions = fileValue(live, QStringLiteral("select count(*) from tQue")).toInt();
+    if (questions != kQuestions && questions != kQuestions + 20)
+        return result(QStringLiteral("corrupt: %1 questions").arg(questions));
+    if (acknowledged > 0 && questions != kQuestions + 20)
+        return result(QStringLiteral("lost: the repair told as done is not there (%1 questions)").arg(questions));
+    const QString backup = data + QStringLiteral("/BKDarezedAD.db");
+    if (QFileInfo(backup).isFile() && fileValue(backup, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
+        return result(QStringLiteral("corrupt backup"));
+    return result(QStringLiteral("ok (%1 questions)").arg(questions));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -306,7 +544,7 @@ int main(int argc, char **argv)
         QDir().mkpath(folder);
         if (path == QLatin1String("answers"))
             return makeBank(folder, QStringLiteral("bank")) ? 0 : 1;
-        if (path == QLatin1String("config")) {
+        if (path == QLatin1String("config") || path == QLatin1String("jotpadconfig")) {
             QDir::setCurrent(folder);
             ConfigIni ini;
             ini.setValue(QStringLiteral("Skin/SkinName"), QStringLiteral("绿色"));
@@ -316,6 +554,12 @@ int main(int argc, char **argv)
             return prepareInstall(folder);
         if (path == QLatin1String("notes")) // the store as Jotpad leaves it at its first start
             return jotpad::SqliteClass::instance()->openStore(folder + QStringLiteral("/NoteBook.db")) == 0 ? 0 : 1;
+        if (path == QLatin1String("backup"))
+            return makeBank(folder, QStringLiteral("bank")) ? 0 : 1;
+        if (path == QLatin1String("restore"))
+            return prepareRestore(folder);
+        if (path == QLatin1String("repair"))
+            return prepareRepair(folder);
         return 0; // lesson: an empty folder
     }
     if (action == QLatin1String("run")) {
@@ -325,22 +569,36 @@ int main(int argc, char **argv)
             return runNotes(folder);
         if (path == QLatin1String("config"))
             return runConfig(folder);
+        if (path == QLatin1String("jotpadconfig"))
+            return runJotpadConfig(folder);
         if (path == QLatin1String("install"))
             return runInstall(folder);
         if (path == QLatin1String("lesson"))
             return runLesson(folder);
+        if (path == QLatin1String("backup"))
+            return runBackup(folder);
+        if (path == QLatin1String("restore"))
+            return runRestore(folder);
+        if (path == QLatin1String("repair"))
+            return runRepair(folder);
     }
     if (action == QLatin1String("check")) {
         if (path == QLatin1String("answers"))
             return checkAnswers(folder, acknowledged);
         if (path == QLatin1String("notes"))
             return checkNotes(folder, acknowledged);
-        if (path == QLatin1String("config"))
+        if (path == QLatin1String("config") || path == QLatin1String("jotpadconfig"))
             return checkConfig(folder, acknowledged);
         if (path == QLatin1String("install"))
             return checkInstall(folder, acknowledged);
         if (path == QLatin1String("lesson"))
             return checkLesson(folder, acknowledged);
+        if (path == QLatin1String("backup"))
+            return checkBackup(folder, acknowledged);
+        if (path == QLatin1String("restore"))
+            return checkRestore(folder, acknowledged);
+        if (path == QLatin1String("repair"))
+            return checkRepair(folder, acknowledged);
     }
     std::fprintf(stderr, "unknown %s %s\n", qPrintable(action), qPrintable(path));
     return 2;

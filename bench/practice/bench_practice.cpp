@@ -251,7 +251,7 @@ int main(int argc, char **argv)
         GuiStretch::restart();
         setUp.restart();
         page.receiveQuestionConfigSlot(page.pictureName(), page.questionColour(), page.fontSize(), size, true);
-        page.start(*record, 0, QStringLiteral("合成章节"));
+        page.start(*record, SectionEntry::ChapterList, QStringLiteral("合成章节"));
         waitForPage(page);
         const double builtMs = setUp.nsecsElapsed() / 1e6;
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
@@ -333,7 +333,7 @@ int main(int argc, char **argv)
             page->resize(1000, 700);
             page->show();
             page->receiveQuestionConfigSlot(page->pictureName(), page->questionColour(), page->fontSize(), 50, true);
-            page->start(*record, 0, QStringLiteral("合成章节"));
+            page->start(*record, SectionEntry::ChapterList, QStringLiteral("合成章节"));
             waitForPage(*page);
             cells = page->cells().size();
             page->hide();

@@ -160,7 +160,7 @@ int main(int argc, char **argv)
         return 1;
     QDir::setCurrent(temp.path()); // Config.ini of this run
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, SqliteClass::bankKey(), 0) != 2) {
+    if (db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2) {
         out << "cannot open the bank\n";
         return 1;
     }
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
         const double total = clock.nsecsElapsed() / 1e6;
         QTest::qWait(20); // the last paint
         if (round == 0) {
-            html = db->reportTextToHtml(textEdit(report)->toHtml(), 0);
+            html = db->reportTextToHtml(textEdit(report)->toHtml());
             out << "quick report: " << summary->text().trimmed() << ", " << textEdit(report)->document()->blockCount()
                 << " paragraphs, " << textEdit(report)->document()->characterCount() << " characters\n";
             continue; // warms the caches
@@ -249,7 +249,7 @@ int main(int argc, char **argv)
         QVector<double> inserts;
         for (int round = 0; round <= repeats; ++round) {
             LearningRecord record;
-            record.kind = 1;
+            record.kind = ExamKind::SimulatedRoom;
             record.report = html;
             record.counts = QStringLiteral("500/0/0");
             QElapsedTimer clock;
@@ -285,7 +285,7 @@ int main(int argc, char **argv)
                     copy->queText = q->queText;
                     copy->answer = q->answer;
                     copy->userAnswer = QStringLiteral("B");
-                    copy->userStatus = 2;
+                    copy->userStatus = AnswerState::Wrong;
                     for (OptionData *o : qAsConst(q->options)) {
                         auto *option = new OptionData;
                         option->optName = o->optName;
@@ -331,7 +331,7 @@ int main(int argc, char **argv)
             QVector<LearningRecord> records;
             QElapsedTimer clock;
             clock.start();
-            db->getConfigRecordsOfKind(records, 1);
+            db->getConfigRecordsOfKind(records, ExamKind::SimulatedRoom);
             if (round > 0)
                 lists << clock.nsecsElapsed() / 1e6;
             rows = records.size();

@@ -110,14 +110,14 @@ void report(const QString &name, const Phase &p, const QString &extra = QString(
         << Qt::endl;
 }
 
-// Runs the worker in one mode with the event loop going; the phase's figures.
-Phase runWorker(DataSynchronizationThread &worker, int mode, QString *document = nullptr)
+// Runs the worker in one step with the event loop going; the phase's figures.
+Phase runWorker(DataSynchronizationThread &worker, DataSynchronizationThread::Step step, QString *document = nullptr)
 {
     resetPeak();
     const double before = peakMb();
     QEventLoop loop;
     QObject::connect(&worker, &DataSynchronizationThread::sendThreadOver, &loop,
-                     [&](int ret, int, const QString &doc) {
+                     [&](int ret, DataSynchronizationThread::Step, const QString &doc) {
                          if (ret < 0)
                              out << "worker failed: " << worker.getMessage() << Qt::endl;
                          if (document)
@@ -127,7 +127,7 @@ Phase runWorker(DataSynchronizationThread &worker, int mode, QString *document =
     QElapsedTimer t;
     GuiStretch::restart();
     t.start();
-    worker.setMode(mode);
+    worker.setStep(step);
     worker.start();
     loop.exec();
     worker.wait();
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
     QFile::remove(QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
     QFile::copy(pristine, QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bankDir, SqliteClass::bankKey(), 0) != 2) {
+    if (db->openDatabase(bankDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2) {
         out << "open: " << db->lastErrorText() << Qt::endl;
         return 1;
     }
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
         phase("import");
         DataSynchronizationThread worker;
         worker.setReplyText(QString::fromUtf8(download));
-        const Phase p = runWorker(worker, 0);
+        const Phase p = runWorker(worker, DataSynchronizationThread::Step::Import);
         report(QStringLiteral("import of 10,000 rows (worker)"), p);
     }
     // 2. export
@@ -203,7 +203,7 @@ int main(int argc, char **argv)
         DataSynchronizationThread worker;
         worker.setTableList(tables);
         QString document;
-        const Phase p = runWorker(worker, 1, &document);
+        const Phase p = runWorker(worker, DataSynchronizationThread::Step::Export, &document);
         report(QStringLiteral("export of %1 journal rows (worker)").arg(tables.first()->rows.size()), p,
                QStringLiteral("(document %1 KB)").arg(document.toUtf8().size() / 1024));
         ReadJsonAndWriteJson::deleteTables(tables);
@@ -221,7 +221,7 @@ int main(int argc, char **argv)
         db->closeDatabase();
         QFile::remove(QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
         QFile::copy(pristine, QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
-        db->openDatabase(bankDir, SqliteClass::bankKey(), 0);
+        db->openDatabase(bankDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
         db->execSql(QStringLiteral("update sysConfig set value='[]' where key='sysDataSynchronization'"));
         shared->sysDataSynchronization.clear();
         QCoreApplication::processEvents();

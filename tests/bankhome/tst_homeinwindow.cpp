@@ -83,9 +83,9 @@ private slots:
             const int firstSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {first}).toInt();
             const int other = DataFixture::scalar("select min(a.queId) from tQue a, tCateList b where a.cateListId = b.cateListId and b.cateId != ? and a.IsDel != '1'", {firstSection}).toInt();
             const int otherSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {other}).toInt();
-            QCOMPARE(db->saveAnswer(first, QStringLiteral("B"), QStringLiteral("3"), journalCode(JournalKind::Answer)), 0);
+            QCOMPARE(db->saveAnswer(first, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer)), 0);
             QTest::qWait(20); // a later answer time
-            QCOMPARE(db->saveAnswer(other, QStringLiteral("A"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+            QCOMPARE(db->saveAnswer(other, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
             module->navigation()->button(0)->click();
             QTRY_VERIFY(!home->isLoading());
             auto *table = home->findChild<QTableWidget *>("tableWidget");
@@ -104,8 +104,9 @@ private slots:
             SingleQuestionModelFrom *practice = module->practicePage();
             QVERIFY(practice);
             QCOMPARE(practice->sectionId(), otherSection);
-            // Opened from the home page (kind 2), or as the last section of its chapter (1).
-            QVERIFY(practice->entryKind() == 2 || practice->entryKind() == 1);
+            // Opened from the home page, or as the last section of its chapter.
+            QVERIFY(practice->entryKind() == SectionEntry::ContinueLearning
+                    || practice->entryKind() == SectionEntry::LastSection);
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(practice));
             QTRY_VERIFY_WITH_TIMEOUT(!practice->isLoading(), 10000);
 

@@ -240,12 +240,12 @@ private slots:
         QVERIFY(loaded(page));
         struct Seen {
             QString id, name, total, right, done, parent;
-            int type = 0;
+            SectionEntry entry = SectionEntry::ChapterList;
         };
         QList<Seen> seen;
-        connect(&page, &HomePageWidget::chapterChosen, this, [&](const ChapterRow &data, int type, QString parent) {
+        connect(&page, &HomePageWidget::chapterChosen, this, [&](const ChapterRow &data, SectionEntry entry, QString parent) {
             seen.append({QString::number(data.id), data.name, QString::number(data.questions), QString::number(data.right),
-                         QString::number(data.answered), parent, type});
+                         QString::number(data.answered), parent, entry});
         });
         // The third row (newest first: chapters 1004, 1003, 1002).
         row(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(seen.first().right, QStringLiteral("1"));
         QCOMPARE(seen.first().done, QStringLiteral("2"));
         QCOMPARE(seen.first().parent, QStringLiteral("第一章"));
-        QCOMPARE(seen.first().type, 2);
+        QCOMPARE(seen.first().entry, SectionEntry::ContinueLearning);
         // Until the next refresh the other rows do nothing; the rows stay on screen.
         row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
         QTest::mouseDClick(table(page)->viewport(), Qt::LeftButton, {}, table(page)->visualRect(table(page)->model()->index(1, 0)).center());

@@ -108,7 +108,7 @@ const QString kTemplateQuestions = QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12,13
 int maintenanceChild(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, StudyConstants::DefaultBankKey, 0) != 2)
+    if (db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2)
         return 2;
     // A tiny page cache: the changes reach the bank file before the commit.
     db->execSql(QStringLiteral("PRAGMA cache_size = 2"));
@@ -357,7 +357,7 @@ private slots:
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(bank.folder() + QStringLiteral("/data"), StudyConstants::DefaultBankKey, 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(bank.folder() + QStringLiteral("/data"), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
         QVERIFY(snapshot() == before);
         QVERIFY(!SqliteClass::getSqliteClass()->isMaintained());
         QCOMPARE(DataFixture::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));

@@ -163,7 +163,7 @@ MainQuestion *loadGroup(int cateListId)
         question->userAnswer = qq.value(4).toString();
         question->userFav = qq.value(5).toString() == QLatin1String("1");
         question->userNote = qq.value(6).toString();
-        question->userStatus = qq.value(7).toInt();
+        question->userStatus = answerStateFromStored(qq.value(7).toInt());
         QSqlQuery qo(db->database());
         db->runQuery(qo, QStringLiteral("select optId, optName, optText from tQueOpt where queId=? order by optId"),
                      {question->queId});

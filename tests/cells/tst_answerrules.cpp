@@ -7,6 +7,8 @@
 
 using namespace AnswerRules;
 
+Q_DECLARE_METATYPE(AnswerRules::ChoiceMode)
+
 class tst_AnswerRules : public QObject
 {
     Q_OBJECT
@@ -31,36 +33,36 @@ private slots:
         QFETCH(int, kind);
         QCOMPARE(int(cellKindForType(type)), kind);
         if (kind == int(CellKind::Choice))
-            QCOMPARE(choiceModeForType(type), QList<int>({3, 4, 6}).contains(type) ? MultipleChoice : SingleChoice);
+            QCOMPARE(choiceModeForType(type), QList<int>({3, 4, 6}).contains(type) ? ChoiceMode::Multiple : ChoiceMode::Single);
     }
 
     void judgeChoice_data()
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("correct");
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("state");
-        QTest::newRow("single right") << " B" << "B" << int(SingleChoice) << 3;
-        QTest::newRow("single wrong") << " A" << "B" << int(SingleChoice) << 2;
-        QTest::newRow("single nothing") << "" << "B" << int(SingleChoice) << 0;
-        QTest::newRow("single blanks in correct") << " B" << " B " << int(SingleChoice) << 3;
-        QTest::newRow("single case counts") << " b" << "B" << int(SingleChoice) << 2;
-        QTest::newRow("multi in order") << " A C D" << "ACD" << int(MultipleChoice) << 3;
-        QTest::newRow("multi correct out of order") << " A C" << "C A" << int(MultipleChoice) << 3;
-        QTest::newRow("multi stored out of order") << "C A" << "AC" << int(MultipleChoice) << 3;
-        QTest::newRow("multi missing letter") << " A C" << "ACD" << int(MultipleChoice) << 2;
-        QTest::newRow("multi extra letter") << " A C D E" << "ACD" << int(MultipleChoice) << 2;
-        QTest::newRow("multi nothing") << "" << "ACD" << int(MultipleChoice) << 0;
-        QTest::newRow("multi blanks only") << "  " << "ACD" << int(MultipleChoice) << 0;
-        QTest::newRow("multi case counts") << " a c" << "AC" << int(MultipleChoice) << 2;
+        QTest::addColumn<ChoiceMode>("mode");
+        QTest::addColumn<AnswerState>("state");
+        QTest::newRow("single right") << " B" << "B" << ChoiceMode::Single << AnswerState::Right;
+        QTest::newRow("single wrong") << " A" << "B" << ChoiceMode::Single << AnswerState::Wrong;
+        QTest::newRow("single nothing") << "" << "B" << ChoiceMode::Single << AnswerState::NotAnswered;
+        QTest::newRow("single blanks in correct") << " B" << " B " << ChoiceMode::Single << AnswerState::Right;
+        QTest::newRow("single case counts") << " b" << "B" << ChoiceMode::Single << AnswerState::Wrong;
+        QTest::newRow("multi in order") << " A C D" << "ACD" << ChoiceMode::Multiple << AnswerState::Right;
+        QTest::newRow("multi correct out of order") << " A C" << "C A" << ChoiceMode::Multiple << AnswerState::Right;
+        QTest::newRow("multi stored out of order") << "C A" << "AC" << ChoiceMode::Multiple << AnswerState::Right;
+        QTest::newRow("multi missing letter") << " A C" << "ACD" << ChoiceMode::Multiple << AnswerState::Wrong;
+        QTest::newRow("multi extra letter") << " A C D E" << "ACD" << ChoiceMode::Multiple << AnswerState::Wrong;
+        QTest::newRow("multi nothing") << "" << "ACD" << ChoiceMode::Multiple << AnswerState::NotAnswered;
+        QTest::newRow("multi blanks only") << "  " << "ACD" << ChoiceMode::Multiple << AnswerState::NotAnswered;
+        QTest::newRow("multi case counts") << " a c" << "AC" << ChoiceMode::Multiple << AnswerState::Wrong;
     }
     void judgeChoice()
     {
         QFETCH(QString, user);
         QFETCH(QString, correct);
-        QFETCH(int, mode);
-        QFETCH(int, state);
-        QCOMPARE(AnswerRules::judgeChoice(user, correct, ChoiceMode(mode)), state);
+        QFETCH(ChoiceMode, mode);
+        QFETCH(AnswerState, state);
+        QCOMPARE(AnswerRules::judgeChoice(user, correct, mode), state);
     }
 
     void recordedForm()
@@ -94,24 +96,24 @@ private slots:
     void restoredRows_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<ChoiceMode>("mode");
         QTest::addColumn<QList<int>>("rows");
-        QTest::newRow("single") << " B" << int(SingleChoice) << QList<int>{1};
-        QTest::newRow("single unknown letter") << " F" << int(SingleChoice) << QList<int>{};
-        QTest::newRow("single empty") << "" << int(SingleChoice) << QList<int>{};
-        QTest::newRow("multi") << " A C D" << int(MultipleChoice) << QList<int>{0, 2, 3};
-        QTest::newRow("multi out of order") << "D A" << int(MultipleChoice) << QList<int>{0, 3};
-        QTest::newRow("multi with unknown letter") << " A F" << int(MultipleChoice) << QList<int>{0};
-        QTest::newRow("multi unknown only") << " X Y" << int(MultipleChoice) << QList<int>{};
+        QTest::newRow("single") << " B" << ChoiceMode::Single << QList<int>{1};
+        QTest::newRow("single unknown letter") << " F" << ChoiceMode::Single << QList<int>{};
+        QTest::newRow("single empty") << "" << ChoiceMode::Single << QList<int>{};
+        QTest::newRow("multi") << " A C D" << ChoiceMode::Multiple << QList<int>{0, 2, 3};
+        QTest::newRow("multi out of order") << "D A" << ChoiceMode::Multiple << QList<int>{0, 3};
+        QTest::newRow("multi with unknown letter") << " A F" << ChoiceMode::Multiple << QList<int>{0};
+        QTest::newRow("multi unknown only") << " X Y" << ChoiceMode::Multiple << QList<int>{};
     }
     void restoredRows()
     {
         QFETCH(QString, stored);
-        QFETCH(int, mode);
+        QFETCH(ChoiceMode, mode);
         QFETCH(QList<int>, rows);
         const QStringList names = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
                                    QStringLiteral("E")};
-        QCOMPARE(AnswerRules::restoredRows(names, stored, ChoiceMode(mode)), rows);
+        QCOMPARE(AnswerRules::restoredRows(names, stored, mode), rows);
     }
 
     void choiceRowHeight_data()
@@ -160,14 +162,14 @@ private slots:
 
     void judgeOthers()
     {
-        QCOMPARE(judgeYesNo(QStringLiteral("A"), QStringLiteral("A")), 3);
-        QCOMPARE(judgeYesNo(QStringLiteral("B"), QStringLiteral("A")), 2);
-        QCOMPARE(judgeYesNo(QStringLiteral("a"), QStringLiteral("A")), 2);
-        QCOMPARE(judgeMatching(QStringLiteral("C"), QStringLiteral("C")), 3);
-        QCOMPARE(judgeMatching(QStringLiteral("c"), QStringLiteral("C")), 2);
-        QCOMPARE(judgeMatching(QStringLiteral("A"), QStringLiteral("C")), 2);
+        QCOMPARE(judgeYesNo(QStringLiteral("A"), QStringLiteral("A")), AnswerState::Right);
+        QCOMPARE(judgeYesNo(QStringLiteral("B"), QStringLiteral("A")), AnswerState::Wrong);
+        QCOMPARE(judgeYesNo(QStringLiteral("a"), QStringLiteral("A")), AnswerState::Wrong);
+        QCOMPARE(judgeMatching(QStringLiteral("C"), QStringLiteral("C")), AnswerState::Right);
+        QCOMPARE(judgeMatching(QStringLiteral("c"), QStringLiteral("C")), AnswerState::Wrong);
+        QCOMPARE(judgeMatching(QStringLiteral("A"), QStringLiteral("C")), AnswerState::Wrong);
         // The placeholder clears the answer instead of judging it wrong.
-        QCOMPARE(judgeMatching(matchingPlaceholder(), QStringLiteral("C")), 0);
+        QCOMPARE(judgeMatching(matchingPlaceholder(), QStringLiteral("C")), AnswerState::NotAnswered);
         QCOMPARE(matchingRecordedAnswer(matchingPlaceholder()), QString(""));
         QVERIFY(!matchingRecordedAnswer(matchingPlaceholder()).isNull());
         QCOMPARE(matchingRecordedAnswer(QStringLiteral("B")), QStringLiteral("B"));

@@ -173,7 +173,7 @@ private slots:
         cell->setColor(kSkin);
         cell->setIsChecked(true);
         QuestionData *q = g->questions.first();
-        cell->setData(12, g.get(), q, q->options, 0);
+        cell->setData(12, g.get(), q, q->options, CellMode::Practice);
         for (int row : clicks)
             cell->receiveclicked(row);
         if (clicks.isEmpty()) // answer it right by its letter
@@ -197,7 +197,7 @@ private slots:
         cell->setColor(kSkin);
         QuestionData *q = g->questions.first();
         q->userAnswer = QStringLiteral(" A");
-        cell->setExamData(2, QStringLiteral("8"), 8, g.get(), q, q->options);
+        cell->setExamData(ExamKind::PredictedPaper, QStringLiteral("8"), 8, g.get(), q, q->options);
         cell->showAnswer();
         const QImage image = grabHost(QStringLiteral("choice-exam-handed-in"));
         QVERIFY(colourCount(image) > 10);
@@ -213,7 +213,7 @@ private slots:
         cell->setColor(kSkin);
         cell->setFindText(QStringLiteral("藏血"));
         QuestionData *q = g->questions.first();
-        cell->setData(1, g.get(), q, q->options, 1);
+        cell->setData(1, g.get(), q, q->options, CellMode::Search);
         QVERIFY(cell->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text().contains(QStringLiteral("#FF0000")));
         grabHost(QStringLiteral("choice-search"));
     }
@@ -226,7 +226,7 @@ private slots:
         m_layout->addWidget(cell);
         cell->setColor(kSkin);
         cell->setIsChecked(true);
-        cell->setData(-1, QStringLiteral("21"), 21, g.get(), 0);
+        cell->setData(std::nullopt, QStringLiteral("21"), 21, g.get(), CellMode::Practice);
         QCOMPARE(cell->rows().size(), 3);
         cell->rows().at(0)->answerBox()->setCurrentText(QStringLiteral("C")); // right
         cell->rows().at(1)->answerBox()->setCurrentText(QStringLiteral("B")); // wrong
@@ -244,7 +244,7 @@ private slots:
         auto *cell = new B1CellForm;
         m_layout->addWidget(cell);
         cell->setColor(kSkin);
-        cell->setData(2, QStringLiteral("31"), 31, g.get(), 1);
+        cell->setData(ExamKind::PredictedPaper, QStringLiteral("31"), 31, g.get(), CellMode::Exam);
         cell->rows().at(0)->answerBox()->setCurrentIndex(1);
         cell->showAnswer();
         grabHost(QStringLiteral("matching-exam-handed-in"));
@@ -259,7 +259,7 @@ private slots:
         m_layout->addWidget(cell);
         cell->setIsChecked(true);
         cell->setColor(kSkin);
-        cell->setData(6, g.get(), 0);
+        cell->setData(6, g.get(), CellMode::Practice);
         cell->on_radioButton_2_clicked(true);
         cell->optionButton(1)->setChecked(true);
         const QImage image = grabHost(QStringLiteral("yesno"));
@@ -290,7 +290,7 @@ private slots:
                                    : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
         m_layout->addWidget(cell);
         cell->setColor(kSkin);
-        cell->setData(9, g.get(), 0);
+        cell->setData(9, g.get(), CellMode::Practice);
         cell->answerBox()->setPlainText(typed);
         cell->on_pushButton_showanswer_clicked();
         const QImage image = grabHost(name);

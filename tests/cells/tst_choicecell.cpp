@@ -54,7 +54,7 @@ class tst_ChoiceCell : public QObject
     std::unique_ptr<QWidget> m_host;
 
     // A host page with one cell, filled as the chapter page does (setColor, setIsChecked, setData).
-    QuestionCellForm *practiceCell(MainQuestion *group, int mode = 0, bool flag = true, bool setFlag = true)
+    QuestionCellForm *practiceCell(MainQuestion *group, CellMode mode = CellMode::Practice, bool flag = true, bool setFlag = true)
     {
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
@@ -70,7 +70,7 @@ class tst_ChoiceCell : public QObject
         m_host->show();
         return cell;
     }
-    QuestionCellForm *examCell(MainQuestion *group, int kind, bool submittedBefore = false)
+    QuestionCellForm *examCell(MainQuestion *group, ExamKind kind, bool submittedBefore = false)
     {
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
@@ -94,11 +94,14 @@ class tst_ChoiceCell : public QObject
         }
         return rows;
     }
-    static QList<int> drawnMarks(QuestionCellForm *cell)
+    // The marks drawn on the rows: 'R' right, 'W' wrong, '-' none.
+    static QString drawnMarks(QuestionCellForm *cell)
     {
-        QList<int> marks;
-        for (int i = 0; i < cell->rowCount(); ++i)
-            marks << (cell->row(i)->markDrawn() ? cell->row(i)->mark() : 0);
+        QString marks;
+        for (int i = 0; i < cell->rowCount(); ++i) {
+            const AnswerState mark = cell->row(i)->markDrawn() ? cell->row(i)->mark() : AnswerState::NotAnswered;
+            marks += mark == AnswerState::Right ? QLatin1Char('R') : mark == AnswerState::Wrong ? QLatin1Char('W') : QLatin1Char('-');
+        }
         return marks;
     }
     static bool areaShown(QuestionCellForm *cell)
@@ -132,24 +135,24 @@ private slots:
     {
         QTest::addColumn<QString>("group");
         QTest::addColumn<QList<int>>("clicks");
-        QTest::addColumn<int>("state");
+        QTest::addColumn<AnswerState>("state");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("single right") << "single" << QList<int>{1} << 3 << " B";
-        QTest::newRow("single wrong") << "single" << QList<int>{0} << 2 << " A";
-        QTest::newRow("single wrong then right") << "single" << QList<int>{0, 1} << 3 << " B";
-        QTest::newRow("single same row twice") << "single" << QList<int>{2, 2} << 2 << " C";
-        QTest::newRow("multi correct stored out of order") << "multi" << QList<int>{2, 0} << 3 << " A C";
-        QTest::newRow("multi partial") << "multi" << QList<int>{0} << 2 << " A";
-        QTest::newRow("multi untick last") << "multi" << QList<int>{0, 0} << 0 << "";
-        QTest::newRow("multi three letters") << "multi2" << QList<int>{3, 0, 2} << 3 << " A C D";
-        QTest::newRow("multi one too many") << "multi2" << QList<int>{3, 0, 2, 4} << 2 << " A C D E";
-        QTest::newRow("answer matches no option") << "noMatch" << QList<int>{0} << 2 << " A";
+        QTest::newRow("single right") << "single" << QList<int>{1} << AnswerState::Right << " B";
+        QTest::newRow("single wrong") << "single" << QList<int>{0} << AnswerState::Wrong << " A";
+        QTest::newRow("single wrong then right") << "single" << QList<int>{0, 1} << AnswerState::Right << " B";
+        QTest::newRow("single same row twice") << "single" << QList<int>{2, 2} << AnswerState::Wrong << " C";
+        QTest::newRow("multi correct stored out of order") << "multi" << QList<int>{2, 0} << AnswerState::Right << " A C";
+        QTest::newRow("multi partial") << "multi" << QList<int>{0} << AnswerState::Wrong << " A";
+        QTest::newRow("multi untick last") << "multi" << QList<int>{0, 0} << AnswerState::NotAnswered << "";
+        QTest::newRow("multi three letters") << "multi2" << QList<int>{3, 0, 2} << AnswerState::Right << " A C D";
+        QTest::newRow("multi one too many") << "multi2" << QList<int>{3, 0, 2, 4} << AnswerState::Wrong << " A C D E";
+        QTest::newRow("answer matches no option") << "noMatch" << QList<int>{0} << AnswerState::Wrong << " A";
     }
     void practiceJudgeAndSave()
     {
         QFETCH(QString, group);
         QFETCH(QList<int>, clicks);
-        QFETCH(int, state);
+        QFETCH(AnswerState, state);
         QFETCH(QString, answer);
         std::unique_ptr<MainQuestion> record(loadGroup(groupId(group)));
         const int queId = record->questions.first()->queId;
@@ -160,29 +163,31 @@ private slots:
         QCOMPARE(states.count(), clicks.size());
         const QList<QVariant> last = states.last();
         QCOMPARE(last.at(0).toInt(), 2); // number 3 - 1
-        QCOMPARE(last.at(1).toInt(), state);
+        QCOMPARE(last.at(1).value<AnswerState>(), state);
         QCOMPARE(last.at(2).toString(), answer);
         QCOMPARE(cell->getState(), state);
-        // tQue holds the last answer, the journal one row per click.
-        QCOMPARE(userStatus(queId), QString::number(state));
+        // tQue holds the last answer, the journal one row per click; the stored code reads back
+        // as the state judged.
+        QCOMPARE(answerStateFromStored(userStatus(queId).toInt()), state);
         QCOMPARE(userAnswer(queId), answer);
         QCOMPARE(scalar(QStringLiteral("select userAnswer is null from tQue where queId=?"), {queId}).toInt(), 0);
         const QStringList journal = journalAnswers(queId);
         QCOMPARE(journal.size(), clicks.size());
-        QCOMPARE(journal.last(), QString::number(state) + QLatin1Char('|') + answer);
+        QCOMPARE(journal.last().section(QLatin1Char('|'), 1), answer);
+        QCOMPARE(answerStateFromStored(journal.last().section(QLatin1Char('|'), 0, 0).toInt()), state);
     }
 
     void searchModeJudgesWithoutWriting()
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get(), 1);
-        QCOMPARE(cell->mode(), int(QuestionCellForm::SearchMode));
+        QuestionCellForm *cell = practiceCell(record.get(), CellMode::Search);
+        QCOMPARE(cell->mode(), CellMode::Search);
         QVERIFY(cell->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text().contains(
             QStringLiteral("<font color=\"#FF0000\">功能</font>")));
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         clickRow(cell, 1);
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         QVERIFY(areaShown(cell));
         QCOMPARE(userStatus(1), QStringLiteral("0"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), 0);
@@ -194,8 +199,8 @@ private slots:
     void examModeRelaysWithoutWriting()
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().shared));
-        QuestionCellForm *cell = examCell(record.get(), 0);
-        QCOMPARE(cell->mode(), int(QuestionCellForm::ExamMode));
+        QuestionCellForm *cell = examCell(record.get(), ExamKind::TalkExam);
+        QCOMPARE(cell->mode(), CellMode::Exam);
         QVERIFY(cell->findChild<QLabel *>(QStringLiteral("label_id"))->isHidden());
         for (const char *name : {"pushButton_mark", "pushButton_note", "pushButton_showanswer", "pushButton_error"})
             QVERIFY2(cell->findChild<QPushButton *>(QLatin1String(name))->isHidden(), name);
@@ -206,10 +211,10 @@ private slots:
         clickRow(cell, 2);
         clickRow(cell, 0);
         QCOMPARE(states.count(), 2);
-        QCOMPARE(states.at(0).at(1).toInt(), 3);
-        QCOMPARE(states.at(1).at(1).toInt(), 2);
+        QCOMPARE(states.at(0).at(1).value<AnswerState>(), AnswerState::Right);
+        QCOMPARE(states.at(1).at(1).value<AnswerState>(), AnswerState::Wrong);
         QCOMPARE(states.at(1).at(2).toString(), QStringLiteral(" A C")); // type 3 ticks any number
-        QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 0})); // no marks in an exam
+        QCOMPARE(drawnMarks(cell), QStringLiteral("---")); // no marks in an exam
         QVERIFY(!areaShown(cell));
         QCOMPARE(journalRows(5, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(userStatus(5), QStringLiteral("0"));
@@ -221,7 +226,7 @@ private slots:
         clickRow(cell, 2);
         QVERIFY(!cell->pressLetter(Qt::Key_C));
         QCOMPARE(states.count(), 2);
-        QCOMPARE(cell->getState(), 2);
+        QCOMPARE(cell->getState(), AnswerState::Wrong);
         QCOMPARE(selectedRows(cell), QList<int>({0, 2}));
     }
 
@@ -229,19 +234,19 @@ private slots:
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
         record->questions.first()->userAnswer = QStringLiteral(" B"); // what the exam window kept
-        QuestionCellForm *cell = examCell(record.get(), 0, true);
+        QuestionCellForm *cell = examCell(record.get(), ExamKind::TalkExam, true);
         QVERIFY(areaShown(cell));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rigthanswer"))->text(), QStringLiteral("正确答案: B"));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_prompt"))->text(), QStringLiteral("题目解析:脾主运化"));
         QCOMPARE(selectedRows(cell), QList<int>({1}));
-        QCOMPARE(cell->getState(), 3);
+        QCOMPARE(cell->getState(), AnswerState::Right);
         QVERIFY(!cell->pressLetter(Qt::Key_A));
     }
 
     void examKindTwoReportsErrors()
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = examCell(record.get(), 2);
+        QuestionCellForm *cell = examCell(record.get(), ExamKind::PredictedPaper);
         QPushButton *error = cell->findChild<QPushButton *>(QStringLiteral("pushButton_error"));
         QVERIFY(error->isVisible());
         QSignalSpy errors(cell, &QuestionCellForm::sendChangeError);
@@ -258,20 +263,20 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("flag");
         QTest::addColumn<QList<int>>("selected");
-        QTest::addColumn<QList<int>>("marks");
-        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<int>("code"); // the stored state, as tQue.userStatus holds it
         for (bool flag : {true, false}) {
             const QByteArray f = flag ? " flag on" : " flag off";
-            QTest::newRow("single right" + f) << "single" << " B" << flag << QList<int>{1} << QList<int>{0, 3, 0, 0} << 3;
-            QTest::newRow("single wrong" + f) << "single" << " D" << flag << QList<int>{3} << QList<int>{0, 0, 0, 2} << 2;
+            QTest::newRow("single right" + f) << "single" << " B" << flag << QList<int>{1} << QStringLiteral("-R--") << 3;
+            QTest::newRow("single wrong" + f) << "single" << " D" << flag << QList<int>{3} << QStringLiteral("---W") << 2;
             QTest::newRow("single unknown letter" + f)
-                << "single" << " F" << flag << QList<int>{} << QList<int>{0, 0, 0, 0} << 2;
+                << "single" << " F" << flag << QList<int>{} << QStringLiteral("----") << 2;
             QTest::newRow("multi right" + f)
-                << "multi" << " A C" << flag << QList<int>{0, 2} << QList<int>{0, 0, 0, 0, 0} << 3;
+                << "multi" << " A C" << flag << QList<int>{0, 2} << QStringLiteral("-----") << 3;
             QTest::newRow("multi wrong" + f)
-                << "multi2" << " A C" << flag << QList<int>{0, 2} << QList<int>{0, 0, 0, 0, 0} << 2;
+                << "multi2" << " A C" << flag << QList<int>{0, 2} << QStringLiteral("-----") << 2;
             QTest::newRow("multi unknown letter" + f)
-                << "multi2" << " X" << flag << QList<int>{} << QList<int>{0, 0, 0, 0, 0} << 2;
+                << "multi2" << " X" << flag << QList<int>{} << QStringLiteral("-----") << 2;
         }
     }
     void restore()
@@ -280,11 +285,11 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, flag);
         QFETCH(QList<int>, selected);
-        QFETCH(QList<int>, marks);
-        QFETCH(int, state);
+        QFETCH(QString, marks);
+        QFETCH(int, code);
         const int gid = groupId(group);
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer=?, userStatus=? where cateListId=?"),
-                     {stored, QString::number(state), gid}));
+                     {stored, QString::number(code), gid}));
         std::unique_ptr<MainQuestion> record(loadGroup(gid));
         const int queId = record->questions.first()->queId;
         m_host.reset(new QWidget);
@@ -295,11 +300,12 @@ private slots:
         cell->setIsChecked(flag);
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QuestionData *question = record->questions.first();
-        QVERIFY(cell->setData(1, record.get(), question, question->options, 0));
+        QVERIFY(cell->setData(1, record.get(), question, question->options, CellMode::Practice));
         m_host->show();
         QCOMPARE(selectedRows(cell), selected);
         QCOMPARE(drawnMarks(cell), marks);
-        QCOMPARE(cell->getState(), state);
+        // A stored 3 shows as right, a stored 2 as wrong.
+        QCOMPARE(cell->getState(), answerStateFromStored(code));
         QVERIFY(areaShown(cell));
         // Restoring neither writes nor reports.
         QCOMPARE(states.count(), 0);
@@ -310,7 +316,7 @@ private slots:
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
         QuestionCellForm *cell = practiceCell(record.get());
-        QCOMPARE(cell->getState(), 0);
+        QCOMPARE(cell->getState(), AnswerState::NotAnswered);
         QVERIFY(selectedRows(cell).isEmpty());
         QVERIFY(!areaShown(cell));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_typename"))->text(), QStringLiteral("[A1型题]"));
@@ -327,11 +333,11 @@ private slots:
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
         QuestionCellForm *cell = practiceCell(record.get());
         clickRow(cell, 0);
-        QCOMPARE(drawnMarks(cell), QList<int>({2, 3, 0, 0}));
+        QCOMPARE(drawnMarks(cell), QStringLiteral("WR--"));
         QVERIFY(areaShown(cell));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rigthanswer"))->text(), QStringLiteral("正确答案: B"));
         clickRow(cell, 1);
-        QCOMPARE(drawnMarks(cell), QList<int>({0, 3, 0, 0}));
+        QCOMPARE(drawnMarks(cell), QStringLiteral("-R--"));
         QCOMPARE(selectedRows(cell), QList<int>({1}));
     }
 
@@ -340,8 +346,8 @@ private slots:
         std::unique_ptr<MainQuestion> record(loadGroup(groups().noMatch));
         QuestionCellForm *cell = practiceCell(record.get());
         clickRow(cell, 2);
-        QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 2, 0}));
-        QCOMPARE(cell->getState(), 2);
+        QCOMPARE(drawnMarks(cell), QStringLiteral("--W-"));
+        QCOMPARE(cell->getState(), AnswerState::Wrong);
         // Without analysis only the correct-answer line is shown.
         QVERIFY(areaShown(cell));
         QVERIFY(cell->findChild<QLabel *>(QStringLiteral("textEdit_prompt"))->isHidden());
@@ -350,11 +356,11 @@ private slots:
     void showAnswerFlagOff()
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get(), 0, false);
+        QuestionCellForm *cell = practiceCell(record.get(), CellMode::Practice, false);
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         clickRow(cell, 0);
-        QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 0, 0}));
-        QCOMPARE(cell->row(0)->mark(), 2); // remembered, not drawn
+        QCOMPARE(drawnMarks(cell), QStringLiteral("----"));
+        QCOMPARE(cell->row(0)->mark(), AnswerState::Wrong); // remembered, not drawn
         QVERIFY(!areaShown(cell));
         QCOMPARE(states.count(), 1);
         QCOMPARE(userAnswer(1), QStringLiteral(" A"));
@@ -363,17 +369,17 @@ private slots:
 
         // Shown again later: the chosen row is marked and the answer area open.
         std::unique_ptr<MainQuestion> again(loadGroup(groups().single));
-        QuestionCellForm *second = practiceCell(again.get(), 0, false);
-        QCOMPARE(drawnMarks(second), QList<int>({2, 0, 0, 0}));
+        QuestionCellForm *second = practiceCell(again.get(), CellMode::Practice, false);
+        QCOMPARE(drawnMarks(second), QStringLiteral("W---"));
         QVERIFY(areaShown(second));
     }
 
     void hostWithoutFlagShowsAnswers()
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get(), 0, true, false);
+        QuestionCellForm *cell = practiceCell(record.get(), CellMode::Practice, true, false);
         clickRow(cell, 1);
-        QCOMPARE(drawnMarks(cell), QList<int>({0, 3, 0, 0}));
+        QCOMPARE(drawnMarks(cell), QStringLiteral("-R--"));
         QVERIFY(areaShown(cell));
     }
 
@@ -381,10 +387,10 @@ private slots:
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().multi2));
         QuestionCellForm *cell = practiceCell(record.get());
-        QCOMPARE(cell->choiceMode(), 1);
+        QCOMPARE(cell->choiceMode(), AnswerRules::ChoiceMode::Multiple);
         clickRow(cell, 0);
         clickRow(cell, 2);
-        QCOMPARE(drawnMarks(cell), QList<int>({0, 0, 0, 0, 0}));
+        QCOMPARE(drawnMarks(cell), QStringLiteral("-----"));
         QVERIFY(!areaShown(cell));
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->click();
         QVERIFY(areaShown(cell));
@@ -425,7 +431,7 @@ private slots:
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QSignalSpy errors(cell, &QuestionCellForm::sendChangeError);
         clickRow(cell, 2);
-        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_error"))->click();
         QCOMPARE(errors.last().at(0).toInt(), 0);
         QCOMPARE(errors.last().at(1).toInt(), 5);
@@ -456,7 +462,7 @@ private slots:
         QFETCH(bool, exam);
         QFETCH(QList<int>, heights);
         std::unique_ptr<MainQuestion> record(loadGroup(groups().pictures));
-        QuestionCellForm *cell = exam ? examCell(record.get(), 0) : practiceCell(record.get());
+        QuestionCellForm *cell = exam ? examCell(record.get(), ExamKind::TalkExam) : practiceCell(record.get());
         auto *table = cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"));
         QList<int> got;
         for (int i = 0; i < table->rowCount(); ++i)
@@ -503,7 +509,7 @@ private slots:
         clickRow(cell, 0);
         QVERIFY(shows(cell->row(0), "label_icon", on));
         QVERIFY(shows(cell->row(1), "label_icon", off));
-        if (cell->choiceMode() == 0) {
+        if (cell->choiceMode() == AnswerRules::ChoiceMode::Single) {
             QVERIFY(shows(cell->row(0), "label_right", QStringLiteral("error.png")));
             QVERIFY(shows(cell->row(1), "label_right", QStringLiteral("right.png")));
             clickRow(cell, 1); // the wrong mark goes, the right one stays
@@ -525,10 +531,10 @@ private slots:
         QuestionCellForm *cell = practiceCell(first.get());
         QCOMPARE(cell->rowCount(), 5);
         QuestionData *q = second->questions.first();
-        cell->setData(1, second.get(), q, q->options, 0);
+        cell->setData(1, second.get(), q, q->options, CellMode::Practice);
         QCOMPARE(cell->rowCount(), 4);
         QCOMPARE(cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"))->rowCount(), 4);
-        QCOMPARE(cell->choiceMode(), 0);
+        QCOMPARE(cell->choiceMode(), AnswerRules::ChoiceMode::Single);
     }
 
     void groupWithoutQuestion()
@@ -539,10 +545,10 @@ private slots:
         auto *layout = new QVBoxLayout(m_host.get());
         auto *cell = new QuestionCellForm;
         layout->addWidget(cell);
-        QVERIFY(!cell->setData(1, &empty, nullptr, {}, 0));
+        QVERIFY(!cell->setData(1, &empty, nullptr, {}, CellMode::Practice));
         m_host->show();
         QCOMPARE(cell->rowCount(), 0);
-        QCOMPARE(cell->getState(), 0);
+        QCOMPARE(cell->getState(), AnswerState::NotAnswered);
         QVERIFY(!cell->pressLetter(Qt::Key_A));
         cell->showAnswer();
     }
@@ -556,7 +562,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
         clickRow(cell, 1);
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
         QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         mark->click();

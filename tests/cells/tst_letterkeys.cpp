@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include "cells/LetterKeyRouter.h"
 #include "cells/QuestionAnswerCellForm.h"
 #include "cells/QuestionCellForm.h"
+#include "cells/YNCellForm.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
@@ -46,7 +48,7 @@ class tst_LetterKeys : public QObject
         m_layout->addWidget(cell);
         cell->setColor(QStringLiteral("95,182,2,255"));
         cell->setIsChecked(true);
-        cell->setData(number, g.get(), g->questions.first(), g->questions.first()->options, 0);
+        cell->setData(number, g.get(), g->questions.first(), g->questions.first()->options, CellMode::Practice);
         return cell;
     }
     bool showPage()
@@ -86,7 +88,7 @@ private slots:
 
         QTest::keyClick(m_page.get(), Qt::Key_B);
         QCOMPARE(firstStates.count(), 1);
-        QCOMPARE(first->getState(), 3);
+        QCOMPARE(first->getState(), AnswerState::Right);
         QCOMPARE(first->userAnswer(), QStringLiteral(" B"));
         QCOMPARE(userAnswer(1), QStringLiteral(" B"));
         QCOMPARE(secondStates.count(), 0);
@@ -99,7 +101,7 @@ private slots:
         QCOMPARE(firstStates.count(), 1);
         QCOMPARE(secondStates.count(), 3);
         QCOMPARE(second->userAnswer(), QStringLiteral(" A C D"));
-        QCOMPARE(second->getState(), 3);
+        QCOMPARE(second->getState(), AnswerState::Right);
         QCOMPARE(userStatus(3), QStringLiteral("3"));
     }
 
@@ -111,7 +113,7 @@ private slots:
         auto *matching = new B1CellForm;
         m_layout->addWidget(matching);
         matching->setColor(QStringLiteral("95,182,2,255"));
-        matching->setData(-1, QStringLiteral("2"), 2, g.get(), 0);
+        matching->setData(std::nullopt, QStringLiteral("2"), 2, g.get(), CellMode::Practice);
         QVERIFY(showPage());
         if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus(); // showing the page gave the first list the focus
@@ -121,14 +123,14 @@ private slots:
         QCOMPARE(router()->targetCell(), static_cast<QWidget *>(matching));
         QTest::keyClick(m_page.get(), Qt::Key_A);
         QCOMPARE(matching->rows().at(0)->answerBox()->currentText(), QStringLiteral("A"));
-        QCOMPARE(matching->rows().at(0)->state(), 3);
+        QCOMPARE(matching->rows().at(0)->state(), AnswerState::Right);
         QCOMPARE(states.count(), 1);
         // A letter of no option is not taken; the next letter goes to the second sub-question.
         QTest::keyClick(m_page.get(), Qt::Key_D);
         QCOMPARE(states.count(), 1);
         QTest::keyClick(m_page.get(), Qt::Key_B);
         QCOMPARE(matching->rows().at(1)->answerBox()->currentText(), QStringLiteral("B"));
-        QCOMPARE(matching->rows().at(1)->state(), 2);
+        QCOMPARE(matching->rows().at(1)->state(), AnswerState::Wrong);
         QCOMPARE(states.count(), 2);
         // All answered: no cell waits; a sub-question whose list holds the focus still changes.
         QCOMPARE(router()->targetCell(), nullptr);
@@ -136,7 +138,7 @@ private slots:
         matching->rows().at(1)->answerBox()->setFocus();
         QTest::keyClick(m_page.get(), Qt::Key_C);
         QCOMPARE(matching->rows().at(1)->answerBox()->currentText(), QStringLiteral("C"));
-        QCOMPARE(matching->rows().at(1)->state(), 3);
+        QCOMPARE(matching->rows().at(1)->state(), AnswerState::Right);
         QCOMPARE(matching->rows().at(0)->answerBox()->currentText(), QStringLiteral("A"));
     }
 
@@ -152,11 +154,11 @@ private slots:
         QCOMPARE(router()->targetCell(), static_cast<QWidget *>(second));
         QTest::keyClick(m_page.get(), Qt::Key_C);
         QCOMPARE(second->userAnswer(), QStringLiteral(" C"));
-        QCOMPARE(first->getState(), 0);
+        QCOMPARE(first->getState(), AnswerState::NotAnswered);
         // Answered but focused: the key changes its answer.
         QTest::keyClick(m_page.get(), Qt::Key_A);
         QCOMPARE(second->userAnswer(), QStringLiteral(" A"));
-        QCOMPARE(first->getState(), 0);
+        QCOMPARE(first->getState(), AnswerState::NotAnswered);
     }
 
     void clickOnOptionFocusesCell()
@@ -170,7 +172,7 @@ private slots:
         QCOMPARE(second->userAnswer(), QStringLiteral(" E"));
         QTest::keyClick(m_page.get(), Qt::Key_A);
         QCOMPARE(second->userAnswer(), QStringLiteral(" A E"));
-        QCOMPARE(first->getState(), 0);
+        QCOMPARE(first->getState(), AnswerState::NotAnswered);
     }
 
     void textBoxKeepsItsLetters()
@@ -179,13 +181,13 @@ private slots:
         std::unique_ptr<MainQuestion> g(loadGroup(groups().blank));
         auto *blank = new BLANKCellForm;
         m_layout->addWidget(blank);
-        blank->setData(1, g.get(), 0);
+        blank->setData(1, g.get(), CellMode::Practice);
         QuestionCellForm *choice = addChoice(groups().single, 2);
         QVERIFY(showPage());
         blank->answerBox()->setFocus();
         QTest::keyClick(blank->answerBox(), Qt::Key_B, Qt::NoModifier);
         QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("b"));
-        QCOMPARE(choice->getState(), 0);
+        QCOMPARE(choice->getState(), AnswerState::NotAnswered);
         QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), 0);
     }
 
@@ -196,9 +198,9 @@ private slots:
         QVERIFY(showPage());
         QVERIFY(!router()->routeKey(Qt::Key_E));
         QTest::keyClick(m_page.get(), Qt::Key_N); // beyond the letter keys
-        QCOMPARE(cell->getState(), 0);
+        QCOMPARE(cell->getState(), AnswerState::NotAnswered);
         QVERIFY(router()->routeKey(Qt::Key_D));
-        QCOMPARE(cell->getState(), 2);
+        QCOMPARE(cell->getState(), AnswerState::Wrong);
         // Every cell answered and none focused: nobody takes a key.
         cell->clearFocus();
         QCOMPARE(router()->targetCell(), nullptr);
@@ -212,7 +214,7 @@ private slots:
         std::unique_ptr<MainQuestion> g(loadGroup(groups().single));
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
-        cell->setExamData(0, QStringLiteral("1"), 1, g.get(), g->questions.first(), g->questions.first()->options);
+        cell->setExamData(ExamKind::TalkExam, QStringLiteral("1"), 1, g.get(), g->questions.first(), g->questions.first()->options);
         QVERIFY(showPage());
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QTest::keyClick(m_page.get(), Qt::Key_A);
@@ -222,6 +224,41 @@ private slots:
         QCOMPARE(states.count(), 1);
         QCOMPARE(cell->userAnswer(), QStringLiteral(" A"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), 0);
+    }
+
+    // A yes/no cell takes A and B for its two buttons; once answered the next letter goes on
+    // to the cell below. One with a single button takes no B.
+    void yesNoCellTakesAAndB()
+    {
+        newPage();
+        std::unique_ptr<MainQuestion> one(loadGroup(groups().yesNoOne));
+        auto *single = new YNCellForm;
+        m_layout->addWidget(single);
+        single->setData(1, one.get(), CellMode::Practice);
+        std::unique_ptr<MainQuestion> g(loadGroup(groups().yesNo));
+        auto *yesNo = new YNCellForm;
+        m_layout->addWidget(yesNo);
+        yesNo->setData(2, g.get(), CellMode::Practice);
+        QuestionCellForm *choice = addChoice(groups().single, 3);
+        QVERIFY(showPage());
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus(); // showing the page gave the first button the focus
+        QSignalSpy singleStates(single, &YNCellForm::sendAnswerState);
+        QSignalSpy states(yesNo, &YNCellForm::sendAnswerState);
+        QCOMPARE(router()->targetCell(), single);
+        QVERIFY(!router()->routeKey(Qt::Key_B)); // the first has no second button
+        QCOMPARE(singleStates.count(), 0);
+        QVERIFY(router()->routeKey(Qt::Key_A));
+        QCOMPARE(singleStates.count(), 1);
+        QTest::keyClick(m_page.get(), Qt::Key_B);
+        QCOMPARE(states.count(), 1);
+        QVERIFY(yesNo->optionButton(1)->isChecked());
+        QCOMPARE(yesNo->getState(), AnswerState::Wrong);
+        QCOMPARE(userAnswer(10), QStringLiteral("B")); // recorded as a click would
+        QCOMPARE(userStatus(10), QStringLiteral("2"));
+        QTest::keyClick(m_page.get(), Qt::Key_C);
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(choice->userAnswer(), QStringLiteral(" C"));
     }
 
     void keyScrollsToTheCell()

@@ -34,7 +34,8 @@ class tst_MatchingCell : public QObject
     std::unique_ptr<QWidget> m_host;
     std::unique_ptr<QSignalSpy> m_states;
 
-    B1CellForm *cell(int groupId, int mode, int examKind = -1, bool flag = true, const QString &keyword = QString())
+    B1CellForm *cell(int groupId, CellMode mode, std::optional<ExamKind> examKind = std::nullopt, bool flag = true,
+                     const QString &keyword = QString())
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groupId));
         m_host.reset(new QWidget);
@@ -78,7 +79,7 @@ private slots:
 
     void fill()
     {
-        B1CellForm *c = cell(groups().matching, 0);
+        B1CellForm *c = cell(groups().matching, CellMode::Practice);
         QCOMPARE(c->findChild<QLabel *>(QStringLiteral("label_id"))->text(), QStringLiteral("12"));
         QCOMPARE(c->findChild<QLabel *>(QStringLiteral("label_typename"))->text(), QStringLiteral("[B1型题]"));
         QCOMPARE(c->findChild<QLabel *>(QStringLiteral("textEdit_questiontypename"))->text(), QStringLiteral("配伍题干"));
@@ -89,10 +90,10 @@ private slots:
         QCOMPARE(box->itemText(0), kPlaceholder);
         QCOMPARE(box->currentIndex(), 0);
         QCOMPARE(c->rows().at(1)->findChild<QLabel *>(QStringLiteral("label_title"))->text(), QStringLiteral("配伍二"));
-        // Practice in the chapter page (kind -1): no error button.
+        // Practice in the chapter page (no exam): no error button.
         QVERIFY(c->rows().at(0)->findChild<QPushButton *>(QStringLiteral("pushButton_error"))->isHidden());
         QVERIFY(c->rows().at(0)->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->isVisible());
-        QCOMPARE(c->getState(), 0);
+        QCOMPARE(c->getState(), AnswerState::NotAnswered);
         QCOMPARE(m_states->count(), 0);
     }
 
@@ -100,30 +101,30 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("picks");
-        QTest::addColumn<int>("state");
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<AnswerState>("state");
+        QTest::addColumn<QString>("status"); // as tQue.userStatus stores the state
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("areaOpen");
-        QTest::newRow("right") << 0 << QStringList{"A"} << 3 << "3" << "A" << true;
-        QTest::newRow("wrong") << 1 << QStringList{"A"} << 2 << "2" << "A" << true;
-        QTest::newRow("wrong then right") << 1 << QStringList{"B", "C"} << 3 << "3" << "C" << true;
-        QTest::newRow("placeholder clears") << 0 << QStringList{"B", kPlaceholder} << 0 << "0" << "" << true;
+        QTest::newRow("right") << 0 << QStringList{"A"} << AnswerState::Right << "3" << "A" << true;
+        QTest::newRow("wrong") << 1 << QStringList{"A"} << AnswerState::Wrong << "2" << "A" << true;
+        QTest::newRow("wrong then right") << 1 << QStringList{"B", "C"} << AnswerState::Right << "3" << "C" << true;
+        QTest::newRow("placeholder clears") << 0 << QStringList{"B", kPlaceholder} << AnswerState::NotAnswered << "0" << "" << true;
     }
     void practicePicks()
     {
         QFETCH(int, row);
         QFETCH(QStringList, picks);
-        QFETCH(int, state);
+        QFETCH(AnswerState, state);
         QFETCH(QString, status);
         QFETCH(QString, answer);
         QFETCH(bool, areaOpen);
-        B1CellForm *c = cell(groups().matching, 0);
+        B1CellForm *c = cell(groups().matching, CellMode::Practice);
         const int queId = c->rows().at(row)->questionId();
         for (const QString &p : picks)
             pick(c, row, p);
         QCOMPARE(m_states->count(), picks.size());
         QCOMPARE(m_states->last().at(0).toInt(), 12);
-        QCOMPARE(m_states->last().at(1).toInt(), state);
+        QCOMPARE(m_states->last().at(1).value<AnswerState>(), state);
         QCOMPARE(m_states->last().at(2).toString(), answer);
         QCOMPARE(c->getState(), state);
         QCOMPARE(userStatus(queId), status);
@@ -137,7 +138,7 @@ private slots:
 
     void placeholderFirstPickDoesNotOpenArea()
     {
-        B1CellForm *c = cell(groups().matching, 0);
+        B1CellForm *c = cell(groups().matching, CellMode::Practice);
         pick(c, 0, QStringLiteral("B"));
         QVERIFY(c->rows().at(0)->isAnswerShown());
         pick(c, 0, kPlaceholder); // open areas stay open
@@ -158,13 +159,13 @@ private slots:
         QFETCH(bool, flag);
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='A', userStatus='3' where queId=7")));
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='B', userStatus='2' where queId=8")));
-        B1CellForm *c = cell(groups().matching, 0, -1, flag);
+        B1CellForm *c = cell(groups().matching, CellMode::Practice, std::nullopt, flag);
         QCOMPARE(c->rows().at(0)->answerBox()->currentText(), QStringLiteral("A"));
         QCOMPARE(c->rows().at(1)->answerBox()->currentText(), QStringLiteral("B"));
         QCOMPARE(m_states->count(), 2);
-        QCOMPARE(m_states->at(0).at(1).toInt(), 3);
-        QCOMPARE(m_states->at(1).at(1).toInt(), 2);
-        QCOMPARE(c->getState(), 2);
+        QCOMPARE(m_states->at(0).at(1).value<AnswerState>(), AnswerState::Right);
+        QCOMPARE(m_states->at(1).at(1).value<AnswerState>(), AnswerState::Wrong);
+        QCOMPARE(c->getState(), AnswerState::Wrong);
         QCOMPARE(c->rows().at(0)->isAnswerShown(), flag);
         QCOMPARE(c->rows().at(1)->isAnswerShown(), flag);
         if (flag) // the restored area is complete: answer and analysis
@@ -183,16 +184,16 @@ private slots:
     {
         QFETCH(QString, stored);
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer=?, userStatus='2' where queId=7"), {stored}));
-        B1CellForm *c = cell(groups().matching, 0);
+        B1CellForm *c = cell(groups().matching, CellMode::Practice);
         QCOMPARE(c->rows().at(0)->answerBox()->currentIndex(), 0);
         QCOMPARE(m_states->count(), 0);
         QVERIFY(!c->rows().at(0)->isAnswerShown());
-        QCOMPARE(c->getState(), 0);
+        QCOMPARE(c->getState(), AnswerState::NotAnswered);
     }
 
     void examMode()
     {
-        B1CellForm *c = cell(groups().matching, 1, 0);
+        B1CellForm *c = cell(groups().matching, CellMode::Exam, ExamKind::TalkExam);
         QVERIFY(c->findChild<QLabel *>(QStringLiteral("label_id"))->isHidden());
         QVERIFY(c->findChild<QLabel *>(QStringLiteral("textEdit_questiontypename"))->isHidden());
         B1CellOptionForm *row = c->rows().at(0);
@@ -202,9 +203,9 @@ private slots:
         pick(c, 0, QStringLiteral("A"));
         pick(c, 1, QStringLiteral("A"));
         QCOMPARE(m_states->count(), 2);
-        QCOMPARE(m_states->at(0).at(1).toInt(), 3);
-        QCOMPARE(m_states->at(1).at(1).toInt(), 2);
-        QCOMPARE(c->getState(), 2);
+        QCOMPARE(m_states->at(0).at(1).value<AnswerState>(), AnswerState::Right);
+        QCOMPARE(m_states->at(1).at(1).value<AnswerState>(), AnswerState::Wrong);
+        QCOMPARE(c->getState(), AnswerState::Wrong);
         QVERIFY(!row->isAnswerShown());
         QCOMPARE(journalRows(7, journalCode(JournalKind::Answer)) + journalRows(8, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(userStatus(7), QStringLiteral("0"));
@@ -222,7 +223,7 @@ private slots:
 
     void practiceShowAnswerKeepsListsOpen()
     {
-        B1CellForm *c = cell(groups().matching, 0);
+        B1CellForm *c = cell(groups().matching, CellMode::Practice);
         c->showAnswer();
         QVERIFY(c->rows().at(0)->answerBox()->isEnabled());
         pick(c, 0, QStringLiteral("C"));
@@ -231,14 +232,14 @@ private slots:
 
     void searchMode()
     {
-        B1CellForm *c = cell(groups().matching, 2, 0, true, QStringLiteral("配伍"));
+        B1CellForm *c = cell(groups().matching, CellMode::Search, std::nullopt, true, QStringLiteral("配伍"));
         const QString red = QStringLiteral("<font color=\"#FF0000\">配伍</font>");
         QVERIFY(c->findChild<QLabel *>(QStringLiteral("textEdit_questiontypename"))->text().contains(red));
         const QString title = c->rows().at(0)->findChild<QLabel *>(QStringLiteral("label_title"))->text();
         QVERIFY(title.startsWith(QStringLiteral("(12) ")));
         QVERIFY(title.contains(red));
         pick(c, 0, QStringLiteral("A"));
-        QCOMPARE(m_states->last().at(1).toInt(), 3);
+        QCOMPARE(m_states->last().at(1).value<AnswerState>(), AnswerState::Right);
         QCOMPARE(journalRows(7, journalCode(JournalKind::Answer)), 0);
         QVERIFY(!c->rows().at(0)->isAnswerShown());
         c->rows().at(0)->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
@@ -246,21 +247,21 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=7")).toString(), QStringLiteral("1"));
 
         // The rows take the keyword with its outer blanks removed.
-        c = cell(groups().matching, 2, 0, true, QStringLiteral(" 配伍 "));
+        c = cell(groups().matching, CellMode::Search, std::nullopt, true, QStringLiteral(" 配伍 "));
         QVERIFY(c->rows().at(1)->findChild<QLabel *>(QStringLiteral("label_title"))->text().contains(red));
     }
 
     void errorReports_data()
     {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("practice") << 0;
-        QTest::newRow("exam") << 1;
-        QTest::newRow("search") << 2;
+        QTest::addColumn<CellMode>("mode");
+        QTest::newRow("practice") << CellMode::Practice;
+        QTest::newRow("exam") << CellMode::Exam;
+        QTest::newRow("search") << CellMode::Search;
     }
     void errorReports()
     {
-        QFETCH(int, mode);
-        B1CellForm *c = cell(groups().matching, mode, 2);
+        QFETCH(CellMode, mode);
+        B1CellForm *c = cell(groups().matching, mode, ExamKind::PredictedPaper);
         QSignalSpy errors(c, &B1CellForm::sendChangeError);
         for (B1CellOptionForm *row : c->rows())
             QVERIFY(row->findChild<QPushButton *>(QStringLiteral("pushButton_error"))->isVisible());
@@ -273,18 +274,18 @@ private slots:
 
     void groupWithoutSubQuestions()
     {
-        B1CellForm *c = cell(groups().emptyMatch, 0);
+        B1CellForm *c = cell(groups().emptyMatch, CellMode::Practice);
         QCOMPARE(c->rows().size(), 0);
         QCOMPARE(c->optionLetters(), QStringList());
         QCOMPARE(c->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"))->rowCount(), 0);
         QCOMPARE(c->findChild<QLabel *>(QStringLiteral("textEdit_questiontypename"))->text(), QStringLiteral("空配伍"));
         c->showAnswer();
-        QCOMPARE(c->getState(), 0);
+        QCOMPARE(c->getState(), AnswerState::NotAnswered);
     }
 
     void optionTableRows()
     {
-        B1CellForm *c = cell(groups().matchPics, 0);
+        B1CellForm *c = cell(groups().matchPics, CellMode::Practice);
         auto *table = c->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"));
         const int defaultHeight = table->verticalHeader()->defaultSectionSize();
         QCOMPARE(c->optionRowHeight(0), 100); // 80 px picture
@@ -301,7 +302,7 @@ private slots:
     void rowFavouriteAndStoredMarks()
     {
         QVERIFY(exec(QStringLiteral("update tQue set userFav='1', userNote='配伍笔记' where queId=8")));
-        B1CellForm *c = cell(groups().matching, 0);
+        B1CellForm *c = cell(groups().matching, CellMode::Practice);
         QPushButton *mark0 = c->rows().at(0)->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         QPushButton *mark1 = c->rows().at(1)->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         QCOMPARE(mark0->text(), QStringLiteral("未收藏"));

@@ -62,7 +62,7 @@ class tst_NoteDialog : public QObject
             auto *c = new QuestionCellForm;
             layout->addWidget(c);
             c->setColor(colour);
-            c->setData(1, g.get(), g->questions.first(), g->questions.first()->options, 0);
+            c->setData(1, g.get(), g->questions.first(), g->questions.first()->options, CellMode::Practice);
             noteOwner = c;
             *queId = 1;
         } else if (kind == QLatin1String("matching")) {
@@ -70,7 +70,7 @@ class tst_NoteDialog : public QObject
             auto *c = new B1CellForm;
             layout->addWidget(c);
             c->setColor(colour);
-            c->setData(-1, QStringLiteral("1"), 1, g.get(), 0);
+            c->setData(std::nullopt, QStringLiteral("1"), 1, g.get(), CellMode::Practice);
             noteOwner = c->rows().at(1);
             *queId = 8;
         } else if (kind == QLatin1String("yesno")) {
@@ -78,7 +78,7 @@ class tst_NoteDialog : public QObject
             auto *c = new YNCellForm;
             layout->addWidget(c);
             c->setColor(colour);
-            c->setData(1, g.get(), 0);
+            c->setData(1, g.get(), CellMode::Practice);
             noteOwner = c;
             *queId = 10;
         } else {
@@ -88,7 +88,7 @@ class tst_NoteDialog : public QObject
                                       : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
             layout->addWidget(c);
             c->setColor(colour);
-            c->setData(1, g.get(), 0);
+            c->setData(1, g.get(), CellMode::Practice);
             noteOwner = c;
             *queId = blank ? 13 : 14;
         }

@@ -66,7 +66,7 @@ class tst_NotSaved : public QObject
             c->setColor(QStringLiteral("48,118,199,255"));
             c->setIsChecked(true);
             QuestionData *q = group->questions.value(0);
-            c->setData(3, group.get(), q, q->options, 0);
+            c->setData(3, group.get(), q, q->options, CellMode::Practice);
             m.cell = c;
             m.queId = 1;
             if (kind == QLatin1String("choice")) {
@@ -88,7 +88,7 @@ class tst_NotSaved : public QObject
             list->layout()->addWidget(c);
             c->setIsChecked(true);
             c->setColor(QStringLiteral("255,127,167,255"));
-            c->setData(4, group.get(), 0);
+            c->setData(4, group.get(), CellMode::Practice);
             m.cell = c;
             m.queId = 10;
             m.act = [c] {
@@ -101,7 +101,7 @@ class tst_NotSaved : public QObject
             auto *c = new BLANKCellForm;
             list->layout()->addWidget(c);
             c->setColor(QStringLiteral("0, 159, 168,255"));
-            c->setData(5, group.get(), 0);
+            c->setData(5, group.get(), CellMode::Practice);
             m.cell = c;
             m.queId = 13;
             m.act = [c] {
@@ -139,7 +139,7 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         db->closeDatabase();
         db->database().setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, 0), 2);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->loadQuestionTypes(), 0);
     }
     void cleanup()

@@ -28,7 +28,7 @@ class tst_TextCells : public QObject
     std::unique_ptr<QWidget> m_host;
 
     // kind "blank" or "free"
-    TextAnswerCell *cell(const QString &kind, int mode = 0, const QString &keyword = QString())
+    TextAnswerCell *cell(const QString &kind, CellMode mode = CellMode::Practice, const QString &keyword = QString())
     {
         const bool blank = kind == QLatin1String("blank");
         std::unique_ptr<MainQuestion> record(loadGroup(blank ? groups().blank : groups().freeText));
@@ -88,20 +88,20 @@ private slots:
     void showAnswer_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<CellMode>("mode");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("records");
-        QTest::newRow("blank practice") << "blank" << 0 << "甲||乙" << true;
-        QTest::newRow("blank search still records") << "blank" << 1 << "甲" << true;
-        QTest::newRow("blank empty records nothing") << "blank" << 0 << "" << false;
-        QTest::newRow("free practice") << "free" << 0 << "调畅气机" << true;
-        QTest::newRow("free search records nothing") << "free" << 1 << "调畅气机" << false;
-        QTest::newRow("free empty records nothing") << "free" << 0 << "" << false;
+        QTest::newRow("blank practice") << "blank" << CellMode::Practice << "甲||乙" << true;
+        QTest::newRow("blank search still records") << "blank" << CellMode::Search << "甲" << true;
+        QTest::newRow("blank empty records nothing") << "blank" << CellMode::Practice << "" << false;
+        QTest::newRow("free practice") << "free" << CellMode::Practice << "调畅气机" << true;
+        QTest::newRow("free search records nothing") << "free" << CellMode::Search << "调畅气机" << false;
+        QTest::newRow("free empty records nothing") << "free" << CellMode::Practice << "" << false;
     }
     void showAnswer()
     {
         QFETCH(QString, kind);
-        QFETCH(int, mode);
+        QFETCH(CellMode, mode);
         QFETCH(QString, typed);
         QFETCH(bool, records);
         TextAnswerCell *c = cell(kind, mode);
@@ -113,10 +113,11 @@ private slots:
         QVERIFY(c->isAnswerShown());
         QCOMPARE(states.count(), records ? 1 : 0);
         QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), records ? 1 : 0);
+        // Recorded as answered without a judgement ("1"), or not at all ("0").
         QCOMPARE(userStatus(queId), records ? QStringLiteral("1") : QStringLiteral("0"));
         if (records) {
             QCOMPARE(states.last().at(0).toInt(), 4);
-            QCOMPARE(states.last().at(1).toInt(), 1);
+            QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Answered);
             QCOMPARE(states.last().at(2).toString(), typed);
             QCOMPARE(userAnswer(queId), typed);
         } else {
@@ -167,7 +168,7 @@ private slots:
     void searchHighlightsQuestionTextOnly()
     {
         QVERIFY(exec(QStringLiteral("update tCateList set publicQueText='阴阳总论' where cateListId=?"), {groups().blank}));
-        TextAnswerCell *c = cell(QStringLiteral("blank"), 1, QStringLiteral("阴阳"));
+        TextAnswerCell *c = cell(QStringLiteral("blank"), CellMode::Search, QStringLiteral("阴阳"));
         QCOMPARE(label(c, "textEdit_title")->text(), QStringLiteral("<font color=\"#FF0000\">阴阳</font>的平衡是____的"));
         QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请在空格处填写。\n阴阳总论"));
         QVERIFY(c->isSearchMode());

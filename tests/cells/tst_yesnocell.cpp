@@ -25,7 +25,7 @@ class tst_YesNoCell : public QObject
     int m_copy = 0;
     std::unique_ptr<QWidget> m_host;
 
-    YNCellForm *cell(int groupId, int mode = 0, bool flag = true)
+    YNCellForm *cell(int groupId, CellMode mode = CellMode::Practice, bool flag = true)
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groupId));
         m_host.reset(new QWidget);
@@ -74,35 +74,35 @@ private slots:
         QVERIFY(!c->optionButton(0)->isChecked() && !c->optionButton(1)->isChecked());
         QVERIFY(!c->isAnswerShown());
         QVERIFY(c->findChild<QPushButton *>(QStringLiteral("pushButton_error"))->isHidden());
-        QCOMPARE(c->mode(), 0);
+        QCOMPARE(c->mode(), CellMode::Practice);
     }
 
     void practice_data()
     {
         QTest::addColumn<QList<int>>("presses");
         QTest::addColumn<bool>("flag");
-        QTest::addColumn<int>("state");
+        QTest::addColumn<AnswerState>("state");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("right") << QList<int>{0} << true << 3 << "A";
-        QTest::newRow("wrong") << QList<int>{1} << true << 2 << "B";
-        QTest::newRow("wrong then right") << QList<int>{1, 0} << true << 3 << "A";
-        QTest::newRow("flag off") << QList<int>{1} << false << 2 << "B";
+        QTest::newRow("right") << QList<int>{0} << true << AnswerState::Right << "A";
+        QTest::newRow("wrong") << QList<int>{1} << true << AnswerState::Wrong << "B";
+        QTest::newRow("wrong then right") << QList<int>{1, 0} << true << AnswerState::Right << "A";
+        QTest::newRow("flag off") << QList<int>{1} << false << AnswerState::Wrong << "B";
     }
     void practice()
     {
         QFETCH(QList<int>, presses);
         QFETCH(bool, flag);
-        QFETCH(int, state);
+        QFETCH(AnswerState, state);
         QFETCH(QString, answer);
-        YNCellForm *c = cell(groups().yesNo, 0, flag);
+        YNCellForm *c = cell(groups().yesNo, CellMode::Practice, flag);
         QSignalSpy states(c, &YNCellForm::sendAnswerState);
         for (int p : presses)
             press(c, p);
         QCOMPARE(states.count(), presses.size());
         QCOMPARE(states.last().at(0).toInt(), 3);
-        QCOMPARE(states.last().at(1).toInt(), state);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), state);
         QCOMPARE(states.last().at(2).toString(), answer);
-        QCOMPARE(userStatus(10), QString::number(state));
+        QCOMPARE(answerStateFromStored(userStatus(10).toInt()), state); // the stored code reads back
         QCOMPARE(userAnswer(10), answer);
         QCOMPARE(journalRows(10, journalCode(JournalKind::Answer)), presses.size());
         QCOMPARE(c->isAnswerShown(), flag);
@@ -115,13 +115,13 @@ private slots:
 
     void searchJudgesWithoutWriting()
     {
-        YNCellForm *c = cell(groups().yesNo, 1);
-        QCOMPARE(c->mode(), 2);
+        YNCellForm *c = cell(groups().yesNo, CellMode::Search);
+        QCOMPARE(c->mode(), CellMode::Search);
         QCOMPARE(label(c, "textEdit_title")->text(), QStringLiteral("心<font color=\"#FF0000\">开窍</font>于舌"));
         QSignalSpy states(c, &YNCellForm::sendAnswerState);
         press(c, 0);
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         QCOMPARE(journalRows(10, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(userStatus(10), QStringLiteral("0"));
         QVERIFY(!c->isAnswerShown());
@@ -156,7 +156,7 @@ private slots:
         QSignalSpy states(one, &YNCellForm::sendAnswerState);
         press(one, 0);
         QCOMPARE(states.count(), 1);
-        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         // Without analysis the panel holds only the correct answer.
         QVERIFY(one->isAnswerShown());
         QVERIFY(label(one, "textEdit_prompt")->isHidden());

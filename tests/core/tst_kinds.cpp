@@ -1,42 +1,242 @@
-// The named kinds keep the numbers the learning records and the answer journal have always
-// used.
+// What the stored numbers of the named kinds mean: an answer state written to the bank and read
+// back, the bank's counts of each stored code, the module code of a learning record and the
+// edition code of Config.ini.
 
 #include <QtTest>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
+#include "BankBuilder.h"
 #include "core/Kinds.h"
+#include "core/PublicData.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
+
+namespace {
+QString text(const QString &sql, const QVariantList &values = {})
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    QSqlQuery q(db->database());
+    if (!db->runQuery(q, sql, values) || !q.next())
+        return QStringLiteral("<none>");
+    return q.value(0).toString();
+}
+
+bool exec(const QString &sql, const QVariantList &values = {})
+{
+    return SqliteClass::getSqliteClass()->execSql(sql, values) == 0;
+}
+
+// The state the data layer reads for a question.
+AnswerState loadedState(int queId)
+{
+    QuestionData *q = nullptr;
+    if (SqliteClass::getSqliteClass()->getAnswerState(q, queId) != 0 || !q)
+        return AnswerState(-1);
+    const AnswerState state = q->userStatus;
+    delete q;
+    return state;
+}
+} // namespace
 
 class tst_Kinds : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+    SqliteClass *db = nullptr;
+
 private slots:
-    void values_data()
+    void initTestCase()
     {
-        QTest::addColumn<int>("named");
-        QTest::addColumn<int>("value");
-        // Stored as the module code of a learning record.
-        QTest::newRow("exam: computer-based") << int(ExamKind::TalkExam) << 0;
-        QTest::newRow("exam: simulated room") << int(ExamKind::SimulatedRoom) << 1;
-        QTest::newRow("exam: predicted paper") << int(ExamKind::PredictedPaper) << 2;
-        QTest::newRow("exam: secret paper") << int(ExamKind::SecretPaper) << 3;
-        QTest::newRow("exam: video computer-based") << int(ExamKind::VideoTalkExam) << 4;
-        QTest::newRow("exam: key points") << int(ExamKind::TestSite) << 5;
-        QTest::newRow("exam: circled paper") << int(ExamKind::CircledPaper) << 6;
+        QVERIFY(m_dir.isValid());
+        const QString folder = m_dir.filePath(QStringLiteral("bank"));
+        BankBuilder b(folder, StudyConstants::DefaultBankKey);
+        QVERIFY2(b.create()
+                     && b.addDescription(QStringLiteral("TYPE: 1 | A1型题 | 单选 | 5\n"
+                                                        "CHAPTER1: 第一章\n"
+                                                        "GROUP: 1\n"
+                                                        "Q: 第一题\nOPT: A | 甲\nOPT: B | 乙\nANS: A\n"
+                                                        "GROUP: 1\n"
+                                                        "Q: 第二题\nOPT: A | 甲\nOPT: B | 乙\nANS: A\n"))
+                     && b.finish(),
+                 qPrintable(b.errorString()));
+        db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
     }
-    void values()
+    void cleanupTestCase()
     {
-        QFETCH(int, named);
-        QFETCH(int, value);
-        QCOMPARE(named, value);
+        db->closeDatabase();
+    }
+    void init()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus = '0', userAnswer = NULL")));
+        QVERIFY(exec(QStringLiteral("delete from tQueLog")));
+        QVERIFY(exec(QStringLiteral("delete from ConfigTable")));
     }
 
+    // A code in tQue.userStatus reads back as its state, and the bank's counts take it as that
+    // state: "1" answered without a judgement (a typed answer), "2" wrong, "3" right; a code
+    // the program never writes counts as answered, as the bank's counts take it.
+    void storedAnswerCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<AnswerState>("state");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("wrong");
+        QTest::newRow("0 not answered") << "0" << AnswerState::NotAnswered << 0 << 0 << 0;
+        QTest::newRow("1 typed, not judged") << "1" << AnswerState::Answered << 1 << 0 << 0;
+        QTest::newRow("2 wrong") << "2" << AnswerState::Wrong << 1 << 0 << 1;
+        QTest::newRow("3 right") << "3" << AnswerState::Right << 1 << 1 << 0;
+        QTest::newRow("7 written elsewhere") << "7" << AnswerState::Answered << 1 << 0 << 0;
+    }
+    void storedAnswerCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(AnswerState, state);
+        QFETCH(int, done);
+        QFETCH(int, right);
+        QFETCH(int, wrong);
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus = ?, userAnswer = 'A' where queId = 1"), {code}));
+        QCOMPARE(loadedState(1), state);
+        QCOMPARE(loadedState(2), AnswerState::NotAnswered);
+        QCOMPARE(db->countDoneQuestions(), done);
+        QCOMPARE(db->countRightQuestions(), right);
+        QCOMPARE(db->countWrongQuestions(), wrong);
+        // The state counts as answered exactly when the bank counts the question as done.
+        QCOMPARE(state != AnswerState::NotAnswered, done == 1);
+    }
+
+    // A saved state is written as its code to the question and to the journal (which the
+    // synchronisation sends), and reads back as the same state.
+    void savedStates_data()
+    {
+        QTest::addColumn<AnswerState>("state");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("right") << AnswerState::Right << "3";
+        QTest::newRow("wrong") << AnswerState::Wrong << "2";
+        QTest::newRow("typed") << AnswerState::Answered << "1";
+        QTest::newRow("cleared") << AnswerState::NotAnswered << "0";
+    }
+    void savedStates()
+    {
+        QFETCH(AnswerState, state);
+        QFETCH(QString, code);
+        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), state, journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(text(QStringLiteral("select userStatus from tQue where queId = 2")), code);
+        QCOMPARE(text(QStringLiteral("select userStatus from tQueLog where queId = 2 and type = '001'")), code);
+        QCOMPARE(loadedState(2), state);
+        QCOMPARE(answerStateFromStored(toStored(state)), state);
+    }
+
+    // A learning record keeps its exam kind as the module code: a record stored with a code
+    // is listed for that kind only, and a saved record stores the kind's code.
+    void learningRecordModuleCodes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<ExamKind>("kind");
+        QTest::newRow("0 computer-based exam") << "0" << ExamKind::TalkExam;
+        QTest::newRow("1 exam room") << "1" << ExamKind::SimulatedRoom;
+        QTest::newRow("2 predicted paper") << "2" << ExamKind::PredictedPaper;
+        QTest::newRow("3 secret paper") << "3" << ExamKind::SecretPaper;
+        QTest::newRow("4 the video module's exam") << "4" << ExamKind::VideoTalkExam;
+        QTest::newRow("5 test sites") << "5" << ExamKind::TestSite;
+        QTest::newRow("6 circled paper") << "6" << ExamKind::CircledPaper;
+    }
+    void learningRecordModuleCodes()
+    {
+        QFETCH(QString, code);
+        QFETCH(ExamKind, kind);
+        QVERIFY(exec(QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4, V5) values ('stored', "
+                                    "'2024-01-01 10:00:00', ?, 'r', '1/1/0', '5')"),
+                     {code}));
+        const QList<ExamKind> kinds = {ExamKind::TalkExam,      ExamKind::SimulatedRoom, ExamKind::PredictedPaper,
+                                       ExamKind::SecretPaper,   ExamKind::VideoTalkExam, ExamKind::TestSite,
+                                       ExamKind::CircledPaper};
+        for (ExamKind other : kinds) {
+            QVector<LearningRecord> records;
+            QCOMPARE(db->getConfigRecordsOfKind(records, other), 0);
+            QCOMPARE(records.size(), other == kind ? 1 : 0);
+            if (other == kind)
+                QCOMPARE(records.first().kind, kind);
+        }
+        QCOMPARE(examKindFromStored(code.toInt()), std::optional<ExamKind>(kind));
+
+        QVERIFY(exec(QStringLiteral("delete from ConfigTable")));
+        LearningRecord saved;
+        saved.kind = kind;
+        saved.report = QStringLiteral("<p>报告</p>");
+        saved.counts = QStringLiteral("2/1/0");
+        QCOMPARE(db->InsertExamTable(saved), 0);
+        QCOMPARE(text(QStringLiteral("select V2 from ConfigTable")), code);
+    }
+
+    // A module code no kind has is listed for no kind.
+    void unknownModuleCode()
+    {
+        QVERIFY(exec(QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4, V5) values ('stored', "
+                                    "'2024-01-01 10:00:00', '9', 'r', '1/1/0', '5')")));
+        QVERIFY(!examKindFromStored(9));
+        QVERIFY(!examKindFromStored(-1));
+        for (ExamKind kind : {ExamKind::TalkExam, ExamKind::VideoTalkExam, ExamKind::CircledPaper}) {
+            QVector<LearningRecord> records;
+            QCOMPARE(db->getConfigRecordsOfKind(records, kind), 0);
+            QVERIFY(records.isEmpty());
+        }
+    }
+
+    // "Logo/Type" of Config.ini: what each stored edition code does.
+    void editionCodes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<Edition>("edition");
+        QTest::addColumn<int>("agentId");
+        QTest::addColumn<bool>("makerOrPartnerSite"); // the maker's online pages and service links
+        QTest::addColumn<bool>("skillPractice");
+        QTest::newRow("absent") << "" << Edition::Maker << 282 << true << false;
+        QTest::newRow("not a number") << "abc" << Edition::Maker << 282 << true << false;
+        QTest::newRow("0") << "0" << Edition::Maker << 282 << true << false;
+        QTest::newRow("1") << "1" << Edition::PartnerSite << 1 << true << false;
+        QTest::newRow("2") << "2" << Edition::MakerSecond << 2 << true << false;
+        QTest::newRow("3, a partner without a name") << "3" << Edition(3) << 3 << false << false;
+        QTest::newRow("913") << "913" << Edition::SkillPartner << 913 << false << true;
+        QTest::newRow("1125") << "1125" << Edition::DentalPartner << 1125 << false << true;
+        QTest::newRow("1146") << "1146" << Edition::ContactOnly << 1146 << false << false;
+        QTest::newRow("1384") << "1384" << Edition::CoursePartner << 1384 << false << false;
+        QTest::newRow("99999") << "99999" << Edition::AllModules << 99999 << false << false;
+        QTest::newRow("negative") << "-5" << Edition(-5) << -5 << false << false;
+    }
+    void editionCodes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(Edition, edition);
+        QFETCH(int, agentId);
+        QFETCH(bool, makerOrPartnerSite);
+        QFETCH(bool, skillPractice);
+        const Edition read = editionFromStored(stored);
+        QCOMPARE(read, edition);
+        QCOMPARE(PublicData::agentIdFor(read), agentId);
+        QCOMPARE(isMakerOrPartnerSite(read), makerOrPartnerSite);
+        QCOMPARE(hasSkillPractice(read), skillPractice);
+        // The shared state keeps the code as stored and reads the edition from it.
+        PublicData *data = PublicData::getPublicData();
+        data->logoType = toStored(read);
+        QCOMPARE(data->edition(), edition);
+        QCOMPARE(QString::number(data->logoType), stored.toInt() == 0 ? QStringLiteral("0") : stored);
+    }
+
+    // The kinds of row in the answer journal (tQueLog.type).
     void journalCodes()
     {
         QCOMPARE(journalCode(JournalKind::Answer), QStringLiteral("001"));
         QCOMPARE(journalCode(JournalKind::Note), QStringLiteral("004"));
         QCOMPARE(journalCode(JournalKind::Favourite), QStringLiteral("005"));
+        QCOMPARE(db->saveNote(1, QStringLiteral("记")), 0);
+        QCOMPARE(text(QStringLiteral("select type from tQueLog where queId = 1")), journalCode(JournalKind::Note));
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Kinds)
+QTEST_GUILESS_MAIN(tst_Kinds)
 #include "tst_kinds.moc"

@@ -113,7 +113,7 @@ private slots:
         QVERIFY2(out.isEmpty(), qPrintable(out));
 
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, 0), 2);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->loadQuestionTypes(), 0);
         QuestionTypeInfo *info = nullptr;
         db->getQuestionType(info, 11);
@@ -136,7 +136,7 @@ private slots:
         if (loaded.isEmpty())
             QVERIFY(loaded.wait(10000));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ours")), StudyConstants::DefaultBankKey, 0), 2);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ours")), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
         QSqlQuery q(db->database());
         QVERIFY(db->runQuery(q, QStringLiteral("select count(*) from tQueType")));
         QVERIFY(q.next());

@@ -11,6 +11,8 @@
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 
+Q_DECLARE_METATYPE(SqliteClass::BankAt)
+
 namespace {
 const QString kKey = StudyConstants::DefaultBankKey;
 
@@ -63,40 +65,42 @@ private slots:
     {
         QTest::addColumn<QString>("setup");   // what lies in the folder
         QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<SqliteClass::BankAt>("at");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("openAfter");
         QTest::addColumn<QString>("errorStart");
         QTest::addColumn<bool>("dataDirSet");
         QTest::addColumn<bool>("prepared"); // opened first on a thread of its own (prepareOpen)
 
-        // A folder (mode 0) is opened both at once and prepared, with the same outcome.
-        const auto row = [](const char *name, const QString &setup, const QString &key, int mode, int result,
-                            bool openAfter, const QString &errorStart, bool dataDirSet) {
-            QTest::newRow(name) << setup << key << mode << result << openAfter << errorStart << dataDirSet << false;
-            if (mode == 0)
+        // A folder is opened both at once and prepared, with the same outcome.
+        const auto row = [](const char *name, const QString &setup, const QString &key, SqliteClass::BankAt at,
+                            int result, bool openAfter, const QString &errorStart, bool dataDirSet) {
+            QTest::newRow(name) << setup << key << at << result << openAfter << errorStart << dataDirSet << false;
+            if (at == SqliteClass::BankAt::Folder)
                 QTest::addRow("prepared: %s", name)
-                    << setup << key << mode << result << openAfter << errorStart << dataDirSet << true;
+                    << setup << key << at << result << openAfter << errorStart << dataDirSet << true;
         };
-        row("right key", "good", kKey, 0, 2, true, "", true);
-        row("wrong key", "good", "not the key", 0, 0, false, "错误的数据库密码", true);
-        row("missing file", "missing", kKey, 0, 1, true, "缺少[", true);
-        row("0-byte file", "zero", kKey, 0, 1, true, "缺少[", true);
-        row("garbage file", "garbage", kKey, 0, 0, false, "错误的数据库密码", true);
-        row("plain SQLite file", "plain", kKey, 0, 0, false, "错误的数据库密码", true);
-        row("cut by one page", "cut", kKey, 0, 0, false, "题库文件已损坏，请使用“数据修复”修复题库.", true);
-        row("held by another program", "held", kKey, 0, 0, false, "题库正被其他程序使用，请关闭该程序后再试.", true);
-        row("unopenable file", "directory", kKey, 0, -2, false, "打开[", true);
-        row("unopenable, no file", "nofolder", kKey, 0, -1, false, "打开[", true);
-        row("mode 1 right key", "good", kKey, 1, 2, true, "", false);
-        row("mode 1 missing", "missing", kKey, 1, 1, true, "缺少[", false);
+        const SqliteClass::BankAt folder = SqliteClass::BankAt::Folder;
+        const SqliteClass::BankAt file = SqliteClass::BankAt::File;
+        row("right key", "good", kKey, folder, 2, true, "", true);
+        row("wrong key", "good", "not the key", folder, 0, false, "错误的数据库密码", true);
+        row("missing file", "missing", kKey, folder, 1, true, "缺少[", true);
+        row("0-byte file", "zero", kKey, folder, 1, true, "缺少[", true);
+        row("garbage file", "garbage", kKey, folder, 0, false, "错误的数据库密码", true);
+        row("plain SQLite file", "plain", kKey, folder, 0, false, "错误的数据库密码", true);
+        row("cut by one page", "cut", kKey, folder, 0, false, "题库文件已损坏，请使用“数据修复”修复题库.", true);
+        row("held by another program", "held", kKey, folder, 0, false, "题库正被其他程序使用，请关闭该程序后再试.", true);
+        row("unopenable file", "directory", kKey, folder, -2, false, "打开[", true);
+        row("unopenable, no file", "nofolder", kKey, folder, -1, false, "打开[", true);
+        row("file: right key", "good", kKey, file, 2, true, "", false);
+        row("file: missing", "missing", kKey, file, 1, true, "缺少[", false);
     }
 
     void openDatabase()
     {
         QFETCH(QString, setup);
         QFETCH(QString, key);
-        QFETCH(int, mode);
+        QFETCH(SqliteClass::BankAt, at);
         QFETCH(int, result);
         QFETCH(bool, openAfter);
         QFETCH(QString, errorStart);
@@ -148,7 +152,7 @@ private slots:
 
         db->closeDatabase();
         const QString unchangedDir = QStringLiteral("/previous/folder");
-        db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, 0); // sets a data folder
+        db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder); // sets a data folder
         db->closeDatabase();
         const QString dirBefore = db->getDataDir();
         Q_UNUSED(unchangedDir);
@@ -166,7 +170,8 @@ private slots:
         }
         if (prepared)
             db->prepareOpen(folder, key);
-        const int r = db->openDatabase(mode == 1 ? path : folder, key, mode);
+        const bool byFile = at == SqliteClass::BankAt::File;
+        const int r = db->openDatabase(byFile ? path : folder, key, at);
         if (holder) {
             db->database().setConnectOptions(QString());
             holder->closeWriteChannel();
@@ -183,7 +188,7 @@ private slots:
             QVERIFY(!db->lastErrorText().contains(db->scrambleText(key)));
         }
         if (result == 1) {
-            QCOMPARE(db->lastError(), QStringLiteral("缺少[%1]数据库文件.").arg(mode == 1 ? path : folder));
+            QCOMPARE(db->lastError(), QStringLiteral("缺少[%1]数据库文件.").arg(byFile ? path : folder));
             // No 0-byte bank is left behind where there was none.
             if (setup == QLatin1String("missing"))
                 QVERIFY(!QFileInfo::exists(path));
@@ -191,8 +196,8 @@ private slots:
         QCOMPARE(db->getDataDir(), dataDirSet ? folder : dirBefore);
 
         // A file that was there is never removed or changed by a failed or refused open. (The
-        // user's bank opened read-write in folder mode gains the data layer's indexes.)
-        if ((!before.isEmpty() || setup == QLatin1String("zero")) && !(result == 2 && mode != 1)) {
+        // user's bank opened read-write as a folder gains the data layer's indexes.)
+        if ((!before.isEmpty() || setup == QLatin1String("zero")) && !(result == 2 && !byFile)) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), before);
@@ -209,7 +214,7 @@ private slots:
         QVERIFY(makeBank(other));
         db->closeDatabase();
         db->prepareOpen(good, kKey);
-        QCOMPARE(db->openDatabase(other, kKey, 0), 2);
+        QCOMPARE(db->openDatabase(other, kKey, SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->getDataDir(), other);
         QVERIFY(db->isOpen());
         db->closeDatabase();
@@ -218,16 +223,16 @@ private slots:
         db->closeDatabase();
         QVERIFY(!db->isOpen());
         // The next open of that folder opens it again (the prepared one was dropped).
-        QCOMPARE(db->openDatabase(good, QStringLiteral("not the key"), 0), 0);
+        QCOMPARE(db->openDatabase(good, QStringLiteral("not the key"), SqliteClass::BankAt::Folder), 0);
         QVERIFY(!db->isOpen());
-        QCOMPARE(db->openDatabase(good, kKey, 0), 2);
+        QCOMPARE(db->openDatabase(good, kKey, SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->getDataDir(), good);
         db->closeDatabase();
     }
 
     void errorConvention()
     {
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, 0), 2);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder), 2);
         const QString bad = QStringLiteral("select nothing from nowhere");
         QCOMPARE(db->execSql(bad), -1);
         const QString text = db->lastErrorText();
@@ -263,7 +268,7 @@ private slots:
 
     void questionTypes()
     {
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, 0), 2);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->loadQuestionTypes(), 0);
         QuestionTypeInfo *info = reinterpret_cast<QuestionTypeInfo *>(1);
         QCOMPARE(db->getQuestionType(info, 1), 0);
@@ -335,7 +340,7 @@ private slots:
 
     void openOtherKeepsDataDir()
     {
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, 0), 2);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder), 2);
         QVERIFY(makeBank(m_dir.filePath(QStringLiteral("other"))));
         SqliteClass::openOtherDatabase(m_dir.filePath(QStringLiteral("other/DarezedAD.db")));
         QVERIFY(db->isOpen());
@@ -346,20 +351,20 @@ private slots:
     void commitsSurvivePowerCut_data()
     {
         QTest::addColumn<QString>("setup");
-        QTest::addColumn<int>("mode");
-        QTest::newRow("user's bank") << "good" << 0;
-        QTest::newRow("bank by path") << "good/DarezedAD.db" << 1;
-        QTest::newRow("new empty bank") << "empty" << 0;
+        QTest::addColumn<SqliteClass::BankAt>("at");
+        QTest::newRow("user's bank") << "good" << SqliteClass::BankAt::Folder;
+        QTest::newRow("bank by path") << "good/DarezedAD.db" << SqliteClass::BankAt::File;
+        QTest::newRow("new empty bank") << "empty" << SqliteClass::BankAt::Folder;
     }
 
     // synchronous=EXTRA (3): the journal's removal that commits a transaction is synced too.
     void commitsSurvivePowerCut()
     {
         QFETCH(QString, setup);
-        QFETCH(int, mode);
+        QFETCH(SqliteClass::BankAt, at);
         QDir().mkpath(m_dir.filePath(QStringLiteral("empty")));
         db->closeDatabase();
-        QVERIFY(db->openDatabase(m_dir.filePath(setup), kKey, mode) > 0);
+        QVERIFY(db->openDatabase(m_dir.filePath(setup), kKey, at) > 0);
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
         QCOMPARE(q.value(0).toInt(), 3);

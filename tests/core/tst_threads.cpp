@@ -66,7 +66,7 @@ private slots:
 
         TestSupport::WarningTrap trap(TestSupport::threadWarningFragments());
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(dir.path(), StudyConstants::DefaultBankKey, 0), 2);
+        QCOMPARE(db->openDatabase(dir.path(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
 
         ListLoader a, b;
         a.start();

@@ -134,7 +134,7 @@ int openCopy(const QString &templateFolder, const QString &folder)
     QDir(folder).removeRecursively();
     if (!TestSupport::copyTree(templateFolder, folder))
         return -100;
-    const int result = db->openDatabase(folder, StudyConstants::DefaultBankKey, 0);
+    const int result = db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
     if (result == 2 && db->loadQuestionTypes() != 0)
         return -101;
     return result;

@@ -65,7 +65,7 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, stored);
-        QCOMPARE(db->saveAnswer(6, answer, QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(6, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userTime from tQue where queId=6")));
         QVERIFY(q.next());
@@ -89,7 +89,7 @@ private slots:
     void saveAnswerHandsBackStoredForm()
     {
         QString answer = QStringLiteral("<A>");
-        QCOMPARE(db->saveAnswer(1, answer, QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(1, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answer, QStringLiteral("＜A＞"));
     }
 
@@ -138,7 +138,7 @@ private slots:
                                     "select raise(abort, 'journal refused'); end")));
         int result = 0;
         if (what == 0)
-            result = db->saveAnswer(1, QStringLiteral("B"), QStringLiteral("3"), journalCode(JournalKind::Answer));
+            result = db->saveAnswer(1, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer));
         else if (what == 1)
             result = db->saveNote(1, QStringLiteral("笔记"));
         else
@@ -212,7 +212,7 @@ private slots:
     void journalSince()
     {
         for (int i = 1; i <= 5; ++i)
-            QCOMPARE(db->saveAnswer(i % 2 ? 1 : 2, QStringLiteral("A"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+            QCOMPARE(db->saveAnswer(i % 2 ? 1 : 2, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->saveNote(2, QStringLiteral("笔")), 0);
         // Rows inserted out of question order still come in serial order.
         QList<SyncTableState *> entries;
@@ -301,7 +301,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, stored);
         const QString given = answer;
-        QCOMPARE(db->saveAnswer(6, given, QStringLiteral("3"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(6, given, AnswerState::Right, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(given, answer); // the caller's text is left as it was
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userAnswer from tQue where queId=6")));

@@ -246,14 +246,15 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into tCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (50, 999, 1, '', 1)")));
         QVERIFY(exec(QStringLiteral("insert into tQue (queId, cateListId, queText, answer, prompt, ord) values (500, 50, 'o', 'A', '', 1)")));
         QVERIFY(exec(QStringLiteral("insert into tQueOpt (optId, optName, optText, queId) values (5000, 'A', 'x', 500)")));
-        QCOMPARE(db->deleteOrphanRows(1), 0);
+        QCOMPARE(db->deleteOrphanRows(SqliteClass::OrphanRows::Groups), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from tCateList where cateListId=50")).toInt(), 0);
-        QCOMPARE(db->deleteOrphanRows(2), 0);
+        QCOMPARE(db->deleteOrphanRows(SqliteClass::OrphanRows::Options), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQueOpt where queId=500")).toInt(), 0);
-        QCOMPARE(db->deleteOrphanRows(3), 0);
+        QCOMPARE(db->deleteOrphanRows(SqliteClass::OrphanRows::Questions), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQue where queId=500")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQue")).toInt(), 14);
-        QCOMPARE(db->deleteOrphanRows(4), -1);
+        // A value no enumerator names (a stray cast) runs nothing and fails.
+        QCOMPARE(db->deleteOrphanRows(SqliteClass::OrphanRows(3)), -1);
         QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]:")));
     }
 
@@ -305,7 +306,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("create index bank_own on tQueOpt (queId, optName)")));
         const QString folder = db->getDataDir();
         db->closeDatabase();
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, 0), 2);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
         QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and tbl_name='tQueOpt'")).toInt(), 1);
         // Another file opened by path gets none.
         db->closeDatabase();

@@ -70,7 +70,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, html);
         QFETCH(int, height);
-        QCOMPARE(db->questionTextToHtml(text, 0), expand(html));
+        QCOMPARE(db->questionTextToHtml(text), expand(html));
         QCOMPARE(db->imageHeight(), height);
         QCOMPARE(db->questionTextToHtmlCell(text), expand(html));
         QCOMPARE(db->imageHeight(), height);

@@ -88,7 +88,7 @@ private slots:
                 QCOMPARE(q->options.size(), 3);
             }
             if (q->queId == 2) {
-                QCOMPARE(q->userStatus, 2);
+                QCOMPARE(q->userStatus, AnswerState::Wrong); // stored "2"
                 QCOMPARE(q->userAnswer, QStringLiteral("C"));
                 QCOMPARE(q->userNote, QStringLiteral("记"));
                 QVERIFY(q->userFav);
@@ -139,7 +139,7 @@ private slots:
         sqlite3_close(other);
 
         db->closeDatabase();
-        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->loadCategoryPage(3, 0, 3), 0);
         const auto page = spy.takeFirst().at(0).value<QList<MainQuestion *>>();
         QCOMPARE(idsOf(page), QList<int>({1, 2, 3}));
@@ -236,7 +236,7 @@ private slots:
                 QCOMPARE(record->publicQueText, QStringLiteral("配伍"));
                 QVERIFY(record->typeInfo);
                 QCOMPARE(q->publicQueText, stemOnQuestion ? QStringLiteral("配伍") : QString());
-                QCOMPARE(q->userStatus, statusKept ? 3 : 0);
+                QCOMPARE(q->userStatus, statusKept ? AnswerState::Right : AnswerState::NotAnswered);
                 QCOMPARE(q->userNote, QStringLiteral("n8"));
             }
             if (q->queId == 12) {
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(q->queId, 1);
         QCOMPARE(q->answer, QStringLiteral("B"));
         QCOMPARE(q->userAnswer, QStringLiteral("C"));
-        QCOMPARE(q->userStatus, 2);
+        QCOMPARE(q->userStatus, AnswerState::Wrong); // the stored "2" reads back as wrong
         QCOMPARE(q->userNote, QStringLiteral("记"));
         QVERIFY(q->userFav);
         QCOMPARE(q->options.size(), 4);

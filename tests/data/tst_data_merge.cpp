@@ -106,7 +106,7 @@ private slots:
         disconnect(db, &SqliteClass::sendCopyTable, this, nullptr);
         QVERIFY(texts.contains(QStringLiteral("获取数据库中所有表及字段")));
         QCOMPARE(texts.last(), QStringLiteral("正在存储数据表的所有数据..."));
-        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), 1), 2);
+        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File), 2);
 
         // The new table with its values and their types.
         QCOMPARE(one("select typeof(n) || typeof(r) || typeof(t) || typeof(b) || typeof(z) from fresh"),

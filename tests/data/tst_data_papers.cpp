@@ -28,7 +28,7 @@ QList<Emission> takeEmissions(QSignalSpy &spy, bool *allUnanswered = nullptr, QL
                 e.ids << -1;
             for (const QuestionData *q : r->questions) {
                 e.ids << q->queId;
-                if (allUnanswered && (q->userStatus != 0 || !q->userAnswer.isEmpty() || q->options.isEmpty()))
+                if (allUnanswered && (q->userStatus != AnswerState::NotAnswered || !q->userAnswer.isEmpty() || q->options.isEmpty()))
                     *allUnanswered = false;
                 if (deleted)
                     *deleted << q->isDel;

@@ -18,10 +18,10 @@ class tst_DataSettings : public QObject
     SqliteClass *db = nullptr;
     int m_copy = 0;
 
-    static LearningRecord report(int code, const QString &html, const QString &counts)
+    static LearningRecord report(ExamKind kind, const QString &html, const QString &counts)
     {
         LearningRecord r;
-        r.kind = code;
+        r.kind = kind;
         r.report = html;
         r.counts = counts;
         return r;
@@ -111,9 +111,9 @@ private slots:
 
         // The exam date row is never a learning record, and the next serial is 1.
         QVector<LearningRecord> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, 0), 0);
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::TalkExam), 0);
         QVERIFY(list.isEmpty());
-        QCOMPARE(db->InsertExamTable(report(0, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))), 0);
+        QCOMPARE(db->InsertExamTable(report(ExamKind::TalkExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))), 0);
         QCOMPARE(scalar(QStringLiteral("select V5 from ConfigTable where Key != 'ExamTime'")).toString(), QStringLiteral("1"));
     }
 
@@ -122,7 +122,7 @@ private slots:
         // No record yet and no exam date: serial 2, then rising by one, numerically past 9.
         QStringList serials;
         for (int i = 0; i < 11; ++i) {
-            QCOMPARE(db->InsertExamTable(report(i % 2 ? 2 : 6, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))), 0);
+            QCOMPARE(db->InsertExamTable(report(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))), 0);
             QTest::qWait(2); // distinct keys (to the millisecond)
         }
         QSqlQuery q(db->database());
@@ -135,14 +135,14 @@ private slots:
     void learningRecordStoredAsGiven()
     {
         const QString html = QStringLiteral("<p style='color:red'>它's</p>");
-        QCOMPARE(db->InsertExamTable(report(3, html, QStringLiteral("5/4/'1"))), 0);
+        QCOMPARE(db->InsertExamTable(report(ExamKind::SecretPaper, html, QStringLiteral("5/4/'1"))), 0);
         QVector<LearningRecord> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, 3), 0);
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SecretPaper), 0);
         QCOMPARE(list.size(), 1);
         const QString key = list.first().key;
         QCOMPARE(key.size(), 17);
-        QCOMPARE(list.first().kind, 3);
-        QCOMPARE(scalar(QStringLiteral("select V2 from ConfigTable where Key=?"), {key}).toString(), QStringLiteral("3"));
+        QCOMPARE(list.first().kind, ExamKind::SecretPaper);
+        QCOMPARE(scalar(QStringLiteral("select V2 from ConfigTable where Key=?"), {key}).toString(), QStringLiteral("3")); // a secret paper's module code
         QVERIFY(list.first().savedAt.isValid());
         QCOMPARE(list.first().savedAt.date(), QDate::currentDate());
         QString v3, v4;
@@ -163,7 +163,7 @@ private slots:
                                     "('k4','2026-04-02 10:00:00','2','d','1/1/0','6'),"
                                     "('k5','2026-05-02 10:00:00','1','e','1/1/0','0')")));
         QVector<LearningRecord> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, 1), 0);
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), 0);
         QStringList keys;
         for (const LearningRecord &r : list)
             keys << r.key;
@@ -171,8 +171,8 @@ private slots:
         QCOMPARE(list.first().savedAt, QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         list.clear();
         QVERIFY(exec(QStringLiteral("drop table ConfigTable")));
-        QCOMPARE(db->getConfigRecordsOfKind(list, 1), -1);
-        QCOMPARE(db->InsertExamTable(report(1, QStringLiteral("x"), QStringLiteral("1/1/1"))), -1);
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), -1);
+        QCOMPARE(db->InsertExamTable(report(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1"))), -1);
         QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]InsertExamTable::")));
     }
 };

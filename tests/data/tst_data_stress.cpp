@@ -151,7 +151,7 @@ private slots:
 
         TestSupport::WarningTrap trap(TestSupport::threadWarningFragments() << QStringLiteral("run failed"));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(dir.path(), StudyConstants::DefaultBankKey, 0), 2);
+        QCOMPARE(db->openDatabase(dir.path(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->loadQuestionTypes(), 0);
         QCOMPARE(db->execSql(QStringLiteral("update tCate set choose='1'")), 0);
 
@@ -180,7 +180,7 @@ private slots:
             const int queId = 1 + (step * 37) % size.questions;
             int r;
             if (step % 3 == 0)
-                r = db->saveAnswer(queId, QStringLiteral("A'<B>"), QStringLiteral("2"), journalCode(JournalKind::Answer));
+                r = db->saveAnswer(queId, QStringLiteral("A'<B>"), AnswerState::Wrong, journalCode(JournalKind::Answer));
             else if (step % 3 == 1)
                 r = db->saveNote(queId, QStringLiteral("笔记%1").arg(step));
             else

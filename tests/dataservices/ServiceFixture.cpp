@@ -34,7 +34,7 @@ bool makeBank(const QString &folder, const BankRecipe &recipe)
 
 int openBank(const QString &folder)
 {
-    return SqliteClass::getSqliteClass()->openDatabase(folder, SqliteClass::bankKey(), 0);
+    return SqliteClass::getSqliteClass()->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
 }
 
 bool pointHostsAt(const ShellFixtures::ProgramFolder &program, const QString &host, const QMap<QString, QString> &more)

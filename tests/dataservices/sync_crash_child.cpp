@@ -27,7 +27,7 @@ void oneRound(int round)
     for (int i = 0; i < 5; ++i)
         db->saveNote(kLocalFirst + (round * 5 + i) % 50, QStringLiteral("本地%1-%2").arg(round).arg(i));
     auto *d = new DataSynchronizationDialog;
-    QObject::connect(d, &DataSynchronizationDialog::sendDataSychronizationType, d, [d, round](int) {
+    QObject::connect(d, &DataSynchronizationDialog::sendDataSychronizationType, d, [d, round](SyncOutcome) {
         d->deleteLater();
         QTimer::singleShot(0, [round] { oneRound(round + 1); });
     });

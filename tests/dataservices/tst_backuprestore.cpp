@@ -1,8 +1,10 @@
 // Backup and restore of the bank: the dialog's status line, backup then restore brings the
-// backed-up answers back, a copy that fails half-way or does not pass the integrity check
-// leaves the old backup and the live bank whole, a bank another connection holds is waited for
-// and then refused, open pages hear of a restore, and a restore killed at random moments leaves
-// a bank that opens with the key.
+// backed-up answers back, a copy that a full disk cuts short or that does not pass the
+// integrity check leaves the old backup and the live bank whole and names the full disk, a bank
+// another connection holds is waited for and then refused, a commit of another program during
+// a restore refuses it, two backups at once never share a scratch file, every rename is
+// followed by a sync of its folder, open pages hear of a restore, and a restore killed at random
+// moments leaves a bank that opens with the key.
 //
 // The program started with SD_RESTORE_CHILD=<data folder> restores two backups in turn, for
 // ever, until it is killed (the crash test runs it as a child process); started with
@@ -19,15 +21,19 @@
 
 #include "BankBuilder.h"
 #include "ChildKill.h"
+#include "FullDisk.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "TestSupport.h"
 #include "ZipFixtures.h"
+#include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
 #include "widgets/ChoiceDialog.h"
 
 #include <sqlcipher/sqlite3.h>
+
+#include <thread>
 
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
@@ -110,6 +116,8 @@ public:
         sqlite3_free(keying);
     }
     ~OtherConnection() { sqlite3_close(m_db); }
+    // How long a statement waits for the bank's lock (none by default, as in SQLite).
+    void waitForLocks(int ms) { sqlite3_busy_timeout(m_db, ms); }
     int exec(const QString &statement) { return sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, nullptr); }
     QString text(const QString &statement)
     {
@@ -128,7 +136,7 @@ private:
 int backupForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder, SqliteClass::bankKey(), 0);
+    db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     int queId = 0;
     int answer = 0;
     {
@@ -141,7 +149,7 @@ int backupForever(const QString &folder)
     }
     ChildKill::reportReady();
     for (int i = answer + 1;; ++i) {
-        db->saveAnswer(queId, QString::number(i), QStringLiteral("1"), journalCode(JournalKind::Answer));
+        db->saveAnswer(queId, QString::number(i), AnswerState::Answered, journalCode(JournalKind::Answer));
         db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
     }
 }
@@ -149,7 +157,7 @@ int backupForever(const QString &folder)
 int restoreForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder, SqliteClass::bankKey(), 0);
+    db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     ChildKill::reportReady();
     for (int i = 0;; ++i)
         db->restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db")));
@@ -165,6 +173,8 @@ private:
     QPointer<ConfigDialog> m_dialog;
     QString m_data;
     int m_queId = 0;
+    QByteArray m_subject; // the bank each test starts from
+    int m_subjectQueId = 0;
 
     ConfigDialog *openDialog()
     {
@@ -188,20 +198,54 @@ private:
     QString live() const { return m_data + "/DarezedAD.db"; }
     QString backup() const { return m_data + "/BKDarezedAD.db"; }
 
+    // The crash tests' lanes: copies of the data folder's files, each in a program folder of
+    // its own.
+    QStringList copyLanes(int count)
+    {
+        QStringList lanes;
+        for (int i = 0; i < count; ++i) {
+            const QString root = m_program->path(QString("lane%1").arg(i));
+            const QString data = root + "/data/ZY";
+            QDir().mkpath(data);
+            QFile::copy(m_program->path("Config.ini"), root + "/Config.ini");
+            for (const QFileInfo &file : QDir(m_data).entryInfoList(QDir::Files))
+                QFile::copy(file.filePath(), data + "/" + file.fileName());
+            lanes << data;
+        }
+        return lanes;
+    }
+    QList<ChildKill::Run> runsIn(const QStringList &lanes) const
+    {
+        QList<ChildKill::Run> runs;
+        for (const QString &lane : lanes)
+            runs << ChildKill::Run{lane, QFileInfo(lane + "/../..").absoluteFilePath()};
+        return runs;
+    }
+
 private slots:
-    void initTestCase() { ShellFixtures::initShellTest(); }
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        // Each test starts from a copy of this subject (making a bank derives its key: slow).
+        QTemporaryDir dir;
+        QVERIFY(makeSubject(dir.path(), 0, &m_subjectQueId));
+        m_subject = readFile(dir.filePath("DarezedAD.db"));
+    }
     void init()
     {
         m_program.reset();
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({}));
         m_data = m_program->path("data/ZY");
-        QVERIFY(makeSubject(m_data, 0, &m_queId));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QVERIFY(ZipFixtures::writeFile(live(), m_subject));
+        m_queId = m_subjectQueId;
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
     }
     void cleanup()
     {
-        SqliteClass::setCopyFailureForTesting(-1);
+        FullDisk::lift();
+        DurableFile::setSyncObserverForTesting({});
+        SqliteClass::setBankLockWaitForTesting(-1);
         ShellFixtures::cleanUp();
         delete m_dialog;
         m_program.reset();
@@ -263,7 +307,7 @@ private slots:
 
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(answerOf(m_queId), QString());
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
 
         press("pushButton_Reduction");
@@ -284,22 +328,24 @@ private slots:
         QVERIFY(QFile::exists(backup()));
         QVERIFY(!QFile::exists(live() + ".restore"));
         // The restored bank is written to as usual.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
     }
 
-    // A copy that fails half-way (a full disk) leaves the old backup, or the live bank, whole.
+    // A copy that a full disk cuts short leaves the old backup, or the live bank, whole, and
+    // the full disk is told with the folder (%1, the data folder).
     void failedCopies_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<qint64>("failAfter");
+        QTest::addColumn<qint64>("failAfter"); // room left on the data folder's disk
         QTest::addColumn<QString>("message");
         const QString damaged = QStringLiteral("还原失败，备份文件已损坏，题库没有改变.");
-        // The injected failure is a full disk: told with the folder (%1, the data folder).
-        QTest::newRow("backup fails at once") << "backup" << qint64(0) << "备份失败!磁盘空间不足,无法写入%1";
-        QTest::newRow("backup fails half-way") << "backup" << qint64(4096) << "备份失败!磁盘空间不足,无法写入%1";
-        QTest::newRow("restore fails at once") << "restore" << qint64(0) << "还原失败,磁盘空间不足,无法写入%1";
-        QTest::newRow("restore fails half-way") << "restore" << qint64(4096) << "还原失败,磁盘空间不足,无法写入%1";
+        QTest::newRow("backup, the disk full at once") << "backup" << qint64(0) << "备份失败!磁盘空间不足,无法写入%1";
+        QTest::newRow("backup cut after 4096 bytes") << "backup" << qint64(4096) << "备份失败!磁盘空间不足,无法写入%1";
+        QTest::newRow("backup cut after 5000 bytes") << "backup" << qint64(5000) << "备份失败!磁盘空间不足,无法写入%1";
+        QTest::newRow("restore, the disk full at once") << "restore" << qint64(0) << "还原失败,磁盘空间不足,无法写入%1";
+        QTest::newRow("restore cut after 4096 bytes") << "restore" << qint64(4096) << "还原失败,磁盘空间不足,无法写入%1";
+        QTest::newRow("restore cut after 5000 bytes") << "restore" << qint64(5000) << "还原失败,磁盘空间不足,无法写入%1";
         QTest::newRow("restore of a damaged backup") << "damaged" << qint64(-1) << damaged;
         QTest::newRow("restore of a backup with a damaged page") << "damagedPage" << qint64(-1) << damaged;
     }
@@ -312,9 +358,9 @@ private slots:
             message = message.arg(QFileInfo(m_data).absoluteFilePath());
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         if (action == "damaged") {
             QByteArray bytes = readFile(backup());
             bytes.replace(0, 16, QByteArray(16, 'x'));
@@ -327,9 +373,9 @@ private slots:
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
         const QByteArray liveBefore = readFile(live());
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
 
-        SqliteClass::setCopyFailureForTesting(failAfter);
+        std::unique_ptr<FullDisk::Limit> full(failAfter >= 0 ? new FullDisk::Limit(m_data, failAfter) : nullptr);
         openDialog();
         if (action == "backup") {
             press("pushButton_databk");
@@ -340,7 +386,7 @@ private slots:
             QVERIFY(waitIdle());
         }
         QCOMPARE(m_dialog->statusText(), message);
-        SqliteClass::setCopyFailureForTesting(-1);
+        full.reset();
         QCOMPARE(readFile(backup()), oldBackup);
         QVERIFY(!QFile::exists(backup() + ".part"));
         QVERIFY(!QFile::exists(live() + ".restore"));
@@ -360,7 +406,7 @@ private slots:
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
         QVERIFY(damagePage(live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         openDialog();
         press("pushButton_databk");
         QVERIFY(waitIdle());
@@ -380,10 +426,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("liveAnswer");
         QTest::addColumn<QString>("backupAnswer");
-        QTest::newRow("backup, the writer commits") << "backup" << 1000 << "您已备份成功!" << "E" << "E";
+        QTest::newRow("backup, the writer commits") << "backup" << 300 << "您已备份成功!" << "E" << "E";
         QTest::newRow("backup, the writer holds on") << "backup" << -1 << "备份失败，题库正被其他程序使用，请关闭该程序后再试."
                                                     << "E" << "C";
-        QTest::newRow("restore, the writer commits") << "restore" << 1000 << "还原:" << "C" << "C";
+        QTest::newRow("restore, the writer commits") << "restore" << 300 << "还原:" << "C" << "C";
         QTest::newRow("restore, the writer holds on") << "restore" << -1 << "还原失败，题库正被其他程序使用，请关闭该程序后再试."
                                                      << "E" << "C";
     }
@@ -395,9 +441,9 @@ private slots:
         QFETCH(QString, liveAnswer);
         QFETCH(QString, backupAnswer);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
 
         OtherConnection other(live());
@@ -406,6 +452,8 @@ private slots:
         bool committed = false;
         if (commitAfterMs >= 0)
             QTimer::singleShot(commitAfterMs, this, [&] { committed = other.exec("COMMIT") == SQLITE_OK; });
+        else
+            SqliteClass::setBankLockWaitForTesting(300); // the refusal comes sooner; what it tells is the same
         openDialog();
         if (action == "backup") {
             press("pushButton_databk");
@@ -432,6 +480,167 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".restore"));
     }
 
+    // Another program commits while a restore runs: before the bank is replaced, the restore
+    // is refused and the commit stays; once it is replaced, the other program's connection
+    // (on the file that was replaced) is refused its commit. Never a commit that succeeded
+    // and is gone.
+    void otherProgramCommitsDuringRestore_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the backup copied beside the bank") << "staged" << "还原失败，还原期间题库被其他程序修改过，题库没有改变，请重新尝试.";
+        QTest::newRow("the bank replaced") << "replaced" << "还原:";
+    }
+    void otherProgramCommitsDuringRestore()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, message);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QSignalSpy replaced(db, &SqliteClass::bankReplaced);
+        OtherConnection other(live());
+        other.waitForLocks(2000);
+        QCOMPARE(other.text("select count(*) from tQue"), QStringLiteral("1"));
+        int committed = -1;
+        const QString canonicalData = QFileInfo(m_data).canonicalFilePath();
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            const bool at = step == "staged" ? kind == 'f' && path.endsWith("DarezedAD.db.restore")
+                                             : kind == 'd' && QFileInfo(path).canonicalFilePath() == canonicalData
+                                                 && !QFile::exists(live() + ".restore");
+            if (at && committed == -1)
+                committed = other.exec(QString("update tQue set userNote = 'other' where queId = %1").arg(m_queId));
+        });
+        openDialog();
+        press("pushButton_Reduction");
+        confirm(true);
+        QVERIFY(waitIdle());
+        DurableFile::setSyncObserverForTesting({});
+        QVERIFY2(committed != -1, "the step was not reached");
+        QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
+        QCOMPARE(replaced.count(), step == "staged" ? 0 : 1);
+        QVERIFY(db->isOpen());
+        // What the other program was told it committed is in the bank.
+        if (committed == SQLITE_OK) {
+            QCOMPARE(OtherConnection(live()).text(QString("select userNote from tQue where queId = %1").arg(m_queId)),
+                     QStringLiteral("other"));
+        }
+        if (step == "staged") {
+            QCOMPARE(committed, SQLITE_OK);
+            QCOMPARE(answerOf(m_queId), QStringLiteral("D"));
+        } else {
+            QVERIFY2(committed != SQLITE_OK, qPrintable(QString::number(committed)));
+            QCOMPARE(answerOf(m_queId), QStringLiteral("C"));
+        }
+        QVERIFY(!QFile::exists(live() + ".restore"));
+    }
+
+    // Two backups of the bank at once (eight pairs, as in the failure they guard against): each
+    // writes its own scratch file in turn and both are told as done, the backup is whole and
+    // no healthy bank is called damaged. Two restores at once (four pairs): one at a time; the
+    // second meets the bank the first put in place (a change since it began) or restores over it.
+    void copiesAtOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("two backups") << "backup";
+        QTest::newRow("two restores") << "restore";
+    }
+    void copiesAtOnce()
+    {
+        QFETCH(QString, action);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->backupBank(backup()), 0);
+        for (int pair = 0; pair < (action == "backup" ? 8 : 4); ++pair) {
+            int results[2] = {1, 1};
+            auto run = [&](int i) {
+                results[i] = action == "backup" ? db->backupBank(backup()) : db->restoreBank(backup());
+            };
+            std::thread first(run, 0);
+            std::thread second(run, 1);
+            first.join();
+            second.join();
+            if (action == "backup") {
+                QCOMPARE(results[0], int(SqliteClass::BankFileDone));
+                QCOMPARE(results[1], int(SqliteClass::BankFileDone));
+            } else {
+                QVERIFY2(results[0] == SqliteClass::BankFileDone || results[1] == SqliteClass::BankFileDone,
+                         qPrintable(QString("%1 %2").arg(results[0]).arg(results[1])));
+                for (const int r : results)
+                    QVERIFY2(r == SqliteClass::BankFileDone || r == SqliteClass::BankFileChanged, qPrintable(QString::number(r)));
+            }
+            QVERIFY(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()));
+            QVERIFY(!QFile::exists(backup() + ".part"));
+            QVERIFY(!QFile::exists(live() + ".restore"));
+        }
+        QVERIFY(db->isOpen());
+        db->closeDatabase();
+        QVERIFY(SqliteClass::checkBankFile(live(), SqliteClass::bankKey()));
+    }
+
+    // A backup or restore while another one of the same file holds on past the wait: refused
+    // with a message that says so; nothing changes.
+    void copyWhileAnotherHoldsOn_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("backup") << "backup" << "备份失败，另一个备份正在进行，请稍后再试.";
+        QTest::newRow("restore") << "restore" << "还原失败，另一个还原正在进行，请稍后再试.";
+    }
+    void copyWhileAnotherHoldsOn()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        const QByteArray oldBackup = readFile(backup());
+        SqliteClass::setBankLockWaitForTesting(200);
+        {
+            DurableFile::ScratchFile other(action == "backup" ? backup() : live(), action == "backup" ? ".part" : ".restore");
+            QCOMPARE(other.open(0), DurableFile::ScratchFile::Done);
+            openDialog();
+            if (action == "backup") {
+                press("pushButton_databk");
+            } else {
+                press("pushButton_Reduction");
+                confirm(true);
+            }
+            QVERIFY(waitIdle());
+            QCOMPARE(m_dialog->statusText(), message);
+        }
+        QCOMPARE(readFile(backup()), oldBackup);
+        QCOMPARE(answerOf(m_queId), QStringLiteral("D"));
+        QVERIFY(!QFile::exists(backup() + ".part"));
+        QVERIFY(!QFile::exists(live() + ".restore"));
+    }
+
+    // The rename that puts a backup, or a restored bank, in place is followed by a sync of its
+    // folder: before that, a power cut could undo it after it was told as done.
+    void renamesAreSyncedInTheirFolder_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("backup") << "backup";
+        QTest::newRow("restore") << "restore";
+    }
+    void renamesAreSyncedInTheirFolder()
+    {
+        QFETCH(QString, action);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->backupBank(backup()), 0);
+        const QString canonicalData = QFileInfo(m_data).canonicalFilePath();
+        int syncedAfterRename = 0;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            const QString scratch = action == "backup" ? backup() + ".part" : live() + ".restore";
+            if (kind == 'd' && QFileInfo(path).canonicalFilePath() == canonicalData && !QFile::exists(scratch))
+                ++syncedAfterRename;
+        });
+        const int result = action == "backup" ? db->backupBank(backup()) : db->restoreBank(backup());
+        DurableFile::setSyncObserverForTesting({});
+        QCOMPARE(result, 0);
+        QCOMPARE(syncedAfterRename, 1);
+    }
+
     // The dialog cannot be closed while a copy runs.
     void staysWhileBusy()
     {
@@ -439,7 +648,7 @@ private slots:
         QVERIFY(makeSubject(m_data + "/big", 8192));
         QVERIFY(QFile::remove(live()));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         openDialog();
         press("pushButton_databk");
         QVERIFY(m_dialog->isBusy());
@@ -456,6 +665,8 @@ private slots:
     // A restore killed at random moments (SIGKILL) leaves a bank that opens with the key and
     // holds one of the known states. The kills are spread over twice the time a restore takes on
     // this machine (measured first), and rounds go on until one came after a finished restore.
+    // The rounds run five at a time, each lane in a copy of the data folder that its own rounds
+    // go on with.
     void killedRestore()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -464,28 +675,32 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 2048, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         for (const char *answer : {"A", "B"}) {
-            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
             QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
         }
         QElapsedTimer took;
         took.start();
         QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
-        const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        const int spreadMs = qMax(300, 2 * int(took.elapsed()));
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         db->closeDatabase();
 
+        const QStringList lanes = copyLanes(5);
         QSet<QString> seen;
         int round = 0;
-        for (; round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40); ++round) {
-            QVERIFY(ChildKill::runAndKill(kChildVariable, m_data, m_program->path(), spreadMs));
-            QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
-            QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
-            const QString answer = answerOf(m_queId);
-            QVERIFY2(answer == "A" || answer == "B" || answer == "C", qPrintable(answer));
-            seen << answer;
-            db->closeDatabase();
+        while (round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40)) {
+            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runsIn(lanes), spreadMs));
+            for (const QString &lane : lanes) {
+                QVERIFY2(SqliteClass::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+                const QString answer = answerOf(m_queId);
+                QVERIFY2(answer == "A" || answer == "B" || answer == "C", qPrintable(answer));
+                seen << answer;
+                db->closeDatabase();
+                ++round;
+            }
         }
         qDebug() << "kills within" << spreadMs << "ms; rounds" << round << "; states after the kills:" << seen;
         // Not every kill landed before the first restore was through.
@@ -494,7 +709,8 @@ private slots:
 
     // A backup killed at random moments (SIGKILL) while answers are saved between backups: the
     // live bank and the backup both pass the integrity check, and the backup never holds a
-    // later answer than the live bank. Kills are spread as for the restore above.
+    // later answer than the live bank. Kills are spread over four times a save and backup's time
+    // (measured first); the rounds run six at a time.
     void killedBackup()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -502,30 +718,36 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 1024, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QElapsedTimer took;
         took.start();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
-        const int spreadMs = qMax(2000, 2 * int(took.elapsed()));
+        // Over four rounds' time: most kills come after a backup, some within one.
+        const int spreadMs = qMax(300, 4 * int(took.elapsed()));
         db->closeDatabase();
+        const QStringList lanes = copyLanes(6);
         int backups = 0;
         int round = 0;
-        for (; round < 12 || (backups == 0 && round < 30); ++round) {
-            QVERIFY(ChildKill::runAndKill(kBackupChildVariable, m_data, m_program->path(), spreadMs));
-            // Opened first: a save cut off leaves a journal that the opening plays back.
-            QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), 0), 2);
-            const int liveAnswer = answerOf(m_queId).toInt();
-            db->closeDatabase();
-            QVERIFY2(SqliteClass::checkBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
-            if (!QFile::exists(backup()))
-                continue;
-            ++backups;
-            QVERIFY2(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
-            QCOMPARE(db->openDatabase(backup(), SqliteClass::bankKey(), 1), 2);
-            const int backupAnswer = answerOf(m_queId).toInt();
-            db->closeDatabase();
-            QVERIFY2(backupAnswer <= liveAnswer, qPrintable(QString("%1 > %2").arg(backupAnswer).arg(liveAnswer)));
+        while (round < 12 || (backups == 0 && round < 30)) {
+            QVERIFY(ChildKill::runAndKillEach(kBackupChildVariable, runsIn(lanes), spreadMs));
+            for (const QString &lane : lanes) {
+                ++round;
+                // Opened first: a save cut off leaves a journal that the opening plays back.
+                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+                const int liveAnswer = answerOf(m_queId).toInt();
+                db->closeDatabase();
+                QVERIFY2(SqliteClass::checkBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                const QString saved = lane + "/BKDarezedAD.db";
+                if (!QFile::exists(saved))
+                    continue;
+                ++backups;
+                QVERIFY2(SqliteClass::checkBankFile(saved, SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                QCOMPARE(db->openDatabase(saved, SqliteClass::bankKey(), SqliteClass::BankAt::File), 2);
+                const int backupAnswer = answerOf(m_queId).toInt();
+                db->closeDatabase();
+                QVERIFY2(backupAnswer <= liveAnswer, qPrintable(QString("%1 > %2").arg(backupAnswer).arg(liveAnswer)));
+            }
         }
         qDebug() << "kills within" << spreadMs << "ms; rounds" << round << "; rounds with a backup:" << backups;
         QVERIFY(backups > 0);

@@ -1,13 +1,15 @@
 // Data repair against the loopback server: the package information, the download, the checked
 // unpacking, the merge into a scratch copy and the merged bank put in place; every failure
-// (a bank another connection holds among them) leaves the live bank and the backup
-// byte-identical and offers a retry; a dialog deleted mid-merge leaves the connection on the
-// live bank.
+// (a bank another connection holds, a full disk at each step among them) leaves the live bank
+// and the backup byte-identical and offers a retry; a commit of another program at any step is
+// either in the repaired bank or refuses the repair; a dialog deleted mid-merge leaves the
+// connection on the live bank.
 
 #include <QtTest>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -18,10 +20,12 @@
 
 #include "BankBuilder.h"
 #include "ChildKill.h"
+#include "FullDisk.h"
 #include "ShellFixtures.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "ZipFixtures.h"
+#include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -52,7 +56,7 @@ const char kChildVariable[] = "SD_REPAIR_CHILD";
 int repairForever()
 {
     PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
-    SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), 0);
+    SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     std::function<void()> next = [&next] {
         auto *dialog = new DataRecoveryWidget;
         QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next] {
@@ -80,24 +84,29 @@ public:
     }
     ~OtherConnection() { sqlite3_close(m_db); }
     int exec(const char *statement) { return sqlite3_exec(m_db, statement, nullptr, nullptr, nullptr); }
+    // How long a statement waits for the bank's lock (none by default, as in SQLite).
+    void waitForLocks(int ms) { sqlite3_busy_timeout(m_db, ms); }
 
 private:
     sqlite3 *m_db = nullptr;
 };
 
-// Runs once when the watched button is disabled (the dialog does that as the merge starts,
-// before the merge's thread runs).
-class OnDisabled : public QObject
+// Runs once when the watched button is disabled (enabled: false) or enabled again (true): the
+// dialog disables its close button as the merge starts, before the merge's thread runs, and
+// enables it once the merge has ended, before the merged bank is put in place.
+class OnEnabledChange : public QObject
 {
 public:
-    OnDisabled(QWidget *button, std::function<void()> action)
-        : m_action(std::move(action))
+    OnEnabledChange(QWidget *button, bool enabled, std::function<void()> action)
+        : m_enabled(enabled)
+        , m_action(std::move(action))
     {
         button->installEventFilter(this);
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget *>(watched)->isEnabled() && m_action) {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget *>(watched)->isEnabled() == m_enabled
+            && m_action) {
             m_action();
             m_action = nullptr;
         }
@@ -105,6 +114,7 @@ public:
     }
 
 private:
+    bool m_enabled;
     std::function<void()> m_action;
 };
 
@@ -124,6 +134,7 @@ class tst_DataRepair : public QObject
 private:
     TestHttpServer m_server;
     QByteArray m_package;
+    QByteArray m_userBank; // the bank each test starts from
     QScopedPointer<ProgramFolder> m_program;
     QPointer<DataRecoveryWidget> m_dialog;
 
@@ -140,6 +151,10 @@ private slots:
         QVERIFY(makeBank(dir.path(), 8, false));
         m_package = zipBytes({{"DarezedAD.db", readFile(dir.filePath("DarezedAD.db"))},
                               {"images.zip", zipBytes({{"images/new.png", "png"}})}});
+        // Each test starts from a copy of this user's bank (making a bank derives its key: slow).
+        QTemporaryDir user;
+        QVERIFY(makeBank(user.path(), 5, true));
+        m_userBank = readFile(user.filePath("DarezedAD.db"));
     }
     void init()
     {
@@ -153,9 +168,9 @@ private slots:
         m_program.reset(new ProgramFolder);
         QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()},
                                         {"WebServices/DownloadHost", m_server.baseUrl()}}));
-        QVERIFY(makeBank(m_program->path("data/ZY"), 5, true));
-        QVERIFY(QFile::copy(live(), backup()));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QVERIFY(writeFile(live(), m_userBank));
+        QVERIFY(writeFile(backup(), m_userBank));
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         m_dialog = new DataRecoveryWidget;
         m_dialog->setSkinColor("91,156,219,255");
         m_dialog->init(false);
@@ -165,6 +180,9 @@ private slots:
     {
         if (m_dialog)
             QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 20000);
+        FullDisk::lift();
+        DurableFile::setSyncObserverForTesting({});
+        SqliteClass::setBankLockWaitForTesting(-1);
         ShellFixtures::cleanUp();
         delete m_dialog;
         m_program.reset();
@@ -263,7 +281,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         const QByteArray liveBefore = readFile(live());
         const QByteArray backupBefore = readFile(backup());
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
@@ -278,7 +296,7 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
 
         // A retry starts from the live bank and, with a good package, repairs.
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         m_server.route("GET", "/installnew_ZY1.zip", TestHttpServer::Reply::file(m_package));
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
@@ -350,6 +368,15 @@ private slots:
         OtherConnection other(live());
         QCOMPARE(other.exec(begin.toUtf8().constData()), SQLITE_OK);
         QCOMPARE(other.exec(hold.toUtf8().constData()), SQLITE_OK);
+        // The refusals come sooner; what they tell is the same: the repair's own waits, and the
+        // connection's own one for reading the subject.
+        SqliteClass::setBankLockWaitForTesting(300);
+        {
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            SqlLock lock(db);
+            const QVariant handle = db->database().driver()->handle();
+            sqlite3_busy_timeout(*static_cast<sqlite3 *const *>(handle.constData()), 300);
+        }
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
@@ -365,6 +392,158 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue where userNote = 'n'"), hold.startsWith("select") ? "0" : "1");
     }
 
+    // Another program commits (a note on question 2) at each step of a repair: the note is in
+    // the repaired bank, or the repair is refused before anything changes and the note is in the
+    // live bank. Never a repair told as done without it.
+    void otherProgramCommitsDuringRepair_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("message"); // how the status line begins at the end
+        const QString refused = QStringLiteral("还原数据库失败，修复期间题库被其他程序修改过，题库没有改变，请重新尝试.");
+        QTest::newRow("while the package downloads") << "download" << "[数据修复完成]";
+        QTest::newRow("the scratch copy taken") << "copied" << refused;
+        QTest::newRow("the merge begins") << "merge" << refused;
+        QTest::newRow("the merged bank staged beside the bank") << "staged" << refused;
+        QTest::newRow("after the repair") << "done" << "[数据修复完成]";
+    }
+    void otherProgramCommitsDuringRepair()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, message);
+        const QByteArray backupBefore = readFile(backup());
+        int committed = -1;
+        auto commit = [&] {
+            if (committed != -1)
+                return;
+            OtherConnection other(live());
+            other.waitForLocks(3000);
+            committed = other.exec("update tQue set userNote = 'other' where queId = 2");
+        };
+        const QString data = QFileInfo(m_program->path("data/ZY")).canonicalFilePath();
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            // The first sync of the data folder follows the scratch copy's rename.
+            if (step == "copied" && kind == 'd' && QFileInfo(path).canonicalFilePath() == data)
+                commit();
+            if (step == "staged" && kind == 'f' && path.endsWith("DarezedAD.db.restore"))
+                commit();
+        });
+        OnEnabledChange merging(m_dialog->findChild<QPushButton *>("pushButton"), false, [&] {
+            if (step == "merge")
+                commit();
+        });
+        if (step == "download") {
+            TestHttpServer::Reply slow = TestHttpServer::Reply::file(m_package);
+            slow.delayMs = 500; // the package comes after the commit
+            m_server.route("GET", "/installnew_ZY1.zip", slow);
+        }
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        if (step == "download") {
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("/installnew_ZY1.zip").size(), 1, 10000);
+            commit();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog->stage() == 2 || mainButton()->text() == QStringLiteral("重新尝试"), 30000);
+        QTRY_VERIFY(!m_dialog->isBusy());
+        if (step == "done")
+            commit();
+        DurableFile::setSyncObserverForTesting({});
+        QCOMPARE(committed, SQLITE_OK);
+        QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
+        const bool repaired = message.startsWith(QStringLiteral("[数据修复完成]"));
+        QCOMPARE(m_dialog->stage(), repaired ? 2 : 0);
+        QCOMPARE(finished.size(), repaired ? 1 : 0);
+        QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
+        QCOMPARE(scalar("select count(*) from tQue"), repaired ? QStringLiteral("8") : QStringLiteral("5"));
+        QCOMPARE(scalar("select userNote from tQue where queId = 2"), QStringLiteral("other"));
+        QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+        if (!repaired)
+            QCOMPARE(readFile(backup()), backupBefore);
+        QVERIFY(!QFile::exists(live() + ".repair"));
+        QVERIFY(!QFile::exists(live() + ".restore"));
+    }
+
+    // The disk fills up at each step of a repair (a write cut short after some bytes): the full
+    // disk is told with the folder, nothing changes and a retry is offered.
+    void fullDiskDuringRepair_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<QString>("message"); // %1 the program folder, %2 the data folder
+        QTest::newRow("the package download") << "download" << qint64(1000)
+                                              << "数据包下载失败：磁盘空间不足,无法写入%1/DataRecovery。";
+        QTest::newRow("the package unpacked") << "unzip" << qint64(2000)
+                                              << "数据包解压失败：磁盘空间不足,无法写入%1/DataRecovery.";
+        QTest::newRow("the scratch copy") << "copy" << qint64(3000)
+                                          << "备份数据库失败，磁盘空间不足,无法写入%2，题库没有改变.";
+        QTest::newRow("the merge") << "merge" << qint64(0) << "数据合并失败，磁盘空间不足,无法写入%2，题库没有改变.";
+        QTest::newRow("the pictures") << "images" << qint64(3000)
+                                      << "拷贝图片失败，磁盘空间不足,无法写入%2/images，题库没有改变.";
+        QTest::newRow("the merged bank put in place") << "restore" << qint64(3000)
+                                                      << "还原数据库失败，磁盘空间不足,无法写入%2，题库没有改变.";
+    }
+    void fullDiskDuringRepair()
+    {
+        QFETCH(QString, step);
+        QFETCH(qint64, room);
+        QFETCH(QString, message);
+        const QString program = QFileInfo(m_program->path()).absoluteFilePath();
+        const QString data = QFileInfo(m_program->path("data/ZY")).absoluteFilePath();
+        message.replace("%1", program).replace("%2", data);
+        if (step == "images") {
+            // A package with a picture larger than the room.
+            QTemporaryDir dir;
+            QVERIFY(makeBank(dir.path(), 8, false));
+            m_server.route("GET", "/installnew_ZY1.zip",
+                           TestHttpServer::Reply::file(zipBytes({{"DarezedAD.db", readFile(dir.filePath("DarezedAD.db"))},
+                                                                 {"images.zip", zipBytes({{"images/big.png", noise(200000, 5)}})}})));
+        }
+        SqliteClass::getSqliteClass()->closeDatabase();
+        const QByteArray liveBefore = readFile(live());
+        const QByteArray backupBefore = readFile(backup());
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+
+        std::unique_ptr<FullDisk::Limit> full;
+        if (step == "download") {
+            full.reset(new FullDisk::Limit(program, room));
+        } else if (step == "unzip") {
+            // Room for the package, not for what it holds.
+            full.reset(new FullDisk::Limit(program, m_package.size() + room));
+        } else if (step == "copy") {
+            full.reset(new FullDisk::Limit(data, room));
+        } else if (step == "merge") {
+            // Once the scratch copy is in place (the first sync of the data folder).
+            const QString canonical = QFileInfo(data).canonicalFilePath();
+            DurableFile::setSyncObserverForTesting([&, canonical, limited = false](char kind, const QString &path) mutable {
+                if (!limited && kind == 'd' && QFileInfo(path).canonicalFilePath() == canonical) {
+                    FullDisk::limit(data, room);
+                    limited = true;
+                }
+            });
+        }
+        // Once the merge has ended, before the pictures are copied and the bank put in place.
+        OnEnabledChange merged(m_dialog->findChild<QPushButton *>("pushButton"), true, [&] {
+            if (step == "images" || step == "restore")
+                FullDisk::limit(data, room);
+        });
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
+        QTRY_VERIFY(!m_dialog->isBusy());
+        DurableFile::setSyncObserverForTesting({});
+        FullDisk::lift();
+        QCOMPARE(m_dialog->statusText(), message);
+        QCOMPARE(m_dialog->stage(), 0);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QCOMPARE(readFile(live()), liveBefore);
+        QCOMPARE(readFile(backup()), backupBefore);
+        QVERIFY(!QFile::exists(live() + ".repair"));
+        QVERIFY(!QFile::exists(live() + ".repair-journal"));
+        QVERIFY(!QFile::exists(live() + ".restore"));
+    }
+
     // The dialog deleted while its merge runs (the merge held up by the data layer's lock):
     // the merge is waited for, then the connection is on the live bank again and the scratch
     // copy is gone, so later answers land in the bank.
@@ -373,7 +552,7 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         std::thread holder;
         bool merging = false;
-        OnDisabled watch(m_dialog->findChild<QPushButton *>("pushButton"), [&] {
+        OnEnabledChange watch(m_dialog->findChild<QPushButton *>("pushButton"), false, [&] {
             QSemaphore held;
             holder = std::thread([&] {
                 SqlLock lock(db);
@@ -393,16 +572,17 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".repair-journal"));
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("C"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(2, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         db->closeDatabase();
-        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));
     }
 
     // The repair killed (SIGKILL) at random moments: the live bank opens with the key and holds
     // the user's answer, before or after the merge. The kills are spread over a few repairs'
     // time as this machine takes them (measured first), and rounds go on until a kill has come
-    // after a finished repair.
+    // after a finished repair. The rounds run five at a time, each lane in a program folder of
+    // its own that its rounds go on with.
     void killedRepair()
     {
         const QByteArray original = readFile(live());
@@ -414,24 +594,33 @@ private slots:
         const int repairMs = int(took.elapsed());
         m_dialog->close();
         SqliteClass::getSqliteClass()->closeDatabase();
-        // Back to the user's bank of 5 questions.
-        QVERIFY(writeFile(live(), original));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
-        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
-        SqliteClass::getSqliteClass()->closeDatabase();
 
-        const int spreadMs = qMax(2500, 2 * repairMs);
+        const int spreadMs = 2 * repairMs;
+        QList<ChildKill::Run> runs;
+        QStringList lanes;
+        for (int i = 0; i < 5; ++i) {
+            // Each lane starts from the user's bank of 5 questions.
+            const QString root = m_program->path(QString("lane%1").arg(i));
+            QVERIFY(QDir().mkpath(root + "/data/ZY"));
+            QVERIFY(QFile::copy(m_program->path("Config.ini"), root + "/Config.ini"));
+            QVERIFY(writeFile(root + "/data/ZY/DarezedAD.db", original));
+            runs << ChildKill::Run{"1", root};
+            lanes << root + "/data/ZY";
+        }
         QSet<QString> counts;
         int round = 0;
-        for (; round < 20 || (!counts.contains("8") && round < 60); ++round) {
-            QVERIFY(ChildKill::runAndKill(kChildVariable, "1", m_program->path(), spreadMs));
-            QVERIFY2(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()), qPrintable(QString::number(round)));
-            QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), 0), 2);
-            QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
-            const QString count = scalar("select count(*) from tQue");
-            QVERIFY2(count == "5" || count == "8", qPrintable(count));
-            counts << count;
-            SqliteClass::getSqliteClass()->closeDatabase();
+        while (round < 20 || (!counts.contains("8") && round < 60)) {
+            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runs, spreadMs));
+            for (const QString &lane : lanes) {
+                QVERIFY2(SqliteClass::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+                QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+                const QString count = scalar("select count(*) from tQue");
+                QVERIFY2(count == "5" || count == "8", qPrintable(count));
+                counts << count;
+                SqliteClass::getSqliteClass()->closeDatabase();
+                ++round;
+            }
         }
         qDebug() << "repair took" << repairMs << "ms; kills within" << spreadMs << "ms; rounds" << round
                  << "; question counts after the kills:" << counts;

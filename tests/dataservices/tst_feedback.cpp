@@ -445,8 +445,8 @@ private slots:
         db->getQuestionType(group->typeInfo, 1);
         QCOMPARE(db->loadGroupQuestionsOfList(&group->questions, 1, 0), 0);
         ScrollAreaCellForm host;
-        host.setConfigStyle(QStringLiteral("91,155,213,255"), 1);
-        host.setQuestion(group.get(), 0, 0);
+        host.setConfigStyle(QStringLiteral("91,155,213,255"), CellMode::Practice);
+        host.setQuestion(group.get(), 0, CellMode::Practice);
         host.show();
         auto *cell = qobject_cast<QuestionCellForm *>(host.cell());
         QVERIFY(cell);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <random>
 
+#include "FullDisk.h"
 #include "ZipFixtures.h"
 #include "core/DurableFile.h"
 #include "dataservices/SafeUnzip.h"
@@ -307,6 +308,32 @@ private slots:
         QVERIFY(DurableFile::isDiskFull(full));
         QVERIFY(DurableFile::isDiskFull(DurableFile::lastErrorNumber()));
         QVERIFY(!why.isEmpty());
+    }
+
+    // A disk that fills up during the unpacking (a write cut short after some bytes, or none
+    // fitting) is told as full, with the folder the files were going to.
+    void diskFillingUpIsTold_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("cut after 3000 bytes") << qint64(3000);
+        QTest::newRow("cut after 300000 bytes") << qint64(300000);
+        QTest::newRow("nothing fits") << qint64(0);
+    }
+    void diskFillingUpIsTold()
+    {
+        QFETCH(qint64, room);
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("p.zip");
+        QVERIFY(writeZip(zip, {{"DarezedAD.db", noise(200000, 1)}, {"images/q.png", noise(200000, 2)}}));
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        SafeUnzip::Result r;
+        {
+            FullDisk::Limit full(out, room);
+            r = SafeUnzip::extract(zip, out);
+        }
+        QCOMPARE(r.failure, Failure::DiskFull);
+        QCOMPARE(SafeUnzip::describe(r), QStringLiteral("磁盘空间不足,无法写入%1").arg(QFileInfo(out).absoluteFilePath()));
     }
 
     // A file already there is replaced; a link there is replaced, never written through.

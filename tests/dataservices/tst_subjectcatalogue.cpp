@@ -72,6 +72,10 @@ private:
     QByteArray m_package;
     QScopedPointer<ProgramFolder> m_program;
     QPointer<SelectSubjectsDialog> m_dialog;
+    // An installed subject (its bank and pictures folder), made once and copied into each
+    // program folder: deriving a new bank's key takes a large part of a second under the
+    // sanitizers, and every test starts from a fresh program folder with two subjects.
+    QTemporaryDir m_subject;
 
     QByteArray catalogueJson() const
     {
@@ -100,8 +104,8 @@ private:
         for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
             config.insert(it.key(), it.value());
         QVERIFY(m_program->writeConfig(config));
-        QVERIFY(ShellFixtures::makeBank(m_program->path("data/installnew_A2")));
-        QVERIFY(ShellFixtures::makeBank(m_program->path("data/installnew_A3")));
+        QVERIFY(TestSupport::copyTree(m_subject.path(), m_program->path("data/installnew_A2")));
+        QVERIFY(TestSupport::copyTree(m_subject.path(), m_program->path("data/installnew_A3")));
     }
 
     SelectSubjectsDialog *openCatalogue(int expectedRows = 5)
@@ -109,7 +113,7 @@ private:
         m_dialog = new SelectSubjectsDialog;
         m_dialog->setSkinColor("91,156,219,255");
         m_dialog->show();
-        m_dialog->startLoad(QString(), 0);
+        m_dialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
         if (expectedRows >= 0)
             (void)QTest::qWaitFor([&] { return m_dialog->treeRows().size() == expectedRows; }, 5000);
         return m_dialog;
@@ -120,6 +124,9 @@ private slots:
     {
         ShellFixtures::initShellTest();
         QVERIFY(m_server.start());
+        QVERIFY(m_subject.isValid());
+        QVERIFY(ShellFixtures::makeBank(m_subject.path()));
+        QVERIFY(QFileInfo(m_subject.filePath("images")).isDir());
         m_bank = bankBytes(SqliteClass::bankKey());
         QVERIFY(!m_bank.isEmpty());
         const QByteArray images = zipBytes({{"images/q1.png", noise(4000, 9)}, {"images/q2.png", noise(300, 10)}});
@@ -193,14 +200,14 @@ private slots:
         QFETCH(int, edition);
         QFETCH(QString, path);
         PublicData::getPublicData()->logoType = edition;
-        PublicData::getPublicData()->agentId = PublicData::agentIdFor(edition);
+        PublicData::getPublicData()->agentId = PublicData::agentIdFor(editionFromStored(edition));
         m_server.route("GET", "/mobi/verData_Brisa.php", TestHttpServer::Reply::json(catalogueJson()));
         openCatalogue();
         QCOMPARE(m_server.requests().size(), 1);
         QCOMPARE(m_server.requests().first().path, path);
         if (path == kCatalogue)
             QCOMPARE(m_server.requests().first().query.queryItemValue("agentId"),
-                     QString::number(PublicData::agentIdFor(edition)));
+                     QString::number(PublicData::agentIdFor(editionFromStored(edition))));
     }
 
     // A catalogue that cannot be loaded: no rows; the panel says why (no message box) and its
@@ -695,7 +702,7 @@ private slots:
         m_dialog->show();
         QStringList titles;
         auto *title = m_dialog->findChild<QLabel *>("label_title");
-        m_dialog->startLoad(m_server.baseUrl() + "/pkg/install_A1.zip", 1);
+        m_dialog->startLoad(m_server.baseUrl() + "/pkg/install_A1.zip", SelectSubjectsDialog::Load::Package);
         QCOMPARE(m_dialog->size(), QSize(740, 100));
         QVERIFY(!m_dialog->findChild<QWidget *>("widget_4")->isVisible());
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("正在下载科目"));

@@ -61,9 +61,9 @@ QPushButton *button(QWidget &w, const char *name)
 struct Results {
     explicit Results(DataSynchronizationDialog &d)
     {
-        QObject::connect(&d, &DataSynchronizationDialog::sendDataSychronizationType, [this](int t) { types << t; });
+        QObject::connect(&d, &DataSynchronizationDialog::sendDataSychronizationType, [this](SyncOutcome t) { types << t; });
     }
-    QList<int> types;
+    QList<SyncOutcome> types;
 };
 } // namespace
 
@@ -400,7 +400,7 @@ private slots:
         // q3: never touched.
         QCOMPARE(db->saveNote(1, QStringLiteral("本地笔记")), 0);
         QVERIFY(ServiceFixture::scalar("select count(*) from tQueLog") == "1");
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
@@ -452,7 +452,7 @@ private slots:
         openBank();
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QString note = QStringLiteral("A&B<c>+d 100%");
-        QCOMPARE(db->saveAnswer(1, QStringLiteral("A"), QStringLiteral("1"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->saveNote(2, note), 0);
         QCOMPARE(db->saveFavourite(3, 1), 0);
         Row fromPhone;
@@ -470,7 +470,7 @@ private slots:
         d->setSkinColor(QStringLiteral("91,155,213,255"));
         d->show();
         QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步中..."));
-        QTRY_COMPARE_WITH_TIMEOUT(results.types, QList<int>{1}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(results.types, QList<SyncOutcome>{SyncOutcome::Finished}, 20000);
         QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
         QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步完成"));
         QCOMPARE(d->findChild<QProgressBar *>("progressBar_2")->value(), 100);
@@ -521,7 +521,7 @@ private slots:
         QVERIFY(document.contains(QStringLiteral("<Table Table_Name=\"tQueLog\"/>")));
         QCOMPARE(storedStateObject().value("id").toInt(), sent[2].lsh);
         QCOMPARE(storedStateObject().value("sysTime").toString(), m_sysTime);
-        QCOMPARE(results.types, (QList<int>{1, 1}));
+        QCOMPARE(results.types, (QList<SyncOutcome>{SyncOutcome::Finished, SyncOutcome::Finished}));
         d->close();
         QTRY_VERIFY(guard.isNull());
     }
@@ -585,14 +585,14 @@ private slots:
         };
 
         use(a, "pc-A");
-        QCOMPARE(db->saveAnswer(1, QStringLiteral("B"), QStringLiteral("2"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(1, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->saveNote(2, QStringLiteral("第一台电脑的笔记")), 0);
         synchronise(QString());
         db->closeDatabase();
 
         QTest::qWait(5); // the second computer answers later
         use(b, "pc-B");
-        QCOMPARE(db->saveAnswer(3, QStringLiteral("A"), QStringLiteral("3"), journalCode(JournalKind::Answer)), 0);
+        QCOMPARE(db->saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)), 0);
         QCOMPARE(db->saveFavourite(4, 1), 0);
         synchronise(QStringLiteral("sync-second-computer.png"));
         db->closeDatabase();
@@ -783,7 +783,8 @@ private slots:
         button(d, "pushButton_cancel")->click();
         button(d, "pushButton_datarecovery")->click();
         button(d, "pushButton_exit")->click();
-        QCOMPARE(results.types, (QList<int>{2, 3, 1}));
+        QCOMPARE(results.types,
+                 (QList<SyncOutcome>{SyncOutcome::NotWanted, SyncOutcome::RepairWanted, SyncOutcome::Finished}));
         QTest::qWait(50);
         QVERIFY(m_server.requests().isEmpty());
     }
@@ -802,12 +803,12 @@ private slots:
         QVERIFY(d.isBusy());
         // The close button answers at once, also while a request is pending.
         button(d, "pushButton_exit")->click();
-        QCOMPARE(results.types, QList<int>{1});
+        QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});
         QVERIFY(QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000));
         QCOMPARE(m_server.requestsTo("/getRec.php").size(), 1);
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
         // Without automatic start nothing more is reported.
-        QCOMPARE(results.types, QList<int>{1});
+        QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});
     }
 
     void closingDuringImport()
@@ -877,7 +878,7 @@ private slots:
                 }
             }, Qt::DirectConnection);
             connect(&scanner, &FilesThread::sendThread, &scanner, [&](int ret) { result = ret; }, Qt::DirectConnection);
-            scanner.setTask(FilesThread::FindFiles, dir.path(), 0);
+            scanner.setTask(FilesThread::Task::FindFiles, dir.path(), 0);
             scanner.start();
             if (atOnce)
                 scanner.stop();
@@ -907,7 +908,7 @@ private slots:
         }, Qt::DirectConnection);
         connect(&worker, &DataSynchronizationThread::sendThreadOver, &worker, [&](int ret) { result = ret; },
                 Qt::DirectConnection);
-        worker.setMode(0);
+        worker.setStep(DataSynchronizationThread::Step::Import);
         worker.setReplyText(QString::fromUtf8(SyncDocuments::document(rows)));
         worker.start();
         if (atOnce)

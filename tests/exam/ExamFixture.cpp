@@ -64,7 +64,7 @@ DemoBank::DemoBank()
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
     db->closeDatabase();
-    const int result = db->openDatabase(bank, SqliteClass::bankKey(), 0);
+    const int result = db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     if (result != 2 || db->loadQuestionTypes() != 0) {
         m_error = QStringLiteral("open: %1 %2").arg(result).arg(db->lastErrorText());
         return;

@@ -98,16 +98,16 @@ private slots:
         QCOMPARE(cell.labelId(10), 10);
         QCOMPARE(cell.labelId(11), -1);
 
-        cell.setLabelState(0, 2);
-        cell.setLabelState(1, 1);
-        cell.setLabelState(2, 5); // not a state: nothing changes
-        QCOMPARE(cell.labelState(2), 0);
+        cell.setLabelState(0, CardColour::Blue);
+        cell.setLabelState(1, CardColour::Orange);
+        cell.setLabelState(2, CardColour(5)); // no colour: nothing changes
+        QCOMPARE(cell.labelState(2), CardColour::Grey);
         QCOMPARE(cell.unansweredNumbers().size(), 9);
         QCOMPARE(cell.unansweredNumbers().first(), QStringLiteral("3"));
         // The colours drawn are those of the states.
         const QImage image = grid->grab().toImage();
         for (int i : {0, 1, 2}) {
-            const QStringList rgba = LabelForm::stateColour(cell.labelState(i)).split(',');
+            const QStringList rgba = LabelForm::stateColour(int(cell.labelState(i))).split(',');
             const QColor expected(rgba.at(0).toInt(), rgba.at(1).toInt(), rgba.at(2).toInt());
             QCOMPARE(image.pixelColor(grid->buttonRect(i).topLeft() + QPoint(3, 3)).name(), expected.name());
         }
@@ -134,11 +134,11 @@ private slots:
         auto *toggle = cell.findChild<QPushButton *>(QStringLiteral("toolButton"));
         toggle->click();
         QVERIFY(cell.isCollapsed());
-        QCOMPARE(cell.labelState(0), 2);
-        QCOMPARE(cell.labelState(1), 1);
+        QCOMPARE(cell.labelState(0), CardColour::Blue);
+        QCOMPARE(cell.labelState(1), CardColour::Orange);
         toggle->click();
         QVERIFY(!cell.isCollapsed());
-        QCOMPARE(cell.labelState(1), 1);
+        QCOMPARE(cell.labelState(1), CardColour::Orange);
     }
 
     void sectionGrowsWithButtonsAddedWhileShown()

@@ -151,7 +151,7 @@ private slots:
         QVERIFY(exam);
         QVERIFY(!page.loginDialog()->isVisible());
         QCOMPARE(exam->paperLevel(), level);
-        QCOMPARE(exam->examKind(), int(ExamKind::TalkExam));
+        QCOMPARE(exam->examKind(), ExamKind::TalkExam);
         QCOMPARE(exam->timeLimit(), level == 2 ? 5400 : 7200);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
 
@@ -245,20 +245,20 @@ private slots:
         TalkWidget page;
         page.setVideoTalk(ExamKind::VideoTalkExam);
         page.openWelcome();
-        QCOMPARE(page.videoTalk(), int(ExamKind::VideoTalkExam));
+        QCOMPARE(page.videoTalk(), ExamKind::VideoTalkExam);
         click(page.welcomeDialog(), "btn_login");
         click(page.loginDialog(), "btn_beginmachine");
         QPointer<NewTalkExamForm> exam = page.lastExamWindow();
-        QCOMPARE(exam->examKind(), int(ExamKind::VideoTalkExam));
+        QCOMPARE(exam->examKind(), ExamKind::VideoTalkExam);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         closeExam(exam);
         // The page's own button: the question bank's exam.
         click(&page, "btn_machine");
-        QCOMPARE(page.videoTalk(), int(ExamKind::TalkExam));
+        QCOMPARE(page.videoTalk(), ExamKind::TalkExam);
         click(page.welcomeDialog(), "btn_login");
         click(page.loginDialog(), "btn_beginmachine");
         exam = page.lastExamWindow();
-        QCOMPARE(exam->examKind(), int(ExamKind::TalkExam));
+        QCOMPARE(exam->examKind(), ExamKind::TalkExam);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         closeExam(exam);
     }
@@ -432,7 +432,7 @@ private slots:
         click(&page, "pushButton_startExam");
         QPointer<NewTalkExamForm> exam = page.lastExamWindow();
         QVERIFY(exam);
-        QCOMPARE(exam->examKind(), int(ExamKind::SimulatedRoom));
+        QCOMPARE(exam->examKind(), ExamKind::SimulatedRoom);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         QCOMPARE(exam->sectionCount(), 1);
         QCOMPARE(exam->section(0)->queTypeId, 1);

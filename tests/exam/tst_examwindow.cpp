@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "ExamFixture.h"
@@ -30,6 +33,7 @@
 #include "exam/NewTalkExamCell.h"
 #include "exam/NewTalkExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
+#include "platform/ScreenRoom.h"
 #include "widgets/MyMessageBox.h"
 
 namespace {
@@ -59,7 +63,7 @@ QList<SyntheticSection> caseFirstPaper()
 }
 
 // Opens a window with the paper loaded; its description dialog is closed.
-NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, int kind = ExamKind::TalkExam, int level = 0)
+NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind kind = ExamKind::TalkExam, int level = 0)
 {
     auto *window = new NewTalkExamForm(nullptr);
     window->show();
@@ -90,7 +94,7 @@ void step(NewTalkExamForm *w, const QString &token)
     if (token.startsWith(QLatin1Char('='))) {
         QVERIFY2(ExamFixture::answerShown(w, token.mid(1)), qPrintable(token));
     } else if (token.startsWith(QLatin1String("t:"))) {
-        w->receiveState(0, 0, token.mid(2));
+        w->receiveState(0, AnswerState::NotAnswered, token.mid(2));
     } else if (token == QLatin1String("n")) {
         w->on_btn_next_clicked();
     } else if (token == QLatin1String("p")) {
@@ -125,10 +129,13 @@ QString expand(QString script)
     return script;
 }
 
-int recordCount(int kind)
+// The learning records stored with the kind's module code.
+int recordCount(ExamKind kind)
 {
-    return ExamFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V2 = ?"), {QString::number(kind)})
-        .toInt();
+    QVector<LearningRecord> records;
+    if (SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, kind) != 0)
+        return -1;
+    return records.size();
 }
 
 // The exam's rules over a synthetic paper without any widget, driven as the window drives them:
@@ -214,7 +221,7 @@ struct RulesDriver {
                 AnswerRules::judgeChoice(record->userAnswer, record->answer, AnswerRules::choiceModeForType(type));
         } else if (token.startsWith(QLatin1String("t:"))) {
             current()->userAnswer = token.mid(2); // typed answers are never judged
-            current()->userStatus = 0;
+            current()->userStatus = AnswerState::NotAnswered;
         } else if (token == QLatin1String("n")) {
             apply(rules.next());
         } else if (token == QLatin1String("p")) {
@@ -283,7 +290,7 @@ private slots:
         // The first question is shown, its button orange.
         QCOMPARE(w->currentSection(), 0);
         QCOMPARE(w->currentQuestion(), 0);
-        QCOMPARE(w->cell(0)->labelState(0), 1);
+        QCOMPARE(w->cell(0)->labelState(0), CardColour::Orange);
         QCOMPARE(w->viewer()->currentType(), 1);
         destroy(w);
     }
@@ -414,10 +421,10 @@ private slots:
         int orange = 0;
         for (int s = 0; s < w->sectionCount(); ++s) {
             for (int i = 0; i < w->cell(s)->labelCount(); ++i)
-                orange += w->cell(s)->labelState(i) == 1 ? 1 : 0;
+                orange += w->cell(s)->labelState(i) == CardColour::Orange ? 1 : 0;
         }
         QCOMPARE(orange, 1);
-        QCOMPARE(w->cell(section)->labelState(question), 1);
+        QCOMPARE(w->cell(section)->labelState(question), CardColour::Orange);
         destroy(w);
     }
 
@@ -462,7 +469,8 @@ private slots:
         const ExamRules::Score score = d.rules.submit();
         QVERIFY(d.rules.isSubmitted());
         QCOMPARE(score.text(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
-        QCOMPARE(score.states, (QList<QList<int>>{{2, 1, 0}, {0, 0}}));
+        const AnswerState right = AnswerState::Right, wrong = AnswerState::Wrong, none = AnswerState::NotAnswered;
+        QCOMPARE(score.states, (QList<QList<AnswerState>>{{right, wrong, none}, {none, none}}));
         // After submission every move is free, back into the first section too.
         d.apply(d.rules.jump(0, 0));
         QCOMPARE(d.rules.section(), 0);
@@ -498,13 +506,13 @@ private slots:
         QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：14题      已答：1题"));
         QCOMPARE(w->findChild<QProgressBar *>(QStringLiteral("progress_question_count"))->value(), 1);
         step(w, QStringLiteral("n"));
-        QCOMPARE(w->cell(0)->labelState(0), 2); // left with an answer: blue
+        QCOMPARE(w->cell(0)->labelState(0), CardColour::Blue); // left with an answer: blue
         step(w, QStringLiteral("n"));
-        QCOMPARE(w->cell(0)->labelState(1), 0); // left without: grey
-        QCOMPARE(w->cell(0)->labelState(2), 1);
+        QCOMPARE(w->cell(0)->labelState(1), CardColour::Grey); // left without: grey
+        QCOMPARE(w->cell(0)->labelState(2), CardColour::Orange);
         // Back on an answered question the kept answer is shown again.
         step(w, QStringLiteral("c0.0"));
-        QCOMPARE(w->viewer()->getState(), 3);
+        QCOMPARE(w->viewer()->getState(), AnswerState::Right);
         // Previous at the first question of a later section is refused; answering still counts.
         QPointer<NewTalkExamForm> second = openSynthetic(rulePaper());
         destroy(w);
@@ -528,10 +536,64 @@ private slots:
         QTest::keyClick(w->windowHandle(), Qt::Key_B);
         QCOMPARE(w->answeredCount(), 1);
         QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer.simplified(), QStringLiteral("B"));
-        QCOMPARE(w->viewer()->getState(), 3);
+        QCOMPARE(w->viewer()->getState(), AnswerState::Right);
         // The arrow key clicks the next button (a shortcut shows the press briefly first).
         QTest::keyClick(w->windowHandle(), Qt::Key_Right);
         QTRY_COMPARE(w->currentQuestion(), 1);
+        destroy(w);
+    }
+
+    // Letter keys answer every question with options that the window shows, until the paper is
+    // handed in: yes/no by the letters of its two buttons in the order shown, and a later
+    // letter changes the answer as a click on another option would.
+    void letterKeysAnswerEveryOptionType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("answer"); // kept for the question shown
+        QTest::addColumn<AnswerState>("state"); // the answer is "A"
+        QTest::addColumn<int>("checked");    // yes/no: the button checked (-1 none)
+        QTest::newRow("yes/no A") << 11 << "A" << "A" << AnswerState::Right << 0;
+        QTest::newRow("yes/no B") << 11 << "B" << "B" << AnswerState::Wrong << 1;
+        QTest::newRow("yes/no A A B") << 11 << "AAB" << "B" << AnswerState::Wrong << 1;
+        QTest::newRow("yes/no B then A") << 11 << "BA" << "A" << AnswerState::Right << 0;
+        QTest::newRow("yes/no no third option") << 11 << "C" << "" << AnswerState::NotAnswered << -1;
+        QTest::newRow("single choice B then A") << 1 << "BA" << "A" << AnswerState::Right << -1;
+        QTest::newRow("single choice no such option") << 1 << "K" << "" << AnswerState::NotAnswered << -1;
+        QTest::newRow("best choice D then A") << 2 << "DA" << "A" << AnswerState::Right << -1;
+    }
+    void letterKeysAnswerEveryOptionType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, keys);
+        QFETCH(QString, answer);
+        QFETCH(AnswerState, state);
+        QFETCH(int, checked);
+        QPointer<NewTalkExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
+        QTest::qWait(20);
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (const QChar key : keys)
+            QTest::keyClick(w->windowHandle(), Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
+        const QuestionData *record = w->section(0)->questions.at(0)->questions.at(0);
+        QCOMPARE(record->userAnswer.simplified(), answer);
+        QCOMPARE(record->userStatus, state);
+        QCOMPARE(w->answeredCount(), answer.isEmpty() ? 0 : 1);
+        QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：2题      已答：%1题").arg(answer.isEmpty() ? 0 : 1));
+        if (auto *yesNo = qobject_cast<YNCellForm *>(w->viewer()->cell())) {
+            QVERIFY(!yesNo->isAnswerShown()); // nothing shown before submission
+            QCOMPARE(yesNo->optionButton(0)->isChecked(), checked == 0);
+            QCOMPARE(yesNo->optionButton(1)->isChecked(), checked == 1);
+        }
+        // Once the paper is handed in, letters change nothing.
+        step(w, QStringLiteral("s"));
+        step(w, QStringLiteral("ok"));
+        step(w, QStringLiteral("c0.0"));
+        QTest::qWait(20);
+        for (const int key : {Qt::Key_A, Qt::Key_B})
+            QTest::keyClick(w->windowHandle(), Qt::Key(key));
+        QCOMPARE(record->userAnswer.simplified(), answer);
         destroy(w);
     }
 
@@ -540,26 +602,26 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("action"); // "yes" / "no" (first or second button), "type:text"
         QTest::addColumn<int>("answered");   // counted in "已答" after the action
-        QTest::addColumn<int>("leftState");  // the question's button once left
+        QTest::addColumn<CardColour>("leftState"); // the question's button once left
         QTest::addColumn<QString>("unanswered"); // listed by the submit question (the one shown is not)
         QTest::addColumn<QString>("score");
         const QString oneRight = QStringLiteral("本次共[2]题\n正确: 1题  错误: 0题  未答: 1题");
         const QString oneWrong = QStringLiteral("本次共[2]题\n正确: 0题  错误: 1题  未答: 1题");
         const QString none = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 2题");
-        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << 2 << "" << oneRight;
-        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << 2 << "" << oneWrong;
-        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << 2 << "" << none;
-        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << 2 << "" << none;
-        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << 2 << "" << none;
-        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << 2 << "" << none;
-        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << 0 << "1, " << none;
+        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "" << oneRight;
+        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "" << oneWrong;
+        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << CardColour::Grey << "1, " << none;
     }
     void answersOfEveryKind()
     {
         QFETCH(int, type);
         QFETCH(QString, action);
         QFETCH(int, answered);
-        QFETCH(int, leftState);
+        QFETCH(CardColour, leftState);
         QFETCH(QString, unanswered);
         QFETCH(QString, score);
         ExamFixture::DemoBank bank;
@@ -577,11 +639,11 @@ private slots:
         } else {
             auto *yesNo = qobject_cast<YNCellForm *>(cell);
             QVERIFY(yesNo);
-            QCOMPARE(yesNo->mode(), 1);
+            QCOMPARE(yesNo->mode(), CellMode::Exam);
             yesNo->optionButton(action == QLatin1String("yes") ? 0 : 1)->click();
             // Nothing is shown before the paper is handed in.
             QVERIFY(!yesNo->isAnswerShown());
-            QCOMPARE(w->viewer()->getState(), action == QLatin1String("yes") ? 3 : 2);
+            QCOMPARE(w->viewer()->getState(), action == QLatin1String("yes") ? AnswerState::Right : AnswerState::Wrong);
         }
         QCOMPARE(w->answeredCount(), answered);
         QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：2题      已答：%1题").arg(answered));
@@ -612,7 +674,7 @@ private slots:
             // After submission the answer is shown and can no longer change.
             QVERIFY(yesNo->isAnswerShown());
             QVERIFY(!yesNo->optionButton(0)->isEnabled());
-            QCOMPARE(w->cell(0)->labelState(0), action == QLatin1String("yes") ? 2 : 1);
+            QCOMPARE(w->cell(0)->labelState(0), action == QLatin1String("yes") ? CardColour::Blue : CardColour::Orange);
         }
         destroy(w);
     }
@@ -621,16 +683,16 @@ private slots:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("answer"); // recorded for the sub-question shown
-        QTest::addColumn<int>("state");
-        QTest::newRow("right letter") << "C" << "C" << 3;
-        QTest::newRow("wrong letter") << "A" << "A" << 2;
-        QTest::newRow("no such option") << "K" << "" << 0;
+        QTest::addColumn<AnswerState>("state");
+        QTest::newRow("right letter") << "C" << "C" << AnswerState::Right;
+        QTest::newRow("wrong letter") << "A" << "A" << AnswerState::Wrong;
+        QTest::newRow("no such option") << "K" << "" << AnswerState::NotAnswered;
     }
     void letterKeysAnswerMatching()
     {
         QFETCH(QString, keys);
         QFETCH(QString, answer);
-        QFETCH(int, state);
+        QFETCH(AnswerState, state);
         QPointer<NewTalkExamForm> w = openSynthetic({{7, QStringLiteral("配伍"), {3}, QStringLiteral("C")}});
         QTest::qWait(20);
         w->activateWindow();
@@ -643,7 +705,7 @@ private slots:
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userStatus, state);
         QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer, QString());
-        QCOMPARE(w->answeredCount(), state != 0 ? 1 : 0);
+        QCOMPARE(w->answeredCount(), state != AnswerState::NotAnswered ? 1 : 0);
         auto *matching = qobject_cast<B1CellForm *>(w->viewer()->cell());
         QVERIFY(matching);
         QCOMPARE(matching->rows().first()->answerBox()->currentText(),
@@ -658,27 +720,108 @@ private slots:
         destroy(w);
     }
 
+    // The window opens centred in the screen's room and at most that size: on a 600 px high
+    // screen every button, the clock, the count and both progress bars are on the screen, not
+    // cut by the window's edge; the answer card and the question scroll. A screen with room to
+    // spare gives it its first size.
+    void opensInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1078x600") << QRect(0, 0, 1078, 600) << QSize(1024, 600);
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 768) << QSize(1024, 700);
+        QTest::newRow("1366x768 less a 30 px panel on top") << QRect(0, 30, 1366, 738) << QSize(1024, 700);
+        QTest::newRow("1024x600") << QRect(0, 0, 1024, 600) << QSize(1024, 600);
+        QTest::newRow("second screen 1280x560") << QRect(1920, 40, 1280, 560) << QSize(1024, 560);
+    }
+    void opensInsideTheScreen()
+    {
+        QFETCH(QRect, room);
+        QFETCH(QSize, size);
+        ScreenRoom::overrideForTests(room);
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->size(), size);
+        QVERIFY(room.contains(w->frameGeometry()));
+        QVERIFY(qAbs(w->frameGeometry().center().x() - room.center().x()) <= 1);
+        QVERIFY(qAbs(w->frameGeometry().center().y() - room.center().y()) <= 1);
+        for (const char *name : {"btn_last", "btn_next", "pushButton", "pushButton_2", "btn_submit", "btn_min", "btn_max",
+                                 "btn_close", "label_time", "progress_time", "label_question_count",
+                                 "progress_question_count", "label_2", "label_3", "cardWidget", "widget_cellform"}) {
+            auto *control = w->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(control && control->isVisible(), name);
+            // Whole inside each of its parents up to the window, and so on the screen.
+            for (QWidget *c = control; c != w; c = c->parentWidget()) {
+                const QRect inParent(c->pos(), c->size());
+                QVERIFY2(c->parentWidget()->rect().contains(inParent),
+                         qPrintable(QStringLiteral("%1: %2 at %3,%4 %5x%6 outside its parent %7x%8")
+                                        .arg(QLatin1String(name), c->objectName())
+                                        .arg(inParent.x()).arg(inParent.y()).arg(inParent.width()).arg(inParent.height())
+                                        .arg(c->parentWidget()->width()).arg(c->parentWidget()->height())));
+            }
+            QVERIFY2(room.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())), name);
+        }
+        // The buttons of the band do not cover its texts.
+        const QRect seat = w->findChild<QWidget *>(QStringLiteral("label_3"))->geometry();
+        QVERIFY(!seat.intersects(w->findChild<QWidget *>(QStringLiteral("btn_min"))->geometry()));
+        // The last button of the card can be scrolled to.
+        auto *card = w->findChild<QWidget *>(QStringLiteral("cardWidget"))->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        QVERIFY(card);
+        AnswerCardGrid *grid = w->cell(w->sectionCount() - 1)->grid();
+        QTRY_COMPARE(grid->height(), grid->sizeHint().height()); // laid out
+        QCoreApplication::processEvents();
+        const QRect button = grid->buttonRect(grid->count() - 1);
+        const QPoint middle = grid->mapTo(card->widget(), button.center());
+        card->ensureVisible(middle.x(), middle.y(), button.width() / 2 + 1, button.height() / 2 + 1);
+        QCoreApplication::processEvents();
+        const QRect last(grid->mapTo(card->viewport(), button.topLeft()), button.size());
+        QVERIFY(card->viewport()->rect().contains(last));
+        destroy(w);
+    }
+
     void closingAsksWhileAnswersWouldBeLost_data()
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("nothing answered") << "" << false;
-        QTest::newRow("a choice answered") << "=B" << true;
-        QTest::newRow("a short answer typed") << "S0 S1 S2 S3 t:要点" << true;
-        QTest::newRow("handed in") << "=B s ok" << false;
+        QTest::addColumn<QString>("how"); // the window's close, its close button, or Esc
+        for (const char *how : {"close", "button", "Esc"}) {
+            QTest::addRow("nothing answered, %s", how) << "" << false << how;
+            QTest::addRow("a choice answered, %s", how) << "=B" << true << how;
+            QTest::addRow("a short answer typed, %s", how) << "S0 S1 S2 S3 t:要点" << true << how;
+            QTest::addRow("handed in, %s", how) << "=B s ok" << false << how;
+        }
     }
     void closingAsksWhileAnswersWouldBeLost()
     {
         QFETCH(QString, script);
         QFETCH(bool, asks);
+        QFETCH(QString, how);
         ExamFixture::DemoBank bank; // a paper handed in saves its record
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
         for (const QString &token : expand(script).split(QLatin1Char(' '), Qt::SkipEmptyParts))
             step(w, token);
         ExamFixture::takeRuleMessages();
+        if (w->scoreDialog())
+            w->scoreDialog()->close();
         const int answered = w->answeredCount();
-        w->close();
+        if (how == QLatin1String("close")) {
+            w->close();
+        } else if (how == QLatin1String("button")) {
+            auto *button = w->findChild<QPushButton *>(QStringLiteral("btn_close"));
+            QVERIFY(button && button->isVisible());
+            button->click();
+        } else {
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            // Esc is the close button's key: the button shows the press, then clicks.
+            QSignalSpy clicked(w->findChild<QPushButton *>(QStringLiteral("btn_close")), &QPushButton::clicked);
+            QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+            QTRY_COMPARE(clicked.count(), 1);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!asks) {
             QVERIFY(w.isNull());
@@ -731,10 +874,10 @@ private slots:
         QVERIFY(!w->isClockRunning()); // the clock stops on submit
         QVERIFY(w->scoreDialog());
         QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
-        QCOMPARE(w->cell(0)->labelState(0), 2);
-        QCOMPARE(w->cell(0)->labelState(1), 1);
-        QCOMPARE(w->cell(0)->labelState(2), 0);
-        QCOMPARE(w->cell(1)->labelState(0), 0);
+        QCOMPARE(w->cell(0)->labelState(0), CardColour::Blue);
+        QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
+        QCOMPARE(w->cell(0)->labelState(2), CardColour::Grey);
+        QCOMPARE(w->cell(1)->labelState(0), CardColour::Grey);
         QVERIFY(w->findChild<QWidget *>(QStringLiteral("cardWidget"))
                     ->findChild<QLabel *>(QStringLiteral("label"))
                     ->styleSheet().contains("ic_card_status2.png"));
@@ -769,7 +912,7 @@ private slots:
         QCOMPARE(w->currentQuestion(), 0);
         QVERIFY(ExamFixture::takeRuleMessages().isEmpty());
         // Colours stay those of the result.
-        QCOMPARE(w->cell(0)->labelState(1), 1);
+        QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
         // An out-of-range card click is ignored.
         w->receiveNewTalkExam(7, 0, QStringLiteral("1"));
         w->receiveNewTalkExam(0, 99, QStringLiteral("1"));
@@ -868,28 +1011,28 @@ private slots:
 
     void kindsOverTheDemoBank_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<ExamKind>("kind");
         QTest::addColumn<QString>("opener"); // "talk:level", "paper:name", "secret:name", "tag:name", "simulated"
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("sections");
 
-        QTest::newRow("0 computer-based, level 2") << int(ExamKind::TalkExam) << "talk:2" << "人机对话"
+        QTest::newRow("0 computer-based, level 2") << ExamKind::TalkExam << "talk:2" << "人机对话"
                                                    << QStringList{"单项选择题(A1型题)", "配伍题(B1型题)", "案例分析题(A4型题)"};
-        QTest::newRow("0 computer-based, level 0") << int(ExamKind::TalkExam) << "talk:0" << "人机对话"
+        QTest::newRow("0 computer-based, level 0") << ExamKind::TalkExam << "talk:0" << "人机对话"
                                                    << QStringList{"多选题(X型题)", "案例分析题(A4型题)"};
-        QTest::newRow("1 simulated") << int(ExamKind::SimulatedRoom) << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
-        QTest::newRow("2 predicted") << int(ExamKind::PredictedPaper) << "paper:考前预测卷（一）" << "押题版"
+        QTest::newRow("1 simulated") << ExamKind::SimulatedRoom << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
+        QTest::newRow("2 predicted") << ExamKind::PredictedPaper << "paper:考前预测卷（一）" << "押题版"
                                      << QStringList{"A1型题", "A2型题", "判断题", "X型题", "B1型题", "A3型题"};
-        QTest::newRow("3 secret") << int(ExamKind::SecretPaper) << "secret:密卷（一）" << "密卷版"
+        QTest::newRow("3 secret") << ExamKind::SecretPaper << "secret:密卷（一）" << "密卷版"
                                   << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
-        QTest::newRow("4 computer-based, video bank") << int(ExamKind::VideoTalkExam) << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
-        QTest::newRow("5 key points") << int(ExamKind::TestSite) << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
-        QTest::newRow("6 circled") << int(ExamKind::CircledPaper) << "paper:考前圈题卷（一）" << "圈题"
+        QTest::newRow("4 computer-based, video bank") << ExamKind::VideoTalkExam << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
+        QTest::newRow("5 key points") << ExamKind::TestSite << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
+        QTest::newRow("6 circled") << ExamKind::CircledPaper << "paper:考前圈题卷（一）" << "圈题"
                                      << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
     }
     void kindsOverTheDemoBank()
     {
-        QFETCH(int, kind);
+        QFETCH(ExamKind, kind);
         QFETCH(QString, opener);
         QFETCH(QString, title);
         QFETCH(QStringList, sections);
@@ -942,8 +1085,8 @@ private slots:
         QVERIFY(w->paperDialog() && w->paperDialog()->isVisible());
         QCOMPARE(w->viewer()->examKind(), (kind == ExamKind::PredictedPaper || kind == ExamKind::SecretPaper || kind == ExamKind::TestSite
                                             || kind == ExamKind::CircledPaper)
-                                               ? kind
-                                               : 0);
+                                               ? std::optional<ExamKind>(kind)
+                                               : std::nullopt);
         if (kind == ExamKind::SimulatedRoom) {
             // Two case groups drawn, each numbered as a whole.
             const QList<MainQuestion *> &cases = w->section(1)->questions;
@@ -1043,7 +1186,7 @@ private slots:
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
         QTRY_COMPARE(recordCount(ExamKind::TalkExam), before + 1);  // saved on a thread of its own
         QVector<LearningRecord> records;
-        QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, 0), 0);
+        QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, ExamKind::TalkExam), 0);
         QVERIFY(!records.isEmpty());
         destroy(w);
     }

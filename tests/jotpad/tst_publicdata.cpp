@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "platform/Autostart.h"
 #include "jotpad/PublicData.h"
 
@@ -27,6 +28,9 @@ private slots:
     void autoRunWritesEntryAndKey();
     void execQuoting_data();
     void execQuoting();
+    void configWriteSyncsItsFolderAfterTheRename();
+    void configFullDiskIsTold_data();
+    void configFullDiskIsTold();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -158,6 +162,56 @@ void TestPublicData::execQuoting()
     QFETCH(QString, path);
     QFETCH(QString, exec);
     QCOMPARE(Autostart::execValue(path), exec);
+}
+
+// Config.ini is replaced by a rename; the rename survives a power cut only once the folder is
+// synced after it.
+void TestPublicData::configWriteSyncsItsFolderAfterTheRename()
+{
+    QStringList synced;
+    PublicData::setFolderSyncObserverForTesting([&](const QString &folder) {
+        QFile f(QDir(folder).filePath("Config.ini"));
+        synced << folder + (f.open(QIODevice::ReadOnly) && f.readAll().contains("Title=") ? " renamed" : " before");
+    });
+    QVERIFY(PublicData::writeConfig("Note/Title", "便签"));
+    PublicData::setFolderSyncObserverForTesting({});
+    QCOMPARE(synced, QStringList{QDir::currentPath() + " renamed"});
+}
+
+// The disk fills up while Config.ini is written (nothing fits, or the write is cut short after
+// some bytes): the full disk is told with the folder, and the file keeps what it held.
+void TestPublicData::configFullDiskIsTold_data()
+{
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<bool>("autoRun"); // through the autostart setting
+    QTest::newRow("nothing fits") << qint64(0) << false;
+    QTest::newRow("cut after 1000 bytes") << qint64(1000) << false;
+    QTest::newRow("the autostart setting, cut after 1000 bytes") << qint64(1000) << true;
+}
+
+void TestPublicData::configFullDiskIsTold()
+{
+    QFETCH(qint64, room);
+    QFETCH(bool, autoRun);
+    QCoreApplication::setApplicationName("Jotpad");
+    QVERIFY(PublicData::writeConfig("Skin/Notes", QString(3000, QLatin1Char('n'))));
+    QFile file("Config.ini");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QString failure;
+    bool ok;
+    {
+        // The autostart entry lies outside the folder (XDG_CONFIG_HOME), created first.
+        QDir().mkpath(m_dir->path() + "/xdg/autostart");
+        FullDisk::Limit full(QDir::currentPath(), room);
+        ok = autoRun ? PublicData::instance()->setAutoRun(true, &failure)
+                     : PublicData::writeConfig("Note/Title", "便签", &failure);
+    }
+    QVERIFY(!ok);
+    QCOMPARE(failure, QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。").arg(QDir::toNativeSeparators(QDir::currentPath())));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_GUILESS_MAIN(TestPublicData)

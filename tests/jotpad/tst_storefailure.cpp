@@ -1,6 +1,8 @@
-// A note store that cannot be opened or written: the user is told at start and at a failed
-// store, the typed text stays in the editor, and a damaged file is never written to.
+// A note store that cannot be opened or written (a full disk among the reasons, told with the
+// folder): the user is told at start and at a failed store, the typed text stays in the editor,
+// and a damaged file is never written to.
 
+#include "FullDisk.h"
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/MainWidget.h"
 #include "jotpad/NoteBookWidget.h"
@@ -8,6 +10,7 @@
 #include "jotpad/StoreNotice.h"
 #include "platform/DesktopDefaults.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <memory>
 
 using namespace jotpad;
 
@@ -76,6 +81,8 @@ private slots:
         QTest::newRow("folder") << "folder" << "文件无法打开或写入" << "便签文件没有打开";
         QTest::newRow("read-only, no file") << "readonly-missing" << "文件无法打开或写入" << "便签文件没有打开";
         QTest::newRow("read-only store") << "readonly" << QString() << "文件只读";
+        // The disk fills up as the note is stored: its write is cut short after some bytes.
+        QTest::newRow("full disk") << "full" << QString() << "磁盘空间不足,无法写入";
     }
     void toldAtStartAndAtStore()
     {
@@ -93,7 +100,7 @@ private slots:
             f.write(QByteArray("not a note store, but a damaged file of the user. ").repeated(200));
         } else if (setup == "folder") {
             QVERIFY(QDir(dir.path()).mkdir(kStore));
-        } else if (setup == "readonly") {
+        } else if (setup == "readonly" || setup == "full") {
             QCOMPARE(SqliteClass::instance()->openStore("./" + kStore), 0);
         }
         if (setup.startsWith("readonly"))
@@ -119,6 +126,7 @@ private slots:
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
 
+            std::unique_ptr<FullDisk::Limit> full(setup == "full" ? new FullDisk::Limit(dir.path(), 1000) : nullptr);
             // A new note is typed into; the store after the pause fails and is told once.
             CellData cell;
             cell.date = QDate::currentDate();
@@ -131,6 +139,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, 5000);
             shown = notices(&w);
             QVERIFY2(shown.first()->text().contains(storeReason), qPrintable(shown.first()->text()));
+            if (setup == "full") // the store's folder is named
+                QVERIFY2(shown.first()->text().contains(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())),
+                         qPrintable(shown.first()->text()));
             QVERIFY(shown.first()->text().startsWith(QStringLiteral("便签没有保存")));
             QVERIFY(!shown.first()->isModal());
             shot(shown.first(), "store-failed-" + setup);
@@ -153,6 +164,26 @@ private slots:
         } else {
             QCOMPARE(contents(path), before);
         }
+    }
+
+    // The autostart setting on a full disk: told in a notice, with the folder.
+    void autoRunSettingOnFullDiskIsTold()
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
+        QVERIFY(QDir().mkpath(dir.path() + "/xdg/autostart"));
+        MainWidget w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading());
+        {
+            FullDisk::Limit full(dir.path(), 0);
+            w.findChild<QCheckBox *>("checkBox_startrun")->click();
+        }
+        QTRY_COMPARE(notices(&w).size(), 1);
+        QCOMPARE(notices(&w).first()->text(), QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。")
+                                                  .arg(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())));
     }
 
     // A store that works: nothing is told.

@@ -2,6 +2,7 @@
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
 #include "jotpad/MainWidget.h"
+#include "platform/ScreenRoom.h"
 #include "jotpad/NoteBookWidget.h"
 #include "platform/DesktopDefaults.h"
 #include "jotpad/PublicData.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -199,6 +201,8 @@ private slots:
     void doubleClickOnTitleMaximises();
     void closingWithNoteBookOpen();
     void dragMovesWindowAfterThreshold();
+    void opensCentredInTheScreen_data();
+    void opensCentredInTheScreen();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -1036,6 +1040,29 @@ void TestWidgets::dragMovesWindowAfterThreshold()
     send(QEvent::MouseButtonRelease, QPoint(340, 40), Qt::NoButton);
     send(QEvent::MouseMove, QPoint(400, 80), Qt::NoButton);
     QCOMPARE(w->pos(), start + QPoint(40, 30));
+}
+
+// The window opens centred in the screen's room (not at the screen's corner, where it lands
+// without a window manager), and at most the room's size.
+void TestWidgets::opensCentredInTheScreen_data()
+{
+    QTest::addColumn<QRect>("room");
+    QTest::addColumn<QRect>("window");
+    QTest::newRow("1366x768") << QRect(0, 0, 1366, 768) << QRect(358, 159, 650, 450);
+    QTest::newRow("1078x600 below a 30 px panel") << QRect(0, 30, 1078, 570) << QRect(214, 90, 650, 450);
+    QTest::newRow("second screen") << QRect(1366, 0, 1920, 1080) << QRect(2001, 315, 650, 450);
+}
+
+void TestWidgets::opensCentredInTheScreen()
+{
+    QFETCH(QRect, room);
+    QFETCH(QRect, window);
+    ScreenRoom::overrideForTests(room);
+    auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+    MainWidget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.geometry(), window);
 }
 
 QTEST_MAIN(TestWidgets)

@@ -131,7 +131,7 @@ private slots:
         while (answer.contains(QChar('A' + (letter - Qt::Key_A))))
             ++letter;
         QVERIFY(wrong->pressLetter(letter));
-        QCOMPARE(wrong->getState(), 2);
+        QCOMPARE(wrong->getState(), AnswerState::Wrong);
         noted->receiveSaveNote(QStringLiteral("脾主运化，记住"));
         shoot(m, QStringLiteral("trial-practice"));
 

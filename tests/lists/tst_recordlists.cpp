@@ -215,7 +215,7 @@ private slots:
         QVERIFY(cell);
         const int journal = journalRows(1, journalCode(JournalKind::Answer));
         QTest::keyClick(p, Qt::Key_B);
-        QCOMPARE(cell->getState(), 3);
+        QCOMPARE(cell->getState(), AnswerState::Right);
         QCOMPARE(userStatus(1), QStringLiteral("3"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), journal + 1);
     }

@@ -33,7 +33,7 @@ MainQuestion *answered(const QDateTime &time, int status)
     auto *group = new MainQuestion;
     auto *question = new QuestionData;
     question->userTime = time;
-    question->userStatus = status;
+    question->userStatus = answerStateFromStored(status); // as the bank stores it
     group->questions << question;
     return group;
 }

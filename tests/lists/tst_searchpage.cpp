@@ -223,7 +223,7 @@ private slots:
         auto *cell = qobject_cast<QuestionCellForm *>(p->viewer()->cell());
         QVERIFY(cell);
         QCOMPARE(cell->questionId(), 3);
-        QCOMPARE(cell->mode(), int(QuestionCellForm::SearchMode));
+        QCOMPARE(cell->mode(), CellMode::Search);
         const QString before = userStatus(3);
         QVERIFY(cell->pressLetter(Qt::Key_A));
         QCOMPARE(userStatus(3), before);
@@ -508,7 +508,7 @@ private slots:
         QVERIFY(box->popup()->isHidden());
         QVERIFY(!box->isCompleted());
 
-        box->setMatchMode(1);
+        box->setMatchMode(Search_QLineEdit::Match::All);
         box->clear();
         QVERIFY(box->clearButton()->isHidden());
         box->setText(QStringLiteral("x"));

@@ -34,9 +34,14 @@ struct ClipOptions {
     bool video = true;
     bool audio = true;
     int sampleRate = 44100;
+    // The sound: a lavfi graph at sampleRate (default a 440 Hz tone), its channel count (0: as
+    // the graph gives) and the AAC bit rate.
+    QString sound;
+    int channels = 0;
+    QString soundBitrate = QStringLiteral("64k");
 };
 
-// H.264 (yuv420p) + AAC test clip: the moving test picture and a 440 Hz tone.
+// H.264 (yuv420p) + AAC test clip: the moving test picture and a 440 Hz tone (or the sound asked).
 inline bool makeClip(const QString &path, const ClipOptions &o = ClipOptions())
 {
     QStringList args;
@@ -46,13 +51,17 @@ inline bool makeClip(const QString &path, const ClipOptions &o = ClipOptions())
              << QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4").arg(o.width).arg(o.height).arg(o.fps).arg(dur);
     if (o.audio)
         args << "-f" << "lavfi" << "-i"
-             << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(o.sampleRate).arg(dur);
+             << (o.sound.isEmpty() ? QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(o.sampleRate).arg(dur)
+                                   : o.sound);
     if (o.video)
         args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p"
              << "-g" << QString::number(o.gop) << "-threads" << "1";
-    if (o.audio)
-        args << "-c:a" << "aac" << "-b:a" << "64k";
-    args << path;
+    if (o.audio) {
+        args << "-c:a" << "aac" << "-b:a" << o.soundBitrate << "-ar" << QString::number(o.sampleRate);
+        if (o.channels > 0)
+            args << "-ac" << QString::number(o.channels);
+    }
+    args << "-t" << dur << path;
     return runFfmpeg(args);
 }
 

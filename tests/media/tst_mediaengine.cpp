@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <cstring>
 
 using namespace MediaFixtures;
 
@@ -89,13 +90,15 @@ QStringList referenceSoundHashes(const QString &path, int k = -1)
     return hashes;
 }
 
-// Messages of the media library at warning level or worse, while an instance lives.
+// Messages of the media library at the given level or worse (default: warnings), while an
+// instance lives.
 class LibraryLogCatcher
 {
 public:
-    LibraryLogCatcher()
+    explicit LibraryLogCatcher(int level = AV_LOG_WARNING)
     {
         s_messages.clear();
+        s_level = level;
         av_log_set_callback(&LibraryLogCatcher::callback);
     }
     ~LibraryLogCatcher() { av_log_set_callback(av_log_default_callback); }
@@ -108,7 +111,7 @@ public:
 private:
     static void callback(void *avcl, int level, const char *fmt, va_list args)
     {
-        if (level > AV_LOG_WARNING)
+        if (level > s_level)
             return;
         char line[1024];
         int prefix = 1;
@@ -118,9 +121,89 @@ private:
     }
     static QMutex s_mutex;
     static QStringList s_messages;
+    static std::atomic<int> s_level;
 };
 QMutex LibraryLogCatcher::s_mutex;
 QStringList LibraryLogCatcher::s_messages;
+std::atomic<int> LibraryLogCatcher::s_level{AV_LOG_WARNING};
+
+// Decoded sound frames of the plain file that the former reader of scrambled sound got wrong,
+// by cause. That reader gave the playing decoder the plain rule's reading first and, while the
+// decoder rejected the packet, the other readings in turn.
+struct FormerReaderFaults {
+    int packets = 0;
+    // A wrong reading the decoder took without complaint: its frame differs.
+    int wrongReadingTaken = 0;
+    // The right reading, taken after rejected ones, yet the frame differs (the frame before it
+    // being right): the rejected readings changed the decoder.
+    int changedByRejections = 0;
+};
+
+FormerReaderFaults formerReaderFaults(const QString &plain, std::uint8_t k)
+{
+    FormerReaderFaults faults;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, plain.toUtf8().constData(), nullptr, nullptr) < 0)
+        return faults;
+    const int index = avformat_find_stream_info(ic, nullptr) >= 0
+        ? av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    const AVCodec *codec = index >= 0 ? avcodec_find_decoder(ic->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext *ctx[2] = {nullptr, nullptr}; // the plain file's decoder, the former reader's
+    for (AVCodecContext *&c : ctx) {
+        c = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (c && (avcodec_parameters_to_context(c, ic->streams[index]->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0))
+            avcodec_free_context(&c);
+    }
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame[2] = {av_frame_alloc(), av_frame_alloc()};
+    bool previousWrong = false;
+    while (ctx[0] && ctx[1] && av_read_frame(ic, pkt) >= 0) {
+        if (pkt->stream_index != index || pkt->size <= 0) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        ++faults.packets;
+        AVPacket *stored = av_packet_clone(pkt);
+        av_packet_make_writable(stored);
+        LessonScramble::scramble(stored->data, stored->size, k);
+        std::uint8_t starts[LessonScramble::MaxReadings][2];
+        const int readings = LessonScramble::readings(stored->data, stored->size, k, starts);
+        int rejected = 0, sent = -1;
+        ctx[1]->log_level_offset = AV_LOG_DEBUG; // its rejections are the point here
+        for (int r = 0; r < readings && sent < 0; ++r) {
+            stored->data[0] = starts[r][0];
+            if (stored->size > 1)
+                stored->data[1] = starts[r][1];
+            sent = avcodec_send_packet(ctx[1], stored);
+            rejected += sent < 0;
+        }
+        const bool wrong = sent < 0 || stored->data[0] != pkt->data[0] || (pkt->size > 1 && stored->data[1] != pkt->data[1]);
+        const bool plainFrame = avcodec_send_packet(ctx[0], pkt) >= 0 && avcodec_receive_frame(ctx[0], frame[0]) >= 0;
+        const bool formerFrame = sent >= 0 && avcodec_receive_frame(ctx[1], frame[1]) >= 0;
+        if (plainFrame && formerFrame) {
+            bool same = frame[0]->nb_samples == frame[1]->nb_samples;
+            const int bytes = frame[0]->nb_samples * av_get_bytes_per_sample(AVSampleFormat(frame[0]->format));
+            for (int c = 0; same && c < frame[0]->ch_layout.nb_channels; ++c)
+                same = memcmp(frame[0]->extended_data[c], frame[1]->extended_data[c], size_t(bytes)) == 0;
+            if (!same && wrong && rejected == 0)
+                ++faults.wrongReadingTaken;
+            else if (!same && !wrong && !previousWrong && rejected > 0)
+                ++faults.changedByRejections;
+        }
+        av_frame_unref(frame[0]);
+        av_frame_unref(frame[1]);
+        previousWrong = wrong;
+        av_packet_free(&stored);
+        av_packet_unref(pkt);
+    }
+    av_frame_free(&frame[0]);
+    av_frame_free(&frame[1]);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx[0]);
+    avcodec_free_context(&ctx[1]);
+    avformat_close_input(&ic);
+    return faults;
+}
 
 // Collects what a playback reports.
 struct Recorder {
@@ -174,6 +257,8 @@ private slots:
     void withoutDescramblingThePicturesDiffer();
     void scrambledLessonSoundsLikeThePlainFile_data();
     void scrambledLessonSoundsLikeThePlainFile();
+    void soundWhereTheFormerReaderFailedIsExact_data();
+    void soundWhereTheFormerReaderFailedIsExact();
     void plainFilesPlayToTheEnd_data();
     void plainFilesPlayToTheEnd();
     void seekToMiddle_data();
@@ -304,8 +389,9 @@ void TestMediaEngine::withoutDescramblingThePicturesDiffer()
 void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile_data()
 {
     QTest::addColumn<int>("k");
-    // With 0x80 every reading but the right one is rejected by the AAC decoder; a smaller
-    // constant leaves readings that decode without error, yet wrongly.
+    // With 0x80 the readings of a frame start differ in the element or by 2^16 or more in
+    // level, which the engine tells apart; a smaller constant leaves readings closer together,
+    // some of which decode wrongly.
     QTest::addColumn<bool>("exact");
     QTest::newRow("default constant 0x80") << 0x80 << true;
     QTest::newRow("constant 0x40 from the setting") << 0x40 << false;
@@ -317,7 +403,7 @@ void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
     QFETCH(bool, exact);
     // Audio packets of the plain file: those starting with a zero byte followed by a byte at or
     // above K (AAC's global gain, which the reader must leave alone), and those whose start the
-    // plain reading rule gets wrong (the engine then tries the other readings).
+    // plain reading rule gets wrong (the engine then chooses another of their readings).
     int zeroThenHigh = 0, ambiguous = 0, packets = 0;
     for (const PacketRecord &p : readPackets(m_plainLesson)) {
         if (p.streamType != AVMEDIA_TYPE_AUDIO)
@@ -341,7 +427,7 @@ void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
         return n;
     };
 
-    LibraryLogCatcher log;
+    LibraryLogCatcher log(AV_LOG_INFO);
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(k == 0x80 ? m_lesson : m_lesson40, true, std::uint8_t(k)));
@@ -363,17 +449,80 @@ void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
         QVERIFY(differing < differingFrames(plainRule));
     }
     QVERIFY(engine.soundPacketsRestored() >= 1 && engine.soundPacketsRestored() <= ambiguous);
-    // Opened without decoding or parsing the stored packets; while playing, only the first
-    // readings of ambiguous packets may make the sound decoder complain.
+    // Opened without decoding or parsing the stored packets, without a stream dump; the
+    // library logs errors only, and the readings the decoders reject while the engine chooses
+    // are counted, not logged.
+    QCOMPARE(av_log_get_level(), AV_LOG_ERROR);
     const QStringList messages = LibraryLogCatcher::messages();
-    int soundDecoderMessages = 0;
-    for (const QString &m : messages)
-        soundDecoderMessages += m.startsWith(QLatin1String("[aac @"));
-    QVERIFY2(soundDecoderMessages == messages.size()
-                 && soundDecoderMessages <= ambiguous * (LessonScramble::MaxReadings - 1),
-             qPrintable(messages.join('\n')));
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
 
     QCOMPARE(rec.frameHashes(), m_reference);
+}
+
+void TestMediaEngine::soundWhereTheFormerReaderFailedIsExact_data()
+{
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<QString>("bitrate");
+    QTest::addColumn<bool>("wrongReadingTaken");
+    // Full-scale squares, a different one in each channel: stereo frames without a common
+    // window whose first global gain is 128 or more (stored "20 9c" is read "20 1c" by the
+    // plain rule, and that decodes).
+    QTest::newRow("a wrong reading decodes without error")
+        << "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*250*t)):s=44100" << "128k" << true;
+    // Decaying tones: the decoder rejects the plain rule's reading and the next of some frames,
+    // and takes the right one after them changed.
+    QTest::newRow("rejected readings change the decoder")
+        << "aevalsrc=0.8*sin(2*PI*500*t)*exp(-mod(t*8\\,5))|0.8*sin(2*PI*700*t)*exp(-mod(t*8+2.5\\,5)):s=44100"
+        << "96k" << false;
+}
+
+void TestMediaEngine::soundWhereTheFormerReaderFailedIsExact()
+{
+    QFETCH(QString, sound);
+    QFETCH(QString, bitrate);
+    QFETCH(bool, wrongReadingTaken);
+    ClipOptions o;
+    o.sound = sound;
+    o.channels = 2;
+    o.soundBitrate = bitrate;
+    const QString name = wrongReadingTaken ? "wrong-reading" : "rejections";
+    const QString clip = m_dir.filePath(name + "-clip.mp4");
+    const QString plain = m_dir.filePath(name + "-plain.mp4");
+    const QString lesson = m_dir.filePath(name + ".mp4");
+    QVERIFY(makeClip(clip, o));
+    for (bool scramble : {false, true}) {
+        QFFmpeg remuxer(LessonScramble::DefaultByte, nullptr);
+        remuxer.setInputFileName(clip);
+        remuxer.setOutput(scramble ? lesson : plain, scramble);
+        QCOMPARE(remuxer.openInput(), 0);
+        remuxer.start();
+        QVERIFY(remuxer.wait(60000));
+        remuxer.closeFFmpeg();
+    }
+    // The fixture holds the fault: the former reader gets frames wrong by that cause.
+    const FormerReaderFaults faults = formerReaderFaults(plain, LessonScramble::DefaultByte);
+    qInfo("%d sound packets; the former reader: %d frames wrong by a wrong reading taken, %d by "
+          "rejected readings before the right one", faults.packets, faults.wrongReadingTaken,
+          faults.changedByRejections);
+    QVERIFY(wrongReadingTaken ? faults.wrongReadingTaken > 0 : faults.changedByRejections > 0);
+    const QStringList reference = referenceSoundHashes(plain);
+    QVERIFY(reference.size() > 80);
+
+    LibraryLogCatcher log;
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    // Frame for frame the plain file's sound, nothing dropped.
+    QCOMPARE(rec.soundHashes(), reference);
+    QCOMPARE(engine.soundPacketsDropped(), 0);
+    QVERIFY(engine.soundPacketsRestored() > 0);
+    if (!wrongReadingTaken)
+        QVERIFY(engine.soundReadingsRejected() > 0); // rejected on the side, and counted...
+    const QStringList messages = LibraryLogCatcher::messages();
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n'))); // ...not logged
 }
 
 void TestMediaEngine::plainFilesPlayToTheEnd_data()

@@ -56,7 +56,7 @@ QString storedChoice()
 }
 
 // The paper page of an exam kind.
-PaperPage *makePage(int which)
+PaperPage *makePage(ExamKind which)
 {
     PaperPage *page = nullptr;
     if (which == ExamKind::PredictedPaper)
@@ -106,7 +106,7 @@ private slots:
 
 void TestPaperPages::papersShown_data()
 {
-    QTest::addColumn<int>("page");
+    QTest::addColumn<ExamKind>("page");
     QTest::addColumn<QString>("goods");
     QTest::addColumn<int>("choice");
     QTest::addColumn<QStringList>("expected");
@@ -114,24 +114,24 @@ void TestPaperPages::papersShown_data()
 
     const QStringList allYt{"考前预测卷（一）", "考前预测卷（二）", "考前圈题卷（一）", "考前圈题卷（二）"};
     const QStringList secret{"密卷（一）", "密卷（二）"};
-    QTest::newRow("predicted, plain bank") << int(ExamKind::PredictedPaper) << "C" << 0 << allYt << false;
-    QTest::newRow("predicted, plain bank ignores choice") << int(ExamKind::PredictedPaper) << "C" << 2 << allYt << false;
-    QTest::newRow("predicted, H, choice 1") << int(ExamKind::PredictedPaper) << "H" << 1 << QStringList{"考前预测卷（一）"} << false;
-    QTest::newRow("predicted, H, choice 2") << int(ExamKind::PredictedPaper) << "H" << 2 << QStringList{"考前预测卷（二）"} << false;
-    QTest::newRow("predicted, H, no choice asks") << int(ExamKind::PredictedPaper) << "H" << 0 << QStringList{} << true;
-    QTest::newRow("predicted, lower-case h is plain") << int(ExamKind::PredictedPaper) << "h" << 0 << allYt << false;
-    QTest::newRow("circled, plain bank") << int(ExamKind::CircledPaper) << "C" << 0 << allYt << false;
-    QTest::newRow("circled, H, choice 1") << int(ExamKind::CircledPaper) << "H" << 1 << QStringList{"考前圈题卷（一）"} << false;
-    QTest::newRow("circled, H, choice 2") << int(ExamKind::CircledPaper) << "H" << 2 << QStringList{"考前圈题卷（二）"} << false;
-    QTest::newRow("circled, H, no choice asks") << int(ExamKind::CircledPaper) << "H" << 0 << QStringList{} << true;
-    QTest::newRow("secret, plain bank") << int(ExamKind::SecretPaper) << "C" << 0 << secret << false;
-    QTest::newRow("secret, H ignores choice") << int(ExamKind::SecretPaper) << "H" << 0 << secret << false;
-    QTest::newRow("secret, H with choice 1") << int(ExamKind::SecretPaper) << "H" << 1 << secret << false;
+    QTest::newRow("predicted, plain bank") << ExamKind::PredictedPaper << "C" << 0 << allYt << false;
+    QTest::newRow("predicted, plain bank ignores choice") << ExamKind::PredictedPaper << "C" << 2 << allYt << false;
+    QTest::newRow("predicted, H, choice 1") << ExamKind::PredictedPaper << "H" << 1 << QStringList{"考前预测卷（一）"} << false;
+    QTest::newRow("predicted, H, choice 2") << ExamKind::PredictedPaper << "H" << 2 << QStringList{"考前预测卷（二）"} << false;
+    QTest::newRow("predicted, H, no choice asks") << ExamKind::PredictedPaper << "H" << 0 << QStringList{} << true;
+    QTest::newRow("predicted, lower-case h is plain") << ExamKind::PredictedPaper << "h" << 0 << allYt << false;
+    QTest::newRow("circled, plain bank") << ExamKind::CircledPaper << "C" << 0 << allYt << false;
+    QTest::newRow("circled, H, choice 1") << ExamKind::CircledPaper << "H" << 1 << QStringList{"考前圈题卷（一）"} << false;
+    QTest::newRow("circled, H, choice 2") << ExamKind::CircledPaper << "H" << 2 << QStringList{"考前圈题卷（二）"} << false;
+    QTest::newRow("circled, H, no choice asks") << ExamKind::CircledPaper << "H" << 0 << QStringList{} << true;
+    QTest::newRow("secret, plain bank") << ExamKind::SecretPaper << "C" << 0 << secret << false;
+    QTest::newRow("secret, H ignores choice") << ExamKind::SecretPaper << "H" << 0 << secret << false;
+    QTest::newRow("secret, H with choice 1") << ExamKind::SecretPaper << "H" << 1 << secret << false;
 }
 
 void TestPaperPages::papersShown()
 {
-    QFETCH(int, page);
+    QFETCH(ExamKind, page);
     QFETCH(QString, goods);
     QFETCH(int, choice);
     QFETCH(QStringList, expected);
@@ -218,19 +218,19 @@ void TestPaperPages::choiceFormHint()
 
 void TestPaperPages::opensExam_data()
 {
-    QTest::addColumn<int>("page");
+    QTest::addColumn<ExamKind>("page");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("doubleClick");
-    QTest::newRow("predicted") << int(ExamKind::PredictedPaper) << "押题版" << "ytCateList" << false;
-    QTest::newRow("secret") << int(ExamKind::SecretPaper) << "密卷版" << "mjCateList" << false;
-    QTest::newRow("circled") << int(ExamKind::CircledPaper) << "圈题" << "ytCateList" << false;
-    QTest::newRow("circled, double-click") << int(ExamKind::CircledPaper) << "圈题" << "ytCateList" << true;
+    QTest::newRow("predicted") << ExamKind::PredictedPaper << "押题版" << "ytCateList" << false;
+    QTest::newRow("secret") << ExamKind::SecretPaper << "密卷版" << "mjCateList" << false;
+    QTest::newRow("circled") << ExamKind::CircledPaper << "圈题" << "ytCateList" << false;
+    QTest::newRow("circled, double-click") << ExamKind::CircledPaper << "圈题" << "ytCateList" << true;
 }
 
 void TestPaperPages::opensExam()
 {
-    QFETCH(int, page);
+    QFETCH(ExamKind, page);
     QFETCH(QString, title);
     QFETCH(QString, table);
     QFETCH(bool, doubleClick);
@@ -278,21 +278,21 @@ void TestPaperPages::opensExam()
 
 void TestPaperPages::reportTab_data()
 {
-    QTest::addColumn<int>("page");
-    QTest::newRow("predicted") << int(ExamKind::PredictedPaper);
-    QTest::newRow("secret") << int(ExamKind::SecretPaper);
-    QTest::newRow("circled") << int(ExamKind::CircledPaper);
+    QTest::addColumn<ExamKind>("page");
+    QTest::newRow("predicted") << ExamKind::PredictedPaper;
+    QTest::newRow("secret") << ExamKind::SecretPaper;
+    QTest::newRow("circled") << ExamKind::CircledPaper;
 }
 
 void TestPaperPages::reportTab()
 {
-    QFETCH(int, page);
+    QFETCH(ExamKind, page);
     ExamFixture::DemoBank bank;
     QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
     QScopedPointer<PaperPage> p(makePage(page));
     p->tabButton(2)->click();
     QCOMPARE(p->outerIndex(), 1);
-    QCOMPARE(p->reportPage()->type(), page);
+    QCOMPARE(p->reportPage()->type(), std::optional<ExamKind>(page));
     QCOMPARE(p->selectedTab(), 2);
     emit p->reportPage()->sendReturn(page);
     QCOMPARE(p->selectedTab(), 0);
@@ -324,17 +324,17 @@ void TestPaperPages::rowHover()
 // list again the next time it is shown.
 void TestPaperPages::listFailureIsTold_data()
 {
-    QTest::addColumn<int>("page");
+    QTest::addColumn<ExamKind>("page");
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("rowsAfter");
-    QTest::newRow("predicted") << 2 << "ytCate" << 4;
-    QTest::newRow("secret") << 3 << "mjCate" << 2;
-    QTest::newRow("circled") << 6 << "ytCate" << 4;
+    QTest::newRow("predicted") << ExamKind::PredictedPaper << "ytCate" << 4;
+    QTest::newRow("secret") << ExamKind::SecretPaper << "mjCate" << 2;
+    QTest::newRow("circled") << ExamKind::CircledPaper << "ytCate" << 4;
 }
 
 void TestPaperPages::listFailureIsTold()
 {
-    QFETCH(int, page);
+    QFETCH(ExamKind, page);
     QFETCH(QString, table);
     QFETCH(int, rowsAfter);
     ExamFixture::DemoBank bank;
@@ -354,7 +354,7 @@ void TestPaperPages::listFailureIsTold()
 
     // Read again once the bank answers.
     QCOMPARE(db->execSql(QStringLiteral("alter table %1Gone rename to %1").arg(table)), 0);
-    if (page == 3) {
+    if (page == ExamKind::SecretPaper) {
         static_cast<MiJuanUi *>(p.data())->initPaperList();
     } else {
         p->tabButton(0)->click();

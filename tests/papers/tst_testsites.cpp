@@ -195,21 +195,21 @@ void TestTestSites::readingAndTags()
     const QModelIndex p = indexOf(page->tree(), point(*page, 0));
     const QModelIndex p2 = indexOf(page->tree(), point(*page, 1));
 
-    page->slotCheckedButton(1, p, QPoint());
+    page->slotCheckedButton(TreeWidgetComboBoxCell::Button::Reading, p, QPoint());
     QPointer<ViewReport> reading = page->readingWindow();
     QVERIFY(reading && reading->isVisible());
     bool titled = false;
     for (QLabel *label : reading->findChildren<QLabel *>())
         titled = titled || label->text() == QStringLiteral("考点阅读");
     QVERIFY(titled);
-    page->slotCheckedButton(1, p2, QPoint());
+    page->slotCheckedButton(TreeWidgetComboBoxCell::Button::Reading, p2, QPoint());
     QCOMPARE(page->readingWindow(), reading.data());
 
     // Rows of the first three levels open nothing.
-    page->slotCheckedButton(2, indexOf(page->tree(), page->tree()->topLevelItem(0)), QPoint());
+    page->slotCheckedButton(TreeWidgetComboBoxCell::Button::Tags, indexOf(page->tree(), page->tree()->topLevelItem(0)), QPoint());
     QVERIFY(page->tagMenu()->actions().isEmpty());
 
-    page->slotCheckedButton(2, p, QPoint(10, 10));
+    page->slotCheckedButton(TreeWidgetComboBoxCell::Button::Tags, p, QPoint(10, 10));
     QMenu *menu = page->tagMenu();
     QStringList names;
     for (QAction *action : menu->actions())
@@ -221,7 +221,7 @@ void TestTestSites::readingAndTags()
     menu->actions().at(1)->trigger();
     QPointer<NewTalkExamForm> exam = page->examWindow();
     QVERIFY(exam);
-    QCOMPARE(exam->examKind(), int(ExamKind::TestSite));
+    QCOMPARE(exam->examKind(), ExamKind::TestSite);
     QCOMPARE(exam->windowTitle(), QStringLiteral("考点"));
     QCOMPARE(TreeWidgetComboBoxCell::recordOf(p)->tagLabel, QStringLiteral("五行生克乘侮"));
     QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
@@ -229,7 +229,7 @@ void TestTestSites::readingAndTags()
     QVERIFY(exam->totalCount() > 0);
 
     // A second exam is refused; the chosen name still shows.
-    page->slotCheckedButton(2, p, QPoint(10, 10));
+    page->slotCheckedButton(TreeWidgetComboBoxCell::Button::Tags, p, QPoint(10, 10));
     page->tagMenu()->actions().at(0)->trigger();
     QVERIFY(page->refusalBox() && page->refusalBox()->isVisible());
     QCOMPARE(ExamFixture::messageOf(page->refusalBox()), QStringLiteral("不能同时打开两个考试窗口."));
@@ -262,8 +262,8 @@ void TestTestSites::delegateFields()
     QVERIFY(page->tagMenu()->isVisible());
     QCOMPARE(page->tagMenu()->actions().size(), 3);
     QVERIFY(spy.size() >= 2);
-    QCOMPARE(spy.at(spy.size() - 2).at(0).toInt(), 1);
-    QCOMPARE(spy.last().at(0).toInt(), 2);
+    QCOMPARE(spy.at(spy.size() - 2).at(0).value<TreeWidgetComboBoxCell::Button>(), TreeWidgetComboBoxCell::Button::Reading);
+    QCOMPARE(spy.last().at(0).value<TreeWidgetComboBoxCell::Button>(), TreeWidgetComboBoxCell::Button::Tags);
     QCOMPARE(spy.last().at(2).toPoint(), QPoint(r2.left(), r2.bottom() + 1));
 
     // The hand cursor set over the tree is given back when the pointer leaves it.
@@ -313,7 +313,7 @@ void TestTestSites::tagMenuStaysOnScreen()
     page->move(screen.right() - page->width() + 1, screen.top());
     const QModelIndex p = indexOf(page->tree(), point(*page, 0));
     const QRect field = page->delegate()->dropDownRect(page->tree()->visualRect(p));
-    page->slotCheckedButton(2, p, QPoint(field.left(), field.bottom() + 1));
+    page->slotCheckedButton(TreeWidgetComboBoxCell::Button::Tags, p, QPoint(field.left(), field.bottom() + 1));
     QMenu *menu = page->tagMenu();
     QVERIFY(menu->isVisible());
     QVERIFY2(screen.contains(menu->geometry()), qPrintable(QStringLiteral("menu at %1,%2 %3×%4")

@@ -163,15 +163,15 @@ private slots:
     void startSendsTheLastFlag_data()
     {
         QTest::addColumn<int>("row");
-        QTest::addColumn<int>("last");
-        QTest::newRow("first") << 0 << 0;
-        QTest::newRow("middle") << 1 << 0;
-        QTest::newRow("last") << 2 << 1;
+        QTest::addColumn<SectionEntry>("entry");
+        QTest::newRow("first") << 0 << SectionEntry::ChapterList;
+        QTest::newRow("middle") << 1 << SectionEntry::ChapterList;
+        QTest::newRow("last") << 2 << SectionEntry::LastSection;
     }
     void startSendsTheLastFlag()
     {
         QFETCH(int, row);
-        QFETCH(int, last);
+        QFETCH(SectionEntry, entry);
         QScopedPointer<ExamQuestionsWidget> page(makePage());
         QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
         page->receiveStartLearn(page->sectionModel()->index(row));
@@ -179,7 +179,7 @@ private slots:
         const ChapterRow sent = opened.at(0).at(0).value<ChapterRow>();
         QCOMPARE(sent.id, page->sectionModel()->getItem(row)->id);
         QCOMPARE(sent.name, page->sectionModel()->getItem(row)->name);
-        QCOMPARE(opened.at(0).at(1).toInt(), last);
+        QCOMPARE(opened.at(0).at(1).value<SectionEntry>(), entry);
         QCOMPARE(opened.at(0).at(2).toString(), QStringLiteral("第一章"));
         QCOMPARE(page->getOpenedRow(), row);
     }
@@ -194,7 +194,7 @@ private slots:
         QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
         page->on_listView_cell_doubleClicked(page->sectionModel()->index(0));
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(opened.at(0).at(1).toInt(), 1);
+        QCOMPARE(opened.at(0).at(1).value<SectionEntry>(), SectionEntry::LastSection);
     }
 
     void nextSectionByRow()
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(opened.at(0).at(0).value<ChapterRow>().name, QStringLiteral("第二节 混合"));
         QCOMPARE(page->getOpenedRow(), 1);
         page->openRow(2);
-        QCOMPARE(opened.at(1).at(1).toInt(), 1);
+        QCOMPARE(opened.at(1).at(1).value<SectionEntry>(), SectionEntry::LastSection);
         // Beyond the last row: logged, nothing opened, the opened row stays.
         QTest::ignoreMessage(QtDebugMsg, "下一节：index: 3 错误");
         page->openRow(3);

@@ -104,13 +104,14 @@ private:
     void writeSettings(const QMap<QString, QString> &values) { QVERIFY(m_program->writeConfig(values)); }
 
     // A page over a section, started and loaded.
-    SingleQuestionModelFrom *startPage(int section, int kind = 0, const QString &name = QStringLiteral("第一章"))
+    SingleQuestionModelFrom *startPage(int section, SectionEntry entry = SectionEntry::ChapterList,
+                                       const QString &name = QStringLiteral("第一章"))
     {
         auto *page = new SingleQuestionModelFrom;
         page->setSkinColor(kSkin);
         page->resize(800, 600);
         page->show();
-        page->start(sectionRecord(section), kind, name);
+        page->start(sectionRecord(section), entry, name);
         if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 5000))
             qWarning("the page did not load");
         return page;
@@ -199,7 +200,7 @@ private slots:
     void slicedPageLaysOutCellsOnce()
     {
         writeSettings({{"QuestionCell/questionCellCount", "12"}});
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging, 0));
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging, SectionEntry::ChapterList));
         QWidget *contents = page->findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"));
         QVERIFY(contents);
         struct ResizeCounter : QObject {
@@ -281,7 +282,7 @@ private slots:
         QVERIFY(answer(3, "1", " C")); // recorded without a judgement: neither right nor wrong
         QVERIFY(answer(4, "3", " B"));
         QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
-        QCOMPARE(page->entryKind(), 0);
+        QCOMPARE(page->entryKind(), SectionEntry::ChapterList);
         QCOMPARE(page->answered(), 4);
         QCOMPARE(page->firstNumber(), 4);
         turn(page.data(), 'n');
@@ -310,14 +311,14 @@ private slots:
         QPointer<ReturnQuestionsDialog> second = summary;
         button(summary, "pushButton_next")->click();
         QCOMPARE(closing.count(), 1);
-        QCOMPARE(closing.at(0).at(0).toInt(), 0);
+        QCOMPARE(closing.at(0).at(0).value<PracticeExit>(), PracticeExit::NextSection);
         QTRY_VERIFY(!second);
         // "返回题库" goes back.
         page->on_pushButton_down_clicked();
         QPointer<ReturnQuestionsDialog> third = openSummary();
         button(third, "pushButton_returnquestions")->click();
         QCOMPARE(closing.count(), 2);
-        QCOMPARE(closing.at(1).at(0).toInt(), 1);
+        QCOMPARE(closing.at(1).at(0).value<PracticeExit>(), PracticeExit::BackToBank);
         QTRY_VERIFY(!third);
     }
 
@@ -325,7 +326,7 @@ private slots:
     {
         auto *summary = new ReturnQuestionsDialog;
         QPointer<ReturnQuestionsDialog> guard(summary);
-        summary->setSummary(QStringLiteral("x"), 0);
+        summary->setSummary(QStringLiteral("x"), SectionEntry::ChapterList);
         summary->show();
         summary->move(100, 100);
         const QPoint start = summary->pos();
@@ -355,8 +356,8 @@ private slots:
 
     void lastSectionOfItsParent()
     {
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionEmpty, 0, QStringLiteral("第一章")));
-        QCOMPARE(page->entryKind(), 1);
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionEmpty, SectionEntry::ChapterList, QStringLiteral("第一章")));
+        QCOMPARE(page->entryKind(), SectionEntry::LastSection);
         QCOMPARE(page->cells().size(), 0);
         QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一页"));
         QSignalSpy closing(page.data(), &SingleQuestionModelFrom::sendQuestionsFormCloseEvent);
@@ -374,27 +375,27 @@ private slots:
     void entryKinds_data()
     {
         QTest::addColumn<int>("section");
-        QTest::addColumn<int>("given");
-        QTest::addColumn<int>("kind");
-        QTest::newRow("ordinary") << int(SectionPaging) << 0 << 0;
-        QTest::newRow("from the last row of the list") << int(SectionMixed) << 1 << 0;
-        QTest::newRow("continue-learning") << int(SectionMixed) << 2 << 2;
-        QTest::newRow("continue-learning, last") << int(Section5) << 2 << 1;
-        QTest::newRow("last") << int(Section5) << 0 << 1;
+        QTest::addColumn<SectionEntry>("given");
+        QTest::addColumn<SectionEntry>("kind");
+        QTest::newRow("ordinary") << int(SectionPaging) << SectionEntry::ChapterList << SectionEntry::ChapterList;
+        QTest::newRow("from the last row of the list") << int(SectionMixed) << SectionEntry::LastSection << SectionEntry::ChapterList;
+        QTest::newRow("continue-learning") << int(SectionMixed) << SectionEntry::ContinueLearning << SectionEntry::ContinueLearning;
+        QTest::newRow("continue-learning, last") << int(Section5) << SectionEntry::ContinueLearning << SectionEntry::LastSection;
+        QTest::newRow("last") << int(Section5) << SectionEntry::ChapterList << SectionEntry::LastSection;
     }
     void entryKinds()
     {
         QFETCH(int, section);
-        QFETCH(int, given);
-        QFETCH(int, kind);
+        QFETCH(SectionEntry, given);
+        QFETCH(SectionEntry, kind);
         QScopedPointer<SingleQuestionModelFrom> page(startPage(section, given));
         QCOMPARE(page->entryKind(), kind);
     }
 
     void summaryOfContinueLearning()
     {
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(Section4, 2));
-        QCOMPARE(page->entryKind(), 2);
+        QScopedPointer<SingleQuestionModelFrom> page(startPage(Section4, SectionEntry::ContinueLearning));
+        QCOMPARE(page->entryKind(), SectionEntry::ContinueLearning);
         page->on_pushButton_down_clicked();
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         QVERIFY(summary);
@@ -722,7 +723,7 @@ private slots:
         SlowPages::on();
         SlowPages::delayMs = 200;
         auto *page = new SingleQuestionModelFrom;
-        page->start(sectionRecord(SectionPaging), 0, QStringLiteral("第一章"));
+        page->start(sectionRecord(SectionPaging), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QVERIFY(page->isLoading());
         QTRY_COMPARE(SlowPages::running.load(), 1);
         delete page; // does not wait for the request: its work is still under way afterwards

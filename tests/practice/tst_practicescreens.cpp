@@ -159,7 +159,7 @@ private slots:
         save(page->interpretation(), QStringLiteral("typeexplanation.png"), 20);
 
         auto *summary = new ReturnQuestionsDialog; // deletes itself when closed
-        summary->setSummary(QStringLiteral("小节最后一页了，您真棒!\n 总题数:6 正确:3 错误:1 未答:2"), 0);
+        summary->setSummary(QStringLiteral("小节最后一页了，您真棒!\n 总题数:6 正确:3 错误:1 未答:2"), SectionEntry::ChapterList);
         summary->setSkinColor(kSkin);
         summary->show();
         QVERIFY(QTest::qWaitForWindowExposed(summary));

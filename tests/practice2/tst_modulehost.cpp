@@ -258,7 +258,7 @@ private slots:
             QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
         }
         if (id == 10) {
-            QCOMPARE(m->learnReportPage()->type(), 0);
+            QCOMPARE(m->learnReportPage()->type(), std::optional<ExamKind>(ExamKind::TalkExam));
             QTRY_COMPARE(m->navigation()->x(), -160);
             QCOMPARE(m->roomWidth(), 0);
             QVERIFY(!m->navigation()->hoverButton()->isHidden());
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(!m->chapterList()->isVisible());
         QVERIFY(!m->isTitleShown());
         QCOMPARE(page->sectionId(), 3);
-        QCOMPARE(m->keptChapterType(), 0);
+        QCOMPARE(m->keptChapterType(), SectionEntry::ChapterList);
         QCOMPARE(m->keptChapter()->id, 3);
         QCOMPARE(m->currentId(), 1);
 
@@ -402,11 +402,11 @@ private slots:
         QuestionsMainUI *m = openModule();
         QPointer<SingleQuestionModelFrom> page = practiseRow(m, 1);
         QVERIFY(page);
-        QCOMPARE(m->keptChapterType(), 1);
-        emit page->sendQuestionsFormCloseEvent(0);
+        QCOMPARE(m->keptChapterType(), SectionEntry::LastSection);
+        emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
         QCOMPARE(m->practicePage(), page.data());
         QVERIFY(page->isVisible());
-        emit page->sendQuestionsFormCloseEvent(7); // unknown: nothing
+        emit page->sendQuestionsFormCloseEvent(PracticeExit(7)); // no such exit: nothing
         QCOMPARE(m->practicePage(), page.data());
     }
 
@@ -419,28 +419,28 @@ private slots:
         std::optional<ChapterRow> stats;
         QCOMPARE(SqliteClass::getSqliteClass()->getCategoryStatistics(stats, 3), 0);
         QVERIFY(stats);
-        emit m->homePage()->chapterChosen(*stats, 2, QStringLiteral("第一章"));
+        emit m->homePage()->chapterChosen(*stats, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
         QPointer<SingleQuestionModelFrom> page = m->practicePage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(settled(page), 10000);
         QCOMPARE(page->sectionId(), 3);
-        QCOMPARE(m->keptChapterType(), 2);
+        QCOMPARE(m->keptChapterType(), SectionEntry::ContinueLearning);
         QCOMPARE(m->keptParentName(), QStringLiteral("第一章"));
         QVERIFY(!m->isTitleShown());
 
-        emit page->sendQuestionsFormCloseEvent(0);
+        emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
         QPointer<SingleQuestionModelFrom> next = m->practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), 4);
         QCOMPARE(m->keptChapter()->name, QStringLiteral("第二节"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(next), 10000);
         // 第二节 is the last child of 第一章: "next" opens it again.
-        emit next->sendQuestionsFormCloseEvent(0);
+        emit next->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
         QVERIFY(m->practicePage() && m->practicePage() != next.data());
         QCOMPARE(m->practicePage()->sectionId(), 4);
         QTRY_VERIFY_WITH_TIMEOUT(settled(m->practicePage()), 10000);
 
-        emit m->practicePage()->sendQuestionsFormCloseEvent(1);
+        emit m->practicePage()->sendQuestionsFormCloseEvent(PracticeExit::BackToBank);
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
         QCOMPARE(m->navigation()->currentIndex(), 0);
         Practice2Fixture::runDeferredDeletes();
@@ -454,12 +454,12 @@ private slots:
         ChapterRow record;
         record.id = 3;
         record.name = QStringLiteral("第一节");
-        emit m->homePage()->chapterChosen(record, 2, QStringLiteral("第一章"));
+        emit m->homePage()->chapterChosen(record, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
         QPointer<SingleQuestionModelFrom> page = m->practicePage();
         QTRY_VERIFY_WITH_TIMEOUT(settled(page), 10000);
         QVERIFY(DataFixture::exec("ALTER TABLE tCate RENAME TO tCateGone"));
         ShellTestTools::LogCatcher log;
-        emit page->sendQuestionsFormCloseEvent(0);
+        emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
         QCOMPARE(m->practicePage(), page.data());
         bool logged = false;
         for (const QString &line : log.lines())
@@ -481,8 +481,8 @@ private slots:
     void videoTalkAndCompleter()
     {
         QuestionsMainUI *m = openModule();
-        m->receiveVideoTalk(4);
-        QCOMPARE(m->talkPage()->videoTalk(), int(ExamKind::VideoTalkExam));
+        m->receiveVideoTalk(ExamKind::VideoTalkExam);
+        QCOMPARE(m->talkPage()->videoTalk(), ExamKind::VideoTalkExam);
         QCOMPARE(m->talkPage()->welcomeCount(), 1);
         QCOMPARE(m->currentId(), 0);
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->homePage()));

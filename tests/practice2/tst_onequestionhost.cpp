@@ -86,7 +86,7 @@ class tst_OneQuestionHost : public QObject
     std::unique_ptr<ProgramFolder> m_program;
     std::unique_ptr<ScrollAreaCellForm> m_host;
 
-    ScrollAreaCellForm *host(int mode = 1)
+    ScrollAreaCellForm *host(CellMode mode = CellMode::Practice)
     {
         m_host.reset(new ScrollAreaCellForm);
         m_host->setConfigStyle(kColour, mode);
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(record);
         for (int round = 0; round < 2; ++round) {
             if (round == 0)
-                h->setQuestion(record.get(), 4, 0);
+                h->setQuestion(record.get(), 4, CellMode::Practice);
             else
                 h->setExamQuestion(record.get(), 4, QStringLiteral("5"), false);
             const QList<QWidget *> cells = cellsIn(h);
@@ -152,7 +152,7 @@ private slots:
             if (cellClass.isEmpty()) {
                 QVERIFY(cells.isEmpty());
                 QVERIFY(!h->cell());
-                QCOMPARE(h->getState(), 0);
+                QCOMPARE(h->getState(), AnswerState::NotAnswered);
                 h->showAnswer();
                 QVERIFY(cellsIn(h).isEmpty());
             } else {
@@ -175,9 +175,9 @@ private slots:
         ScrollAreaCellForm *h = host();
         std::unique_ptr<MainQuestion> first(loadGroup(groupId("single")));
         std::unique_ptr<MainQuestion> second(loadGroup(groupId("yesNo")));
-        h->setQuestion(first.get(), 0, 0);
+        h->setQuestion(first.get(), 0, CellMode::Practice);
         QPointer<QWidget> firstCell = h->cell();
-        h->setQuestion(second.get(), 1, 0);
+        h->setQuestion(second.get(), 1, CellMode::Practice);
         QCOMPARE(cellsIn(h).size(), 1);
         QVERIFY(qobject_cast<YNCellForm *>(h->cell()));
         QVERIFY(firstCell && firstCell->isHidden());
@@ -186,7 +186,7 @@ private slots:
         h->clearQuestion();
         QVERIFY(cellsIn(h).isEmpty());
         QCOMPARE(h->currentType(), 0);
-        QCOMPARE(h->getState(), 0);
+        QCOMPARE(h->getState(), AnswerState::NotAnswered);
     }
 
     // The host shows its own copy: the caller frees its record and the cell keeps working
@@ -197,38 +197,38 @@ private slots:
         QSignalSpy states(h, &ScrollAreaCellForm::sendScrollState);
         auto *record = loadGroup(groupId("single"));
         const int queId = record->questions.first()->queId;
-        h->setQuestion(record, 2, 0);
+        h->setQuestion(record, 2, CellMode::Practice);
         delete record;
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         QVERIFY(cell);
         clickRow(cell, 1); // B, the right answer
         QCOMPARE(states.size(), 1);
         QCOMPARE(states.last().at(0).toInt(), 2);
-        QCOMPARE(states.last().at(1).toInt(), 3);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         QCOMPARE(states.last().at(2).toString(), QStringLiteral(" B"));
         QCOMPARE(userStatus(queId), QStringLiteral("3"));
-        QCOMPARE(h->getState(), 3);
+        QCOMPARE(h->getState(), AnswerState::Right);
 
         // The matching cell too.
         auto *matching = loadGroup(groupId("matching"));
-        h->setQuestion(matching, 3, 0);
+        h->setQuestion(matching, 3, CellMode::Practice);
         delete matching;
         auto *b1 = qobject_cast<B1CellForm *>(h->cell());
         QVERIFY(b1);
         b1->rows().first()->answerBox()->setCurrentText(QStringLiteral("A"));
-        QCOMPARE(states.last().at(1).toInt(), 3);
-        QCOMPARE(h->getState(), 3);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
+        QCOMPARE(h->getState(), AnswerState::Right);
     }
 
     // An owner that moves on to the next question from inside the answer signal (as an exam
     // window may) deletes nothing under the cell that is still emitting.
     void moveOnInsideTheSignal()
     {
-        ScrollAreaCellForm *h = host(0);
+        ScrollAreaCellForm *h = host(CellMode::Exam);
         std::unique_ptr<MainQuestion> first(loadGroup(groupId("single")));
         std::unique_ptr<MainQuestion> second(loadGroup(groupId("multi")));
         int moves = 0;
-        connect(h, &ScrollAreaCellForm::sendScrollState, this, [&](int, int, QString) {
+        connect(h, &ScrollAreaCellForm::sendScrollState, this, [&](int, AnswerState, QString) {
             ++moves;
             h->setExamQuestion(second.get(), 1, QStringLiteral("2"), false);
         });
@@ -244,7 +244,7 @@ private slots:
     // question shows the answers given and the right answer, and so does every later one.
     void examPath()
     {
-        ScrollAreaCellForm *h = host(0);
+        ScrollAreaCellForm *h = host(CellMode::Exam);
         h->setExamKind(ExamKind::TalkExam);
         std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
         std::unique_ptr<MainQuestion> multi(loadGroup(groupId("multi")));
@@ -253,11 +253,11 @@ private slots:
 
         h->setExamQuestion(single.get(), 0, QStringLiteral("1"), false);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
-        QCOMPARE(cell->mode(), int(QuestionCellForm::ExamMode));
+        QCOMPARE(cell->mode(), CellMode::Exam);
         QVERIFY(!answerAreaShown(cell));
         clickRow(cell, 2); // C, wrong
         QCOMPARE(states.last().at(2).toString(), QStringLiteral(" C"));
-        QCOMPARE(h->getState(), 2);
+        QCOMPARE(h->getState(), AnswerState::Wrong);
         QCOMPARE(userStatus(singleId), QStringLiteral("0")); // nothing written in the exam
         // The exam window keeps the answer in its record.
         single->questions.first()->userAnswer = states.last().at(2).toString();
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(h->isAnswerShown());
         QVERIFY(cell->isAnswerShown());
         QCOMPARE(selectedRows(cell), QList<int>{2});
-        QCOMPARE(h->getState(), 2);
+        QCOMPARE(h->getState(), AnswerState::Wrong);
         QVERIFY(cell->findChild<QLabel *>("label_rigthanswer")->text().contains("B"));
         QVERIFY(!cell->acceptsAnswers());
         // The next question shows its answer through the flag, without "submitted".
@@ -277,20 +277,20 @@ private slots:
         cell = qobject_cast<QuestionCellForm *>(h->cell());
         QVERIFY(cell->isAnswerShown());
         QCOMPARE(selectedRows(cell), QList<int>({0, 2}));
-        QCOMPARE(h->getState(), 3);
+        QCOMPARE(h->getState(), AnswerState::Right);
     }
 
     void examPathOtherCells()
     {
-        ScrollAreaCellForm *h = host(0);
+        ScrollAreaCellForm *h = host(CellMode::Exam);
         QSignalSpy states(h, &ScrollAreaCellForm::sendScrollState);
         std::unique_ptr<MainQuestion> matching(loadGroup(groupId("matching")));
         h->setExamQuestion(matching.get(), 0, QStringLiteral("1"), false);
         auto *b1 = qobject_cast<B1CellForm *>(h->cell());
-        QCOMPARE(b1->mode(), 1);
+        QCOMPARE(b1->mode(), CellMode::Exam);
         b1->rows().first()->answerBox()->setCurrentText(QStringLiteral("B"));
-        QCOMPARE(states.last().at(1).toInt(), 2);
-        QCOMPARE(h->getState(), 2);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Wrong);
+        QCOMPARE(h->getState(), AnswerState::Wrong);
         h->setExamQuestion(matching.get(), 0, QStringLiteral("1"), true);
         b1 = qobject_cast<B1CellForm *>(h->cell());
         QVERIFY(b1->rows().first()->isAnswerShown());
@@ -300,19 +300,19 @@ private slots:
         std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
         h->setExamQuestion(yesNo.get(), 2, QStringLiteral("3"), false);
         auto *yn = qobject_cast<YNCellForm *>(h->cell());
-        QCOMPARE(yn->mode(), 1);
+        QCOMPARE(yn->mode(), CellMode::Exam);
         states.clear();
         yn->optionButton(0)->click();
         QCOMPARE(states.size(), 1);
-        QCOMPARE(states.last().at(1).toInt(), 3);
-        QCOMPARE(h->getState(), 3);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
+        QCOMPARE(h->getState(), AnswerState::Right);
         QVERIFY(!yn->isAnswerShown());
         // Handed in: the answer shows and the buttons are locked.
         h->setExamQuestion(yesNo.get(), 2, QStringLiteral("3"), true);
         yn = qobject_cast<YNCellForm *>(h->cell());
         QVERIFY(yn->isAnswerShown());
         QVERIFY(!yn->optionButton(0)->isEnabled());
-        QCOMPARE(h->getState(), 0); // the window keeps the answers; this group holds none
+        QCOMPARE(h->getState(), AnswerState::NotAnswered); // the window keeps the answers; this group holds none
         QCOMPARE(userStatus(yesNo->questions.first()->queId), QStringLiteral("0")); // the exam records nothing itself
 
         std::unique_ptr<MainQuestion> blank(loadGroup(groupId("blank")));
@@ -325,7 +325,7 @@ private slots:
         // What is typed reaches the exam window, which counts it as answered (never scored).
         QVERIFY(!states.isEmpty());
         QVERIFY(states.last().at(1).toInt() != 0);
-        QCOMPARE(h->getState(), 0);
+        QCOMPARE(h->getState(), AnswerState::NotAnswered);
         h->showAnswer();
         QCOMPARE(cellsIn(h).size(), 1);
     }
@@ -338,24 +338,24 @@ private slots:
         h->setFindText(QStringLiteral("功能"));
         QCOMPARE(h->findText(), QStringLiteral("功能"));
         std::unique_ptr<MainQuestion> matching(loadGroup(groupId("matching")));
-        h->setQuestion(matching.get(), 0, 1);
-        QCOMPARE(qobject_cast<B1CellForm *>(h->cell())->mode(), 2);
-        h->setQuestion(matching.get(), 0, 0);
-        QCOMPARE(qobject_cast<B1CellForm *>(h->cell())->mode(), 0);
+        h->setQuestion(matching.get(), 0, CellMode::Search);
+        QCOMPARE(qobject_cast<B1CellForm *>(h->cell())->mode(), CellMode::Search);
+        h->setQuestion(matching.get(), 0, CellMode::Practice);
+        QCOMPARE(qobject_cast<B1CellForm *>(h->cell())->mode(), CellMode::Practice);
 
         std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
-        h->setQuestion(single.get(), 0, 1);
+        h->setQuestion(single.get(), 0, CellMode::Search);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
-        QCOMPARE(cell->mode(), int(QuestionCellForm::SearchMode));
+        QCOMPARE(cell->mode(), CellMode::Search);
         QVERIFY(cell->findChild<QLabel *>("textEdit_title")->text().contains("<font color=\"#FF0000\">功能</font>"));
         clickRow(cell, 1);
         QCOMPARE(userStatus(single->questions.first()->queId), QStringLiteral("0")); // search records nothing
 
         std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
-        h->setQuestion(yesNo.get(), 0, 1);
-        QCOMPARE(qobject_cast<YNCellForm *>(h->cell())->mode(), 2); // its search mode
+        h->setQuestion(yesNo.get(), 0, CellMode::Search);
+        QCOMPARE(qobject_cast<YNCellForm *>(h->cell())->mode(), CellMode::Search);
         std::unique_ptr<MainQuestion> freeText(loadGroup(groupId("freeText")));
-        h->setQuestion(freeText.get(), 0, 1);
+        h->setQuestion(freeText.get(), 0, CellMode::Search);
         QVERIFY(qobject_cast<SIMPLE_CASE_EXPLAINECellForm *>(h->cell())->isSearchMode());
     }
 
@@ -364,17 +364,17 @@ private slots:
     {
         ScrollAreaCellForm *h = host();
         std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
-        h->setQuestion(yesNo.get(), 0, 0);
+        h->setQuestion(yesNo.get(), 0, CellMode::Practice);
         auto *yn = qobject_cast<YNCellForm *>(h->cell());
         yn->optionButton(1)->click();
-        QCOMPARE(h->getState(), 2); // the yes/no cell reports its judgement (the exam window counts it)
+        QCOMPARE(h->getState(), AnswerState::Wrong); // the yes/no cell reports its judgement (the exam window counts it)
         const bool shownBefore = yn->isAnswerShown();
         h->showAnswer();
         QCOMPARE(yn->isAnswerShown(), shownBefore);
         QCOMPARE(cellsIn(h).size(), 1);
 
         std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
-        h->setQuestion(single.get(), 0, 0);
+        h->setQuestion(single.get(), 0, CellMode::Practice);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         QVERIFY(!cell->isAnswerShown());
         h->showAnswer();
@@ -386,23 +386,24 @@ private slots:
     {
         QTest::addColumn<QString>("colour");
         QTest::addColumn<QString>("font");
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<CellMode>("mode");
         QTest::addColumn<QString>("style");
-        QTest::newRow("list, no settings") << "" << "" << 1
+        QTest::newRow("list, no settings") << "" << "" << CellMode::Practice
                                            << "border:0px;background-color: transparent;font: 75 12pt \"微软雅黑\";";
-        QTest::newRow("list, settings") << "200,200,200,255" << "15" << 1
+        QTest::newRow("list, settings") << "200,200,200,255" << "15" << CellMode::Practice
                                         << "border:0px;background-color: transparent;font: 75 15pt \"微软雅黑\";";
-        QTest::newRow("exam, no settings") << "" << "" << 0 << "background-color: rgba(255,255,255,255);font: 75 12pt \"微软雅黑\";";
-        QTest::newRow("exam, settings") << "250,240,230,255" << "14" << 0
+        QTest::newRow("exam, no settings") << "" << "" << CellMode::Exam << "background-color: rgba(255,255,255,255);font: 75 12pt \"微软雅黑\";";
+        QTest::newRow("exam, settings") << "250,240,230,255" << "14" << CellMode::Exam
                                         << "background-color: rgba(250,240,230,255);font: 75 14pt \"微软雅黑\";";
-        QTest::newRow("other mode") << "250,240,230,255" << "14" << 2 << "";
+        QTest::newRow("search") << "250,240,230,255" << "14" << CellMode::Search
+                                << "border:0px;background-color: transparent;font: 75 14pt \"微软雅黑\";";
     }
 
     void styles()
     {
         QFETCH(QString, colour);
         QFETCH(QString, font);
-        QFETCH(int, mode);
+        QFETCH(CellMode, mode);
         QFETCH(QString, style);
         QMap<QString, QString> settings;
         if (!colour.isEmpty())
@@ -423,7 +424,7 @@ private slots:
     {
         ScrollAreaCellForm *h = host();
         std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
-        h->setQuestion(single.get(), 0, 0);
+        h->setQuestion(single.get(), 0, CellMode::Practice);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         cell->on_pushButton_error_clicked();
         QPointer<FeedBaceDialog> first = h->lastErrorDialog();
@@ -434,7 +435,7 @@ private slots:
         QCOMPARE(ShellTestTools::topLevels<FeedBaceDialog>().size(), 2);
         // The blank cell's visible error button reports too.
         std::unique_ptr<MainQuestion> blank(loadGroup(groupId("blank")));
-        h->setQuestion(blank.get(), 0, 0);
+        h->setQuestion(blank.get(), 0, CellMode::Practice);
         qobject_cast<BLANKCellForm *>(h->cell())->on_pushButton_error_clicked();
         QCOMPARE(ShellTestTools::topLevels<FeedBaceDialog>().size(), 3);
         // A dialog closed by the user deletes itself.
@@ -447,7 +448,7 @@ private slots:
     {
         ScrollAreaCellForm *h = host();
         std::unique_ptr<MainQuestion> shared(loadGroup(groupId("pictures")));
-        h->setQuestion(shared.get(), 5, 0);
+        h->setQuestion(shared.get(), 5, CellMode::Practice);
         QTRY_VERIFY(h->cell()->isVisible());
         const QString file = Practice2Fixture::screenshot(h, QStringLiteral("practice2-onequestion.png"));
         QVERIFY(!file.isEmpty());

@@ -110,7 +110,7 @@ MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, cons
     data->queText = text;
     data->answer = answer;
     data->userAnswer = userAnswer;
-    data->userStatus = status;
+    data->userStatus = answerStateFromStored(status);
     data->publicQueText = stem;
     for (const auto &option : TestSupport::letterOptions(4, optionPrefix)) {
         auto *o = new OptionData;

@@ -59,14 +59,15 @@ bool isReportFamily(const QString &family);
 bool waitQuickReport(ViewReport *report);
 
 // One exam question as the exam window keeps it: one record with one question, its options
-// "A".."D" named "<prefix>A".., the type record of the open bank.
+// "A".."D" named "<prefix>A".., the type record of the open bank; status is the answer's state
+// as the bank stores it ("3" right, "2" wrong, "1" answered, "0" not).
 MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,
                            const QString &answer, const QString &userAnswer, int status,
                            const QString &optionPrefix = QStringLiteral("项"));
 
 // Rows of ConfigTable: Key, V1, V2, V3, V4, V5 of each, ordered by V5 as a number.
 QList<QStringList> learningRecords();
-// Adds a learning record directly.
+// Adds a learning record directly; code is its module code as stored (an exam kind).
 bool addRecord(const QString &key, const QString &date, int code, const QString &html, const QString &counts,
                const QString &serial = QStringLiteral("1"));
 

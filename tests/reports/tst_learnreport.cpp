@@ -134,7 +134,9 @@ class tst_LearnReport : public QObject
                && addRecord(QStringLiteral("20240402100000000"), QStringLiteral("2024-04-02 10:00:00"), 6,
                             QStringLiteral("<p>圈题报告</p>"), QStringLiteral("8/4/4"), QStringLiteral("7"))
                && addRecord(QStringLiteral("20240403100000000"), QStringLiteral("2024-04-03 10:00:00"), 5,
-                            QStringLiteral("<p>考点报告</p>"), QStringLiteral("8/4/4"), QStringLiteral("8"));
+                            QStringLiteral("<p>考点报告</p>"), QStringLiteral("8/4/4"), QStringLiteral("8"))
+               && addRecord(QStringLiteral("20240404100000000"), QStringLiteral("2024-04-04 10:00:00"), 4,
+                            QStringLiteral("<p>视频考试报告</p>"), QStringLiteral("8/6/1"), QStringLiteral("9"));
     }
 
 private slots:
@@ -160,37 +162,46 @@ private slots:
 
     void setType_data()
     {
-        QTest::addColumn<int>("code");
+        // The records stored above: module code 0 four listed, 1 one, 4 one, 5 one, 6 one.
+        QTest::addColumn<ExamKind>("kind");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("selectedButton");
         QTest::addColumn<QString>("returnText");
         QTest::addColumn<int>("listed");
-        QTest::addColumn<int>("current");
-        QTest::newRow("0") << 0 << QStringList{"pushButton_talk", "pushButton_noni"} << "pushButton_talk" << "" << 4 << 0;
-        QTest::newRow("1 as 0") << 1 << QStringList{"pushButton_talk", "pushButton_noni"} << "pushButton_talk" << "" << 4 << 0;
-        QTest::newRow("2") << 2 << QStringList{"pushButton_YaTi"} << "pushButton_YaTi" << "返回押题首页" << 0 << 2;
-        QTest::newRow("3") << 3 << QStringList{"pushButton_MiJuan"} << "pushButton_MiJuan" << "返回密卷首页" << 0 << 3;
-        QTest::newRow("4") << 4 << QStringList{"pushButton_videoreport"} << "pushButton_videoreport" << "返回视频首页" << 0 << 4;
-        QTest::newRow("6") << 6 << QStringList{"pushButton_YaTi"} << "pushButton_YaTi" << "返回圈题首页" << 1 << 6;
-        QTest::newRow("5 changes nothing")
-            << 5 << QStringList{"pushButton_talk", "pushButton_noni", "pushButton_YaTi", "pushButton_MiJuan", "pushButton_videoreport"}
-            << "" << "" << 0 << 0;
+        QTest::addColumn<ExamKind>("current");
+        QTest::newRow("computer-based (0)") << ExamKind::TalkExam << QStringList{"pushButton_talk", "pushButton_noni"}
+                                            << "pushButton_talk" << "" << 4 << ExamKind::TalkExam;
+        QTest::newRow("exam room (1) as 0") << ExamKind::SimulatedRoom << QStringList{"pushButton_talk", "pushButton_noni"}
+                                            << "pushButton_talk" << "" << 4 << ExamKind::TalkExam;
+        QTest::newRow("predicted (2)") << ExamKind::PredictedPaper << QStringList{"pushButton_YaTi"} << "pushButton_YaTi"
+                                       << "返回押题首页" << 0 << ExamKind::PredictedPaper;
+        QTest::newRow("secret (3)") << ExamKind::SecretPaper << QStringList{"pushButton_MiJuan"} << "pushButton_MiJuan"
+                                    << "返回密卷首页" << 0 << ExamKind::SecretPaper;
+        // A stored module code 4 is the video module's exam: its record is listed there.
+        QTest::newRow("video (4)") << ExamKind::VideoTalkExam << QStringList{"pushButton_videoreport"}
+                                   << "pushButton_videoreport" << "返回视频首页" << 1 << ExamKind::VideoTalkExam;
+        QTest::newRow("circled (6)") << ExamKind::CircledPaper << QStringList{"pushButton_YaTi"} << "pushButton_YaTi"
+                                     << "返回圈题首页" << 1 << ExamKind::CircledPaper;
+        QTest::newRow("test sites (5) change nothing")
+            << ExamKind::TestSite
+            << QStringList{"pushButton_talk", "pushButton_noni", "pushButton_YaTi", "pushButton_MiJuan", "pushButton_videoreport"}
+            << "" << "" << 0 << ExamKind::TalkExam;
     }
 
     // The buttons, the selected one, the return text and the history of each code; the return
     // button sends the listed code.
     void setType()
     {
-        QFETCH(int, code);
+        QFETCH(ExamKind, kind);
         QFETCH(QStringList, buttons);
         QFETCH(QString, selectedButton);
         QFETCH(QString, returnText);
         QFETCH(int, listed);
-        QFETCH(int, current);
+        QFETCH(ExamKind, current);
         LearnReportWidget *page = shownPage();
         QSignalSpy returns(page, &LearnReportWidget::sendReturn);
-        page->setType(code);
-        QCOMPARE(page->type(), code);
+        page->setType(kind);
+        QCOMPARE(page->type(), std::optional<ExamKind>(kind));
         QCOMPARE(visibleButtons(page), buttons);
         if (!selectedButton.isEmpty())
             QVERIFY(selected(button(page, selectedButton.toLatin1().constData())));
@@ -201,7 +212,7 @@ private slots:
             QCOMPARE(back->text(), returnText);
             back->click();
             QCOMPARE(returns.size(), 1);
-            QCOMPARE(returns.first().first().toInt(), code);
+            QCOMPARE(returns.first().first().value<ExamKind>(), kind);
         }
     }
 
@@ -209,7 +220,7 @@ private slots:
     void historyNewestFirst()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(0);
+        page->setType(ExamKind::TalkExam);
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-03-01 08:00:00",
                                               "2024-01-10 12:00:00"}));
         QCOMPARE(cell(page, 0)->key(), QStringLiteral("20240601100000000"));
@@ -221,7 +232,7 @@ private slots:
         QVERIFY(selected(button(page, "pushButton_noni")));
         QVERIFY(!selected(button(page, "pushButton_talk")));
         QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
-        QCOMPARE(page->currentCode(), 1);
+        QCOMPARE(page->currentCode(), ExamKind::SimulatedRoom);
     }
 
     // A click shows the record: its date as title, the score line with wrong and not done in
@@ -230,7 +241,7 @@ private slots:
     void showRecord()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(0);
+        page->setType(ExamKind::TalkExam);
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(2, 0)).center());
         QCOMPARE(table(page)->currentRow(), 2);
@@ -262,7 +273,7 @@ private slots:
     void deleteWithConfirmation()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(0);
+        page->setType(ExamKind::TalkExam);
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(1, 0)).center());
         QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
@@ -272,13 +283,13 @@ private slots:
         QCOMPARE(choice()->findChild<QLabel *>(QStringLiteral("label_message"))->text(), QStringLiteral("您确定要删除该学习记录吗？"));
         choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save_2"))->click(); // cancel
         QCOMPARE(table(page)->rowCount(), 4);
-        QCOMPARE(learningRecords().size(), 8);
+        QCOMPARE(learningRecords().size(), 9);
 
         QTest::mouseClick(cell(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click(); // OK
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-01-10 12:00:00"}));
         QCOMPARE(cell(page, 2)->row(), 2);
-        QCOMPARE(learningRecords().size(), 7);
+        QCOMPARE(learningRecords().size(), 8);
         QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where Key='20240301080000000'")).toInt(), 0);
         QTest::qWait(80);
         QVERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告"))); // another record: the viewer keeps it
@@ -317,7 +328,7 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(QString, told);
         LearnReportWidget *page = shownPage();
-        page->setType(0);
+        page->setType(ExamKind::TalkExam);
         page->receiveCellState(0, QString(), 1); // May, shown
         QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
         QVERIFY(noticeTexts().isEmpty());
@@ -335,7 +346,7 @@ private slots:
     void failedDeleteKeepsRow()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(0);
+        page->setType(ExamKind::TalkExam);
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         QTest::mouseClick(cell(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
@@ -346,7 +357,7 @@ private slots:
         QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("label_message"))->text(),
                  QStringLiteral("学习记录删除失败，请稍后再试。"));
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
-        QCOMPARE(learningRecords().size(), 8);
+        QCOMPARE(learningRecords().size(), 9);
     }
 
     // The history and the next serial are read through the bank's index on module code and
@@ -388,7 +399,7 @@ private slots:
         delete section;
 
         LearnReportWidget *page = shownPage();
-        page->setType(6);
+        page->setType(ExamKind::CircledPaper);
         QCOMPARE(table(page)->rowCount(), 2);
         QCOMPARE(rowDates(page).first().left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -67,7 +67,7 @@ private slots:
                  qPrintable(error));
         QVERIFY(TestSupport::copyTree(demo, m_dir.filePath(QStringLiteral("ZYYS"))));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ZYYS")), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ZYYS")), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->loadQuestionTypes(), 0);
     }
 
@@ -137,7 +137,7 @@ private slots:
         history.resize(1000, 560);
         history.setSkinColor(kSkin);
         history.show();
-        history.setType(0);
+        history.setType(ExamKind::TalkExam);
         auto *table = history.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
         QVERIFY(table->rowCount() >= 1);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 0)).center());

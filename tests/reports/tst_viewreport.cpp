@@ -494,7 +494,7 @@ private slots:
         for (const QString &line : log.lines())
             logged = logged || line.contains(QStringLiteral("InsertExamTable:"));
         QVERIFY(logged);
-        QCOMPARE(report.saveReport(0), -1);
+        QCOMPARE(report.saveReport(ExamKind::TalkExam), -1);
     }
 
     // Print to a PDF file: the file is a PDF with at least one page; the preview paints pages

@@ -124,34 +124,34 @@ private slots:
     // drawn inside it (and so cut by it).
     void boxesWithAPageAreWindows_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("notice") << 0;
-        QTest::newRow("notice kept by the page") << 1;
-        QTest::newRow("confirmation") << 2;
+        QTest::addColumn<QString>("box");
+        QTest::newRow("notice") << "notice";
+        QTest::newRow("notice kept by the page") << "kept";
+        QTest::newRow("confirmation") << "choice";
     }
     void boxesWithAPageAreWindows()
     {
-        QFETCH(int, kind);
+        QFETCH(QString, box);
         QWidget page;
         page.resize(300, 200);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QPointer<MyMessageBox> kept;
-        QWidget *box = nullptr;
-        if (kind == 0)
-            box = UserNotice::show(&page, QStringLiteral("提醒"));
-        else if (kind == 1)
-            box = UserNotice::showIn(kept, UserNotice::Notice{QStringLiteral("提醒"), &page, QString()});
+        QWidget *shown = nullptr;
+        if (box == QLatin1String("notice"))
+            shown = UserNotice::show(&page, QStringLiteral("提醒"));
+        else if (box == QLatin1String("kept"))
+            shown = UserNotice::showIn(kept, UserNotice::Notice{QStringLiteral("提醒"), &page, QString()});
         else {
             auto *choice = new ChoiceDialog(&page);
             choice->show();
-            box = choice;
+            shown = choice;
         }
-        QVERIFY(box);
-        QVERIFY(box->isWindow());
-        QCOMPARE(box->parentWidget(), &page);
-        QVERIFY(box->isVisible());
-        QVERIFY(box->size().width() > page.width());
+        QVERIFY(shown);
+        QVERIFY(shown->isWindow());
+        QCOMPARE(shown->parentWidget(), &page);
+        QVERIFY(shown->isVisible());
+        QVERIFY(shown->size().width() > page.width());
     }
 
     void choiceDialogLooks()

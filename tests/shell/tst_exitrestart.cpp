@@ -154,18 +154,18 @@ private slots:
         QCOMPARE(launcher.starts.first().workingDirectory, s.program.path());
     }
 
-    // The synchronisation dialog opened by the exit answers 2 (cancel) or 3 (repair): the
-    // program stays open; after a cancel a later manual synchronisation that ends with 1 does
+    // The synchronisation dialog opened by the exit answers "not wanted" (cancel) or repair: the
+    // program stays open; after a cancel a later manual synchronisation that finishes does
     // not close it.
     void exitCancelledOrRepair_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("2 cancel") << 2;
-        QTest::newRow("3 repair") << 3;
+        QTest::addColumn<SyncOutcome>("answer");
+        QTest::newRow("cancel") << SyncOutcome::NotWanted;
+        QTest::newRow("repair") << SyncOutcome::RepairWanted;
     }
     void exitCancelledOrRepair()
     {
-        QFETCH(int, answer);
+        QFETCH(SyncOutcome, answer);
         Started s;
         start(s, "1", "ZYYS01");
         MainWidget &w = *s.window;
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(sync);
         emit sync->sendDataSychronizationType(answer);
         QVERIFY(!sync->isVisible());
-        if (answer == 2) {
+        if (answer == SyncOutcome::NotWanted) {
             QVERIFY(!box->isChecked());
             QCOMPARE(s.program.config("AppModel/IsDataSycnchronization"), QStringLiteral("1"));
             QVERIFY(topLevels<DataRecoveryWidget>().isEmpty());
@@ -192,7 +192,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         sync = onlySyncDialog();
         QVERIFY(sync);
-        emit sync->sendDataSychronizationType(1);
+        emit sync->sendDataSychronizationType(SyncOutcome::Finished);
         QVERIFY(!sync->isVisible());
         QVERIFY(staysOpen(w));
     }
@@ -313,7 +313,7 @@ private slots:
         QVERIFY(staysOpen(w));
     }
 
-    // The synchronisation answers 1: the window fades out and closes.
+    // The synchronisation finishes: the window fades out and closes.
     void exitAfterSynchronisation()
     {
         Started s;
@@ -323,7 +323,7 @@ private slots:
         DataSynchronizationDialog *sync = onlySyncDialog();
         QVERIFY(sync);
         QVERIFY(w.isVisible());
-        emit sync->sendDataSychronizationType(1);
+        emit sync->sendDataSychronizationType(SyncOutcome::Finished);
         QVERIFY(!sync->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
         QVERIFY(w.windowOpacity() < 0.1);

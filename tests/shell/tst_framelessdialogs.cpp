@@ -6,7 +6,9 @@
 // must be the dialog's frame and inside, with no dark band along an edge and no edge cut off.
 
 #include <QtTest>
+#include <QDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 
 #include <functional>
@@ -34,6 +36,8 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "reports/ViewReport.h"
 #include "shell/AboutApp.h"
+#include "platform/ScreenRoom.h"
+#include "widgets/FramelessDialog.h"
 #include "shell/SkinDialog.h"
 #include "shell/WelcomeWidget.h"
 #include "video/FFmpegWidget.h"
@@ -413,6 +417,86 @@ private slots:
             }
             QVERIFY2(colours.size() > 3, qPrintable(radio->objectName()));
         }
+    }
+
+    // Where a window opens in the screen's room: at most the room's size (not below its own
+    // minimum), centred or where its owner put it, pulled inside where it would stick out.
+    void screenRoomPlacement_data()
+    {
+        QTest::addColumn<int>("placement");
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QRect>("placed"); // size and, for AsPlaced, place before it is shown
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("shown");
+        const int centre = ScreenRoom::Centre;
+        const int asPlaced = ScreenRoom::AsPlaced;
+        QTest::newRow("centred, room to spare") << centre << QRect(0, 0, 1366, 768) << QRect(0, 0, 400, 300) << QSize()
+                                                << QRect(483, 234, 400, 300);
+        QTest::newRow("centred, too high") << centre << QRect(0, 0, 1078, 600) << QRect(0, 0, 1024, 700) << QSize()
+                                           << QRect(27, 0, 1024, 600);
+        QTest::newRow("centred below a panel") << centre << QRect(0, 30, 1366, 738) << QRect(0, 0, 1078, 700) << QSize()
+                                               << QRect(144, 49, 1078, 700);
+        QTest::newRow("centred, minimum above the room") << centre << QRect(0, 0, 1024, 560) << QRect(0, 0, 1078, 700)
+                                                         << QSize(1078, 600) << QRect(0, 0, 1078, 600);
+        QTest::newRow("as placed, inside") << asPlaced << QRect(0, 0, 1366, 768) << QRect(100, 100, 400, 300) << QSize()
+                                           << QRect(100, 100, 400, 300);
+        QTest::newRow("as placed, past the lower right") << asPlaced << QRect(0, 0, 1366, 768) << QRect(1200, 700, 400, 300)
+                                                         << QSize() << QRect(966, 468, 400, 300);
+        QTest::newRow("as placed, past the upper left") << asPlaced << QRect(0, 30, 1366, 738) << QRect(-50, 10, 400, 300)
+                                                        << QSize() << QRect(0, 30, 400, 300);
+        QTest::newRow("as placed, too high") << asPlaced << QRect(0, 0, 1078, 600) << QRect(10, 10, 500, 700) << QSize()
+                                             << QRect(10, 0, 500, 600);
+        QTest::newRow("as placed, second screen") << asPlaced << QRect(1366, 0, 1280, 1024) << QRect(1300, 900, 400, 300)
+                                                  << QSize() << QRect(1366, 724, 400, 300);
+    }
+    void screenRoomPlacement()
+    {
+        QFETCH(int, placement);
+        QFETCH(QRect, room);
+        QFETCH(QRect, placed);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, shown);
+        ScreenRoom::overrideForTests(room);
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        if (minimum.isValid())
+            window.setMinimumSize(minimum);
+        window.resize(placed.size());
+        window.move(placed.topLeft());
+        ScreenRoom::keepInside(&window, ScreenRoom::Placement(placement));
+        window.show();
+        QCOMPARE(window.geometry(), shown);
+        // Shown again after the user moved it: where the user put it (inside the room).
+        window.hide();
+        window.move(shown.topLeft() + QPoint(5, 0));
+        window.show();
+        const bool roomToMove = shown.right() + 5 <= room.right();
+        QCOMPARE(window.geometry(), shown.translated(roomToMove ? 5 : 0, 0));
+        // A widget inside another window is left where its window puts it.
+        QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        host.resize(300, 200);
+        QWidget pane(&host);
+        pane.setGeometry(-40, -40, 600, 800);
+        ScreenRoom::keepInside(&pane, ScreenRoom::Placement(placement));
+        host.show();
+        QCOMPARE(pane.geometry(), QRect(-40, -40, 600, 800));
+    }
+
+    // A frameless dialog whose owner places it past the screen's edge is shown inside it.
+    void framelessDialogStaysOnTheScreen()
+    {
+        ScreenRoom::overrideForTests(QRect(0, 0, 1078, 600));
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        auto *dialog = new QDialog;
+        FramelessDialog::setUpModal(dialog);
+        QPointer<QDialog> guard(dialog);
+        dialog->resize(460, 320);
+        dialog->move(900, 450);
+        dialog->show();
+        QCOMPARE(dialog->geometry(), QRect(618, 280, 460, 320));
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
     }
 };
 

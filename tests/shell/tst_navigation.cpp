@@ -273,7 +273,7 @@ private slots:
                                         w.findChild<HomePageUpUi *>()->findChild<QPushButton *>("pushButton_config")}) {
             ShellFixtures::cleanUp();
             w.show();
-            SqliteClass::getSqliteClass()->openDatabase(s.program.path("data"), SqliteClass::bankKey(), 0);
+            SqliteClass::getSqliteClass()->openDatabase(s.program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
             QMenu *menu = menuButton->menu();
             QVERIFY(menu);
             const auto actions = menu->actions();
@@ -429,7 +429,7 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         {
             // The date is in the bank before the home screen is built.
-            SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), 0);
+            SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
             QVERIFY(storeExamDate(dateText(stored)));
             SqliteClass::getSqliteClass()->closeDatabase();
         }
@@ -680,7 +680,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(program.path("data"), SqliteClass::bankKey(), 0), 2);
+        QCOMPARE(db->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         for (int i = 0; i < guides; ++i)
             QCOMPARE(db->execSql("insert into examOutline (id, title, content) values (?, ?, ?)",
                                  {QString::number(i + 1), QStringLiteral("第%1章").arg(i + 1), QStringLiteral("内容")}), 0);
@@ -723,7 +723,7 @@ private slots:
     {
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
-        SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), 0);
+        SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
         for (int i = 0; i < 2; ++i)
             SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)});
         QWidget host;

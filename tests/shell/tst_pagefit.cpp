@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
+#include <QScopeGuard>
 #include <QToolButton>
 
+#include "platform/ScreenRoom.h"
 #include "shell/MainWidget.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
@@ -16,6 +18,7 @@
 #include "practice/ExamQuestionsWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "ShellFixtures.h"
+#include "TestSupport.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -58,6 +61,16 @@ class tst_PageFit : public QObject
 {
     Q_OBJECT
 
+    // The demo program folder, made once and copied for each window: its bank is written from
+    // the demo subject's description (with a new key derived, which takes a large part of a
+    // second under the sanitizers), and the program changes the bank and Config.ini it runs on.
+    QTemporaryDir m_demo;
+
+    bool makeDemoProgram(const ProgramFolder &program) const
+    {
+        return TestSupport::copyTree(m_demo.path(), program.path());
+    }
+
     static void go(MainWidget &w, const PageStep &step)
     {
         w.receiveButtonSlot(step.module);
@@ -80,7 +93,15 @@ class tst_PageFit : public QObject
     }
 
 private slots:
-    void initTestCase() { ShellFixtures::initShellTest(); }
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        QVERIFY(m_demo.isValid());
+        ProgramFolder demo;
+        QVERIFY(ShellFixtures::makeDemoProgram(demo));
+        QVERIFY(TestSupport::copyTree(demo.path(), m_demo.path()));
+        QVERIFY(QFile::exists(m_demo.filePath("data/ZYYS/DarezedAD.db")));
+    }
     void cleanup() { ShellFixtures::cleanUp(); }
 
     void pagesKeepTheWindowSize_data()
@@ -105,7 +126,7 @@ private slots:
         // The first size, the smallest (an invalid size) and a larger one.
         for (QSize start : {QSize(1078, 700), QSize(), QSize(1366, 738)}) {
             ProgramFolder program;
-            QVERIFY(ShellFixtures::makeDemoProgram(program));
+            QVERIFY(makeDemoProgram(program));
             MainWidget w;
             QCOMPARE(w.initStartUp(), 0);
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -147,7 +168,7 @@ private slots:
     {
         QFETCH(QSize, size);
         ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        QVERIFY(makeDemoProgram(program));
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -193,11 +214,59 @@ private slots:
         }
     }
 
+    // The main window opens centred in the screen's room, at most that size: on a 600 px high
+    // screen (with or without a panel taking part of a larger one) its title bar with the skin,
+    // menu and close buttons and the home screen down to its lower edge are on the screen, and
+    // each module page then fits it. A room smaller than the smallest window every page fits
+    // (1078 x 600) gets that window at its top left corner, title bar first.
+    void mainWindowOpensInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QRect>("window");
+        QTest::newRow("1078x600") << QRect(0, 0, 1078, 600) << QRect(0, 0, 1078, 600);
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 768) << QRect(144, 34, 1078, 700);
+        QTest::newRow("1366x768 less a 40 px panel below") << QRect(0, 0, 1366, 728) << QRect(144, 14, 1078, 700);
+        QTest::newRow("1280x650 on a second screen") << QRect(1366, 30, 1280, 650) << QRect(1467, 30, 1078, 650);
+        QTest::newRow("1024x600 (below the smallest)") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1078, 600);
+    }
+    void mainWindowOpensInsideTheScreen()
+    {
+        QFETCH(QRect, room);
+        QFETCH(QRect, window);
+        ScreenRoom::overrideForTests(room);
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.geometry(), window);
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        if (!room.contains(w.geometry()))
+            return; // the room below the smallest window: placed as above, nothing more promised
+        for (const char *name : {"pushButton_skin", "pushButton_config", "pushButton_min", "pushButton_max", "pushButton_exit"}) {
+            auto *button = w.findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(button && button->isVisible(), name);
+            QVERIFY2(room.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size())), name);
+        }
+        auto *down = w.findChild<HomePageDownUi *>();
+        QVERIFY(w.rect().contains(down->geometry()));
+        QVERIFY(room.contains(QRect(down->mapToGlobal(QPoint(0, 0)), down->size())));
+        // Each module page keeps the window as it opened.
+        for (int module : {1, 2, 4, 5, 6, 7}) {
+            go(w, PageStep{module, -1, false});
+            if (QTest::currentTestFailed())
+                return;
+            QCoreApplication::processEvents();
+            QCOMPARE(w.geometry(), window);
+        }
+    }
+
     // Every page, every dialog of the main window and every skin: no style-sheet warning.
     void noStyleSheetWarnings()
     {
         ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        QVERIFY(makeDemoProgram(program));
         StyleWarnings warnings;
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);

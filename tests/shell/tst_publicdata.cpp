@@ -102,7 +102,7 @@ private slots:
     {
         QFETCH(int, logoType);
         QFETCH(int, agentId);
-        QCOMPARE(PublicData::agentIdFor(logoType), agentId);
+        QCOMPARE(PublicData::agentIdFor(editionFromStored(logoType)), agentId);
     }
 
     void elideText()
@@ -139,9 +139,9 @@ private slots:
         QVERIFY(d->tableWidgetStyle(QString()).contains("rgba(239,245,233,255)"));
         QVERIFY(d->tableWidgetStyle(QString()).contains("color: rgba(91,91,91,255)"));
         QCOMPARE(d->tableViewStyle("1,2,3,4"), d->tableViewStyle(QString()));
-        QCOMPARE(d->treeStyle("1,1,1,1", 2), QString());
-        QVERIFY(d->treeStyle(QString(), 0).contains("TreeItemIconOpen.png"));
-        QVERIFY(d->treeStyle(QString(), 1).startsWith("QTreeWidget{"));
+        QCOMPARE(d->treeStyle("1,1,1,1", PublicData::Tree(2)), QString()); // no such tree
+        QVERIFY(d->treeStyle(QString(), PublicData::Tree::View).contains("TreeItemIconOpen.png"));
+        QVERIFY(d->treeStyle(QString(), PublicData::Tree::Widget).startsWith("QTreeWidget{"));
         QVERIFY(d->tabBarStyle(QString()).contains("border-left:1px solid rgba(91,91,91,255)"));
         QVERIFY(d->tabBarStyle("1,2,3,255").contains("border-bottom: 1px solid rgba(1,2,3,255)"));
         d->skinColor = QStringLiteral("0, 123, 168,255");
@@ -158,9 +158,9 @@ private slots:
         d->skinColor = QStringLiteral("95,182,2,255");
         TestSupport::WarningTrap trap({QStringLiteral("Could not parse")});
         QTreeView view;
-        view.setStyleSheet(d->treeStyle(QString(), 0));
+        view.setStyleSheet(d->treeStyle(QString(), PublicData::Tree::View));
         QTreeWidget tree;
-        tree.setStyleSheet(d->treeStyle(QString(), 1));
+        tree.setStyleSheet(d->treeStyle(QString(), PublicData::Tree::Widget));
         QTableWidget table;
         table.setStyleSheet(d->tableWidgetStyle(QString()));
         QTabWidget tabs;

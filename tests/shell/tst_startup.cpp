@@ -119,17 +119,17 @@ private slots:
         QTest::addColumn<bool>("window");
         QTest::addColumn<QString>("storedAfter");
         QTest::addColumn<QString>("openedFolder");
-        QTest::addColumn<int>("catalogueMode");
-        QTest::newRow("configured, bank there") << "data/A" << "data/A" << "" << true << "data/A" << "data/A" << -1;
-        QTest::newRow("configured, bank there and in ./data") << "data/A" << "data/A,data" << "" << true << "data/A" << "data/A" << -1;
-        QTest::newRow("configured, bank only in ./data") << "data/A" << "data" << "" << true << "./data" << "./data" << -1;
-        QTest::newRow("configured, no bank") << "data/A" << "" << "" << false << "data/A" << "" << 0;
-        QTest::newRow("configured folder missing, no bank") << "nowhere" << "" << "" << false << "nowhere" << "" << 0;
-        QTest::newRow("empty, bank in ./data") << "" << "data" << "" << true << "./data" << "./data" << -1;
-        QTest::newRow("empty, no bank") << "" << "" << "" << false << "" << "" << 0;
-        QTest::newRow("empty, no bank, package set") << "" << "" << "http://example.org/ZYYS.zip" << false << "" << "" << 1;
-        QTest::newRow("configured 0-byte bank, bank in ./data") << "data/A" << "zero:data/A,data" << "" << true << "./data" << "./data" << -1;
-        QTest::newRow("0-byte bank in ./data only") << "" << "zero:data" << "" << false << "" << "" << 0;
+        QTest::addColumn<QString>("loads"); // what the subject dialog loads ("" no dialog)
+        QTest::newRow("configured, bank there") << "data/A" << "data/A" << "" << true << "data/A" << "data/A" << "";
+        QTest::newRow("configured, bank there and in ./data") << "data/A" << "data/A,data" << "" << true << "data/A" << "data/A" << "";
+        QTest::newRow("configured, bank only in ./data") << "data/A" << "data" << "" << true << "./data" << "./data" << "";
+        QTest::newRow("configured, no bank") << "data/A" << "" << "" << false << "data/A" << "" << "catalogue";
+        QTest::newRow("configured folder missing, no bank") << "nowhere" << "" << "" << false << "nowhere" << "" << "catalogue";
+        QTest::newRow("empty, bank in ./data") << "" << "data" << "" << true << "./data" << "./data" << "";
+        QTest::newRow("empty, no bank") << "" << "" << "" << false << "" << "" << "catalogue";
+        QTest::newRow("empty, no bank, package set") << "" << "" << "http://example.org/ZYYS.zip" << false << "" << "" << "package";
+        QTest::newRow("configured 0-byte bank, bank in ./data") << "data/A" << "zero:data/A,data" << "" << true << "./data" << "./data" << "";
+        QTest::newRow("0-byte bank in ./data only") << "" << "zero:data" << "" << false << "" << "" << "catalogue";
     }
     void startupDecisions()
     {
@@ -139,7 +139,7 @@ private slots:
         QFETCH(bool, window);
         QFETCH(QString, storedAfter);
         QFETCH(QString, openedFolder);
-        QFETCH(int, catalogueMode);
+        QFETCH(QString, loads);
 
         ProgramFolder program;
         QVERIFY(program.writeConfig({{"Data/DBPath", configured}, {"DownLoadUrl/Url", package},
@@ -160,14 +160,15 @@ private slots:
         QCOMPARE(program.config("Data/DBPath"), storedAfter);
         QCOMPARE(program.config("AppModel/model"), QStringLiteral("0"));
         SelectSubjectsDialog *dialog = catalogue();
-        if (catalogueMode < 0) {
+        if (loads.isEmpty()) {
             QVERIFY(!dialog);
             QVERIFY(SqliteClass::getSqliteClass()->isOpen());
             QCOMPARE(SqliteClass::getSqliteClass()->getDataDir(), openedFolder);
             QCOMPARE(PublicData::getPublicData()->dbPath, storedAfter);
         } else {
             QVERIFY(dialog);
-            QCOMPARE(dialog->loadMode(), catalogueMode);
+            QCOMPARE(dialog->loadMode(), loads == QLatin1String("package") ? SelectSubjectsDialog::Load::Package
+                                                                               : SelectSubjectsDialog::Load::Catalogue);
             QCOMPARE(dialog->loadUrl(), package);
         }
         // A 0-byte file is left alone.
@@ -701,7 +702,7 @@ private slots:
         }
         QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), 1);
         QCOMPARE(topLevels<SelectSubjectsDialog>(false).size(), 1);
-        QCOMPARE(catalogue()->loadMode(), 0);
+        QCOMPARE(catalogue()->loadMode(), SelectSubjectsDialog::Load::Catalogue);
     }
 
     // Exit: confirmation, the synchronisation when the box is ticked, then the fade-out and the

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include "FullDisk.h"
 #include "TestHttpServer.h"
 #include "VideoFixture.h"
 #include "core/DurableFile.h"
@@ -133,6 +134,25 @@ private slots:
         QCOMPARE(r.events, QStringList{"failed"});
         QCOMPARE(r.message, QStringLiteral("磁盘空间不足,无法写入%1").arg(folder()));
         QVERIFY(!QFileInfo::exists(folder() + "/one.mp4"));
+    }
+
+    // A disk that fills up on the way (the write that reaches the limit is cut short without an
+    // error): told as a full disk with the lesson's folder; what came so far stays for a resume.
+    void diskFillingUpIsTold()
+    {
+        m_server->route("GET", "/v/one.mp4", TestHttpServer::Reply::file(m_body));
+        QVERIFY(QDir().mkpath(folder()));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        {
+            FullDisk::Limit full(folder(), 100000);
+            QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        }
+        QCOMPARE(r.events, QStringList{"failed"});
+        QCOMPARE(r.message, QStringLiteral("磁盘空间不足,无法写入%1").arg(folder()));
+        QVERIFY(!QFileInfo::exists(folder() + "/one.mp4"));
+        QCOMPARE(readFile(folder() + "/" + VideoFiles::partialName("one.mp4")), m_body.left(100000));
     }
 
     void resumeAsksTheRestAfterALengthQuery_data()

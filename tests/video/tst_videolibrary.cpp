@@ -50,7 +50,7 @@ Scan scan(FilesThread &thread, const QString &folder, int first)
         s.result = ret;
         s.message = message;
     });
-    thread.setTask(FilesThread::FindFiles, folder, first);
+    thread.setTask(FilesThread::Task::FindFiles, folder, first);
     thread.start();
     QElapsedTimer t;
     t.start();

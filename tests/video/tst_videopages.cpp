@@ -105,12 +105,12 @@ private slots:
         page.tabButton(2)->click();
         page.tabButton(2)->click();
         QCOMPARE(talk.size(), 2);
-        QCOMPARE(talk.first().first().toInt(), 4);
+        QCOMPARE(talk.first().first().value<ExamKind>(), ExamKind::VideoTalkExam);
         QVERIFY(lessons->isVisible()); // the content stays
 
         page.tabButton(3)->click();
         QVERIFY(page.isReportShown());
-        QCOMPARE(page.findChild<LearnReportWidget *>("widget_report")->type(), 4);
+        QCOMPARE(page.findChild<LearnReportWidget *>("widget_report")->type(), std::optional<ExamKind>(ExamKind::VideoTalkExam));
         page.tabButton(0)->click();
         QVERIFY(!page.isReportShown());
         QCOMPARE(page.currentId(), 0);
@@ -239,8 +239,11 @@ private slots:
             bar->togglePlay(); // resume
             QVERIFY(!player->engine()->isPaused());
 
+            QSignalSpy reports(player->engine(), &MediaPlayback::positionChanged);
             player->receiveHorizontalSliderMoved(625, 50); // second 5 of 8
-            QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 5, 10000);
+            QCOMPARE(player->playCurrentSeconds(), 5); // shown at once
+            // Played on from there (the engine takes one seek at a time: this one is done).
+            QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.last().at(1).toDouble() >= 5, 10000);
             bar->togglePlay();
             QTRY_VERIFY(player->engine()->isPaused());
             // Sought while paused: the place sought is the position kept.
@@ -357,6 +360,80 @@ private slots:
         qputenv("SDL_AUDIODRIVER", oldDriver);
         QCOMPARE(player->playCurrentSeconds(), 8);
         QCOMPARE(bar->timeText(), QStringLiteral("00:00:08/00:00:08"));
+        player->close();
+        QTRY_VERIFY(!guard);
+    }
+
+    // Seeks by the arrow keys and by the slider move the time label and the slider with the
+    // engine, paused (also at the lesson's end) or playing, and the position is never NaN.
+    void seeksMoveTheClockPausedOrPlaying()
+    {
+        const QString lesson = m_media.filePath(QStringLiteral("long.mp4"));
+        if (!QFileInfo::exists(lesson))
+            QVERIFY(VideoFixture::makeScrambledLesson(lesson, 30.0));
+        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(lesson, folder + "/1.mp4"));
+        VideoWidget *player = new VideoWidget;
+        QPointer<VideoWidget> guard = player;
+        player->setVideoName(folder + "/1.mp4");
+        player->show();
+        player->initSdlWindow();
+        player->initConfigVideo(920); // the last 2.4 s of 30
+        ConfigVideo *bar = player->controlBar();
+        auto *slider = bar->findChild<CusSlider *>(QStringLiteral("horizontalSlider"));
+        QVERIFY(slider);
+        MediaPlayback *engine = player->engine();
+        QTRY_COMPARE_WITH_TIMEOUT(bar->playState(), 3, 20000); // played out: paused at the end
+        QVERIFY(engine->isPaused());
+        QCOMPARE(bar->timeText(), QStringLiteral("00:00:30/00:00:30"));
+
+        // What the window shows is where the engine is: label, slider and the kept position
+        // (within a second: a paused seek shows the picture at or before the place sought).
+        auto shows = [&](double from, double to) {
+            const double at = engine->positionSeconds();
+            if (std::isnan(at) || at < from || at > to) {
+                qWarning("position %f, expected %f to %f", at, from, to);
+                return false;
+            }
+            const int seconds = player->playCurrentSeconds();
+            const QString text = QStringLiteral("00:00:%1/00:00:30").arg(seconds, 2, 10, QLatin1Char('0'));
+            if (bar->timeText() != text || qAbs(seconds - at) > 1.0 || qAbs(slider->value() - at * 1000 / 30) > 34) {
+                qWarning("position %f: label %s, kept %d, slider %d", at, qPrintable(bar->timeText()),
+                         player->playCurrentSeconds(), slider->value());
+                return false;
+            }
+            return true;
+        };
+        QTest::keyClick(player, Qt::Key_Left);
+        QVERIFY(shows(18.5, 20.5));
+        QTest::qWait(600); // the engine shows the picture there and stays paused
+        QVERIFY(engine->isPaused());
+        QVERIFY(shows(18.5, 20.5));
+        QTest::keyClick(player, Qt::Key_Left);
+        QVERIFY(shows(8.0, 10.5));
+        QTest::qWait(600);
+        QVERIFY(shows(8.0, 10.5));
+
+        // The slider while paused: the place sought, never NaN, also once the seek is done.
+        player->receiveHorizontalSliderMoved(500, 50);
+        QVERIFY(shows(14.0, 15.0));
+        QTest::qWait(600);
+        QVERIFY(engine->isPaused());
+        QVERIFY(shows(14.0, 15.0));
+        QTest::keyClick(player, Qt::Key_Right);
+        QVERIFY(shows(23.5, 25.0));
+        QTest::qWait(600);
+
+        // Playing: the label moves to the place sought at once and plays on from there.
+        bar->togglePlay();
+        QVERIFY(!engine->isPaused());
+        QTest::keyClick(player, Qt::Key_Left);
+        const int sought = player->playCurrentSeconds();
+        QVERIFY2(sought >= 14 && sought <= 16, qPrintable(bar->timeText()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= sought + 1, 10000);
+        QVERIFY(player->playCurrentSeconds() < sought + 5);
+        QVERIFY(!std::isnan(engine->positionSeconds()));
         player->close();
         QTRY_VERIFY(!guard);
     }

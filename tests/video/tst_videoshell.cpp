@@ -60,7 +60,7 @@ private slots:
         video->tabButton(2)->click();
         auto *questions = w.findChild<QuestionsMainUI *>();
         QVERIFY(questions);
-        QCOMPARE(questions->talkPage()->videoTalk(), int(ExamKind::VideoTalkExam));
+        QCOMPARE(questions->talkPage()->videoTalk(), ExamKind::VideoTalkExam);
         QCOMPARE(questions->talkPage()->welcomeCount(), 1);
         video->tabButton(2)->click();
         QCOMPARE(questions->talkPage()->welcomeCount(), 2);

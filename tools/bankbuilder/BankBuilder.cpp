@@ -655,17 +655,17 @@ bool BankBuilder::addSynthetic(const SyntheticSize &size)
 
     for (int i = 0; i < size.journalRows; ++i) {
         const int queId = 1 + int(rng.bounded(qMax(1, size.questions)));
-        const int kind = int(rng.bounded(10));
+        const int draw = int(rng.bounded(10)); // 8 in 10 answers, a note, a favourite
         const QString when = QStringLiteral("2026-11-%1 10:%2:%3:000")
                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                                  .arg(i % 60, 2, 10, QLatin1Char('0'))
                                  .arg((i / 60) % 60, 2, 10, QLatin1Char('0'));
         bool ok;
-        if (kind < 8)
+        if (draw < 8)
             ok = exec(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime) "
                                      "values (?, '001', ?, ?, ?)"),
-                      {queId, kind < 5 ? QStringLiteral("3") : QStringLiteral("2"), QStringLiteral("A"), when});
-        else if (kind == 8)
+                      {queId, draw < 5 ? QStringLiteral("3") : QStringLiteral("2"), QStringLiteral("A"), when});
+        else if (draw == 8)
             ok = exec(QStringLiteral("insert into tQueLog (queId, type, userNote, userTime) values (?, '004', ?, ?)"),
                       {queId, QStringLiteral("笔记"), when});
         else

@@ -62,16 +62,25 @@ void decoderAbort(StreamDecoder *d, DecodedFrameQueue *fq)
 
 void decoderDestroy(StreamDecoder *d)
 {
+    d->judge.reset();
     av_packet_free(&d->packet);
     avcodec_free_context(&d->codec);
 }
 
-// A sound packet the decoder rejected: offers it again with each other reading of its stored
-// start (a rejected packet leaves the decoder empty and ready for the next one) and keeps the
-// first the decoder takes. Returns the last result of avcodec_send_packet.
+static void count(std::atomic<int> *counter, int n = 1)
+{
+    if (counter && n)
+        *counter += n;
+}
+
+// A sound packet whose reading the judge left to the playing decoder (a codec without known
+// frame syntax), and which that decoder rejected: offers it again with each other reading of
+// its stored start and keeps the first the decoder takes. Returns the last result of
+// avcodec_send_packet.
 static int sendOtherReadings(StreamDecoder *d, int sent)
 {
     VideoState *is = d->state;
+    count(is->soundRejected);
     for (int r = 1; r < d->readingCount && sent < 0 && sent != AVERROR(EAGAIN); ++r) {
         // The decoder may still hold a reference to the buffer: write into a copy of our own.
         if (av_packet_make_writable(d->packet) < 0)
@@ -80,12 +89,39 @@ static int sendOtherReadings(StreamDecoder *d, int sent)
         if (d->packet->size > 1)
             d->packet->data[1] = d->readingStarts[r][1];
         sent = avcodec_send_packet(d->codec, d->packet);
-        if (sent >= 0 && is->soundRestored)
-            ++*is->soundRestored;
+        if (sent >= 0)
+            count(is->soundRestored);
+        else if (sent != AVERROR(EAGAIN))
+            count(is->soundRejected);
     }
-    if (sent < 0 && sent != AVERROR(EAGAIN) && is->soundDropped)
-        ++*is->soundDropped;
+    if (sent < 0 && sent != AVERROR(EAGAIN))
+        count(is->soundDropped);
     return sent;
+}
+
+// Lesson files: restores the start of a freshly taken packet. A sound packet's reading is
+// chosen by the stream's judge, away from this decoder (see SoundReadings.h).
+static void restorePacketStart(StreamDecoder *d)
+{
+    VideoState *is = d->state;
+    d->readingCount = 0;
+    d->dropPacket = false;
+    if (!is->descramble || !d->packet->data || d->packet->size <= 0 || av_packet_make_writable(d->packet) < 0)
+        return;
+    if (!d->judge) {
+        LessonScramble::descramble(d->packet->data, d->packet->size, is->scrambleByte);
+        return;
+    }
+    const SoundReadingJudge::Choice choice = d->judge->choose(d->packet->data, d->packet->size, d->readingStarts);
+    count(is->soundRejected, choice.rejected);
+    if (choice.offerInOrder) {
+        d->readingCount = choice.readings;
+    } else if (choice.drop) {
+        d->dropPacket = true;
+        count(is->soundDropped);
+    } else if (choice.chosen != 0) {
+        count(is->soundRestored);
+    }
 }
 
 // One frame (or subtitle) from the decoder: 1 produced, 0 finished, -1 aborted.
@@ -157,16 +193,12 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
             fresh = false;
         } while (true);
 
-        // Lesson files: restore the start of the payload once, when the packet is taken. The
-        // sound keeps the other readings of the stored start for a packet that fails to decode.
+        // Lesson files: restore the start of the payload once, when the packet is taken.
         if (fresh) {
-            d->readingCount = 0;
-            if (is->descramble && d->packet->data && d->packet->size > 0
-                && av_packet_make_writable(d->packet) >= 0) {
-                if (d->codec->codec_type == AVMEDIA_TYPE_AUDIO)
-                    d->readingCount = LessonScramble::readings(d->packet->data, d->packet->size,
-                                                               is->scrambleByte, d->readingStarts);
-                LessonScramble::descramble(d->packet->data, d->packet->size, is->scrambleByte);
+            restorePacketStart(d);
+            if (d->dropPacket) {
+                av_packet_unref(d->packet);
+                continue;
             }
         }
 
@@ -182,10 +214,19 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
             }
             av_packet_unref(d->packet);
         } else {
+            // A packet whose readings are offered in turn: its rejections are expected.
+            const bool offering = d->readingCount > 1;
+            if (offering)
+                d->codec->log_level_offset = AV_LOG_DEBUG;
             int sent = avcodec_send_packet(d->codec, d->packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN) && d->codec->codec_type == AVMEDIA_TYPE_AUDIO
-                && d->packet->data)
-                sent = sendOtherReadings(d, sent);
+            if (sent < 0 && sent != AVERROR(EAGAIN) && d->packet->data) {
+                if (offering)
+                    sent = sendOtherReadings(d, sent);
+                else if (d->judge)
+                    count(is->soundDropped); // the chosen reading did not decode here either
+            }
+            if (offering)
+                d->codec->log_level_offset = 0;
             if (sent == AVERROR(EAGAIN)) {
                 // The decoder is full: receive first, then offer the same packet again.
                 d->packetPending = true;

@@ -4,6 +4,7 @@
 // share. Only the engine's own sources and its tests include this header; the player uses
 // MediaEngine.h.
 
+#include "video/engine/SoundReadings.h"
 #include "video/playback/LessonScramble.h"
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -185,8 +187,13 @@ struct StreamDecoder {
     AVRational nextPtsTb{0, 1};
     SDL_Thread *thread = nullptr;
     VideoState *state = nullptr;
-    // Sound of a lesson file: the readings of the packet being sent, the restored one first
-    // (LessonScramble::readings); 0 when the packet has no other reading to try.
+    // Sound of a lesson file: the judge that chooses the reading of each stored packet start
+    // (null for other streams and plain files), whether the packet taken is dropped (every
+    // reading rejected), and for a packet the judge leaves to this decoder, the readings to
+    // offer in turn (LessonScramble::readings, the plain rule's first; 0 when there is none to
+    // try).
+    std::unique_ptr<SoundReadingJudge> judge;
+    bool dropPacket = false;
     int readingCount = 0;
     uint8_t readingStarts[LessonScramble::MaxReadings][2] = {};
 };
@@ -285,10 +292,12 @@ struct VideoState {
     bool descramble = false;
     uint8_t scrambleByte = 0x80;
     const std::atomic<int> *volume = nullptr;
-    // Sound packets of a lesson decoded only by another reading of their start, and sound
-    // packets the decoder rejected (with every reading): counters of the engine, or null.
+    // Sound packets of a lesson decoded by another reading of their start than the plain
+    // rule's, sound packets dropped (every reading rejected), and readings the decoders
+    // rejected while choosing (expected, not logged): counters of the engine, or null.
     std::atomic<int> *soundRestored = nullptr;
     std::atomic<int> *soundDropped = nullptr;
+    std::atomic<int> *soundRejected = nullptr;
     FrameObserver frameObserver;
     FrameObserver audioFrameObserver;
     // Facts of the open input for the GUI side, set by the read thread before inputOpen.

@@ -149,6 +149,8 @@ static int openStreamComponent(VideoState *is, int streamIndex)
         }
         av_channel_layout_uninit(&target.layout);
         decoderInit(&is->audioDecoder, avctx, &is->audioPackets, is->continueReading, is);
+        if (is->descramble)
+            is->audioDecoder.judge = std::make_unique<SoundReadingJudge>(st->codecpar, is->scrambleByte);
         if ((ic->iformat->flags & (AVFMT_NOBINSEARCH | AVFMT_NOGENSEARCH | AVFMT_NO_BYTE_SEEK))
             && !ic->iformat->read_seek) {
             is->audioDecoder.startPts = st->start_time;
@@ -284,7 +286,6 @@ int readThreadMain(void *arg)
 
     is->maxFrameDuration = (ic->iformat->flags & AVFMT_TS_DISCONT) ? 10.0 : 3600.0;
     is->realtime = isRealtime(ic);
-    av_dump_format(ic, 0, is->fileName.c_str(), 0);
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         ic->streams[i]->discard = AVDISCARD_ALL;
 

@@ -134,11 +134,15 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     m_lastStatusTime = 0;
     m_endReported = false;
     m_endSerial = -1;
+    m_soughtSeconds = 0;
     m_stopping = false;
     m_cursorShown = -1;
     m_mouseMotion.invalidate();
     m_lastReleaseX = m_lastReleaseY = 1.1;
 
+    // The library's messages that matter to a user are errors; its stream dumps and notes stay
+    // off the console.
+    av_log_set_level(AV_LOG_ERROR);
     av_log_set_flags(AV_LOG_SKIP_REPEATED);
     avformat_network_init();
     if (m_windowId)
@@ -163,8 +167,10 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     is->volume = &m_volume;
     m_soundRestored = 0;
     m_soundDropped = 0;
+    m_soundRejected = 0;
     is->soundRestored = &m_soundRestored;
     is->soundDropped = &m_soundDropped;
+    is->soundRejected = &m_soundRejected;
     is->frameObserver = m_frameObserver;
     is->audioFrameObserver = m_audioFrameObserver;
     bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1) == 0
@@ -274,6 +280,8 @@ void MediaEngine::seekPermille(int permille)
         int64_t target = int64_t(is->durationUs * (permille / 1000.0));
         if (is->startTimeUs != AV_NOPTS_VALUE)
             target += is->startTimeUs;
+        if (!is->seekPending)
+            m_soughtSeconds = target / double(AV_TIME_BASE);
         requestSeek(is, target, 0, false);
     } else {
         requestSeek(is, is->fileBytes * permille / 1000, 0, true);
@@ -293,6 +301,8 @@ void MediaEngine::seekBy(double seconds)
     pos += seconds;
     if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
         pos = is->startTimeUs / double(AV_TIME_BASE);
+    if (!is->seekPending)
+        m_soughtSeconds = pos;
     requestSeek(is, int64_t(pos * AV_TIME_BASE), int64_t(seconds * AV_TIME_BASE), false);
     m_endReported = false;
     scheduleTick(0);
@@ -305,7 +315,12 @@ void MediaEngine::setVolume(int volume)
 
 double MediaEngine::positionSeconds() const
 {
-    return m_state ? masterClock(m_state) : NAN;
+    if (!m_state)
+        return NAN;
+    // After a seek the clock of the stream sought has no value until its first frame plays,
+    // which a paused engine does not do; until then the place sought is the position.
+    const double master = m_state->seekPending ? NAN : masterClock(m_state);
+    return std::isnan(master) ? m_soughtSeconds : master;
 }
 
 void MediaEngine::handleKey(int qtKey)

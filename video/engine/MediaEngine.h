@@ -76,7 +76,9 @@ public:
     void setVolume(int volume) override;
     int volume() const override { return m_volume; }
 
-    // Seconds of the master clock (NaN when unknown) and whole seconds of the file (0 unknown).
+    // Seconds of the master clock; while that has no value (a seek not yet done, or done but
+    // nothing played since, as when paused) the place last sought, 0 before any; NaN only when
+    // nothing plays. And whole seconds of the file (0 unknown).
     double positionSeconds() const override;
     int durationSeconds() const override { return m_durationSeconds; }
 
@@ -85,11 +87,14 @@ public:
     void handleMouseMove() override;
     void handleMouseRelease(int x, int y) override;
 
-    // Sound packets of the current (or last) playback: those of a lesson decoded only after
-    // another reading of their stored start (see LessonScramble::readings), and those the
-    // decoder rejected with every reading (their frames are missing). Reset by play().
+    // Sound packets of the current (or last) playback: those of a lesson decoded with another
+    // reading of their stored start than the plain rule's (see video/engine/SoundReadings.h),
+    // and those dropped because no reading decodes (their frames are missing); and the
+    // readings the decoders rejected while the engine chose (expected of the scrambled form:
+    // counted here, not logged). Reset by play().
     int soundPacketsRestored() const { return m_soundRestored; }
     int soundPacketsDropped() const { return m_soundDropped; }
+    int soundReadingsRejected() const { return m_soundRejected; }
 
     // Diagnostics and tests: called on the picture decoder thread with every decoded picture.
     using FrameObserver = std::function<void(const AVFrame *frame)>;
@@ -123,6 +128,7 @@ private:
     std::atomic<int> m_volume{50};
     std::atomic<int> m_soundRestored{0};
     std::atomic<int> m_soundDropped{0};
+    std::atomic<int> m_soundRejected{0};
     int m_durationSeconds = 0;
     QString m_durationText;
     bool m_durationReported = false;
@@ -131,6 +137,7 @@ private:
     qint64 m_lastStatusTime = 0;
     bool m_endReported = false;
     int m_endSerial = -1;
+    double m_soughtSeconds = 0; // the place of the last seek by time
     QElapsedTimer m_mouseMotion;
     int m_cursorShown = -1;
     double m_lastReleaseX = 1.1, m_lastReleaseY = 1.1;

@@ -33,6 +33,8 @@ int QFFmpeg::openInput()
     avformat_close_input(&m_input);
     m_videoIndex = m_audioIndex = -1;
     m_total = 0;
+    // As the player: the library's errors only, no stream dumps on the console.
+    av_log_set_level(AV_LOG_ERROR);
 
     AVDictionary *options = nullptr;
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
@@ -44,7 +46,6 @@ int QFFmpeg::openInput()
     }
     if (avformat_find_stream_info(m_input, nullptr) < 0)
         return -1;
-    av_dump_format(m_input, 0, name.constData(), 0);
     if (m_input->nb_streams == 0)
         return -1;
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
@@ -176,7 +177,6 @@ int QFFmpeg::openOutput()
     }
     bool fileOpen = false;
     if (ok) {
-        av_dump_format(out, 0, name.constData(), 1);
         if (!(out->oformat->flags & AVFMT_NOFILE)) {
             if (avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) < 0) {
                 qDebug().noquote() << "Could not open output file '" + m_outputFileName + "'";

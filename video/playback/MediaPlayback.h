@@ -38,7 +38,8 @@ public:
     virtual void setVolume(int volume) = 0;
     virtual int volume() const = 0;
 
-    // Seconds of the master clock (NaN when unknown) and whole seconds of the file (0 unknown).
+    // Seconds of the position (the master clock, or the place sought while that has none; NaN
+    // only when nothing plays) and whole seconds of the file (0 unknown).
     virtual double positionSeconds() const = 0;
     virtual int durationSeconds() const = 0;
 

@@ -1,0 +1,264 @@
+#include "LessonCorpus.h"
+#include "LessonFrames.h"
+#include "MediaBench.h"
+#include "video/engine/MediaEngine.h"
+#include "video/engine/QFFmpeg.h"
+#include "video/playback/LessonScramble.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+
+namespace LessonCorpus {
+
+namespace {
+
+const char *const LessonText =
+    "Today we study the meridians and the acupuncture points of the hand. The lung meridian begins "
+    "in the middle burner. Please repeat after me, and take notes of every point. Next, we look at "
+    "the large intestine meridian, which starts at the tip of the index finger.";
+
+QString speech(const QString &voice, int rate, const QString &after = QString())
+{
+    return QStringLiteral("flite=text='%1':voice=%2,aloop=loop=-1:size=2e9,aresample=%3%4")
+        .arg(QString::fromLatin1(LessonText), voice).arg(rate).arg(after);
+}
+
+bool runFfmpeg(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
+    if (!p.waitForFinished(30 * 60 * 1000) || p.exitCode() != 0) {
+        fprintf(stderr, "ffmpeg failed: %s\n", p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// The lesson's source: 640x360 pictures at 25 fps (H.264, 500 kbit/s) and the lesson's sound.
+bool makeSource(const Lesson &l, const QString &path)
+{
+    const QString seconds = QString::number(l.seconds);
+    return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(seconds),
+                      "-f", "lavfi", "-i", l.graph, "-t", seconds, "-map", "0:v", "-map", "1:a",
+                      "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50", "-b:v", "500k",
+                      "-ar", QString::number(l.sampleRate), "-ac", QString::number(l.channels),
+                      "-c:a", l.codec, "-b:a", l.bitrate, "-f", l.container, path});
+}
+
+// The scrambling tool's remuxer; the number of packets the plain reading rule gets wrong.
+bool remux(const QString &source, const QString &out, bool scramble, int *ambiguous)
+{
+    QFFmpeg remuxer(LessonScramble::DefaultByte);
+    remuxer.setInputFileName(source);
+    remuxer.setOutput(out, scramble);
+    if (remuxer.openInput() != 0)
+        return false;
+    remuxer.start();
+    remuxer.wait();
+    remuxer.closeFFmpeg();
+    if (ambiguous)
+        *ambiguous = remuxer.ambiguousPackets();
+    return QFileInfo(out).size() > 0;
+}
+
+struct Played {
+    LessonFrames::Frames frames;
+    MediaBench::Run run;
+    int restored = 0, rejected = 0, dropped = 0;
+};
+
+// Plays the lesson to its end. With frames, every decoded frame is hashed, and the sound goes to
+// SDL's disk driver without waiting (into /dev/null): the engine then decodes as fast as it can,
+// every frame still passing its observers. Without, it plays in real time on the dummy driver.
+Played play(const QString &file, bool descramble, bool frames)
+{
+    Played out;
+    MediaEngine engine;
+    QMutex lock;
+    if (frames) {
+        engine.setFrameObserver([&](const AVFrame *f) {
+            const QByteArray h = LessonFrames::frameHash(f, true);
+            QMutexLocker locker(&lock);
+            out.frames.pictures.insert(f->pts, h);
+        });
+        engine.setAudioFrameObserver([&](const AVFrame *f) {
+            const QByteArray h = LessonFrames::frameHash(f, false);
+            QMutexLocker locker(&lock);
+            out.frames.sound.insert(f->pts, h); // the engine counts sound in samples
+        });
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", "/dev/null");
+        qputenv("SDL_DISKAUDIODELAY", "0");
+    }
+    QEventLoop loop;
+    bool ended = false, failed = false;
+    QObject::connect(&engine, &MediaEngine::endReached, &loop, [&] { ended = true; loop.quit(); });
+    QObject::connect(&engine, &MediaEngine::errorOccurred, &loop, [&](const QString &m) {
+        fprintf(stderr, "engine error: %s\n", qPrintable(m));
+        failed = true;
+        loop.quit();
+    });
+    engine.setDrawAreaSize(640, 360);
+    const double c0 = MediaBench::cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer t;
+    t.start();
+    engine.play(file, descramble, LessonScramble::DefaultByte);
+    QTimer::singleShot(10 * 60 * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    engine.stop();
+    out.run = {MediaBench::cpuSeconds(RUSAGE_SELF) - c0, t.elapsed() / 1000.0, ended && !failed};
+    out.restored = engine.soundPacketsRestored();
+    out.rejected = engine.soundReadingsRejected();
+    out.dropped = engine.soundPacketsDropped();
+    if (frames) {
+        qputenv("SDL_AUDIODRIVER", "dummy");
+        qunsetenv("SDL_DISKAUDIOFILE");
+        qunsetenv("SDL_DISKAUDIODELAY");
+    }
+    return out;
+}
+
+QString counts(const LessonFrames::Comparison &c)
+{
+    QString s = QStringLiteral("%1/%2/%3").arg(c.identical).arg(c.differing).arg(c.dropped);
+    if (c.extra)
+        s += QStringLiteral(" +%1").arg(c.extra);
+    return s;
+}
+
+} // namespace
+
+QVector<Lesson> lessons()
+{
+    // Sound of many kinds at 22.05-48 kHz, mono and stereo, 48-192 kbit/s, 30-120 s: tones,
+    // chirps, noise, speech (with and without a noise floor), music-like mixtures, bursts and
+    // fades from and to silence, near-silence, full-scale squares.
+    const QString aac = QStringLiteral("aac");
+    return {
+        {"tone44s", "440 Hz tone", 60, 44100, 2, aac, "96k", "sine=frequency=440:sample_rate=44100"},
+        {"chirp44m", "chirp 50 Hz-12 kHz", 60, 44100, 1, aac, "128k",
+         "aevalsrc=0.62*sin(2*PI*(50*t+(12000-50)/120*t*t)):s=44100"},
+        {"chirp44s", "two chirps", 30, 44100, 2, aac, "96k",
+         "aevalsrc=0.5*sin(2*PI*(100*t+(8000-100)/60*t*t))|0.5*sin(2*PI*(300*t+(5000-300)/60*t*t)):s=44100"},
+        {"speech22m", "speech", 60, 22050, 1, aac, "48k", speech("slt", 22050)},
+        {"speech48s", "speech, right channel lower", 90, 48000, 2, aac, "128k",
+         speech("kal", 48000, ",pan=stereo|c0=c0|c1=0.6*c0")},
+        {"speech32m", "speech", 120, 32000, 1, aac, "64k", speech("awb", 32000)},
+        {"mixed48m", "speech over pink noise", 60, 48000, 1, aac, "96k",
+         speech("rms", 48000, "[a];anoisesrc=color=pink:amplitude=0.02:sample_rate=48000[b];[a][b]amix=inputs=2:duration=first")},
+        {"pink32m", "pink noise", 30, 32000, 1, aac, "64k", "anoisesrc=color=pink:amplitude=0.3:sample_rate=32000"},
+        {"white48s", "white noise", 30, 48000, 2, aac, "192k", "anoisesrc=color=white:amplitude=0.2:sample_rate=48000"},
+        {"music44s", "stepping tones, music-like", 90, 44100, 2, aac, "160k",
+         "aevalsrc=0.25*sin(2*PI*220*pow(2\\,mod(floor(t*3)\\,12)/12)*t)+0.15*sin(2*PI*440*pow(2\\,mod(floor(t*2)\\,7)/12)*t)"
+         "+0.1*sin(2*PI*660*t)*sin(2*PI*0.5*t)|0.2*sin(2*PI*330*pow(2\\,mod(floor(t*4)\\,5)/12)*t)+0.1*sin(2*PI*110*t):s=44100"},
+        {"bursts44m", "tone bursts and silence", 60, 44100, 1, aac, "96k",
+         "aevalsrc=0.7*sin(2*PI*880*t)*gt(sin(2*PI*0.7*t)\\,0.3)+0.3*sin(2*PI*150*t)*gt(sin(2*PI*1.3*t)\\,0.6):s=44100"},
+        {"bursts48s", "bursts, channels apart", 45, 48000, 2, aac, "128k",
+         "aevalsrc=0.6*sin(2*PI*1200*t)*gt(sin(2*PI*0.9*t)\\,0.5)|0.6*sin(2*PI*300*t)*gt(sin(2*PI*0.4*t)\\,0.2):s=48000"},
+        {"quiet44m", "brown noise, -66 dB peak", 60, 44100, 1, aac, "64k",
+         "anoisesrc=color=brown:amplitude=0.0005:sample_rate=44100"},
+        {"loud44s", "full-scale squares", 30, 44100, 2, aac, "128k",
+         "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*250*t)):s=44100"},
+        {"tone22s", "1 kHz tone", 40, 22050, 2, aac, "48k", "sine=frequency=1000:sample_rate=22050"},
+        {"fade44s", "decaying tones", 60, 44100, 2, aac, "64k",
+         "aevalsrc=0.8*sin(2*PI*500*t)*exp(-mod(t\\,5))|0.8*sin(2*PI*700*t)*exp(-mod(t+2.5\\,5)):s=44100"},
+        {"swell32s", "swelling white noise", 30, 32000, 2, aac, "96k",
+         "anoisesrc=color=white:amplitude=0.4:sample_rate=32000,volume='0.5+0.5*sin(2*PI*0.2*t)':eval=frame"},
+        {"hiss44m", "high-passed hiss, -99 dB RMS", 30, 44100, 1, aac, "64k",
+         "anoisesrc=color=white:amplitude=0.00002:sample_rate=44100,highpass=f=3000,highpass=f=3000"},
+        {"lowhigh44m", "9 kHz and 60 Hz in turn", 60, 44100, 1, aac, "160k",
+         "aevalsrc=0.5*sin(2*PI*9000*t)*gt(sin(2*PI*0.3*t)\\,0)+0.5*sin(2*PI*60*t)*lt(sin(2*PI*0.3*t)\\,0):s=44100"},
+        {"flv44s", "speech, from an FLV file", 30, 44100, 2, aac, "96k", speech("slt", 44100), "flv"},
+        {"mp3-44s", "music-like, MP3", 60, 44100, 2, "libmp3lame", "128k",
+         "aevalsrc=0.3*sin(2*PI*262*pow(2\\,mod(floor(t*3)\\,12)/12)*t)|0.3*sin(2*PI*392*pow(2\\,mod(floor(t*2)\\,7)/12)*t):s=44100"},
+    };
+}
+
+int run(const QString &dir, int rounds, bool noCpu, const QStringList &only)
+{
+    QVector<Lesson> chosen;
+    for (const Lesson &l : lessons())
+        if (only.isEmpty() || only.contains(l.name))
+            chosen << l;
+    QDir().mkpath(dir);
+    QVector<int> ambiguous(chosen.size(), -1);
+    for (int i = 0; i < chosen.size(); ++i) {
+        const Lesson &l = chosen[i];
+        const QString source = QStringLiteral("%1/%2-source.%3").arg(dir, l.name, l.container);
+        const QString plain = QStringLiteral("%1/%2-plain.mp4").arg(dir, l.name);
+        const QString scrambled = QStringLiteral("%1/%2.mp4").arg(dir, l.name);
+        if (!QFileInfo::exists(source)) {
+            fprintf(stderr, "making %s...\n", qPrintable(l.name));
+            if (!makeSource(l, source))
+                return 1;
+        }
+        if ((!QFileInfo::exists(plain) && !remux(source, plain, false, nullptr))
+            || !remux(source, scrambled, true, &ambiguous[i])) {
+            fprintf(stderr, "the remuxer failed on %s\n", qPrintable(source));
+            return 1;
+        }
+    }
+
+    printf("Frames of the scrambled lesson against the plain lesson's decode: identical/differing/dropped\n");
+    printf("(+N: frames at times the plain lesson has none). Sound packets: the plain rule's reading wrong\n");
+    printf("(counted by the remuxer), decoded with another reading, readings rejected while choosing, dropped.\n\n");
+    printf("%-11s %-30s %5s %6s %-6s %-16s %-16s %9s %8s %8s %7s\n", "lesson", "sound", "Hz", "ch", "kbit/s",
+           "pictures", "sound frames", "ambiguous", "restored", "rejected", "dropped");
+    bool exact = true;
+    int totals[3] = {0, 0, 0}, soundTotals[3] = {0, 0, 0};
+    for (int i = 0; i < chosen.size(); ++i) {
+        const Lesson &l = chosen[i];
+        const QString plain = QStringLiteral("%1/%2-plain.mp4").arg(dir, l.name);
+        const QString scrambled = QStringLiteral("%1/%2.mp4").arg(dir, l.name);
+        const LessonFrames::Frames reference = LessonFrames::decodeWithLibrary(plain);
+        const Played p = play(scrambled, true, true);
+        const LessonFrames::Comparison pictures = LessonFrames::compare(reference.pictures, p.frames.pictures);
+        const LessonFrames::Comparison sound = LessonFrames::compare(reference.sound, p.frames.sound);
+        printf("%-11s %-30s %5d %6d %-6s %-16s %-16s %9d %8d %8d %7d%s\n", qPrintable(l.name), qPrintable(l.sound),
+               l.sampleRate, l.channels, qPrintable(QString(l.bitrate).remove('k')), qPrintable(counts(pictures)),
+               qPrintable(counts(sound)), ambiguous[i], p.restored, p.rejected, p.dropped, p.run.ok ? "" : " (FAILED)");
+        if (sound.firstDiffering >= 0)
+            printf("            first differing sound frame at %.3f s\n", sound.firstDiffering / double(l.sampleRate));
+        fflush(stdout);
+        exact = exact && p.run.ok && pictures.differing == 0 && pictures.dropped == 0 && pictures.extra == 0
+            && sound.differing == 0 && sound.dropped == 0 && sound.extra == 0 && p.dropped == 0;
+        totals[0] += pictures.identical;
+        totals[1] += pictures.differing;
+        totals[2] += pictures.dropped;
+        soundTotals[0] += sound.identical;
+        soundTotals[1] += sound.differing;
+        soundTotals[2] += sound.dropped;
+    }
+    printf("\nall %d lessons: pictures %d/%d/%d, sound frames %d/%d/%d: %s\n", int(chosen.size()), totals[0],
+           totals[1], totals[2], soundTotals[0], soundTotals[1], soundTotals[2], exact ? "exact" : "NOT EXACT");
+    if (noCpu)
+        return exact ? 0 : 1;
+
+    // CPU: plain and scrambled lesson played alternately in real time, lesson by lesson.
+    printf("\nCPU time, real-time playback (plain lesson / scrambled lesson):\n");
+    double plainCpu = 0, scrambledCpu = 0;
+    bool ok = true;
+    for (int r = 0; r < rounds; ++r) {
+        for (const Lesson &l : chosen) {
+            const Played a = play(QStringLiteral("%1/%2-plain.mp4").arg(dir, l.name), false, false);
+            const Played b = play(QStringLiteral("%1/%2.mp4").arg(dir, l.name), true, false);
+            printf("round %d %-11s cpu %6.2f s / %6.2f s  wall %6.2f s / %6.2f s%s\n", r + 1, qPrintable(l.name),
+                   a.run.cpu, b.run.cpu, a.run.wall, b.run.wall, a.run.ok && b.run.ok ? "" : " (FAILED)");
+            fflush(stdout);
+            plainCpu += a.run.cpu;
+            scrambledCpu += b.run.cpu;
+            ok = ok && a.run.ok && b.run.ok;
+        }
+    }
+    printf("CPU over %d round(s): plain %.2f s, scrambled %.2f s, ratio %.3f (target at most 1.05)\n", rounds,
+           plainCpu, scrambledCpu, scrambledCpu / plainCpu);
+    return exact && ok ? 0 : 1;
+}
+
+} // namespace LessonCorpus
