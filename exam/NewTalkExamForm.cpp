@@ -13,13 +13,13 @@
 #include "core/PublicData.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
+#include "exam/ExamReport.h"
 #include "exam/HelpDialog.h"
 #include "exam/NewTalkExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopCalculator.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
-#include "reports/ViewReport.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
@@ -85,7 +85,7 @@ NewTalkExamForm::~NewTalkExamForm()
     }
     delete m_help;
     delete m_timer;
-    delete m_report;
+    delete m_report; // waits for a report being saved
     releasePaper();
     delete ui;
 }
@@ -636,9 +636,11 @@ void NewTalkExamForm::score()
     m_scoreDialog->setContent(result.text());
     m_scoreDialog->show();
 
+    // The report is saved as a learning record on a thread of its own; a failure is told.
     if (!m_report)
-        m_report = new ViewReport(nullptr);
-    m_report->setExamReport(m_sections, m_kind);
+        m_report = new ExamReport;
+    m_report->setSkinColor(m_colour);
+    m_report->save(m_sections, result, m_kind);
 }
 
 // --- calculator and help ---------------------------------------------------------------------

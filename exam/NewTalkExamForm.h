@@ -22,8 +22,9 @@
 // and the score follow the exam's rules (exam/ExamRules.h: no return to an earlier section, a
 // section is left only when complete and confirmed, multiple-choice and case-analysis
 // restrictions). At submit, or when the time is up, the paper
-// is scored once, the card shows the results, the score dialog opens and the report window
-// saves one learning record with the exam kind as its module code. Closing the window with
+// is scored once, the card shows the results, the score dialog opens and the exam's report
+// (exam/ExamReport.h, no window) is saved as one learning record with the exam kind as its
+// module code. Closing the window with
 // answers before submission asks first (quitDialog); they would be lost.
 //
 // The window is frameless: its band holds the minimise, maximise and close buttons and moves
@@ -52,7 +53,7 @@ class DesktopCalculator;
 class NewTalkExamCell;
 class QTimer;
 class ScrollAreaCellForm;
-class ViewReport;
+class ExamReport;
 class WaitingForm;
 
 namespace Ui {
@@ -202,7 +203,7 @@ private:
     BankRequest<int, DrawnQuestions> m_paper;
     WaitingForm *m_waiting = nullptr;
     QTimer *m_timer = nullptr;
-    ViewReport *m_report = nullptr;
+    ExamReport *m_report = nullptr;
     DesktopCalculator *m_calculator = nullptr;
     QPointer<HelpDialog> m_help;
     QPointer<MyMessageBox> m_emptyBox;

@@ -22,8 +22,6 @@
 #include <utility>
 
 #include "cells/CellCommon.h"
-#include "core/ExamSectionData.h"
-#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
@@ -128,9 +126,6 @@ ViewReport::ViewReport(QWidget *parent)
 
 ViewReport::~ViewReport()
 {
-    // A report being saved is stored before the window goes (and a failure still told).
-    m_quietSave = true;
-    m_examSave->finish();
     // A section still loading is dropped, not waited for: groups still on their way are freed
     // off the GUI thread, those already here by us.
     m_quickLoad.drop();
@@ -449,143 +444,6 @@ void ViewReport::finishQuickReport()
         showDefaultFont();
         applyFont(ui->fontComboBox->currentFont());
     }
-}
-
-// --- exam report and learning record ---------------------------------------------------------
-
-void ViewReport::setExamReport(QList<ExamSectionData *> sections, ExamKind kind)
-{
-    // One report at a time: an earlier one still being saved is finished first (without
-    // telling its end by the signal).
-    m_quietSave = true;
-    m_examSave->finish();
-    m_quietSave = false;
-    m_questionCount = 0;
-    m_lastGroup = -1;
-    m_lastType = -1;
-    int right = 0;
-    int wrong = 0;
-    int unanswered = 0;
-
-    // The pieces of the report, in order, copied from the exam's records here (the exam window
-    // may free them at once); they are written into the document on a thread of their own.
-    QVector<ExamPiece> pieces;
-    for (const ExamSectionData *section : qAsConst(sections)) {
-        if (!section)
-            continue;
-        int number = 0;
-        for (const MainQuestion *question : section->questions) {
-            const QuestionData *data = question ? question->questions.value(0) : nullptr;
-            if (!data)
-                continue;
-            ++number;
-            const QuestionTypeInfo *type = question->typeInfo;
-            const int typeId = type ? type->queTypeId : question->queTypeId;
-            if (typeId != m_lastType) {
-                if (type)
-                    pieces.append({type->memo, false});
-                m_lastType = typeId;
-            }
-            if (question->cateListId != m_lastGroup) {
-                pieces.append({QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText), false});
-                m_lastGroup = question->cateListId;
-            }
-            if (data->userStatus == AnswerState::Right)
-                ++right;
-            else if (data->userStatus == AnswerState::Wrong)
-                ++wrong;
-            else
-                ++unanswered;
-            pieces.append(
-                {QStringLiteral("\t(%1) %2").arg(QString::number(number), ReportComposer::escaped(data->queText)), false});
-            for (const OptionData *option : data->options)
-                pieces.append(
-                    {QStringLiteral("\t\t%1\n").arg(ReportComposer::escaped(option->optName + option->optText)), false});
-            // The answers as typed: plain text, so markup in them shows as written.
-            pieces.append({QStringLiteral("\t\t正确答案：%1 您的答案：%2\n").arg(data->answer, data->userAnswer), true});
-        }
-    }
-
-    const int total = right + wrong + unanswered;
-    ui->label->setText(QStringLiteral("\t总题：%1题  正确：%2题  错误：<font color=\"#FF0000\">%3</font>题 "
-                                      "未做:<font color=\"#FF0000\">%4</font>题  ")
-                           .arg(total)
-                           .arg(right)
-                           .arg(wrong)
-                           .arg(unanswered));
-    m_questionCount = total;
-    m_rightCount = right;
-    m_unansweredCount = unanswered;
-
-    // Writing the document, turning it into HTML and storing the record take longer than the
-    // GUI thread may be kept: they run on a thread of their own. The record is stored in any
-    // case, even when the window goes before it is done.
-    LearningRecord record;
-    record.kind = kind;
-    record.counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
-    const QTextCharFormat format = ui->textEdit->currentCharFormat();
-    const QFont font = ui->textEdit->document()->defaultFont();
-    QThread *gui = thread();
-    m_examSave->run(
-        this,
-        [pieces, format, font, record, gui](JobControl &job) mutable {
-            auto document = std::make_unique<QTextDocument>();
-            document->setDefaultFont(font);
-            {
-                ReportComposer composer(document.get());
-                composer.setCharFormat(format);
-                composer.begin();
-                for (const ExamPiece &piece : qAsConst(pieces)) {
-                    if (piece.plain)
-                        composer.appendPlain(piece.text);
-                    else
-                        composer.append(piece.text);
-                }
-                composer.end();
-            }
-            SqliteClass *db = SqliteClass::getSqliteClass();
-            record.report = db->reportTextToHtml(document->toHtml());
-            const int result = db->InsertExamTable(record);
-            if (result != 0)
-                job.takeBankError();
-            // Freed on the GUI thread, where the window is (a document without a layout goes fast).
-            document->moveToThread(gui);
-            return std::make_pair(result, std::move(document));
-        },
-        [this](std::pair<int, std::unique_ptr<QTextDocument>> saved, const QString &error) {
-            // The report is saved, not shown (the window has closed): laying the document out
-            // in the text area would keep the GUI thread longer than writing it did.
-            examSaveEnded(saved.first, error);
-        });
-    close();
-}
-
-bool ViewReport::isSavingExamReport() const
-{
-    return m_examSave->isBusy();
-}
-
-void ViewReport::examSaveEnded(int result, const QString &error)
-{
-    if (result != 0) {
-        qDebug().noquote() << error;
-        UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, m_skinColor});
-    }
-    if (!m_quietSave)
-        emit examReportSaved(result);
-}
-
-int ViewReport::saveReport(ExamKind kind)
-{
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    LearningRecord record;
-    record.kind = kind;
-    record.report = db->reportTextToHtml(ui->textEdit->toHtml());
-    record.counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
-    const int result = db->InsertExamTable(record);
-    if (result != 0)
-        qDebug() << db->lastErrorText();
-    return result;
 }
 
 // --- tools -------------------------------------------------------------------------------------
