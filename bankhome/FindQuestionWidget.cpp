@@ -225,7 +225,7 @@ void FindQuestionWidget::listUnlisted()
     if (m_unlisted.isEmpty())
         return;
     m_model->appendHits(std::exchange(m_unlisted, {}));
-    // Painted at once: while the worker keeps delivering, a repaint asked for the usual way
+    // Painted at once: while the bank reader keeps delivering, a repaint asked for the usual way
     // would wait behind its deliveries until the search ends.
     ui->tableView->viewport()->repaint();
 }

@@ -103,9 +103,9 @@ BankReader::BankReader(QObject *parent)
     : QObject(parent)
     , m_jobs(nullptr, BackgroundJob::Parallel)
 {
-    // A thread ends as soon as it has no request left (as a page's worker thread did), so no
-    // thread that wrote to the bank is still ending its encryption state when the program
-    // exits. Starting a thread costs far less than a request.
+    // A thread ends as soon as it has no request left, so no thread that wrote to the bank is
+    // still ending its encryption state when the program exits. Starting a thread costs far
+    // less than a request.
     m_jobs.setThreadExpiry(0);
 }
 

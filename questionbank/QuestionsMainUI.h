@@ -20,7 +20,7 @@
 //
 // The practice page and the skill-practice page are never deleted while one of their own
 // signals is being delivered: a page that goes is hidden and taken out of the page area at
-// once and deleted later; the practice page's worker ends with the page.
+// once and deleted later; the practice page's bank request is dropped with the page.
 
 #include <QPointer>
 #include <QString>
