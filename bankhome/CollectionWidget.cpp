@@ -2,6 +2,6 @@
 #include "core/Kinds.h"
 
 CollectionWidget::CollectionWidget(QWidget *parent)
-    : RecordListPage(WorkerMode::FavouriteList, QStringLiteral("您还没收藏，无收藏记录！"), parent)
+    : RecordListPage(ListKind::Favourite, QStringLiteral("您还没收藏，无收藏记录！"), parent)
 {
 }

@@ -2,6 +2,6 @@
 #include "core/Kinds.h"
 
 ErrorQuestionWidget::ErrorQuestionWidget(QWidget *parent)
-    : RecordListPage(WorkerMode::WrongList, QStringLiteral("您还没做题目，无做题记录！"), parent)
+    : RecordListPage(ListKind::Wrong, QStringLiteral("您还没做题目，无做题记录！"), parent)
 {
 }

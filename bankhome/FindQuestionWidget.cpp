@@ -11,7 +11,6 @@
 #include "bankhome/TagDelegate.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BackgroundFree.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -32,10 +31,6 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     , ui(new Ui::FindQuestionWidget)
 {
     ui->setupUi(this);
-
-    m_worker = new DataToUiThreadClass;
-    connect(m_worker, &DataToUiThreadClass::sendFindQuestions, this, &FindQuestionWidget::receiveFindQuestions);
-    connect(m_worker, &DataToUiThreadClass::sendFoundQuestions, this, &FindQuestionWidget::receiveFoundQuestions);
 
     ui->tableView->setFocusPolicy(Qt::NoFocus);
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -116,15 +111,14 @@ QString FindQuestionWidget::fittedCountLine(const QString &keyword, int hits, co
 
 FindQuestionWidget::~FindQuestionWidget()
 {
-    // A running search ends at its next batch; the worker waits for it and frees what it
-    // did not deliver.
-    m_worker->abandon();
-    delete m_worker;
+    // A running search ends at its next batch on its own thread; what it did not deliver is freed
+    // there.
+    m_search.drop();
     if (!m_history.isEmpty())
         storeHistory();
     m_shown.reset();
     // The listed hits go with the model; those not listed yet here, off the GUI thread.
-    BackgroundFree::deleteAll(std::exchange(m_unlisted, {}));
+    BackgroundFree::destroy(std::exchange(m_unlisted, {}));
     delete m_errorBox;
     delete ui;
 }
@@ -165,7 +159,7 @@ void FindQuestionWidget::dropHits()
     // Tens of thousands of hits are freed off the GUI thread: the listed ones with the
     // model's rows, the others here.
     m_listTimer.stop();
-    BackgroundFree::deleteAll(std::exchange(m_unlisted, {}));
+    BackgroundFree::destroy(std::exchange(m_unlisted, {}));
     m_model->clear();
     m_countedHits = -1;
 }
@@ -187,7 +181,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
         UserNotice::showAndWait({QStringLiteral("查找的关健字不能为空."), nullptr, m_colour});
         return;
     }
-    if (m_worker->isRunning())
+    if (m_search.isWorking())
         return;
 
     ui->widget_cell->hide();
@@ -197,11 +191,17 @@ void FindQuestionWidget::on_btnSearch_clicked()
     m_keyword = keyword;
     m_model->setKeyword(keyword);
     ui->lineEdit->setWordList(m_history);
-    m_worker->setModeWithText(m_mode, keyword);
-    m_searching = m_worker->start(QThread::InheritPriority);
+    m_search = BankReader::instance().search(keyword);
+    m_search.onPart(this, [this](QVector<SearchHit> hits) { receiveFoundQuestions(std::move(hits)); })
+        .then(this, [this](int) { receiveFindQuestions(0); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << error.text;
+            receiveFindQuestions(-1);
+        });
+    m_searching = true;
 }
 
-void FindQuestionWidget::receiveFoundQuestions(QVector<FoundQuestion> hits)
+void FindQuestionWidget::receiveFoundQuestions(QVector<SearchHit> hits)
 {
     // The first hits are listed at the end of this turn of the event loop; later ones
     // together, every kListEveryMs: each listing repaints the view, which costs more than
@@ -212,9 +212,11 @@ void FindQuestionWidget::receiveFoundQuestions(QVector<FoundQuestion> hits)
         else if (!m_listTimer.isActive())
             m_listTimer.start();
     }
-    for (const FoundQuestion &hit : qAsConst(hits))
-        m_unlisted.append(hit.record);
     m_row += hits.size();
+    if (m_unlisted.isEmpty())
+        m_unlisted = std::move(hits);
+    else
+        m_unlisted += hits;
 }
 
 void FindQuestionWidget::listUnlisted()
@@ -223,18 +225,16 @@ void FindQuestionWidget::listUnlisted()
     if (m_unlisted.isEmpty())
         return;
     m_model->appendHits(std::exchange(m_unlisted, {}));
-    // Painted at once: while the worker keeps delivering, a repaint asked for the usual way
+    // Painted at once: while the bank reader keeps delivering, a repaint asked for the usual way
     // would wait behind its deliveries until the search ends.
     ui->tableView->viewport()->repaint();
 }
 
 void FindQuestionWidget::receiveFindQuestions(int ret)
 {
-    m_worker->wait();
     listUnlisted();
     m_searching = false;
     if (ret == -1) {
-        qDebug() << m_worker->lastErrorText();
         UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
     }
     const int rows = m_model->rowCount();
@@ -272,27 +272,27 @@ void FindQuestionWidget::on_tableView_clicked(QModelIndex index)
 
 void FindQuestionWidget::receiveClicked(int row)
 {
-    const SqliteData *hit = m_model->hit(row);
+    const SearchHit *hit = m_model->hit(row);
     if (m_busy || !hit)
         return;
     m_busy = true;
     SqliteClass *db = SqliteClass::getSqliteClass();
     QuestionData *question = nullptr;
-    if (db->getAnswerState(question, hit->text[5].toInt()) < 0) {
+    if (db->getAnswerState(question, hit->questionId) < 0) {
         qDebug() << db->lastErrorText();
         delete question;
         m_busy = false;
         return;
     }
     std::unique_ptr<MainQuestion> group(new MainQuestion);
-    group->publicQueText = hit->text[4];
-    question->queText = hit->text[1];
-    question->prompt = hit->text[7];
-    question->publicQueText = hit->text[4];
+    group->publicQueText = hit->stem;
+    question->queText = hit->questionText;
+    question->prompt = hit->prompt;
+    question->publicQueText = hit->stem;
     QuestionTypeInfo *type = nullptr;
-    db->getQuestionType(type, hit->text[6].toInt());
+    db->getQuestionType(type, hit->typeId);
     group->typeInfo = type;
-    group->queTypeId = type ? type->queTypeId : hit->text[6].toInt();
+    group->queTypeId = type ? type->queTypeId : hit->typeId;
     group->questions.append(question);
     // The viewer shows its own copy; the group stays with the page until the next click.
     m_shown = std::move(group);
@@ -319,11 +319,8 @@ void FindQuestionWidget::clearData()
     ui->lineEdit->hidePopup();
     ui->widget_cell->clearQuestion();
     dropHits();
-    if (m_worker->isRunning()) {
-        // Nothing more of the search reaches the page; it ends at its next batch.
-        m_worker->abandon();
-        m_worker->wait();
-    }
+    // Nothing more of the search reaches the page; it ends at its next batch.
+    m_search.drop();
     m_searching = false;
     m_shown.reset();
     ui->widget_cell->hide();

@@ -9,10 +9,11 @@
 // The count line is shortened to the width of its column, whole in its tool tip; the number of
 // hits always shows (the keyword gives way first, then the words around the number).
 //
-// The keyword is searched as literal text, with its blanks simplified. Hits are listed as the
-// worker reads them; a row's preview and marking are made when it is first shown. The count
-// line and the history take the box's text as it was when the search started; a search asked
-// for while one runs is ignored.
+// The keyword is searched as literal text, with its blanks simplified, by a request of the bank
+// reader (core/BankReader.h). Hits are listed as its batches are read; a row's preview and
+// marking are made when it is first shown. The count line and the history take the box's text
+// as it was when the search started; a search asked for while one is being read is ignored (one
+// whose hits are all read and only wait to be listed gives way to the new one).
 
 #include <QList>
 #include <QModelIndex>
@@ -25,8 +26,7 @@
 #include <memory>
 
 #include "bankhome/SearchHitModel.h"
-#include "core/DataToUiThreadClass.h"
-#include "core/Kinds.h"
+#include "core/BankReader.h"
 #include "widgets/MyMessageBox.h"
 
 class MainQuestion;
@@ -34,7 +34,6 @@ class QFontMetrics;
 class QTableView;
 class ScrollAreaCellForm;
 class Search_QLineEdit;
-class SqliteData;
 class TagDelegate;
 
 namespace Ui {
@@ -50,8 +49,8 @@ public:
 
     void setSkinColor(const QString &colour);
     void hideCompleter();
-    // Empties the page on a page switch: a running search is abandoned, the rows and the
-    // viewer go; the history and the box's text stay.
+    // Empties the page on a page switch: a running search is dropped (not waited for), the rows
+    // and the viewer go; the history and the box's text stay.
     void clearData();
 
     // What the page shows (for the module and tests).
@@ -62,7 +61,9 @@ public:
     QStringList history() const { return m_history; }
     int hitCount() const { return m_model->rowCount() + m_unlisted.size(); }
     bool isSearching() const { return m_searching; }
-    DataToUiThreadClass *worker() const { return m_worker; }
+    // The search's hits are still being read (they may be read and wait to be listed while
+    // isSearching() is still true).
+    bool isReading() const { return m_search.isWorking(); }
     MyMessageBox *errorBox() const { return m_errorBox.data(); }
 
     // The count line of a search for keyword with hits found, as it fits room pixels of the
@@ -73,7 +74,8 @@ public:
 
 public slots:
     void on_btnSearch_clicked();
-    void receiveFoundQuestions(QVector<FoundQuestion> hits);
+    void receiveFoundQuestions(QVector<SearchHit> hits);
+    // The search ended: 0, or -1 after a failure (the hits read before it stay listed).
     void receiveFindQuestions(int ret);
     void receiveClicked(int row);
     void on_tableView_clicked(QModelIndex index);
@@ -90,8 +92,7 @@ private:
 
     Ui::FindQuestionWidget *ui;
     std::unique_ptr<MainQuestion> m_shown;
-    DataToUiThreadClass *m_worker = nullptr;
-    int m_mode = WorkerMode::Search;
+    BankRequest<int, QVector<SearchHit>> m_search;
     QString m_colour;
     int m_row = 0;
     bool m_busy = false;
@@ -102,7 +103,7 @@ private:
     QString m_keyword;    // the same, simplified: what is searched and marked
     int m_countedHits = -1; // the hits of the count line; -1 while a search runs
     SearchHitModel *m_model = nullptr;
-    QList<SqliteData *> m_unlisted; // hits received, not listed yet (owned until listed)
+    QVector<SearchHit> m_unlisted; // hits received, not listed yet
     QTimer m_listTimer;                      // lists them while the search runs
     TagDelegate *m_delegate = nullptr;
     QPointer<MyMessageBox> m_errorBox; // tells of a search that failed (deleted with the page)

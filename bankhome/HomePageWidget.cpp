@@ -9,7 +9,6 @@
 
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/RemoveExtraDataDialog.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -50,8 +49,7 @@ HomePageWidget::HomePageWidget(QWidget *parent)
 
 HomePageWidget::~HomePageWidget()
 {
-    // The worker's destructor ends its request and waits for the thread.
-    delete m_worker;
+    m_recent.drop(); // a list still being read never arrives; nobody waits for it
     releaseRecords();
     delete ui;
 }
@@ -168,13 +166,7 @@ SqliteClass::MaintenanceResult HomePageWidget::removeExtraData()
 
 int HomePageWidget::initData()
 {
-    if (!m_worker) {
-        m_worker = new DataToUiThreadClass;
-        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &HomePageWidget::receiveThreadRet);
-        connect(m_worker, &DataToUiThreadClass::sendtQueLogAnswerHistory, this,
-                &HomePageWidget::receivetQueLogAnswerHistory);
-    }
-    if (m_loading || m_worker->isRunning())
+    if (m_recent.isPending())
         return 0;
 
     showCounts();
@@ -184,8 +176,18 @@ int HomePageWidget::initData()
     ui->tableWidget->setColumnCount(1);
     ui->tableWidget->setRowCount(0);
 
-    m_worker->setMode(WorkerMode::ContinueLearning, 0);
-    m_loading = m_worker->start();
+    m_recent = BankReader::instance().recentChapters();
+    m_recent
+        .then(this,
+              [this](QVector<RecentChapter> chapters) {
+                  for (int i = 0; i < chapters.size(); ++i)
+                      receivetQueLogAnswerHistory(i, chapters.at(i));
+                  receiveThreadRet(0);
+              })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << "HomePageWidget: continue-learning list:" << error.text;
+            receiveThreadRet(-1);
+        });
     return 0;
 }
 
@@ -227,35 +229,25 @@ void HomePageWidget::showCounts()
     ui->label_subjecttive->setText(QStringLiteral("主观题：%1").arg(unjudged));
 }
 
-void HomePageWidget::receivetQueLogAnswerHistory(int index, SqliteData *data, QString v1, QString v3)
+void HomePageWidget::receivetQueLogAnswerHistory(int index, const RecentChapter &chapter)
 {
-    if (index < 0 || !data) {
-        delete data;
+    if (index < 0)
         return;
-    }
     auto *cell = new HomePageTableCell;
     connect(cell, &HomePageTableCell::sendTableCellData, this, &HomePageWidget::receiveTableCellData);
-    cell->setData(index, v1, data->text[1], v3, data->time);
+    cell->setData(index, chapter.parentName, chapter.chapter.name, chapter.lastQuestionText, chapter.chapter.lastAnswer);
     if (!m_skinColor.isEmpty())
         cell->setSkinColor(m_skinColor);
     const int row = qMin(index, ui->tableWidget->rowCount());
     ui->tableWidget->insertRow(row);
     ui->tableWidget->setCellWidget(row, 0, cell);
     ui->tableWidget->setRowHeight(row, kRowHeight);
-    // The chapter-row layout chapter practice reads: [2] total, [3] right, [4] done.
-    data->text[2] = data->text[5];
-    data->text[3] = data->text[6];
-    data->text[4] = data->text[7];
-    m_records.append(data);
-    m_parentNames.append(v1);
+    m_records.append(chapter);
 }
 
 void HomePageWidget::receiveThreadRet(int result)
 {
-    if (result < 0)
-        qDebug() << "HomePageWidget: continue-learning list:" << m_worker->lastErrorText();
-    m_worker->wait();
-    m_loading = false;
+    Q_UNUSED(result)
     showStudyState();
 }
 
@@ -276,7 +268,7 @@ void HomePageWidget::showStudyState()
 {
     const bool any = !m_records.isEmpty();
     ui->label_studystate->setText(
-        studyStateText(any, any ? m_records.first()->time : QDateTime(), QDate::currentDate()));
+        studyStateText(any, any ? m_records.first().chapter.lastAnswer : QDateTime(), QDate::currentDate()));
     ui->stackedWidget->setCurrentWidget(any ? ui->page : ui->page_2);
 }
 
@@ -286,7 +278,8 @@ void HomePageWidget::receiveTableCellData(int row)
 {
     if (row < 0 || row >= m_records.size())
         return;
-    emit sendSqliteData(m_records.at(row), SectionEntry::ContinueLearning, m_parentNames.at(row));
+    const RecentChapter chosen = m_records.at(row);
+    emit chapterChosen(chosen.chapter, SectionEntry::ContinueLearning, chosen.parentName);
     // The module has copied what it needs; a later choice before the next refresh does nothing.
     releaseRecords();
 }
@@ -303,9 +296,7 @@ void HomePageWidget::on_pushButton_startlearn_clicked()
 
 void HomePageWidget::releaseRecords()
 {
-    qDeleteAll(m_records);
     m_records.clear();
-    m_parentNames.clear();
 }
 
 // --- page life ------------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 // row each, "继续学习" opens chapter practice there), a start button and the service links of
 // the edition. Building the page runs the one-time maintenance of a newly installed bank.
 //
-// The counts are read on the GUI thread; the continue-learning list comes from the page's own
-// worker (mode 14). The page never writes to the bank itself.
+// The counts are read on the GUI thread; the continue-learning list comes from a request of the
+// bank reader (recentChapters). The page never writes to the bank itself.
 
 #include <QDate>
 #include <QDateTime>
@@ -15,10 +15,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/BankReader.h"
 #include "core/SqliteClass.h"
-
-class DataToUiThreadClass;
-class SqliteData;
 
 namespace Ui {
 class HomePageWidget;
@@ -43,17 +41,17 @@ public:
     // hasRecord false: nothing practised yet.
     static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
     // True while the continue-learning list loads.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_recent.isPending(); }
 
 signals:
     void sendStartlearn();
-    // A row was chosen: the chapter record ([0] id, [1] name, [2] total, [3] right, [4] done;
-    // kept by this page, released when the call returns), the continue-learning entry and the
+    // A row was chosen: the chapter with its counts, the continue-learning entry and the
     // parent's name.
-    void sendSqliteData(SqliteData *data, SectionEntry entry, QString parentName);
+    void chapterChosen(const ChapterRow &chapter, SectionEntry entry, QString parentName);
 
 private slots:
-    void receivetQueLogAnswerHistory(int index, SqliteData *data, QString v1, QString v3);
+    void receivetQueLogAnswerHistory(int index, const RecentChapter &chapter);
+    // The list has been read (0) or its read failed (-1, logged; no rows).
     void receiveThreadRet(int result);
     void receiveTableCellData(int row);
     void on_tableWidget_doubleClicked(QModelIndex index);
@@ -72,10 +70,8 @@ private:
     void releaseRecords();
 
     Ui::HomePageWidget *ui;
-    QList<SqliteData *> m_records;
-    QStringList m_parentNames;
+    QVector<RecentChapter> m_records;
     QString m_skinColor;
     Edition m_edition = Edition::Maker;
-    DataToUiThreadClass *m_worker = nullptr;
-    bool m_loading = false;
+    BankRequest<QVector<RecentChapter>> m_recent;
 };

@@ -7,7 +7,7 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "core/PublicData.h"
 
-RecordListPage::RecordListPage(WorkerMode::Mode mode, const QString &emptyMessage, QWidget *parent)
+RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RecordListForm)
 {
@@ -25,7 +25,7 @@ RecordListPage::RecordListPage(WorkerMode::Mode mode, const QString &emptyMessag
     table->setTextElideMode(Qt::ElideRight);
     ui->splitter->setStretchFactor(1, 3);
 
-    m_list = new RecordList(mode, table, ui->widget_cell, this);
+    m_list = new RecordList(kind, table, ui->widget_cell, this);
     m_list->setListAsLoaded(true);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(m_list, &RecordList::loadFinished, this, &RecordListPage::finishLoad);
@@ -33,7 +33,7 @@ RecordListPage::RecordListPage(WorkerMode::Mode mode, const QString &emptyMessag
 
 RecordListPage::~RecordListPage()
 {
-    // A running load is abandoned and waited for; what it did not deliver is freed.
+    // A running load is dropped (not waited for); what it did not deliver is freed.
     delete m_list;
     delete ui;
 }
@@ -46,11 +46,6 @@ int RecordListPage::recordCount() const
 bool RecordListPage::isLoading() const
 {
     return m_list->isLoading();
-}
-
-DataToUiThreadClass *RecordListPage::worker() const
-{
-    return m_list->worker();
 }
 
 QTableView *RecordListPage::table() const

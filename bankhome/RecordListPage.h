@@ -5,18 +5,17 @@
 // favourite mark and the note are saved by the cell). A grey message stands in for both when
 // nothing is listed.
 //
-// The list, the viewer and the loading are the shared cells/RecordList: every load runs in the
-// page's own worker; a load started while an earlier one still runs abandons the earlier one
-// (nothing of it reaches the list) and starts once that run has ended; clearData abandons a
-// running load too. The list owns the records; the viewer shows its own copy, so records can
-// be freed while their question is shown.
+// The list, the viewer and the loading are the shared cells/RecordList: every load is a request
+// of the bank reader; a load started while an earlier one still runs drops the earlier one
+// (nothing of it reaches the list) and starts at once; clearData drops a running load too. The
+// list owns the records; the viewer shows its own copy, so records can be freed while their
+// question is shown.
 
 #include <QString>
 #include <QWidget>
 
 #include "core/Kinds.h"
 
-class DataToUiThreadClass;
 class QLabel;
 class QTableView;
 class RecordList;
@@ -46,16 +45,15 @@ public:
     QWidget *listPane() const;
     int recordCount() const;
     bool isLoading() const;
-    DataToUiThreadClass *worker() const;
 
 protected:
-    // mode: the worker mode of the page's list; message: the text shown when it is empty.
-    RecordListPage(WorkerMode::Mode mode, const QString &emptyMessage, QWidget *parent);
+    // kind: the page's record list; message: the text shown when it is empty.
+    RecordListPage(ListKind kind, const QString &emptyMessage, QWidget *parent);
 
 private:
     // The load ended (0, or -1 after a failure): the list or the message is shown.
     void finishLoad(int ret);
 
     Ui::RecordListForm *ui;
-    RecordList *m_list = nullptr; // rows, viewer and the page's own worker
+    RecordList *m_list = nullptr; // rows, viewer and the page's load
 };

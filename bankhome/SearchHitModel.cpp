@@ -13,7 +13,7 @@ SearchHitModel::SearchHitModel(QObject *parent)
 
 SearchHitModel::~SearchHitModel()
 {
-    BackgroundFree::deleteAll(std::exchange(m_rows, {}));
+    BackgroundFree::destroy(std::exchange(m_rows, {}));
     BackgroundFree::destroy(std::exchange(m_shown, {}));
 }
 
@@ -31,10 +31,10 @@ const SearchHitModel::Shown &SearchHitModel::shown(int row) const
 {
     auto found = m_shown.find(row);
     if (found == m_shown.end()) {
-        const SqliteData *hit = m_rows.at(row);
+        const SearchHit &hit = m_rows.at(row);
         Shown made;
-        made.chapter = QStringLiteral("【") + hit->text[0] + QStringLiteral("】");
-        made.plain = SqliteClass::previewText(hit->text[1]);
+        made.chapter = QStringLiteral("【") + hit.chapterName + QStringLiteral("】");
+        made.plain = SqliteClass::previewText(hit.questionText);
         made.marked = SqliteClass::markKeyword(made.plain, m_keyword);
         found = m_shown.insert(row, made);
     }
@@ -74,7 +74,7 @@ void SearchHitModel::setKeyword(const QString &keyword)
     m_keyword = keyword;
 }
 
-void SearchHitModel::appendHits(QList<SqliteData *> hits)
+void SearchHitModel::appendHits(QVector<SearchHit> hits)
 {
     if (hits.isEmpty())
         return;
@@ -87,15 +87,15 @@ void SearchHitModel::appendHits(QList<SqliteData *> hits)
     endInsertRows();
 }
 
-const SqliteData *SearchHitModel::hit(int row) const
+const SearchHit *SearchHitModel::hit(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
 }
 
 void SearchHitModel::clear()
 {
     beginResetModel();
-    BackgroundFree::deleteAll(std::exchange(m_rows, {})); // tens of thousands of records
+    BackgroundFree::destroy(std::exchange(m_rows, {})); // tens of thousands of hits
     BackgroundFree::destroy(std::exchange(m_shown, {}));
     m_header.clear();
     m_shownHeader = QString();

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the search page: per hit the chapter ("【%1】"), the question text marked for
 // display (rich text) and the same text plain for its tool tip; the second column's header
-// carries "正在查找..." or the count line. A plain list of the hits, which the model owns and
+// carries "正在查找..." or the count line. A plain list of the hits (values), which the model
 // frees off the GUI thread, so that tens of thousands of hits are appended and dropped without
 // a stall. A row's shown texts (the one-line preview and its marking) are made from the hit's
 // stored chapter name and question text when the row is first asked for, and kept: listing a
@@ -9,10 +9,10 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QList>
 #include <QString>
+#include <QVector>
 
-class SqliteData;
+#include "core/Records.h"
 
 class SearchHitModel : public QAbstractTableModel
 {
@@ -28,11 +28,10 @@ public:
 
     // The keyword the rows mark (the search's, simplified); set before the search's rows come.
     void setKeyword(const QString &keyword);
-    // Appends the hits (search records: text[0] the chapter name, text[1] the question text) in
-    // one insertion (the view updates once for all of them); the model owns them.
-    void appendHits(QList<SqliteData *> hits);
+    // Appends the hits in one insertion (the view updates once for all of them).
+    void appendHits(QVector<SearchHit> hits);
     // The hit of a row, null outside the list.
-    const SqliteData *hit(int row) const;
+    const SearchHit *hit(int row) const;
     // Rows (freed off the GUI thread) and header text go.
     void clear();
     // The count line (also the header's tool tip, as it may be shortened on screen).
@@ -51,7 +50,7 @@ private:
     };
     const Shown &shown(int row) const;
 
-    QList<SqliteData *> m_rows;
+    QVector<SearchHit> m_rows;
     QString m_keyword;
     mutable QHash<int, Shown> m_shown; // the rows asked for so far, by row
     QString m_header;

@@ -2,6 +2,6 @@
 #include "core/Kinds.h"
 
 UserTextWidget::UserTextWidget(QWidget *parent)
-    : RecordListPage(WorkerMode::NotedList, QStringLiteral("您还没添加学习笔记，无记录！"), parent)
+    : RecordListPage(ListKind::Noted, QStringLiteral("您还没添加学习笔记，无记录！"), parent)
 {
 }

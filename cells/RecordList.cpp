@@ -1,5 +1,4 @@
 #include "cells/RecordList.h"
-#include "core/Kinds.h"
 
 #include <QDebug>
 #include <QTableView>
@@ -7,61 +6,28 @@
 
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BackgroundFree.h"
-#include "core/DataToUiThreadClass.h"
-#include "core/PageLoad.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
-RecordList::RecordList(WorkerMode::Mode mode, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent)
+RecordList::RecordList(ListKind kind, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent)
     : QAbstractListModel(parent)
-    , m_load(new PageLoad(mode, this))
+    , m_kind(kind)
     , m_view(view)
     , m_viewer(viewer)
 {
-    using W = DataToUiThreadClass;
-    W *worker = m_load->worker();
-    auto take = [this](int index, MainQuestion *record) { this->take(index, record); };
-    auto finish = [this](int result) { finishLoad(result); };
-    switch (mode) {
-    case WorkerMode::WrongList:
-        connect(worker, QOverload<int, MainQuestion *>::of(&W::sendErrorQuestion), this, take);
-        connect(worker, QOverload<int>::of(&W::sendErrorQuestion), this, finish);
-        break;
-    case WorkerMode::FavouriteList:
-        connect(worker, &W::sendCollectoQuestion, this, take);
-        connect(worker, &W::sendMarkQuestion, this, finish);
-        break;
-    case WorkerMode::NotedList:
-        connect(worker, QOverload<int, MainQuestion *>::of(&W::sendNoteQuestion), this, take);
-        connect(worker, QOverload<int>::of(&W::sendNoteQuestion), this, finish);
-        break;
-    case WorkerMode::DoneList:
-        connect(worker, QOverload<int, MainQuestion *>::of(&W::sendNewKnowQuestion), this, take);
-        connect(worker, QOverload<int>::of(&W::sendNewKnowQuestion), this, finish);
-        break;
-    default:
-        qWarning() << "RecordList: no record list for worker mode" << mode;
-        break;
-    }
     m_view->setModel(this);
     connect(m_view, &QAbstractItemView::clicked, this, &RecordList::showRow);
 }
 
 RecordList::~RecordList()
 {
-    delete m_load; // abandons a running load and waits for its thread
-    m_load = nullptr;
+    m_load.drop(); // nothing more of a running load arrives; nobody waits for it
     dropRecords();
 }
 
 bool RecordList::isLoading() const
 {
-    return m_load->isLoading();
-}
-
-DataToUiThreadClass *RecordList::worker() const
-{
-    return m_load->worker();
+    return m_load.isPending();
 }
 
 void RecordList::dropRecords()
@@ -78,23 +44,28 @@ void RecordList::load()
     beginResetModel();
     dropRecords();
     endResetModel();
-    m_load->start();
+    m_load = BankReader::instance().recordList(m_kind);
+    m_load.onPart(this, [this](QuestionRecord record) { take(std::move(record)); })
+        .then(this, [this](int) { finishLoad(0); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << error.text;
+            finishLoad(-1);
+        });
 }
 
 void RecordList::clear()
 {
-    m_load->abandon();
+    m_load.drop();
     beginResetModel();
     dropRecords();
     endResetModel();
 }
 
-void RecordList::take(int index, MainQuestion *record)
+void RecordList::take(QuestionRecord record)
 {
-    Q_UNUSED(index)
     if (!record)
         return;
-    m_records.append(record);
+    m_records.append(record.release());
     m_previews.append(QString());
     if (m_listAsLoaded && !m_listQueued) {
         // The records of one turn of the event loop are listed in one insertion.
@@ -120,9 +91,6 @@ void RecordList::listUnlisted()
 
 void RecordList::finishLoad(int result)
 {
-    m_load->finish();
-    if (result == -1)
-        qDebug() << m_load->worker()->lastErrorText();
     listUnlisted();
     emit loadFinished(result);
 }

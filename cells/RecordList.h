@@ -1,14 +1,15 @@
 #pragma once
 // A list of the user's records beside the one-question viewer, as the favourites, wrong-answer
-// and notes pages and review by period show it: the questions one worker mode loads (one
-// record per question, in answer-time order), one line each ("[n]" and the question's one-line
-// preview, after the page's prefix), and the question clicked shown in the viewer as a
-// practice cell, its options read afresh every time it is shown.
+// and notes pages and review by period show it: the questions of one record list (one record per
+// question, in answer-time order), one line each ("[n]" and the question's one-line preview,
+// after the page's prefix), and the question clicked shown in the viewer as a practice cell,
+// its options read afresh every time it is shown.
 //
-// Loading: every load() runs in the list's own worker (core/PageLoad). A load started while an
-// earlier one still runs abandons the earlier one (nothing of it reaches the list) and starts
-// once that run has ended; clear() abandons a running load too. The list owns the records and
-// frees them off the GUI thread; the viewer shows its own copy of the question it shows.
+// Loading: every load() is a request of the bank reader (core/BankReader.h) held by the list. A
+// load started while an earlier one still runs drops the earlier one (nothing of it reaches the
+// list) and starts at once; clear() drops a running load too; neither waits. The list owns the
+// records and frees them off the GUI thread; the viewer shows its own copy of the question it
+// shows.
 //
 // What the rows show: every record as it arrives (listAsLoaded), or, once loaded, all of them
 // (showAll) or the records at chosen positions (showPositions), numbered from 1. A row's
@@ -20,11 +21,9 @@
 #include <QString>
 #include <QVector>
 
-#include "core/Kinds.h"
+#include "core/BankReader.h"
 
-class DataToUiThreadClass;
 class MainQuestion;
-class PageLoad;
 class QTableView;
 class ScrollAreaCellForm;
 
@@ -32,11 +31,10 @@ class RecordList : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    // mode: the worker mode that loads the list (3 wrong answers, 4 favourites, 5 notes,
-    // 10 every answered question). The list becomes the view's model; clicks on the view show
+    // kind: the record list it shows. The list becomes the view's model; clicks on the view show
     // the row's question in the viewer.
-    RecordList(WorkerMode::Mode mode, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent);
-    // Abandons a running load and waits for its thread; the records are freed.
+    RecordList(ListKind kind, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent);
+    // Drops a running load (without waiting for it); the records are freed.
     ~RecordList() override;
 
     // Text put before each row's "[n]"; rows are their own tool tips when asked for.
@@ -47,10 +45,9 @@ public:
 
     // Drops what is loaded and listed and starts a new load.
     void load();
-    // Abandons a running load; the records and rows go. The viewer keeps what it shows.
+    // Drops a running load; the records and rows go. The viewer keeps what it shows.
     void clear();
     bool isLoading() const;
-    DataToUiThreadClass *worker() const;
 
     const QList<MainQuestion *> &records() const { return m_records; }
     // The records the rows show, row by row.
@@ -67,18 +64,20 @@ public:
 signals:
     // A record arrived; it is records().at(position).
     void recordLoaded(int position);
-    // The load ended (0, or -1 after a failure, logged); isLoading() is false.
+    // The load ended (0, or -1 after a failure, logged; the records read before it stay);
+    // isLoading() is false.
     void loadFinished(int result);
 
 private:
-    void take(int index, MainQuestion *record);
+    void take(QuestionRecord record);
     void finishLoad(int result);
     void listUnlisted();
     void showRow(const QModelIndex &index);
     void dropRecords();
     QString preview(int position) const;
 
-    PageLoad *m_load = nullptr;
+    ListKind m_kind;
+    BankRequest<int, QuestionRecord> m_load;
     QTableView *m_view = nullptr;
     ScrollAreaCellForm *m_viewer = nullptr;
     QString m_prefix;

@@ -27,6 +27,11 @@ BackgroundJob::~BackgroundJob()
     wait(); // the queued deliveries go with this object
 }
 
+void BackgroundJob::setThreadExpiry(int msecs)
+{
+    m_pool->setExpiryTimeout(msecs);
+}
+
 void BackgroundJob::start(std::function<void()> task)
 {
     m_pool->start(QRunnable::create(std::move(task)));

@@ -11,8 +11,9 @@
 //   m_jobs.run(this, [ids](JobControl &job) { ...; if (failed) job.takeBankError(); return n; },
 //              [this](int n, const QString &error) { ... });
 //
-// The long-lived serial reader of the bank for pages is DataToUiThreadClass; GUI-thread work
-// in slices is SlicedWork.
+// Pages read the bank through core/BankReader, which runs its requests as jobs of a parallel
+// BackgroundJob and delivers each to the page that asked; GUI-thread work in slices is
+// SlicedWork.
 
 #include <QObject>
 #include <QPointer>
@@ -65,6 +66,9 @@ public:
     // called from any thread.
     template <class Work>
     void run(Work work);
+
+    // How long a thread without a job waits for the next one before it ends (5 s unless set).
+    void setThreadExpiry(int msecs);
 
     // Jobs handed over whose delivery has not happened yet.
     bool isBusy() const { return m_pending > 0; }

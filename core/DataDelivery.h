@@ -1,11 +1,11 @@
 #pragma once
-// Where the loaders of SqliteClass hand their records when a background worker runs them.
+// Where the loaders of SqliteClass hand their records when the bank reader runs them.
 //
 // Every loader that streams records takes an optional DataDelivery. Without one (a direct
 // call) it emits the SqliteClass signal of the same name. With one, the records go to that
-// delivery only: DataToUiThreadClass implements it and passes them on to the page that
-// started the run, and only as long as that run has not been abandoned (see
-// DataToUiThreadClass.h). A delivery takes ownership of every record handed to it.
+// delivery only: the bank reader (core/BankReader.cpp) implements it for each request and
+// passes them on to the page that asked, as long as the request stands. A delivery takes
+// ownership of every record handed to it.
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ class DataDelivery
 public:
     virtual ~DataDelivery() = default;
 
-    // True once the run has been abandoned: loaders stop at the next row and return -1.
+    // True once the request has been dropped: loaders stop at the next row and return -1.
     virtual bool isCancelled() const = 0;
 
     // One method per record signal of SqliteClass, with that signal's arguments.

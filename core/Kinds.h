@@ -9,31 +9,6 @@
 #include <QString>
 #include <optional>
 
-// The loads of the background worker (DataToUiThreadClass::setMode... and PageLoad).
-namespace WorkerMode {
-enum Mode : int {
-    WrongList = 3,            // the wrong-answer list
-    FavouriteList = 4,        // the favourites
-    NotedList = 5,            // the questions with notes
-    Search = 6,               // the keyword search, in batches
-    TalkExam = 7,             // a computer-based paper drawn from the question bank
-    VideoTalkExam = 8,        // a computer-based paper drawn from the video module's bank
-    DoneList = 10,            // the questions answered (review list)
-    QuickGroups = 12,         // the groups of one section (quick recitation, report review)
-    ChapterPage = 13,         // one page of a section's questions
-    ContinueLearning = 14,    // the recently practised chapters with their statistics
-    ChapterTree = 15,         // the chapter tree of the simulated-exam set-up
-    PaperQuestions = 16,      // a predicted or circled paper
-    SecretPaperQuestions = 17,
-    TagQuestions = 18,        // the questions of a test-site tag
-    SimulatedExam = 19,       // a paper drawn from the simulated-exam choice
-    ChapterChoice = 20,       // stores the simulated-exam chapter choice
-    ClearRecords = 21,        // clears the records of a chapter
-    MergeBanks = 22,          // the repair merge of two banks
-    ChapterSections = 23,     // the sections of one chapter with their counts
-};
-} // namespace WorkerMode
-
 // The kinds of exam the exam window runs. A learning record stores its kind as the module
 // code (ConfigTable.V2: "0" to "6", in the order below).
 enum class ExamKind {

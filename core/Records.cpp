@@ -25,8 +25,6 @@ void registerRecordMetaTypes()
 {
     qRegisterMetaType<QList<MainQuestion *>>("QList<MainQuestion*>");
     qRegisterMetaType<MainQuestion *>("MainQuestion*");
-    qRegisterMetaType<SqliteData *>("SqliteData*");
-    qRegisterMetaType<UserData *>("UserData *");
-    qRegisterMetaType<QList<SqliteData *>>("QList<SqliteData*>");
     qRegisterMetaType<ExamOutlineData *>("ExamOutlineData*");
+    qRegisterMetaType<ChapterRow>("ChapterRow");
 }

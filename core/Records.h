@@ -1,13 +1,18 @@
 #pragma once
-// Plain records that carry rows of the question bank from the data layer to the pages.
-// Whoever receives a record made with new (in a signal or appended to a list of pointers) owns
-// it and deletes it; the structs (KnowledgeNode, PaperEntry and the like) travel as values.
+// The records that carry rows of the question bank from the data layer to the pages. Rows are
+// structs with one named field per column they read (ChapterRow, SearchHit, PaperEntry and the
+// like), made next to the statement that reads them, and travel as values. The question records
+// (MainQuestion with its QuestionData and OptionData) are made with new; in transit they sit in
+// an owning container (QuestionRecords, QuestionRecord), and whoever takes them over deletes them.
 
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVector>
+
+#include <memory>
+#include <utility>
 
 #include "core/Kinds.h"
 
@@ -66,6 +71,47 @@ public:
     QuestionTypeInfo *typeInfo = nullptr; // entry of the type map; not owned
 };
 
+// Question records handed from the bank reader to a page (core/BankReader.h): the container owns
+// them and frees what it still holds when it goes; a page that keeps them takes them over
+// (takeAll). Moved, never copied.
+class QuestionRecords
+{
+public:
+    QuestionRecords() = default;
+    // Takes over the records of the list.
+    explicit QuestionRecords(QList<MainQuestion *> records)
+        : m_records(std::move(records))
+    {
+    }
+    QuestionRecords(QuestionRecords &&other) noexcept
+        : m_records(std::exchange(other.m_records, {}))
+    {
+    }
+    QuestionRecords &operator=(QuestionRecords &&other) noexcept
+    {
+        if (this != &other) {
+            qDeleteAll(m_records);
+            m_records = std::exchange(other.m_records, {});
+        }
+        return *this;
+    }
+    QuestionRecords(const QuestionRecords &) = delete;
+    QuestionRecords &operator=(const QuestionRecords &) = delete;
+    ~QuestionRecords() { qDeleteAll(m_records); }
+
+    int size() const { return m_records.size(); }
+    bool isEmpty() const { return m_records.isEmpty(); }
+    const MainQuestion *at(int i) const { return m_records.at(i); }
+    // The caller owns the records from now on; the container is empty.
+    QList<MainQuestion *> takeAll() { return std::exchange(m_records, {}); }
+
+private:
+    QList<MainQuestion *> m_records;
+};
+
+// One question record handed over alone (a record of a list, a group of a section).
+using QuestionRecord = std::unique_ptr<MainQuestion>;
+
 // One row of tQueType, kept in the type map of SqliteClass.
 class QuestionTypeInfo
 {
@@ -80,23 +126,61 @@ public:
     int extra3 = 0; // fifth column
 };
 
-// Generic row record: nine texts and one date-time; each producer documents its slots.
-class SqliteData
+// One chapter or section of the chapter tree (a row of tCate) with what a read counted of it.
+// Each read says which fields it fills (core/SqliteClass.h); the others keep their defaults.
+struct ChapterRow
 {
-public:
-    SqliteData() = default;
-
-    QString text[9];
-    QDateTime time;
+    int id = 0;           // cateId
+    QString name;         // cateName
+    int questions = 0;    // questions of its own groups, not deleted
+    int right = 0;        // of them answered right (state "3"), each question once
+    int answered = 0;     // of them answered (state not "0"), each question once
+    QDateTime lastAnswer; // its latest answer time (null when none)
+    int choose = 0;       // choose: the simulated exam's choice (0 none, 1 chosen, 2 partly)
+    int children = 0;     // its own sub-chapters
 };
 
-// The stored user record: fifteen texts in sysRegInfo column order.
-class UserData
+// A chapter practised lately, as the bank home page lists it: the chapter with its counts,
+// where it sits and the question answered last in it.
+struct RecentChapter
 {
-public:
-    UserData() = default;
+    ChapterRow chapter; // id, name, lastAnswer (that last answer's time) and the counts
+    int parentId = 0;   // faId
+    QString parentName;
+    int lastQuestionId = 0; // queId of the last answer
+    QString lastQuestionText;
+};
 
-    QString text[15];
+// One hit of the keyword search: a question with its group's stem, type and chapter.
+struct SearchHit
+{
+    int questionId = 0;   // queId
+    QString questionText; // queText
+    QString prompt;       // the analysis
+    QString stem;         // publicQueText of its group
+    int typeId = 0;       // queTypeId
+    QString typeName;     // queTypeName ("" for a type the bank does not list)
+    int chapterId = 0;    // cateId
+    QString chapterName;  // cateName
+};
+Q_DECLARE_TYPEINFO(SearchHit, Q_MOVABLE_TYPE);
+
+// A learning record: a report saved with what it counted (a row of ConfigTable with a serial).
+struct LearningRecord
+{
+    QString key;       // Key: when it was saved, "yyyyMMddhhmmsszzz"
+    QDateTime savedAt; // V1
+    ExamKind kind = ExamKind::TalkExam; // V2: stored as its module code (core/Kinds.h)
+    QString report;    // V3: the report as HTML
+    QString counts;    // V4: "questions/right/unanswered"
+};
+
+// The registered user (a row of sysRegInfo): the columns the program reads.
+struct UserRecord
+{
+    QString recordKey; // the second column (regKey), which identifies the row
+    QString phone;     // userTel
+    QString idCard;    // userIDCard, the second account id
 };
 
 // One entry of the exam guide.
@@ -165,8 +249,7 @@ struct KnowledgeTag
 };
 
 Q_DECLARE_METATYPE(MainQuestion *)
-Q_DECLARE_METATYPE(SqliteData *)
-Q_DECLARE_METATYPE(UserData *)
+Q_DECLARE_METATYPE(ChapterRow)
 Q_DECLARE_METATYPE(ExamOutlineData *)
 
 // Registers the record types for queued signals, under the names the signals use.

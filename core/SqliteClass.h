@@ -18,8 +18,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
-
-#include <functional>
+#include <optional>
 
 #include "core/FairRecursiveMutex.h"
 #include "core/Kinds.h"
@@ -30,6 +29,7 @@ class ExamSectionData;
 class KSQLiteCipherDriver;
 class QSqlQuery;
 class SyncTableState;
+struct SyncRow;
 struct sqlite3_stmt;
 
 class SqliteClass : public QObject
@@ -118,8 +118,8 @@ public:
     int saveNote(int queId, const QString &note);
     int getNote(int queId, QString &note);
     int saveFavourite(int queId, int mark);
-    // Applies one downloaded record (journal-row shape) to the question table named.
-    int applySyncRecord(const QString &table, SqliteData *record);
+    // Applies one downloaded journal row to the question table named.
+    int applySyncRecord(const QString &table, const SyncRow &row);
     // Appends the journal rows above each entry's serial (in serial order) to its rows; the
     // serial becomes the largest lsh read and the count the number of rows held.
     int getJournalSince(QList<SyncTableState *> &entries);
@@ -129,18 +129,20 @@ public:
     // Marks right every stored answer that equals the right answer once blanks are dropped,
     // in one transaction; removes the journal rows already uploaded. -1 when any write failed.
     int regradeAnswers();
-    int loadUserData(QList<UserData *> &list);
-    int loadUserData(QList<UserData *> *list);
+    // Appends the registered user's rows (the last one is the user; its phone and id card also
+    // go to PublicData).
+    int loadUserData(QVector<UserRecord> &list);
+    int loadUserData(QVector<UserRecord> *list);
     int updateUserPhone(const QString &phone, const QString &key);
 
     // --- synchronisation import (SqliteClass_Sync.cpp) ---------------------------------------
-    // Applies downloaded rows (journal-row shape, see SyncRow) to the question table in one
+    // Applies downloaded journal rows (SyncRow) to the question table in one
     // transaction. A row is applied only when its time is later than the question's newest
     // local time (its answer time or its newest journal row; a question without either takes
     // any row), so an older record never undoes a newer local change. progress(done, total) is
     // called at most about a hundred times; when it returns false the import is rolled back.
     // 0 with the number applied, or -1 (nothing applied, last error set).
-    int importSyncRecords(const QString &table, const QList<SqliteData *> &rows,
+    int importSyncRecords(const QString &table, const QVector<SyncRow> &rows,
                           const std::function<bool(int, int)> &progress = {}, int *applied = nullptr);
 
     // --- settings and learning records (SqliteClass_Settings.cpp) ----------------------------
@@ -149,31 +151,33 @@ public:
     int updateSysConfig(const QString &key, const QString &value);
     // Updates the key's row, or inserts one when the key is absent.
     int setSysConfig(const QString &key, const QString &value);
-    int saveConfigRecord(const QString &key, SqliteData *record);
-    int getConfigRecord(const QString &key, SqliteData *&record);
-    int getConfigRecord(const QString &key, SqliteData **record);
+    // The exam date the user set ("yyyy-MM-dd", V1 of the ConfigTable row "ExamTime"; the last
+    // such row wins); empty when none is set.
+    int getExamDate(std::optional<QString> &date);
+    // Stores the exam date: the row "ExamTime" is updated (V2..V4 emptied, V5 "0") or, when
+    // absent, inserted (V5 empty).
+    int saveExamDate(const QString &date);
+    // A learning record's report (V3) and counts (V4), by its key.
     int getConfigRecordV3V4(const QString &key, QString &report, QString &counts);
     int deleteConfigRecord(const QString &key);
-    // Stores a learning record: the report's HTML and its counts ("total/right/not done") with
-    // the exam kind as its module code, under a new key (the time) and the next serial.
-    int InsertExamTable(ExamKind kind, const QString &report, const QString &counts);
-    // The learning records of an exam kind, newest first: text[0] key, text[2] module code,
-    // time the record's time.
-    int getConfigRecordsOfKind(QList<SqliteData *> &list, ExamKind kind);
+    // Saves a learning record (its kind, stored as its module code, its report's HTML and its
+    // counts "total/right/not done") under a new key (the time) and the next serial.
+    int InsertExamTable(const LearningRecord &record);
+    // The learning records of an exam kind, newest first: key, savedAt and kind.
+    int getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind);
 
     // --- chapter tree and statistics (SqliteClass_Chapters.cpp) -------------------------------
-    // Chapter records: text[0] cateId, [1] cateName, [2] questions, [3] right, [4] done
-    // (questions not deleted, of the chapter's own groups; right and done per question id),
-    // time = latest answer time (null when none).
+    // Chapter rows (ChapterRow): the counts are of the chapter's own groups, questions not
+    // deleted; right and answered count each question id once.
     int getCategoryName(QString &name, int cateId);
     int getQuestionText(QString &text, int queId);
     int getLastSiblingCateId(int cateId);
-    // Fills the caller's record with the section after cateId (the same one when it is last).
-    int getSiblingCategories(int cateId, SqliteData *record);
-    // Children in ord order with counts; [5] "0", [7] choose.
-    int getChildCategoriesWithCounts(QList<SqliteData *> &list, int faId);
-    // Children in ord order; [2] number of their own children, [7] choose.
-    int getChildCategoriesWithChoice(QList<SqliteData *> &list, int faId);
+    // The section after cateId (the same one when it is last): id, name, counts, lastAnswer.
+    int getSiblingCategories(int cateId, ChapterRow &row);
+    // Children in ord order: id, name, choose, the counts and lastAnswer.
+    int getChildCategoriesWithCounts(QVector<ChapterRow> &list, int faId);
+    // Children in ord order: id, name, choose and children.
+    int getChildCategoriesWithChoice(QVector<ChapterRow> &list, int faId);
     int getChildCategoryList(int faId, QVector<ChapterEntry> &list);
     int countAllQuestions();
     int countDoneQuestions();
@@ -189,11 +193,11 @@ public:
     int countCategoryWrongQuestions(int cateId);
     int countExamOutline();
     int getCategoryLastTime(QDateTime &time, int cateId);
-    // A new record for the chapter, or null when there is no such chapter.
-    int getCategoryStatistics(SqliteData *&record, int cateId);
-    // The (at most eleven) chapters answered last, newest first: [0] cateId, [1] cateName,
-    // [2] queId of the last answer, [3] faId, time = that answer's time.
-    int getRecentCategories(QList<SqliteData *> &list);
+    // The chapter's id, name, counts and lastAnswer; empty when there is no such chapter.
+    int getCategoryStatistics(std::optional<ChapterRow> &row, int cateId);
+    // The (at most eleven) chapters answered last, newest first: the chapter's id, name and
+    // lastAnswer (the time of its last answer), parentId and lastQuestionId.
+    int getRecentCategories(QVector<RecentChapter> &list);
     // Types that have groups, ascending, with the first 3 or 4 moved to the end.
     int getQuestionTypeIds(QList<int> &ids);
     int countQuestionsPerType(QList<int> &counts, int cateId);
@@ -241,18 +245,17 @@ public:
     // question is absent or deleted).
     int getAnswerState(QuestionData *&question, int queId);
     int getAnswerState(QuestionData **question, int queId);
-    // Questions whose text holds the keyword literally: text[0] cateName, [1] queText,
-    // [2] type name, [3] cateId, [4] stem, [5] queId, [6] queTypeId, [7] prompt.
-    int searchQuestions(const QString &keyword, QList<SqliteData *> *hits, DataDelivery *delivery = nullptr);
-    int searchQuestions(const QString &keyword, QList<SqliteData *> &hits);
+    // Questions whose text holds the keyword literally, in question id order.
+    int searchQuestions(const QString &keyword, QVector<SearchHit> *hits, DataDelivery *delivery = nullptr);
+    int searchQuestions(const QString &keyword, QVector<SearchHit> &hits);
 
     // --- record lists and search (SqliteClass_Lists.cpp) -------------------------------------
     // The search of searchQuestions, handing each batch of hits (question id order) to
     // takeBatch as soon as it is read, outside the lock; the first batches are small, so the
-    // first hits come at once. takeBatch owns the records. Stops (-1) when the delivery is
+    // first hits come at once; takeBatch may move them out. Stops (-1) when the delivery is
     // cancelled.
     int searchQuestionsInBatches(const QString &keyword, DataDelivery *delivery,
-                                 const std::function<void(QList<SqliteData *> &)> &takeBatch);
+                                 const std::function<void(QVector<SearchHit> &)> &takeBatch);
     // Replaces the question's options by those read afresh from tQueOpt (none when the read
     // fails: -1, the error kept).
     int reloadOptions(QuestionData *question);
@@ -452,7 +455,7 @@ private:
                          const QVariantList &journalValues);
     int readSyncSerial(const QString &table, bool *found = nullptr);
     int lowerSyncSerial(const QString &table, int serial);
-    // Ends an abandoned run's loader: sets the last error and returns -1.
+    // Ends a dropped request's loader: sets the last error and returns -1.
     int cancelled();
     int scalarInt(const QString &statement, const QVariantList &values, int noRow);
     int parentOf(int cateId, int *parent);

@@ -95,31 +95,27 @@ int SqliteClass::saveFavourite(int queId, int mark)
         {queId, kJournalFavourite, value, now});
 }
 
-int SqliteClass::applySyncRecord(const QString &table, SqliteData *record)
+int SqliteClass::applySyncRecord(const QString &table, const SyncRow &row)
 {
-    if (!record) {
-        setLastErrorText(QStringLiteral("没有此数据类型"));
-        return -1;
-    }
     if (!SqlText::isPlainIdentifier(table)) {
         setLastErrorText(QStringLiteral("applySyncRecord:%1").arg(table));
         return -1;
     }
-    const QString type = record->text[2];
-    const QString time = SqlText::timeText(record->time);
+    const QString type = row.type;
+    const QString time = SqlText::timeText(row.time);
     QString statement;
     QVariantList values;
     if (type == kJournalAnswer) {
         statement = QStringLiteral("update %1 set userStatus = ? ,userAnswer = ? ,userTime = ?,userNote = ?,userFav=? "
                                    "where queId = ?").arg(table);
-        values = {SqlText::text(record->text[3]), SqlText::text(record->text[4]), time,
-                  SqlText::text(record->text[5]), SqlText::text(record->text[6]), SqlText::text(record->text[1])};
+        values = {SqlText::text(row.userStatus), SqlText::text(row.userAnswer), time,
+                  SqlText::text(row.userNote), SqlText::text(row.userFav), SqlText::text(row.queId)};
     } else if (type == kJournalNote) {
         statement = QStringLiteral("update %1 set userTime = ?,userNote = ? where queId = ?").arg(table);
-        values = {time, SqlText::text(record->text[5]), SqlText::text(record->text[1])};
+        values = {time, SqlText::text(row.userNote), SqlText::text(row.queId)};
     } else if (type == kJournalFavourite) {
         statement = QStringLiteral("update %1 set userTime = ?,userFav=? where queId = ?").arg(table);
-        values = {time, SqlText::text(record->text[6]), SqlText::text(record->text[1])};
+        values = {time, SqlText::text(row.userFav), SqlText::text(row.queId)};
     } else {
         setLastErrorText(QStringLiteral("没有此数据类型"));
         return -1;
@@ -157,17 +153,17 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
                 return -1;
             }
             while (q.next()) {
-                auto *row = new SqliteData;
+                SyncRow row;
                 last = q.value(0).toLongLong();
-                row->text[0] = q.value(0).toString();
-                row->text[1] = q.value(1).toString();
-                row->text[2] = q.value(2).toString();
-                row->text[3] = q.value(3).toString();
-                row->text[4] = q.value(4).toString();
-                row->time = SqlText::parseTime(q.value(5), true);
-                row->text[5] = q.value(6).toString();
-                row->text[6] = q.value(7).toString();
-                entry->rows.append(row);
+                row.lsh = q.value(0).toString();
+                row.queId = q.value(1).toString();
+                row.type = q.value(2).toString();
+                row.userStatus = q.value(3).toString();
+                row.userAnswer = q.value(4).toString();
+                row.time = SqlText::parseTime(q.value(5), true);
+                row.userNote = q.value(6).toString();
+                row.userFav = q.value(7).toString();
+                entry->rows.append(std::move(row));
                 ++inBatch;
             }
             added += inBatch;
@@ -178,7 +174,6 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
             entry->serial = int(last);
             entry->rowCount = entry->rows.size();
         } else {
-            qDeleteAll(entry->rows);
             entry->rows.clear();
         }
     }
@@ -360,32 +355,32 @@ int SqliteClass::regradeAnswers()
     return allOk ? 0 : -1;
 }
 
-int SqliteClass::loadUserData(QList<UserData *> &list)
+int SqliteClass::loadUserData(QVector<UserRecord> &list)
 {
-    QList<UserData *> loaded;
+    QVector<UserRecord> loaded;
     {
         SqlLock lock(this);
         QSqlQuery q(database());
         if (!runQuery(q, QStringLiteral("select * from sysRegInfo ")))
             return -1;
         while (q.next()) {
-            auto *user = new UserData;
-            user->text[6] = q.value(1).toString(); // record key
-            user->text[7] = q.value(6).toString(); // phone (userTel)
-            user->text[9] = q.value(7).toString(); // second account id
+            UserRecord user;
+            user.recordKey = q.value(1).toString();
+            user.phone = q.value(6).toString();  // userTel
+            user.idCard = q.value(7).toString(); // userIDCard
             loaded << user;
         }
     }
     if (!loaded.isEmpty()) {
         PublicData *shared = PublicData::getPublicData();
-        shared->userMobile = loaded.last()->text[7];
-        shared->userIdCard = loaded.last()->text[9];
+        shared->userMobile = loaded.last().phone;
+        shared->userIdCard = loaded.last().idCard;
     }
     list += loaded;
     return 0;
 }
 
-int SqliteClass::loadUserData(QList<UserData *> *list)
+int SqliteClass::loadUserData(QVector<UserRecord> *list)
 {
     if (!list)
         return -1;

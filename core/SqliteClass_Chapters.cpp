@@ -80,12 +80,8 @@ int SqliteClass::getLastSiblingCateId(int cateId)
     return q.next() ? q.value(0).toInt() : parent;
 }
 
-int SqliteClass::getSiblingCategories(int cateId, SqliteData *record)
+int SqliteClass::getSiblingCategories(int cateId, ChapterRow &row)
 {
-    if (!record) {
-        setLastErrorText(QStringLiteral("getSiblingCategories:no record"));
-        return -1;
-    }
     int parent = 0;
     if (parentOf(cateId, &parent) < 0)
         return -1;
@@ -104,28 +100,28 @@ int SqliteClass::getSiblingCategories(int cateId, SqliteData *record)
                 seen = true;
         }
     }
-    record->text[0] = QString::number(next);
+    row.id = next;
     const int questions = countCategoryQuestions(next);
     if (questions < 0)
         return -1;
-    record->text[2] = QString::number(questions);
+    row.questions = questions;
     const int right = countCategoryRightQuestions(next);
     if (right < 0)
         return -1;
-    record->text[3] = QString::number(right);
+    row.right = right;
     const int done = countCategoryDoneQuestions(next);
     if (done < 0)
         return -1;
-    record->text[4] = QString::number(done);
-    getCategoryLastTime(record->time, next);
-    QString name = record->text[1];
+    row.answered = done;
+    getCategoryLastTime(row.lastAnswer, next);
+    QString name = row.name;
     if (getCategoryName(name, next) < 0)
         return -1;
-    record->text[1] = name;
+    row.name = name;
     return 0;
 }
 
-int SqliteClass::getChildCategoriesWithCounts(QList<SqliteData *> &list, int faId)
+int SqliteClass::getChildCategoriesWithCounts(QVector<ChapterRow> &list, int faId)
 {
     // One statement for the children and their counts (instead of four per child).
     SqlLock lock(this);
@@ -139,21 +135,20 @@ int SqliteClass::getChildCategoriesWithCounts(QList<SqliteData *> &list, int faI
     SqlText::Finish finish(query);
     QSqlQuery &q = *query;
     while (q.next()) {
-        auto *record = new SqliteData;
-        record->text[0] = q.value(0).toString();
-        record->text[1] = q.value(1).toString();
-        record->text[7] = q.value(2).toString();
-        record->text[2] = QString::number(q.value(3).toInt());
-        record->text[3] = QString::number(q.value(4).toInt());
-        record->text[4] = QString::number(q.value(5).toInt());
-        record->time = SqlText::parseTime(q.value(6));
-        record->text[5] = QStringLiteral("0");
-        list.append(record);
+        ChapterRow row;
+        row.id = q.value(0).toInt();
+        row.name = q.value(1).toString();
+        row.choose = q.value(2).toInt();
+        row.questions = q.value(3).toInt();
+        row.right = q.value(4).toInt();
+        row.answered = q.value(5).toInt();
+        row.lastAnswer = SqlText::parseTime(q.value(6));
+        list.append(row);
     }
     return 0;
 }
 
-int SqliteClass::getChildCategoriesWithChoice(QList<SqliteData *> &list, int faId)
+int SqliteClass::getChildCategoriesWithChoice(QVector<ChapterRow> &list, int faId)
 {
     SqlLock lock(this);
     QSqlQuery *query =
@@ -165,12 +160,12 @@ int SqliteClass::getChildCategoriesWithChoice(QList<SqliteData *> &list, int faI
     SqlText::Finish finish(query);
     QSqlQuery &q = *query;
     while (q.next()) {
-        auto *record = new SqliteData;
-        record->text[0] = q.value(0).toString();
-        record->text[2] = QString::number(q.value(3).toInt());
-        record->text[1] = q.value(1).toString();
-        record->text[7] = q.value(2).toString();
-        list.append(record);
+        ChapterRow row;
+        row.id = q.value(0).toInt();
+        row.name = q.value(1).toString();
+        row.choose = q.value(2).toInt();
+        row.children = q.value(3).toInt();
+        list.append(row);
     }
     return 0;
 }
@@ -274,7 +269,7 @@ int SqliteClass::getCategoryLastTime(QDateTime &time, int cateId)
     return 0;
 }
 
-int SqliteClass::getCategoryStatistics(SqliteData *&record, int cateId)
+int SqliteClass::getCategoryStatistics(std::optional<ChapterRow> &row, int cateId)
 {
     SqlLock lock(this);
     // Asked for every chapter the page shows: the statement is kept prepared.
@@ -287,20 +282,21 @@ int SqliteClass::getCategoryStatistics(SqliteData *&record, int cateId)
     SqlText::Finish finish(query);
     QSqlQuery &q = *query;
     if (!q.next()) {
-        record = nullptr; // no such chapter: the caller gets no record
+        row.reset(); // no such chapter
         return 0;
     }
-    record = new SqliteData;
-    record->text[0] = q.value(0).toString();
-    record->text[1] = q.value(1).toString();
-    record->text[2] = QString::number(q.value(3).toInt());
-    record->text[3] = QString::number(q.value(4).toInt());
-    record->text[4] = QString::number(q.value(5).toInt());
-    record->time = SqlText::parseTime(q.value(6));
+    ChapterRow read;
+    read.id = q.value(0).toInt();
+    read.name = q.value(1).toString();
+    read.questions = q.value(3).toInt();
+    read.right = q.value(4).toInt();
+    read.answered = q.value(5).toInt();
+    read.lastAnswer = SqlText::parseTime(q.value(6));
+    row = read;
     return 0;
 }
 
-int SqliteClass::getRecentCategories(QList<SqliteData *> &list)
+int SqliteClass::getRecentCategories(QVector<RecentChapter> &list)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
@@ -311,13 +307,13 @@ int SqliteClass::getRecentCategories(QList<SqliteData *> &list)
         return -1;
     int rows = 0;
     while (q.next() && ++rows <= 11) {
-        auto *record = new SqliteData;
-        record->time = SqlText::parseTime(q.value(0));
-        record->text[0] = q.value(1).toString();
-        record->text[1] = q.value(2).toString();
-        record->text[2] = q.value(3).toString();
-        record->text[3] = q.value(4).toString();
-        list.append(record);
+        RecentChapter recent;
+        recent.chapter.lastAnswer = SqlText::parseTime(q.value(0));
+        recent.chapter.id = q.value(1).toInt();
+        recent.chapter.name = q.value(2).toString();
+        recent.lastQuestionId = q.value(3).toInt();
+        recent.parentId = q.value(4).toInt();
+        list.append(recent);
     }
     return 0;
 }

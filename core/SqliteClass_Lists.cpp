@@ -21,7 +21,7 @@ int batchSize(int batchNumber)
 } // namespace
 
 int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *delivery,
-                                          const std::function<void(QList<SqliteData *> &)> &takeBatch)
+                                          const std::function<void(QVector<SearchHit> &)> &takeBatch)
 {
     // The keyword is found literally (%, _ and \ escaped), in question id order.
     const QString pattern = SqlText::containsPattern(keyword);
@@ -40,27 +40,27 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
         if (delivery && delivery->isCancelled())
             return cancelled();
         const int batch = batchSize(batchNumber);
-        QList<SqliteData *> hits;
+        QVector<SearchHit> hits;
         {
             SqlLock lock(this);
             QSqlQuery q(database());
             q.setForwardOnly(true);
             if (!runQuery(q, statement, {pattern, last, batch}))
                 return -1;
+            hits.reserve(batch);
             while (q.next()) {
-                auto *hit = new SqliteData;
-                hit->text[0] = q.value(0).toString();
-                hit->text[1] = q.value(1).toString();
-                const int type = q.value(2).toInt();
-                const QuestionTypeInfo *info = typeInfoLocked(type);
-                hit->text[2] = info ? info->queTypeName : QStringLiteral("");
-                hit->text[3] = q.value(3).toString();
-                hit->text[4] = q.value(4).toString();
-                hit->text[5] = q.value(5).toString();
-                hit->text[6] = QString::number(type);
-                hit->text[7] = q.value(6).toString();
+                SearchHit hit;
+                hit.chapterName = q.value(0).toString();
+                hit.questionText = q.value(1).toString();
+                hit.typeId = q.value(2).toInt();
+                const QuestionTypeInfo *info = typeInfoLocked(hit.typeId);
+                hit.typeName = info ? info->queTypeName : QStringLiteral("");
+                hit.chapterId = q.value(3).toInt();
+                hit.stem = q.value(4).toString();
                 last = q.value(5).toLongLong();
-                hits.append(hit);
+                hit.questionId = int(last);
+                hit.prompt = q.value(6).toString();
+                hits.append(std::move(hit));
             }
         }
         const bool more = hits.size() == batch;

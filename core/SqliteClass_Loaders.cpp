@@ -427,14 +427,14 @@ int SqliteClass::getAnswerState(QuestionData **question, int queId)
     return getAnswerState(*question, queId);
 }
 
-int SqliteClass::searchQuestions(const QString &keyword, QList<SqliteData *> *hits, DataDelivery *delivery)
+int SqliteClass::searchQuestions(const QString &keyword, QVector<SearchHit> *hits, DataDelivery *delivery)
 {
     if (!hits)
         return -1;
-    return searchQuestionsInBatches(keyword, delivery, [hits](QList<SqliteData *> &batch) { hits->append(batch); });
+    return searchQuestionsInBatches(keyword, delivery, [hits](QVector<SearchHit> &batch) { *hits += batch; });
 }
 
-int SqliteClass::searchQuestions(const QString &keyword, QList<SqliteData *> &hits)
+int SqliteClass::searchQuestions(const QString &keyword, QVector<SearchHit> &hits)
 {
     return searchQuestions(keyword, &hits, nullptr);
 }

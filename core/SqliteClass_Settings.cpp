@@ -63,12 +63,9 @@ int SqliteClass::setSysConfig(const QString &key, const QString &value)
                : -1;
 }
 
-int SqliteClass::saveConfigRecord(const QString &key, SqliteData *record)
+int SqliteClass::saveExamDate(const QString &date)
 {
-    if (!record) {
-        setLastErrorText(QStringLiteral("saveConfigRecord:no record"));
-        return -1;
-    }
+    static const QString key = QStringLiteral("ExamTime");
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select Key from ConfigTable where Key=?"), {SqlText::text(key)}))
@@ -77,48 +74,30 @@ int SqliteClass::saveConfigRecord(const QString &key, SqliteData *record)
     while (q.next())
         found = q.value(0).toString();
     q.finish();
+    const QString none = QStringLiteral("");
     if (!found.isEmpty()) {
         return runQuery(q,
                         QStringLiteral("Update ConfigTable set V1 = ?,V2 = ? ,V3 = ? ,V4 = ? ,V5 = ? where Key=?"),
-                        {SqlText::text(record->text[0]), SqlText::text(record->text[1]),
-                         SqlText::text(record->text[2]), SqlText::text(record->text[3]), QStringLiteral("0"),
-                         SqlText::text(key)})
+                        {SqlText::text(date), none, none, none, QStringLiteral("0"), SqlText::text(key)})
                    ? 0
                    : -1;
     }
     return runQuery(q, QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4,V5) values(?, ?, ?, ?, ?,?)"),
-                    {SqlText::text(key), SqlText::text(record->text[0]), SqlText::text(record->text[1]),
-                     SqlText::text(record->text[2]), SqlText::text(record->text[3]),
-                     SqlText::text(record->text[4])})
+                    {SqlText::text(key), SqlText::text(date), none, none, none, none})
                ? 0
                : -1;
 }
 
-int SqliteClass::getConfigRecord(const QString &key, SqliteData *&record)
+int SqliteClass::getExamDate(std::optional<QString> &date)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select * from ConfigTable where Key=?"), {SqlText::text(key)}))
+    if (!runQuery(q, QStringLiteral("select * from ConfigTable where Key=?"), {QStringLiteral("ExamTime")}))
         return -1;
-    SqliteData *last = nullptr;
-    while (q.next()) {
-        delete last; // an earlier row of the same key: the last row wins
-        last = new SqliteData;
-        for (int i = 0; i < 5; ++i)
-            last->text[i] = q.value(i + 1).toString();
-    }
-    if (last)
-        record = last;
+    date.reset();
+    while (q.next())
+        date = q.value(1).toString(); // an earlier row of the same key: the last row wins
     return 0;
-}
-
-int SqliteClass::getConfigRecord(const QString &key, SqliteData **record)
-{
-    if (!record) {
-        setLastErrorText(QStringLiteral("getConfigRecord:no record"));
-        return -1;
-    }
-    return getConfigRecord(key, *record);
 }
 
 int SqliteClass::getConfigRecordV3V4(const QString &key, QString &report, QString &counts)
@@ -141,7 +120,7 @@ int SqliteClass::deleteConfigRecord(const QString &key)
     return runQuery(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)}) ? 0 : -1;
 }
 
-int SqliteClass::InsertExamTable(ExamKind kind, const QString &report, const QString &counts)
+int SqliteClass::InsertExamTable(const LearningRecord &record)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QString key = now.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
@@ -170,8 +149,8 @@ int SqliteClass::InsertExamTable(ExamKind kind, const QString &report, const QSt
     bool ok = q.prepare(insert);
     if (ok) {
         // The report is stored exactly as given.
-        for (const QVariant &v : QVariantList{key, date, QString::number(toStored(kind)), SqlText::text(report),
-                                              SqlText::text(counts), QString::number(serial)})
+        for (const QVariant &v : QVariantList{key, date, QString::number(toStored(record.kind)), SqlText::text(record.report),
+                                              SqlText::text(record.counts), QString::number(serial)})
             q.addBindValue(v);
         ok = q.exec();
     }
@@ -183,7 +162,7 @@ int SqliteClass::InsertExamTable(ExamKind kind, const QString &report, const QSt
     return 0;
 }
 
-int SqliteClass::getConfigRecordsOfKind(QList<SqliteData *> &list, ExamKind kind)
+int SqliteClass::getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
@@ -191,10 +170,10 @@ int SqliteClass::getConfigRecordsOfKind(QList<SqliteData *> &list, ExamKind kind
                   {QString::number(toStored(kind))}))
         return -1;
     while (q.next()) {
-        auto *record = new SqliteData;
-        record->time = SqlText::parseTime(q.value(2));
-        record->text[0] = q.value(0).toString();
-        record->text[2] = q.value(1).toString();
+        LearningRecord record;
+        record.key = q.value(0).toString();
+        record.kind = kind;
+        record.savedAt = SqlText::parseTime(q.value(2));
         list.append(record);
     }
     return 0;

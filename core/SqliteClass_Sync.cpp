@@ -83,7 +83,7 @@ qint64 stamp(const QString &text)
 
 } // namespace SyncTime
 
-int SqliteClass::importSyncRecords(const QString &table, const QList<SqliteData *> &rows,
+int SqliteClass::importSyncRecords(const QString &table, const QVector<SyncRow> &rows,
                                    const std::function<bool(int, int)> &progress, int *applied)
 {
     if (applied)
@@ -116,8 +116,8 @@ int SqliteClass::importSyncRecords(const QString &table, const QList<SqliteData 
     const int step = qMax(1, total / kProgressSteps);
     int count = 0;
     for (int i = 0; i < total; ++i) {
-        SqliteData *row = rows.at(i);
-        const QString queId = row ? row->text[1] : QString();
+        const SyncRow &row = rows.at(i);
+        const QString &queId = row.queId;
         qint64 local = journalTimes.value(queId);
         {
             QSqlQuery *q = runCached(select, {SqlText::text(queId)});
@@ -130,7 +130,7 @@ int SqliteClass::importSyncRecords(const QString &table, const QList<SqliteData 
                 local = qMax(local, SyncTime::stamp(q->value(0).toString()));
         }
         // A row older than (or as old as) the local state would undo a newer local change.
-        const qint64 remote = row ? SyncTime::stamp(row->time) : 0;
+        const qint64 remote = SyncTime::stamp(row.time);
         const bool newer = local == 0 || remote > local;
         if (newer) {
             if (applySyncRecord(table, row) < 0) {

@@ -22,7 +22,8 @@ inline QString nowText() { return timeText(QDateTime::currentDateTime()); }
 // row sent to the synchronisation carries the time it was written with.
 QDateTime parseTime(const QString &text, bool keepMsec = false);
 QDateTime parseTime(const QVariant &value, bool keepMsec = false);
-// Reads n digits at text[pos] (the caller checks the length); -1 when any is not a digit.
+// Reads the n digits of text from position pos on (the caller checks the length); -1 when any
+// is not a digit.
 int digits(const QString &text, int pos, int n);
 
 // The stored form of an answer: ' -> ", < -> ＜, > -> ＞.
@@ -93,18 +94,18 @@ inline int columnInt(sqlite3_stmt *statement, int column)
 {
     if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
         return sqlite3_column_int(statement, column);
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     const int size = sqlite3_column_bytes(statement, column);
     // The stored states and flags are a digit or two: read at once; anything else as Qt reads it.
     if (size > 0 && size <= 9) {
         int value = 0;
         int i = 0;
-        for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i)
-            value = value * 10 + (text[i] - '0');
+        for (; i < size && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+            value = value * 10 + (bytes[i] - '0');
         if (i == size)
             return value;
     }
-    return QString::fromUtf8(text, size).toInt();
+    return QString::fromUtf8(bytes, size).toInt();
 }
 
 } // namespace SqlText

@@ -1,11 +1,25 @@
 #pragma once
-#include <QList>
+#include <QDateTime>
 #include <QString>
+#include <QVector>
 
-#include "core/Records.h"
+// One answer-journal row as the synchronisation sends and receives it: a row of tQueLog with
+// its question's note and favourite. The values stay the texts the bank stores and the service
+// sends (the serial and the question id too), so nothing is reformatted on the way.
+struct SyncRow
+{
+    QString lsh;        // the journal serial
+    QString queId;
+    QString type;       // "001" answer, "004" note, "005" favourite (journalCode)
+    QString userStatus;
+    QString userAnswer;
+    QString userNote;
+    QString userFav;
+    QDateTime time;     // userTime
+};
+Q_DECLARE_TYPEINFO(SyncRow, Q_MOVABLE_TYPE);
 
 // State of one synchronised table: journal rows with an lsh above the serial are not yet sent.
-// The synchronisation code owns the entries and deletes the row records with them.
 class SyncTableState
 {
 public:
@@ -15,16 +29,11 @@ public:
     int serial = 0;   // lsh of the last journal row uploaded
     int rowCount = 0; // rows collected by the last journal read
     QString sysTime;  // the service's time stamp of the last accepted upload
-    QList<SqliteData *> rows;
+    QVector<SyncRow> rows;
 };
 
-// The names the synchronisation uses: a table state, and one synchronised journal row, a
-// SqliteData whose texts sit in the slots below (time: userTime).
+// The name the synchronisation uses for a table state.
 using SyncTableData = SyncTableState;
-using SyncRowData = SqliteData;
-namespace SyncRow {
-enum Slot { Lsh = 0, QueId = 1, Type = 2, UserStatus = 3, UserAnswer = 4, UserNote = 5, UserFav = 6 };
-}
 
 // Times of synchronised rows are wall-clock values as the bank and the peers write them
 // ("yyyy-MM-dd hh:mm:ss:zzz"); they are read, written and compared without any time-zone

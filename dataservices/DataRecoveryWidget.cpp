@@ -15,7 +15,6 @@
 
 #include <memory>
 
-#include "core/DataToUiThreadClass.h"
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/Kinds.h"
@@ -40,10 +39,8 @@ DataRecoveryWidget::~DataRecoveryWidget()
 {
     // Neither a file step nor the merge is ever cut off: both are waited for.
     m_jobs->wait();
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-    }
+    m_merge.waitForWork(); // it holds the connection: it ends before the live bank is reopened
+    m_merge.drop();
     // Deleted before the steps' own ends ran: the connection goes back to the live bank and
     // the scratch file goes, as when the dialog is closed, so no answer lands in a file that
     // the next repair deletes.
@@ -301,18 +298,18 @@ void DataRecoveryWidget::startMerge()
 {
     qDebug().noquote() << QStringLiteral("开始备份数据");
     setStatus(QStringLiteral("开始对比数据库表."));
-    if (!m_worker) {
-        m_worker = new DataToUiThreadClass(nullptr);
-        connect(m_worker, &DataToUiThreadClass::sendCopyTable, this, &DataRecoveryWidget::receiveCopyTable);
-        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &DataRecoveryWidget::receiveSqliteClass);
-    }
     m_merging = true;
     // The merge reopens the one connection on the scratch copy.
     m_onScratch = true;
     ui->pushButton_startdatarecovery->setEnabled(false);
     ui->pushButton->setEnabled(false);
-    m_worker->setModeWithPaths(WorkerMode::MergeBanks, scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
-    m_worker->start();
+    m_merge = BankReader::instance().mergeBanks(scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
+    m_merge.onPart(this, [this](MergeStep step) { receiveCopyTable(step.total, step.index, step.text); })
+        .then(this, [this](int) { receiveSqliteClass(0); })
+        .orElse(this, [this](const BankError &error) {
+            m_mergeError = error.text;
+            receiveSqliteClass(-1);
+        });
 }
 
 void DataRecoveryWidget::receiveCopyTable(int max, int value, QString text)
@@ -324,13 +321,13 @@ void DataRecoveryWidget::receiveCopyTable(int max, int value, QString text)
 
 void DataRecoveryWidget::receiveSqliteClass(int ret)
 {
-    m_worker->wait();
     m_merging = false;
     ui->pushButton_startdatarecovery->setEnabled(true);
     ui->pushButton->setEnabled(true);
     if (ret != 0) {
+        qDebug().noquote() << m_mergeError;
         // SQLite says so when the scratch copy could not grow (any write cut short).
-        const bool full = m_worker->lastErrorText().contains(QLatin1String("database or disk is full"));
+        const bool full = m_mergeError.contains(QLatin1String("database or disk is full"));
         setStatus(full ? QStringLiteral("数据合并失败，%1，题库没有改变.").arg(DurableFile::diskFullMessage(m_dataDir))
                        : QStringLiteral("数据合并失败，题库没有改变，请重新尝试."));
         reopenLiveBank();

@@ -1,9 +1,9 @@
 #pragma once
 // The data repair dialog (数据修复): asks the API host which package holds the subject's bank,
 // downloads it into "DataRecovery", unpacks it (checked, off the GUI thread), merges the fresh
-// bank into a scratch copy of the user's bank (worker mode 22), copies the package's pictures
-// into the data folder and only then puts the merged bank in place over "DarezedAD.db" by a
-// rename, then as the backup "BKDarezedAD.db". The merged bank goes in place only while the
+// bank into a scratch copy of the user's bank (the bank reader's mergeBanks), copies the
+// package's pictures into the data folder and only then puts the merged bank in place over
+// "DarezedAD.db" by a rename, then as the backup "BKDarezedAD.db". The merged bank goes in place only while the
 // live bank is in the state the scratch copy was taken from: a change another program commits
 // meanwhile refuses the repair (it is never thrown away). A failure at any step leaves the live
 // bank and the backup as they were and offers a retry. The dialog
@@ -14,13 +14,12 @@
 #include <QNetworkReply>
 #include <QString>
 
-
 #include <functional>
 
 #include "core/BackgroundJob.h"
+#include "core/BankReader.h"
 #include "core/SqliteClass.h"
 
-class DataToUiThreadClass;
 class WebDownload;
 
 namespace Ui {
@@ -82,7 +81,8 @@ private:
     WebDownload *m_net = nullptr;
     QString m_packageFolder = QStringLiteral("DataRecovery");
     QString m_dataDir;
-    DataToUiThreadClass *m_worker = nullptr;
+    BankRequest<int, MergeStep> m_merge;
+    QString m_mergeError; // the data layer's text of a failed merge
     BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy

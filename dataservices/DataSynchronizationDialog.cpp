@@ -77,9 +77,8 @@ FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const 
 {
     PublicData *shared = PublicData::getPublicData();
     // The account values are read from the stored user record just before each request.
-    QList<UserData *> users;
+    QVector<UserRecord> users;
     SqliteClass::getSqliteClass()->loadUserData(users);
-    qDeleteAll(users);
     FormQuery query;
     query.add(QStringLiteral("type"), QStringLiteral("client"))
         .add(QStringLiteral("macId"), shared->macId)

@@ -15,13 +15,9 @@
 namespace {
 // The phone number that stands for "none given".
 const QString kPlaceholderPhone = QStringLiteral("13111111111");
-// Slots of the stored user record.
-constexpr int kRecordKey = 6;
-constexpr int kPhone = 7;
-
-QList<UserData *> loadUsers()
+QVector<UserRecord> loadUsers()
 {
-    QList<UserData *> users;
+    QVector<UserRecord> users;
     SqliteClass::getSqliteClass()->loadUserData(users);
     return users;
 }
@@ -37,10 +33,9 @@ FeedBaceDialog::FeedBaceDialog(QWidget *parent)
     ui->lineEdit_userphonenumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*[1-9][0-9]*$")), this));
 
-    const QList<UserData *> users = loadUsers();
-    if (!users.isEmpty() && users.first()->text[kPhone] != kPlaceholderPhone)
-        ui->lineEdit_userphonenumber->setText(users.first()->text[kPhone]);
-    qDeleteAll(users);
+    const QVector<UserRecord> users = loadUsers();
+    if (!users.isEmpty() && users.first().phone != kPlaceholderPhone)
+        ui->lineEdit_userphonenumber->setText(users.first().phone);
 }
 
 FeedBaceDialog::~FeedBaceDialog()
@@ -142,10 +137,9 @@ void FeedBaceDialog::on_pushButton_submit_clicked()
     m_text = text;
 
     // The typed number is kept in the stored record, from which the upload takes it.
-    const QList<UserData *> users = loadUsers();
+    const QVector<UserRecord> users = loadUsers();
     if (!users.isEmpty())
-        SqliteClass::getSqliteClass()->updateUserPhone(phone, users.first()->text[kRecordKey]);
-    qDeleteAll(users);
+        SqliteClass::getSqliteClass()->updateUserPhone(phone, users.first().recordKey);
 
     int sent = 0;
     if (m_type == 0) {

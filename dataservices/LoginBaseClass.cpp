@@ -20,11 +20,9 @@ const QString kBadReply = QStringLiteral("提交失败，服务器的回复无�
 // Phone of the first stored user record (empty when none is stored or the read fails).
 QString storedPhone()
 {
-    QList<UserData *> users;
+    QVector<UserRecord> users;
     SqliteClass::getSqliteClass()->loadUserData(users);
-    const QString phone = users.isEmpty() ? QString() : users.first()->text[7];
-    qDeleteAll(users);
-    return phone;
+    return users.isEmpty() ? QString() : users.first().phone;
 }
 } // namespace
 

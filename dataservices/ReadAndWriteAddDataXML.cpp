@@ -66,6 +66,20 @@ QString ReadAndWriteAddDataXML::getErrorString() const
 
 // --- the synchronisation document -------------------------------------------------------------
 
+namespace {
+// The text elements of a row and where they go; a present but empty state or favourite means "0".
+struct SyncField {
+    const char *element;
+    QString SyncRow::*member;
+    bool zeroWhenEmpty;
+};
+const SyncField kSyncFields[] = {
+    {"queId", &SyncRow::queId, false},         {"type", &SyncRow::type, false},
+    {"userStatus", &SyncRow::userStatus, true}, {"userAnswer", &SyncRow::userAnswer, false},
+    {"userNote", &SyncRow::userNote, false},   {"userFav", &SyncRow::userFav, true},
+};
+} // namespace
+
 QString ReadAndWriteAddDataXML::syncDocument(const QList<SyncTableData *> &tables, int indent)
 {
     QString text;
@@ -77,16 +91,16 @@ QString ReadAndWriteAddDataXML::syncDocument(const QList<SyncTableData *> &table
     for (const SyncTableData *table : tables) {
         writer.writeStartElement(QStringLiteral("Table"));
         writer.writeAttribute(QStringLiteral("Table_Name"), table->tableName);
-        for (const SyncRowData *row : table->rows) {
+        for (const SyncRow &row : table->rows) {
             writer.writeStartElement(QStringLiteral("TableDataList"));
-            writer.writeAttribute(QStringLiteral("id"), row->text[SyncRow::Lsh]);
-            writer.writeTextElement(QStringLiteral("queId"), row->text[SyncRow::QueId]);
-            writer.writeTextElement(QStringLiteral("type"), row->text[SyncRow::Type]);
-            writer.writeTextElement(QStringLiteral("userStatus"), row->text[SyncRow::UserStatus]);
-            writer.writeTextElement(QStringLiteral("userAnswer"), row->text[SyncRow::UserAnswer]);
-            writer.writeTextElement(QStringLiteral("userTimer"), SyncTime::format(row->time));
-            writer.writeTextElement(QStringLiteral("userNote"), row->text[SyncRow::UserNote]);
-            writer.writeTextElement(QStringLiteral("userFav"), row->text[SyncRow::UserFav]);
+            writer.writeAttribute(QStringLiteral("id"), row.lsh);
+            writer.writeTextElement(QStringLiteral("queId"), row.queId);
+            writer.writeTextElement(QStringLiteral("type"), row.type);
+            writer.writeTextElement(QStringLiteral("userStatus"), row.userStatus);
+            writer.writeTextElement(QStringLiteral("userAnswer"), row.userAnswer);
+            writer.writeTextElement(QStringLiteral("userTimer"), SyncTime::format(row.time));
+            writer.writeTextElement(QStringLiteral("userNote"), row.userNote);
+            writer.writeTextElement(QStringLiteral("userFav"), row.userFav);
             writer.writeEndElement();
         }
         writer.writeEndElement();
@@ -158,36 +172,29 @@ int ReadAndWriteAddDataXML::readSyncXml(QString text, QList<SyncTableData *> &ou
                 reader.skipCurrentElement();
                 continue;
             }
-            auto *row = new SyncRowData;
-            row->text[SyncRow::Lsh] = reader.attributes().value(QStringLiteral("id")).toString();
-            table->rows.append(row);
+            SyncRow row;
+            row.lsh = reader.attributes().value(QStringLiteral("id")).toString();
             while (reader.readNextStartElement()) {
                 const QStringRef name = reader.name();
-                int slot = -1;
-                if (name == QLatin1String("queId"))
-                    slot = SyncRow::QueId;
-                else if (name == QLatin1String("type"))
-                    slot = SyncRow::Type;
-                else if (name == QLatin1String("userStatus"))
-                    slot = SyncRow::UserStatus;
-                else if (name == QLatin1String("userAnswer"))
-                    slot = SyncRow::UserAnswer;
-                else if (name == QLatin1String("userNote"))
-                    slot = SyncRow::UserNote;
-                else if (name == QLatin1String("userFav"))
-                    slot = SyncRow::UserFav;
                 if (name == QLatin1String("userTimer")) {
-                    row->time = SyncTime::parse(reader.readElementText(QXmlStreamReader::IncludeChildElements));
-                } else if (slot >= 0) {
-                    QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                    // A present but empty state or favourite means "0".
-                    if (value.isEmpty() && (slot == SyncRow::UserStatus || slot == SyncRow::UserFav))
-                        value = QStringLiteral("0");
-                    row->text[slot] = value;
-                } else {
-                    reader.skipCurrentElement();
+                    row.time = SyncTime::parse(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+                    continue;
                 }
+                const SyncField *field = nullptr;
+                for (const SyncField &f : kSyncFields) {
+                    if (name == QLatin1String(f.element))
+                        field = &f;
+                }
+                if (!field) {
+                    reader.skipCurrentElement();
+                    continue;
+                }
+                QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (value.isEmpty() && field->zeroWhenEmpty)
+                    value = QStringLiteral("0");
+                row.*(field->member) = value;
             }
+            table->rows.append(std::move(row));
         }
     }
     // Anything after the root element must still be well-formed.

@@ -18,11 +18,7 @@ ReadJsonAndWriteJson *ReadJsonAndWriteJson::getReadJsonAndWriteJson()
 
 void ReadJsonAndWriteJson::deleteTables(QList<SyncTableData *> &tables)
 {
-    for (SyncTableData *table : tables) {
-        if (table)
-            qDeleteAll(table->rows);
-        delete table;
-    }
+    qDeleteAll(tables);
     tables.clear();
 }
 

@@ -9,18 +9,17 @@
 
 #include "cells/LetterKeyRouter.h"
 #include "cells/ScrollAreaCellForm.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
+#include "exam/ExamReport.h"
 #include "exam/HelpDialog.h"
 #include "exam/NewTalkExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopCalculator.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
-#include "reports/ViewReport.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
@@ -53,9 +52,6 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
     // Opens centred in the screen's room, at most that size: its question and card scroll.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);
 
-    m_worker = new DataToUiThreadClass;
-    connect(m_worker, &DataToUiThreadClass::sendTalkError, this, &NewTalkExamForm::receiveTalkError);
-    connect(m_worker, &DataToUiThreadClass::sendTalkQuesion, this, &NewTalkExamForm::receiveTalkQuestion);
     connect(ui->widget_cellform, &ScrollAreaCellForm::sendScrollState, this, &NewTalkExamForm::receiveState);
 
     m_calculator = new DesktopCalculator(this);
@@ -78,9 +74,8 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
 
 NewTalkExamForm::~NewTalkExamForm()
 {
-    // The worker stops at its next row and is waited for; nothing of it arrives later.
-    delete m_worker;
-    m_worker = nullptr;
+    // A paper still being drawn stops at its next row on its own thread; nothing of it arrives.
+    m_paper.drop();
     delete m_emptyBox;
     delete m_submittedBox;
     for (QDialog *dialog : std::initializer_list<QDialog *>{m_paperDialog, m_nextDialog, m_submitDialog,
@@ -90,7 +85,7 @@ NewTalkExamForm::~NewTalkExamForm()
     }
     delete m_help;
     delete m_timer;
-    delete m_report;
+    delete m_report; // waits for a report being saved
     releasePaper();
     delete ui;
 }
@@ -238,23 +233,33 @@ void NewTalkExamForm::openSections(ExamKind kind, int level, const QList<ExamSec
     m_sections = sections;
 }
 
-void NewTalkExamForm::startWorker(WorkerMode::Mode mode, int value, const QList<int> &types)
+void NewTalkExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
 {
-    if (!m_worker)
-        return;
-    if (mode == WorkerMode::TalkExam || mode == WorkerMode::VideoTalkExam || mode == WorkerMode::SimulatedExam)
-        m_worker->setModeWithTypeCounts(mode, m_allSections);
-    else {
-        m_worker->setMode(mode, value);
-        m_worker->setPaperItems(types);
-    }
-    m_worker->start();
+    m_paper = std::move(paper);
+    m_paper
+        .onPart(this,
+                [this](DrawnQuestions drawn) { receiveTalkQuestion(drawn.queTypeId, drawn.questions.takeAll()); })
+        .then(this, [this](int) { receiveTalkError(0); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << "\"" + error.text + "\"";
+            receiveTalkError(-1);
+        });
+}
+
+QVector<PaperSection> NewTalkExamForm::paperSections() const
+{
+    QVector<PaperSection> sections;
+    for (const ExamSectionData *section : qAsConst(m_allSections))
+        sections.append({section->queTypeId, section->count});
+    return sections;
 }
 
 void NewTalkExamForm::startTalkExam(int level, ExamKind kind)
 {
     openSections(kind, level, talkSections(level));
-    startWorker(kind == ExamKind::VideoTalkExam ? WorkerMode::VideoTalkExam : WorkerMode::TalkExam, 0, {});
+    const auto tables =
+        kind == ExamKind::VideoTalkExam ? SqliteClass::QuestionTables::Video : SqliteClass::QuestionTables::Main;
+    loadPaper(BankReader::instance().randomPaper(tables, paperSections()));
 }
 
 void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
@@ -272,14 +277,16 @@ void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
         kept << section;
     }
     openSections(ExamKind::SimulatedRoom, 0, kept);
-    startWorker(WorkerMode::SimulatedExam, 0, {});
+    loadPaper(BankReader::instance().simulatedPaper(paperSections()));
 }
 
 void NewTalkExamForm::startPaperExam(int paperId, ExamKind kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getPaperQuestionTypes(sections, paperId);
-    openFixedPaper(kind, paperId, WorkerMode::PaperQuestions, sections);
+    openFixedPaper(kind, sections, [paperId](const QList<int> &types) {
+        return BankReader::instance().fixedPaper(SqliteClass::QuestionTables::Predicted, paperId, types);
+    });
 }
 
 void NewTalkExamForm::startSecretPaperExam(int paperId, ExamKind kind)
@@ -287,24 +294,27 @@ void NewTalkExamForm::startSecretPaperExam(int paperId, ExamKind kind)
     // The sections of a secret paper are the types of its own groups.
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getSecretPaperQuestionTypes(sections, paperId);
-    openFixedPaper(kind, paperId, WorkerMode::SecretPaperQuestions, sections);
+    openFixedPaper(kind, sections, [paperId](const QList<int> &types) {
+        return BankReader::instance().fixedPaper(SqliteClass::QuestionTables::Secret, paperId, types);
+    });
 }
 
 void NewTalkExamForm::startTestSiteExam(int tagId, ExamKind kind)
 {
     QList<ExamSectionData *> sections;
     SqliteClass::getSqliteClass()->getTagQuestionTypes(sections, tagId);
-    openFixedPaper(kind, tagId, WorkerMode::TagQuestions, sections);
+    openFixedPaper(kind, sections, [tagId](const QList<int> &types) { return BankReader::instance().tagPaper(tagId, types); });
 }
 
-void NewTalkExamForm::openFixedPaper(ExamKind kind, int id, WorkerMode::Mode mode, QList<ExamSectionData *> sections)
+void NewTalkExamForm::openFixedPaper(ExamKind kind, QList<ExamSectionData *> sections,
+                                     const std::function<BankRequest<int, DrawnQuestions>(const QList<int> &)> &draw)
 {
     moveCaseTypesBack(sections);
     openSections(kind, 0, sections);
     QList<int> types;
     for (const ExamSectionData *section : qAsConst(sections))
         types << section->queTypeId;
-    startWorker(mode, id, types);
+    loadPaper(draw(types));
 }
 
 // --- loading ---------------------------------------------------------------------------------
@@ -338,19 +348,12 @@ void NewTalkExamForm::receiveTalkQuestion(int type, QList<MainQuestion *> list)
 
 void NewTalkExamForm::receiveTalkError(int ret)
 {
+    Q_UNUSED(ret) // a paper drawn in part is run with what it has
     if (!m_loading)
         return;
     m_loading = false;
-    if (ret == -1)
-        qDebug() << "\"" + SqliteClass::getSqliteClass()->lastErrorText() + "\"" << m_worker->lastErrorText();
     if (m_waiting)
         m_waiting->close();
-    if (m_worker) {
-        // Its run has ended; the worker goes once this signal has returned.
-        m_worker->wait();
-        m_worker->deleteLater();
-        m_worker = nullptr;
-    }
 
     m_sections.clear();
     m_total = 0;
@@ -633,9 +636,11 @@ void NewTalkExamForm::score()
     m_scoreDialog->setContent(result.text());
     m_scoreDialog->show();
 
+    // The report is saved as a learning record on a thread of its own; a failure is told.
     if (!m_report)
-        m_report = new ViewReport(nullptr);
-    m_report->setExamReport(m_sections, m_kind);
+        m_report = new ExamReport;
+    m_report->setSkinColor(m_colour);
+    m_report->save(m_sections, result, m_kind);
 }
 
 // --- calculator and help ---------------------------------------------------------------------
@@ -679,8 +684,7 @@ void NewTalkExamForm::closeEvent(QCloseEvent *event)
         return;
     }
     SqliteClass::getSqliteClass()->setExamWindowOpen(false);
-    if (m_worker)
-        m_worker->abandon();
+    m_paper.drop();
     event->accept();
 }
 

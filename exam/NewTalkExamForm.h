@@ -3,27 +3,28 @@
 // (candidate band, one question at a time, button bar, clock and progress strip, answer card).
 // Every exam kind runs in it:
 //
-//   ExamKind (core/Kinds.h)  opener                        WorkerMode
-//   TalkExam        startTalkExam(level, kind)           TalkExam
-//   SimulatedRoom   startSimulatedExam(sections)         SimulatedExam
-//   PredictedPaper  startPaperExam(paperId, kind)        PaperQuestions
-//   SecretPaper     startSecretPaperExam(paperId, kind)  SecretPaperQuestions
-//   VideoTalkExam   startTalkExam(level, kind)           VideoTalkExam
-//   TestSite        startTestSiteExam(tagId, kind)       TagQuestions
-//   CircledPaper    startPaperExam(paperId, kind)        PaperQuestions
+//   ExamKind (core/Kinds.h)  opener                        paper (core/BankReader.h)
+//   TalkExam        startTalkExam(level, kind)           randomPaper(Main)
+//   SimulatedRoom   startSimulatedExam(sections)         simulatedPaper
+//   PredictedPaper  startPaperExam(paperId, kind)        fixedPaper(Predicted)
+//   SecretPaper     startSecretPaperExam(paperId, kind)  fixedPaper(Secret)
+//   VideoTalkExam   startTalkExam(level, kind)           randomPaper(Video)
+//   TestSite        startTestSiteExam(tagId, kind)       tagPaper
+//   CircledPaper    startPaperExam(paperId, kind)        fixedPaper(Predicted)
 //
 // Opening (every module): NewTalkExamForm::openWindow(colour, refusalBox) refuses a second
 // window with "不能同时打开两个考试窗口." in the module's own message box and returns null;
 // otherwise it returns a new shown window (no parent, deletes itself on close), on which the
 // module calls the opener of its kind once.
 //
-// The paper loads on the window's own worker; the questions are numbered on the answer card
-// as they arrive. Answers stay in memory (the cells run in exam mode). Moves, the submit question
+// The paper is drawn by a request of the bank reader; the questions are numbered on the answer
+// card as they arrive. Answers stay in memory (the cells run in exam mode). Moves, the submit question
 // and the score follow the exam's rules (exam/ExamRules.h: no return to an earlier section, a
 // section is left only when complete and confirmed, multiple-choice and case-analysis
 // restrictions). At submit, or when the time is up, the paper
-// is scored once, the card shows the results, the score dialog opens and the report window
-// saves one learning record with the exam kind as its module code. Closing the window with
+// is scored once, the card shows the results, the score dialog opens and the exam's report
+// (exam/ExamReport.h, no window) is saved as one learning record with the exam kind as its
+// module code. Closing the window with
 // answers before submission asks first (quitDialog); they would be lost.
 //
 // The window is frameless: its band holds the minimise, maximise and close buttons and moves
@@ -36,6 +37,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
+#include "core/BankReader.h"
 #include "core/ExamSectionData.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -45,12 +49,11 @@
 #include "exam/QuestionTypeTipDialogs.h"
 #include "widgets/MyMessageBox.h"
 
-class DataToUiThreadClass;
 class DesktopCalculator;
 class NewTalkExamCell;
 class QTimer;
 class ScrollAreaCellForm;
-class ViewReport;
+class ExamReport;
 class WaitingForm;
 
 namespace Ui {
@@ -81,7 +84,7 @@ public:
 
     // Builds the card for a paper of these sections (taken over) without loading anything:
     // the questions then arrive through receiveTalkQuestion and receiveTalkError. The openers
-    // use it before they start the worker.
+    // use it before they ask the bank reader for the paper.
     void openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections);
 
     // The sections of a computer-based paper of the level (count, type, title, description).
@@ -129,7 +132,9 @@ public:
     QString lastRuleMessage() const { return m_lastRuleMessage; }
 
 public slots:
+    // One list of drawn questions of a type (taken over).
     void receiveTalkQuestion(int type, QList<MainQuestion *> list);
+    // The paper is drawn (0) or its drawing failed (-1; what was drawn stays).
     void receiveTalkError(int ret);
     void receiveState(int id, AnswerState state, QString answer);
     void receiveNewTalkExam(int type, int id, QString number);
@@ -154,9 +159,13 @@ protected:
 
 private:
     void beginOpening(ExamKind kind);
-    void startWorker(WorkerMode::Mode mode, int value, const QList<int> &types);
+    // The paper's request: its questions go to the card as they are drawn.
+    void loadPaper(BankRequest<int, DrawnQuestions> paper);
+    // The sections of the opened paper as the reader draws them.
+    QVector<PaperSection> paperSections() const;
     // A paper of fixed groups (a paper, a secret paper, a tag): every group of each of its types.
-    void openFixedPaper(ExamKind kind, int id, WorkerMode::Mode mode, QList<ExamSectionData *> sections);
+    void openFixedPaper(ExamKind kind, QList<ExamSectionData *> sections,
+                        const std::function<BankRequest<int, DrawnQuestions>(const QList<int> &types)> &draw);
     // Does what the rules answered to a request.
     void apply(const ExamRules::Move &move);
     void askNextSection(int index);
@@ -191,10 +200,10 @@ private:
 
     ExamNumbering m_numbering;
 
-    DataToUiThreadClass *m_worker = nullptr;
+    BankRequest<int, DrawnQuestions> m_paper;
     WaitingForm *m_waiting = nullptr;
     QTimer *m_timer = nullptr;
-    ViewReport *m_report = nullptr;
+    ExamReport *m_report = nullptr;
     DesktopCalculator *m_calculator = nullptr;
     QPointer<HelpDialog> m_help;
     QPointer<MyMessageBox> m_emptyBox;

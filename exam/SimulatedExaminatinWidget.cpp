@@ -9,7 +9,6 @@
 #include <QResizeEvent>
 
 #include "core/BackgroundJob.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 #include "core/PublicData.h"
@@ -37,9 +36,10 @@ SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
 
 SimulatedExaminatinWidget::~SimulatedExaminatinWidget()
 {
-    // The walk stops at its next row and is waited for; so are the counting and the writes.
-    delete m_worker;
-    m_jobs->wait(); // a write in flight is not cut off
+    // The walk stops at its next row on its own thread; the counting and the writes are waited
+    // for (a write in flight is not cut off).
+    m_tree.drop();
+    m_jobs->wait();
     qDeleteAll(m_sections);
     delete m_box;
     delete ui;
@@ -172,10 +172,6 @@ void SimulatedExaminatinWidget::loadChapterTree()
     m_waiting->show();
     m_waiting->raise();
 
-    m_worker = new DataToUiThreadClass;
-    connect(m_worker, &DataToUiThreadClass::sendAlltCate, this, &SimulatedExaminatinWidget::receiveAlltCate);
-    connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &SimulatedExaminatinWidget::receiveTreeFailed);
-
     QTreeWidget *tree = ui->treeWidget;
     tree->clear();
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -188,45 +184,54 @@ void SimulatedExaminatinWidget::loadChapterTree()
     tree->setColumnWidth(0, 350);
     for (int c = 1; c < 4; ++c)
         tree->setColumnHidden(c, true);
-    m_worker->setMode(WorkerMode::ChapterTree, 0);
-    m_worker->start();
+    m_tree = BankReader::instance().chapterTree();
+    m_tree
+        .onPart(this,
+                [this](ChapterTreeLevel level) {
+                    receiveAlltCate(level.level, level.topIndex, level.childIndex, std::move(level.chapters));
+                })
+        .then(this, [this](int) { receiveAlltCate(4, 0, 0, {}); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << error.text;
+            receiveTreeFailed(-1);
+        });
 }
 
-QTreeWidgetItem *SimulatedExaminatinWidget::newItem(const SqliteData *record, int level)
+QTreeWidgetItem *SimulatedExaminatinWidget::newItem(const ChapterRow &record, int level)
 {
     auto *item = new QTreeWidgetItem;
-    const QString name = record->text[1];
+    const QString name = record.name;
     item->setText(Name, name);
-    item->setText(Id, record->text[0]);
+    item->setText(Id, QString::number(record.id));
     if (level == 1)
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     if (level < 3) {
         if (level == 2)
             item->setToolTip(Name, name);
-        item->setText(State, record->text[2]); // the number of sub-chapters
+        item->setText(State, QString::number(record.children)); // the number of sub-chapters
         return item;
     }
-    item->setToolTip(Name, QStringLiteral("%1 共<font color=\"#00aaff\">%2</font>题").arg(name, record->text[2]));
-    const int choose = record->text[7].toInt();
+    item->setToolTip(Name, QStringLiteral("%1 共<font color=\"#00aaff\">%2</font>题").arg(name, QString::number(record.questions)));
+    const int choose = record.choose;
     const QString state = (choose == 1 || choose == 2) ? QString::number(choose) : QStringLiteral("0");
     item->setIcon(Name, QIcon(state == QLatin1String("0") ? m_untickedIcon : m_tickedIcon));
     item->setText(State, state);
     if (choose == 1) {
         ++m_ticked;
-        m_tickedAtLoad << record->text[0].toInt();
+        m_tickedAtLoad << record.id;
     }
     return item;
 }
 
-void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int threeindex, QList<SqliteData *> datalist)
+void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int threeindex, QVector<ChapterRow> datalist)
 {
     QTreeWidget *tree = ui->treeWidget;
     if (index == 1) {
-        for (const SqliteData *record : qAsConst(datalist))
+        for (const ChapterRow &record : qAsConst(datalist))
             tree->addTopLevelItem(newItem(record, 1));
     } else if (index == 2) {
         if (QTreeWidgetItem *top = tree->topLevelItem(towindex)) {
-            for (const SqliteData *record : qAsConst(datalist))
+            for (const ChapterRow &record : qAsConst(datalist))
                 top->addChild(newItem(record, 2));
             top->setExpanded(true);
         }
@@ -234,7 +239,7 @@ void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int thr
         QTreeWidgetItem *top = tree->topLevelItem(towindex);
         if (QTreeWidgetItem *child = top ? top->child(threeindex) : nullptr) {
             QList<QTreeWidgetItem *> items;
-            for (const SqliteData *record : qAsConst(datalist))
+            for (const ChapterRow &record : qAsConst(datalist))
                 items << newItem(record, 3);
             child->addChildren(items);
             child->setExpanded(true);
@@ -242,7 +247,6 @@ void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int thr
     } else if (index == 4) {
         countTickedAtLoad();
     }
-    qDeleteAll(datalist);
 }
 
 void SimulatedExaminatinWidget::receiveTreeFailed(int result)
@@ -250,7 +254,6 @@ void SimulatedExaminatinWidget::receiveTreeFailed(int result)
     if (result >= 0 || !m_loading)
         return;
     // The walk ended early: what arrived stays, the page becomes usable.
-    qDebug() << m_worker->lastErrorText();
     auto *note = new QTreeWidgetItem({QStringLiteral("章节读取失败，请重新打开题库后再试.")});
     note->setFlags(Qt::NoItemFlags);
     ui->treeWidget->addTopLevelItem(note);
@@ -262,7 +265,6 @@ void SimulatedExaminatinWidget::countTickedAtLoad()
     if (m_counting)
         return;
     m_counting = true;
-    m_worker->wait();
     // One pass over the chapters stored as chosen, off the GUI thread.
     const QList<int> ids = m_tickedAtLoad;
     m_jobs->run(

@@ -5,7 +5,7 @@
 // to draw and the number of questions of that type in the ticked chapters), and 开始考试, which
 // stores the counts in tQueType.exam_count and opens the exam window with one section per type.
 //
-// The tree is walked on the page's own worker under the busy overlay; the totals of the chapters
+// The tree is walked by a request of the bank reader under the busy overlay; the totals of the chapters
 // ticked at load are counted afterwards on a thread of their own, in one pass, so the GUI thread
 // never runs the counting of the whole tree. A click stores its choice on a writer thread of
 // the page, so the bank's write does not hold the click up; the start waits for those writes.
@@ -18,10 +18,10 @@
 
 #include "exam/NewTalkExamForm.h"
 
+#include "core/BankReader.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 
-class DataToUiThreadClass;
 class QLineEdit;
 class BackgroundJob;
 class QTreeWidgetItem;
@@ -58,7 +58,9 @@ public:
     NewTalkExamForm *lastExamWindow() const { return m_exam; }
 
 private slots:
-    void receiveAlltCate(int index, int towindex, int threeindex, QList<SqliteData *> datalist);
+    // One level of the tree (1 top, 2 chapters, 3 sections; 4: the walk is over).
+    void receiveAlltCate(int index, int towindex, int threeindex, QVector<ChapterRow> datalist);
+    // The walk ended early (-1): what arrived stays.
     void receiveTreeFailed(int result);
     void receiveItemClicked(QTreeWidgetItem *item, int column);
     void on_pushButton_startExam_clicked();
@@ -71,7 +73,7 @@ private:
     void loadChapterTree();
     void countTickedAtLoad();
     void finishLoading(const QMap<int, int> &counts, const QString &error);
-    QTreeWidgetItem *newItem(const SqliteData *record, int level);
+    QTreeWidgetItem *newItem(const ChapterRow &record, int level);
     // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
     void changeTotals(const QMap<int, int> &counts, int sign);
     void showMessage(const QString &text);
@@ -79,7 +81,7 @@ private:
     void storeChoice(int cateId, int state);
 
     Ui::SimulatedExaminatinWidget *ui;
-    DataToUiThreadClass *m_worker = nullptr;
+    BankRequest<int, ChapterTreeLevel> m_tree;
     BackgroundJob *m_jobs = nullptr; // the count at load and the choices' writes, in order
     WaitingForm *m_waiting = nullptr;
     QPointer<MyMessageBox> m_box;

@@ -6,8 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "core/DataToUiThreadClass.h"
-#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
@@ -25,8 +23,9 @@ ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
 
 ClearQuestionsRecord::~ClearQuestionsRecord()
 {
-    // The dialog closes only once its worker has reported, so this does not wait long.
-    delete m_worker;
+    // The dialog closes only once its clearing has reported; a clearing still under way when it
+    // is deleted (the program ending) is dropped: it rolls back at its next group.
+    m_clear.drop();
     delete ui;
 }
 
@@ -75,17 +74,17 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
     ui->label_tishi->hide();
     ui->progressBar->setValue(0);
     ui->progressBar->show();
-    if (!m_worker) {
-        m_worker = new DataToUiThreadClass;
-        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &ClearQuestionsRecord::recieveSqliteClass);
-        connect(m_worker, &DataToUiThreadClass::sendClearQuestions, this, &ClearQuestionsRecord::receiveClearQuestions);
-    }
     const QString choice = QStringLiteral("%1,%2,%3")
                                .arg(answers ? QStringLiteral("1") : QStringLiteral("0"),
                                     favourites ? QStringLiteral("1") : QStringLiteral("0"),
                                     notes ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!m_worker->setModeWithIdAndText(WorkerMode::ClearRecords, m_cateId, choice) || !m_worker->start())
-        return;
+    m_clear = BankReader::instance().clearRecords(m_cateId, choice);
+    m_clear.onPart(this, [this](ClearProgress progress) { receiveClearQuestions(progress.total, progress.done); })
+        .then(this, [this](int) { recieveSqliteClass(0); })
+        .orElse(this, [this](const BankError &error) {
+            m_error = error.text;
+            recieveSqliteClass(-1);
+        });
     setBusy(true);
 }
 
@@ -107,12 +106,10 @@ void ClearQuestionsRecord::receiveClearQuestions(int max, int value)
 
 void ClearQuestionsRecord::recieveSqliteClass(int ret)
 {
-    m_worker->wait();
     setBusy(false);
     if (ret == -1) {
-        const QString error = m_worker->lastErrorText();
-        qDebug() << error;
-        ui->label_tishi->setText(error);
+        qDebug() << m_error;
+        ui->label_tishi->setText(m_error);
         ui->progressBar->hide();
         ui->label_tishi->show();
         return;

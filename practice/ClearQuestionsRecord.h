@@ -1,15 +1,16 @@
 #pragma once
 // The dialog of a section cell's "清空记录": clears, for every question of one section, the
-// kinds of record ticked (answers, favourites, notes) in a background worker, with a progress
-// bar over the section's question groups. The whole section is cleared in one transaction:
-// a failure leaves it as it was. While the worker runs the dialog cannot be confirmed again
-// or closed. Every close emits sendUpdateClear(); the dialog deletes itself when closed.
+// kinds of record ticked (answers, favourites, notes) by a request of the bank reader, with a
+// progress bar over the section's question groups. The whole section is cleared in one
+// transaction: a failure leaves it as it was (its text is shown in the dialog). While the
+// clearing runs the dialog cannot be confirmed again or closed. Every close emits
+// sendUpdateClear(); the dialog deletes itself when closed.
 
 #include <QDialog>
 #include <QPoint>
 #include <QString>
 
-class DataToUiThreadClass;
+#include "core/BankReader.h"
 
 namespace Ui {
 class ClearQuestionsRecord;
@@ -49,6 +50,7 @@ private:
     Ui::ClearQuestionsRecord *ui;
     QString m_skinColour;
     int m_cateId = 0;
-    DataToUiThreadClass *m_worker = nullptr;
+    BankRequest<int, ClearProgress> m_clear;
+    QString m_error; // the data layer's text of a failed clearing
     bool m_clearing = false;
 };

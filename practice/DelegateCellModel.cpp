@@ -2,46 +2,36 @@
 
 #include <QDebug>
 
-#include "core/DataToUiThreadClass.h"
-#include "core/Kinds.h"
-#include "core/PageLoad.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
 DelegateCellModel::DelegateCellModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_load(new PageLoad(WorkerMode::ChapterSections, this))
 {
-    connect(m_load->worker(), &DataToUiThreadClass::sendChapterSections, this, &DelegateCellModel::receiveSections);
 }
 
-DelegateCellModel::~DelegateCellModel()
-{
-    delete m_load; // abandons a running read and waits for its thread
-    m_load = nullptr;
-    qDeleteAll(m_records);
-}
+DelegateCellModel::~DelegateCellModel() = default; // a running read is dropped, not waited for
 
 void DelegateCellModel::loadChildren(int cateId)
 {
     clear();
-    m_load->setValue(cateId);
-    m_load->start();
+    m_load = BankReader::instance().chapterSections(cateId);
+    m_load.then(this, [this](QVector<ChapterRow> sections) { receiveSections(0, std::move(sections)); })
+        .orElse(this, [this](const BankError &error) {
+            qDebug() << error.text;
+            receiveSections(-1, {});
+        });
 }
 
 bool DelegateCellModel::isLoading() const
 {
-    return m_load->isLoading();
+    return m_load.isPending();
 }
 
-void DelegateCellModel::receiveSections(int result, QList<SqliteData *> sections)
+void DelegateCellModel::receiveSections(int result, QVector<ChapterRow> sections)
 {
-    m_load->finish();
-    if (result == -1)
-        qDebug() << m_load->worker()->lastErrorText();
     beginResetModel();
-    qDeleteAll(m_records);
-    m_records = sections;
+    m_records = std::move(sections);
     endResetModel();
     emit sectionsLoaded(result);
 }
@@ -51,20 +41,19 @@ void DelegateCellModel::updateItem(int row)
     if (row < 0 || row >= m_records.size())
         return;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteData *fresh = nullptr;
-    if (db->getCategoryStatistics(fresh, m_records.at(row)->text[0].toInt()) == -1)
+    std::optional<ChapterRow> fresh;
+    if (db->getCategoryStatistics(fresh, m_records.at(row).id) == -1)
         qDebug() << db->lastErrorText();
     if (!fresh)
         return;
-    delete m_records.at(row);
-    m_records[row] = fresh;
+    m_records[row] = *fresh;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed);
 }
 
-SqliteData *DelegateCellModel::getItem(int row) const
+const ChapterRow *DelegateCellModel::getItem(int row) const
 {
-    return m_records.value(row, nullptr);
+    return row >= 0 && row < m_records.size() ? &m_records.at(row) : nullptr;
 }
 
 int DelegateCellModel::getCount() const
@@ -74,11 +63,10 @@ int DelegateCellModel::getCount() const
 
 void DelegateCellModel::clear()
 {
-    m_load->abandon();
+    m_load.drop();
     if (m_records.isEmpty())
         return;
     beginResetModel();
-    qDeleteAll(m_records);
     m_records.clear();
     endResetModel();
 }
@@ -92,13 +80,13 @@ QVariant DelegateCellModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || role != Qt::UserRole)
         return QVariant();
-    return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(m_records.at(index.row())));
+    return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&m_records.at(index.row())));
 }
 
-SqliteData *DelegateCellModel::recordAt(const QModelIndex &index)
+const ChapterRow *DelegateCellModel::recordAt(const QModelIndex &index)
 {
     const QVariant value = index.data(Qt::UserRole);
     if (!value.isValid())
         return nullptr;
-    return reinterpret_cast<SqliteData *>(value.value<quintptr>());
+    return reinterpret_cast<const ChapterRow *>(value.value<quintptr>());
 }

@@ -1,14 +1,14 @@
 #pragma once
-// The sections of the chapter chosen in the chapter tree, one record per row with its
-// question counts and last answer time. The model owns the records. The counts are read on
-// the model's own worker, so choosing a chapter never holds the window; the rows are filled
-// in when they arrive, and a newer choice abandons the read of an older one.
+// The sections of the chapter chosen in the chapter tree, one row each with its question counts
+// and last answer time. The counts are read by a request of the bank reader, so choosing a
+// chapter never holds the window; the rows are filled in when they arrive, and a newer choice
+// drops the read of an older one.
 
 #include <QAbstractListModel>
-#include <QList>
+#include <QVector>
 
-class PageLoad;
-class SqliteData;
+#include "core/BankReader.h"
+#include "core/Records.h"
 
 class DelegateCellModel : public QAbstractListModel
 {
@@ -18,31 +18,31 @@ public:
     ~DelegateCellModel() override;
 
     // Empties the rows and reads the sections of the chapter (bank order) and their counts;
-    // they replace the rows when read (sectionsLoaded). A failed read is logged and the rows
-    // read before it are kept.
+    // they replace the rows when read (sectionsLoaded). A failed read is logged; the rows stay
+    // empty.
     void loadChildren(int cateId);
     // From loadChildren() until its rows are in.
     bool isLoading() const;
     // Re-reads the counts of one row (nothing for a row out of range).
     void updateItem(int row);
-    // The row's record (owned by the model), or nullptr for a row out of range.
-    SqliteData *getItem(int row) const;
+    // The row's section, or nullptr for a row out of range (valid until the rows change).
+    const ChapterRow *getItem(int row) const;
     int getCount() const;
     void clear();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    // Qt::UserRole: the row's record as a quintptr (recordAt()).
+    // Qt::UserRole: the row's section as a quintptr (recordAt()).
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    static SqliteData *recordAt(const QModelIndex &index);
+    static const ChapterRow *recordAt(const QModelIndex &index);
 
 signals:
     // The rows of the last loadChildren() are in (result -1: the read failed).
     void sectionsLoaded(int result);
 
 private:
-    void receiveSections(int result, QList<SqliteData *> sections);
+    void receiveSections(int result, QVector<ChapterRow> sections);
 
-    QList<SqliteData *> m_records;
-    PageLoad *m_load = nullptr;
+    QVector<ChapterRow> m_records;
+    BankRequest<QVector<ChapterRow>> m_load;
 };

@@ -119,12 +119,12 @@ SectionEntry ExamQuestionsWidget::entryOf(int row) const
 
 void ExamQuestionsWidget::receiveStartLearn(const QModelIndex &index)
 {
-    SqliteData *record = m_cellModel->getItem(index.row());
+    const ChapterRow *record = m_cellModel->getItem(index.row());
     if (!record)
         return;
     m_openedRow = m_refreshRow = index.row();
     m_staleRows.insert(index.row());
-    emit sendDataToSingleQuestionForm(record, entryOf(index.row()), m_chapterName);
+    emit sendDataToSingleQuestionForm(*record, entryOf(index.row()), m_chapterName);
 }
 
 void ExamQuestionsWidget::on_listView_cell_doubleClicked(const QModelIndex &index)
@@ -134,26 +134,26 @@ void ExamQuestionsWidget::on_listView_cell_doubleClicked(const QModelIndex &inde
 
 void ExamQuestionsWidget::openRow(int row)
 {
-    SqliteData *record = m_cellModel->getItem(row);
+    const ChapterRow *record = m_cellModel->getItem(row);
     if (!record) {
         qDebug() << "下一节：index:" << row << "错误";
         return;
     }
     m_openedRow = row;
     m_staleRows.insert(row);
-    emit sendDataToSingleQuestionForm(record, entryOf(row), m_chapterName);
+    emit sendDataToSingleQuestionForm(*record, entryOf(row), m_chapterName);
 }
 
 void ExamQuestionsWidget::receivedeleteData(const QModelIndex &index)
 {
-    SqliteData *record = m_cellModel->getItem(index.row());
+    const ChapterRow *record = m_cellModel->getItem(index.row());
     if (!record)
         return;
     m_refreshRow = index.row();
     auto *dialog = new ClearQuestionsRecord;
     connect(dialog, &ClearQuestionsRecord::sendUpdateClear, this, &ExamQuestionsWidget::receiveUpdateClear);
     dialog->setSkinColor(m_skinColour);
-    dialog->setCateId(record->text[0].toInt());
+    dialog->setCateId(record->id);
     dialog->setModal(true);
     dialog->show();
 }

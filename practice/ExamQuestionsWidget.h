@@ -12,12 +12,12 @@
 #include <QWidget>
 
 #include "core/Kinds.h"
+#include "core/Records.h"
 
 class DelegateCellModel;
 class NavDelegate;
 class NavModel;
 class QuestionCellDelegate;
-class SqliteData;
 
 namespace Ui {
 class ExamQuestionsWidget;
@@ -46,9 +46,9 @@ public:
     bool isLoading() const;
 
 signals:
-    // (section record, LastSection for the last row of the list, else ChapterList, chapter
-    // name); the record stays the model's.
-    void sendDataToSingleQuestionForm(SqliteData *section, SectionEntry entry, QString chapterName);
+    // (the section's row, LastSection for the last row of the list, else ChapterList, chapter
+    // name).
+    void sendDataToSingleQuestionForm(const ChapterRow &section, SectionEntry entry, QString chapterName);
 
 public slots:
     void receiveModelCollapse(const QModelIndex &index);

@@ -24,32 +24,30 @@ NavModel::~NavModel()
 void NavModel::loadTree()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<SqliteData *> topRows;
+    QVector<ChapterRow> topRows;
     if (db->getChildCategoriesWithChoice(topRows, 0) == -1)
         qDebug() << db->lastErrorText();
 
     QList<NavNode *> nodes;
-    for (const SqliteData *row : qAsConst(topRows)) {
+    for (const ChapterRow &row : qAsConst(topRows)) {
         auto *top = new NavNode;
         top->level = 1;
-        top->id = row->text[0].toInt();
-        top->name = row->text[1];
-        top->count = row->text[2].toInt();
-        QList<SqliteData *> chapterRows;
+        top->id = row.id;
+        top->name = row.name;
+        top->count = row.children;
+        QVector<ChapterRow> chapterRows;
         if (db->getChildCategoriesWithChoice(chapterRows, top->id) == -1)
             qDebug() << "error:" << db->lastErrorText();
-        for (const SqliteData *chapterRow : qAsConst(chapterRows)) {
+        for (const ChapterRow &chapterRow : qAsConst(chapterRows)) {
             auto *chapter = new NavNode;
             chapter->level = 2;
-            chapter->id = chapterRow->text[0].toInt();
-            chapter->name = chapterRow->text[1];
-            chapter->count = chapterRow->text[2].toInt();
+            chapter->id = chapterRow.id;
+            chapter->name = chapterRow.name;
+            chapter->count = chapterRow.children;
             top->children.append(chapter);
         }
-        qDeleteAll(chapterRows);
         nodes.append(top);
     }
-    qDeleteAll(topRows);
 
     // The whole list changes: the view is told before and after.
     beginResetModel();

@@ -71,7 +71,7 @@ QString QuestionCellDelegate::timeText(const QDateTime &time)
 
 void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const SqliteData *record = DelegateCellModel::recordAt(index);
+    const ChapterRow *record = DelegateCellModel::recordAt(index);
     if (!record)
         return;
     painter->save();
@@ -90,7 +90,7 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     // Last answer time (the short day name in the program's locale).
     painter->setPen(kDarkText);
     painter->setFont(QFont(QStringLiteral("Microsoft Yahei"), 9));
-    const QString when = timeText(record->time);
+    const QString when = timeText(record->lastAnswer);
     painter->drawText(QRect(QPoint(left + 15, top + 35), QPoint(right - 15, bottom)), Qt::AlignLeft | Qt::AlignVCenter,
                       when);
 
@@ -98,13 +98,13 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QFont titleFont(QStringLiteral("Microsoft Yahei"), 12);
     painter->setFont(titleFont);
     painter->drawText(QRect(QPoint(left + 15, top - 10), QPoint(right - 15, bottom)), Qt::AlignLeft | Qt::AlignVCenter,
-                      PublicData::elideText(titleFont, record->text[1], (w - 30) / 2 + 20));
+                      PublicData::elideText(titleFont, record->name, (w - 30) / 2 + 20));
 
     // Total.
     const int x0 = buttonBlockLeft(cell);
     painter->setFont(QFont(QStringLiteral("Microsoft Yahei"), 11));
     painter->drawText(QRect(x0, top + (h - 17) / 2 - 10, 120, 17), Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("总题数：%1 题").arg(record->text[2]));
+                      QStringLiteral("总题数：%1 题").arg(record->questions));
 
     // Buttons.
     painter->setFont(QFont(QStringLiteral("Microsoft Yahei"), 10));
@@ -128,11 +128,11 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     // Rings: answered and right, each against the total.
     DelegateRoundProcessBar answered;
-    answered.setGeometry(ringRect(cell, 0), record->text[4], record->text[2]);
+    answered.setGeometry(ringRect(cell, 0), QString::number(record->answered), QString::number(record->questions));
     answered.setRingColor(m_ringColor);
     answered.draw(painter);
     DelegateRoundProcessBar right_;
-    right_.setGeometry(ringRect(cell, 1), record->text[3], record->text[2]);
+    right_.setGeometry(ringRect(cell, 1), QString::number(record->right), QString::number(record->questions));
     right_.setRingColor(m_ringColor);
     right_.draw(painter);
 

@@ -9,7 +9,6 @@
 
 #include "cells/B1CellForm.h"
 #include "cells/BLANKCellForm.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 #include "dataservices/FeedBaceDialog.h"
@@ -25,10 +24,7 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
 #include "core/SqliteClass.h"
-#include "core/WorkerRetirement.h"
 #include "cells/YNCellForm.h"
-
-SingleQuestionModelFrom::WorkerFactory SingleQuestionModelFrom::s_workerFactory;
 
 namespace {
 // One slice of a page build: the window gets a turn of its event loop after this much work,
@@ -36,11 +32,6 @@ namespace {
 const int kSliceMs = 12;
 const int kSliceCells = 5;
 } // namespace
-
-void SingleQuestionModelFrom::setWorkerFactory(WorkerFactory factory)
-{
-    s_workerFactory = std::move(factory);
-}
 
 SingleQuestionModelFrom::SingleQuestionModelFrom(QWidget *parent)
     : QWidget(parent)
@@ -83,8 +74,7 @@ SingleQuestionModelFrom::~SingleQuestionModelFrom()
 {
     delete m_timer;
     delete m_messageBox;
-    WorkerRetirement::retire(m_worker);
-    m_worker = nullptr;
+    m_pageLoad.drop(); // its work ends on its own thread; nothing of it arrives
     delete m_config;
     delete m_interpretation;
     clearCells();
@@ -99,8 +89,7 @@ bool SingleQuestionModelFrom::event(QEvent *event)
         m_dismantling = true;
         if (m_timer)
             m_timer->stop();
-        if (m_worker)
-            m_worker->abandon(); // nothing more reaches this page
+        m_pageLoad.drop(); // nothing more reaches this page
         for (const PendingCell &pending : qAsConst(m_pendingCells))
             delete pending.record;
         m_pendingCells.clear();
@@ -161,12 +150,10 @@ QString SingleQuestionModelFrom::buttonStyle(const QString &colour) const
         .arg(colour);
 }
 
-void SingleQuestionModelFrom::start(SqliteData *section, SectionEntry entry, QString categoryName)
+void SingleQuestionModelFrom::start(const ChapterRow &section, SectionEntry entry, QString categoryName)
 {
-    if (!section)
-        return;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    m_sectionId = section->text[0].toInt();
+    m_sectionId = section.id;
     const int lastId = db->getLastSiblingCateId(m_sectionId);
     if (lastId == m_sectionId)
         m_entry = SectionEntry::LastSection;
@@ -175,20 +162,14 @@ void SingleQuestionModelFrom::start(SqliteData *section, SectionEntry entry, QSt
     qDebug() << "pType:" << int(m_entry) << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
     m_categoryName = categoryName;
 
-    m_total = section->text[2].toInt();
-    ui->label_title->setText(section->text[1]);
-    ui->label_tatol->setText(QStringLiteral("总题数:<font color=\"#00aaff\">%1</font>").arg(section->text[2]));
-    m_answered = section->text[4].toInt();
-    ui->progressBar_count->setMaximumValue(section->text[2].toFloat());
-    ui->progressBar_count->setValueText(section->text[4]);
+    m_total = section.questions;
+    ui->label_title->setText(section.name);
+    ui->label_tatol->setText(QStringLiteral("总题数:<font color=\"#00aaff\">%1</font>").arg(section.questions));
+    m_answered = section.answered;
+    ui->progressBar_count->setMaximumValue(section.questions);
+    ui->progressBar_count->setValueText(QString::number(section.answered));
     const int first = qMax(0, m_answered - 1);
 
-    if (!m_worker) {
-        m_worker = s_workerFactory ? s_workerFactory() : new DataToUiThreadClass;
-        connect(m_worker, &DataToUiThreadClass::sendQuestionBycateIdBycount, this,
-                &SingleQuestionModelFrom::receiveQuestionBycateIdBycount);
-        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &SingleQuestionModelFrom::receiveLoadFailure);
-    }
     if (!m_timer) {
         m_timer = new QTimer;
         connect(m_timer, &QTimer::timeout, this, &SingleQuestionModelFrom::receiveTimeOut);
@@ -199,23 +180,24 @@ void SingleQuestionModelFrom::start(SqliteData *section, SectionEntry entry, QSt
 
 void SingleQuestionModelFrom::loadPage(int sectionId, int first, int count)
 {
-    if (!m_worker || m_dismantling)
+    if (!m_timer || m_dismantling) // not started, or going
         return;
-    // One load at a time: a request while one is under way (running or not yet delivered) is dropped.
-    if (m_loading || m_worker->isRunning())
+    // One load at a time: a request while one is under way (read or being built) is dropped.
+    if (m_loading || m_pageLoad.isPending())
         return;
-    if (!m_worker->setModeWithPage(WorkerMode::ChapterPage, sectionId, first, count) || !m_worker->start())
-        return;
+    m_pageLoad = BankReader::instance().chapterPage(sectionId, first, count);
+    m_pageLoad
+        .then(this,
+              [this](QuestionPage page) { receiveQuestionBycateIdBycount(page.questions.takeAll(), page.first, page.count); })
+        .orElse(this, [this](const BankError &error) { receiveLoadFailure(error); });
     m_loading = true;
 }
 
-void SingleQuestionModelFrom::receiveLoadFailure(int result)
+void SingleQuestionModelFrom::receiveLoadFailure(const BankError &error)
 {
     // A page that failed in the data layer: the previous cells stay, the user can page again.
-    m_worker->wait();
     m_loading = false;
-    if (result < 0)
-        qDebug() << m_worker->lastErrorText();
+    qDebug() << error.text;
 }
 
 void SingleQuestionModelFrom::clearCells()
@@ -246,7 +228,6 @@ void SingleQuestionModelFrom::retireCells()
 
 void SingleQuestionModelFrom::receiveQuestionBycateIdBycount(QList<MainQuestion *> quelist, int index, int)
 {
-    m_worker->wait();
     for (const PendingCell &pending : qAsConst(m_pendingCells))
         delete pending.record;
     m_pendingCells.clear();

@@ -5,31 +5,31 @@
 // (or "上一题"/"下一题" for one question per page) turn the pages, and paging past the last
 // question opens the section summary.
 //
-// Pages are loaded by the page's own background worker; a request made while a load is under
-// way (or its cells are still being built) is dropped. A delivered page is built, shown and the
-// previous page destroyed in slices of a few milliseconds, one per turn of the event loop, so
-// the window keeps answering while a long page fills. When the page is destroyed during a load,
-// the worker's request is abandoned (its results never reach any page) and the worker ends on
-// its own. A long page that is deleted later loses its cells in slices before it goes.
+// Pages are loaded by requests of the bank reader (core/BankReader.h); a request made while a
+// load is under way (or its cells are still being built) is dropped. A delivered page is built,
+// shown and the previous page destroyed in slices of a few milliseconds, one per turn of the
+// event loop, so the window keeps answering while a long page fills. When the page is destroyed
+// during a load, its request goes with it (its result never reaches any page) and its work ends
+// on its own thread, not waited for. A long page that is deleted later loses its cells in slices
+// before it goes.
 
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
+#include "core/BankReader.h"
 #include "core/Kinds.h"
+#include "core/Records.h"
 #include "practice/ReturnQuestionsDialog.h"
 #include "widgets/MyMessageBox.h"
 
-class DataToUiThreadClass;
 class FeedBaceDialog;
 class InterpretationForm;
 class MainQuestion;
 class QTimer;
 class QuestionConfig;
 class ReturnQuestionsDialog;
-class SqliteData;
 
 namespace Ui {
 class SingleQuestionModelFrom;
@@ -45,11 +45,7 @@ public:
     void setSkinColor(QString colour);
     // Opens the section (from the chapter list or the continue-learning list) at its resume point:
     // the question whose number is the number answered so far.
-    void start(SqliteData *section, SectionEntry entry, QString categoryName);
-
-    // Where pages come from; tests put a slowed worker here. Null restores the plain worker.
-    using WorkerFactory = std::function<DataToUiThreadClass *()>;
-    static void setWorkerFactory(WorkerFactory factory);
+    void start(const ChapterRow &section, SectionEntry entry, QString categoryName);
 
     // State for the hosts and tests.
     int sectionId() const { return m_sectionId; }
@@ -69,7 +65,6 @@ public:
     QString fontSize() const { return m_fontSize; }
     QString pictureName() const { return m_picture; }
     QList<QWidget *> cells() const;
-    DataToUiThreadClass *worker() const { return m_worker; }
     ReturnQuestionsDialog *summary() const;
     QuestionConfig *configDialog() const { return m_config; }
     InterpretationForm *interpretation() const { return m_interpretation; }
@@ -100,7 +95,7 @@ protected:
 
 private:
     void loadPage(int sectionId, int first, int count);
-    void receiveLoadFailure(int result);
+    void receiveLoadFailure(const BankError &error);
     QWidget *buildCell(MainQuestion *question, int number, QString numberText, int type);
     QString buttonStyle(const QString &colour) const;
     void showInterpretation();
@@ -148,11 +143,9 @@ private:
     QTimer *m_buildTimer = nullptr;
     QTimer *m_timer = nullptr;
     QPointer<MyMessageBox> m_messageBox;
-    DataToUiThreadClass *m_worker = nullptr;
+    BankRequest<QuestionPage> m_pageLoad;
     QuestionConfig *m_config = nullptr;
     InterpretationForm *m_interpretation = nullptr;
     QPointer<FeedBaceDialog> m_feedback;
     QPointer<ReturnQuestionsDialog> m_summary;
-
-    static WorkerFactory s_workerFactory;
 };

@@ -40,7 +40,6 @@ QuestionsMainUI::QuestionsMainUI(QWidget *parent)
 
 QuestionsMainUI::~QuestionsMainUI()
 {
-    delete m_keptChapter;
     delete m_navigation;
     // The pages may sit in the page area (children of the form) or never have been shown;
     // each goes here, before the form's widgets.
@@ -102,7 +101,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              if (!m.m_homePage) {
                  m.m_homePage = new HomePageWidget;
                  connect(m.m_homePage, &HomePageWidget::sendStartlearn, &m, &QuestionsMainUI::receiveStartlearn);
-                 connect(m.m_homePage, &HomePageWidget::sendSqliteData, &m, &QuestionsMainUI::receiveSingleQuestionModelFrom);
+                 connect(m.m_homePage, &HomePageWidget::chapterChosen, &m, &QuestionsMainUI::receiveSingleQuestionModelFrom);
              }
              return m.m_homePage;
          },
@@ -442,14 +441,12 @@ void QuestionsMainUI::receiveStartlearn()
         m_navigation->clickExamQuestions();
 }
 
-void QuestionsMainUI::receiveSingleQuestionModelFrom(SqliteData *data, SectionEntry entry, QString twoclass)
+void QuestionsMainUI::receiveSingleQuestionModelFrom(const ChapterRow &data, SectionEntry entry, QString twoclass)
 {
-    if (!data)
-        return;
     ui->widget_title->hide();
     if (!m_keptChapter)
-        m_keptChapter = new SqliteData;
-    m_keptChapter->text[0] = data->text[0];
+        m_keptChapter.emplace();
+    m_keptChapter->id = data.id;
     m_parentName = twoclass;
     m_chapterType = entry;
     closeSubForms();
@@ -480,11 +477,12 @@ void QuestionsMainUI::receiveSingReturn(PracticeExit exit)
         if (!m_keptChapter)
             break;
         SqliteClass *db = SqliteClass::getSqliteClass();
-        if (db->getSiblingCategories(m_keptChapter->text[0].toInt(), m_keptChapter) == -1) {
+        if (db->getSiblingCategories(m_keptChapter->id, *m_keptChapter) == -1) {
             qDebug() << db->lastErrorText();
             break;
         }
-        receiveSingleQuestionModelFrom(m_keptChapter, SectionEntry::ContinueLearning, m_parentName);
+        const ChapterRow next = *m_keptChapter;
+        receiveSingleQuestionModelFrom(next, SectionEntry::ContinueLearning, m_parentName);
         break;
     }
     case SectionEntry::LastSection:

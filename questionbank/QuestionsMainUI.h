@@ -20,12 +20,15 @@
 //
 // The practice page and the skill-practice page are never deleted while one of their own
 // signals is being delivered: a page that goes is hidden and taken out of the page area at
-// once and deleted later; the practice page's worker ends with the page.
+// once and deleted later; the practice page's bank request is dropped with the page.
 
 #include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <optional>
+
+#include "core/Records.h"
 
 #include "core/Kinds.h"
 #include "practice/ReturnQuestionsDialog.h"
@@ -42,7 +45,6 @@ class ProxyReadHtmlWidget;
 class QuickBackQuestions;
 class SimulatedExaminatinWidget;
 class SingleQuestionModelFrom;
-class SqliteData;
 class TalkWidget;
 class UserTextWidget;
 
@@ -89,7 +91,8 @@ public:
     SingleQuestionModelFrom *practicePage() const;
     ProxyReadHtmlWidget *skillPage() const;
     SectionEntry keptChapterType() const { return m_chapterType; }
-    SqliteData *keptChapter() const { return m_keptChapter; }
+    // The chapter practice runs in (null before any).
+    const ChapterRow *keptChapter() const { return m_keptChapter ? &*m_keptChapter : nullptr; }
     QString keptParentName() const { return m_parentName; }
 
 signals:
@@ -103,7 +106,7 @@ public slots:
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
     void receiveStartlearn();
-    void receiveSingleQuestionModelFrom(SqliteData *data, SectionEntry entry, QString twoclass);
+    void receiveSingleQuestionModelFrom(const ChapterRow &data, SectionEntry entry, QString twoclass);
     void receiveSingReturn(PracticeExit exit);
 
 protected:
@@ -144,7 +147,7 @@ private:
     QPointer<ProxyReadHtmlWidget> m_skill;
     QString m_skinPrefix;
     SectionEntry m_chapterType = SectionEntry::ChapterList;
-    SqliteData *m_keptChapter = nullptr;
+    std::optional<ChapterRow> m_keptChapter;
     QString m_parentName;
     int m_currentId = 0;
     bool m_makingPages = false; // makeRemainingPages is at work

@@ -33,13 +33,11 @@ LearnReportCell::LearnReportCell(QWidget *parent)
     QMetaObject::connectSlotsByName(this);
 }
 
-void LearnReportCell::setData(SqliteData *record)
+void LearnReportCell::setData(const LearningRecord &record)
 {
-    if (!record)
-        return;
-    m_dateText = QLocale().toString(record->time, QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
+    m_dateText = QLocale().toString(record.savedAt, QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
     m_label->setText(m_dateText);
-    m_key = record->text[0];
+    m_key = record.key;
 }
 
 void LearnReportCell::on_pushButton_clicked()

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QPushButton;
-class SqliteData;
+struct LearningRecord;
 
 class LearnReportCell : public QWidget
 {
@@ -16,7 +16,7 @@ public:
     explicit LearnReportCell(QWidget *parent = nullptr);
 
     // Shows the record's date ("yyyy-MM-dd hh:mm:ss" and the short weekday) and keeps its key.
-    void setData(SqliteData *record);
+    void setData(const LearningRecord &record);
     void setRow(int row) { m_row = row; }
     int row() const { return m_row; }
     QString key() const { return m_key; }

@@ -149,7 +149,6 @@ void LearnReportWidget::on_pushButton_videoreport_clicked()
 
 void LearnReportWidget::clearRecords()
 {
-    qDeleteAll(m_records);
     m_records.clear();
 }
 
@@ -244,7 +243,7 @@ void LearnReportWidget::receiveOK()
     }
     if (ui->tableWidget->currentRow() == row)
         clearShownRecord();
-    delete m_records.takeAt(row);
+    m_records.removeAt(row);
     ui->tableWidget->removeRow(row);
     for (int i = 0; i < ui->tableWidget->rowCount(); ++i) {
         if (auto *cell = qobject_cast<LearnReportCell *>(ui->tableWidget->cellWidget(i, 0)))

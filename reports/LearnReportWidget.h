@@ -10,14 +10,16 @@
 #include <QList>
 #include <QModelIndex>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 #include <optional>
 
 #include "core/Kinds.h"
 
+#include "core/Records.h"
+
 class ChoiceDialog;
 class QPushButton;
-class SqliteData;
 
 namespace Ui {
 class LearnReportWidget;
@@ -64,7 +66,7 @@ private:
     QString m_skinColor;
     ExamKind m_currentCode = ExamKind::TalkExam;
     std::optional<ExamKind> m_type;
-    QList<SqliteData *> m_records;
+    QVector<LearningRecord> m_records;
     int m_pendingRow = -1;
     QString m_pendingKey;
     ChoiceDialog *m_dialog = nullptr;

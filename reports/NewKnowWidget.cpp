@@ -61,7 +61,7 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     QTableView *table = ui->tableWidget;
     // The rows (made only when shown, so tens of thousands are listed and dropped without a
     // stall), the viewer and the loading.
-    m_list = new RecordList(WorkerMode::DoneList, table, ui->widget_cell, this);
+    m_list = new RecordList(ListKind::Done, table, ui->widget_cell, this);
     m_list->setRowPrefix(QStringLiteral("  "));
     m_list->setRowToolTips(true);
     connect(m_list, &RecordList::recordLoaded, this, &NewKnowWidget::classifyQuestion);

@@ -72,7 +72,7 @@ private:
     void dropLoaded();
 
     Ui::NewKnowWidget *ui;
-    RecordList *m_list = nullptr; // rows, viewer and the page's own worker (mode 10)
+    RecordList *m_list = nullptr; // rows, viewer and the load of every answered question
     QList<int> m_todayList;       // positions in the list's records
     QList<int> m_weekList;
     QList<int> m_monthList;

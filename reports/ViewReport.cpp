@@ -22,9 +22,6 @@
 #include <utility>
 
 #include "cells/CellCommon.h"
-#include "core/DataToUiThreadClass.h"
-#include "core/ExamSectionData.h"
-#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
@@ -129,12 +126,9 @@ ViewReport::ViewReport(QWidget *parent)
 
 ViewReport::~ViewReport()
 {
-    // A report being saved is stored before the window goes (and a failure still told).
-    m_quietSave = true;
-    m_examSave->finish();
-    // The worker's destructor ends its request and waits for its thread; groups that were
-    // still on their way are freed by it, those already here by us.
-    delete m_worker;
+    // A section still loading is dropped, not waited for: groups still on their way are freed
+    // off the GUI thread, those already here by us.
+    m_quickLoad.drop();
     qDeleteAll(m_groups);
     m_parser->wait(); // reading one text cannot be interrupted; it ends soon
     delete m_copySource;
@@ -322,32 +316,17 @@ void ViewReport::loadQuickQuestions(int cateId)
     m_loading = true;
     m_loadEnded = false;
     m_loadResult = 0;
+    m_loadError.clear();
 
-    if (!m_worker) {
-        m_worker = new DataToUiThreadClass;
-        connect(m_worker, &DataToUiThreadClass::sendSqliteClass, this, &ViewReport::receiveSqliteClass);
-        connect(m_worker, &DataToUiThreadClass::sendQuickQuestion, this, &ViewReport::receiveQuickQuestion);
-        connect(m_worker, &QThread::finished, this, &ViewReport::startPendingLoad);
-    }
-    m_pendingCateId = cateId;
-    // A section still loading is given up; the new one starts once the worker is free, so
-    // nothing of the earlier section reaches this report.
-    if (m_worker->isRunning())
-        m_worker->abandon();
-    else
-        startPendingLoad();
-}
-
-void ViewReport::startPendingLoad()
-{
-    if (m_pendingCateId < 0 || !m_worker || m_worker->isRunning())
-        return;
-    const int cateId = m_pendingCateId;
-    m_pendingCateId = -1;
-    if (!m_worker->setMode(WorkerMode::QuickGroups, cateId) || !m_worker->start()) {
-        m_pendingCateId = cateId; // the worker is busy after all; its end starts us
-        return;
-    }
+    // A section still loading was given up above (stopQuickLoad): nothing of it reaches this
+    // report.
+    m_quickLoad = BankReader::instance().sectionGroups(cateId);
+    m_quickLoad.onPart(this, [this](QuestionRecord group) { receiveQuickQuestion(group.release()); })
+        .then(this, [this](int) { receiveSqliteClass(0); })
+        .orElse(this, [this](const BankError &error) {
+            m_loadError = error.text;
+            receiveSqliteClass(-1);
+        });
 }
 
 void ViewReport::stopQuickLoad()
@@ -355,9 +334,7 @@ void ViewReport::stopQuickLoad()
     if (!m_loading)
         return;
     m_loading = false;
-    m_pendingCateId = -1;
-    if (m_worker)
-        m_worker->abandon();
+    m_quickLoad.drop();
     m_sliceTimer->stop();
     qDeleteAll(m_groups);
     m_groups.clear();
@@ -454,10 +431,8 @@ void ViewReport::finishQuickReport()
 {
     m_loading = false;
     closeWaiting();
-    if (m_worker)
-        m_worker->wait(); // its final signal is the run's last act
     if (m_loadResult < 0) {
-        qDebug() << (m_worker ? m_worker->lastErrorText() : SqliteClass::getSqliteClass()->lastErrorText());
+        qDebug() << m_loadError;
         UserNotice::show({QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), nullptr, m_skinColor});
     }
     showOverlay(0);
@@ -469,137 +444,6 @@ void ViewReport::finishQuickReport()
         showDefaultFont();
         applyFont(ui->fontComboBox->currentFont());
     }
-}
-
-// --- exam report and learning record ---------------------------------------------------------
-
-void ViewReport::setExamReport(QList<ExamSectionData *> sections, ExamKind kind)
-{
-    // One report at a time: an earlier one still being saved is finished first (without
-    // telling its end by the signal).
-    m_quietSave = true;
-    m_examSave->finish();
-    m_quietSave = false;
-    m_questionCount = 0;
-    m_lastGroup = -1;
-    m_lastType = -1;
-    int right = 0;
-    int wrong = 0;
-    int unanswered = 0;
-
-    // The pieces of the report, in order, copied from the exam's records here (the exam window
-    // may free them at once); they are written into the document on a thread of their own.
-    QVector<ExamPiece> pieces;
-    for (const ExamSectionData *section : qAsConst(sections)) {
-        if (!section)
-            continue;
-        int number = 0;
-        for (const MainQuestion *question : section->questions) {
-            const QuestionData *data = question ? question->questions.value(0) : nullptr;
-            if (!data)
-                continue;
-            ++number;
-            const QuestionTypeInfo *type = question->typeInfo;
-            const int typeId = type ? type->queTypeId : question->queTypeId;
-            if (typeId != m_lastType) {
-                if (type)
-                    pieces.append({type->memo, false});
-                m_lastType = typeId;
-            }
-            if (question->cateListId != m_lastGroup) {
-                pieces.append({QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText), false});
-                m_lastGroup = question->cateListId;
-            }
-            if (data->userStatus == AnswerState::Right)
-                ++right;
-            else if (data->userStatus == AnswerState::Wrong)
-                ++wrong;
-            else
-                ++unanswered;
-            pieces.append(
-                {QStringLiteral("\t(%1) %2").arg(QString::number(number), ReportComposer::escaped(data->queText)), false});
-            for (const OptionData *option : data->options)
-                pieces.append(
-                    {QStringLiteral("\t\t%1\n").arg(ReportComposer::escaped(option->optName + option->optText)), false});
-            // The answers as typed: plain text, so markup in them shows as written.
-            pieces.append({QStringLiteral("\t\t正确答案：%1 您的答案：%2\n").arg(data->answer, data->userAnswer), true});
-        }
-    }
-
-    const int total = right + wrong + unanswered;
-    ui->label->setText(QStringLiteral("\t总题：%1题  正确：%2题  错误：<font color=\"#FF0000\">%3</font>题 "
-                                      "未做:<font color=\"#FF0000\">%4</font>题  ")
-                           .arg(total)
-                           .arg(right)
-                           .arg(wrong)
-                           .arg(unanswered));
-    m_questionCount = total;
-    m_rightCount = right;
-    m_unansweredCount = unanswered;
-
-    // Writing the document, turning it into HTML and storing the record take longer than the
-    // GUI thread may be kept: they run on a thread of their own. The record is stored in any
-    // case, even when the window goes before it is done.
-    const QString counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
-    const QTextCharFormat format = ui->textEdit->currentCharFormat();
-    const QFont font = ui->textEdit->document()->defaultFont();
-    QThread *gui = thread();
-    m_examSave->run(
-        this,
-        [pieces, format, font, kind, counts, gui](JobControl &job) {
-            auto document = std::make_unique<QTextDocument>();
-            document->setDefaultFont(font);
-            {
-                ReportComposer composer(document.get());
-                composer.setCharFormat(format);
-                composer.begin();
-                for (const ExamPiece &piece : qAsConst(pieces)) {
-                    if (piece.plain)
-                        composer.appendPlain(piece.text);
-                    else
-                        composer.append(piece.text);
-                }
-                composer.end();
-            }
-            SqliteClass *db = SqliteClass::getSqliteClass();
-            const int result = db->InsertExamTable(kind, db->reportTextToHtml(document->toHtml()), counts);
-            if (result != 0)
-                job.takeBankError();
-            // Freed on the GUI thread, where the window is (a document without a layout goes fast).
-            document->moveToThread(gui);
-            return std::make_pair(result, std::move(document));
-        },
-        [this](std::pair<int, std::unique_ptr<QTextDocument>> saved, const QString &error) {
-            // The report is saved, not shown (the window has closed): laying the document out
-            // in the text area would keep the GUI thread longer than writing it did.
-            examSaveEnded(saved.first, error);
-        });
-    close();
-}
-
-bool ViewReport::isSavingExamReport() const
-{
-    return m_examSave->isBusy();
-}
-
-void ViewReport::examSaveEnded(int result, const QString &error)
-{
-    if (result != 0) {
-        qDebug().noquote() << error;
-        UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, m_skinColor});
-    }
-    if (!m_quietSave)
-        emit examReportSaved(result);
-}
-
-int ViewReport::saveReport(ExamKind kind)
-{
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const QString counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
-    const int result = db->InsertExamTable(kind, db->reportTextToHtml(ui->textEdit->toHtml()), counts);
-    if (result != 0)
-        qDebug() << db->lastErrorText();
-    return result;
 }
 
 // --- tools -------------------------------------------------------------------------------------

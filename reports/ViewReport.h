@@ -3,13 +3,12 @@
 // row and a tool row for the report's font, size, weight, colours and alignment.
 //
 // It serves as a frameless window of its own (the quick-recitation report of a section, the
-// key-point texts, the report of a submitted exam, which is saved and never shown) and as a
-// pane inside another page with its title row hidden (exam guide, learning reports).
+// key-point texts) and as a pane inside another page with its title row hidden (exam guide,
+// learning reports). It only shows: the report of a submitted exam is written and saved as a
+// learning record without any window (exam/ExamReport.h), and shown from the learning reports.
 //
-// Contents come from a text handed over (setReportText), from the groups of a section loaded by
-// the window's own worker (loadQuickQuestions; the report grows group by group while the rest
-// loads), or from the sections of a submitted exam (setExamReport), which is saved at once as a
-// learning record: one row of ConfigTable with the report's HTML and its counts.
+// Contents come from a text handed over (setReportText) or from the groups of a section read by
+// the bank reader (loadQuickQuestions; the report grows group by group while the rest loads).
 //
 // Text and background colour are shared by every report window through Config.ini
 // ("QuestionCell/ViewReportFontColor", "QuestionCell/ViewReportBkColor", "r,g,b,a").
@@ -24,10 +23,8 @@
 #include <QWidget>
 
 #include "core/BackgroundJob.h"
-#include "core/Kinds.h"
+#include "core/BankReader.h"
 
-class DataToUiThreadClass;
-class ExamSectionData;
 class MainQuestion;
 class QFont;
 class QPrinter;
@@ -62,27 +59,13 @@ public:
     // The quick-recitation report of a section: every group with its questions, options,
     // answers and analyses, loaded in the background. A new call replaces a load in progress.
     void loadQuickQuestions(int cateId);
-    // Composes the report of a submitted exam (each section's questions, with the state and
-    // answer the exam window kept), saves it as a learning record of the exam kind and closes
-    // the window.
-    // The summary is set at once; the report is written and saved on a thread of its own
-    // (the sections may be freed as soon as this returns); examReportSaved tells the end. The
-    // text area keeps what it showed: the saved record is the report. A save that fails is told to the user. The window's
-    // destructor waits for a save in progress, so the record is never lost.
-    void setExamReport(QList<ExamSectionData *> sections, ExamKind kind);
-    bool isSavingExamReport() const;
-    // Saves the present content as a learning record of the exam kind; 0 saved, -1 failed.
-    int saveReport(ExamKind kind);
-
-signals:
-    // The report of a submitted exam is saved (0) or could not be (-1).
-    void examReportSaved(int result);
-
 public slots:
     void receivecurrentCheckShowType(int index);
     void printOrder(QPrinter *printer);
     void receivecurrentIndexChanged(QString size);
+    // The section's groups have all arrived (0) or their read failed (-1).
     void receiveSqliteClass(int ret);
+    // One group of the section (taken over).
     void receiveQuickQuestion(MainQuestion *pMainQuestion);
 
 private slots:
@@ -130,7 +113,6 @@ private:
     void composeGroup(ReportComposer &composer, MainQuestion *group);
     void composeSlice();
     void finishQuickReport();
-    void startPendingLoad();
     void stopQuickLoad();
     bool inTitleArea(const QPoint &pos) const;
     QTextCharFormat reportFormat() const;
@@ -142,42 +124,29 @@ private:
     void copySlice();
     void finishText();
     void stopText();
-    // Ends a save of an exam report: waits for its thread, frees its document and tells a
-    // failure (and, unless the window is going, the end).
-    void examSaveEnded(int result, const QString &error);
-
-    // One piece of an exam report: rich or plain as it looks, or always plain.
-    struct ExamPiece {
-        QString text;
-        bool plain;
-    };
-
     Ui::ViewReport *ui;
     WindowMove *m_move = nullptr;
     QString m_skinColor;
     QColor m_textColor;
     QColor m_backgroundColor;
-    DataToUiThreadClass *m_worker = nullptr;
+    BankRequest<int, QuestionRecord> m_quickLoad;
     int m_questionCount = 0;
-    int m_rightCount = 0;
-    int m_unansweredCount = 0;
     int m_lastType = -1;
     WaitingForm *m_waiting = nullptr;
     Cover m_waitingCover = Cover::Window;
     ViewReport2 *m_overlay = nullptr;
     int m_overlayBottom = 15;
-    int m_lastGroup = -1;
     QTimer *m_timer = nullptr;
     QString m_pendingText;
 
-    // The quick report in progress: groups received but not yet written, the slice timer, the
-    // load's final result once it has come, and a section waiting for the worker to be free.
+    // The quick report in progress: groups received but not yet written, the slice timer and
+    // the load's final result once it has come.
     QQueue<MainQuestion *> m_groups;
     QTimer *m_sliceTimer = nullptr;
     bool m_loading = false;
     bool m_loadEnded = false;
     int m_loadResult = 0;
-    int m_pendingCateId = -1;
+    QString m_loadError; // the data layer's text of a failed load
     QString m_composeFamily;
 
     // A long text on its way: the helper thread reading it, the text waiting for that thread,
@@ -190,8 +159,4 @@ private:
     int m_copyBlock = 0;
     QTimer *m_copyTimer = nullptr;
     int m_textSerial = 0;
-
-    // The exam report being written and saved.
-    BackgroundJob *m_examSave = new BackgroundJob(this);
-    bool m_quietSave = false; // its end is not signalled (a next report, the window going)
 };

@@ -107,17 +107,16 @@ void HomePageUpUi::applyLogos()
 void HomePageUpUi::readExamCountdown()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteData *record = nullptr;
-    if (db->getConfigRecord(QStringLiteral("ExamTime"), record) != 0) {
+    std::optional<QString> examDate;
+    if (db->getExamDate(examDate) != 0) {
         qDebug() << db->lastErrorText();
         return;
     }
-    if (!record)
+    if (!examDate)
         return;
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const int days = PublicData::daysBetween(record->text[0], today);
+    const int days = PublicData::daysBetween(*examDate, today);
     ui->pushButton_setExamTime->setText(QStringLiteral("距离考试还有%1天").arg(days));
-    delete record;
 }
 
 void HomePageUpUi::initConfigMenu(int, const QStringList &names)

@@ -537,17 +537,16 @@ void MainWidget::showSetExamTime()
     connect(m_examTimeDialog, &SetExamTime::sendDateTime, this, &MainWidget::receiveDateTime);
 
     SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteData *record = nullptr;
-    if (db->getConfigRecord(QStringLiteral("ExamTime"), record) != 0)
+    std::optional<QString> examDate;
+    if (db->getExamDate(examDate) != 0)
         qDebug() << db->lastErrorText();
-    if (record) {
-        const QStringList parts = record->text[0].split(QLatin1Char('-'));
+    if (examDate) {
+        const QStringList parts = examDate->split(QLatin1Char('-'));
         m_examTimeDialog->setDate(QDate(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()));
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        const int days = PublicData::daysBetween(record->text[0], today);
+        const int days = PublicData::daysBetween(*examDate, today);
         if (days >= 1 && m_homeUp)
             m_homeUp->setExamTimeText(QStringLiteral("距离考试还有%1天").arg(days));
-        delete record;
     }
     moveToCenter(m_examTimeDialog);
     m_examTimeDialog->show();
@@ -563,11 +562,7 @@ void MainWidget::receiveDateTime(QDate date)
         return;
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteData record;
-    record.text[0] = chosen;
-    for (int i = 1; i < 5; ++i)
-        record.text[i] = QStringLiteral("");
-    if (db->saveConfigRecord(QStringLiteral("ExamTime"), &record) != 0) {
+    if (db->saveExamDate(chosen) != 0) {
         qDebug() << db->lastErrorText();
         return;
     }

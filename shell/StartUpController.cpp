@@ -198,10 +198,9 @@ bool StartUpController::openBank(const QString &folder)
 
     data->macId = MachineIdentity::installationId(ProgramFiles::programDir());
 
-    QList<UserData *> users;
+    QVector<UserRecord> users;
     if (db->loadUserData(users) != 0)
         qDebug() << db->lastErrorText();
-    qDeleteAll(users);
     return true;
 }
 

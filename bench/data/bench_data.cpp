@@ -31,7 +31,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "BankBuilder.h"
-#include "core/DataToUiThreadClass.h"
+#include "core/BankReader.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
@@ -210,69 +210,69 @@ const char *kCounts = "(select count(a.queId) from tCateList b, tQue a where "
                       "b.cateId = c.cateId and a.cateListId = b.cateListId "
                       "and a.userStatus != '0' and a.IsDel != '1')";
 
-QList<SqliteData *> rawChildrenWithCounts(Raw &raw, int faId)
+QVector<ChapterRow> rawChildrenWithCounts(Raw &raw, int faId)
 {
     const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.choose, ") + kCounts +
                            " from tCate c where c.faId = ? order by c.ord";
     sqlite3_stmt *s = raw.prepare(sql.constData());
     sqlite3_bind_int(s, 1, faId);
-    QList<SqliteData *> list;
+    QVector<ChapterRow> list;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        auto *r = new SqliteData;
-        r->text[0] = text(s, 0);
-        r->text[1] = text(s, 1);
-        r->text[7] = text(s, 2);
-        r->text[2] = QString::number(sqlite3_column_int(s, 3));
-        r->text[3] = QString::number(sqlite3_column_int(s, 4));
-        r->text[4] = QString::number(sqlite3_column_int(s, 5));
-        r->time = SqlText::parseTime(text(s, 6));
-        r->text[5] = QStringLiteral("0");
+        ChapterRow r;
+        r.id = sqlite3_column_int(s, 0);
+        r.name = text(s, 1);
+        r.choose = sqlite3_column_int(s, 2);
+        r.questions = sqlite3_column_int(s, 3);
+        r.right = sqlite3_column_int(s, 4);
+        r.answered = sqlite3_column_int(s, 5);
+        r.lastAnswer = SqlText::parseTime(text(s, 6));
         list << r;
     }
     Raw::finalize(s);
     return list;
 }
 
-QList<SqliteData *> rawChildrenWithChoice(Raw &raw, int faId)
+QVector<ChapterRow> rawChildrenWithChoice(Raw &raw, int faId)
 {
     sqlite3_stmt *s = raw.prepare("select c.cateId,c.cateName,c.choose,(select count(cateId) "
                                   "from tCate k where k.faId = "
                                   "c.cateId) from tCate c where c.faId =? ORDER BY c.ord");
     sqlite3_bind_int(s, 1, faId);
-    QList<SqliteData *> list;
+    QVector<ChapterRow> list;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        auto *r = new SqliteData;
-        r->text[0] = text(s, 0);
-        r->text[2] = QString::number(sqlite3_column_int(s, 3));
-        r->text[1] = text(s, 1);
-        r->text[7] = text(s, 2);
+        ChapterRow r;
+        r.id = sqlite3_column_int(s, 0);
+        r.name = text(s, 1);
+        r.choose = sqlite3_column_int(s, 2);
+        r.children = sqlite3_column_int(s, 3);
         list << r;
     }
     Raw::finalize(s);
     return list;
 }
 
-SqliteData *rawStatistics(Raw &raw, int cateId)
+std::optional<ChapterRow> rawStatistics(Raw &raw, int cateId)
 {
     const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.ord, ") + kCounts +
                            " from tCate c where c.cateId = ? order by c.ord";
     sqlite3_stmt *s = raw.prepare(sql.constData());
     sqlite3_bind_int(s, 1, cateId);
-    SqliteData *r = nullptr;
+    std::optional<ChapterRow> r;
     if (sqlite3_step(s) == SQLITE_ROW) {
-        r = new SqliteData;
-        r->text[0] = text(s, 0);
-        r->text[1] = text(s, 1);
-        r->text[2] = QString::number(sqlite3_column_int(s, 3));
-        r->text[3] = QString::number(sqlite3_column_int(s, 4));
-        r->text[4] = QString::number(sqlite3_column_int(s, 5));
-        r->time = SqlText::parseTime(text(s, 6));
+        ChapterRow read;
+        read.id = sqlite3_column_int(s, 0);
+        read.name = text(s, 1);
+        read.questions = sqlite3_column_int(s, 3);
+        read.right = sqlite3_column_int(s, 4);
+        read.answered = sqlite3_column_int(s, 5);
+        read.lastAnswer = SqlText::parseTime(text(s, 6));
+        r = read;
     }
     Raw::finalize(s);
     return r;
 }
 
-QList<SqliteData *> rawSearch(Raw &raw, const QString &keyword, const QMap<int, QString> &typeNames)
+QVector<SearchHit> rawSearch(Raw &raw, const QString &keyword, const QMap<int, QString> &typeNames)
 {
     sqlite3_stmt *s = raw.prepare("select a.cateName, c.queText, d.queTypeId,a.cateId, "
                                   "b.publicQueText,c.queId,c.prompt from tCate a, tCateList b, "
@@ -281,19 +281,18 @@ QList<SqliteData *> rawSearch(Raw &raw, const QString &keyword, const QMap<int, 
                                   "c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' order by c.queId");
     const QByteArray pattern = SqlText::containsPattern(keyword).toUtf8();
     sqlite3_bind_text(s, 1, pattern.constData(), pattern.size(), SQLITE_TRANSIENT);
-    QList<SqliteData *> hits;
+    QVector<SearchHit> hits;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        auto *h = new SqliteData;
-        h->text[0] = text(s, 0);
-        h->text[1] = text(s, 1);
-        const int type = sqlite3_column_int(s, 2);
-        h->text[2] = typeNames.value(type);
-        h->text[3] = text(s, 3);
-        h->text[4] = text(s, 4);
-        h->text[5] = text(s, 5);
-        h->text[6] = QString::number(type);
-        h->text[7] = text(s, 6);
-        hits << h;
+        SearchHit h;
+        h.chapterName = text(s, 0);
+        h.questionText = text(s, 1);
+        h.typeId = sqlite3_column_int(s, 2);
+        h.typeName = typeNames.value(h.typeId);
+        h.chapterId = sqlite3_column_int(s, 3);
+        h.stem = text(s, 4);
+        h.questionId = sqlite3_column_int(s, 5);
+        h.prompt = text(s, 6);
+        hits.append(std::move(h));
     }
     Raw::finalize(s);
     return hits;
@@ -382,19 +381,14 @@ QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
 int rawTree(Raw &raw)
 {
     int records = 0;
-    QList<SqliteData *> top = rawChildrenWithChoice(raw, 0);
+    const QVector<ChapterRow> top = rawChildrenWithChoice(raw, 0);
     records += top.size();
-    for (SqliteData *t : top) {
-        QList<SqliteData *> children = rawChildrenWithChoice(raw, t->text[0].toInt());
+    for (const ChapterRow &t : top) {
+        const QVector<ChapterRow> children = rawChildrenWithChoice(raw, t.id);
         records += children.size();
-        for (SqliteData *c : children) {
-            QList<SqliteData *> leaves = rawChildrenWithCounts(raw, c->text[0].toInt());
-            records += leaves.size();
-            qDeleteAll(leaves);
-        }
-        qDeleteAll(children);
+        for (const ChapterRow &c : children)
+            records += rawChildrenWithCounts(raw, c.id).size();
     }
-    qDeleteAll(top);
     return records;
 }
 
@@ -428,7 +422,7 @@ void rawSaveAnswers(Raw &raw, int n, int firstQueId)
     Raw::finalize(upd);
 }
 
-QList<SqliteData *> rawJournal(Raw &raw, int serial)
+QVector<SyncRow> rawJournal(Raw &raw, int serial)
 {
     sqlite3_stmt *s = raw.prepare("select "
                                   "a.lsh,a.queId,a.type,a.userStatus,a."
@@ -436,18 +430,18 @@ QList<SqliteData *> rawJournal(Raw &raw, int serial)
                                   "from tQueLog a INNER JOIN tQue b  where lsh>? "
                                   "and a.queId=b.queId order by a.lsh");
     sqlite3_bind_int(s, 1, serial);
-    QList<SqliteData *> rows;
+    QVector<SyncRow> rows;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        auto *r = new SqliteData;
-        r->text[0] = text(s, 0);
-        r->text[1] = text(s, 1);
-        r->text[2] = text(s, 2);
-        r->text[3] = text(s, 3);
-        r->text[4] = text(s, 4);
-        r->time = SqlText::parseTime(text(s, 5));
-        r->text[5] = text(s, 6);
-        r->text[6] = text(s, 7);
-        rows << r;
+        SyncRow r;
+        r.lsh = text(s, 0);
+        r.queId = text(s, 1);
+        r.type = text(s, 2);
+        r.userStatus = text(s, 3);
+        r.userAnswer = text(s, 4);
+        r.time = SqlText::parseTime(text(s, 5));
+        r.userNote = text(s, 6);
+        r.userFav = text(s, 7);
+        rows.append(std::move(r));
     }
     Raw::finalize(s);
     return rows;
@@ -540,23 +534,16 @@ void report(const QString &name, double ours, double floor, bool gui)
 
 } // namespace
 
-// The chapter tree through the worker (mode 15), from start() to the last level
-// received.
-void runChapterTree(DataToUiThreadClass &worker)
+// The chapter tree through the bank reader, from the call to its end received on the GUI thread.
+void runChapterTree()
 {
     bool done = false;
     QObject receiver;
-    QObject::connect(&worker, &DataToUiThreadClass::sendAlltCate, &receiver,
-                     [&](int level, int, int, QList<SqliteData *> l) {
-                         qDeleteAll(l);
-                         if (level == 4)
-                             done = true;
-                     });
-    worker.setMode(WorkerMode::ChapterTree, 0);
-    worker.start();
+    BankRequest<int, ChapterTreeLevel> tree = BankReader::instance().chapterTree();
+    tree.onPart(&receiver, [](ChapterTreeLevel) {}).then(&receiver, [&](int) { done = true; });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    worker.wait();
+    BankReader::instance().waitForIdle();
 }
 
 // Saving answers with synchronous=FULL and with EXTRA on the same connection, in alternating
@@ -667,24 +654,20 @@ int cacheComparison(const QString &folder)
             db->loadQuestionTypes();
             const int cacheKiB = db->pageCacheKiB();
             auto search = [&] {
-                QList<SqliteData *> hits;
+                QVector<SearchHit> hits;
                 db->searchQuestions(QStringLiteral("脾"), &hits);
-                qDeleteAll(hits);
             };
             // A word no question holds: the scan alone, without records to build.
             auto rareSearch = [&] {
-                QList<SqliteData *> hits;
+                QVector<SearchHit> hits;
                 db->searchQuestions(QStringLiteral("鸢尾"), &hits);
-                qDeleteAll(hits);
             };
-            DataToUiThreadClass worker;
-            auto tree = [&] { runChapterTree(worker); };
+            auto tree = [&] { runChapterTree(); };
             auto journal = [&] {
                 SyncTableState state;
                 state.tableName = QStringLiteral("tQueLog");
                 QList<SyncTableState *> list{&state};
                 db->getJournalSince(list);
-                qDeleteAll(state.rows);
             };
             const double searchMs = medianMs(7, search);
             const double rareMs = medianMs(7, rareSearch);
@@ -692,7 +675,7 @@ int cacheComparison(const QString &folder)
             const double journalMs = medianMs(7, journal);
             out << QStringLiteral("  %1 cache %2 KiB: search (\"脾\", every "
                                   "question) %3 ms, search without hits %8 ms, "
-                                  "chapter tree (mode 15) %4 ms, journal %5 ms; "
+                                  "chapter tree (bank reader) %4 ms, journal %5 ms; "
                                   "SQLite memory %6 MiB, process %7 MiB\n")
                        .arg(sized ? "bank-sized" : "default   ")
                        .arg(cacheKiB)
@@ -792,8 +775,8 @@ int main(int argc, char **argv)
     if (!args.contains(QStringLiteral("--quick"))) {
         out << "\n-- floor on the bank as delivered (no indexes) --\n";
         const double pageNoIndex = medianMs(3, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); });
-        const double listNoIndex = medianMs(3, [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); });
-        const double statsNoIndex = medianMs(3, [&] { delete rawStatistics(raw, leaf); });
+        const double listNoIndex = medianMs(3, [&] { rawChildrenWithCounts(raw, forty); });
+        const double statsNoIndex = medianMs(3, [&] { rawStatistics(raw, leaf); });
         const double paperNoIndex = medianMs(3, [&] { qDeleteAll(rawPaper(raw, paper)); });
         const double treeNoIndex = medianMs(1, [&] { rawTree(raw); });
         out << QStringLiteral("50-question page %1 ms, 40-child chapter list %2 "
@@ -851,29 +834,26 @@ int main(int argc, char **argv)
     reportAlternated(
         QStringLiteral("chapter list with counts (40 children)"), 31,
         [&] {
-            QList<SqliteData *> l;
+            QVector<ChapterRow> l;
             db->getChildCategoriesWithCounts(l, forty);
-            qDeleteAll(l);
         },
-        [&] { qDeleteAll(rawChildrenWithCounts(raw, forty)); }, true);
+        [&] { rawChildrenWithCounts(raw, forty); }, true);
     reportAlternated(
         QStringLiteral("chapter statistics"), 31,
         [&] {
-            SqliteData *r = nullptr;
+            std::optional<ChapterRow> r;
             db->getCategoryStatistics(r, leaf);
-            delete r;
         },
-        [&] { delete rawStatistics(raw, leaf); }, true);
+        [&] { rawStatistics(raw, leaf); }, true);
     int hitCount = 0;
     reportAlternated(
         QStringLiteral("one-character search (\"脾\")"), 5,
         [&] {
-            QList<SqliteData *> hits;
+            QVector<SearchHit> hits;
             db->searchQuestions(QStringLiteral("脾"), &hits);
             hitCount = hits.size();
-            qDeleteAll(hits);
         },
-        [&] { qDeleteAll(rawSearch(raw, QStringLiteral("脾"), typeNames)); }, false);
+        [&] { rawSearch(raw, QStringLiteral("脾"), typeNames); }, false);
     out << "   (" << hitCount << " hits)\n";
     reportAlternated(
         QStringLiteral("120-question random paper"), 15,
@@ -887,14 +867,10 @@ int main(int argc, char **argv)
         },
         [&] { qDeleteAll(rawPaper(raw, paper)); }, false);
 
-    // The chapter tree through the worker (mode 15), from start() to the last
-    // level.
-    {
-        DataToUiThreadClass worker;
-        reportAlternated(
-            QStringLiteral("simulated-exam chapter tree (mode 15)"), 9, [&] { runChapterTree(worker); },
-            [&] { rawTree(raw); }, false);
-    }
+    // The chapter tree through the bank reader, from the call to its end.
+    reportAlternated(
+        QStringLiteral("simulated-exam chapter tree (bank reader)"), 9, [&] { runChapterTree(); }, [&] { rawTree(raw); },
+        false);
 
     {
         // Ten blocks of 100 answers each, the two sides in turn.
@@ -920,9 +896,8 @@ int main(int argc, char **argv)
             state.tableName = QStringLiteral("tQueLog");
             QList<SyncTableState *> list{&state};
             db->getJournalSince(list);
-            qDeleteAll(state.rows);
         },
-        [&] { qDeleteAll(rawJournal(raw, 0)); }, false);
+        [&] { rawJournal(raw, 0); }, false);
 
     // Question text to HTML for a page of 50 questions with pictures (stem and
     // four options each).

@@ -111,7 +111,7 @@ int main(int argc, char **argv)
             sections << section;
         }
         w->openSections(ExamKind::SimulatedRoom, 0, sections);
-        // The worker's deliveries, one section per turn, then its end.
+        // The paper's deliveries, one section per turn, then its end.
         int queId = 1;
         int delivered = 0;
         for (const Section &s : kPaper) {

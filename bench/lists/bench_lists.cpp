@@ -34,7 +34,6 @@
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
 #include "cells/ScrollAreaCellForm.h"
-#include "core/DataToUiThreadClass.h"
 #include "widgets/Search_QLineEdit.h"
 #include "core/DataDelivery.h"
 #include "core/LocalZone.h"
@@ -118,7 +117,7 @@ void phase(const char *name)
 
 // One turn of the event loop, waiting for an event when there is none (as the program's own
 // loop does). The overload with a time limit drops WaitForMoreEvents and would keep the GUI
-// thread spinning, taking a core from the page's worker.
+// thread spinning, taking a core from the bank reader's thread.
 void spin()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -199,7 +198,7 @@ int main(int argc, char **argv)
             // it (no page, no delivery); the hits are freed after the timing.
             settle();
             phase("search: the data layer alone");
-            QList<SqliteData *> kept;
+            QVector<SearchHit> kept;
             QElapsedTimer t;
             const double c0 = processCpuMs();
             t.start();
@@ -207,7 +206,7 @@ int main(int argc, char **argv)
             const double aloneMs = t.nsecsElapsed() / 1e6, aloneCpuMs = processCpuMs() - c0;
             if (kept.size() != hits)
                 out << "the data layer found " << kept.size() << " hits, the page listed " << hits << "\n";
-            BackgroundFree::deleteAll(std::move(kept));
+            BackgroundFree::destroy(std::move(kept));
 
             if (i == 0)
                 continue; // the first round warms the caches
@@ -256,7 +255,7 @@ int main(int argc, char **argv)
             page.clearData();
             QCoreApplication::processEvents();
         }
-        // A new search while the last one's hits are listed, and while its worker has ended but
+        // A new search while the last one's hits are listed, and while its reading has ended but
         // most of its hits still wait to be listed: the click itself (old hits dropped).
         QVector<double> newSearch, newSearchQueued;
         for (int i = 0; i <= repeats; ++i) {
@@ -269,8 +268,8 @@ int main(int argc, char **argv)
             phase("search: new search, hits listed");
             page.on_btnSearch_clicked();
             const double listed = t.nsecsElapsed() / 1e6;
-            while (page.worker()->isRunning())
-                QThread::msleep(1); // the worker ends; its hits wait in the queue
+            while (page.isReading())
+                QThread::msleep(1); // the search's work ends; its hits wait in the queue
             t.restart();
             phase("search: new search, hits queued");
             page.on_btnSearch_clicked();

@@ -221,14 +221,14 @@ int main(int argc, char **argv)
     const int leaf = scalar(QStringLiteral("select b.cateId from tCateList b, tQue a where a.cateListId = b.cateListId "
                                            "and a.IsDel != '1' group by b.cateId order by count(*) desc limit 1"));
     for (const int size : {50, 5}) {
-        SqliteData *record = nullptr;
+        std::optional<ChapterRow> record;
         db->getCategoryStatistics(record, leaf);
         if (!record) {
             out << "no section to practise\n";
             return 1;
         }
-        const int total = record->text[2].toInt();
-        record->text[4] = QStringLiteral("0"); // open at the first page
+        const int total = record->questions;
+        record->answered = 0; // open at the first page
         // The first practice page of the process (the first with 50 per page): the page made
         // and shown, then its first page of questions asked for and built, each until the event
         // loop has nothing left to do, with the longest GUI-thread stretch and its CPU time.
@@ -251,8 +251,7 @@ int main(int argc, char **argv)
         GuiStretch::restart();
         setUp.restart();
         page.receiveQuestionConfigSlot(page.pictureName(), page.questionColour(), page.fontSize(), size, true);
-        page.start(record, SectionEntry::ChapterList, QStringLiteral("合成章节"));
-        delete record;
+        page.start(*record, SectionEntry::ChapterList, QStringLiteral("合成章节"));
         waitForPage(page);
         const double builtMs = setUp.nsecsElapsed() / 1e6;
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
@@ -324,18 +323,17 @@ int main(int argc, char **argv)
         QVector<double> gone, stretches;
         int cells = 0;
         for (int i = 0; i <= repeats; ++i) {
-            SqliteData *record = nullptr;
+            std::optional<ChapterRow> record;
             db->getCategoryStatistics(record, leaf);
             if (!record)
                 return 1;
-            record->text[4] = QStringLiteral("0");
+            record->answered = 0;
             QPointer<SingleQuestionModelFrom> page = new SingleQuestionModelFrom;
             page->setSkinColor(kSkin);
             page->resize(1000, 700);
             page->show();
             page->receiveQuestionConfigSlot(page->pictureName(), page->questionColour(), page->fontSize(), 50, true);
-            page->start(record, SectionEntry::ChapterList, QStringLiteral("合成章节"));
-            delete record;
+            page->start(*record, SectionEntry::ChapterList, QStringLiteral("合成章节"));
             waitForPage(*page);
             cells = page->cells().size();
             page->hide();

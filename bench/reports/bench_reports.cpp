@@ -8,10 +8,10 @@
 //     page shows a record): until its first part and until all of it is on screen, and the
 //     longest stretch;
 //  3. the report of a submitted exam of the first 100 and of all 500 of these questions
-//     (setExamReport: the call, which copies the questions and sets the summary; then until the
-//     report, composed, turned into HTML and saved as a learning record on the window's helper
-//     thread, is saved and shown; the longest stretch meanwhile); the insert of the record
-//     alone; the history read of the module afterwards.
+//     (ExamReport::save with the exam's score: the call, which copies the questions; then until
+//     the report, composed, turned into HTML and saved as a learning record on the report's
+//     own thread, is saved; the longest stretch meanwhile); the insert of the record alone; the
+//     history read of the module afterwards.
 // Usage: bench_reports [--bank DIR] [--repeats N]
 
 #include <QApplication>
@@ -30,6 +30,7 @@
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "exam/ExamReport.h"
 #include "platform/DesktopDefaults.h"
 #include "reports/ViewReport.h"
 #include "widgets/StudyResources.h"
@@ -248,9 +249,13 @@ int main(int argc, char **argv)
     {
         QVector<double> inserts;
         for (int round = 0; round <= repeats; ++round) {
+            LearningRecord record;
+            record.kind = ExamKind::SimulatedRoom;
+            record.report = html;
+            record.counts = QStringLiteral("500/0/0");
             QElapsedTimer clock;
             clock.start();
-            db->InsertExamTable(ExamKind::SimulatedRoom, html, QStringLiteral("500/0/0"));
+            db->InsertExamTable(record);
             if (round > 0)
                 inserts << clock.nsecsElapsed() / 1e6;
         }
@@ -292,13 +297,15 @@ int main(int argc, char **argv)
                     section->questions << one;
                 }
             }
-            ViewReport exam;
+            ExamReport exam;
             bool saved = false;
-            QObject::connect(&exam, &ViewReport::examReportSaved, [&saved] { saved = true; });
+            QObject::connect(&exam, &ExamReport::saved, [&saved] { saved = true; });
             probe.reset();
             QElapsedTimer clock;
             clock.start();
-            exam.setExamReport({section}, ExamKind::SimulatedRoom);
+            ExamRules rules;
+            rules.setPaper({section}, {});
+            exam.save({section}, rules.score(), ExamKind::SimulatedRoom);
             const double call = clock.nsecsElapsed() / 1e6;
             // The exam window frees its records right after the call.
             qDeleteAll(section->questions);
@@ -324,14 +331,13 @@ int main(int argc, char **argv)
         QVector<double> lists;
         int rows = 0;
         for (int round = 0; round <= repeats; ++round) {
-            QList<SqliteData *> records;
+            QVector<LearningRecord> records;
             QElapsedTimer clock;
             clock.start();
             db->getConfigRecordsOfKind(records, ExamKind::SimulatedRoom);
             if (round > 0)
                 lists << clock.nsecsElapsed() / 1e6;
             rows = records.size();
-            qDeleteAll(records);
         }
         out << line(QStringLiteral("history of %1 records of about %2 characters each, read").arg(rows).arg(html.size()), figures(lists));
     }

@@ -243,8 +243,9 @@ private slots:
             SectionEntry entry = SectionEntry::ChapterList;
         };
         QList<Seen> seen;
-        connect(&page, &HomePageWidget::sendSqliteData, this, [&](SqliteData *data, SectionEntry entry, QString parent) {
-            seen.append({data->text[0], data->text[1], data->text[2], data->text[3], data->text[4], parent, entry});
+        connect(&page, &HomePageWidget::chapterChosen, this, [&](const ChapterRow &data, SectionEntry entry, QString parent) {
+            seen.append({QString::number(data.id), data.name, QString::number(data.questions), QString::number(data.right),
+                         QString::number(data.answered), parent, entry});
         });
         // The third row (newest first: chapters 1004, 1003, 1002).
         row(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();

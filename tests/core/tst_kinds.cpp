@@ -165,15 +165,20 @@ private slots:
                                        ExamKind::SecretPaper,   ExamKind::VideoTalkExam, ExamKind::TestSite,
                                        ExamKind::CircledPaper};
         for (ExamKind other : kinds) {
-            QList<SqliteData *> records;
+            QVector<LearningRecord> records;
             QCOMPARE(db->getConfigRecordsOfKind(records, other), 0);
             QCOMPARE(records.size(), other == kind ? 1 : 0);
-            qDeleteAll(records);
+            if (other == kind)
+                QCOMPARE(records.first().kind, kind);
         }
         QCOMPARE(examKindFromStored(code.toInt()), std::optional<ExamKind>(kind));
 
         QVERIFY(exec(QStringLiteral("delete from ConfigTable")));
-        QCOMPARE(db->InsertExamTable(kind, QStringLiteral("<p>报告</p>"), QStringLiteral("2/1/0")), 0);
+        LearningRecord saved;
+        saved.kind = kind;
+        saved.report = QStringLiteral("<p>报告</p>");
+        saved.counts = QStringLiteral("2/1/0");
+        QCOMPARE(db->InsertExamTable(saved), 0);
         QCOMPARE(text(QStringLiteral("select V2 from ConfigTable")), code);
     }
 
@@ -185,7 +190,7 @@ private slots:
         QVERIFY(!examKindFromStored(9));
         QVERIFY(!examKindFromStored(-1));
         for (ExamKind kind : {ExamKind::TalkExam, ExamKind::VideoTalkExam, ExamKind::CircledPaper}) {
-            QList<SqliteData *> records;
+            QVector<LearningRecord> records;
             QCOMPARE(db->getConfigRecordsOfKind(records, kind), 0);
             QVERIFY(records.isEmpty());
         }

@@ -178,15 +178,15 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, note);
         QFETCH(QString, fav);
-        SqliteData record;
-        record.text[1] = QStringLiteral("1");
-        record.text[2] = type;
-        record.text[3] = QStringLiteral("3");
-        record.text[4] = QStringLiteral("B'x");
-        record.text[5] = QStringLiteral("n'1");
-        record.text[6] = QStringLiteral("1");
+        SyncRow record;
+        record.queId = QStringLiteral("1");
+        record.type = type;
+        record.userStatus = QStringLiteral("3");
+        record.userAnswer = QStringLiteral("B'x");
+        record.userNote = QStringLiteral("n'1");
+        record.userFav = QStringLiteral("1");
         record.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
-        QCOMPARE(db->applySyncRecord(QStringLiteral("tQue"), &record), result);
+        QCOMPARE(db->applySyncRecord(QStringLiteral("tQue"), record), result);
         if (result < 0)
             QCOMPARE(db->lastErrorText(), QStringLiteral("[Error:]没有此数据类型"));
         QSqlQuery q(db->database());
@@ -200,9 +200,9 @@ private slots:
         QCOMPARE(q.value(4).toString(), result == 0 ? QStringLiteral("2026-03-04 05:06:07:089") : QString());
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQueLog")).toInt(), 0); // no journal row
         // A question that does not exist changes nothing and is no failure.
-        record.text[1] = QStringLiteral("9999");
-        record.text[2] = QStringLiteral("004");
-        QCOMPARE(db->applySyncRecord(QStringLiteral("tQue"), &record), 0);
+        record.queId = QStringLiteral("9999");
+        record.type = QStringLiteral("004");
+        QCOMPARE(db->applySyncRecord(QStringLiteral("tQue"), record), 0);
     }
 
     void journalSince()
@@ -219,21 +219,21 @@ private slots:
         QCOMPARE(db->getJournalSince(entries), 0);
         QCOMPARE(state->rows.size(), 4);
         QStringList serials;
-        for (SqliteData *row : state->rows)
-            serials << row->text[0];
+        for (const SyncRow &row : state->rows)
+            serials << row.lsh;
         QCOMPARE(serials, QStringList({"3", "4", "5", "6"}));
         QCOMPARE(state->serial, 6);
         QCOMPARE(state->rowCount, 4);
-        SqliteData *last = state->rows.last();
-        QCOMPARE(last->text[2], QStringLiteral("004"));
-        QCOMPARE(last->text[5], QStringLiteral("笔")); // note from the question's state
-        QVERIFY(last->time.isValid());
+        const SyncRow last = state->rows.last();
+        QCOMPARE(last.type, QStringLiteral("004"));
+        QCOMPARE(last.userNote, QStringLiteral("笔")); // note from the question's state
+        QVERIFY(last.time.isValid());
         {
             // The row's time comes back as written, milliseconds included.
             QSqlQuery t(db->database());
             QVERIFY(t.exec(QStringLiteral("select userTime from tQueLog where lsh=6")));
             QVERIFY(t.next());
-            QCOMPARE(last->time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), t.value(0).toString());
+            QCOMPARE(last.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), t.value(0).toString());
         }
 
         // Nothing new: rows dropped, serial and count kept.
@@ -250,8 +250,6 @@ private slots:
         QVERIFY(db->lastErrorText().contains(QStringLiteral("noSuchTable")));
         QList<SyncTableState *> none;
         QCOMPARE(db->getJournalSince(none), 0);
-        for (SyncTableState *s : entries)
-            qDeleteAll(s->rows);
         qDeleteAll(entries);
     }
 
@@ -281,8 +279,7 @@ private slots:
         entries << state;
         QCOMPARE(db->getJournalSince(entries), 0);
         QCOMPARE(state->rows.size(), 1);
-        QCOMPARE(state->rows.first()->time, expected);
-        qDeleteAll(state->rows);
+        QCOMPARE(state->rows.first().time, expected);
         qDeleteAll(entries);
     }
 
@@ -322,8 +319,7 @@ private slots:
         QCOMPARE(db->getJournalSince(entries), 0);
         QCOMPARE(state.rows.size(), 6500);
         QCOMPARE(state.serial, 6500);
-        QCOMPARE(state.rows.at(4000)->text[0], QStringLiteral("4001"));
-        qDeleteAll(state.rows);
+        QCOMPARE(state.rows.at(4000).lsh, QStringLiteral("4001"));
     }
 
     void clearRecords_data()
@@ -448,21 +444,19 @@ private slots:
     void userRecord()
     {
         PublicData *shared = PublicData::getPublicData();
-        QList<UserData *> users;
+        QVector<UserRecord> users;
         QCOMPARE(db->loadUserData(users), 0);
         QCOMPARE(users.size(), 1);
-        QCOMPARE(users.first()->text[6], QStringLiteral("1"));
-        QCOMPARE(users.first()->text[7], QStringLiteral("13800000000"));
-        QCOMPARE(users.first()->text[9], QStringLiteral("ID-7"));
+        QCOMPARE(users.first().recordKey, QStringLiteral("1"));
+        QCOMPARE(users.first().phone, QStringLiteral("13800000000"));
+        QCOMPARE(users.first().idCard, QStringLiteral("ID-7"));
         QCOMPARE(shared->userMobile, QStringLiteral("13800000000"));
         QCOMPARE(shared->userIdCard, QStringLiteral("ID-7"));
 
-        QCOMPARE(db->updateUserPhone(QStringLiteral("139'0"), users.first()->text[6]), 0);
-        qDeleteAll(users);
+        QCOMPARE(db->updateUserPhone(QStringLiteral("139'0"), users.first().recordKey), 0);
         users.clear();
         QCOMPARE(db->loadUserData(&users), 0);
-        QCOMPARE(users.first()->text[7], QStringLiteral("139'0"));
-        qDeleteAll(users);
+        QCOMPARE(users.first().phone, QStringLiteral("139'0"));
         users.clear();
 
         QVERIFY(exec(QStringLiteral("delete from sysRegInfo")));

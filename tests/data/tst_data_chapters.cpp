@@ -18,11 +18,13 @@ class tst_DataChapters : public QObject
     BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     SqliteClass *db = nullptr;
 
-    static QStringList field(const QList<SqliteData *> &list, int i)
+    // One field of every row, as texts.
+    template <class Row, class Field>
+    static QStringList field(const QVector<Row> &list, Field get)
     {
         QStringList values;
-        for (const SqliteData *r : list)
-            values << r->text[i];
+        for (const Row &r : list)
+            values << QStringLiteral("%1").arg(get(r));
         return values;
     }
 
@@ -46,18 +48,17 @@ private slots:
 
     void childrenWithCounts()
     {
-        QList<SqliteData *> list;
+        QVector<ChapterRow> list;
         QCOMPARE(db->getChildCategoriesWithCounts(list, 2), 0);
-        QCOMPARE(field(list, 0), QStringList({"3", "4"}));
-        QCOMPARE(field(list, 1), QStringList({"第一节", "第二节"}));
-        QCOMPARE(field(list, 2), QStringList({"5", "3"}));
-        QCOMPARE(field(list, 3), QStringList({"1", "0"}));
-        QCOMPARE(field(list, 4), QStringList({"2", "1"}));
-        QCOMPARE(field(list, 5), QStringList({"0", "0"}));
-        QCOMPARE(field(list, 7), QStringList({"0", "0"}));
-        QCOMPARE(list.at(0)->time, QDateTime(QDate(2026, 2, 3), QTime(9, 10, 11)));
-        QCOMPARE(list.at(1)->time, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        qDeleteAll(list);
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.id; }), QStringList({"3", "4"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.name; }), QStringList({"第一节", "第二节"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.questions; }), QStringList({"5", "3"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.right; }), QStringList({"1", "0"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.answered; }), QStringList({"2", "1"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.children; }), QStringList({"0", "0"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.choose; }), QStringList({"0", "0"}));
+        QCOMPARE(list.at(0).lastAnswer, QDateTime(QDate(2026, 2, 3), QTime(9, 10, 11)));
+        QCOMPARE(list.at(1).lastAnswer, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
         list.clear();
         QCOMPARE(db->getChildCategoriesWithCounts(list, 3), 0); // no children
         QVERIFY(list.isEmpty());
@@ -66,13 +67,13 @@ private slots:
     void childrenWithChoiceAndPlainList()
     {
         QCOMPARE(db->setCategoryChosen(5, 2), 0);
-        QList<SqliteData *> list;
+        QVector<ChapterRow> list;
         QCOMPARE(db->getChildCategoriesWithChoice(list, 1), 0);
-        QCOMPARE(field(list, 0), QStringList({"2", "5"}));
-        QCOMPARE(field(list, 2), QStringList({"2", "1"}));
-        QCOMPARE(field(list, 7), QStringList({"0", "2"}));
-        QCOMPARE(field(list, 3), QStringList({"", ""}));
-        qDeleteAll(list);
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.id; }), QStringList({"2", "5"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.children; }), QStringList({"2", "1"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.choose; }), QStringList({"0", "2"}));
+        QCOMPARE(field(list, [](const ChapterRow &r) { return r.right + r.questions + r.answered; }),
+                 QStringList({"0", "0"})); // no counts read
         QVector<ChapterEntry> names;
         QCOMPARE(db->getChildCategoryList(0, names), 0);
         QStringList got;
@@ -84,24 +85,23 @@ private slots:
 
     void statistics()
     {
-        SqliteData *record = reinterpret_cast<SqliteData *>(0x1);
+        std::optional<ChapterRow> record = ChapterRow();
         QCOMPARE(db->getCategoryStatistics(record, 999), 0);
-        QVERIFY(!record); // no chapter, no record
+        QVERIFY(!record); // no chapter, no row
         QCOMPARE(db->getCategoryStatistics(record, 3), 0);
         QVERIFY(record);
-        QCOMPARE(record->text[0], QStringLiteral("3"));
-        QCOMPARE(record->text[1], QStringLiteral("第一节"));
-        QCOMPARE(record->text[2], QStringLiteral("5"));
-        QCOMPARE(record->text[3], QStringLiteral("1"));
-        QCOMPARE(record->text[4], QStringLiteral("2"));
-        QCOMPARE(record->time, QDateTime(QDate(2026, 2, 3), QTime(9, 10, 11)));
-        delete record;
+        QCOMPARE(record->id, 3);
+        QCOMPARE(record->name, QStringLiteral("第一节"));
+        QCOMPARE(record->questions, 5);
+        QCOMPARE(record->right, 1);
+        QCOMPARE(record->answered, 2);
+        QCOMPARE(record->lastAnswer, QDateTime(QDate(2026, 2, 3), QTime(9, 10, 11)));
         // Every question deleted: zero counts and no time.
         QVERIFY(exec(QStringLiteral("update tQue set IsDel='1', userStatus='3', userTime='2026-01-01 00:00:00:000' where queId in (11, 12)")));
         QCOMPARE(db->getCategoryStatistics(record, 9), 0);
-        QCOMPARE(record->text[2] + record->text[3] + record->text[4], QStringLiteral("000"));
-        QVERIFY(record->time.isNull());
-        delete record;
+        QVERIFY(record);
+        QCOMPARE(record->questions + record->right + record->answered, 0);
+        QVERIFY(record->lastAnswer.isNull());
         QDateTime time = QDateTime::currentDateTime();
         QCOMPARE(db->getCategoryLastTime(time, 9), 0);
         QVERIFY(time.isNull());
@@ -141,28 +141,27 @@ private slots:
         QFETCH(int, lastSibling);
         QFETCH(int, next);
         QCOMPARE(db->getLastSiblingCateId(cateId), lastSibling);
-        SqliteData record;
-        record.text[5] = QStringLiteral("five");
-        record.text[8] = QStringLiteral("eight");
-        QCOMPARE(db->getSiblingCategories(cateId, &record), 0);
-        QCOMPARE(record.text[0], QString::number(next));
-        QCOMPARE(record.text[2], QString::number(db->countCategoryQuestions(next)));
-        QCOMPARE(record.text[5], QStringLiteral("five"));
-        QCOMPARE(record.text[8], QStringLiteral("eight"));
+        ChapterRow record;
+        record.choose = 5;   // fields the read does not fill stay as they were
+        record.children = 8;
+        QCOMPARE(db->getSiblingCategories(cateId, record), 0);
+        QCOMPARE(record.id, next);
+        QCOMPARE(record.questions, db->countCategoryQuestions(next));
+        QCOMPARE(record.choose, 5);
+        QCOMPARE(record.children, 8);
         QString name;
         db->getCategoryName(name, next);
-        QCOMPARE(record.text[1], name);
+        QCOMPARE(record.name, name);
     }
 
     void recentChapters()
     {
-        QList<SqliteData *> list;
+        QVector<RecentChapter> list;
         QCOMPARE(db->getRecentCategories(list), 0);
-        QCOMPARE(field(list, 0), QStringList({"3", "4"})); // newest first; deleted q5 ignored
-        QCOMPARE(list.first()->text[2], QStringLiteral("2"));
-        QCOMPARE(list.first()->text[3], QStringLiteral("2"));
-        QCOMPARE(list.first()->time, QDateTime(QDate(2026, 2, 3), QTime(9, 10, 11)));
-        qDeleteAll(list);
+        QCOMPARE(field(list, [](const RecentChapter &r) { return r.chapter.id; }), QStringList({"3", "4"})); // newest first; deleted q5 ignored
+        QCOMPARE(list.first().lastQuestionId, 2);
+        QCOMPARE(list.first().parentId, 2);
+        QCOMPARE(list.first().chapter.lastAnswer, QDateTime(QDate(2026, 2, 3), QTime(9, 10, 11)));
         list.clear();
         // Twenty practised chapters: the eleven newest.
         for (int i = 0; i < 20; ++i) {
@@ -177,9 +176,8 @@ private slots:
         }
         QCOMPARE(db->getRecentCategories(list), 0);
         QCOMPARE(list.size(), 11);
-        QCOMPARE(list.first()->text[0], QStringLiteral("119"));
-        QCOMPARE(list.last()->text[0], QStringLiteral("109"));
-        qDeleteAll(list);
+        QCOMPARE(list.first().chapter.id, 119);
+        QCOMPARE(list.last().chapter.id, 109);
     }
 
     void questionTypeIds_data()

@@ -305,38 +305,36 @@ private slots:
     {
         QFETCH(QString, keyword);
         QFETCH(QList<int>, questions);
-        QList<SqliteData *> hits;
+        QVector<SearchHit> hits;
         QCOMPARE(db->searchQuestions(keyword, hits), 0);
         QList<int> ids;
-        for (const SqliteData *hit : hits)
-            ids << hit->text[5].toInt();
+        for (const SearchHit &hit : hits)
+            ids << hit.questionId;
         QCOMPARE(ids, questions);
-        for (const SqliteData *hit : hits) {
-            if (hit->text[5] == QLatin1String("7")) {
-                QCOMPARE(hit->text[0], QStringLiteral("第二节"));
-                QCOMPARE(hit->text[1], QStringLiteral("比例为50%_的'引号'题"));
-                QCOMPARE(hit->text[2], QStringLiteral("A1型题"));
-                QCOMPARE(hit->text[3], QStringLiteral("4"));
-                QCOMPARE(hit->text[6], QStringLiteral("1"));
+        for (const SearchHit &hit : hits) {
+            if (hit.questionId == 7) {
+                QCOMPARE(hit.chapterName, QStringLiteral("第二节"));
+                QCOMPARE(hit.questionText, QStringLiteral("比例为50%_的'引号'题"));
+                QCOMPARE(hit.typeName, QStringLiteral("A1型题"));
+                QCOMPARE(hit.chapterId, 4);
+                QCOMPARE(hit.typeId, 1);
             }
-            if (hit->text[5] == QLatin1String("2"))
-                QCOMPARE(hit->text[4], QStringLiteral("病例一"));
-            if (hit->text[5] == QLatin1String("1"))
-                QCOMPARE(hit->text[7], QStringLiteral("脾主运化"));
+            if (hit.questionId == 2)
+                QCOMPARE(hit.stem, QStringLiteral("病例一"));
+            if (hit.questionId == 1)
+                QCOMPARE(hit.prompt, QStringLiteral("脾主运化"));
         }
-        qDeleteAll(hits);
     }
 
     void searchTooLongKeywordIsAnError()
     {
         // Beyond the database's pattern limit the search fails and says why, not "no hit".
-        QList<SqliteData *> hits;
+        QVector<SearchHit> hits;
         QCOMPARE(db->searchQuestions(QString(30000, QLatin1Char('%')), hits), -1);
         QVERIFY(db->lastError().contains(QStringLiteral("查找内容过长")));
         QVERIFY(hits.isEmpty());
         // The longest keyword a search field takes is still searched.
         QCOMPARE(db->searchQuestions(QString(10000, QChar(0x813E)), hits), 0);
-        qDeleteAll(hits);
     }
 
     void searchBeyondOneBatch()
@@ -345,12 +343,11 @@ private slots:
         QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 6100) "
                                     "insert into tQue (queId, cateListId, queText, answer, prompt, ord, IsDel, userStatus, "
                                     "userFav) select 100 + i, 1, '批量题' || i, 'A', '', i, '0', '0', '0' from n")));
-        QList<SqliteData *> hits;
+        QVector<SearchHit> hits;
         QCOMPARE(db->searchQuestions(QStringLiteral("批量"), &hits), 0);
         QCOMPARE(hits.size(), 6100);
-        QCOMPARE(hits.first()->text[5], QStringLiteral("101"));
-        QCOMPARE(hits.last()->text[5], QStringLiteral("6200"));
-        qDeleteAll(hits);
+        QCOMPARE(hits.first().questionId, 101);
+        QCOMPARE(hits.last().questionId, 6200);
         hits.clear();
         QVERIFY(exec(QStringLiteral("drop table tQueType")));
         QCOMPARE(db->searchQuestions(QStringLiteral("x"), &hits), -1);

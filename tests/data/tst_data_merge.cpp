@@ -10,7 +10,7 @@
 
 #include "BankBuilder.h"
 #include "DataFixture.h"
-#include "core/DataToUiThreadClass.h"
+#include "core/BankReader.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -181,19 +181,30 @@ private slots:
         QVERIFY(!QFile::exists(m_package + "/DarezedAD.db") || kind != "missing");
     }
 
-    // Worker mode 22 runs the merge and reports its result last.
-    void workerModeRuns()
+    // The bank reader runs the merge: its steps, then its result last.
+    void readerRunsTheMerge()
     {
         QVERIFY(makePackage(m_package));
-        DataToUiThreadClass worker;
-        QSignalSpy done(&worker, &DataToUiThreadClass::sendSqliteClass);
-        QSignalSpy progress(&worker, &DataToUiThreadClass::sendCopyTable);
-        QVERIFY(worker.setModeWithPaths(22, m_target + "/DarezedAD.db", m_package + "/DarezedAD.db"));
-        worker.start();
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
-        QCOMPARE(done.first().first().toInt(), 0);
-        QVERIFY(progress.size() > 0);
-        worker.wait();
+        QObject page;
+        int steps = 0;
+        QList<int> ends;
+        bool stepAfterEnd = false;
+        BankRequest<int, MergeStep> merge =
+            BankReader::instance().mergeBanks(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db");
+        merge.onPart(&page, [&](MergeStep step) {
+                 stepAfterEnd = stepAfterEnd || !ends.isEmpty();
+                 steps += step.text.isEmpty() ? 0 : 1;
+             })
+            .then(&page, [&](int result) { ends << result; })
+            .orElse(&page, [&](const BankError &error) {
+                qWarning() << error.text;
+                ends << -1;
+            });
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 20000);
+        QCOMPARE(ends.first(), 0);
+        QVERIFY(steps > 0);
+        QVERIFY(!stepAfterEnd);
+        QVERIFY(merge.waitForWork(10000));
     }
 };
 

@@ -17,6 +17,15 @@ class tst_DataSettings : public QObject
     BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     SqliteClass *db = nullptr;
 
+    static LearningRecord report(ExamKind kind, const QString &html, const QString &counts)
+    {
+        LearningRecord r;
+        r.kind = kind;
+        r.report = html;
+        r.counts = counts;
+        return r;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -82,31 +91,25 @@ private slots:
 
     void examDateRecord()
     {
-        SqliteData *record = nullptr;
-        QCOMPARE(db->getConfigRecord(QStringLiteral("ExamTime"), record), 0);
-        QVERIFY(!record);
-        QCOMPARE(db->getConfigRecord(QStringLiteral("ExamTime"), &record), 0);
-        QVERIFY(!record);
+        std::optional<QString> date = QStringLiteral("kept?");
+        QCOMPARE(db->getExamDate(date), 0);
+        QVERIFY(!date);
 
-        SqliteData date;
-        date.text[0] = QStringLiteral("2027-06-01");
-        QCOMPARE(db->saveConfigRecord(QStringLiteral("ExamTime"), &date), 0);
+        QCOMPARE(db->saveExamDate(QStringLiteral("2027-06-01")), 0);
         QCOMPARE(scalar(QStringLiteral("select V5 is not null and V5 = '' from ConfigTable where Key='ExamTime'")).toInt(), 1);
-        date.text[0] = QStringLiteral("2027-06-02");
-        date.text[4] = QStringLiteral("ignored");
-        QCOMPARE(db->saveConfigRecord(QStringLiteral("ExamTime"), &date), 0);
+        QCOMPARE(db->saveExamDate(QStringLiteral("2027-06-02")), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from ConfigTable where Key='ExamTime'")).toInt(), 1);
-        QCOMPARE(db->getConfigRecord(QStringLiteral("ExamTime"), record), 0);
-        QVERIFY(record);
-        QCOMPARE(record->text[0], QStringLiteral("2027-06-02"));
-        QCOMPARE(record->text[4], QStringLiteral("0"));
-        delete record;
+        QCOMPARE(db->getExamDate(date), 0);
+        QVERIFY(date);
+        QCOMPARE(*date, QStringLiteral("2027-06-02"));
+        QCOMPARE(scalar(QStringLiteral("select V2 || V3 || V4 || '|' || V5 from ConfigTable where Key='ExamTime'")).toString(),
+                 QStringLiteral("|0"));
 
         // The exam date row is never a learning record, and the next serial is 1.
-        QList<SqliteData *> list;
+        QVector<LearningRecord> list;
         QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::TalkExam), 0);
         QVERIFY(list.isEmpty());
-        QCOMPARE(db->InsertExamTable(ExamKind::TalkExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1")), 0);
+        QCOMPARE(db->InsertExamTable(report(ExamKind::TalkExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))), 0);
         QCOMPARE(scalar(QStringLiteral("select V5 from ConfigTable where Key != 'ExamTime'")).toString(), QStringLiteral("1"));
     }
 
@@ -115,9 +118,7 @@ private slots:
         // No record yet and no exam date: serial 2, then rising by one, numerically past 9.
         QStringList serials;
         for (int i = 0; i < 11; ++i) {
-            QCOMPARE(db->InsertExamTable(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper,
-                                         QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0")),
-                     0);
+            QCOMPARE(db->InsertExamTable(report(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))), 0);
             QTest::qWait(2); // distinct keys (to the millisecond)
         }
         QSqlQuery q(db->database());
@@ -130,15 +131,16 @@ private slots:
     void learningRecordStoredAsGiven()
     {
         const QString html = QStringLiteral("<p style='color:red'>它's</p>");
-        QCOMPARE(db->InsertExamTable(ExamKind::SecretPaper, html, QStringLiteral("5/4/'1")), 0);
-        QList<SqliteData *> list;
+        QCOMPARE(db->InsertExamTable(report(ExamKind::SecretPaper, html, QStringLiteral("5/4/'1"))), 0);
+        QVector<LearningRecord> list;
         QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SecretPaper), 0);
         QCOMPARE(list.size(), 1);
-        const QString key = list.first()->text[0];
+        const QString key = list.first().key;
         QCOMPARE(key.size(), 17);
-        QCOMPARE(list.first()->text[2], QStringLiteral("3")); // a secret paper's module code
-        QVERIFY(list.first()->time.isValid());
-        QCOMPARE(list.first()->time.date(), QDate::currentDate());
+        QCOMPARE(list.first().kind, ExamKind::SecretPaper);
+        QCOMPARE(scalar(QStringLiteral("select V2 from ConfigTable where Key=?"), {key}).toString(), QStringLiteral("3")); // a secret paper's module code
+        QVERIFY(list.first().savedAt.isValid());
+        QCOMPARE(list.first().savedAt.date(), QDate::currentDate());
         QString v3, v4;
         QCOMPARE(db->getConfigRecordV3V4(key, v3, v4), 0);
         QCOMPARE(v3, html);
@@ -147,7 +149,6 @@ private slots:
         v3 = QStringLiteral("same");
         QCOMPARE(db->getConfigRecordV3V4(key, v3, v4), 0);
         QCOMPARE(v3, QStringLiteral("same"));
-        qDeleteAll(list);
     }
 
     void recordsOfKind()
@@ -157,18 +158,17 @@ private slots:
                                     "('k3','2026-02-02 10:00:00','1','c','1/1/0','5'),"
                                     "('k4','2026-04-02 10:00:00','2','d','1/1/0','6'),"
                                     "('k5','2026-05-02 10:00:00','1','e','1/1/0','0')")));
-        QList<SqliteData *> list;
+        QVector<LearningRecord> list;
         QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), 0);
         QStringList keys;
-        for (SqliteData *r : list)
-            keys << r->text[0];
+        for (const LearningRecord &r : list)
+            keys << r.key;
         QCOMPARE(keys, QStringList({"k2", "k3", "k1"}));
-        QCOMPARE(list.first()->time, QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-        qDeleteAll(list);
+        QCOMPARE(list.first().savedAt, QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         list.clear();
         QVERIFY(exec(QStringLiteral("drop table ConfigTable")));
         QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), -1);
-        QCOMPARE(db->InsertExamTable(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1")), -1);
+        QCOMPARE(db->InsertExamTable(report(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1"))), -1);
         QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]InsertExamTable::")));
     }
 };

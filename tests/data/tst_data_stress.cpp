@@ -1,6 +1,6 @@
-// Stress: several pages' workers run the data layer's loaders over and over while the GUI
-// thread saves answers, notes and favourites on the same connection; some runs are
-// abandoned half-way. Every run must succeed, every write land, every record be freed
+// Stress: several pages' requests run the data layer's loaders over and over through the bank
+// reader while the GUI thread saves answers, notes and favourites on the same connection; some
+// requests are dropped half-way. Every run must succeed, every write land, every record be freed
 // exactly once (the sanitizer build checks), and Qt must not warn about threads.
 
 #include <QtTest>
@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "BankBuilder.h"
-#include "core/DataToUiThreadClass.h"
+#include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
@@ -16,95 +16,104 @@
 
 namespace {
 
+enum class Load { WrongList, FavouriteList, NotedList, DoneList, Search, BankPaper, Groups, ChapterPage, Recent, Tree };
+
 class Page : public QObject
 {
 public:
-    DataToUiThreadClass worker;
-    QList<int> modes;
+    BankRequest<int, QuestionRecord> records;
+    BankRequest<int, QVector<SearchHit>> hits;
+    BankRequest<int, DrawnQuestions> paper;
+    BankRequest<QuestionPage> page;
+    BankRequest<QVector<RecentChapter>> recent;
+    BankRequest<int, ChapterTreeLevel> tree;
+    QList<Load> loads;
     int next = 0;
     int runs = 0;
     int target = 0;
     int failures = 0;
-    int records = 0;
+    int records_ = 0;
     int abandoned = 0;
-    QList<ExamSectionData *> sections;
 
-    Page(const QList<int> &modeList, int runCount)
-        : modes(modeList)
+    Page(const QList<Load> &loadList, int runCount)
+        : loads(loadList)
         , target(runCount)
     {
-        for (int type : {1, 3, 6, 7}) {
-            auto *s = new ExamSectionData;
-            s->queTypeId = type;
-            s->count = 5;
-            sections << s;
-        }
-        using W = DataToUiThreadClass;
-        auto end = [this](int result) { finished(result); };
-        connect(&worker, QOverload<int>::of(&W::sendErrorQuestion), this, end);
-        connect(&worker, QOverload<int>::of(&W::sendNewKnowQuestion), this, end);
-        connect(&worker, &W::sendMarkQuestion, this, end);
-        connect(&worker, QOverload<int>::of(&W::sendNoteQuestion), this, end);
-        connect(&worker, &W::sendFindQuestions, this, end);
-        connect(&worker, &W::sendTalkError, this, end);
-        connect(&worker, &W::sendSqliteClass, this, end);
-        auto take = [this](int, MainQuestion *q) { ++records; delete q; };
-        connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendErrorQuestion), this, take);
-        connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendNewKnowQuestion), this, take);
-        connect(&worker, &W::sendCollectoQuestion, this, take);
-        connect(&worker, QOverload<int, MainQuestion *>::of(&W::sendNoteQuestion), this, take);
-        connect(&worker, &W::sendFoundQuestions, this, [this](QVector<FoundQuestion> hits) {
-            records += hits.size();
-            for (const FoundQuestion &hit : hits)
-                delete hit.record;
-        });
-        connect(&worker, &W::sendQuickQuestion, this, [this](MainQuestion *q) { ++records; delete q; });
-        connect(&worker, &W::sendTalkQuesion, this, [this](int, QList<MainQuestion *> l) { records += l.size(); qDeleteAll(l); });
-        connect(&worker, &W::sendQuestionBycateIdBycount, this, [this](QList<MainQuestion *> l, int, int) {
-            records += l.size();
-            qDeleteAll(l);
-            finished(0);
-        });
-        connect(&worker, &W::sendtQueLogAnswerHistory, this, [this](int, SqliteData *d, QString, QString) { ++records; delete d; });
-        connect(&worker, &W::sendAlltCate, this, [this](int level, int, int, QList<SqliteData *> l) {
-            records += l.size();
-            qDeleteAll(l);
-            if (level == 4)
-                finished(0);
-        });
     }
-    ~Page() override { qDeleteAll(sections); }
 
     bool done() const { return runs >= target; }
 
     void startNext()
     {
-        const int mode = modes.at(next++ % modes.size());
-        switch (mode) {
-        case WorkerMode::Search:
-            worker.setModeWithText(WorkerMode::Search, QStringLiteral("脾"));
-            break;
-        case WorkerMode::TalkExam:
-            worker.setModeWithTypeCounts(WorkerMode::TalkExam, sections);
-            break;
-        case WorkerMode::QuickGroups:
-            worker.setMode(WorkerMode::QuickGroups, 40 + next % 20);
-            break;
-        case WorkerMode::ChapterPage:
-            worker.setModeWithPage(WorkerMode::ChapterPage, 40 + next % 20, (next % 3) * 10, 10);
-            break;
-        default:
-            worker.setMode(mode, 0);
+        BankReader &reader = BankReader::instance();
+        auto failed = [this](const BankError &error) {
+            qWarning() << "run failed:" << error.text;
+            finished(-1);
+        };
+        const Load load = loads.at(next++ % loads.size());
+        switch (load) {
+        case Load::WrongList:
+        case Load::FavouriteList:
+        case Load::NotedList:
+        case Load::DoneList: {
+            const ListKind kind = load == Load::WrongList       ? ListKind::Wrong
+                                  : load == Load::FavouriteList ? ListKind::Favourite
+                                  : load == Load::NotedList     ? ListKind::Noted
+                                                                : ListKind::Done;
+            records = reader.recordList(kind);
+            records.onPart(this, [this](QuestionRecord) { ++records_; }).then(this, [this](int) { finished(0); }).orElse(this, failed);
             break;
         }
-        if (!worker.start())
-            ++failures;
+        case Load::Search:
+            hits = reader.search(QStringLiteral("脾"));
+            hits.onPart(this, [this](QVector<SearchHit> h) { records_ += h.size(); })
+                .then(this, [this](int) { finished(0); })
+                .orElse(this, failed);
+            break;
+        case Load::BankPaper:
+            paper = reader.randomPaper(SqliteClass::QuestionTables::Main, {{1, 5}, {3, 5}, {6, 5}, {7, 5}});
+            paper.onPart(this, [this](DrawnQuestions d) { records_ += d.questions.size(); })
+                .then(this, [this](int) { finished(0); })
+                .orElse(this, failed);
+            break;
+        case Load::Groups:
+            records = reader.sectionGroups(40 + next % 20);
+            records.onPart(this, [this](QuestionRecord) { ++records_; }).then(this, [this](int) { finished(0); }).orElse(this, failed);
+            break;
+        case Load::ChapterPage:
+            page = reader.chapterPage(40 + next % 20, (next % 3) * 10, 10);
+            page.then(this, [this](QuestionPage p) {
+                    records_ += p.questions.size();
+                    finished(0);
+                })
+                .orElse(this, failed);
+            break;
+        case Load::Recent:
+            recent = reader.recentChapters();
+            recent.then(this, [this](QVector<RecentChapter> r) {
+                      records_ += r.size();
+                      finished(0);
+                  })
+                .orElse(this, failed);
+            break;
+        case Load::Tree:
+            tree = reader.chapterTree();
+            tree.onPart(this, [this](ChapterTreeLevel l) { records_ += l.chapters.size(); })
+                .then(this, [this](int) { finished(0); })
+                .orElse(this, failed);
+            break;
+        }
     }
 
+    // The page moves on before its load ends: the load is dropped, the next one starts at once.
     void abandonAndRestart()
     {
-        worker.abandon();
-        worker.wait();
+        records.drop();
+        hits.drop();
+        paper.drop();
+        page.drop();
+        recent.drop();
+        tree.drop();
         ++abandoned;
         ++runs;
         if (!done())
@@ -113,11 +122,8 @@ public:
 
     void finished(int result)
     {
-        worker.wait();
-        if (result < 0) {
+        if (result < 0)
             ++failures;
-            qWarning() << "run failed:" << worker.lastErrorText();
-        }
         ++runs;
         if (!done())
             startNext();
@@ -150,11 +156,11 @@ private slots:
         QCOMPARE(db->execSql(QStringLiteral("update tCate set choose='1'")), 0);
 
         const int runsPerPage = 25;
-        using namespace WorkerMode;
-        QList<Page *> pages{new Page({WrongList, ChapterPage, Search, ChapterTree}, runsPerPage),
-                            new Page({FavouriteList, QuickGroups, TalkExam, ContinueLearning}, runsPerPage),
-                            new Page({DoneList, NotedList, ChapterPage, Search}, runsPerPage),
-                            new Page({ChapterPage, QuickGroups, WrongList, TalkExam}, runsPerPage)};
+        using L = Load;
+        QList<Page *> pages{new Page({L::WrongList, L::ChapterPage, L::Search, L::Tree}, runsPerPage),
+                            new Page({L::FavouriteList, L::Groups, L::BankPaper, L::Recent}, runsPerPage),
+                            new Page({L::DoneList, L::NotedList, L::ChapterPage, L::Search}, runsPerPage),
+                            new Page({L::ChapterPage, L::Groups, L::WrongList, L::BankPaper}, runsPerPage)};
         for (Page *p : pages)
             p->startNext();
 
@@ -187,8 +193,7 @@ private slots:
             QCoreApplication::processEvents();
         }
         QVERIFY(allDone());
-        for (Page *p : pages)
-            p->worker.wait();
+        QVERIFY(BankReader::instance().waitForIdle(60000));
         QCoreApplication::processEvents();
 
         QCOMPARE(writeFailures, 0);
@@ -196,7 +201,7 @@ private slots:
         int abandoned = 0;
         for (Page *p : pages) {
             QCOMPARE(p->failures, 0);
-            records += p->records;
+            records += p->records_;
             abandoned += p->abandoned;
         }
         QVERIFY(records > 0);

@@ -33,18 +33,18 @@ QDateTime at(const QString &text)
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-SyncRowData *row(const QString &lsh, const QString &queId, const QString &type, const QString &note,
-                 const QDateTime &time = at("2024-05-01 10:00:00"))
+SyncRow row(const QString &lsh, const QString &queId, const QString &type, const QString &note,
+            const QDateTime &time = at("2024-05-01 10:00:00"))
 {
-    auto *r = new SyncRowData;
-    r->text[SyncRow::Lsh] = lsh;
-    r->text[SyncRow::QueId] = queId;
-    r->text[SyncRow::Type] = type;
-    r->text[SyncRow::UserStatus] = QStringLiteral("1");
-    r->text[SyncRow::UserAnswer] = QStringLiteral("A");
-    r->text[SyncRow::UserNote] = note;
-    r->text[SyncRow::UserFav] = QStringLiteral("1");
-    r->time = time;
+    SyncRow r;
+    r.lsh = lsh;
+    r.queId = queId;
+    r.type = type;
+    r.userStatus = QStringLiteral("1");
+    r.userAnswer = QStringLiteral("A");
+    r.userNote = note;
+    r.userFav = QStringLiteral("1");
+    r.time = time;
     return r;
 }
 
@@ -157,7 +157,7 @@ private slots:
         QFETCH(int, serial);
         QFETCH(QString, sysTime);
         QList<SyncTableData *> out{new SyncTableData}; // replaced, not kept
-        out.first()->rows << new SyncRowData;
+        out.first()->rows << SyncRow();
         const QString message = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readJson(text, out);
         QCOMPARE(!message.isEmpty(), error);
         QCOMPARE(out.size(), count);
@@ -240,14 +240,14 @@ private slots:
         QCOMPARE(back.size(), 2);
         QCOMPARE(back[0]->rows.size(), 2);
         QCOMPARE(back[1]->rows.size(), 0);
-        const SyncRowData *first = back[0]->rows[0];
-        QCOMPARE(first->text[SyncRow::Lsh], QStringLiteral("7"));
-        QCOMPARE(first->text[SyncRow::QueId], QStringLiteral("3"));
-        QCOMPARE(first->text[SyncRow::Type], QStringLiteral("004"));
-        QCOMPARE(first->text[SyncRow::UserNote], QStringLiteral("A&B<c>+d 100% \"引号\""));
-        QCOMPARE(back[0]->rows[1]->time.toString("yyyy-MM-dd hh:mm:ss:zzz"), QStringLiteral("2024-05-01 10:00:00:123"));
+        const SyncRow &first = back[0]->rows[0];
+        QCOMPARE(first.lsh, QStringLiteral("7"));
+        QCOMPARE(first.queId, QStringLiteral("3"));
+        QCOMPARE(first.type, QStringLiteral("004"));
+        QCOMPARE(first.userNote, QStringLiteral("A&B<c>+d 100% \"引号\""));
+        QCOMPARE(back[0]->rows[1].time.toString("yyyy-MM-dd hh:mm:ss:zzz"), QStringLiteral("2024-05-01 10:00:00:123"));
         // A present but empty favourite reads "0".
-        QCOMPARE(back[0]->rows[1]->text[SyncRow::UserNote], QString());
+        QCOMPARE(back[0]->rows[1].userNote, QString());
         ReadJsonAndWriteJson::deleteTables(tables);
         ReadJsonAndWriteJson::deleteTables(back);
     }
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(out.size(), tables);
         if (tables) {
             QCOMPARE(out.first()->rows.size(), 1);
-            QCOMPARE(out.first()->rows.first()->text[SyncRow::UserFav], fav);
+            QCOMPARE(out.first()->rows.first().userFav, fav);
         }
         ReadJsonAndWriteJson::deleteTables(out);
     }
@@ -404,9 +404,9 @@ private slots:
         QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
-        QList<SyncRowData *> rows{row("1", "1", "004", QStringLiteral("服务器旧笔记"), old),
-                                  row("2", "2", "001", QStringLiteral("服务器笔记"), old),
-                                  row("3", "3", "005", QString(), old)};
+        const QVector<SyncRow> rows{row("1", "1", "004", QStringLiteral("服务器旧笔记"), old),
+                                    row("2", "2", "001", QStringLiteral("服务器笔记"), old),
+                                    row("3", "3", "005", QString(), old)};
         int applied = -1;
         QCOMPARE(db->importSyncRecords(QStringLiteral("tQue"), rows, {}, &applied), 0);
         QCOMPARE(applied, 2);
@@ -419,7 +419,6 @@ private slots:
         // The same rows again change nothing (they are not newer any more).
         QCOMPARE(db->importSyncRecords(QStringLiteral("tQue"), rows, {}, &applied), 0);
         QCOMPARE(applied, 0);
-        qDeleteAll(rows);
     }
 
     void importIsAtomic_data()
@@ -433,7 +432,7 @@ private slots:
         QFETCH(bool, cancel);
         openBank();
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QList<SyncRowData *> rows{row("1", "1", "004", "a"), row("2", "2", cancel ? "004" : "002", "b"), row("3", "3", "004", "c")};
+        const QVector<SyncRow> rows{row("1", "1", "004", "a"), row("2", "2", cancel ? "004" : "002", "b"), row("3", "3", "004", "c")};
         QList<int> progress;
         const auto report = [&](int done, int total) {
             progress << done;
@@ -444,7 +443,6 @@ private slots:
         QCOMPARE(db->lastErrorText(), cancel ? QStringLiteral("[Error:]数据同步已取消") : QStringLiteral("[Error:]没有此数据类型"));
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote is not null and userNote != ''"), QStringLiteral("0"));
         QCOMPARE(progress, (cancel ? QList<int>{1, 2} : QList<int>{1}));
-        qDeleteAll(rows);
     }
 
     // --- the dialog and the protocol ------------------------------------------------------------

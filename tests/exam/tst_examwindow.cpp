@@ -132,12 +132,10 @@ QString expand(QString script)
 // The learning records stored with the kind's module code.
 int recordCount(ExamKind kind)
 {
-    QList<SqliteData *> records;
+    QVector<LearningRecord> records;
     if (SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, kind) != 0)
         return -1;
-    const int count = records.size();
-    qDeleteAll(records);
-    return count;
+    return records.size();
 }
 
 // The exam's rules over a synthetic paper without any widget, driven as the window drives them:
@@ -1187,10 +1185,9 @@ private slots:
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
         QTRY_COMPARE(recordCount(ExamKind::TalkExam), before + 1);  // saved on a thread of its own
-        QList<SqliteData *> records;
+        QVector<LearningRecord> records;
         QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, ExamKind::TalkExam), 0);
         QVERIFY(!records.isEmpty());
-        qDeleteAll(records);
         destroy(w);
     }
 };

@@ -15,7 +15,6 @@
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/Kinds.h"
-#include "core/DataToUiThreadClass.h"
 #include "core/Records.h"
 
 using namespace CellFixture;

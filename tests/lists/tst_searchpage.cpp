@@ -273,20 +273,20 @@ private slots:
         QList<int> sizes;
         int last = 0;
         bool ordered = true;
-        auto take = [&](QList<SqliteData *> &hits) {
+        auto take = [&](QVector<SearchHit> &hits) {
             sizes << hits.size();
-            for (SqliteData *hit : hits) {
-                ordered = ordered && hit->text[5].toInt() > last;
-                last = hit->text[5].toInt();
+            for (const SearchHit &hit : hits) {
+                ordered = ordered && hit.questionId > last;
+                last = hit.questionId;
             }
-            qDeleteAll(hits);
+            hits.clear();
         };
         QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, take), 0);
         QCOMPARE(sizes, (QList<int>{100, 1000, 50}));
         QVERIFY(ordered);
 
         sizes.clear();
-        QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, [&](QList<SqliteData *> &hits) {
+        QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, [&](QVector<SearchHit> &hits) {
             take(hits);
             delivery.cancelled = true;
         }),
@@ -316,11 +316,11 @@ private slots:
 
         // More rows than the cache holds, each painted once.
         SearchHitModel *model = p->resultModel();
-        QList<SqliteData *> rows;
+        QVector<SearchHit> rows;
         for (int i = 0; i < TagDelegate::kCachedRows + 50; ++i) {
-            auto *row = new SqliteData;
-            row->text[0] = QStringLiteral("章");
-            row->text[1] = QStringLiteral("题%1").arg(i);
+            SearchHit row;
+            row.chapterName = QStringLiteral("章");
+            row.questionText = QStringLiteral("题%1").arg(i);
             rows.append(row);
         }
         model->appendHits(rows);

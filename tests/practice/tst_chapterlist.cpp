@@ -83,17 +83,17 @@ private slots:
         QVERIFY(!page->isLoading());
         QCOMPARE(sections->getCount(), 3);
         QCOMPARE(page->chapterName(), QStringLiteral("第一章"));
-        const SqliteData *paging = sections->getItem(0);
-        QCOMPARE(paging->text[1], QStringLiteral("第一节 分页"));
-        QCOMPARE(paging->text[2], QStringLiteral("12"));
-        QCOMPARE(paging->text[3], QStringLiteral("1"));
-        QCOMPARE(paging->text[4], QStringLiteral("3"));
-        QCOMPARE(paging->time, QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
-        QCOMPARE(QuestionCellDelegate::timeText(paging->time), QStringLiteral("2026-03-05 08:00:00 周四"));
-        QCOMPARE(sections->getItem(1)->text[2], QStringLiteral("10"));
-        QCOMPARE(sections->getItem(2)->text[2], QStringLiteral("0"));
-        QVERIFY(!sections->getItem(2)->time.isValid());
-        QCOMPARE(QuestionCellDelegate::timeText(sections->getItem(2)->time), QString());
+        const ChapterRow *paging = sections->getItem(0);
+        QCOMPARE(paging->name, QStringLiteral("第一节 分页"));
+        QCOMPARE(paging->questions, 12);
+        QCOMPARE(paging->right, 1);
+        QCOMPARE(paging->answered, 3);
+        QCOMPARE(paging->lastAnswer, QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+        QCOMPARE(QuestionCellDelegate::timeText(paging->lastAnswer), QStringLiteral("2026-03-05 08:00:00 周四"));
+        QCOMPARE(sections->getItem(1)->questions, 10);
+        QCOMPARE(sections->getItem(2)->questions, 0);
+        QVERIFY(!sections->getItem(2)->lastAnswer.isValid());
+        QCOMPARE(QuestionCellDelegate::timeText(sections->getItem(2)->lastAnswer), QString());
         QVERIFY(!sections->getItem(3));
         QCOMPARE(DelegateCellModel::recordAt(sections->index(0)), paging);
         QVERIFY(!sections->index(0).data(Qt::DisplayRole).isValid());
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(sectionsRead(page.data()));
         QCOMPARE(page->chapterName(), QStringLiteral("第一章"));
         QCOMPARE(sections->getCount(), 3);
-        QCOMPARE(sections->getItem(0)->text[1], QStringLiteral("第一节 分页"));
+        QCOMPARE(sections->getItem(0)->name, QStringLiteral("第一节 分页"));
         QCoreApplication::processEvents();
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(loaded.at(0).at(0).toInt(), 0);
@@ -173,7 +173,9 @@ private slots:
         QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
         page->receiveStartLearn(page->sectionModel()->index(row));
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(opened.at(0).at(0).value<SqliteData *>(), page->sectionModel()->getItem(row));
+        const ChapterRow sent = opened.at(0).at(0).value<ChapterRow>();
+        QCOMPARE(sent.id, page->sectionModel()->getItem(row)->id);
+        QCOMPARE(sent.name, page->sectionModel()->getItem(row)->name);
         QCOMPARE(opened.at(0).at(1).value<SectionEntry>(), entry);
         QCOMPARE(opened.at(0).at(2).toString(), QStringLiteral("第一章"));
         QCOMPARE(page->getOpenedRow(), row);
@@ -198,7 +200,7 @@ private slots:
         QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
         page->openRow(1);
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(opened.at(0).at(0).value<SqliteData *>()->text[1], QStringLiteral("第二节 混合"));
+        QCOMPARE(opened.at(0).at(0).value<ChapterRow>().name, QStringLiteral("第二节 混合"));
         QCOMPARE(page->getOpenedRow(), 1);
         page->openRow(2);
         QCOMPARE(opened.at(1).at(1).value<SectionEntry>(), SectionEntry::LastSection);
@@ -228,7 +230,7 @@ private slots:
         // Released inside the start button: opened, row 1.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, start);
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(opened.at(0).at(0).value<SqliteData *>()->text[1], QStringLiteral("第二节 混合"));
+        QCOMPARE(opened.at(0).at(0).value<ChapterRow>().name, QStringLiteral("第二节 混合"));
         // A double click outside the buttons starts as well.
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(40, 30));
         QCOMPARE(opened.count(), 2);
@@ -261,15 +263,15 @@ private slots:
         QVERIFY(answer(13, "3", " A"));
         QVERIFY(answer(14, "2", " B"));
         QScopedPointer<ExamQuestionsWidget> page(makePage());
-        QCOMPARE(page->sectionModel()->getItem(1)->text[4], QStringLiteral("2"));
+        QCOMPARE(page->sectionModel()->getItem(1)->answered, 2);
         page->receivedeleteData(page->sectionModel()->index(1));
         ClearQuestionsRecord *dialog = openClearDialog();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save")), Qt::LeftButton);
         QTRY_VERIFY(!openClearDialog());
-        QCOMPARE(page->sectionModel()->getItem(1)->text[4], QStringLiteral("0"));
-        QCOMPARE(page->sectionModel()->getItem(1)->text[3], QStringLiteral("0"));
-        QVERIFY(!page->sectionModel()->getItem(1)->time.isValid());
+        QCOMPARE(page->sectionModel()->getItem(1)->answered, 0);
+        QCOMPARE(page->sectionModel()->getItem(1)->right, 0);
+        QVERIFY(!page->sectionModel()->getItem(1)->lastAnswer.isValid());
         QCOMPARE(cellList(page.data())->currentIndex().row(), 1);
     }
 
@@ -286,16 +288,16 @@ private slots:
         // Untouched by practice, but changed behind the page's back: not re-read.
         QVERIFY(answer(23, "3", " A"));
         page->initData();
-        QCOMPARE(page->sectionModel()->getItem(0)->text[4], QStringLiteral("1"));
-        QCOMPARE(page->sectionModel()->getItem(0)->text[3], QStringLiteral("1"));
-        QCOMPARE(page->sectionModel()->getItem(1)->text[4], QStringLiteral("2"));
-        QCOMPARE(page->sectionModel()->getItem(1)->text[3], QStringLiteral("1"));
+        QCOMPARE(page->sectionModel()->getItem(0)->answered, 1);
+        QCOMPARE(page->sectionModel()->getItem(0)->right, 1);
+        QCOMPARE(page->sectionModel()->getItem(1)->answered, 2);
+        QCOMPARE(page->sectionModel()->getItem(1)->right, 1);
         // The cell whose start button was used is the current one.
         QCOMPARE(cellList(page.data())->currentIndex().row(), 0);
         // A refresh of a section that vanished keeps its old record.
         QVERIFY(exec(QStringLiteral("delete from tCate where cateId = 3")));
         page->sectionModel()->updateItem(0);
-        QCOMPARE(page->sectionModel()->getItem(0)->text[1], QStringLiteral("第一节 分页"));
+        QCOMPARE(page->sectionModel()->getItem(0)->name, QStringLiteral("第一节 分页"));
         page->sectionModel()->updateItem(7); // out of range: nothing
     }
 

@@ -15,7 +15,7 @@
 #include "cells/B1CellForm.h"
 #include "cells/BLANKCellForm.h"
 #include "widgets/CRoundProcessBar.h"
-#include "core/DataToUiThreadClass.h"
+#include "core/BankReader.h"
 #include "practice/DelegateCellModel.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "dataservices/FeedBaceDialog.h"
@@ -41,39 +41,33 @@ using ShellFixtures::ProgramFolder;
 namespace {
 const QString kSkin = QStringLiteral("95,182,2,255");
 
-// A worker whose every run first waits a while: the page's loads are slow on purpose.
-class SlowWorker : public DataToUiThreadClass
+// The practice page's loads made slow on purpose: every chapter page the bank reader reads first
+// waits a while on the reader's thread.
+struct SlowPages
 {
-public:
-    static std::atomic<int> alive;
-    static std::atomic<int> running;
+    static std::atomic<int> running; // chapter pages in their wait
     static std::atomic<int> delayMs;
-    SlowWorker() { ++alive; }
-    ~SlowWorker() override
+    static void slow(const char *call)
     {
-        abandon();
-        wait();
-        --alive;
-    }
-
-protected:
-    void run() override
-    {
+        if (qstrcmp(call, "chapterPage") != 0)
+            return;
         ++running;
         QThread::msleep(delayMs.load());
-        DataToUiThreadClass::run();
         --running;
     }
+    static void on() { BankReader::beforeWorkForTests = &SlowPages::slow; }
+    static void off() { BankReader::beforeWorkForTests = nullptr; }
+    // Requests of the reader whose work has not ended.
+    static int alive() { return BankReader::instance().activeRequests(); }
 };
-std::atomic<int> SlowWorker::alive{0};
-std::atomic<int> SlowWorker::running{0};
-std::atomic<int> SlowWorker::delayMs{150};
+std::atomic<int> SlowPages::running{0};
+std::atomic<int> SlowPages::delayMs{150};
 
-SqliteData *sectionRecord(int section)
+ChapterRow sectionRecord(int section)
 {
-    SqliteData *record = nullptr;
+    std::optional<ChapterRow> record;
     SqliteClass::getSqliteClass()->getCategoryStatistics(record, section);
-    return record;
+    return record.value_or(ChapterRow());
 }
 
 QList<int> questionIds(SingleQuestionModelFrom *page)
@@ -116,8 +110,7 @@ private:
         page->setSkinColor(kSkin);
         page->resize(800, 600);
         page->show();
-        QScopedPointer<SqliteData> record(sectionRecord(section));
-        page->start(record.data(), entry, name);
+        page->start(sectionRecord(section), entry, name);
         if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 5000))
             qWarning("the page did not load");
         return page;
@@ -148,9 +141,9 @@ private slots:
     }
     void cleanup()
     {
-        SingleQuestionModelFrom::setWorkerFactory(nullptr);
+        SlowPages::off();
         ShellFixtures::cleanUp();
-        QTRY_COMPARE(SlowWorker::alive.load(), 0);
+        QTRY_COMPARE(SlowPages::alive(), 0);
         m_program.reset();
     }
 
@@ -243,7 +236,7 @@ private slots:
         QList<QPointer<QWidget>> old;
         for (QWidget *cell : page->cells())
             old << cell;
-        // A page arrives as the worker delivers it: its first slice is built and shown at once.
+        // A page arrives as the bank reader delivers it: its first slice is built and shown at once.
         QList<MainQuestion *> records;
         SqliteClass *db = SqliteClass::getSqliteClass();
         auto catcher = connect(db, &SqliteClass::sendQuestionBycateIdBycount, this,
@@ -634,16 +627,16 @@ private slots:
         QVERIFY(list->isVisible());
         QTRY_VERIFY(!host.practicePage());
         // Both sections practised show their new figures.
-        QCOMPARE(list->sectionModel()->getItem(0)->text[4], QStringLiteral("8"));
-        QCOMPARE(list->sectionModel()->getItem(0)->text[3], QStringLiteral("8"));
-        QCOMPARE(list->sectionModel()->getItem(1)->text[4], QStringLiteral("1"));
-        QCOMPARE(list->sectionModel()->getItem(1)->text[3], QStringLiteral("0"));
+        QCOMPARE(list->sectionModel()->getItem(0)->answered, 8);
+        QCOMPARE(list->sectionModel()->getItem(0)->right, 8);
+        QCOMPARE(list->sectionModel()->getItem(1)->answered, 1);
+        QCOMPARE(list->sectionModel()->getItem(1)->right, 0);
     }
 
     void stressLeaveDuringSlowLoads()
     {
         TestSupport::WarningTrap trap(TestSupport::threadWarningFragments());
-        SingleQuestionModelFrom::setWorkerFactory([] { return new SlowWorker; });
+        SlowPages::on();
         QuestionsMainUI host;
         host.initModulePages();
         host.setSkinColor(QStringLiteral("blue"), kSkin);
@@ -652,7 +645,7 @@ private slots:
         ExamQuestionsWidget *list = host.chapterList();
         QVERIFY(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
         for (int round = 0; round < 6; ++round) {
-            SlowWorker::delayMs = 40 + 30 * (round % 3);
+            SlowPages::delayMs = 40 + 30 * (round % 3);
             // Start the paging section and go back while its page is still loading.
             list->receiveStartLearn(list->sectionModel()->index(0));
             QPointer<SingleQuestionModelFrom> left = host.practicePage();
@@ -667,14 +660,14 @@ private slots:
             QVERIFY(page && page != left);
             QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
             QTRY_VERIFY(!left);
-            QTest::qWait(SlowWorker::delayMs + 20); // the abandoned load ends meanwhile
+            QTest::qWait(SlowPages::delayMs + 20); // the dropped load ends meanwhile
             QCOMPARE(page->sectionId(), int(SectionMixed));
             QCOMPARE(page->firstNumber(), 1);
             QCOMPARE(page->lastNumber(), 5);
             QCOMPARE(questionIds(page), QList<int>({13, 14, 15, 16}));
             button(page, "pushButton_return")->click();
         }
-        QTRY_COMPARE(SlowWorker::alive.load(), 0);
+        QTRY_COMPARE(SlowPages::alive(), 0);
         QVERIFY2(trap.caught().isEmpty(), qPrintable(trap.caught().join('\n')));
     }
 
@@ -724,18 +717,17 @@ private slots:
 
     void destroyedWhileLoading()
     {
-        SingleQuestionModelFrom::setWorkerFactory([] { return new SlowWorker; });
-        SlowWorker::delayMs = 200;
+        SlowPages::on();
+        SlowPages::delayMs = 200;
         auto *page = new SingleQuestionModelFrom;
-        QScopedPointer<SqliteData> record(sectionRecord(SectionPaging));
-        page->start(record.data(), SectionEntry::ChapterList, QStringLiteral("第一章"));
+        page->start(sectionRecord(SectionPaging), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QVERIFY(page->isLoading());
-        QTRY_COMPARE(SlowWorker::running.load(), 1);
-        delete page; // does not wait for the query: the worker is still in it afterwards
-        QCOMPARE(SlowWorker::running.load(), 1);
-        QCOMPARE(SlowWorker::alive.load(), 1);
-        QTRY_COMPARE(SlowWorker::alive.load(), 0);
-        QCOMPARE(SlowWorker::running.load(), 0);
+        QTRY_COMPARE(SlowPages::running.load(), 1);
+        delete page; // does not wait for the request: its work is still under way afterwards
+        QCOMPARE(SlowPages::running.load(), 1);
+        QCOMPARE(SlowPages::alive(), 1);
+        QTRY_COMPARE(SlowPages::alive(), 0);
+        QCOMPARE(SlowPages::running.load(), 0);
     }
 };
 

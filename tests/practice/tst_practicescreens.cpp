@@ -116,9 +116,9 @@ private slots:
         QVERIFY(list->sectionModel()->getCount() > 0);
         QTest::qWait(50);
         save(&host, QStringLiteral("chapterlist.png"), 40);
-        const SqliteData *first = list->sectionModel()->getItem(0);
-        QVERIFY(drawsGlyphs(QFont(QStringLiteral("Microsoft Yahei"), 12), first->text[1]));
-        const int firstSection = first->text[0].toInt(); // the record is replaced when the list refreshes
+        const ChapterRow *first = list->sectionModel()->getItem(0);
+        QVERIFY(drawsGlyphs(QFont(QStringLiteral("Microsoft Yahei"), 12), first->name));
+        const int firstSection = first->id; // the row is replaced when the list refreshes
 
         // The hot start button of the first cell.
         auto *cells = list->findChild<QListView *>(QStringLiteral("listView_cell"));

@@ -330,7 +330,7 @@ private slots:
         QVERIFY(!m->isTitleShown());
         QCOMPARE(page->sectionId(), 3);
         QCOMPARE(m->keptChapterType(), SectionEntry::ChapterList);
-        QCOMPARE(m->keptChapter()->text[0], QStringLiteral("3"));
+        QCOMPARE(m->keptChapter()->id, 3);
         QCOMPARE(m->currentId(), 1);
 
         page->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
@@ -413,14 +413,10 @@ private slots:
     void continueLearning()
     {
         QuestionsMainUI *m = openModule();
-        auto *record = new SqliteData;
-        SqliteData *stats = nullptr;
+        std::optional<ChapterRow> stats;
         QCOMPARE(SqliteClass::getSqliteClass()->getCategoryStatistics(stats, 3), 0);
         QVERIFY(stats);
-        *record = *stats;
-        delete stats;
-        emit m->homePage()->sendSqliteData(record, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
-        delete record; // the home page's record; the module keeps what it needs
+        emit m->homePage()->chapterChosen(*stats, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
         QPointer<SingleQuestionModelFrom> page = m->practicePage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(settled(page), 10000);
@@ -433,7 +429,7 @@ private slots:
         QPointer<SingleQuestionModelFrom> next = m->practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), 4);
-        QCOMPARE(m->keptChapter()->text[1], QStringLiteral("第二节"));
+        QCOMPARE(m->keptChapter()->name, QStringLiteral("第二节"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(next), 10000);
         // 第二节 is the last child of 第一章: "next" opens it again.
         emit next->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
@@ -452,10 +448,10 @@ private slots:
     void nextSectionReadFails()
     {
         QuestionsMainUI *m = openModule();
-        SqliteData record;
-        record.text[0] = QStringLiteral("3");
-        record.text[1] = QStringLiteral("第一节");
-        emit m->homePage()->sendSqliteData(&record, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
+        ChapterRow record;
+        record.id = 3;
+        record.name = QStringLiteral("第一节");
+        emit m->homePage()->chapterChosen(record, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
         QPointer<SingleQuestionModelFrom> page = m->practicePage();
         QTRY_VERIFY_WITH_TIMEOUT(settled(page), 10000);
         QVERIFY(DataFixture::exec("ALTER TABLE tCate RENAME TO tCateGone"));

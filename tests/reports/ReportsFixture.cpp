@@ -135,6 +135,13 @@ MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, cons
     return question;
 }
 
+ExamRules::Score examScore(const QList<ExamSectionData *> &sections)
+{
+    ExamRules rules;
+    rules.setPaper(sections, {});
+    return rules.score();
+}
+
 QList<QStringList> learningRecords()
 {
     QList<QStringList> rows;

@@ -9,6 +9,7 @@
 
 #include "BankFixture.h"
 #include "ShellFixtures.h"
+#include "exam/ExamRules.h"
 
 class MainQuestion;
 class QComboBox;
@@ -64,6 +65,9 @@ bool waitQuickReport(ViewReport *report);
 MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,
                            const QString &answer, const QString &userAnswer, int status,
                            const QString &optionPrefix = QStringLiteral("项"));
+
+// The score of a handed-in exam of these sections, as the exam's rules give it.
+ExamRules::Score examScore(const QList<ExamSectionData *> &sections);
 
 // Rows of ConfigTable: Key, V1, V2, V3, V4, V5 of each, ordered by V5 as a number.
 QList<QStringList> learningRecords();

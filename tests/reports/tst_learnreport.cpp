@@ -21,6 +21,7 @@
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "exam/ExamReport.h"
 #include "reports/LearnReportCell.h"
 #include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
@@ -392,8 +393,8 @@ private slots:
         section->questions << examQuestion(3, 6, QString(), QStringLiteral("多选题"), QStringLiteral("ACD"),
                                            QStringLiteral("ACD"), 3, QStringLiteral("多"));
         {
-            ViewReport report;
-            report.setExamReport({section}, ExamKind::CircledPaper);
+            ExamReport report;
+            report.save({section}, examScore({section}), ExamKind::CircledPaper);
         }
         qDeleteAll(section->questions);
         delete section;

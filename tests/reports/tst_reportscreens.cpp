@@ -22,6 +22,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "practice/QuickBackQuestions.h"
+#include "exam/ExamReport.h"
 #include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
 #include "core/Kinds.h"
@@ -121,8 +122,8 @@ private slots:
         section->questions << examQuestion(3, 1, QString(), QStringLiteral("肾藏精的含义是"), QStringLiteral("D"),
                                            QString(), 0);
         {
-            ViewReport exam;
-            exam.setExamReport({section}, ExamKind::TalkExam);
+            ExamReport exam;
+            exam.save({section}, examScore({section}), ExamKind::TalkExam);
         }
         qDeleteAll(section->questions);
         delete section;

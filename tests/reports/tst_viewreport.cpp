@@ -1,8 +1,8 @@
 // The report window's contents: a handed-over text shown once after 50 ms, the quick report of
 // a section (headings, group texts, options, answers, analyses, pictures; a second section
-// replacing the first; a failed load), the exam report saved as one learning record (counts,
-// key, quotes and typed markup kept as text), a failed save told to the user, print to PDF,
-// the print preview and the HTML view.
+// replacing the first; a failed load), the exam's report (exam/ExamReport.h) saved without any
+// widget as one learning record (counts, key, quotes and typed markup kept as text) and shown
+// from it, a failed save told to the user, print to PDF, the print preview and the HTML view.
 
 #include <QtTest>
 #include <QComboBox>
@@ -32,6 +32,7 @@
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "exam/ExamReport.h"
 #include "reports/ToHtmlDialog.h"
 #include "reports/ViewReport.h"
 #include "reports/ViewReport2.h"
@@ -381,28 +382,26 @@ private slots:
         QVERIFY(logged);
     }
 
-    // The exam report: headings once per type, the group text once, the questions numbered per
-    // section, options without separator, the answers; one learning record with a 17-digit key,
-    // the date, the kind, the counts and the HTML with its quotes; the typed markup shows as
-    // text, also when the record is shown again; the window closes.
+    // The exam report, saved with no widget made: headings once per type, the group text once,
+    // the questions numbered per section, options without separator, the answers; one learning
+    // record with a 17-digit key, the date, the kind, the score's counts and the HTML with its
+    // quotes; the typed markup shows as text, also when the report window shows the record.
     void examReport()
     {
         const int before = learningRecords().size();
         QList<ExamSectionData *> sections = fixtureExam();
-        ViewReport report;
-        report.show();
-        QSignalSpy saved(&report, &ViewReport::examReportSaved);
-        report.setExamReport(sections, ExamKind::PredictedPaper);
-        QVERIFY(!report.isVisible());
-        // The summary at once; the report is written and saved on a thread of its own.
-        QCOMPARE(summary(&report)->text(),
-                 QStringLiteral("\t总题：5题  正确：2题  错误：<font color=\"#FF0000\">2</font>题 未做:<font "
-                                "color=\"#FF0000\">1</font>题  "));
+        const ExamRules::Score score = examScore(sections);
+        QCOMPARE(ExamReport::countsText(score), QStringLiteral("5/2/1"));
+        const int widgets = QApplication::allWidgets().size();
+        ExamReport report;
+        QSignalSpy saved(&report, &ExamReport::saved);
+        report.save(sections, score, ExamKind::PredictedPaper);
         freeExam(sections); // the exam window may free its records at once
+        QVERIFY(report.isSaving());
         QVERIFY(saved.wait(20000));
         QCOMPARE(saved.first().first().toInt(), 0);
-        QVERIFY(!report.isSavingExamReport());
-        // The report is the saved record (the window is closed and shows nothing of it).
+        QVERIFY(!report.isSaving());
+        QCOMPARE(QApplication::allWidgets().size(), widgets); // no window, no notice
         const QList<QStringList> records = learningRecords();
         QCOMPARE(records.size(), before + 1);
         QTextDocument savedText;
@@ -419,9 +418,6 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("\t\t正确答案：B 您的答案：B\n")));
         QVERIFY(shown.contains(QStringLiteral("\t\t正确答案：A 您的答案：<script>alert('x')</script>\n")));
         QVERIFY(shown.contains(QStringLiteral("\t\t正确答案：C 您的答案：</td>\"引\"&amp;\n")));
-        QCOMPARE(summary(&report)->text(),
-                 QStringLiteral("\t总题：5题  正确：2题  错误：<font color=\"#FF0000\">2</font>题 未做:<font "
-                                "color=\"#FF0000\">1</font>题  "));
 
         const QStringList row = records.last();
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{17}$")).match(row.at(0)).hasMatch());
@@ -437,7 +433,7 @@ private slots:
         QVERIFY(!html.contains(QStringLiteral("<script>")));
         QVERIFY(!html.contains(QStringLiteral("</td>\"")));
 
-        // Shown again from the record, everything typed stays text.
+        // Shown from the record, everything typed stays text.
         ViewReport *again = shownReport();
         again->setReportText(html);
         QTRY_VERIFY(text(again).contains(QStringLiteral("您的答案：<script>alert('x')</script>")));
@@ -446,22 +442,21 @@ private slots:
     }
 
     // Serial numbers: the first record of an empty table gets "2", the next "3"; an exam
-    // without questions is saved with 0/0/0 and counts 0 in its summary.
+    // without questions is saved with 0/0/0; a report that goes while it saves still stores
+    // its record.
     void emptyExamAndSerials()
     {
         QVERIFY(DataFixture::exec(QStringLiteral("delete from ConfigTable")));
         {
-            ViewReport report;
-            report.setExamReport({}, ExamKind::SimulatedRoom);
-            QCOMPARE(summary(&report)->text(),
-                     QStringLiteral("\t总题：0题  正确：0题  错误：<font color=\"#FF0000\">0</font>题 未做:<font "
-                                    "color=\"#FF0000\">0</font>题  "));
+            ExamReport report;
+            QCOMPARE(ExamReport::countsText(examScore({})), QStringLiteral("0/0/0"));
+            report.save({}, examScore({}), ExamKind::SimulatedRoom);
         }
         QTest::qWait(2); // the key holds milliseconds
         {
             auto *empty = new ExamSectionData;
-            ViewReport report;
-            report.setExamReport({empty}, ExamKind::TalkExam);
+            ExamReport report;
+            report.save({empty}, examScore({empty}), ExamKind::TalkExam);
             delete empty;
         }
         const QList<QStringList> records = learningRecords();
@@ -474,27 +469,38 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
-    // A save that fails is logged and told to the user; the window still closes.
+    // A save that fails is logged and told to the user, also when the report goes before its
+    // end has been handed over.
+    void failedSaveTold_data()
+    {
+        QTest::addColumn<bool>("goneFirst");
+        QTest::newRow("end handed over") << false;
+        QTest::newRow("report gone meanwhile") << true;
+    }
     void failedSaveTold()
     {
+        QFETCH(bool, goneFirst);
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         ShellTestTools::LogCatcher log;
         QList<ExamSectionData *> sections = fixtureExam();
-        ViewReport report;
-        report.show();
-        QSignalSpy saved(&report, &ViewReport::examReportSaved);
-        report.setExamReport(sections, ExamKind::TalkExam);
+        auto report = std::make_unique<ExamReport>();
+        report->setSkinColor(kSkin);
+        QSignalSpy saved(report.get(), &ExamReport::saved);
+        report->save(sections, examScore(sections), ExamKind::TalkExam);
         freeExam(sections);
-        QVERIFY(!report.isVisible());
-        QVERIFY(saved.wait(20000));
-        QCOMPARE(saved.first().first().toInt(), -1);
-        QCOMPARE(messages().size(), 1);
+        if (goneFirst) {
+            report.reset(); // waits for the save and tells its failure, without the signal
+            QCOMPARE(saved.size(), 0);
+        } else {
+            QVERIFY(saved.wait(20000));
+            QCOMPARE(saved.first().first().toInt(), -1);
+        }
+        QTRY_COMPARE(messages().size(), 1);
         QCOMPARE(messageText(messages().first()), QStringLiteral("本次考试的报告未能保存到学习记录中。"));
         bool logged = false;
         for (const QString &line : log.lines())
             logged = logged || line.contains(QStringLiteral("InsertExamTable:"));
         QVERIFY(logged);
-        QCOMPARE(report.saveReport(ExamKind::TalkExam), -1);
     }
 
     // Print to a PDF file: the file is a PDF with at least one page; the preview paints pages

@@ -251,9 +251,7 @@ private slots:
         QFETCH(QString, caption);
         ProgramFolder program;
         openBank(program);
-        SqliteData record;
-        record.text[0] = stored;
-        QCOMPARE(SqliteClass::getSqliteClass()->saveConfigRecord("ExamTime", &record), 0);
+        QCOMPARE(SqliteClass::getSqliteClass()->saveExamDate(stored), 0);
         HomePageUpUi up;
         QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), caption);
         up.setExamTimeText("x");

@@ -60,21 +60,15 @@ QString dateText(int daysFromToday)
 // The stored exam date, or "<none>".
 QString storedExamDate()
 {
-    SqliteData *record = nullptr;
-    if (SqliteClass::getSqliteClass()->getConfigRecord(QStringLiteral("ExamTime"), record) != 0)
+    std::optional<QString> date;
+    if (SqliteClass::getSqliteClass()->getExamDate(date) != 0)
         return QStringLiteral("<error>");
-    if (!record)
-        return QStringLiteral("<none>");
-    const QString date = record->text[0];
-    delete record;
-    return date;
+    return date ? *date : QStringLiteral("<none>");
 }
 
 bool storeExamDate(const QString &date)
 {
-    SqliteData record;
-    record.text[0] = date;
-    return SqliteClass::getSqliteClass()->saveConfigRecord(QStringLiteral("ExamTime"), &record) == 0;
+    return SqliteClass::getSqliteClass()->saveExamDate(date) == 0;
 }
 
 QStringList tileNames(QWidget *page)

@@ -1,0 +1,176 @@
+#pragma once
+// The one way pages read the bank in the background: a typed call per request, run on the
+// reader's threads (a parallel core/BackgroundJob), its result delivered to the page that asked
+// through the request's token (core/BankRequest.h).
+//
+//   m_load = BankReader::instance().recordList(ListKind::Wrong);
+//   m_load.onPart(this, [this](QuestionRecord record) { take(std::move(record)); })
+//       .then(this, [this](int count) { finished(count); })
+//       .orElse(this, [this](const BankError &error) { failed(error); });
+//
+// Who may call: the GUI thread, with the bank open; receivers live on the GUI thread.
+// Where the result arrives: on the GUI thread, through the handlers of the token, only while
+//   the token and the receiver stand (BankRequest.h says in what order).
+// When the page goes: its token goes with it; the request is never delivered, its work stops at
+//   its next row (the loaders check between rows and batches) and ends on its own thread; the
+//   GUI thread never waits for it. A new request put in a token's place drops the old one and
+//   starts at once: requests run side by side (the bank's lock orders their statements), the
+//   dropped one stops at its next row.
+// How a failure is told: orElse gets the data layer's text ("[Error:]..."), which the page logs;
+//   a page that tells the user does so in its own words (widgets/UserNotice.h).
+// At the end of the program the reader (a child of the application object) stops every request
+//   and waits for its threads.
+//
+// Each call says what it reads and what comes back: parts (onPart) in order, then its result
+// (then) or its failure (orElse).
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+
+#include "core/BackgroundJob.h"
+#include "core/BankRequest.h"
+#include "core/Kinds.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+
+// One section of a paper drawn at random: so many questions of one type.
+struct PaperSection
+{
+    int queTypeId = 0;
+    int count = 0;
+};
+
+// The questions drawn for one type (a whole section, or one group of a fixed paper), in order,
+// unanswered.
+struct DrawnQuestions
+{
+    int queTypeId = 0;
+    QuestionRecords questions;
+};
+
+// One page of a section's questions: the records of questions first+1 .. first+size().
+struct QuestionPage
+{
+    QuestionRecords questions;
+    int first = 0;
+    int count = 0; // as asked
+};
+
+// One level of the simulated exam's chapter tree as it is walked: the top chapters (level 1),
+// the chapters under top chapter topIndex (level 2), the sections under chapter childIndex of
+// top chapter topIndex (level 3, with their counts).
+struct ChapterTreeLevel
+{
+    int level = 0;
+    int topIndex = 0;
+    int childIndex = 0;
+    QVector<ChapterRow> chapters;
+};
+
+// The progress of a clearing: groups done of all.
+struct ClearProgress
+{
+    int total = 0;
+    int done = 0;
+};
+
+// A step of the repair merge, in its own words.
+struct MergeStep
+{
+    int total = 0;
+    int index = 0;
+    QString text;
+};
+
+// The simulated exam's choice of one chapter (tCate.choose).
+struct ChapterChoice
+{
+    int chapterId = 0;
+    int choose = 0;
+};
+
+class BankReader : public QObject
+{
+    Q_OBJECT
+public:
+    // The program's reader, made on first use (on the GUI thread) as a child of the application.
+    static BankReader &instance();
+    ~BankReader() override;
+
+    // --- record lists, search -------------------------------------------------------------
+    // The wrong, done, favourite or noted questions, oldest answer first: one record each (one
+    // question, no options); then their number.
+    BankRequest<int, QuestionRecord> recordList(ListKind kind);
+    // The questions whose text holds the keyword literally, in question order, a few hundred
+    // hits per part as the batches are read; then their number.
+    BankRequest<int, QVector<SearchHit>> search(const QString &keyword);
+
+    // --- practice ------------------------------------------------------------------------
+    // One page of a section: questions first+1 .. first+count with their options.
+    BankRequest<QuestionPage> chapterPage(int sectionId, int first, int count);
+    // The groups of a section in order, each with its questions (stored answers kept) and
+    // options, one per part; then their number.
+    BankRequest<int, QuestionRecord> sectionGroups(int sectionId);
+    // The sections of a chapter in bank order with their counts.
+    BankRequest<QVector<ChapterRow>> chapterSections(int chapterId);
+    // The chapters practised last (at most eleven, newest first) with their counts, parents and
+    // last questions.
+    BankRequest<QVector<RecentChapter>> recentChapters();
+    // Clears the records named by flags ("answers,favourites,notes", 1 = clear) of a section's
+    // groups in one transaction; progress after each group; then 0.
+    BankRequest<int, ClearProgress> clearRecords(int sectionId, const QString &flags);
+
+    // --- exams ---------------------------------------------------------------------------
+    // The simulated exam's chapter tree, level by level; then the number of rows read.
+    BankRequest<int, ChapterTreeLevel> chapterTree();
+    // Stores the chapters' choices in order, going on past a failing one; then their number
+    // (or the first failure, once all are tried).
+    BankRequest<int> storeChapterChoices(const QVector<ChapterChoice> &choices);
+    // A paper drawn at random from the bank's (Main) or the video lessons' (Video) tables, a part
+    // per section (groups of a group type as one part). The bank's paper draws every section
+    // and fails at the end when one failed; the video lessons' stops at the first failure.
+    // Then the number of questions drawn.
+    BankRequest<int, DrawnQuestions> randomPaper(SqliteClass::QuestionTables tables,
+                                                 const QVector<PaperSection> &sections);
+    // A paper drawn from the chapters chosen for the simulated exam; stops at the first failure.
+    BankRequest<int, DrawnQuestions> simulatedPaper(const QVector<PaperSection> &sections);
+    // Every group of the types in a predicted/circled (Predicted) or secret (Secret) paper, or
+    // the questions of a knowledge tag; stops at the first failure.
+    BankRequest<int, DrawnQuestions> fixedPaper(SqliteClass::QuestionTables tables, int paperId,
+                                                const QList<int> &types);
+    BankRequest<int, DrawnQuestions> tagPaper(int tagId, const QList<int> &types);
+
+    // --- repair ---------------------------------------------------------------------------
+    // The repair merge of the package bank into the target bank (SqliteClass::mergeDatabases,
+    // which reopens the one connection on the target): its steps, then 0.
+    BankRequest<int, MergeStep> mergeBanks(const QString &target, const QString &package);
+
+    // --- for tests and benchmarks -----------------------------------------------------------
+    // Requests whose work has not ended (queued or running), dropped ones too.
+    int activeRequests() const { return m_active.load(); }
+    // Waits until the work of every request has ended (deliveries stay queued); false when some
+    // still runs after msecs. Never from a page: pages do not wait.
+    bool waitForIdle(int msecs = -1);
+    // Runs on the reader's thread before each request's work, with the name of its call
+    // ("chapterPage", "recordList", ...).
+    static std::atomic<void (*)(const char *call)> beforeWorkForTests;
+
+private:
+    explicit BankReader(QObject *parent);
+
+    // Runs work(channel) on the reader's threads; the request's token is returned. call names
+    // the call (for the tests' seam).
+    template <class Result, class Part, class Work>
+    BankRequest<Result, Part> submit(const char *call, Work work);
+    // Draws items 0 .. items-1 with drawItem(i, sink), each handing its questions to the sink.
+    BankRequest<int, DrawnQuestions> drawPaper(std::function<int(int, DataDelivery *)> drawItem, int items,
+                                               bool goOnAfterFailure);
+
+    BackgroundJob m_jobs;
+    std::atomic<int> m_active{0};
+};

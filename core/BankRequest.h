@@ -1,0 +1,312 @@
+#pragma once
+// A request to the bank reader (core/BankReader.h) as the page that made it holds it: the token
+// through which what the request reads reaches that page, and no other.
+//
+//   m_sections = BankReader::instance().chapterSections(chapterId);
+//   m_sections.then(this, [this](QVector<ChapterRow> rows) { show(rows); })
+//       .orElse(this, [this](const BankError &error) { qDebug() << error.text; });
+//
+// Delivery
+// * Everything arrives on the GUI thread, in the order the request made it: the parts of a
+//   streaming request (onPart: the search's batches of hits, the records of a list, the
+//   sections of a paper, progress), then one end: the result (then) or the failure (orElse).
+//   Handlers are attached right after the call, in the same turn of the event loop (nothing
+//   arrives before the event loop runs again).
+// * A handler runs only while its receiver and the token stand. Dropping the token (destroying
+//   it with its page, assigning another request to it, drop()) ends the request: nothing more
+//   of it is delivered, what it had queued is freed off the GUI thread, and its work stops at
+//   its next row. Nobody waits for that work: its thread ends it on its own.
+// * A receiver that is gone ends the request as a dropped token does.
+// * Results and parts are values, or records in an owning container (QuestionRecords); a page
+//   that keeps records takes them over from the container.
+// * A handler may drop the token, put a new request in its place or delete its page later
+//   (deleteLater); deliveries share the GUI thread's turns: a long stream hands over parts for
+//   a few milliseconds per turn of the event loop, so the window keeps answering.
+// * A failure carries the data layer's text of what failed ("[Error:]..."), taken on the
+//   thread that failed. A page logs it and, where it tells the user, tells it in its own words
+//   through widgets/UserNotice.h.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/BackgroundFree.h"
+
+class JobControl;
+
+// What failed, in the data layer's words.
+struct BankError
+{
+    QString text;
+};
+
+// The part type of a request that delivers only its end.
+struct NoParts
+{
+};
+
+namespace BankRequestDetail {
+
+// What the reader's thread and the page share of one request. Thread-safe where it says so.
+class ChannelBase : public std::enable_shared_from_this<ChannelBase>
+{
+public:
+    explicit ChannelBase(QObject *context);
+    virtual ~ChannelBase();
+    ChannelBase(const ChannelBase &) = delete;
+    ChannelBase &operator=(const ChannelBase &) = delete;
+
+    // Any thread. Nothing more is delivered; what is queued is freed off the GUI thread; the
+    // work stops at its next row.
+    void drop();
+    bool isDropped() const { return m_dropped.load(); }
+    // GUI thread: the end (result or failure) has been handed to the page.
+    bool isEnded() const { return m_ended; }
+    // Any thread: the work has ended (what it made may still wait to be handed over).
+    bool isWorkEnded() const { return m_workEnded.load(); }
+
+    // The work's side (the reader's thread).
+    void attach(const JobControl *control) { m_control = control; }
+    void markWorkEnded();
+    // Any thread: waits until the work has ended; false when it still runs after msecs.
+    bool waitForWork(int msecs);
+    // True once the request is dropped or the reader stops: end at the next row.
+    bool stopped() const;
+    // A failure with the given text, or with this thread's last bank error.
+    void fail(const QString &text);
+    void failWithBankError();
+
+    // Called on the reader's thread between a request's check and its queueing (tests).
+    static std::atomic<void (*)(ChannelBase *)> beforeQueueForTests;
+
+protected:
+    // With the lock held: the GUI thread is asked to deliver when it is not yet asked.
+    void scheduleLocked();
+    // Runs the test seam, outside the lock.
+    void beforeQueue();
+    // GUI thread: hands over one item; false when nothing is left to hand over now.
+    virtual bool deliverNext() = 0;
+    // Any thread: takes what is queued and frees it off the GUI thread.
+    virtual void freeQueued() = 0;
+    virtual void setFailureLocked(BankError error) = 0;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_workEndedChanged; // with m_lock
+    bool m_ended = false; // GUI thread
+
+private:
+    void drain();
+
+    QObject *m_context; // where deliveries run: the reader, on the GUI thread; it outlives the work
+    std::atomic<bool> m_dropped{false};
+    std::atomic<bool> m_workEnded{false};
+    bool m_drainQueued = false; // guarded by m_lock
+    const JobControl *m_control = nullptr;
+};
+
+template <class Result, class Part>
+class Channel final : public ChannelBase
+{
+public:
+    using ChannelBase::ChannelBase;
+
+    // The work's side. False (and the part freed here) once the request is over.
+    bool post(Part part)
+    {
+        if (isDropped())
+            return false;
+        beforeQueue();
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_parts.push_back(std::move(part));
+        scheduleLocked();
+        return true;
+    }
+    // Several parts under one lock, one wake of the GUI thread.
+    bool postMany(std::vector<Part> parts)
+    {
+        if (parts.empty())
+            return !isDropped();
+        if (isDropped())
+            return false;
+        beforeQueue();
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (Part &part : parts)
+            m_parts.push_back(std::move(part));
+        scheduleLocked();
+        return true;
+    }
+    void finish(Result result)
+    {
+        if (isDropped())
+            return;
+        beforeQueue();
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_result || m_failure)
+            return;
+        m_result.emplace(std::move(result));
+        scheduleLocked();
+    }
+
+    // The page's side (GUI thread).
+    std::function<void(Part &&)> onPart;
+    QPointer<QObject> partReceiver;
+    std::function<void(Result &&)> onResult;
+    QPointer<QObject> resultReceiver;
+    std::function<void(const BankError &)> onFailure;
+    QPointer<QObject> failureReceiver;
+
+protected:
+    void setFailureLocked(BankError error) override
+    {
+        if (m_result || m_failure)
+            return;
+        m_failure.emplace(std::move(error));
+        scheduleLocked();
+    }
+
+    bool deliverNext() override
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_parts.empty()) {
+            Part part = std::move(m_parts.front());
+            m_parts.pop_front();
+            lock.unlock();
+            if (onPart) {
+                if (!partReceiver) {
+                    drop(); // the page is gone
+                    return false;
+                }
+                onPart(std::move(part));
+            }
+            return true;
+        }
+        if (!m_result && !m_failure)
+            return false;
+        std::optional<Result> result = std::exchange(m_result, std::nullopt);
+        std::optional<BankError> failure = std::exchange(m_failure, std::nullopt);
+        lock.unlock();
+        m_ended = true;
+        if (result && onResult && resultReceiver)
+            onResult(std::move(*result));
+        else if (failure && onFailure && failureReceiver)
+            onFailure(*failure);
+        return false;
+    }
+
+    void freeQueued() override
+    {
+        std::deque<Part> parts;
+        std::optional<Result> result;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            parts.swap(m_parts);
+            result = std::exchange(m_result, std::nullopt);
+            m_failure.reset();
+        }
+        if (!parts.empty() || result)
+            BackgroundFree::destroy(std::make_pair(std::move(parts), std::move(result)));
+    }
+
+private:
+    std::deque<Part> m_parts;         // guarded by m_lock
+    std::optional<Result> m_result;   // guarded by m_lock
+    std::optional<BankError> m_failure; // guarded by m_lock
+};
+
+} // namespace BankRequestDetail
+
+template <class Result, class Part = NoParts>
+class BankRequest
+{
+public:
+    using Channel = BankRequestDetail::Channel<Result, Part>;
+
+    // No request: nothing pending.
+    BankRequest() = default;
+    explicit BankRequest(std::shared_ptr<Channel> channel)
+        : m_channel(std::move(channel))
+    {
+    }
+    BankRequest(BankRequest &&other) noexcept
+        : m_channel(std::move(other.m_channel))
+    {
+    }
+    // The request held so far is dropped.
+    BankRequest &operator=(BankRequest &&other) noexcept
+    {
+        if (this != &other) {
+            drop();
+            m_channel = std::move(other.m_channel);
+        }
+        return *this;
+    }
+    BankRequest(const BankRequest &) = delete;
+    BankRequest &operator=(const BankRequest &) = delete;
+    ~BankRequest() { drop(); }
+
+    // handler(Part): each part, in order.
+    template <class Handler>
+    BankRequest &onPart(QObject *receiver, Handler handler)
+    {
+        if (m_channel) {
+            m_channel->partReceiver = receiver;
+            m_channel->onPart = [handler = std::move(handler)](Part &&part) mutable { handler(std::move(part)); };
+        }
+        return *this;
+    }
+    // handler(Result): the result, once, after the parts.
+    template <class Handler>
+    BankRequest &then(QObject *receiver, Handler handler)
+    {
+        if (m_channel) {
+            m_channel->resultReceiver = receiver;
+            m_channel->onResult = [handler = std::move(handler)](Result &&result) mutable {
+                handler(std::move(result));
+            };
+        }
+        return *this;
+    }
+    // handler(const BankError &): the failure, once, after the parts delivered before it.
+    template <class Handler>
+    BankRequest &orElse(QObject *receiver, Handler handler)
+    {
+        if (m_channel) {
+            m_channel->failureReceiver = receiver;
+            m_channel->onFailure = std::move(handler);
+        }
+        return *this;
+    }
+
+    // From the call until its end has been handed over (or the request dropped).
+    bool isPending() const { return m_channel && !m_channel->isDropped() && !m_channel->isEnded(); }
+    // From the call until its work has ended (its parts and end may still wait to be handed
+    // over), unless dropped.
+    bool isWorking() const { return m_channel && !m_channel->isDropped() && !m_channel->isWorkEnded(); }
+    // Waits until the request's work has ended (what it made stays queued for the page); false
+    // when it still runs after msecs. Not for pages, which never wait: only for an owner that
+    // must not go before work that holds the bank's connection (the repair merge).
+    bool waitForWork(int msecs = -1) { return !m_channel || m_channel->waitForWork(msecs); }
+    // Nothing more of the request reaches the page; its work stops at its next row.
+    void drop()
+    {
+        if (m_channel) {
+            m_channel->drop();
+            m_channel.reset();
+        }
+    }
+
+private:
+    std::shared_ptr<Channel> m_channel;
+};

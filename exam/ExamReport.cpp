@@ -1,0 +1,136 @@
+#include "exam/ExamReport.h"
+
+#include <QDebug>
+#include <QFont>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QThread>
+
+#include <utility>
+
+#include "core/BackgroundJob.h"
+#include "core/ExamSectionData.h"
+#include "core/QuestionTypes.h"
+#include "core/SqliteClass.h"
+#include "reports/ReportComposer.h"
+#include "widgets/UserNotice.h"
+
+namespace {
+// The report's text as the report window shows its reports by default.
+const QString kReportFont = QStringLiteral("微软雅黑");
+const double kReportPoints = 12;
+} // namespace
+
+ExamReport::ExamReport(QObject *parent)
+    : QObject(parent)
+    , m_jobs(new BackgroundJob(this))
+{
+}
+
+ExamReport::~ExamReport()
+{
+    // A record being saved is stored before the report goes, and a failure still told.
+    m_going = true;
+    m_jobs->finish();
+}
+
+bool ExamReport::isSaving() const
+{
+    return m_jobs->isBusy();
+}
+
+QString ExamReport::countsText(const ExamRules::Score &score)
+{
+    return QStringLiteral("%1/%2/%3").arg(score.total()).arg(score.right).arg(score.unanswered);
+}
+
+QVector<ExamReport::Piece> ExamReport::pieces(const QList<ExamSectionData *> &sections)
+{
+    QVector<Piece> result;
+    int lastType = -1;
+    int lastGroup = -1;
+    for (const ExamSectionData *section : sections) {
+        if (!section)
+            continue;
+        int number = 0;
+        for (const MainQuestion *question : section->questions) {
+            const QuestionData *data = question ? question->questions.value(0) : nullptr;
+            if (!data)
+                continue;
+            ++number;
+            const QuestionTypeInfo *type = question->typeInfo;
+            const int typeId = type ? type->queTypeId : question->queTypeId;
+            if (typeId != lastType) {
+                if (type)
+                    result.append({type->memo, false});
+                lastType = typeId;
+            }
+            if (question->cateListId != lastGroup) {
+                result.append({QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText), false});
+                lastGroup = question->cateListId;
+            }
+            result.append(
+                {QStringLiteral("\t(%1) %2").arg(QString::number(number), ReportComposer::escaped(data->queText)), false});
+            for (const OptionData *option : data->options)
+                result.append({QStringLiteral("\t\t%1\n").arg(ReportComposer::escaped(option->optName + option->optText)), false});
+            // The answers as typed: plain text, so markup in them shows as written.
+            result.append({QStringLiteral("\t\t正确答案：%1 您的答案：%2\n").arg(data->answer, data->userAnswer), true});
+        }
+    }
+    return result;
+}
+
+std::unique_ptr<QTextDocument> ExamReport::write(const QVector<Piece> &pieces)
+{
+    auto document = std::make_unique<QTextDocument>();
+    QTextCharFormat format;
+    format.setFontFamily(kReportFont);
+    format.setFontPointSize(kReportPoints);
+    ReportComposer composer(document.get());
+    composer.setCharFormat(format);
+    composer.begin();
+    for (const Piece &piece : pieces) {
+        if (piece.plain)
+            composer.appendPlain(piece.text);
+        else
+            composer.append(piece.text);
+    }
+    composer.end();
+    return document;
+}
+
+void ExamReport::save(const QList<ExamSectionData *> &sections, const ExamRules::Score &score, ExamKind kind)
+{
+    // Copied here: the exam window may free its records once this returns. Writing the
+    // document and storing the record take longer than the GUI thread may be kept.
+    LearningRecord record;
+    record.kind = kind;
+    record.counts = countsText(score);
+    QThread *gui = thread();
+    m_jobs->run(
+        this,
+        [record, parts = pieces(sections), gui](JobControl &job) mutable {
+            std::unique_ptr<QTextDocument> document = write(parts);
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            record.report = db->reportTextToHtml(document->toHtml());
+            const int result = db->InsertExamTable(record);
+            if (result != 0)
+                job.takeBankError();
+            // Freed on the GUI thread, as the report window's documents are.
+            document->moveToThread(gui);
+            return std::make_pair(result, std::move(document));
+        },
+        [this](std::pair<int, std::unique_ptr<QTextDocument>> saved, const QString &error) {
+            ended(saved.first, error);
+        });
+}
+
+void ExamReport::ended(int result, const QString &error)
+{
+    if (result != 0) {
+        qDebug().noquote() << error;
+        UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, m_skinColor});
+    }
+    if (!m_going)
+        emit saved(result);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The report of a handed-in exam, made and saved without any widget: the paper's questions as
+// the report window writes a report (each type's description once, each group's shared text
+// once, the questions numbered per section with their options, the right answer and the
+// candidate's answer as typed), saved as a learning record of the exam's kind with the counts
+// of the exam's score (exam/ExamRules.h) as "total/right/not answered". The report window
+// (reports/ViewReport.h) only shows such a record, from the learning reports.
+//
+// Who may call: the GUI thread. save() copies what it needs from the sections, so the exam
+// window may free them as soon as it returns; writing the report, turning it into HTML and
+// storing the record run on the report's own thread (core/BackgroundJob), one save after the
+// other, so the GUI thread is never kept waiting.
+// Where the end arrives: saved(result) on the GUI thread, 0 or -1, for each save. A save that
+// fails is logged with the data layer's text and told to the user in the program's words
+// (widgets/UserNotice.h); nothing else is told.
+// When the object goes: its destructor waits for the saves in progress and still tells their
+// failures (not by the signal), so a record is never lost because the exam window closed.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+#include "core/Kinds.h"
+#include "core/Records.h"
+#include "exam/ExamRules.h"
+
+class BackgroundJob;
+class ExamSectionData;
+class QTextDocument;
+
+class ExamReport : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ExamReport(QObject *parent = nullptr);
+    ~ExamReport() override;
+
+    // The button colour of the failure notice.
+    void setSkinColor(const QString &colour) { m_skinColor = colour; }
+
+    // Writes the report of the sections (not kept) and saves it as a learning record of the
+    // kind with the score's counts.
+    void save(const QList<ExamSectionData *> &sections, const ExamRules::Score &score, ExamKind kind);
+    // A save has not ended yet.
+    bool isSaving() const;
+
+    // The counts of a score as a learning record keeps them: "total/right/not answered".
+    static QString countsText(const ExamRules::Score &score);
+
+signals:
+    void saved(int result);
+
+private:
+    // One piece of the report: rich or plain text as it looks, or always plain.
+    struct Piece {
+        QString text;
+        bool plain = false;
+    };
+    // The pieces of the report of the sections, in order.
+    static QVector<Piece> pieces(const QList<ExamSectionData *> &sections);
+    // The report written from the pieces (on the thread that calls).
+    static std::unique_ptr<QTextDocument> write(const QVector<Piece> &pieces);
+    void ended(int result, const QString &error);
+
+    BackgroundJob *m_jobs;
+    QString m_skinColor;
+    bool m_going = false; // in the destructor: the ends are not signalled
+};
