@@ -7,6 +7,7 @@
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
 #include "jotpad/StoreNotice.h"
+#include "platform/FramelessWindow.h"
 #include "platform/ScreenRoom.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::MainWidget), m_move(this)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowFlags(FramelessWindow::flags(FramelessWindow::Type::Window, FramelessWindow::Hint::MinMaxButtons));
     // Opens centred in the screen's room, at most that size.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);
     ui->widget_title->setAttribute(Qt::WA_StyledBackground, true);

@@ -7,42 +7,15 @@
 #include "widgets/FramelessLook.h"
 
 namespace FramelessDialog {
-namespace {
-
-Qt::WindowFlags flagsFor(Kind kind, Options options)
-{
-    Qt::WindowFlags flags = Qt::FramelessWindowHint;
-    switch (kind) {
-    case Kind::Dialog:
-        flags |= Qt::Dialog;
-        break;
-    case Kind::Window:
-        flags |= Qt::Window;
-        break;
-    case Kind::Popup:
-        flags |= Qt::Popup;
-        break;
-    case Kind::Overlay:
-        flags |= Qt::Window | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
-        break;
-    case Kind::Panel:
-        break;
-    }
-    if (options & Option::StaysOnTop)
-        flags |= Qt::WindowStaysOnTopHint;
-    // The buttons keep their own hints: beside Qt::CustomizeWindowHint they would bring the frame back.
-    if (options & Option::MinMaxButtons)
-        flags |= Qt::WindowMinMaxButtonsHint;
-    else
-        flags |= Qt::CustomizeWindowHint; // only the hints given here, none of Qt's defaults
-    return flags;
-}
-
-} // namespace
 
 void setUp(QWidget *widget, Kind kind, Options options)
 {
-    widget->setWindowFlags(flagsFor(kind, options));
+    FramelessWindow::Hints hints;
+    if (options & Option::StaysOnTop)
+        hints |= FramelessWindow::Hint::StaysOnTop;
+    if (options & Option::MinMaxButtons)
+        hints |= FramelessWindow::Hint::MinMaxButtons;
+    widget->setWindowFlags(FramelessWindow::flags(kind, hints));
     if (kind == Kind::Overlay) {
         widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         widget->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -4,22 +4,15 @@
 class QDialog;
 class QWidget;
 
-// The set-up of every frameless window and panel of studydesk, and the one place that sets their
-// window flags. A widget says what it is to the desktop (Kind) and what it needs (Options); the
-// flags follow from that:
-//
-//   Kind      window type                      a window when a page is its parent?
-//   Dialog    Qt::Dialog                       yes (without a type it would be drawn inside the page)
-//   Window    Qt::Window                       yes
-//   Popup     Qt::Popup                        yes; closes on Esc or a click elsewhere
-//   Overlay   Qt::Window, passes input on      yes; never takes the focus or activates
-//   Panel     none                             no: drawn inside its parent (a window only without one)
-//
-// Every kind is frameless (Qt::FramelessWindowHint). Call it once in the constructor, after
-// setupUi() and before the widget is first shown.
+#include "platform/FramelessWindow.h"
+
+// The set-up of every frameless window and panel of studydesk. A widget says what it is to the
+// desktop (Kind: its window type, see platform/FramelessWindow.h, which chooses the flags) and
+// what it needs (Options). Every kind is frameless (Qt::FramelessWindowHint). Call it once in the
+// constructor, after setupUi() and before the widget is first shown.
 namespace FramelessDialog {
 
-enum class Kind { Dialog, Window, Popup, Overlay, Panel };
+using Kind = FramelessWindow::Type;
 
 enum class Option {
     None = 0,

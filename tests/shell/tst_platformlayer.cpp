@@ -12,6 +12,7 @@
 
 #include "platform/DesktopBrowser.h"
 #include "platform/FileAttributes.h"
+#include "platform/FramelessWindow.h"
 #include "platform/MachineIdentity.h"
 #include "platform/ModuleLibrary.h"
 #include "platform/ProgramFiles.h"
@@ -359,6 +360,43 @@ private slots:
             QVERIFY2(reason.contains(reasonPart), qPrintable(reason));
         }
         QCOMPARE(ModuleLibrary::resolve(path, entry.constData(), nullptr) != nullptr, reasonPart.isEmpty());
+    }
+
+    // What a frameless window is to the desktop: a dialog or window with a page as parent is still
+    // a window of its own; a panel is drawn inside its parent; no type brings Qt's frame back.
+    void framelessWindowTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("hints");
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<bool>("onTop");
+        QTest::addColumn<bool>("minMax");
+        using T = FramelessWindow::Type;
+        using H = FramelessWindow::Hint;
+        QTest::newRow("dialog") << int(T::Dialog) << int(H::StaysOnTop) << true << true << false;
+        QTest::newRow("main window") << int(T::Window) << int(H::MinMaxButtons) << true << false << true;
+        QTest::newRow("popup") << int(T::Popup) << 0 << true << false << false;
+        QTest::newRow("overlay") << int(T::Overlay) << 0 << true << false << false;
+        QTest::newRow("panel") << int(T::Panel) << 0 << false << false << false;
+    }
+    void framelessWindowTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(int, hints);
+        QFETCH(bool, window);
+        QFETCH(bool, onTop);
+        QFETCH(bool, minMax);
+        QWidget page;
+        QWidget child(&page);
+        child.setWindowFlags(FramelessWindow::flags(FramelessWindow::Type(type), FramelessWindow::Hints(hints)));
+        QCOMPARE(child.isWindow(), window);
+        QVERIFY(child.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(bool(child.windowFlags() & Qt::WindowStaysOnTopHint), onTop);
+        QCOMPARE(bool(child.windowFlags() & Qt::WindowMinimizeButtonHint), minMax);
+        if (!minMax)
+            QVERIFY(child.windowFlags() & Qt::CustomizeWindowHint);
+        if (FramelessWindow::Type(type) == FramelessWindow::Type::Overlay)
+            QVERIFY(child.windowFlags() & Qt::WindowDoesNotAcceptFocus);
     }
 };
 

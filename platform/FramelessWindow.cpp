@@ -1,0 +1,34 @@
+#include "platform/FramelessWindow.h"
+
+namespace FramelessWindow {
+
+Qt::WindowFlags flags(Type type, Hints hints)
+{
+    Qt::WindowFlags result = Qt::FramelessWindowHint;
+    switch (type) {
+    case Type::Dialog:
+        result |= Qt::Dialog;
+        break;
+    case Type::Window:
+        result |= Qt::Window;
+        break;
+    case Type::Popup:
+        result |= Qt::Popup;
+        break;
+    case Type::Overlay:
+        result |= Qt::Window | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
+        break;
+    case Type::Panel:
+        break;
+    }
+    if (hints & Hint::StaysOnTop)
+        result |= Qt::WindowStaysOnTopHint;
+    // The buttons keep their own hints: beside Qt::CustomizeWindowHint they would bring the frame back.
+    if (hints & Hint::MinMaxButtons)
+        result |= Qt::WindowMinMaxButtonsHint;
+    else
+        result |= Qt::CustomizeWindowHint; // only the hints given here, none of Qt's defaults
+    return result;
+}
+
+} // namespace FramelessWindow

@@ -1,0 +1,32 @@
+#pragma once
+#include <Qt>
+
+// The window flags of a frameless window: what it is to the desktop and which hints it keeps.
+// The one place that chooses them; studydesk's dialogs and panels reach it through
+// widgets/FramelessDialog.h (which adds their look, moving and modality), Jotpad's main window
+// directly.
+//
+//   Type      window type                      a window when a page is its parent?
+//   Dialog    Qt::Dialog                       yes (without a type it would be drawn inside the page)
+//   Window    Qt::Window                       yes
+//   Popup     Qt::Popup                        yes; closes on Esc or a click elsewhere
+//   Overlay   Qt::Window, passes input on      yes; never takes the focus or activates
+//   Panel     none                             no: drawn inside its parent (a window only without one)
+namespace FramelessWindow {
+
+enum class Type { Dialog, Window, Popup, Overlay, Panel };
+
+enum class Hint {
+    None = 0,
+    // Kept above the other windows (Qt::WindowStaysOnTopHint); means nothing to a Panel.
+    StaysOnTop = 0x01,
+    // The desktop may minimise and maximise it (its task bar entry): the programs' main windows.
+    MinMaxButtons = 0x02,
+};
+Q_DECLARE_FLAGS(Hints, Hint)
+
+Qt::WindowFlags flags(Type type, Hints hints = Hint::None);
+
+} // namespace FramelessWindow
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(FramelessWindow::Hints)
