@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <utility>
 
+#include "cells/QuestionHtml.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BackgroundFree.h"
 #include "core/DataToUiThreadClass.h"
@@ -184,7 +185,7 @@ QString RecordList::preview(int position) const
     QString &text = m_previews[position];
     if (text.isNull()) {
         const QuestionData *question = m_records.at(position)->questions.value(0);
-        text = question ? SqliteClass::previewText(question->queText) : QString();
+        text = question ? QuestionHtml::previewText(question->queText) : QString();
         if (text.isNull())
             text = QLatin1String("");
     }

@@ -20,8 +20,6 @@ SqliteClass *SqliteClass::s_instance = nullptr;
 namespace {
 // The last failure of the calling thread.
 thread_local QString t_lastError;
-// Height of the last picture met by the calling thread's question-text conversion.
-thread_local int t_imageHeight = 0;
 
 QString configText(const QString &key, const QString &fallback)
 {
@@ -407,16 +405,6 @@ void SqliteClass::setExamWindowOpen(bool open)
 {
     FairLocker lock(&m_mutex); // an accessor: the last error stays
     m_examWindowOpen = open;
-}
-
-int SqliteClass::imageHeight() const
-{
-    return t_imageHeight;
-}
-
-void SqliteClass::setImageHeight(int height)
-{
-    t_imageHeight = height;
 }
 
 QString SqliteClass::scrambleText(const QString &text) const

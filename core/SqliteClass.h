@@ -74,39 +74,8 @@ public:
 
     bool isExamWindowOpen() const;
     void setExamWindowOpen(bool open);
-    int imageHeight() const;
 
     QString scrambleText(const QString &text) const;
-
-    // --- question text to HTML (SqliteClass_Html.cpp) ----------------------------------------
-    // What a text is converted for.
-    enum class TextUse {
-        // A text a question cell shows (stem, question, answer, analysis): "\\r\\n" and "\\n"
-        // become line breaks, < and > full-width forms, picture tags img elements of data
-        // folder/images (a picture above 100 px on a line of its own); a missing picture is
-        // logged. The image height (per thread) is reset, then set to each picture's height.
-        Question,
-        // One option row of the choice cell: the same, without the missing-file log line.
-        OptionRow,
-        // A report's text: only the picture tags are converted; the image height stays.
-        Report,
-    };
-    QString questionTextToHtml(QString text, TextUse use = TextUse::Question);
-    // questionTextToHtml(text, TextUse::OptionRow).
-    QString questionTextToHtmlCell(QString text);
-    // questionTextToHtml(text, TextUse::Report).
-    QString reportTextToHtml(QString text);
-    // Wraps every literal occurrence of the keyword in red markup (text inside tags and
-    // entities is left alone), drops "\r" and turns "\n" into "<br><br/>". An empty keyword
-    // returns the text unchanged.
-    // The image height (per thread) is reset to 0 when the keyword is not empty.
-    QString highlightKeyword(QString text, QString keyword);
-    // One-line preview: full-width < and >, no line breaks, picture tags removed.
-    QString escapeQuestionText(QString text);
-    // The same two as pure functions (no state read or written), safe on any thread: the
-    // search worker makes its rows with them.
-    static QString markKeyword(const QString &text, const QString &keyword);
-    static QString previewText(QString text);
 
     // --- answers, notes, favourites, journal, user record (SqliteClass_Answers.cpp) ---------
     // The journal row and the question's update are written in one transaction. Answers are
@@ -433,9 +402,6 @@ signals:
     // restoreBank put another bank in place of the open one (emitted on the thread that ran
     // it): whatever a page shows of the bank is to be read again.
     void bankReplaced();
-
-protected:
-    void setImageHeight(int height);
 
 public:
     // The page cache of the bank connection (SqliteClass_Cache.cpp). At each open it is sized to

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "cells/CellCommon.h"
+#include "cells/QuestionHtml.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/ExamSectionData.h"
 #include "core/Kinds.h"
@@ -562,7 +563,7 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, ExamKind kind)
                 composer.end();
             }
             SqliteClass *db = SqliteClass::getSqliteClass();
-            const int result = db->InsertExamTable(kind, db->reportTextToHtml(document->toHtml()), counts);
+            const int result = db->InsertExamTable(kind, QuestionHtml::reportHtml(document->toHtml()), counts);
             if (result != 0)
                 job.takeBankError();
             // Freed on the GUI thread, where the window is (a document without a layout goes fast).
@@ -596,7 +597,7 @@ int ViewReport::saveReport(ExamKind kind)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QString counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
-    const int result = db->InsertExamTable(kind, db->reportTextToHtml(ui->textEdit->toHtml()), counts);
+    const int result = db->InsertExamTable(kind, QuestionHtml::reportHtml(ui->textEdit->toHtml()), counts);
     if (result != 0)
         qDebug() << db->lastErrorText();
     return result;
