@@ -10,6 +10,7 @@
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/RemoveExtraDataDialog.h"
 #include "core/DataToUiThreadClass.h"
+#include "core/InstalledEdition.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -82,14 +83,14 @@ void HomePageWidget::applyServiceArea()
     }
     ui->label_new_6->setText(QStringLiteral("<html><head/><body><p><span style=\" font-size:14pt; "
                                             "font-weight:600;\">用户服务专区</span></p></body></html>"));
-    PublicData *data = PublicData::getPublicData();
     QStringList texts = {QStringLiteral("手机版下载"), QStringLiteral("更多辅导产品"), QStringLiteral("领取活动礼包")};
     QStringList icons = {QStringLiteral(":/HomePage/images/HomePage/Hygienicqualification.png"),
                          QStringLiteral(":/HomePage/images/HomePage/Physicianqualification.png"),
                          QStringLiteral(":/HomePage/images/HomePage/Licensedpharmacist.png")};
-    if (!data->proxyButtonText1.isEmpty()) {
-        texts = QStringList{data->proxyButtonText1, data->proxyButtonText2, data->proxyButtonText3};
-        const QString base = data->proxyButtonPath;
+    const InstalledEdition &edition = InstalledEdition::current();
+    if (!edition.proxyButtonText(0).isEmpty()) {
+        texts = QStringList{edition.proxyButtonText(0), edition.proxyButtonText(1), edition.proxyButtonText(2)};
+        const QString base = InstalledEdition::proxyButtonPath();
         if (QFile::exists(QStringLiteral("%1_1.png").arg(base))) {
             icons = QStringList{QStringLiteral("%1_1.png").arg(base), QStringLiteral("%1_2.png").arg(base),
                                 QStringLiteral("%1_3.png").arg(base)};
@@ -318,7 +319,7 @@ void HomePageWidget::setSkinColor(QString colour)
 {
     m_skinColor = colour;
     ui->pushButton_startlearn->setStyleSheet(DialogStyles::largeButtonStyle(colour));
-    ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableWidgetStyle(colour));
+    ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
         if (auto *cell = qobject_cast<HomePageTableCell *>(ui->tableWidget->cellWidget(row, 0)))
             cell->setSkinColor(colour);

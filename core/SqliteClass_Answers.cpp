@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 
+#include "core/Account.h"
 #include "core/DataDelivery.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
@@ -377,9 +378,8 @@ int SqliteClass::loadUserData(QList<UserData *> &list)
         }
     }
     if (!loaded.isEmpty()) {
-        PublicData *shared = PublicData::getPublicData();
-        shared->userMobile = loaded.last()->text[7];
-        shared->userIdCard = loaded.last()->text[9];
+        Account::current().setMobile(loaded.last()->text[7]);
+        Account::current().setIdCard(loaded.last()->text[9]);
     }
     list += loaded;
     return 0;

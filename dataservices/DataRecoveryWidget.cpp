@@ -18,6 +18,7 @@
 #include "core/DataToUiThreadClass.h"
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
+#include "core/InstalledEdition.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -184,7 +185,7 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
     PublicData *data = PublicData::getPublicData();
     const QString download = WebServices::host(WebServices::Host::Download);
     QString url;
-    const bool dental = data->edition() == Edition::DentalPartner;
+    const bool dental = InstalledEdition::current().edition() == Edition::DentalPartner;
     if (data->sysTypeISN == QLatin1String("[KQZYZL_Y]") && dental)
         url = download + QStringLiteral("/installnew_N12_全国_口腔执业助理医师.zip");
     else if (data->sysTypeISN == QLatin1String("[KQ_S]") && dental)

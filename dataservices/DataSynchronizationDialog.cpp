@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "core/Account.h"
 #include "core/BackgroundJob.h"
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -82,11 +84,12 @@ FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const 
     qDeleteAll(users);
     FormQuery query;
     query.add(QStringLiteral("type"), QStringLiteral("client"))
-        .add(QStringLiteral("macId"), shared->macId)
+        .add(QStringLiteral("macId"), Account::current().machineId())
         .add(QStringLiteral("keMu"), shared->sysKeMu)
         .addEncoded(dataKey, encodedValue)
-        .add(QStringLiteral("mobi"), shared->userMobile)
-        .add(QStringLiteral("IDCard"), shared->edition() == Edition::PartnerSite ? shared->userIdCard : QString());
+        .add(QStringLiteral("mobi"), Account::current().mobile())
+        .add(QStringLiteral("IDCard"),
+             InstalledEdition::current().edition() == Edition::PartnerSite ? Account::current().idCard() : QString());
     return query;
 }
 

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -25,6 +26,7 @@
 #include "dataservices/SubjectPackage.h"
 #include "dataservices/WebRequest.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/FramelessDialog.h"
@@ -135,9 +137,8 @@ void SelectSubjectsDialog::setSkinColor(QString colour)
                        "font: 8pt \"微软雅黑\";}"
                        "QProgressBar::chunk{background-color: rgba(%1);}")
             .arg(colour));
-    PublicData *data = PublicData::getPublicData();
-    ui->treeWidget->setStyleSheet(data->treeStyle(colour, PublicData::Tree::View));
-    ui->tabWidget->setStyleSheet(data->tabBarStyle(colour));
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
+    ui->tabWidget->setStyleSheet(DialogStyles::tabBarStyle(colour));
 }
 
 void SelectSubjectsDialog::startLoad(QString url, Load load)
@@ -145,7 +146,7 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
     m_loadMode = load;
     m_loadUrl = url;
     SubjectPackage::emptyPackageFolder(m_packageFolder);
-    qDebug() << "PublicData::getPublicData()->LogoType" << PublicData::getPublicData()->logoType;
+    qDebug() << "edition code" << InstalledEdition::current().code();
     if (load == Load::Package) {
         ui->label_title->setText(QStringLiteral("正在下载科目请稍候..."));
         ui->widget_4->hide();
@@ -162,12 +163,11 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
 
 void SelectSubjectsDialog::requestCatalogue()
 {
-    PublicData *data = PublicData::getPublicData();
     QString path;
-    if (hasSkillPractice(data->edition()))
+    if (hasSkillPractice(InstalledEdition::current().edition()))
         path = QStringLiteral("/mobi/verData_Brisa.php");
     else
-        path = QStringLiteral("/courseMenu/cataData.php?agentId=%1&ct=client").arg(data->agentId);
+        path = QStringLiteral("/courseMenu/cataData.php?agentId=%1&ct=client").arg(InstalledEdition::current().agentId());
     m_pending = Pending::Catalogue;
     m_net->getJson(WebServices::address(WebServices::Host::Api, path));
 }

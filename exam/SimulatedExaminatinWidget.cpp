@@ -57,9 +57,8 @@ QString SimulatedExaminatinWidget::titleOfType(int queTypeId, const QString &typ
 void SimulatedExaminatinWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
-    PublicData *data = PublicData::getPublicData();
-    ui->treeWidget->setStyleSheet(data->treeStyle(colour, PublicData::Tree::View));
-    ui->tableWidget->setStyleSheet(data->tableWidgetStyle(colour));
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
+    ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
     ui->pushButton_startExam->setStyleSheet(DialogStyles::largeButtonStyle(colour));
 }
 

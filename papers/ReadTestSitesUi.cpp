@@ -21,6 +21,7 @@
 #include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
 #include "ui_ReadTestSitesUi.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/PushButton.h"
 
 namespace {
@@ -134,7 +135,7 @@ void ReadTestSitesUi::setSkinColor(const QString &colour)
     m_colour = colour;
     if (m_tabs.applySkin(colour))
         initTabButtons(colour);
-    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, PublicData::Tree::View));
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
     ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
     ui->widget_yatireport->setSkinColor(colour);
     if (m_treeLoaded && m_delegate)

@@ -9,6 +9,7 @@
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
 #include "practice/NavView.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/PracticeColors.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
@@ -125,7 +126,7 @@ void QuickBackQuestions::setSkinColor(QString colour)
     if (!m_navModel)
         return;
     PublicData *data = PublicData::getPublicData();
-    ui->tableView->setStyleSheet(data->tableViewStyle(colour));
+    ui->tableView->setStyleSheet(DialogStyles::tableViewStyle(colour));
     ui->listView->setBackColor(data->lightColor);
     m_skin = PracticeColors::fromText(colour);
     m_hoverColorText = data->lightColor;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTimeLine>
 
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "widgets/PushButton.h"
 
@@ -31,7 +32,7 @@ NavigationForm::NavigationForm(QWidget *parent)
     ui->pushButton_hover->installEventFilter(this);
 
     const PublicData *data = PublicData::getPublicData();
-    ui->pushButton_ReadHtml->setVisible(hasSkillPractice(data->edition()));
+    ui->pushButton_ReadHtml->setVisible(hasSkillPractice(InstalledEdition::current().edition()));
     const bool shortGoods = data->sysTypeGoods == QLatin1String("S");
     for (QPushButton *b : {static_cast<QPushButton *>(ui->pushButton_ErrorQuestion),
                            static_cast<QPushButton *>(ui->pushButton_SimulatedExamination),

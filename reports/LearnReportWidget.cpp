@@ -5,12 +5,12 @@
 #include <QHeaderView>
 
 #include "core/Kinds.h"
-#include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/LearnReportCell.h"
 #include "reports/ViewReport.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/UserNotice.h"
 
 namespace {
@@ -53,7 +53,7 @@ void LearnReportWidget::setSkinColor(QString colour)
 {
     m_skinColor = colour;
     ui->widget_view->setComboBoxStyle(colour);
-    ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableWidgetStyle(colour));
+    ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
 }
 
 void LearnReportWidget::setSelected(QPushButton *button, bool selected)

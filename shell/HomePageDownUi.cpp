@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include "core/InstalledEdition.h"
 #include "dataservices/AddDataItem.h"
 #include "shell/CompanionProgram.h"
 #include "widgets/UserNotice.h"
@@ -42,13 +43,12 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
     , ui(new Ui::HomePageDownUi)
 {
     ui->setupUi(this);
-    const PublicData *data = PublicData::getPublicData();
     bool bannerAndPicture = true;
 
-    const Edition edition = data->edition();
+    const Edition edition = InstalledEdition::current().edition();
     if (edition == Edition::CoursePartner) {
         ui->stackedWidget->setCurrentIndex(2);
-    } else if (data->proxyType == 1) {
+    } else if (InstalledEdition::current().proxyType() == 1) {
         ui->pushButton->hide();
         ui->stackedWidget->setCurrentIndex(1);
         initAppForm();
@@ -81,7 +81,7 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
 
     if (!bannerAndPicture)
         return;
-    if (data->proxyLogo.toInt() == 1)
+    if (InstalledEdition::current().proxyLogo().toInt() == 1)
         ui->pushButton->hide();
     if (QFile::exists(QStringLiteral("./Logo/pic.png"))) {
         ui->label_2->setStyleSheet(QStringLiteral("border-image: url(./Logo/pic.png);"));
@@ -229,7 +229,7 @@ void HomePageDownUi::receiveToolButtonChecked(bool)
 void HomePageDownUi::on_pushButton_clicked()
 {
     QString address;
-    if (QDir(PublicData::getPublicData()->logoDir).exists())
+    if (QDir(InstalledEdition::logoDir()).exists())
         address = PublicIniData::getPublicIniData()->proxyKestraUrl;
     if (address.isEmpty())
         address = WebServices::address(WebServices::Host::WebSite, QStringLiteral("/clientCorvin.php"));

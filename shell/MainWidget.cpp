@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "core/InstalledEdition.h"
+#include "core/ModuleSet.h"
 #include "shell/AboutApp.h"
 #include "widgets/ChoiceDialog.h"
 #include "dataservices/ConfigDialog.h"
@@ -168,8 +170,7 @@ MainWidget::MainWidget(QWidget *parent)
         m_lightColor = skin->lightColor;
         data->lightColor = skin->lightColor;
         m_edition = editionFromStored(ini.value(ConfigKeys::LogoType).toString());
-        data->logoType = toStored(m_edition);
-        data->agentId = PublicData::agentIdFor(m_edition);
+        InstalledEdition::current().setEdition(m_edition);
     }
     if (m_dbFolder.isEmpty())
         m_dbFolder = kDataFolder;
@@ -339,7 +340,7 @@ void MainWidget::applyLogos()
     ui->label_mylogo->hide();
     ui->label_onlymylogo->hide();
     ui->label_proxy->hide();
-    const Edition edition = PublicData::getPublicData()->edition();
+    const Edition edition = InstalledEdition::current().edition();
     if (edition == Edition::Maker || edition == Edition::MakerSecond) {
         ui->label_onlymylogo->show();
     } else if (edition == Edition::PartnerSite) {
@@ -365,7 +366,6 @@ NavigateButton *MainWidget::buttonOfModule(int id) const
 
 int MainWidget::initModuleVisibility()
 {
-    PublicData *data = PublicData::getPublicData();
     SqliteClass *db = SqliteClass::getSqliteClass();
     const auto removeModule = [this](int id) {
         NavigateButton *button = buttonOfModule(id);
@@ -381,17 +381,16 @@ int MainWidget::initModuleVisibility()
         return true;
     };
 
+    ModuleSet &set = ModuleSet::current();
     const struct {
-        const char *key;
+        Module flag;
         int module;
-        bool *flag;
     } modules[] = {
-        {"sysGoodsHave1", 4, &data->goodsHave1}, {"sysGoodsHave7", 5, &data->goodsHave7},
-        {"sysGoodsHave2", 1, &data->goodsHave2}, {"sysGoodsHave4", 2, &data->goodsHave4},
-        {"sysGoodsHave9", 3, &data->goodsHave9}, {"sysGoodsHave8", 6, &data->goodsHave8},
+        {Module::Video, 4},           {Module::SecretPapers, 5},  {Module::QuestionBank, 1},
+        {Module::PredictedPapers, 2}, {Module::CircledPapers, 3}, {Module::TestSites, 6},
     };
     for (const auto &module : modules) {
-        const QString key = QString::fromLatin1(module.key);
+        const QString key = ModuleSet::storedKey(module.flag);
         QString value;
         if (!read(key, value))
             return -1;
@@ -406,13 +405,13 @@ int MainWidget::initModuleVisibility()
         bool present = value == QLatin1String("Y");
         if (module.module == 4 || module.module == 5)
             present = present && m_edition == Edition::AllModules;
-        *module.flag = present;
+        set.set(module.flag, present);
 
         if (module.module == 3) {
             // Circled papers take the place of the predicted papers.
             if (present) {
                 removeModule(2);
-                data->goodsHave4 = false;
+                set.set(Module::PredictedPapers, false);
             } else {
                 removeModule(3);
             }
@@ -928,7 +927,7 @@ void MainWidget::receiveAboutApp()
     if (!m_aboutDialog)
         m_aboutDialog = new AboutApp;
     m_aboutDialog->setVersionText(m_programVersion, QString::number(toStored(m_edition)));
-    m_aboutDialog->setLogo(m_edition, PublicData::getPublicData()->bigLogoPath);
+    m_aboutDialog->setLogo(m_edition, InstalledEdition::bigLogoPath());
     moveToCenter(m_aboutDialog);
     m_aboutDialog->show();
 }

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFile>
 
+#include "core/InstalledEdition.h"
 #include "dataservices/AddDataItem.h"
 #include "shell/CompanionProgram.h"
 #include "bankhome/ExamOutlineWidget.h"
@@ -66,9 +67,8 @@ QList<AddDataItem *> MoreFuntionsUi::builtInItems(Edition edition, int examGuide
 
 void MoreFuntionsUi::fill()
 {
-    const PublicData *data = PublicData::getPublicData();
     // One line in the footer, as on the other pages.
-    ui->label_Contactus->setText(QString(data->contactText).replace(QLatin1Char('\n'), QLatin1Char('\t')));
+    ui->label_Contactus->setText(QString(InstalledEdition::current().contactText()).replace(QLatin1Char('\n'), QLatin1Char('\t')));
     if (!m_reader)
         m_reader = new ReadAndWriteAddDataXML;
 
@@ -78,7 +78,7 @@ void MoreFuntionsUi::fill()
 
     auto *grid = new NormalAppForm(this);
     grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
-                   builtInItems(data->edition(), guides), 8, 0);
+                   builtInItems(InstalledEdition::current().edition(), guides), 8, 0);
     ui->verticalLayout_Cell->addWidget(grid);
 
     if (QFile::exists(QStringLiteral("MoreData.xml"))

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QMouseEvent>
 
+#include "core/Account.h"
+#include "core/InstalledEdition.h"
 #include "platform/FileAttributes.h"
 #include "platform/MachineIdentity.h"
 #include "platform/ProgramFiles.h"
@@ -38,11 +40,12 @@ int WelcomeWidget::init(const QString &folder)
     {
         ConfigIni ini;
         m_contactText = ini.value(keys->contact1Key).toString();
-        data->proxyButtonText1 = ini.value(keys->proxyButtonText1Key).toString();
-        data->proxyButtonText2 = ini.value(keys->proxyButtonText2Key).toString();
-        data->proxyButtonText3 = ini.value(keys->proxyButtonText3Key).toString();
-        data->proxyLogo = ini.value(keys->proxyVelmoraLogoKey).toString();
-        data->proxyType = ini.value(keys->proxyTypeKey).toString().toInt();
+        InstalledEdition &edition = InstalledEdition::current();
+        edition.setProxyButtonText(0, ini.value(keys->proxyButtonText1Key).toString());
+        edition.setProxyButtonText(1, ini.value(keys->proxyButtonText2Key).toString());
+        edition.setProxyButtonText(2, ini.value(keys->proxyButtonText3Key).toString());
+        edition.setProxyLogo(ini.value(keys->proxyVelmoraLogoKey).toString());
+        edition.setProxyType(ini.value(keys->proxyTypeKey).toString().toInt());
         const QString sync = ini.value(ConfigKeys::IsDataSynchronization).toString();
         if (sync.isEmpty())
             data->isDataSynchronization = true;
@@ -52,7 +55,7 @@ int WelcomeWidget::init(const QString &folder)
         QString contact = m_contactText;
         contact.replace(QLatin1Char('\t'), QLatin1Char('\n'));
         ui->label_ContactUs->setText(contact);
-        data->contactText = contact;
+        edition.setContactText(contact);
         if (data->mainColor.isEmpty())
             data->mainColor = QStringLiteral("95,182,2,255");
     }
@@ -65,10 +68,10 @@ int WelcomeWidget::init(const QString &folder)
         return -1;
     db->loadQuestionTypes();
 
-    if (data->edition() == Edition::PartnerSite) {
+    if (InstalledEdition::current().edition() == Edition::PartnerSite) {
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/Welcome/images/Welcome/velmoralogo.png);"));
-    } else if (QFile::exists(data->bigLogoPath)) {
-        m_logoPath = data->bigLogoPath;
+    } else if (QFile::exists(InstalledEdition::bigLogoPath())) {
+        m_logoPath = InstalledEdition::bigLogoPath();
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(m_logoPath));
     }
 
@@ -80,7 +83,7 @@ int WelcomeWidget::init(const QString &folder)
     SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
     ui->label_title->setText(data->subjectTitle);
 
-    data->macId = MachineIdentity::installationId(ProgramFiles::programDir());
+    Account::current().setMachineId(MachineIdentity::installationId(ProgramFiles::programDir()));
 
     QList<UserData *> users;
     if (SqliteClass::getSqliteClass()->loadUserData(users) != 0)

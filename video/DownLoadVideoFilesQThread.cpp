@@ -1,7 +1,7 @@
 #include "video/DownLoadVideoFilesQThread.h"
 
 #include "core/DurableFile.h"
-#include "core/PublicData.h"
+#include "core/TextEncoding.h"
 #include "dataservices/WebRequest.h"
 #include "video/VideoLessonData.h"
 
@@ -65,7 +65,7 @@ int DownLoadVideoFilesQThread::downloadFile(const QString &url, const QString &f
     m_url = QUrl(url, QUrl::TolerantMode);
     // Non-ASCII characters of the address travel as escapes of their GB2312 bytes.
     QByteArray encoded;
-    PublicData::urlEncodeGb2312(url, encoded);
+    TextEncoding::urlEncodeGb2312(url, encoded);
     m_requestUrl = QUrl(QString::fromLatin1(encoded), QUrl::TolerantMode);
     if (!isWebAddress(m_url) || !isWebAddress(m_requestUrl)) {
         m_errorText = QStringLiteral("[Error]url:[%1] is no http or https address.").arg(url);

@@ -4,6 +4,7 @@
 #include "core/SqliteClass.h"
 #include "video/VideoLessonData.h"
 #include "video/VideoLessonData.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/UserNotice.h"
 #include "video/VideoTableWidgetCell.h"
 #include "video/VideoWidget.h"
@@ -222,7 +223,7 @@ void VideoFilesUi::savePlayPositionAndRelease()
 
 void VideoFilesUi::setSkinColor(const QString &colour)
 {
-    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, PublicData::Tree::Widget));
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::Widget));
     ui->pushButton_batchdownload->setStyleSheet(
         QStringLiteral("QPushButton{border:1px solid rgba(132,132,132,255);background-color:transparent;}"
                        "QPushButton:hover{background-color: rgba(%1);}")

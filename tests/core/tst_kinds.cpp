@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "BankBuilder.h"
+#include "core/InstalledEdition.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
@@ -212,14 +213,13 @@ private slots:
         QFETCH(bool, skillPractice);
         const Edition read = editionFromStored(stored);
         QCOMPARE(read, edition);
-        QCOMPARE(PublicData::agentIdFor(read), agentId);
+        QCOMPARE(InstalledEdition::agentIdFor(read), agentId);
         QCOMPARE(isMakerOrPartnerSite(read), makerOrPartnerSite);
         QCOMPARE(hasSkillPractice(read), skillPractice);
         // The shared state keeps the code as stored and reads the edition from it.
-        PublicData *data = PublicData::getPublicData();
-        data->logoType = toStored(read);
-        QCOMPARE(data->edition(), edition);
-        QCOMPARE(QString::number(data->logoType), stored.toInt() == 0 ? QStringLiteral("0") : stored);
+        InstalledEdition::current().setCode(toStored(read));
+        QCOMPARE(InstalledEdition::current().edition(), edition);
+        QCOMPARE(QString::number(InstalledEdition::current().code()), stored.toInt() == 0 ? QStringLiteral("0") : stored);
     }
 
     // The kinds of row in the answer journal (tQueLog.type).

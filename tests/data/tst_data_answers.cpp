@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "DataFixture.h"
+#include "core/Account.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "core/SyncTableState.h"
@@ -451,15 +452,14 @@ private slots:
 
     void userRecord()
     {
-        PublicData *shared = PublicData::getPublicData();
         QList<UserData *> users;
         QCOMPARE(db->loadUserData(users), 0);
         QCOMPARE(users.size(), 1);
         QCOMPARE(users.first()->text[6], QStringLiteral("1"));
         QCOMPARE(users.first()->text[7], QStringLiteral("13800000000"));
         QCOMPARE(users.first()->text[9], QStringLiteral("ID-7"));
-        QCOMPARE(shared->userMobile, QStringLiteral("13800000000"));
-        QCOMPARE(shared->userIdCard, QStringLiteral("ID-7"));
+        QCOMPARE(Account::current().mobile(), QStringLiteral("13800000000"));
+        QCOMPARE(Account::current().idCard(), QStringLiteral("ID-7"));
 
         QCOMPARE(db->updateUserPhone(QStringLiteral("139'0"), users.first()->text[6]), 0);
         qDeleteAll(users);
@@ -470,10 +470,10 @@ private slots:
         users.clear();
 
         QVERIFY(exec(QStringLiteral("delete from sysRegInfo")));
-        shared->userMobile = QStringLiteral("kept");
+        Account::current().setMobile(QStringLiteral("kept"));
         QCOMPARE(db->loadUserData(users), 0);
         QVERIFY(users.isEmpty());
-        QCOMPARE(shared->userMobile, QStringLiteral("kept"));
+        QCOMPARE(Account::current().mobile(), QStringLiteral("kept"));
         QVERIFY(exec(QStringLiteral("drop table sysRegInfo")));
         QCOMPARE(db->loadUserData(users), -1);
         QVERIFY(users.isEmpty());

@@ -11,6 +11,8 @@
 #include "SyncDocuments.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "core/Account.h"
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataSynchronizationDialog.h"
@@ -87,7 +89,7 @@ private:
         QCOMPARE(ServiceFixture::openBank(folder), 2);
         PublicData *shared = PublicData::getPublicData();
         shared->sysKeMu = kSubject;
-        shared->macId = QStringLiteral("mac-1");
+        Account::current().setMachineId(QStringLiteral("mac-1"));
         shared->sysDataSynchronization.clear();
     }
     // A service that sends the rows and accepts every upload with the next time stamp.
@@ -124,7 +126,7 @@ private slots:
     void init()
     {
         QVERIFY(m_loopback.renew());
-        PublicData::getPublicData()->logoType = 0;
+        InstalledEdition::current().setCode(0);
     }
     void cleanup()
     {
@@ -570,7 +572,7 @@ private slots:
         const auto use = [&](const QString &folder, const QString &mac) {
             QCOMPARE(ServiceFixture::openBank(folder), 2);
             PublicData *shared = PublicData::getPublicData();
-            shared->macId = mac;
+            Account::current().setMachineId(mac);
             QString memo;
             shared->sysDataSynchronization.clear();
             db->getSysConfig(kStateKey, shared->sysDataSynchronization, memo);
@@ -617,7 +619,7 @@ private slots:
     {
         openBank();
         serve({});
-        PublicData::getPublicData()->logoType = 1;
+        InstalledEdition::current().setCode(1);
         DataSynchronizationDialog d;
         QVERIFY(runOnce(d));
         QCOMPARE(m_server.requestsTo("/getRec.php").first().query.queryItemValue("IDCard", QUrl::FullyDecoded), QStringLiteral("110101199001011234"));
