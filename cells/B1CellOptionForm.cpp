@@ -109,8 +109,7 @@ void B1CellOptionForm::receiveIndexChange(QString answer)
         if (m_showAnswerFlag && m_state != AnswerState::NotAnswered)
             showAnswer();
         if (!m_restoring
-            && SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, m_state, journalCode(JournalKind::Answer))
-                   < 0)
+            && !SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, m_state, journalCode(JournalKind::Answer)).ok())
             CellCommon::tellNotSaved(this);
     }
     emit sendAnswerState(m_number, m_state, recorded);

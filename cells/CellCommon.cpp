@@ -107,18 +107,24 @@ void logDataError()
 
 int writeFavourite(QWidget *cell, int queId, bool favourite)
 {
-    const int result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
-    if (result < 0)
+    const BankResult result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
+    if (!result.ok()) {
+        qDebug() << result.error();
         tellNotSaved(cell);
-    return result;
+        return -1;
+    }
+    return 0;
 }
 
 int writeNote(QWidget *cell, int queId, const QString &note)
 {
-    const int result = SqliteClass::getSqliteClass()->saveNote(queId, note);
-    if (result < 0)
+    const BankResult result = SqliteClass::getSqliteClass()->saveNote(queId, note);
+    if (!result.ok()) {
+        qDebug() << result.error();
         tellNotSaved(cell);
-    return result;
+        return -1;
+    }
+    return 0;
 }
 
 namespace {

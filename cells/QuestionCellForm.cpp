@@ -302,8 +302,7 @@ AnswerState QuestionCellForm::judge()
     m_userAnswer = AnswerRules::joinChoiceAnswer(selected);
     m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, m_choiceMode);
     if (m_mode == CellMode::Practice) {
-        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, m_state, journalCode(JournalKind::Answer))
-            < 0)
+        if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, m_state, journalCode(JournalKind::Answer)).ok())
             CellCommon::tellNotSaved(this);
     }
     return m_state;

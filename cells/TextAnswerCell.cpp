@@ -112,7 +112,7 @@ void TextAnswerCell::on_pushButton_showanswer_clicked()
     QString text = m_w.answer->toPlainText();
     if (!AnswerRules::recordsTextAnswer(text, m_search, m_kind == Kind::Blank))
         return;
-    if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, AnswerState::Answered, journalCode(JournalKind::Answer)) < 0)
+    if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, AnswerState::Answered, journalCode(JournalKind::Answer)).ok())
         CellCommon::tellNotSaved(this);
     emit sendAnswerState(m_index, AnswerState::Answered, text);
 }

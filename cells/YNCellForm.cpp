@@ -166,8 +166,7 @@ void YNCellForm::answer(const QString &optionName)
     if (m_mode == CellMode::Practice) {
         if (m_showAnswerFlag)
             showAnswerPanel();
-        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, state, journalCode(JournalKind::Answer))
-            < 0)
+        if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, state, journalCode(JournalKind::Answer)).ok())
             CellCommon::tellNotSaved(this);
     }
     emit sendAnswerState(m_index, state, m_userAnswer);

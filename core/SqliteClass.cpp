@@ -20,6 +20,8 @@ SqliteClass *SqliteClass::s_instance = nullptr;
 namespace {
 // The last failure of the calling thread.
 thread_local QString t_lastError;
+// The database result code of that failure (-1 when it gave none).
+thread_local int t_lastErrorCode = -1;
 
 QString configText(const QString &key, const QString &fallback)
 {
@@ -249,17 +251,32 @@ bool SqliteClass::runQuery(QSqlQuery &query, const QString &statement, const QVa
 
 void SqliteClass::setQueryError(const QString &statement, const QSqlQuery &query)
 {
-    setLastErrorText(QStringLiteral("%1:%2").arg(statement, query.lastError().text()));
+    setLastError(QStringLiteral("%1:%2").arg(statement, query.lastError().text()), query.lastError());
 }
 
 void SqliteClass::setLastErrorText(const QString &text)
 {
     t_lastError = text;
+    t_lastErrorCode = -1;
+}
+
+void SqliteClass::setLastError(const QString &text, const QSqlError &error)
+{
+    t_lastError = text;
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    t_lastErrorCode = isNumber ? code : -1;
+}
+
+BankResult SqliteClass::resultOf(int status) const
+{
+    return status >= 0 ? BankResult::success() : BankResult::failure(t_lastError, t_lastErrorCode);
 }
 
 void SqliteClass::clearLastErrorText()
 {
     t_lastError.clear();
+    t_lastErrorCode = -1;
 }
 
 int SqliteClass::execSql(const QString &statement)
@@ -322,7 +339,7 @@ bool SqliteClass::commitTransaction()
         QSqlQuery q(m_db);
         ok = q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         if (!ok) {
-            setLastErrorText(QStringLiteral("RELEASE:%1").arg(q.lastError().text()));
+            setLastError(QStringLiteral("RELEASE:%1").arg(q.lastError().text()), q.lastError());
             q.exec(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
             q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         }
@@ -330,7 +347,7 @@ bool SqliteClass::commitTransaction()
         m_transactionDepth = 0;
         ok = m_db.commit();
         if (!ok) {
-            setLastErrorText(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()));
+            setLastError(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()), m_db.lastError());
             m_db.rollback();
         }
     }

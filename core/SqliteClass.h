@@ -7,8 +7,11 @@
 // statement or short batch, so a long load never blocks the GUI's single reads for long.
 // Every value is bound; identifiers come only from the code. The last error is kept per thread.
 //
-// Error convention: a statement method returns -1 on failure (else 0 or a count) and keeps
-// "%1:%2" (statement, the query's error text) as the calling thread's last error.
+// Error convention: the writes the pages make (answers, notes, favourites, learning records)
+// return a BankResult (core/BankResult.h) that says what failed: the text "%1:%2" (statement,
+// the query's error text) and the database's result code. The other statement methods return
+// -1 on failure (else 0 or a count). Either way the failure's text stays the calling thread's
+// last error (lastErrorText), for the callers that read it there.
 
 #include <QHash>
 #include <QMap>
@@ -21,6 +24,7 @@
 
 #include <functional>
 
+#include "core/BankResult.h"
 #include "core/FairRecursiveMutex.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -28,6 +32,7 @@
 class DataDelivery;
 class ExamSectionData;
 class KSQLiteCipherDriver;
+class QSqlError;
 class QSqlQuery;
 class SyncTableState;
 struct sqlite3_stmt;
@@ -81,12 +86,12 @@ public:
     // The journal row and the question's update are written in one transaction. Answers are
     // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
     // The state is stored as its code (core/Kinds.h).
-    int saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
+    BankResult saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
     // As above, and the caller's answer text is replaced by its stored form.
-    int saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
-    int saveNote(int queId, const QString &note);
+    BankResult saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
+    BankResult saveNote(int queId, const QString &note);
     int getNote(int queId, QString &note);
-    int saveFavourite(int queId, int mark);
+    BankResult saveFavourite(int queId, int mark);
     // Applies one downloaded record (journal-row shape) to the question table named.
     int applySyncRecord(const QString &table, SqliteData *record);
     // Appends the journal rows above each entry's serial (in serial order) to its rows; the
@@ -125,7 +130,7 @@ public:
     int deleteConfigRecord(const QString &key);
     // Stores a learning record: the report's HTML and its counts ("total/right/not done") with
     // the exam kind as its module code, under a new key (the time) and the next serial.
-    int InsertExamTable(ExamKind kind, const QString &report, const QString &counts);
+    BankResult InsertExamTable(ExamKind kind, const QString &report, const QString &counts);
     // The learning records of an exam kind, newest first: text[0] key, text[2] module code,
     // time the record's time.
     int getConfigRecordsOfKind(QList<SqliteData *> &list, ExamKind kind);
@@ -378,7 +383,12 @@ public:
     bool runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
     // Records "%1:%2" for a failed query.
     void setQueryError(const QString &statement, const QSqlQuery &query);
+    // Records a failure without a database result code (the code becomes -1).
     void setLastErrorText(const QString &text);
+    // Records a failure with the database's result code of the error.
+    void setLastError(const QString &text, const QSqlError &error);
+    // Success for a status of 0 or more, else this thread's last error as a failure.
+    BankResult resultOf(int status) const;
     // Clears this thread's last error (done at the start of every operation).
     static void clearLastErrorText();
 

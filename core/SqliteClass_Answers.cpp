@@ -47,32 +47,32 @@ int SqliteClass::writeWithJournal(const QString &update, const QVariantList &upd
     return commitTransaction() ? 0 : -1;
 }
 
-int SqliteClass::saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type)
+BankResult SqliteClass::saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type)
 {
     const QString status = QString::number(toStored(state));
     const QString stored = SqlText::storedAnswer(answer);
     const QString now = SqlText::nowText();
-    return writeWithJournal(
+    return resultOf(writeWithJournal(
         QStringLiteral("update tQue set userStatus = ? ,userAnswer = ? ,userTime = ? where queId=?"),
         {SqlText::text(status), SqlText::text(stored), now, queId},
         QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime)  values(?, ?, ?, ?, ?)"),
-        {queId, SqlText::text(type), SqlText::text(status), SqlText::text(stored), now});
+        {queId, SqlText::text(type), SqlText::text(status), SqlText::text(stored), now}));
 }
 
-int SqliteClass::saveAnswer(int queId, QString &answer, AnswerState state, const QString &type)
+BankResult SqliteClass::saveAnswer(int queId, QString &answer, AnswerState state, const QString &type)
 {
     // This form hands the stored form back in the caller's text.
     answer = SqlText::storedAnswer(answer);
     return saveAnswer(queId, static_cast<const QString &>(answer), state, type);
 }
 
-int SqliteClass::saveNote(int queId, const QString &note)
+BankResult SqliteClass::saveNote(int queId, const QString &note)
 {
     const QString now = SqlText::nowText();
-    return writeWithJournal(
+    return resultOf(writeWithJournal(
         QStringLiteral("update tQue set userNote=? where queId=?"), {SqlText::text(note), queId},
         QStringLiteral("insert into tQueLog (queId, type, userNote, userTime)  values(?, ?, ?, ?)"),
-        {queId, kJournalNote, SqlText::text(note), now});
+        {queId, kJournalNote, SqlText::text(note), now}));
 }
 
 int SqliteClass::getNote(int queId, QString &note)
@@ -86,14 +86,14 @@ int SqliteClass::getNote(int queId, QString &note)
     return 0;
 }
 
-int SqliteClass::saveFavourite(int queId, int mark)
+BankResult SqliteClass::saveFavourite(int queId, int mark)
 {
     const QString now = SqlText::nowText();
     const QString value = QString::number(mark);
-    return writeWithJournal(
+    return resultOf(writeWithJournal(
         QStringLiteral("update tQue set userFav=? where queId=?"), {value, queId},
         QStringLiteral("insert into tQueLog (queId, type, userFav, userTime)  values(?, ?, ?, ?)"),
-        {queId, kJournalFavourite, value, now});
+        {queId, kJournalFavourite, value, now}));
 }
 
 int SqliteClass::applySyncRecord(const QString &table, SqliteData *record)

@@ -141,7 +141,7 @@ int SqliteClass::deleteConfigRecord(const QString &key)
     return runQuery(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)}) ? 0 : -1;
 }
 
-int SqliteClass::InsertExamTable(ExamKind kind, const QString &report, const QString &counts)
+BankResult SqliteClass::InsertExamTable(ExamKind kind, const QString &report, const QString &counts)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QString key = now.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
@@ -156,7 +156,7 @@ int SqliteClass::InsertExamTable(ExamKind kind, const QString &report, const QSt
     if (!q.exec(maxSql)) {
         setQueryError(QStringLiteral("InsertExamTable:"), q);
         qDebug() << lastErrorText();
-        return -1;
+        return resultOf(-1);
     }
     QString largest = q.next() ? q.value(0).toString() : QString();
     q.finish();
@@ -178,9 +178,9 @@ int SqliteClass::InsertExamTable(ExamKind kind, const QString &report, const QSt
     if (!ok) {
         setQueryError(QStringLiteral("InsertExamTable:"), q);
         qDebug() << "[ERROR:]" << lastErrorText();
-        return -1;
+        return resultOf(-1);
     }
-    return 0;
+    return BankResult::success();
 }
 
 int SqliteClass::getConfigRecordsOfKind(QList<SqliteData *> &list, ExamKind kind)

@@ -563,8 +563,9 @@ void ViewReport::setExamReport(QList<ExamSectionData *> sections, ExamKind kind)
                 composer.end();
             }
             SqliteClass *db = SqliteClass::getSqliteClass();
-            const int result = db->InsertExamTable(kind, QuestionHtml::reportHtml(document->toHtml()), counts);
-            if (result != 0)
+            const BankResult saved = db->InsertExamTable(kind, QuestionHtml::reportHtml(document->toHtml()), counts);
+            const int result = saved.ok() ? 0 : -1;
+            if (!saved.ok())
                 job.takeBankError();
             // Freed on the GUI thread, where the window is (a document without a layout goes fast).
             document->moveToThread(gui);
@@ -597,10 +598,10 @@ int ViewReport::saveReport(ExamKind kind)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QString counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
-    const int result = db->InsertExamTable(kind, QuestionHtml::reportHtml(ui->textEdit->toHtml()), counts);
-    if (result != 0)
-        qDebug() << db->lastErrorText();
-    return result;
+    const BankResult saved = db->InsertExamTable(kind, QuestionHtml::reportHtml(ui->textEdit->toHtml()), counts);
+    if (!saved.ok())
+        qDebug() << saved.error();
+    return saved.ok() ? 0 : -1;
 }
 
 // --- tools -------------------------------------------------------------------------------------

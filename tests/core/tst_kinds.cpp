@@ -125,7 +125,7 @@ private slots:
     {
         QFETCH(AnswerState, state);
         QFETCH(QString, code);
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), state, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(2, QStringLiteral("B"), state, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(text(QStringLiteral("select userStatus from tQue where queId = 2")), code);
         QCOMPARE(text(QStringLiteral("select userStatus from tQueLog where queId = 2 and type = '001'")), code);
         QCOMPARE(loadedState(2), state);
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(examKindFromStored(code.toInt()), std::optional<ExamKind>(kind));
 
         QVERIFY(exec(QStringLiteral("delete from ConfigTable")));
-        QCOMPARE(db->InsertExamTable(kind, QStringLiteral("<p>报告</p>"), QStringLiteral("2/1/0")), 0);
+        QVERIFY(db->InsertExamTable(kind, QStringLiteral("<p>报告</p>"), QStringLiteral("2/1/0")).ok());
         QCOMPARE(text(QStringLiteral("select V2 from ConfigTable")), code);
     }
 
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(journalCode(JournalKind::Answer), QStringLiteral("001"));
         QCOMPARE(journalCode(JournalKind::Note), QStringLiteral("004"));
         QCOMPARE(journalCode(JournalKind::Favourite), QStringLiteral("005"));
-        QCOMPARE(db->saveNote(1, QStringLiteral("记")), 0);
+        QVERIFY(db->saveNote(1, QStringLiteral("记")).ok());
         QCOMPARE(text(QStringLiteral("select type from tQueLog where queId = 1")), journalCode(JournalKind::Note));
     }
 };

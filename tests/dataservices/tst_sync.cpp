@@ -400,9 +400,9 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         // q1: a local note not yet uploaded, newer than the server's; q2: an old local answer;
         // q3: never touched.
-        QCOMPARE(db->saveNote(1, QStringLiteral("本地笔记")), 0);
+        QVERIFY(db->saveNote(1, QStringLiteral("本地笔记")).ok());
         QVERIFY(ServiceFixture::scalar("select count(*) from tQueLog") == "1");
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(2, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
@@ -456,9 +456,9 @@ private slots:
         openBank();
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QString note = QStringLiteral("A&B<c>+d 100%");
-        QCOMPARE(db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
-        QCOMPARE(db->saveNote(2, note), 0);
-        QCOMPARE(db->saveFavourite(3, 1), 0);
+        QVERIFY(db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->saveNote(2, note).ok());
+        QVERIFY(db->saveFavourite(3, 1).ok());
         Row fromPhone;
         fromPhone.lsh = 900;
         fromPhone.queId = 5;
@@ -589,15 +589,15 @@ private slots:
         };
 
         use(a, "pc-A");
-        QCOMPARE(db->saveAnswer(1, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
-        QCOMPARE(db->saveNote(2, QStringLiteral("第一台电脑的笔记")), 0);
+        QVERIFY(db->saveAnswer(1, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->saveNote(2, QStringLiteral("第一台电脑的笔记")).ok());
         synchronise(QString());
         db->closeDatabase();
 
         QTest::qWait(5); // the second computer answers later
         use(b, "pc-B");
-        QCOMPARE(db->saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)), 0);
-        QCOMPARE(db->saveFavourite(4, 1), 0);
+        QVERIFY(db->saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->saveFavourite(4, 1).ok());
         synchronise(QStringLiteral("sync-second-computer.png"));
         db->closeDatabase();
 
@@ -658,7 +658,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, posts);
         openBank();
-        QCOMPARE(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
         QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before), 0);
         PublicData::getPublicData()->sysDataSynchronization = before;
@@ -735,7 +735,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, followed);
         openBank();
-        QCOMPARE(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
         QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before), 0);
         PublicData::getPublicData()->sysDataSynchronization = before;
