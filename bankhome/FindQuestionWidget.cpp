@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <utility>
 
+#include "bankhome/Logging.h"
 #include "bankhome/SearchHitModel.h"
 #include "widgets/Search_QLineEdit.h"
 #include "bankhome/TagDelegate.h"
@@ -52,7 +53,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     QString memo;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getSysConfig(kHistoryKey, stored, memo) < 0)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcBankHome) << db->lastErrorText();
     m_storedHistory = stored;
     if (!stored.isEmpty()) {
         m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
@@ -234,7 +235,7 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
     listUnlisted();
     m_searching = false;
     if (ret == -1) {
-        qDebug() << m_worker->lastErrorText();
+        qCDebug(lcBankHome) << m_worker->lastErrorText();
         UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
     }
     const int rows = m_model->rowCount();
@@ -259,7 +260,7 @@ void FindQuestionWidget::storeHistory()
         return;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->setSysConfig(kHistoryKey, history) < 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcBankHome) << db->lastErrorText();
         return;
     }
     m_storedHistory = history;
@@ -279,7 +280,7 @@ void FindQuestionWidget::receiveClicked(int row)
     SqliteClass *db = SqliteClass::getSqliteClass();
     QuestionData *question = nullptr;
     if (db->getAnswerState(question, hit->text[5].toInt()) < 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcBankHome) << db->lastErrorText();
         delete question;
         m_busy = false;
         return;

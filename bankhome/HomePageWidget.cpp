@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "bankhome/HomePageTableCell.h"
+#include "bankhome/Logging.h"
 #include "bankhome/RemoveExtraDataDialog.h"
 #include "core/DataToUiThreadClass.h"
 #include "core/InstalledEdition.h"
@@ -110,7 +111,7 @@ void HomePageWidget::openContactUrl(const QString &key)
         return;
     if (DesktopBrowser::open(address))
         return;
-    qDebug() << "HomePageWidget: link not opened:" << key << address;
+    qCDebug(lcBankHome) << "HomePageWidget: link not opened:" << key << address;
     UserNotice::showAndWait({QStringLiteral("无法打开该网页链接。"), nullptr, m_skinColor});
 }
 
@@ -148,7 +149,7 @@ void HomePageWidget::runOneTimeMaintenance()
     if (result.cleanUp != -1)
         ini.setValue(ConfigKeys::RemoveType, kCleanedUp);
     if (result.regrade == -1) {
-        qDebug() << result.error;
+        qCDebug(lcBankHome) << result.error;
         return;
     }
     ini.setValue(ConfigKeys::RemoveType, kMaintained);
@@ -195,7 +196,7 @@ void HomePageWidget::showCounts()
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqliteClass::QuestionStateCounts counts;
     if (db->countQuestionStates(counts) < 0)
-        qDebug() << "HomePageWidget: counts:" << db->lastErrorText();
+        qCDebug(lcBankHome) << "HomePageWidget: counts:" << db->lastErrorText();
     const int total = counts.all;
     const int done = counts.done;
     const int right = counts.right;
@@ -254,7 +255,7 @@ void HomePageWidget::receivetQueLogAnswerHistory(int index, SqliteData *data, QS
 void HomePageWidget::receiveThreadRet(int result)
 {
     if (result < 0)
-        qDebug() << "HomePageWidget: continue-learning list:" << m_worker->lastErrorText();
+        qCDebug(lcBankHome) << "HomePageWidget: continue-learning list:" << m_worker->lastErrorText();
     m_worker->wait();
     m_loading = false;
     showStudyState();

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "cells/Logging.h"
 #include "cells/NoteDialog.h"
 #include "core/SqliteClass.h"
 #include "widgets/UserNotice.h"
@@ -102,14 +103,14 @@ QPixmap picture(const QString &path)
 
 void logDataError()
 {
-    qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+    qCDebug(lcCells) << SqliteClass::getSqliteClass()->lastErrorText();
 }
 
 int writeFavourite(QWidget *cell, int queId, bool favourite)
 {
     const BankResult result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
     if (!result.ok()) {
-        qDebug() << result.error();
+        qCDebug(lcCells) << result.error();
         tellNotSaved(cell);
         return -1;
     }
@@ -120,7 +121,7 @@ int writeNote(QWidget *cell, int queId, const QString &note)
 {
     const BankResult result = SqliteClass::getSqliteClass()->saveNote(queId, note);
     if (!result.ok()) {
-        qDebug() << result.error();
+        qCDebug(lcCells) << result.error();
         tellNotSaved(cell);
         return -1;
     }
@@ -163,7 +164,7 @@ QString notSavedMessage(const QString &error)
 void tellNotSaved(QWidget *cell)
 {
     const QString error = SqliteClass::getSqliteClass()->lastErrorText();
-    qDebug() << error;
+    qCDebug(lcCells) << error;
     UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error));
 }
 

@@ -6,6 +6,7 @@
 
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
+#include "cells/Logging.h"
 #include "cells/NoteDialog.h"
 #include "cells/QuestionAnswerCellForm.h"
 #include "cells/QuestionHtml.h"
@@ -195,7 +196,7 @@ void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QStri
     m_questionText = question ? question->queText : QString();
     const QString title = QuestionHtml::questionHtml(QStringLiteral("(%1) %2").arg(numberText, m_questionText));
     ui->textEdit_title->setText(title);
-    qDebug() << "text1:" << title;
+    qCDebug(lcCells) << "text1:" << title;
 
     m_prompt = question ? question->prompt : QString();
     m_choiceMode = AnswerRules::choiceModeForType(group ? group->queTypeId : 0);

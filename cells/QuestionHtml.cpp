@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <mutex>
 
+#include "cells/Logging.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 
@@ -134,7 +135,7 @@ Converted convert(QString text, TextUse use, const QString &dataFolder)
             path.clear();
         const QFileInfo file(path);
         if (use == TextUse::Question && !file.exists())
-            qDebug() << "no_imagepath:" << path;
+            qCDebug(lcCells) << "no_imagepath:" << path;
         const int height = pictureHeight(file);
         converted.pictureHeight = height;
         replacements.insert(tag, imageElement(path, height));

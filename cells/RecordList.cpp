@@ -1,4 +1,5 @@
 #include "cells/RecordList.h"
+#include "cells/Logging.h"
 #include "core/Kinds.h"
 
 #include <QDebug>
@@ -41,7 +42,7 @@ RecordList::RecordList(WorkerMode::Mode mode, QTableView *view, ScrollAreaCellFo
         connect(worker, QOverload<int>::of(&W::sendNewKnowQuestion), this, finish);
         break;
     default:
-        qWarning() << "RecordList: no record list for worker mode" << mode;
+        qCWarning(lcCells) << "RecordList: no record list for worker mode" << mode;
         break;
     }
     m_view->setModel(this);
@@ -123,7 +124,7 @@ void RecordList::finishLoad(int result)
 {
     m_load->finish();
     if (result == -1)
-        qDebug() << m_load->worker()->lastErrorText();
+        qCDebug(lcCells) << m_load->worker()->lastErrorText();
     listUnlisted();
     emit loadFinished(result);
 }
@@ -176,7 +177,7 @@ void RecordList::showRow(const QModelIndex &index)
     // The options are read afresh every time the question is shown.
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->reloadOptions(question) == -1)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcCells) << db->lastErrorText();
     m_viewer->setQuestion(record, row, CellMode::Practice);
 }
 

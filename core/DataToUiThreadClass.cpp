@@ -6,6 +6,7 @@
 
 #include "core/BackgroundFree.h"
 #include "core/Kinds.h"
+#include "core/Logging.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 
@@ -39,7 +40,7 @@ bool DataToUiThreadClass::refuseWhileRunning(const char *what) const
 {
     if (!isRunning())
         return false;
-    qDebug() << "DataToUiThreadClass:" << what << "refused while a query runs";
+    qCDebug(lcCore) << "DataToUiThreadClass:" << what << "refused while a query runs";
     return true;
 }
 
@@ -518,7 +519,7 @@ void DataToUiThreadClass::runChapterTree()
     };
     auto fail = [this](const QList<SqliteData *> &unsent) {
         qDeleteAll(unsent);
-        qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+        qCDebug(lcCore) << SqliteClass::getSqliteClass()->lastErrorText();
         if (!isCancelled())
             finish(&DataToUiThreadClass::sendSqliteClass, -1);
     };
@@ -550,7 +551,7 @@ void DataToUiThreadClass::runChapterChoice()
     int result = 0;
     auto write = [&](int id, int choose) {
         if (db->setCategoryChosen(id, choose) < 0) {
-            qDebug() << db->lastErrorText();
+            qCDebug(lcCore) << db->lastErrorText();
             captureError(-1);
             result = -1;
         }

@@ -11,6 +11,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "core/KSQLiteCipherDriver.h"
+#include "core/Logging.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
 #include "core/StudyConstants.h"
@@ -144,7 +145,7 @@ void SqliteClass::makeCommitsDurable()
     // the journal back and roll the answer back. EXTRA syncs the folder after the deletion.
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA")))
-        qDebug() << "synchronous=EXTRA not set:" << q.lastError().text();
+        qCDebug(lcCore) << "synchronous=EXTRA not set:" << q.lastError().text();
 }
 
 void SqliteClass::prepareOpen(const QString &folder, const QString &key)
@@ -202,7 +203,7 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
             ensureIndexes();
         break;
     case 1:
-        qDebug() << "create sql sucess";
+        qCDebug(lcCore) << "create sql sucess";
         setLastErrorText(QStringLiteral("缺少[%1]数据库文件.").arg(folderOrPath));
         break;
     case 0:

@@ -14,6 +14,7 @@
 #include "core/Account.h"
 #include "core/DataDelivery.h"
 #include "core/Kinds.h"
+#include "core/Logging.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass_p.h"
 #include "core/SyncTableState.h"
@@ -139,7 +140,7 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
             continue;
         if (!SqlText::isPlainIdentifier(entry->tableName)) {
             setLastErrorText(QStringLiteral("getJournalSince:%1").arg(entry->tableName));
-            qDebug() << lastErrorText();
+            qCDebug(lcCore) << lastErrorText();
             return -1;
         }
         const QString statement =
@@ -154,7 +155,7 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
             QSqlQuery q(database());
             q.setForwardOnly(true);
             if (!runQuery(q, statement, {last, batch})) {
-                qDebug() << lastErrorText();
+                qCDebug(lcCore) << lastErrorText();
                 return -1;
             }
             while (q.next()) {
@@ -350,7 +351,7 @@ int SqliteClass::regradeAnswers()
                 q.bindValue(0, queId);
                 if (!q.exec()) {
                     setQueryError(statement, q);
-                    qDebug() << lastErrorText();
+                    qCDebug(lcCore) << lastErrorText();
                     allOk = false;
                 }
             }

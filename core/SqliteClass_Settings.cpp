@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QSqlQuery>
 
+#include "core/Logging.h"
 #include "core/SqliteClass_p.h"
 
 int SqliteClass::getSysConfig(const QString &key, QString &value, QString &memo)
@@ -152,17 +153,17 @@ BankResult SqliteClass::InsertExamTable(ExamKind kind, const QString &report, co
     // Serials compare as numbers (10 follows 9); rows without a serial do not count.
     const QString maxSql =
         QStringLiteral("select Max(cast(V5 as integer)) from ConfigTable where V5 is not null and V5 != ''");
-    qDebug() << "mysql:" << maxSql;
+    qCDebug(lcCore) << "mysql:" << maxSql;
     if (!q.exec(maxSql)) {
         setQueryError(QStringLiteral("InsertExamTable:"), q);
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return resultOf(-1);
     }
     QString largest = q.next() ? q.value(0).toString() : QString();
     q.finish();
     if (largest.isEmpty())
         largest = QStringLiteral("1");
-    qDebug() << "ExamStrId2:" << largest;
+    qCDebug(lcCore) << "ExamStrId2:" << largest;
     const qint64 serial = largest.toLongLong() + 1;
 
     const QString insert =
@@ -177,7 +178,7 @@ BankResult SqliteClass::InsertExamTable(ExamKind kind, const QString &report, co
     }
     if (!ok) {
         setQueryError(QStringLiteral("InsertExamTable:"), q);
-        qDebug() << "[ERROR:]" << lastErrorText();
+        qCDebug(lcCore) << "[ERROR:]" << lastErrorText();
         return resultOf(-1);
     }
     return BankResult::success();

@@ -20,6 +20,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
+#include "dataservices/Logging.h"
 #include "dataservices/WebDownload.h"
 #include "dataservices/InstalledSubjects.h"
 #include "dataservices/SelectSubjectCell.h"
@@ -146,7 +147,7 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
     m_loadMode = load;
     m_loadUrl = url;
     SubjectPackage::emptyPackageFolder(m_packageFolder);
-    qDebug() << "edition code" << InstalledEdition::current().code();
+    qCDebug(lcServices) << "edition code" << InstalledEdition::current().code();
     if (load == Load::Package) {
         ui->label_title->setText(QStringLiteral("正在下载科目请稍候..."));
         ui->widget_4->hide();
@@ -209,7 +210,7 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     QStringList words;
     if (parseError.error != QJsonParseError::NoError || !doc.isArray()) {
-        qDebug().noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
+        qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
                            << parseError.errorString() << QStringLiteral("at") << parseError.offset;
         catalogueFailed(WebRequest::message(WebRequest::failed(WebRequest::Failure::BadReply), kCatalogueFailed));
         return;
@@ -300,7 +301,7 @@ int SelectSubjectsDialog::stateOf(const QString &folder)
 
 void SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error)
 {
-    qDebug().noquote() << QStringLiteral("SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error):")
+    qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error):")
                        << int(error);
     const Pending pending = m_pending;
     m_pending = Pending::None;
@@ -404,14 +405,14 @@ void SelectSubjectsDialog::downloadFile(QString urlpath, int type)
     m_packageUrl = type == kPackageKind ? SubjectPackage::packageUrl(urlpath) : urlpath;
     m_packageName = SubjectPackage::packageName(m_packageUrl);
     if (m_loadMode == Load::Catalogue && m_packageName.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
+        qCDebug(lcServices).noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
         downloadFailed(QStringLiteral("该科目的下载地址无效，请稍后再试."));
         return;
     }
-    qDebug().noquote() << QStringLiteral("downloadFile:") << m_packageFolder;
-    qDebug().noquote() << QStringLiteral("访问地址url：") << m_packageUrl;
+    qCDebug(lcServices).noquote() << QStringLiteral("downloadFile:") << m_packageFolder;
+    qCDebug(lcServices).noquote() << QStringLiteral("访问地址url：") << m_packageUrl;
     if (m_net->downloadFile(m_packageUrl, m_packageFolder) != 0) {
-        qDebug().noquote() << QStringLiteral("打开[%1]文件失败").arg(m_net->getErrorString());
+        qCDebug(lcServices).noquote() << QStringLiteral("打开[%1]文件失败").arg(m_net->getErrorString());
         downloadFailed(QStringLiteral("无法保存下载的科目数据，请检查磁盘空间和权限."));
         return;
     }
@@ -456,7 +457,7 @@ void SelectSubjectsDialog::receiveInstalled(bool ok, QString message, QString de
     if (installer)
         installer->deleteLater();
     if (!ok) {
-        qDebug().noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
+        qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
         downloadFailed(QStringLiteral("科目安装失败：%1.").arg(message));
         return;
     }

@@ -15,6 +15,7 @@
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 #include "exam/HelpDialog.h"
+#include "exam/Logging.h"
 #include "exam/NewTalkExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopCalculator.h"
@@ -342,7 +343,7 @@ void NewTalkExamForm::receiveTalkError(int ret)
         return;
     m_loading = false;
     if (ret == -1)
-        qDebug() << "\"" + SqliteClass::getSqliteClass()->lastErrorText() + "\"" << m_worker->lastErrorText();
+        qCDebug(lcExam) << "\"" + SqliteClass::getSqliteClass()->lastErrorText() + "\"" << m_worker->lastErrorText();
     if (m_waiting)
         m_waiting->close();
     if (m_worker) {

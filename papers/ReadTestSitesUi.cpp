@@ -16,6 +16,7 @@
 #include "core/PublicData.h"
 #include "core/SlicedWork.h"
 #include "core/SqliteClass.h"
+#include "papers/Logging.h"
 #include "papers/ReadingWindow.h"
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "reports/LearnReportWidget.h"
@@ -265,7 +266,7 @@ void ReadTestSitesUi::treeRead()
 {
     QTreeWidget *tree = ui->treeWidget;
     if (m_plan->result != 0) {
-        qDebug() << m_plan->error;
+        qCDebug(lcPapers) << m_plan->error;
         m_progress->setText(0, QStringLiteral("考点读取失败，请重新打开题库后再试."));
         m_progress = nullptr; // stays as the tree's note
         m_plan.reset();
@@ -391,7 +392,7 @@ void ReadTestSitesUi::slotReadTestSitesCell(int, int tid)
     if (!window)
         return;
     m_exam = window;
-    qDebug() << "tid:" << tid;
+    qCDebug(lcPapers) << "tid:" << tid;
     window->startTestSiteExam(tid, ExamKind::TestSite);
 }
 

@@ -9,6 +9,7 @@
 #include "core/DataToUiThreadClass.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
+#include "practice/Logging.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
 
@@ -111,7 +112,7 @@ void ClearQuestionsRecord::recieveSqliteClass(int ret)
     setBusy(false);
     if (ret == -1) {
         const QString error = m_worker->lastErrorText();
-        qDebug() << error;
+        qCDebug(lcPractice) << error;
         ui->label_tishi->setText(error);
         ui->progressBar->hide();
         ui->label_tishi->show();

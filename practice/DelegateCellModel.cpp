@@ -7,6 +7,7 @@
 #include "core/PageLoad.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "practice/Logging.h"
 
 DelegateCellModel::DelegateCellModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -38,7 +39,7 @@ void DelegateCellModel::receiveSections(int result, QList<SqliteData *> sections
 {
     m_load->finish();
     if (result == -1)
-        qDebug() << m_load->worker()->lastErrorText();
+        qCDebug(lcPractice) << m_load->worker()->lastErrorText();
     beginResetModel();
     qDeleteAll(m_records);
     m_records = sections;
@@ -53,7 +54,7 @@ void DelegateCellModel::updateItem(int row)
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqliteData *fresh = nullptr;
     if (db->getCategoryStatistics(fresh, m_records.at(row)->text[0].toInt()) == -1)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
     if (!fresh)
         return;
     delete m_records.at(row);

@@ -6,6 +6,7 @@
 #include <QStandardItemModel>
 
 #include "practice/ButtonCellDelegate.h"
+#include "practice/Logging.h"
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
 #include "practice/NavView.h"
@@ -84,7 +85,7 @@ int QuickBackQuestions::indexTreeWidget(int id, QString name)
 
     const int result = SqliteClass::getSqliteClass()->getChildCategoryList(id, m_sections);
     if (result == -1) {
-        qDebug() << "quick recitation: the sections of chapter" << id
+        qCDebug(lcPractice) << "quick recitation: the sections of chapter" << id
                  << "could not be read:" << SqliteClass::getSqliteClass()->lastErrorText();
         clearSections();
         return -1;

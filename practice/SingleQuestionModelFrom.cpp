@@ -14,6 +14,7 @@
 #include "core/QuestionTypes.h"
 #include "dataservices/FeedBaceDialog.h"
 #include "practice/InterpretationForm.h"
+#include "practice/Logging.h"
 #include "widgets/PracticeColors.h"
 #include "cells/LetterKeyRouter.h"
 #include "widgets/MyMessageBox.h"
@@ -172,7 +173,7 @@ void SingleQuestionModelFrom::start(SqliteData *section, SectionEntry entry, QSt
         m_entry = SectionEntry::LastSection;
     else
         m_entry = entry == SectionEntry::ContinueLearning ? SectionEntry::ContinueLearning : SectionEntry::ChapterList;
-    qDebug() << "pType:" << int(m_entry) << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
+    qCDebug(lcPractice) << "pType:" << int(m_entry) << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
     m_categoryName = categoryName;
 
     m_total = section->text[2].toInt();
@@ -215,7 +216,7 @@ void SingleQuestionModelFrom::receiveLoadFailure(int result)
     m_worker->wait();
     m_loading = false;
     if (result < 0)
-        qDebug() << m_worker->lastErrorText();
+        qCDebug(lcPractice) << m_worker->lastErrorText();
 }
 
 void SingleQuestionModelFrom::clearCells()
@@ -415,14 +416,14 @@ void SingleQuestionModelFrom::showSummary()
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int right = db->countCategoryRightQuestions(m_sectionId);
     if (right == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
         return;
     }
     // "错误" counts the answers judged wrong; text answers recorded without a judgement are
     // neither right nor wrong.
     const int wrong = db->countCategoryWrongQuestions(m_sectionId);
     if (wrong == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
         return;
     }
     m_right = right;
@@ -477,7 +478,7 @@ void SingleQuestionModelFrom::countAnswered()
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int done = db->countCategoryDoneQuestions(m_sectionId);
     if (done == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
         return;
     }
     m_answered = done;

@@ -7,6 +7,7 @@
 
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
+#include "questionbank/Logging.h"
 #include "widgets/PushButton.h"
 
 namespace {
@@ -209,7 +210,7 @@ void NavigationForm::SLOTTimerHoverIn(int value)
         x = this->x() + m_slideWidth / m_frameCount;
     }
     move(x, 0);
-    qDebug() << "hoverIn:" << x << value;
+    qCDebug(lcQuestionBank) << "hoverIn:" << x << value;
     emit sendHoverIn(x, value);
 }
 
@@ -223,7 +224,7 @@ void NavigationForm::SLOTTimerHoverOut(int value)
         x = this->x() - m_slideWidth / m_frameCount;
     }
     move(x, 0);
-    qDebug() << "hoverOut:" << x << value;
+    qCDebug(lcQuestionBank) << "hoverOut:" << x << value;
     emit sendHoverOut(x, value);
 }
 

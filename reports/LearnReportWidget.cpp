@@ -8,6 +8,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/LearnReportCell.h"
+#include "reports/Logging.h"
 #include "reports/ViewReport.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
@@ -159,7 +160,7 @@ void LearnReportWidget::loadHistory(ExamKind code)
     clearRecords();
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getConfigRecordsOfKind(m_records, code) != 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcReports) << db->lastErrorText();
         clearRecords();
         UserNotice::show({QStringLiteral("学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
     }
@@ -191,7 +192,7 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
         QString report;
         QString counts;
         if (db->getConfigRecordV3V4(cell->key(), report, counts) != 0) {
-            qDebug() << db->lastErrorText();
+            qCDebug(lcReports) << db->lastErrorText();
             clearShownRecord(); // the record shown before is not the one asked for
             UserNotice::show({QStringLiteral("该学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
             return;
@@ -238,7 +239,7 @@ void LearnReportWidget::receiveOK()
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->deleteConfigRecord(m_pendingKey) != 0) {
         // The record is still there: its row stays, and the user is told.
-        qDebug() << db->lastErrorText();
+        qCDebug(lcReports) << db->lastErrorText();
         UserNotice::show({QStringLiteral("学习记录删除失败，请稍后再试。"), nullptr, m_skinColor});
         return;
     }

@@ -33,6 +33,7 @@
 #include "core/SqliteClass.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
+#include "reports/Logging.h"
 #include "reports/ReportComposer.h"
 #include "reports/ToHtmlDialog.h"
 #include "reports/ViewReport2.h"
@@ -458,7 +459,7 @@ void ViewReport::finishQuickReport()
     if (m_worker)
         m_worker->wait(); // its final signal is the run's last act
     if (m_loadResult < 0) {
-        qDebug() << (m_worker ? m_worker->lastErrorText() : SqliteClass::getSqliteClass()->lastErrorText());
+        qCDebug(lcReports) << (m_worker ? m_worker->lastErrorText() : SqliteClass::getSqliteClass()->lastErrorText());
         UserNotice::show({QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), nullptr, m_skinColor});
     }
     showOverlay(0);
@@ -587,7 +588,7 @@ bool ViewReport::isSavingExamReport() const
 void ViewReport::examSaveEnded(int result, const QString &error)
 {
     if (result != 0) {
-        qDebug().noquote() << error;
+        qCDebug(lcReports).noquote() << error;
         UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, m_skinColor});
     }
     if (!m_quietSave)
@@ -600,7 +601,7 @@ int ViewReport::saveReport(ExamKind kind)
     const QString counts = QStringLiteral("%1/%2/%3").arg(m_questionCount).arg(m_rightCount).arg(m_unansweredCount);
     const BankResult saved = db->InsertExamTable(kind, QuestionHtml::reportHtml(ui->textEdit->toHtml()), counts);
     if (!saved.ok())
-        qDebug() << saved.error();
+        qCDebug(lcReports) << saved.error();
     return saved.ok() ? 0 : -1;
 }
 

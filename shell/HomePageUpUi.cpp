@@ -12,6 +12,7 @@
 #include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
+#include "shell/Logging.h"
 
 HomePageUpUi::HomePageUpUi(QWidget *parent)
     : QWidget(parent)
@@ -111,7 +112,7 @@ void HomePageUpUi::readExamCountdown()
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqliteData *record = nullptr;
     if (db->getConfigRecord(QStringLiteral("ExamTime"), record) != 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
         return;
     }
     if (!record)

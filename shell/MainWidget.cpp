@@ -20,6 +20,7 @@
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "shell/AboutApp.h"
+#include "shell/Logging.h"
 #include "widgets/ChoiceDialog.h"
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -216,10 +217,10 @@ MainWidget::~MainWidget()
 void MainWidget::takeOverDiscInstallation()
 {
     if (!QFile::exists(kSubjectIni)) {
-        qDebug() << "您安装的是网络安装版";
+        qCDebug(lcShell) << "您安装的是网络安装版";
         return;
     }
-    qDebug() << "您安装的是光盘版";
+    qCDebug(lcShell) << "您安装的是光盘版";
     ConfigIni disc(kSubjectIni);
     if (!disc.value(QStringLiteral("pname/IsSave")).toString().isEmpty())
         return;
@@ -229,7 +230,7 @@ void MainWidget::takeOverDiscInstallation()
     if (folder.isEmpty())
         return;
     m_dbFolder = folder;
-    qDebug() << "DBPath:" << folder;
+    qCDebug(lcShell) << "DBPath:" << folder;
     PublicData *data = PublicData::getPublicData();
     data->setConfigValue(ConfigKeys::DBPath, folder);
     data->dbPath = folder;
@@ -375,7 +376,7 @@ int MainWidget::initModuleVisibility()
     const auto read = [db](const QString &key, QString &value) {
         QString memo;
         if (SqliteClass::getSqliteClass()->getSysConfig(key, value, memo) != 0) {
-            qDebug() << db->lastErrorText();
+            qCDebug(lcShell) << db->lastErrorText();
             return false;
         }
         return true;
@@ -396,7 +397,7 @@ int MainWidget::initModuleVisibility()
             return -1;
         if (module.module == 1 && value == QLatin1String("N")) {
             if (SqliteClass::getSqliteClass()->updateSysConfig(key, QStringLiteral("Y")) != 0) {
-                qDebug() << db->lastErrorText();
+                qCDebug(lcShell) << db->lastErrorText();
                 return -1;
             }
             if (!read(key, value))
@@ -455,9 +456,9 @@ void MainWidget::receiveStaredOK()
     if (ok)
         ok = QFile::rename(fresh, current);
     if (ok)
-        qDebug().noquote() << QStringLiteral("%1改名[%2]成功").arg(fresh, current);
+        qCDebug(lcShell).noquote() << QStringLiteral("%1改名[%2]成功").arg(fresh, current);
     else
-        qDebug().noquote() << QStringLiteral("[%1]失败").arg(current);
+        qCDebug(lcShell).noquote() << QStringLiteral("[%1]失败").arg(current);
 }
 
 // --- navigation -------------------------------------------------------------------------
@@ -510,7 +511,7 @@ void MainWidget::receiveNavigateButton(bool)
     auto *button = qobject_cast<NavigateButton *>(sender());
     if (!button)
         return;
-    qDebug() << "button:" << button->getIndex();
+    qCDebug(lcShell) << "button:" << button->getIndex();
     openModule(button->getIndex());
 }
 
@@ -849,7 +850,7 @@ void MainWidget::showSetExamTime()
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqliteData *record = nullptr;
     if (db->getConfigRecord(QStringLiteral("ExamTime"), record) != 0)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
     if (record) {
         const QStringList parts = record->text[0].split(QLatin1Char('-'));
         m_examTimeDialog->setDate(QDate(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()));
@@ -878,7 +879,7 @@ void MainWidget::receiveDateTime(QDate date)
     for (int i = 1; i < 5; ++i)
         record.text[i] = QStringLiteral("");
     if (db->saveConfigRecord(QStringLiteral("ExamTime"), &record) != 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
         return;
     }
     if (m_homeUp)
@@ -1256,7 +1257,7 @@ bool MainWidget::restartApplication()
     if (!ProcessLauncher::instance()->startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath())) {
         if (m_instance)
             m_instance->cancelHandOver();
-        qDebug() << "restart failed:" << QCoreApplication::applicationFilePath();
+        qCDebug(lcShell) << "restart failed:" << QCoreApplication::applicationFilePath();
         showMessage(QStringLiteral("程序重新启动失败，请关闭后手动启动程序。"));
         return false;
     }

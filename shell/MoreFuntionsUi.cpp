@@ -8,6 +8,7 @@
 #include "dataservices/AddDataItem.h"
 #include "shell/CompanionProgram.h"
 #include "bankhome/ExamOutlineWidget.h"
+#include "shell/Logging.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
@@ -74,7 +75,7 @@ void MoreFuntionsUi::fill()
 
     const int guides = SqliteClass::getSqliteClass()->countExamOutline();
     if (guides < 0)
-        qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+        qCDebug(lcShell) << SqliteClass::getSqliteClass()->lastErrorText();
 
     auto *grid = new NormalAppForm(this);
     grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
@@ -83,7 +84,7 @@ void MoreFuntionsUi::fill()
 
     if (QFile::exists(QStringLiteral("MoreData.xml"))
         && m_reader->readAddDataXml(QStringLiteral("MoreData.xml"), m_items) == -1)
-        qDebug() << m_reader->getErrorString();
+        qCDebug(lcShell) << m_reader->getErrorString();
 }
 
 void MoreFuntionsUi::setSkinColor(QString colour)

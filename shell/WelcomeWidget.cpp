@@ -16,6 +16,7 @@
 #include "core/PublicIniData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "shell/Logging.h"
 #include "widgets/FramelessDialog.h"
 
 WelcomeWidget::WelcomeWidget(QWidget *parent)
@@ -87,7 +88,7 @@ int WelcomeWidget::init(const QString &folder)
 
     QList<UserData *> users;
     if (SqliteClass::getSqliteClass()->loadUserData(users) != 0)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
     qDeleteAll(users);
     return 2;
 }
@@ -95,13 +96,13 @@ int WelcomeWidget::init(const QString &folder)
 void WelcomeWidget::setFileAttributeNormal(const QString &filePath)
 {
     const QString path = QDir::toNativeSeparators(filePath);
-    qDebug() << "filePath:" << path;
+    qCDebug(lcShell) << "filePath:" << path;
     if (FileAttributes::isNormal(filePath))
         return;
     if (FileAttributes::setNormal(filePath))
-        qDebug() << "修改文件属性成功.";
+        qCDebug(lcShell) << "修改文件属性成功.";
     else
-        qDebug() << "修改文件属性失败.";
+        qCDebug(lcShell) << "修改文件属性失败.";
 }
 
 void WelcomeWidget::on_pushButton_exit_clicked()

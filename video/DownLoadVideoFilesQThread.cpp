@@ -4,6 +4,7 @@
 #include "core/TextEncoding.h"
 #include "dataservices/WebRequest.h"
 #include "video/VideoLessonData.h"
+#include "video/playback/Logging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -112,7 +113,7 @@ void DownLoadVideoFilesQThread::lengthQueryFinished()
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "video length query failed:" << reply->url() << reply->errorString();
+        qCDebug(lcMedia) << "video length query failed:" << reply->url() << reply->errorString();
         failNetwork(WebRequest::outcome(reply));
         return;
     }
@@ -258,7 +259,7 @@ void DownLoadVideoFilesQThread::httpFinished()
     // could leave the lesson's name on an empty file.
     QString why;
     if (!DurableFile::syncFile(m_file, &why)) {
-        qDebug() << "video file not synced:" << m_partialPath << why;
+        qCDebug(lcMedia) << "video file not synced:" << m_partialPath << why;
         fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
                  ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
                  : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
@@ -267,7 +268,7 @@ void DownLoadVideoFilesQThread::httpFinished()
     if (m_file.size() == 0 || (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal)) {
         // The connection ended before the whole file came (a dropped connection may end the
         // reply without an error): the prefix stays for a resume, as after any network error.
-        qDebug() << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
+        qCDebug(lcMedia) << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
         WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
         cut.error = QNetworkReply::RemoteHostClosedError;
         failNetwork(cut);
@@ -296,13 +297,13 @@ void DownLoadVideoFilesQThread::completeDownload()
         emit sendDownloadFailed(m_userMessage);
         return;
     }
-    qDebug() << "video downloaded:" << m_targetPath << size;
+    qCDebug(lcMedia) << "video downloaded:" << m_targetPath << size;
     emit sendDownloadFinished(m_targetPath);
 }
 
 void DownLoadVideoFilesQThread::fail(const QString &message)
 {
-    qDebug() << "video download failed:" << m_url << message;
+    qCDebug(lcMedia) << "video download failed:" << m_url << message;
     m_errorText = QStringLiteral("[Error]download:[%1] %2").arg(m_url.toString(), message);
     m_userMessage = message;
     release();

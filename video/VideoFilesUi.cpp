@@ -4,6 +4,7 @@
 #include "core/SqliteClass.h"
 #include "video/VideoLessonData.h"
 #include "video/VideoLessonData.h"
+#include "video/playback/Logging.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/UserNotice.h"
 #include "video/VideoTableWidgetCell.h"
@@ -61,7 +62,7 @@ void VideoFilesUi::initCategoryTree()
     QVector<LessonCategory> categories;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getVideoCategories(categories) == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcMedia) << db->lastErrorText();
         return;
     }
     for (const LessonCategory &category : qAsConst(categories)) {
@@ -106,7 +107,7 @@ void VideoFilesUi::loadCategory(int categoryIndex)
     QVector<LessonEntry> lessons;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getVideoLessons(item->text(1).toInt(), lessons) == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcMedia) << db->lastErrorText();
         lessons.clear();
     }
     auto *page = new CategoryPage;
