@@ -6,7 +6,6 @@
 
 #include "core/BackgroundFree.h"
 #include "core/Kinds.h"
-#include "core/Logging.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 
@@ -40,7 +39,7 @@ bool DataToUiThreadClass::refuseWhileRunning(const char *what) const
 {
     if (!isRunning())
         return false;
-    qCDebug(lcCore) << "DataToUiThreadClass:" << what << "refused while a query runs";
+    qDebug() << "DataToUiThreadClass:" << what << "refused while a query runs";
     return true;
 }
 
@@ -519,7 +518,7 @@ void DataToUiThreadClass::runChapterTree()
     };
     auto fail = [this](const QList<SqliteData *> &unsent) {
         qDeleteAll(unsent);
-        qCDebug(lcCore) << SqliteClass::getSqliteClass()->lastErrorText();
+        qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
         if (!isCancelled())
             finish(&DataToUiThreadClass::sendSqliteClass, -1);
     };
@@ -551,7 +550,7 @@ void DataToUiThreadClass::runChapterChoice()
     int result = 0;
     auto write = [&](int id, int choose) {
         if (db->setCategoryChosen(id, choose) < 0) {
-            qCDebug(lcCore) << db->lastErrorText();
+            qDebug() << db->lastErrorText();
             captureError(-1);
             result = -1;
         }
