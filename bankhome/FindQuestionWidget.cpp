@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <utility>
 
+#include "bankhome/Logging.h"
 #include "bankhome/SearchHitModel.h"
 #include "widgets/Search_QLineEdit.h"
 #include "bankhome/TagDelegate.h"
@@ -47,7 +48,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     QString memo;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getSysConfig(kHistoryKey, stored, memo) < 0)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcBankHome) << db->lastErrorText();
     m_storedHistory = stored;
     if (!stored.isEmpty()) {
         m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
@@ -195,7 +196,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
     m_search.onPart(this, [this](QVector<SearchHit> hits) { receiveFoundQuestions(std::move(hits)); })
         .then(this, [this](int) { receiveFindQuestions(0); })
         .orElse(this, [this](const BankError &error) {
-            qDebug() << error.text;
+            qCDebug(lcBankHome) << error.text;
             receiveFindQuestions(-1);
         });
     m_searching = true;
@@ -259,7 +260,7 @@ void FindQuestionWidget::storeHistory()
         return;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->setSysConfig(kHistoryKey, history) < 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcBankHome) << db->lastErrorText();
         return;
     }
     m_storedHistory = history;
@@ -279,7 +280,7 @@ void FindQuestionWidget::receiveClicked(int row)
     SqliteClass *db = SqliteClass::getSqliteClass();
     QuestionData *question = nullptr;
     if (db->getAnswerState(question, hit->questionId) < 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcBankHome) << db->lastErrorText();
         delete question;
         m_busy = false;
         return;

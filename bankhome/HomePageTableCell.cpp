@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cells/QuestionHtml.h"
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
 
 HomePageTableCell::HomePageTableCell(QWidget *parent)
     : QWidget(parent)
@@ -45,7 +45,7 @@ HomePageTableCell::HomePageTableCell(QWidget *parent)
 void HomePageTableCell::setData(int row, QString parentName, QString chapterName, QString questionText, QDateTime time)
 {
     m_row = row;
-    const QString question = SqliteClass::getSqliteClass()->escapeQuestionText(questionText);
+    const QString question = QuestionHtml::previewText(questionText);
     m_text->setText(QStringLiteral("%1 > %2 > %3").arg(parentName, chapterName, question));
     m_time->setText(time.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
 }

@@ -8,7 +8,9 @@
 #include <QUrl>
 
 #include "bankhome/HomePageTableCell.h"
+#include "bankhome/Logging.h"
 #include "bankhome/RemoveExtraDataDialog.h"
+#include "core/InstalledEdition.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -80,14 +82,14 @@ void HomePageWidget::applyServiceArea()
     }
     ui->label_new_6->setText(QStringLiteral("<html><head/><body><p><span style=\" font-size:14pt; "
                                             "font-weight:600;\">用户服务专区</span></p></body></html>"));
-    PublicData *data = PublicData::getPublicData();
     QStringList texts = {QStringLiteral("手机版下载"), QStringLiteral("更多辅导产品"), QStringLiteral("领取活动礼包")};
     QStringList icons = {QStringLiteral(":/HomePage/images/HomePage/Hygienicqualification.png"),
                          QStringLiteral(":/HomePage/images/HomePage/Physicianqualification.png"),
                          QStringLiteral(":/HomePage/images/HomePage/Licensedpharmacist.png")};
-    if (!data->proxyButtonText1.isEmpty()) {
-        texts = QStringList{data->proxyButtonText1, data->proxyButtonText2, data->proxyButtonText3};
-        const QString base = data->proxyButtonPath;
+    const InstalledEdition &edition = InstalledEdition::current();
+    if (!edition.proxyButtonText(0).isEmpty()) {
+        texts = QStringList{edition.proxyButtonText(0), edition.proxyButtonText(1), edition.proxyButtonText(2)};
+        const QString base = InstalledEdition::proxyButtonPath();
         if (QFile::exists(QStringLiteral("%1_1.png").arg(base))) {
             icons = QStringList{QStringLiteral("%1_1.png").arg(base), QStringLiteral("%1_2.png").arg(base),
                                 QStringLiteral("%1_3.png").arg(base)};
@@ -107,7 +109,7 @@ void HomePageWidget::openContactUrl(const QString &key)
         return;
     if (DesktopBrowser::open(address))
         return;
-    qDebug() << "HomePageWidget: link not opened:" << key << address;
+    qCDebug(lcBankHome) << "HomePageWidget: link not opened:" << key << address;
     UserNotice::showAndWait({QStringLiteral("无法打开该网页链接。"), nullptr, m_skinColor});
 }
 
@@ -145,7 +147,7 @@ void HomePageWidget::runOneTimeMaintenance()
     if (result.cleanUp != -1)
         ini.setValue(ConfigKeys::RemoveType, kCleanedUp);
     if (result.regrade == -1) {
-        qDebug() << result.error;
+        qCDebug(lcBankHome) << result.error;
         return;
     }
     ini.setValue(ConfigKeys::RemoveType, kMaintained);
@@ -185,7 +187,7 @@ int HomePageWidget::initData()
                   receiveThreadRet(0);
               })
         .orElse(this, [this](const BankError &error) {
-            qDebug() << "HomePageWidget: continue-learning list:" << error.text;
+            qCDebug(lcBankHome) << "HomePageWidget: continue-learning list:" << error.text;
             receiveThreadRet(-1);
         });
     return 0;
@@ -196,7 +198,7 @@ void HomePageWidget::showCounts()
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqliteClass::QuestionStateCounts counts;
     if (db->countQuestionStates(counts) < 0)
-        qDebug() << "HomePageWidget: counts:" << db->lastErrorText();
+        qCDebug(lcBankHome) << "HomePageWidget: counts:" << db->lastErrorText();
     const int total = counts.all;
     const int done = counts.done;
     const int right = counts.right;
@@ -309,7 +311,7 @@ void HomePageWidget::setSkinColor(QString colour)
 {
     m_skinColor = colour;
     ui->pushButton_startlearn->setStyleSheet(DialogStyles::largeButtonStyle(colour));
-    ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableWidgetStyle(colour));
+    ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
         if (auto *cell = qobject_cast<HomePageTableCell *>(ui->tableWidget->cellWidget(row, 0)))
             cell->setSkinColor(colour);

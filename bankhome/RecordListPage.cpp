@@ -5,7 +5,7 @@
 
 #include "cells/RecordList.h"
 #include "cells/ScrollAreaCellForm.h"
-#include "core/PublicData.h"
+#include "widgets/DialogStyles.h"
 
 RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidget *parent)
     : QWidget(parent)
@@ -97,6 +97,6 @@ void RecordListPage::finishLoad(int ret)
 
 void RecordListPage::setSkinColor(QString colour)
 {
-    ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableViewStyle(colour));
+    ui->tableWidget->setStyleSheet(DialogStyles::tableViewStyle(colour));
     ui->widget_cell->setConfigStyle(colour, CellMode::Practice);
 }

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "cells/QuestionHtml.h"
 #include "core/BackgroundFree.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 
 SearchHitModel::SearchHitModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -34,8 +34,8 @@ const SearchHitModel::Shown &SearchHitModel::shown(int row) const
         const SearchHit &hit = m_rows.at(row);
         Shown made;
         made.chapter = QStringLiteral("【") + hit.chapterName + QStringLiteral("】");
-        made.plain = SqliteClass::previewText(hit.questionText);
-        made.marked = SqliteClass::markKeyword(made.plain, m_keyword);
+        made.plain = QuestionHtml::previewText(hit.questionText);
+        made.marked = QuestionHtml::markKeyword(made.plain, m_keyword);
         found = m_shown.insert(row, made);
     }
     return found.value();

@@ -8,8 +8,8 @@
 #include "cells/AnswerRules.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/CellCommon.h"
+#include "cells/QuestionHtml.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 
 B1CellForm::B1CellForm(QWidget *parent)
     : QWidget(parent)
@@ -54,7 +54,6 @@ void B1CellForm::setIsChecked(bool on)
 void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
                          CellMode mode)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     m_mode = mode;
     ui->label_id->setText(numberText);
     if (mode == CellMode::Exam) {
@@ -63,9 +62,9 @@ void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &number
     }
     ui->label_typename->setText(group && group->typeInfo ? QStringLiteral("[%1]").arg(group->typeInfo->queTypeName)
                                                          : QString());
-    QString stem = db->questionTextToHtml(group ? group->publicQueText : QString());
+    QString stem = QuestionHtml::questionHtml(group ? group->publicQueText : QString());
     if (mode == CellMode::Search)
-        stem = db->highlightKeyword(stem, m_keyword);
+        stem = QuestionHtml::markKeyword(stem, m_keyword);
     ui->textEdit_questiontypename->setText(stem);
 
     // The shared option table, from the options of the first sub-question (a group without
@@ -82,8 +81,10 @@ void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &number
         const OptionData *option = options.at(i);
         const QString letter = option ? option->optName : QString();
         auto *label = new QLabel(table->viewport()); // where the table keeps it: not moved later
-        label->setText(db->questionTextToHtml(QStringLiteral("%1. %2").arg(letter, option ? option->optText : QString())));
-        const int height = AnswerRules::matchingRowHeight(db->imageHeight());
+        const QuestionHtml::Converted row =
+            QuestionHtml::convert(QStringLiteral("%1. %2").arg(letter, option ? option->optText : QString()));
+        label->setText(row.html);
+        const int height = AnswerRules::matchingRowHeight(row.pictureHeight);
         if (height > 0) {
             label->setMinimumHeight(height);
             table->setRowHeight(i, height);

@@ -4,6 +4,7 @@
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
 #include "cells/NoteDialog.h"
+#include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -52,7 +53,6 @@ void B1CellOptionForm::setFindText(const QString &keyword)
 void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &numberText, int number,
                                QuestionData *question, CellMode mode)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     m_mode = mode;
     m_number = number;
     if (mode == CellMode::Exam) {
@@ -66,9 +66,9 @@ void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &
 
     m_questionText = question ? question->queText : QString();
     QString text = mode == CellMode::Practice ? m_questionText : QStringLiteral("(%1) %2").arg(numberText, m_questionText);
-    text = db->questionTextToHtml(AnswerRules::stripEscapedBreaks(text));
+    text = QuestionHtml::questionHtml(AnswerRules::stripEscapedBreaks(text));
     if (mode == CellMode::Search)
-        text = db->highlightKeyword(text, m_keyword.simplified());
+        text = QuestionHtml::markKeyword(text, m_keyword.simplified());
     ui->label_title->setText(text);
 
     m_queId = question ? question->queId : 0;
@@ -76,7 +76,7 @@ void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &
 
     // The answer area's texts come before the restore, so that a restored answer opens it
     // complete.
-    m_prompt = db->questionTextToHtml(question ? question->prompt : QString());
+    m_prompt = QuestionHtml::questionHtml(question ? question->prompt : QString());
     ui->label_prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
     ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
 
@@ -109,8 +109,7 @@ void B1CellOptionForm::receiveIndexChange(QString answer)
         if (m_showAnswerFlag && m_state != AnswerState::NotAnswered)
             showAnswer();
         if (!m_restoring
-            && SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, m_state, journalCode(JournalKind::Answer))
-                   < 0)
+            && !SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, m_state, journalCode(JournalKind::Answer)).ok())
             CellCommon::tellNotSaved(this);
     }
     emit sendAnswerState(m_number, m_state, recorded);

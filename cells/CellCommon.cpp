@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "cells/Logging.h"
 #include "cells/NoteDialog.h"
 #include "core/SqliteClass.h"
 #include "widgets/UserNotice.h"
@@ -102,23 +103,29 @@ QPixmap picture(const QString &path)
 
 void logDataError()
 {
-    qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+    qCDebug(lcCells) << SqliteClass::getSqliteClass()->lastErrorText();
 }
 
 int writeFavourite(QWidget *cell, int queId, bool favourite)
 {
-    const int result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
-    if (result < 0)
+    const BankResult result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
+    if (!result.ok()) {
+        qCDebug(lcCells) << result.error();
         tellNotSaved(cell);
-    return result;
+        return -1;
+    }
+    return 0;
 }
 
 int writeNote(QWidget *cell, int queId, const QString &note)
 {
-    const int result = SqliteClass::getSqliteClass()->saveNote(queId, note);
-    if (result < 0)
+    const BankResult result = SqliteClass::getSqliteClass()->saveNote(queId, note);
+    if (!result.ok()) {
+        qCDebug(lcCells) << result.error();
         tellNotSaved(cell);
-    return result;
+        return -1;
+    }
+    return 0;
 }
 
 namespace {
@@ -157,7 +164,7 @@ QString notSavedMessage(const QString &error)
 void tellNotSaved(QWidget *cell)
 {
     const QString error = SqliteClass::getSqliteClass()->lastErrorText();
-    qDebug() << error;
+    qCDebug(lcCells) << error;
     UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error));
 }
 

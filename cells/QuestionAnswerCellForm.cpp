@@ -3,7 +3,7 @@
 
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
-#include "core/SqliteClass.h"
+#include "cells/QuestionHtml.h"
 
 QuestionAnswerCellForm::QuestionAnswerCellForm(QWidget *parent)
     : QWidget(parent)
@@ -27,9 +27,10 @@ QuestionAnswerCellForm::~QuestionAnswerCellForm()
 int QuestionAnswerCellForm::setOptionText(const QString &name, const QString &text)
 {
     m_optionName = name;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    ui->label_text->setText(db->questionTextToHtmlCell(QStringLiteral("%1.%2").arg(name, text)));
-    return db->imageHeight();
+    const QuestionHtml::Converted converted =
+        QuestionHtml::convert(QStringLiteral("%1.%2").arg(name, text), QuestionHtml::TextUse::OptionRow);
+    ui->label_text->setText(converted.html);
+    return converted.pictureHeight;
 }
 
 void QuestionAnswerCellForm::setSelected(int selected)

@@ -6,8 +6,10 @@
 
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
+#include "cells/Logging.h"
 #include "cells/NoteDialog.h"
 #include "cells/QuestionAnswerCellForm.h"
+#include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -122,7 +124,6 @@ void QuestionCellForm::buildRows(const QList<OptionData *> &options, bool examRu
 bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *question, QList<OptionData *> options,
                                CellMode mode)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     m_errorTitleType = 0;
     m_index = number - 1;
     m_mode = mode == CellMode::Search ? CellMode::Search : CellMode::Practice;
@@ -131,15 +132,15 @@ bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *qu
     ui->label_id->setText(QString::number(number));
     ui->label_typename->setText(group && group->typeInfo ? QStringLiteral("[%1]").arg(group->typeInfo->queTypeName)
                                                          : QString());
-    QString groupText = db->questionTextToHtml(group ? group->publicQueText : QString());
+    QString groupText = QuestionHtml::questionHtml(group ? group->publicQueText : QString());
     if (m_mode == CellMode::Search)
-        groupText = db->highlightKeyword(groupText, m_keyword);
+        groupText = QuestionHtml::markKeyword(groupText, m_keyword);
     ui->textEdit_questiontypename->setText(groupText);
 
     m_questionText = question ? question->queText : QString();
-    QString title = db->questionTextToHtml(m_questionText);
+    QString title = QuestionHtml::questionHtml(m_questionText);
     if (m_mode == CellMode::Search)
-        title = db->highlightKeyword(title, m_keyword);
+        title = QuestionHtml::markKeyword(title, m_keyword);
     ui->textEdit_title->setText(title);
 
     m_prompt = question ? question->prompt : QString();
@@ -169,7 +170,6 @@ bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *qu
 void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
                                    QuestionData *question, QList<OptionData *> options)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     ui->label_id->hide();
     ui->pushButton_mark->hide();
     ui->pushButton_note->hide();
@@ -187,16 +187,16 @@ void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QStri
 
     const QString groupText = group ? group->publicQueText : QString();
     if (!groupText.isEmpty()) {
-        ui->textEdit_questiontypename->setText(db->questionTextToHtml(groupText));
+        ui->textEdit_questiontypename->setText(QuestionHtml::questionHtml(groupText));
         ui->textEdit_questiontypename->show();
     } else {
         ui->textEdit_questiontypename->hide();
     }
 
     m_questionText = question ? question->queText : QString();
-    const QString title = db->questionTextToHtml(QStringLiteral("(%1) %2").arg(numberText, m_questionText));
+    const QString title = QuestionHtml::questionHtml(QStringLiteral("(%1) %2").arg(numberText, m_questionText));
     ui->textEdit_title->setText(title);
-    qDebug() << "text1:" << title;
+    qCDebug(lcCells) << "text1:" << title;
 
     m_prompt = question ? question->prompt : QString();
     m_choiceMode = AnswerRules::choiceModeForType(group ? group->queTypeId : 0);
@@ -303,8 +303,7 @@ AnswerState QuestionCellForm::judge()
     m_userAnswer = AnswerRules::joinChoiceAnswer(selected);
     m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, m_choiceMode);
     if (m_mode == CellMode::Practice) {
-        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, m_state, journalCode(JournalKind::Answer))
-            < 0)
+        if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, m_state, journalCode(JournalKind::Answer)).ok())
             CellCommon::tellNotSaved(this);
     }
     return m_state;
@@ -318,7 +317,7 @@ void QuestionCellForm::showAnswer()
     ui->label_rigthanswer->show();
     if (!m_prompt.isEmpty()) {
         ui->textEdit_prompt->setText(
-            QStringLiteral("题目解析:%1").arg(SqliteClass::getSqliteClass()->questionTextToHtml(m_prompt)));
+            QStringLiteral("题目解析:%1").arg(QuestionHtml::questionHtml(m_prompt)));
         ui->textEdit_prompt->show();
     }
 }

@@ -1,9 +1,12 @@
 #include "cells/RecordList.h"
+#include "cells/Logging.h"
+#include "core/Kinds.h"
 
 #include <QDebug>
 #include <QTableView>
 #include <utility>
 
+#include "cells/QuestionHtml.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BackgroundFree.h"
 #include "core/Records.h"
@@ -48,7 +51,7 @@ void RecordList::load()
     m_load.onPart(this, [this](QuestionRecord record) { take(std::move(record)); })
         .then(this, [this](int) { finishLoad(0); })
         .orElse(this, [this](const BankError &error) {
-            qDebug() << error.text;
+            qCDebug(lcCells) << error.text;
             finishLoad(-1);
         });
 }
@@ -143,7 +146,7 @@ void RecordList::showRow(const QModelIndex &index)
     // The options are read afresh every time the question is shown.
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->reloadOptions(question) == -1)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcCells) << db->lastErrorText();
     m_viewer->setQuestion(record, row, CellMode::Practice);
 }
 
@@ -152,7 +155,7 @@ QString RecordList::preview(int position) const
     QString &text = m_previews[position];
     if (text.isNull()) {
         const QuestionData *question = m_records.at(position)->questions.value(0);
-        text = question ? SqliteClass::previewText(question->queText) : QString();
+        text = question ? QuestionHtml::previewText(question->queText) : QString();
         if (text.isNull())
             text = QLatin1String("");
     }

@@ -7,6 +7,7 @@
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
 #include "cells/NoteDialog.h"
+#include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -54,20 +55,19 @@ void TextAnswerCell::setFindText(const QString &keyword)
 
 void TextAnswerCell::setData(int number, MainQuestion *group, CellMode mode)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     const QuestionData *question = group ? group->questions.value(0) : nullptr;
     m_search = mode == CellMode::Search;
     m_index = number - 1;
 
     const QString memo = group && group->typeInfo ? group->typeInfo->memo : QString();
     m_w.typeText->setText(
-        db->questionTextToHtml(QStringLiteral("%1\n%2").arg(memo, group ? group->publicQueText : QString())));
+        QuestionHtml::questionHtml(QStringLiteral("%1\n%2").arg(memo, group ? group->publicQueText : QString())));
     m_w.id->setText(QString::number(number));
 
     m_questionText = question ? question->queText : QString();
-    QString title = db->questionTextToHtml(m_questionText);
+    QString title = QuestionHtml::questionHtml(m_questionText);
     if (m_search)
-        title = db->highlightKeyword(title, m_keyword);
+        title = QuestionHtml::markKeyword(title, m_keyword);
     m_w.title->setText(title);
 
     m_queId = question ? question->queId : 0;
@@ -76,10 +76,10 @@ void TextAnswerCell::setData(int number, MainQuestion *group, CellMode mode)
     if (!stored.isEmpty())
         m_w.answer->setPlainText(stored);
 
-    m_prompt = db->questionTextToHtml(question ? question->prompt : QString());
+    m_prompt = QuestionHtml::questionHtml(question ? question->prompt : QString());
     m_w.prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
     const QString right =
-        m_kind == Kind::Blank ? AnswerRules::blankAnswerText(m_answer) : db->questionTextToHtml(m_answer);
+        m_kind == Kind::Blank ? AnswerRules::blankAnswerText(m_answer) : QuestionHtml::questionHtml(m_answer);
     m_w.rightAnswer->setText(QStringLiteral("正确答案: %1").arg(right));
 
     m_note = question ? question->userNote : QString();
@@ -112,7 +112,7 @@ void TextAnswerCell::on_pushButton_showanswer_clicked()
     QString text = m_w.answer->toPlainText();
     if (!AnswerRules::recordsTextAnswer(text, m_search, m_kind == Kind::Blank))
         return;
-    if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, AnswerState::Answered, journalCode(JournalKind::Answer)) < 0)
+    if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, AnswerState::Answered, journalCode(JournalKind::Answer)).ok())
         CellCommon::tellNotSaved(this);
     emit sendAnswerState(m_index, AnswerState::Answered, text);
 }

@@ -4,6 +4,7 @@
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
 #include "cells/NoteDialog.h"
+#include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -49,23 +50,22 @@ void YNCellForm::setIsChecked(bool on)
 
 void YNCellForm::setData(int number, MainQuestion *group, CellMode mode)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     const QuestionData *question = group ? group->questions.value(0) : nullptr;
     m_mode = mode == CellMode::Search ? CellMode::Search : CellMode::Practice;
     m_index = number - 1;
 
     ui->textEdit_questiontypename->setText(
-        db->questionTextToHtml(QStringLiteral("%1").arg(group ? group->publicQueText : QString())));
+        QuestionHtml::questionHtml(QStringLiteral("%1").arg(group ? group->publicQueText : QString())));
     ui->label_id->setText(QString::number(number));
-    QString title = db->questionTextToHtml(QStringLiteral("%1").arg(question ? question->queText : QString()));
+    QString title = QuestionHtml::questionHtml(QStringLiteral("%1").arg(question ? question->queText : QString()));
     if (m_mode == CellMode::Search)
-        title = db->highlightKeyword(title, m_keyword);
+        title = QuestionHtml::markKeyword(title, m_keyword);
     ui->textEdit_title->setText(title);
 
     m_queId = question ? question->queId : 0;
     m_answer = question ? question->answer : QString();
     m_prompt = question ? question->prompt : QString();
-    ui->textEdit_prompt->setText(QStringLiteral("解析:%1").arg(db->questionTextToHtml(m_prompt)));
+    ui->textEdit_prompt->setText(QStringLiteral("解析:%1").arg(QuestionHtml::questionHtml(m_prompt)));
     ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
     m_note = question ? question->userNote : QString();
 
@@ -103,7 +103,7 @@ void YNCellForm::setExamData(const QString &numberText, int number, MainQuestion
     ui->pushButton_mark->hide();
     ui->pushButton_note->hide();
     const QuestionData *question = group ? group->questions.value(0) : nullptr;
-    ui->textEdit_title->setText(SqliteClass::getSqliteClass()->questionTextToHtml(
+    ui->textEdit_title->setText(QuestionHtml::questionHtml(
         QStringLiteral("(%1) %2").arg(numberText, question ? question->queText : QString())));
     // The answer kept by the window is judged again, so that the window reads its state.
     m_userAnswer = question ? question->userAnswer : QString();
@@ -166,8 +166,7 @@ void YNCellForm::answer(const QString &optionName)
     if (m_mode == CellMode::Practice) {
         if (m_showAnswerFlag)
             showAnswerPanel();
-        if (SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, state, journalCode(JournalKind::Answer))
-            < 0)
+        if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, state, journalCode(JournalKind::Answer)).ok())
             CellCommon::tellNotSaved(this);
     }
     emit sendAnswerState(m_index, state, m_userAnswer);

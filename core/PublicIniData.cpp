@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/DurableFile.h"
+#include "core/Logging.h"
 
 namespace {
 std::function<void(const QString &)> &writeFailureHandler()
@@ -47,7 +48,7 @@ thread_local bool t_lastFailureFull = false;
 
 void reportWriteFailure(const QString &fileName, bool diskFull)
 {
-    qWarning("Config.ini: cannot write %s%s", qPrintable(fileName), diskFull ? " (disk full)" : "");
+    qCWarning(lcCore, "Config.ini: cannot write %s%s", qPrintable(fileName), diskFull ? " (disk full)" : "");
     t_lastFailureFull = diskFull;
     if (writeFailureHandler())
         writeFailureHandler()(fileName);
@@ -129,7 +130,7 @@ void ConfigIni::sync()
     // told (a write cut short is what a full disk does).
     bool written = false;
     if (!isWholeIni(contentOf(path, &written), allKeys().size())) {
-        qWarning("Config.ini: the write of %s was cut short; the old content is put back%s", qPrintable(path),
+        qCWarning(lcCore, "Config.ini: the write of %s was cut short; the old content is put back%s", qPrintable(path),
                  putBack(path, existed, content) ? "" : " (failed)");
         if (!m_failureReported)
             reportWriteFailure(path, true);
@@ -140,7 +141,7 @@ void ConfigIni::sync()
     // folder's entries, which only a sync of the folder makes durable.
     QString why;
     if (!DurableFile::syncFolder(QFileInfo(path).absolutePath(), &why)) {
-        qWarning("Config.ini: folder not synced: %s", qPrintable(why));
+        qCWarning(lcCore, "Config.ini: folder not synced: %s", qPrintable(why));
         if (!m_failureReported)
             reportWriteFailure(path, DurableFile::isDiskFull(DurableFile::lastErrorNumber()));
         m_failureReported = true;
@@ -244,7 +245,7 @@ QString WebServices::host(Host host)
         const QString usable = normalisedHost(stored);
         if (!usable.isEmpty())
             return usable;
-        qDebug() << "Config.ini" << key << "is not an http or https host, the default is used:" << stored;
+        qCDebug(lcCore) << "Config.ini" << key << "is not an http or https host, the default is used:" << stored;
     }
     return defaultValue(host);
 }

@@ -11,6 +11,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "core/KSQLiteCipherDriver.h"
+#include "core/Logging.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
 #include "core/StudyConstants.h"
@@ -20,8 +21,8 @@ SqliteClass *SqliteClass::s_instance = nullptr;
 namespace {
 // The last failure of the calling thread.
 thread_local QString t_lastError;
-// Height of the last picture met by the calling thread's question-text conversion.
-thread_local int t_imageHeight = 0;
+// The database result code of that failure (-1 when it gave none).
+thread_local int t_lastErrorCode = -1;
 
 QString configText(const QString &key, const QString &fallback)
 {
@@ -144,7 +145,7 @@ void SqliteClass::makeCommitsDurable()
     // the journal back and roll the answer back. EXTRA syncs the folder after the deletion.
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA")))
-        qDebug() << "synchronous=EXTRA not set:" << q.lastError().text();
+        qCDebug(lcCore) << "synchronous=EXTRA not set:" << q.lastError().text();
 }
 
 void SqliteClass::prepareOpen(const QString &folder, const QString &key)
@@ -202,7 +203,7 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
             ensureIndexes();
         break;
     case 1:
-        qDebug() << "create sql sucess";
+        qCDebug(lcCore) << "create sql sucess";
         setLastErrorText(QStringLiteral("缺少[%1]数据库文件.").arg(folderOrPath));
         break;
     case 0:
@@ -251,17 +252,32 @@ bool SqliteClass::runQuery(QSqlQuery &query, const QString &statement, const QVa
 
 void SqliteClass::setQueryError(const QString &statement, const QSqlQuery &query)
 {
-    setLastErrorText(QStringLiteral("%1:%2").arg(statement, query.lastError().text()));
+    setLastError(QStringLiteral("%1:%2").arg(statement, query.lastError().text()), query.lastError());
 }
 
 void SqliteClass::setLastErrorText(const QString &text)
 {
     t_lastError = text;
+    t_lastErrorCode = -1;
+}
+
+void SqliteClass::setLastError(const QString &text, const QSqlError &error)
+{
+    t_lastError = text;
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    t_lastErrorCode = isNumber ? code : -1;
+}
+
+BankResult SqliteClass::resultOf(int status) const
+{
+    return status >= 0 ? BankResult::success() : BankResult::failure(t_lastError, t_lastErrorCode);
 }
 
 void SqliteClass::clearLastErrorText()
 {
     t_lastError.clear();
+    t_lastErrorCode = -1;
 }
 
 int SqliteClass::execSql(const QString &statement)
@@ -324,7 +340,7 @@ bool SqliteClass::commitTransaction()
         QSqlQuery q(m_db);
         ok = q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         if (!ok) {
-            setLastErrorText(QStringLiteral("RELEASE:%1").arg(q.lastError().text()));
+            setLastError(QStringLiteral("RELEASE:%1").arg(q.lastError().text()), q.lastError());
             q.exec(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
             q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         }
@@ -332,7 +348,7 @@ bool SqliteClass::commitTransaction()
         m_transactionDepth = 0;
         ok = m_db.commit();
         if (!ok) {
-            setLastErrorText(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()));
+            setLastError(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()), m_db.lastError());
             m_db.rollback();
         }
     }
@@ -407,16 +423,6 @@ void SqliteClass::setExamWindowOpen(bool open)
 {
     FairLocker lock(&m_mutex); // an accessor: the last error stays
     m_examWindowOpen = open;
-}
-
-int SqliteClass::imageHeight() const
-{
-    return t_imageHeight;
-}
-
-void SqliteClass::setImageHeight(int height)
-{
-    t_imageHeight = height;
 }
 
 QString SqliteClass::scrambleText(const QString &text) const

@@ -7,8 +7,11 @@
 // statement or short batch, so a long load never blocks the GUI's single reads for long.
 // Every value is bound; identifiers come only from the code. The last error is kept per thread.
 //
-// Error convention: a statement method returns -1 on failure (else 0 or a count) and keeps
-// "%1:%2" (statement, the query's error text) as the calling thread's last error.
+// Error convention: the writes the pages make (answers, notes, favourites, learning records)
+// return a BankResult (core/BankResult.h) that says what failed: the text "%1:%2" (statement,
+// the query's error text) and the database's result code. The other statement methods return
+// -1 on failure (else 0 or a count). Either way the failure's text stays the calling thread's
+// last error (lastErrorText), for the callers that read it there.
 
 #include <QHash>
 #include <QMap>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/BankResult.h"
 #include "core/FairRecursiveMutex.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -27,6 +31,7 @@
 class DataDelivery;
 class ExamSectionData;
 class KSQLiteCipherDriver;
+class QSqlError;
 class QSqlQuery;
 class SyncTableState;
 struct SyncRow;
@@ -74,50 +79,19 @@ public:
 
     bool isExamWindowOpen() const;
     void setExamWindowOpen(bool open);
-    int imageHeight() const;
 
     QString scrambleText(const QString &text) const;
-
-    // --- question text to HTML (SqliteClass_Html.cpp) ----------------------------------------
-    // What a text is converted for.
-    enum class TextUse {
-        // A text a question cell shows (stem, question, answer, analysis): "\\r\\n" and "\\n"
-        // become line breaks, < and > full-width forms, picture tags img elements of data
-        // folder/images (a picture above 100 px on a line of its own); a missing picture is
-        // logged. The image height (per thread) is reset, then set to each picture's height.
-        Question,
-        // One option row of the choice cell: the same, without the missing-file log line.
-        OptionRow,
-        // A report's text: only the picture tags are converted; the image height stays.
-        Report,
-    };
-    QString questionTextToHtml(QString text, TextUse use = TextUse::Question);
-    // questionTextToHtml(text, TextUse::OptionRow).
-    QString questionTextToHtmlCell(QString text);
-    // questionTextToHtml(text, TextUse::Report).
-    QString reportTextToHtml(QString text);
-    // Wraps every literal occurrence of the keyword in red markup (text inside tags and
-    // entities is left alone), drops "\r" and turns "\n" into "<br><br/>". An empty keyword
-    // returns the text unchanged.
-    // The image height (per thread) is reset to 0 when the keyword is not empty.
-    QString highlightKeyword(QString text, QString keyword);
-    // One-line preview: full-width < and >, no line breaks, picture tags removed.
-    QString escapeQuestionText(QString text);
-    // The same two as pure functions (no state read or written), safe on any thread: the
-    // search worker makes its rows with them.
-    static QString markKeyword(const QString &text, const QString &keyword);
-    static QString previewText(QString text);
 
     // --- answers, notes, favourites, journal, user record (SqliteClass_Answers.cpp) ---------
     // The journal row and the question's update are written in one transaction. Answers are
     // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
     // The state is stored as its code (core/Kinds.h).
-    int saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
+    BankResult saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
     // As above, and the caller's answer text is replaced by its stored form.
-    int saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
-    int saveNote(int queId, const QString &note);
+    BankResult saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
+    BankResult saveNote(int queId, const QString &note);
     int getNote(int queId, QString &note);
-    int saveFavourite(int queId, int mark);
+    BankResult saveFavourite(int queId, int mark);
     // Applies one downloaded journal row to the question table named.
     int applySyncRecord(const QString &table, const SyncRow &row);
     // Appends the journal rows above each entry's serial (in serial order) to its rows; the
@@ -162,7 +136,7 @@ public:
     int deleteConfigRecord(const QString &key);
     // Saves a learning record (its kind, stored as its module code, its report's HTML and its
     // counts "total/right/not done") under a new key (the time) and the next serial.
-    int InsertExamTable(const LearningRecord &record);
+    BankResult InsertExamTable(const LearningRecord &record);
     // The learning records of an exam kind, newest first: key, savedAt and kind.
     int getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind);
 
@@ -412,7 +386,12 @@ public:
     bool runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
     // Records "%1:%2" for a failed query.
     void setQueryError(const QString &statement, const QSqlQuery &query);
+    // Records a failure without a database result code (the code becomes -1).
     void setLastErrorText(const QString &text);
+    // Records a failure with the database's result code of the error.
+    void setLastError(const QString &text, const QSqlError &error);
+    // Success for a status of 0 or more, else this thread's last error as a failure.
+    BankResult resultOf(int status) const;
     // Clears this thread's last error (done at the start of every operation).
     static void clearLastErrorText();
 
@@ -436,9 +415,6 @@ signals:
     // restoreBank put another bank in place of the open one (emitted on the thread that ran
     // it): whatever a page shows of the bank is to be read again.
     void bankReplaced();
-
-protected:
-    void setImageHeight(int height);
 
 public:
     // The page cache of the bank connection (SqliteClass_Cache.cpp). At each open it is sized to

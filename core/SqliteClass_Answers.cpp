@@ -11,8 +11,10 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 
+#include "core/Account.h"
 #include "core/DataDelivery.h"
 #include "core/Kinds.h"
+#include "core/Logging.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass_p.h"
 #include "core/SyncTableState.h"
@@ -46,32 +48,32 @@ int SqliteClass::writeWithJournal(const QString &update, const QVariantList &upd
     return commitTransaction() ? 0 : -1;
 }
 
-int SqliteClass::saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type)
+BankResult SqliteClass::saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type)
 {
     const QString status = QString::number(toStored(state));
     const QString stored = SqlText::storedAnswer(answer);
     const QString now = SqlText::nowText();
-    return writeWithJournal(
+    return resultOf(writeWithJournal(
         QStringLiteral("update tQue set userStatus = ? ,userAnswer = ? ,userTime = ? where queId=?"),
         {SqlText::text(status), SqlText::text(stored), now, queId},
         QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime)  values(?, ?, ?, ?, ?)"),
-        {queId, SqlText::text(type), SqlText::text(status), SqlText::text(stored), now});
+        {queId, SqlText::text(type), SqlText::text(status), SqlText::text(stored), now}));
 }
 
-int SqliteClass::saveAnswer(int queId, QString &answer, AnswerState state, const QString &type)
+BankResult SqliteClass::saveAnswer(int queId, QString &answer, AnswerState state, const QString &type)
 {
     // This form hands the stored form back in the caller's text.
     answer = SqlText::storedAnswer(answer);
     return saveAnswer(queId, static_cast<const QString &>(answer), state, type);
 }
 
-int SqliteClass::saveNote(int queId, const QString &note)
+BankResult SqliteClass::saveNote(int queId, const QString &note)
 {
     const QString now = SqlText::nowText();
-    return writeWithJournal(
+    return resultOf(writeWithJournal(
         QStringLiteral("update tQue set userNote=? where queId=?"), {SqlText::text(note), queId},
         QStringLiteral("insert into tQueLog (queId, type, userNote, userTime)  values(?, ?, ?, ?)"),
-        {queId, kJournalNote, SqlText::text(note), now});
+        {queId, kJournalNote, SqlText::text(note), now}));
 }
 
 int SqliteClass::getNote(int queId, QString &note)
@@ -85,14 +87,14 @@ int SqliteClass::getNote(int queId, QString &note)
     return 0;
 }
 
-int SqliteClass::saveFavourite(int queId, int mark)
+BankResult SqliteClass::saveFavourite(int queId, int mark)
 {
     const QString now = SqlText::nowText();
     const QString value = QString::number(mark);
-    return writeWithJournal(
+    return resultOf(writeWithJournal(
         QStringLiteral("update tQue set userFav=? where queId=?"), {value, queId},
         QStringLiteral("insert into tQueLog (queId, type, userFav, userTime)  values(?, ?, ?, ?)"),
-        {queId, kJournalFavourite, value, now});
+        {queId, kJournalFavourite, value, now}));
 }
 
 int SqliteClass::applySyncRecord(const QString &table, const SyncRow &row)
@@ -134,7 +136,7 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
             continue;
         if (!SqlText::isPlainIdentifier(entry->tableName)) {
             setLastErrorText(QStringLiteral("getJournalSince:%1").arg(entry->tableName));
-            qDebug() << lastErrorText();
+            qCDebug(lcCore) << lastErrorText();
             return -1;
         }
         const QString statement =
@@ -149,7 +151,7 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
             QSqlQuery q(database());
             q.setForwardOnly(true);
             if (!runQuery(q, statement, {last, batch})) {
-                qDebug() << lastErrorText();
+                qCDebug(lcCore) << lastErrorText();
                 return -1;
             }
             while (q.next()) {
@@ -344,7 +346,7 @@ int SqliteClass::regradeAnswers()
                 q.bindValue(0, queId);
                 if (!q.exec()) {
                     setQueryError(statement, q);
-                    qDebug() << lastErrorText();
+                    qCDebug(lcCore) << lastErrorText();
                     allOk = false;
                 }
             }
@@ -372,9 +374,8 @@ int SqliteClass::loadUserData(QVector<UserRecord> &list)
         }
     }
     if (!loaded.isEmpty()) {
-        PublicData *shared = PublicData::getPublicData();
-        shared->userMobile = loaded.last().phone;
-        shared->userIdCard = loaded.last().idCard;
+        Account::current().setMobile(loaded.last().phone);
+        Account::current().setIdCard(loaded.last().idCard);
     }
     list += loaded;
     return 0;

@@ -3,6 +3,7 @@
 
 #include "core/SqliteClass.h"
 #include "core/DurableFile.h"
+#include "core/Logging.h"
 
 #include <QAtomicInt>
 #include <QDebug>
@@ -416,7 +417,7 @@ int SqliteClass::backupBank(const QString &target, BankState *copied)
         result = BankFileFailed;
     if (result != BankFileDone) {
         setLastErrorText(QStringLiteral("backupBank:%1").arg(error));
-        qDebug().noquote() << lastErrorText();
+        qCDebug(lcCore).noquote() << lastErrorText();
         if (result == BankFileFailed && t_diskFull) {
             setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
             return BankFileDiskFull;
@@ -488,7 +489,7 @@ int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
     }
     if (result != BankFileDone) {
         setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));
-        qDebug().noquote() << lastErrorText();
+        qCDebug(lcCore).noquote() << lastErrorText();
         if (result == BankFileFailed && t_diskFull) {
             setLastErrorText(DurableFile::diskFullMessage(folder));
             return BankFileDiskFull;

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QSqlQuery>
 
+#include "core/Logging.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -84,7 +85,7 @@ int cleanUpBank(SqliteClass *db, const std::function<void(int)> &progress, QStri
     // A bank whose chapter tree is shaped otherwise would lose most of its questions: such a
     // clean-up is not done.
     if (2 * (before.questions - after.questions) > before.questions) {
-        qDebug().noquote() << "maintenance: clean-up refused, it would delete" << counts;
+        qCDebug(lcCore).noquote() << "maintenance: clean-up refused, it would delete" << counts;
         *error = QStringLiteral("[Error:]clean-up refused: it would delete %1").arg(counts);
         db->rollbackTransaction();
         return -1;
@@ -93,7 +94,7 @@ int cleanUpBank(SqliteClass *db, const std::function<void(int)> &progress, QStri
         *error = db->lastErrorText();
         return -1;
     }
-    qDebug().noquote() << "maintenance: clean-up deleted" << counts;
+    qCDebug(lcCore).noquote() << "maintenance: clean-up deleted" << counts;
     return 0;
 }
 } // namespace

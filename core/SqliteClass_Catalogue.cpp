@@ -8,13 +8,14 @@
 #include <QSqlQuery>
 
 #include "core/ExamSectionData.h"
+#include "core/Logging.h"
 #include "core/SqliteClass_p.h"
 
 int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, const QString &table, int proType)
 {
     if (!SqlText::isPlainIdentifier(table)) {
         setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(table));
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     QString statement;
@@ -30,7 +31,7 @@ int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hTy
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, statement, values)) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next())
@@ -43,7 +44,7 @@ int SqliteClass::getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId)
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select treeId,faId,name,con,descript from kTree where faId = ? "), {faId})) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next())
@@ -57,7 +58,7 @@ int SqliteClass::sectionsOfTypes(QList<ExamSectionData *> &list, const QString &
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, statement, {id})) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next()) {
@@ -124,7 +125,7 @@ int SqliteClass::getVideoLessons(int cateId, QVector<LessonEntry> &list)
 int SqliteClass::setVideoChosen(int cateListId, int choose)
 {
     const QString statement = QStringLiteral("update vCateList set choose = ? where cateListId = ?");
-    qDebug() << "\"" + statement + "\"" << choose << cateListId;
+    qCDebug(lcCore) << "\"" + statement + "\"" << choose << cateListId;
     return execSql(statement, {QString::number(choose), cateListId});
 }
 
@@ -133,7 +134,7 @@ int SqliteClass::saveVideoProgress(int cateListId, const QString &videoSize, con
 {
     const QString statement = QStringLiteral(
         "update vCateList set VideoSize = ? ,PlaybackProgress = ?,LocalVideoPath = ?  where cateListId = ?");
-    qDebug() << "mysql:" << statement << videoSize << playbackProgress << localVideoPath << cateListId;
+    qCDebug(lcCore) << "mysql:" << statement << videoSize << playbackProgress << localVideoPath << cateListId;
     return execSql(statement, {SqlText::text(videoSize), SqlText::text(playbackProgress),
                                SqlText::text(localVideoPath), cateListId});
 }

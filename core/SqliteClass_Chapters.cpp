@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include "core/Logging.h"
 #include "core/SqliteClass_p.h"
 
 namespace {
@@ -360,7 +361,7 @@ bool SqliteClass::hasQuestionType(int queTypeId)
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select queTypeId from tCateList where queTypeId= ?"), {queTypeId})) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return true;
     }
     return q.next() && q.value(0).toInt() != 0;
@@ -399,7 +400,7 @@ int SqliteClass::cleanUpCategoryTree()
         QSqlQuery q(database());
         q.setForwardOnly(true);
         if (!runQuery(q, QStringLiteral("select cateId, faId from tCate order by rowid"))) {
-            qDebug() << lastErrorText();
+            qCDebug(lcCore) << lastErrorText();
             return -1;
         }
         while (q.next()) {
@@ -416,32 +417,32 @@ int SqliteClass::cleanUpCategoryTree()
         const int parent = parentOfId.value(id, 0);
         if (parent == 0) {
             if (children.value(id) == 0) {
-                qDebug() << "delete:cateId" << id;
+                qCDebug(lcCore) << "delete:cateId" << id;
                 marked << id;
             }
             continue;
         }
         if (!parentOfId.contains(parent)) {
-            qDebug() << "delete:cateId" << id;
+            qCDebug(lcCore) << "delete:cateId" << id;
             marked << id;
             continue;
         }
         const int grand = parentOfId.value(parent);
         if (grand == 0) {
             if (children.value(id) == 0) {
-                qDebug() << "delete:cateId" << id;
+                qCDebug(lcCore) << "delete:cateId" << id;
                 marked << id;
             }
             continue;
         }
         if (!parentOfId.contains(grand) || parentOfId.value(grand) != 0) {
-            qDebug() << "delete:cateId" << id;
+            qCDebug(lcCore) << "delete:cateId" << id;
             marked << id;
         }
     }
     for (int id : qAsConst(marked)) {
         if (execSql(QStringLiteral("delete  from tCate where cateId=? "), {id}) < 0) {
-            qDebug() << lastErrorText();
+            qCDebug(lcCore) << lastErrorText();
             return -1;
         }
     }
@@ -466,11 +467,11 @@ int SqliteClass::deleteOrphanRows(OrphanRows rows)
     }
     if (statement.isEmpty()) {
         setLastErrorText(QStringLiteral(":no statement for rows %1").arg(int(rows)));
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     if (execSql(statement) < 0) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     return 0;
@@ -508,7 +509,7 @@ int SqliteClass::getKnowledgeTags(int treeId, QStringList &names, QList<int> &id
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select tId,tagName from kTags where treeId=?"), {treeId})) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next()) {

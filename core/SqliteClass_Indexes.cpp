@@ -11,6 +11,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "core/Logging.h"
+
 namespace {
 struct WantedIndex {
     const char *name;
@@ -86,6 +88,6 @@ void SqliteClass::ensureIndexes()
         const QString create = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                    .arg(QLatin1String(wanted.name), table, QLatin1String(wanted.columns));
         if (!q.exec(create))
-            qDebug() << "index not created:" << create << q.lastError().text();
+            qCDebug(lcCore) << "index not created:" << create << q.lastError().text();
     }
 }

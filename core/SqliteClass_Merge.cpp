@@ -22,6 +22,7 @@
 #include <QSet>
 
 #include "core/DataDelivery.h"
+#include "core/Logging.h"
 
 namespace {
 // The sysConfig entries that are the user's, not the package's: the synchronisation state and
@@ -108,7 +109,7 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
     };
     auto failWith = [&](const QString &text) {
         setLastErrorText(text);
-        qDebug().noquote() << QStringLiteral("mergeDatabases:") << text;
+        qCDebug(lcCore).noquote() << QStringLiteral("mergeDatabases:") << text;
         return -1;
     };
 
@@ -235,7 +236,7 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
             if (!dflt.isEmpty())
                 statement += QStringLiteral(" DEFAULT ") + dflt;
             else if (!c.dflt.isEmpty())
-                qDebug().noquote() << QStringLiteral("mergeDatabases: default of %1.%2 left out: %3").arg(p.name, c.name, c.dflt);
+                qCDebug(lcCore).noquote() << QStringLiteral("mergeDatabases: default of %1.%2 left out: %3").arg(p.name, c.name, c.dflt);
             if (!exec(statement))
                 return abandon();
         }

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include "core/DataDelivery.h"
+#include "core/Logging.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass_p.h"
 
@@ -245,12 +246,12 @@ int SqliteClass::selectPaperQuestions(QuestionTables tables, int paperId, int qu
                              .arg(tablePrefix(tables)),
                          {paperId, queTypeId}, rows)
         < 0) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     const int result = drawGroups(tables, rows, delivery, nullptr);
     if (result < 0)
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
     return result;
 }
 
@@ -260,15 +261,15 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *deli
         const QString statement = QStringLiteral(
             "select c.cateId,c.queTypeId,c.publicQueText,c.cateListId  from kTags a,kTagsQue b,tCateList c  where a.tId "
             "= ? and a.tId= b.tId and b.queId = c.cateListId  and b.queTypeId = ? order by b.rowid");
-        qDebug() << "sql:" << statement << tagId << queTypeId;
+        qCDebug(lcCore) << "sql:" << statement << tagId << queTypeId;
         QList<GroupHeaderRow> rows;
         if (readGroupHeaders(statement, {tagId, queTypeId}, rows) < 0) {
-            qDebug() << lastErrorText();
+            qCDebug(lcCore) << lastErrorText();
             return -1;
         }
         const int result = drawGroups(QuestionTables::Main, rows, delivery, nullptr);
         if (result < 0)
-            qDebug() << lastErrorText();
+            qCDebug(lcCore) << lastErrorText();
         return result;
     }
 
@@ -277,7 +278,7 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *deli
         "select d.queId,d.queText,d.answer,d.IsDel,d.userNote,d.userStatus,d.userAnswer,d.userTime,d.userFav,d.prompt, "
         "c.cateId, c.queTypeId,c.cateListId,c.publicQueText  from kTags a,kTagsQue b ,tCateList c,tQue d  where a.tId = "
         "? and a.tId= b.tId  and b.queId = d.queId and c.cateListId = d.cateListId  and b.queTypeId = ? order by b.rowid");
-    qDebug() << "sql:" << statement << tagId << queTypeId;
+    qCDebug(lcCore) << "sql:" << statement << tagId << queTypeId;
     QList<MainQuestion *> records;
     QList<QuestionData *> questions;
     {

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QSqlQuery>
 
+#include "core/Logging.h"
 #include "core/SqliteClass_p.h"
 
 int SqliteClass::getSysConfig(const QString &key, QString &value, QString &memo)
@@ -120,7 +121,7 @@ int SqliteClass::deleteConfigRecord(const QString &key)
     return runQuery(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)}) ? 0 : -1;
 }
 
-int SqliteClass::InsertExamTable(const LearningRecord &record)
+BankResult SqliteClass::InsertExamTable(const LearningRecord &record)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QString key = now.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
@@ -131,17 +132,17 @@ int SqliteClass::InsertExamTable(const LearningRecord &record)
     // Serials compare as numbers (10 follows 9); rows without a serial do not count.
     const QString maxSql =
         QStringLiteral("select Max(cast(V5 as integer)) from ConfigTable where V5 is not null and V5 != ''");
-    qDebug() << "mysql:" << maxSql;
+    qCDebug(lcCore) << "mysql:" << maxSql;
     if (!q.exec(maxSql)) {
         setQueryError(QStringLiteral("InsertExamTable:"), q);
-        qDebug() << lastErrorText();
-        return -1;
+        qCDebug(lcCore) << lastErrorText();
+        return resultOf(-1);
     }
     QString largest = q.next() ? q.value(0).toString() : QString();
     q.finish();
     if (largest.isEmpty())
         largest = QStringLiteral("1");
-    qDebug() << "ExamStrId2:" << largest;
+    qCDebug(lcCore) << "ExamStrId2:" << largest;
     const qint64 serial = largest.toLongLong() + 1;
 
     const QString insert =
@@ -156,10 +157,10 @@ int SqliteClass::InsertExamTable(const LearningRecord &record)
     }
     if (!ok) {
         setQueryError(QStringLiteral("InsertExamTable:"), q);
-        qDebug() << "[ERROR:]" << lastErrorText();
-        return -1;
+        qCDebug(lcCore) << "[ERROR:]" << lastErrorText();
+        return resultOf(-1);
     }
-    return 0;
+    return BankResult::success();
 }
 
 int SqliteClass::getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind)

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QSqlQuery>
 
+#include "core/Logging.h"
 #include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 
@@ -25,7 +26,7 @@ int SqliteClass::getKnowledgeTree(QVector<KnowledgeNode> &list)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!runQuery(q, QStringLiteral("select treeId,faId,name,con,descript from kTree order by rowid"), {})) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next())
@@ -39,7 +40,7 @@ int SqliteClass::getAllKnowledgeTags(QVector<KnowledgeTag> &list)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!runQuery(q, QStringLiteral("select treeId,tId,tagName from kTags order by rowid"), {})) {
-        qDebug() << lastErrorText();
+        qCDebug(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next())

@@ -130,10 +130,4 @@ bool isPlainIdentifier(const QString &name)
     return true;
 }
 
-const QRegularExpression &imageTagExpression()
-{
-    thread_local const QRegularExpression expression(StudyConstants::ImageTagPattern);
-    return expression;
-}
-
 } // namespace SqlText

@@ -41,9 +41,6 @@ QString containsPattern(const QString &keyword);
 // True for a plain SQL identifier (letters, digits, underscore; not starting with a digit).
 bool isPlainIdentifier(const QString &name);
 
-// The image-tag pattern of question texts (one instance per thread).
-const QRegularExpression &imageTagExpression();
-
 // Finishes a kept (cached) query when the scope ends, so its statement is reset.
 class Finish
 {

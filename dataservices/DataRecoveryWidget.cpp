@@ -17,10 +17,12 @@
 
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
+#include "core/InstalledEdition.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
+#include "dataservices/Logging.h"
 #include "dataservices/WebDownload.h"
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
@@ -120,7 +122,7 @@ void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
     // A press while the package information is on its way asks for it again (the pending
     // request is dropped); a request that gets no answer fails after the time-out.
     if (startRecovery() != 0) {
-        qDebug().noquote() << SqliteClass::getSqliteClass()->lastErrorText();
+        qCDebug(lcServices).noquote() << SqliteClass::getSqliteClass()->lastErrorText();
         setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
         backToReady();
     }
@@ -150,7 +152,7 @@ int DataRecoveryWidget::startRecovery()
     query.addQueryItem(QStringLiteral("dir2"), isn.size() >= 3 ? isn.mid(1, isn.size() - 2) : QString());
     const QString url = WebServices::address(WebServices::Host::Api, QStringLiteral("/mobi/verDb.php?")
                                                  + query.toString(QUrl::FullyEncoded));
-    qDebug().noquote() << QStringLiteral("tempurl:") << url;
+    qCDebug(lcServices).noquote() << QStringLiteral("tempurl:") << url;
     m_waiting = Waiting::Json;
     return m_net->getJson(url);
 }
@@ -169,7 +171,7 @@ QString DataRecoveryWidget::parseDownlink(const QByteArray &json)
 void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
 {
     m_waiting = Waiting::Nothing;
-    qDebug().noquote() << QStringLiteral("json:") << QString::fromUtf8(json);
+    qCDebug(lcServices).noquote() << QStringLiteral("json:") << QString::fromUtf8(json);
     if (json.isEmpty()) {
         setStatus(QStringLiteral("没有获取到Json文件信息."));
         backToReady();
@@ -181,7 +183,7 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
     PublicData *data = PublicData::getPublicData();
     const QString download = WebServices::host(WebServices::Host::Download);
     QString url;
-    const bool dental = data->edition() == Edition::DentalPartner;
+    const bool dental = InstalledEdition::current().edition() == Edition::DentalPartner;
     if (data->sysTypeISN == QLatin1String("[KQZYZL_Y]") && dental)
         url = download + QStringLiteral("/installnew_N12_全国_口腔执业助理医师.zip");
     else if (data->sysTypeISN == QLatin1String("[KQ_S]") && dental)
@@ -237,7 +239,7 @@ void DataRecoveryWidget::receiveUpdateDataProgress(qint64 current, qint64 total)
 
 void DataRecoveryWidget::receiveNetworkError(QNetworkReply::NetworkError error)
 {
-    qDebug() << "DataRecoveryWidget: network error" << int(error);
+    qCDebug(lcServices) << "DataRecoveryWidget: network error" << int(error);
     setStatus(m_net->userMessage(m_waiting == Waiting::Package ? QStringLiteral("数据包下载失败")
                                                                 : QStringLiteral("获取数据包信息失败")));
     if (m_waiting != Waiting::Nothing)
@@ -265,12 +267,12 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
             if (r.ok() && QFileInfo(folder + QStringLiteral("/images.zip")).isFile())
                 r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
             if (!r.ok()) {
-                qDebug().noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
+                qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
                 return QStringLiteral("数据包解压失败：%1.").arg(SafeUnzip::describe(r));
             }
             QString why;
             if (!SqliteClass::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), &why)) {
-                qDebug().noquote() << QStringLiteral("DataRecoveryWidget:") << why;
+                qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << why;
                 return QStringLiteral("数据包中没有可用的题库.");
             }
             // The merge works on a scratch copy; the live bank stays as it is until the end.
@@ -296,7 +298,7 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
 
 void DataRecoveryWidget::startMerge()
 {
-    qDebug().noquote() << QStringLiteral("开始备份数据");
+    qCDebug(lcServices).noquote() << QStringLiteral("开始备份数据");
     setStatus(QStringLiteral("开始对比数据库表."));
     m_merging = true;
     // The merge reopens the one connection on the scratch copy.
@@ -325,7 +327,7 @@ void DataRecoveryWidget::receiveSqliteClass(int ret)
     ui->pushButton_startdatarecovery->setEnabled(true);
     ui->pushButton->setEnabled(true);
     if (ret != 0) {
-        qDebug().noquote() << m_mergeError;
+        qCDebug(lcServices).noquote() << m_mergeError;
         // SQLite says so when the scratch copy could not grow (any write cut short).
         const bool full = m_mergeError.contains(QLatin1String("database or disk is full"));
         setStatus(full ? QStringLiteral("数据合并失败，%1，题库没有改变.").arg(DurableFile::diskFullMessage(m_dataDir))
@@ -349,7 +351,7 @@ void DataRecoveryWidget::finishRepair()
             if (QFileInfo(images).isDir()) {
                 QString error;
                 if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error)) {
-                    qDebug().noquote() << QStringLiteral("DataRecoveryWidget:") << error;
+                    qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << error;
                     if (DurableFile::isDiskFull(DurableFile::lastErrorNumber()))
                         return QStringLiteral("拷贝图片失败，%1，题库没有改变.")
                             .arg(DurableFile::diskFullMessage(dataDir + QStringLiteral("/images")));
@@ -363,7 +365,7 @@ void DataRecoveryWidget::finishRepair()
                 return resultText(QStringLiteral("还原数据库"), restored);
             QString error;
             if (SqliteClass::copyFileReplacing(scratch, dataDir + QStringLiteral("/BKDarezedAD.db"), &error) != 0)
-                qDebug().noquote() << QStringLiteral("DataRecoveryWidget: backup not replaced:") << error;
+                qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget: backup not replaced:") << error;
             QFile::remove(scratch);
             QFile::remove(scratch + QStringLiteral("-journal"));
             return QString();
@@ -380,10 +382,10 @@ void DataRecoveryWidget::finishRepair()
             m_onScratch = false; // the restore reopened the live bank
             ui->pushButton_startdatarecovery->setText(QStringLiteral("关闭"));
             setStatus(QStringLiteral("[数据修复完成]正在删除下载的更新文件."));
-            qDebug().noquote() << statusText();
+            qCDebug(lcServices).noquote() << statusText();
             QString error;
             if (!FileOps::removeAll(m_packageFolder, &error))
-                qDebug().noquote() << error;
+                qCDebug(lcServices).noquote() << error;
             emit sendDataRecovery();
         });
 }

@@ -5,12 +5,15 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "core/Account.h"
 #include "core/BackgroundJob.h"
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataSynchronizationThread.h"
 #include "dataservices/FormQuery.h"
+#include "dataservices/Logging.h"
 #include "dataservices/NetworkManager.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
 #include "dataservices/WebRequest.h"
@@ -81,11 +84,12 @@ FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const 
     SqliteClass::getSqliteClass()->loadUserData(users);
     FormQuery query;
     query.add(QStringLiteral("type"), QStringLiteral("client"))
-        .add(QStringLiteral("macId"), shared->macId)
+        .add(QStringLiteral("macId"), Account::current().machineId())
         .add(QStringLiteral("keMu"), shared->sysKeMu)
         .addEncoded(dataKey, encodedValue)
-        .add(QStringLiteral("mobi"), shared->userMobile)
-        .add(QStringLiteral("IDCard"), shared->edition() == Edition::PartnerSite ? shared->userIdCard : QString());
+        .add(QStringLiteral("mobi"), Account::current().mobile())
+        .add(QStringLiteral("IDCard"),
+             InstalledEdition::current().edition() == Edition::PartnerSite ? Account::current().idCard() : QString());
     return query;
 }
 
@@ -112,7 +116,7 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
         ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readJson(PublicData::getPublicData()->sysDataSynchronization, m_tables);
     QString sysTime;
     if (m_tables.isEmpty()) {
-        qDebug() << "ReadJsonAndWriteJson::getReadJsonAndWriteJson():error:" << error;
+        qCDebug(lcSync) << "ReadJsonAndWriteJson::getReadJsonAndWriteJson():error:" << error;
         auto *table = new SyncTableData;
         table->tableName = QStringLiteral("tQueLog");
         m_tables.append(table);
@@ -129,7 +133,7 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     m_stage = 0;
     const FormQuery query = accountQuery(QStringLiteral("sysTime"), FormQuery::encode(sysTime));
     const QString address = WebServices::address(WebServices::Host::Sync, QStringLiteral("/getRec.php"));
-    qDebug() << "getparam:" << query.masked(kHiddenKeys);
+    qCDebug(lcSync) << "getparam:" << query.masked(kHiddenKeys);
     m_client->setNetWorkType(NetworkManager::Get, query.url(address).toString(QUrl::FullyEncoded));
     m_client->get();
 }
@@ -168,7 +172,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
         // Whatever part of a body came with a failure means nothing to the user (a server's
         // error page least of all); the log keeps its start.
         if (!body.isEmpty())
-            qDebug() << "sync reply" << status << body.left(200);
+            qCDebug(lcSync) << "sync reply" << status << body.left(200);
         fail(WebRequest::message(outcome.ok() ? WebRequest::failed(WebRequest::Failure::BadReply, status) : outcome,
                                  kFailed),
              outcome.failure == WebRequest::Failure::NoConnection);
@@ -186,13 +190,13 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
         fail(error);
         return;
     }
-    qDebug() << "msg:" << sysTime;
+    qCDebug(lcSync) << "msg:" << sysTime;
     for (SyncTableData *table : qAsConst(m_tables))
         table->sysTime = sysTime;
     const QString state = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->writeJson(m_tables);
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->setSysConfig(kStateKey, state) < 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcSync) << db->lastErrorText();
         fail(QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
         return;
     }
@@ -245,7 +249,7 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, DataSynchronizationTh
     // The worker has encoded the document (docstring) for the body already.
     Q_UNUSED(docstring)
     const FormQuery query = accountQuery(QStringLiteral("data"), m_worker->getEncodedDocument());
-    qDebug() << "postparam:" << query.masked(kHiddenKeys);
+    qCDebug(lcSync) << "postparam:" << query.masked(kHiddenKeys);
     // The body holds the whole document (tens of MB): it is put together off the GUI thread.
     m_bodyJob->run(this, [query](JobControl &) { return query.encoded(); }, [this](QByteArray body, const QString &) {
         if (!m_busy)

@@ -5,6 +5,7 @@
 #include "core/BackgroundJob.h"
 #include "core/SqliteClass.h"
 #include "dataservices/FormQuery.h"
+#include "dataservices/Logging.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
 
@@ -96,7 +97,7 @@ int DataSynchronizationThread::importRecords()
     if (m_document->readSyncXml(m_replyText, tables) < 0) {
         m_message = m_document->getErrorString();
         m_unreadable = true;
-        qDebug() << "download unreadable:" << m_message;
+        qCDebug(lcSync) << "download unreadable:" << m_message;
         return -1;
     }
     int ret = 0;
@@ -114,7 +115,7 @@ int DataSynchronizationThread::importRecords()
             ret = -1;
             break;
         }
-        qDebug() << "imported" << applied << "of" << table->rows.size() << "rows";
+        qCDebug(lcSync) << "imported" << applied << "of" << table->rows.size() << "rows";
     }
     ReadJsonAndWriteJson::deleteTables(tables);
     return ret;
@@ -136,11 +137,11 @@ int DataSynchronizationThread::exportRecords()
     }
     // The upload text is kept even when the file cannot be written; the file is only a copy.
     if (m_document->writeSyncXml(documentFileName(), m_tables) < 0)
-        qDebug() << "sync document file:" << m_document->getErrorString();
+        qCDebug(lcSync) << "sync document file:" << m_document->getErrorString();
     // The upload body is large: its encoding is done here, not on the GUI thread.
     m_encodedDocument = FormQuery::encode(m_document->getXmlString());
     m_message = QStringLiteral("获取同步数据完毕正在同步");
     emit sendPressValueAndText(30, 100, m_message);
-    qDebug() << m_message;
+    qCDebug(lcSync) << m_message;
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/FormQuery.h"
+#include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
 
 namespace {
@@ -69,7 +70,7 @@ int LoginBaseClass::UserQuestionError(const QString &con, int conType, const QSt
     QString goods, isn, title;
     if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, title) < 0
         || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, title) < 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcServices) << db->lastErrorText();
         return -1;
     }
     FormQuery query;
@@ -103,7 +104,7 @@ void LoginBaseClass::send(const QString &path, const FormQuery &query)
                                                   WebRequest::Headers::Product);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     // The query holds the key and the phone number: only the path goes to the log.
-    qDebug() << "upload:" << path;
+    qCDebug(lcServices) << "upload:" << path;
     QNetworkReply *reply = WebRequest::get(*m_manager, request);
     connect(reply, &QNetworkReply::errorOccurred, this, &LoginBaseClass::slotError);
 }
@@ -144,7 +145,7 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
     int status = -1;
     const WebRequest::Outcome outcome = WebRequest::outcome(reply);
     if (!outcome.ok()) {
-        qDebug() << "upload failed:" << reply->error() << outcome.status;
+        qCDebug(lcServices) << "upload failed:" << reply->error() << outcome.status;
         msg = WebRequest::message(outcome, kFailed);
     } else {
         status = parseReply(reply->readAll(), &msg);
@@ -154,5 +155,5 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
 
 void LoginBaseClass::slotError(QNetworkReply::NetworkError error)
 {
-    qDebug() << "slotError:" << int(error);
+    qCDebug(lcServices) << "slotError:" << int(error);
 }

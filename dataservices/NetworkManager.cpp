@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QNetworkRequest>
 
+#include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
 
 NetworkManager::NetworkManager(QObject *parent)
@@ -25,7 +26,7 @@ void NetworkManager::setNetWorkType(int type, QString url)
     m_type = type;
     m_url = QUrl(url, QUrl::TolerantMode);
     // The query carries account values: only the address without it goes to the log.
-    qDebug() << "setNetWorkType:encodedUrl:" << m_url.adjusted(QUrl::RemoveQuery).toString();
+    qCDebug(lcServices) << "setNetWorkType:encodedUrl:" << m_url.adjusted(QUrl::RemoveQuery).toString();
 }
 
 void NetworkManager::setPostData(QString body)
@@ -61,7 +62,7 @@ void NetworkManager::replyFinished(QNetworkReply *reply)
     const QNetworkReply::NetworkError error = reply->error();
     m_outcome = WebRequest::outcome(reply);
     if (error != QNetworkReply::NoError) {
-        qDebug() << "Error:" << reply->errorString();
+        qCDebug(lcServices) << "Error:" << reply->errorString();
         m_errorText = reply->errorString();
         // A failure of the connection itself (refused, lost, timed out) is no HTTP answer,
         // even when a status line had arrived before the body was cut off.

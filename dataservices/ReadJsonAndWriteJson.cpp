@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "dataservices/Logging.h"
+
 ReadJsonAndWriteJson::ReadJsonAndWriteJson(QObject *parent)
     : QObject(parent)
 {
@@ -33,7 +35,7 @@ QString ReadJsonAndWriteJson::writeJson(const QList<SyncTableData *> &tables)
         array.append(object);
     }
     const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    qDebug() << text;
+    qCDebug(lcSync) << text;
     return text;
 }
 
@@ -46,7 +48,7 @@ QString ReadJsonAndWriteJson::readJson(const QString &text, QList<SyncTableData 
         return error.errorString();
     if (!document.isArray())
         return QString();
-    qDebug() << "jsonDocument.isArray()";
+    qCDebug(lcSync) << "jsonDocument.isArray()";
     const QJsonArray array = document.array();
     for (const QJsonValue &item : array) {
         const QJsonObject object = item.toObject();
@@ -66,8 +68,8 @@ QString ReadJsonAndWriteJson::readReplyJson(const QString &text, QString *sysTim
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         if (document.isArray())
-            qDebug() << "jsonDocument.isArray()";
-        qDebug() << "upload reply unreadable:" << error.errorString();
+            qCDebug(lcSync) << "jsonDocument.isArray()";
+        qCDebug(lcSync) << "upload reply unreadable:" << error.errorString();
         return QStringLiteral("同步服务器的回复无法识别，数据未同步，请稍后重试。");
     }
     const QJsonObject object = document.object();

@@ -16,15 +16,18 @@
 
 #include <memory>
 
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
+#include "dataservices/Logging.h"
 #include "dataservices/WebDownload.h"
 #include "dataservices/InstalledSubjects.h"
 #include "dataservices/SelectSubjectCell.h"
 #include "dataservices/SubjectPackage.h"
 #include "dataservices/WebRequest.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/FramelessDialog.h"
@@ -135,9 +138,8 @@ void SelectSubjectsDialog::setSkinColor(QString colour)
                        "font: 8pt \"微软雅黑\";}"
                        "QProgressBar::chunk{background-color: rgba(%1);}")
             .arg(colour));
-    PublicData *data = PublicData::getPublicData();
-    ui->treeWidget->setStyleSheet(data->treeStyle(colour, PublicData::Tree::View));
-    ui->tabWidget->setStyleSheet(data->tabBarStyle(colour));
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
+    ui->tabWidget->setStyleSheet(DialogStyles::tabBarStyle(colour));
 }
 
 void SelectSubjectsDialog::startLoad(QString url, Load load)
@@ -145,7 +147,7 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
     m_loadMode = load;
     m_loadUrl = url;
     SubjectPackage::emptyPackageFolder(m_packageFolder);
-    qDebug() << "PublicData::getPublicData()->LogoType" << PublicData::getPublicData()->logoType;
+    qCDebug(lcServices) << "edition code" << InstalledEdition::current().code();
     if (load == Load::Package) {
         ui->label_title->setText(QStringLiteral("正在下载科目请稍候..."));
         ui->widget_4->hide();
@@ -162,12 +164,11 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
 
 void SelectSubjectsDialog::requestCatalogue()
 {
-    PublicData *data = PublicData::getPublicData();
     QString path;
-    if (hasSkillPractice(data->edition()))
+    if (hasSkillPractice(InstalledEdition::current().edition()))
         path = QStringLiteral("/mobi/verData_Brisa.php");
     else
-        path = QStringLiteral("/courseMenu/cataData.php?agentId=%1&ct=client").arg(data->agentId);
+        path = QStringLiteral("/courseMenu/cataData.php?agentId=%1&ct=client").arg(InstalledEdition::current().agentId());
     m_pending = Pending::Catalogue;
     m_net->getJson(WebServices::address(WebServices::Host::Api, path));
 }
@@ -209,7 +210,7 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     QStringList words;
     if (parseError.error != QJsonParseError::NoError || !doc.isArray()) {
-        qDebug().noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
+        qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
                            << parseError.errorString() << QStringLiteral("at") << parseError.offset;
         catalogueFailed(WebRequest::message(WebRequest::failed(WebRequest::Failure::BadReply), kCatalogueFailed));
         return;
@@ -300,7 +301,7 @@ int SelectSubjectsDialog::stateOf(const QString &folder)
 
 void SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error)
 {
-    qDebug().noquote() << QStringLiteral("SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error):")
+    qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error):")
                        << int(error);
     const Pending pending = m_pending;
     m_pending = Pending::None;
@@ -404,14 +405,14 @@ void SelectSubjectsDialog::downloadFile(QString urlpath, int type)
     m_packageUrl = type == kPackageKind ? SubjectPackage::packageUrl(urlpath) : urlpath;
     m_packageName = SubjectPackage::packageName(m_packageUrl);
     if (m_loadMode == Load::Catalogue && m_packageName.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
+        qCDebug(lcServices).noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
         downloadFailed(QStringLiteral("该科目的下载地址无效，请稍后再试."));
         return;
     }
-    qDebug().noquote() << QStringLiteral("downloadFile:") << m_packageFolder;
-    qDebug().noquote() << QStringLiteral("访问地址url：") << m_packageUrl;
+    qCDebug(lcServices).noquote() << QStringLiteral("downloadFile:") << m_packageFolder;
+    qCDebug(lcServices).noquote() << QStringLiteral("访问地址url：") << m_packageUrl;
     if (m_net->downloadFile(m_packageUrl, m_packageFolder) != 0) {
-        qDebug().noquote() << QStringLiteral("打开[%1]文件失败").arg(m_net->getErrorString());
+        qCDebug(lcServices).noquote() << QStringLiteral("打开[%1]文件失败").arg(m_net->getErrorString());
         downloadFailed(QStringLiteral("无法保存下载的科目数据，请检查磁盘空间和权限."));
         return;
     }
@@ -456,7 +457,7 @@ void SelectSubjectsDialog::receiveInstalled(bool ok, QString message, QString de
     if (installer)
         installer->deleteLater();
     if (!ok) {
-        qDebug().noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
+        qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
         downloadFailed(QStringLiteral("科目安装失败：%1.").arg(message));
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
+#include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
 
 WebDownload::WebDownload(QObject *parent)
@@ -135,7 +136,7 @@ int WebDownload::downloadFile(QString url, QString folder)
     m_writeFailed = false;
     m_diskFull = false;
 
-    qDebug().noquote() << QStringLiteral("访问地址encodedUrl：") << '"' + m_url.toString() + '"';
+    qCDebug(lcServices).noquote() << QStringLiteral("访问地址encodedUrl：") << '"' + m_url.toString() + '"';
     QNetworkRequest request = WebRequest::request(m_url, WebRequest::Headers::Product);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     takeReply(WebRequest::get(*manager(), request, WebRequest::Reading::Stream));
@@ -159,7 +160,7 @@ void WebDownload::httpReadyRead()
         m_writeFailed = true;
         m_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         m_error = QStringLiteral("[Error]write:[%1] fail.").arg(m_filePath);
-        qDebug().noquote() << m_error;
+        qCDebug(lcServices).noquote() << m_error;
         m_reply->abort(); // finishes the request at once
     }
 }
@@ -182,7 +183,7 @@ void WebDownload::httpFinished(QNetworkReply *reply)
         m_writeFailed = true;
         m_diskFull = !flushed && DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         m_error = QStringLiteral("[Error]write:[%1] fail.").arg(m_filePath);
-        qDebug().noquote() << m_error;
+        qCDebug(lcServices).noquote() << m_error;
         error = QNetworkReply::UnknownContentError;
     }
     if (error != QNetworkReply::NoError)
@@ -212,6 +213,6 @@ void WebDownload::updateDataReadProgress(qint64 current, qint64 total)
 
 void WebDownload::slotError(QNetworkReply::NetworkError error)
 {
-    qDebug() << "slotError:" << int(error);
+    qCDebug(lcServices) << "slotError:" << int(error);
     emit sendNetworkError(error);
 }

@@ -9,6 +9,7 @@
 
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "dataservices/Logging.h"
 
 namespace WebRequest {
 namespace {
@@ -59,7 +60,7 @@ public:
             m_timer.setSingleShot(true);
             m_timer.setTimerType(Qt::PreciseTimer); // a deadline: not a little early
             connect(&m_timer, &QTimer::timeout, this, [this] {
-                qDebug() << "whole reply not complete in time:" << m_reply->url().adjusted(QUrl::RemoveQuery);
+                qCDebug(lcServices) << "whole reply not complete in time:" << m_reply->url().adjusted(QUrl::RemoveQuery);
                 endAs(m_reply, kTimedOut);
             });
             m_timer.start(kWholeReplyFactor * timeout);
@@ -90,7 +91,7 @@ private:
         const QUrl target = m_reply->url().resolved(location);
         const bool followedByQt = location.isValid() && isWeb(target.scheme().toLower())
             && m_hops <= m_reply->request().maximumRedirectsAllowed();
-        qDebug() << "redirect of an upload refused:" << status << m_reply->url().adjusted(QUrl::RemoveQuery);
+        qCDebug(lcServices) << "redirect of an upload refused:" << status << m_reply->url().adjusted(QUrl::RemoveQuery);
         if (followedByQt)
             endAs(m_reply, kRefusedRedirect);
     }
@@ -111,7 +112,7 @@ private:
         const qint64 span = now - m_samples.first().first;
         const qint64 brought = m_received - m_samples.first().second;
         if (brought * 1000 < kMinimumRate * span) {
-            qDebug() << "download too slow:" << brought << "bytes in" << span << "ms:"
+            qCDebug(lcServices) << "download too slow:" << brought << "bytes in" << span << "ms:"
                      << m_reply->url().adjusted(QUrl::RemoveQuery);
             endAs(m_reply, kTimedOut);
         }

@@ -8,10 +8,12 @@
 
 #include <utility>
 
+#include "cells/QuestionHtml.h"
 #include "core/BackgroundJob.h"
 #include "core/ExamSectionData.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
+#include "exam/Logging.h"
 #include "reports/ReportComposer.h"
 #include "widgets/UserNotice.h"
 
@@ -112,9 +114,10 @@ void ExamReport::save(const QList<ExamSectionData *> &sections, const ExamRules:
         [record, parts = pieces(sections), gui](JobControl &job) mutable {
             std::unique_ptr<QTextDocument> document = write(parts);
             SqliteClass *db = SqliteClass::getSqliteClass();
-            record.report = db->reportTextToHtml(document->toHtml());
-            const int result = db->InsertExamTable(record);
-            if (result != 0)
+            record.report = QuestionHtml::reportHtml(document->toHtml());
+            const BankResult stored = db->InsertExamTable(record);
+            const int result = stored.ok() ? 0 : -1;
+            if (!stored.ok())
                 job.takeBankError();
             // Freed on the GUI thread, as the report window's documents are.
             document->moveToThread(gui);
@@ -128,7 +131,7 @@ void ExamReport::save(const QList<ExamSectionData *> &sections, const ExamRules:
 void ExamReport::ended(int result, const QString &error)
 {
     if (result != 0) {
-        qDebug().noquote() << error;
+        qCDebug(lcExam).noquote() << error;
         UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, m_skinColor});
     }
     if (!m_going)

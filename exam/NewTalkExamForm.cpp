@@ -15,6 +15,7 @@
 #include "core/SqliteClass.h"
 #include "exam/ExamReport.h"
 #include "exam/HelpDialog.h"
+#include "exam/Logging.h"
 #include "exam/NewTalkExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopCalculator.h"
@@ -241,7 +242,7 @@ void NewTalkExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
                 [this](DrawnQuestions drawn) { receiveTalkQuestion(drawn.queTypeId, drawn.questions.takeAll()); })
         .then(this, [this](int) { receiveTalkError(0); })
         .orElse(this, [this](const BankError &error) {
-            qDebug() << "\"" + error.text + "\"";
+            qCDebug(lcExam) << "\"" + error.text + "\"";
             receiveTalkError(-1);
         });
 }

@@ -13,6 +13,7 @@
 #include "core/QuestionTypes.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
+#include "exam/Logging.h"
 #include "exam/NewTalkExamForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
@@ -57,9 +58,8 @@ QString SimulatedExaminatinWidget::titleOfType(int queTypeId, const QString &typ
 void SimulatedExaminatinWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
-    PublicData *data = PublicData::getPublicData();
-    ui->treeWidget->setStyleSheet(data->treeStyle(colour, PublicData::Tree::View));
-    ui->tableWidget->setStyleSheet(data->tableWidgetStyle(colour));
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
+    ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
     ui->pushButton_startExam->setStyleSheet(DialogStyles::largeButtonStyle(colour));
 }
 
@@ -87,7 +87,7 @@ void SimulatedExaminatinWidget::buildTypeTable()
     bool memoFailed = false;
     QList<int> types;
     if (db->getQuestionTypeIds(types) < 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcExam) << db->lastErrorText();
         typesFailed = true;
     }
     for (int type : qAsConst(types)) {
@@ -95,7 +95,7 @@ void SimulatedExaminatinWidget::buildTypeTable()
         db->getQuestionType(info, type);
         if (!info) {
             // Without the type's record the row cannot be titled; the rows end here.
-            qDebug() << "no question type" << type << db->lastErrorText();
+            qCDebug(lcExam) << "no question type" << type << db->lastErrorText();
             typesFailed = true;
             break;
         }
@@ -105,7 +105,7 @@ void SimulatedExaminatinWidget::buildTypeTable()
         section->caption = titleOfType(type, info->queTypeName, &subjective);
         section->subjective = subjective;
         if (db->getQuestionTypeMemo(section->description, type) < 0) {
-            qDebug() << db->lastErrorText();
+            qCDebug(lcExam) << db->lastErrorText();
             memoFailed = true;
         }
         const int stored = info->extra1;
@@ -192,7 +192,7 @@ void SimulatedExaminatinWidget::loadChapterTree()
                 })
         .then(this, [this](int) { receiveAlltCate(4, 0, 0, {}); })
         .orElse(this, [this](const BankError &error) {
-            qDebug() << error.text;
+            qCDebug(lcExam) << error.text;
             receiveTreeFailed(-1);
         });
 }
@@ -284,7 +284,7 @@ void SimulatedExaminatinWidget::finishLoading(const QMap<int, int> &counts, cons
 {
     if (!error.isEmpty()) {
         // The chapters stay ticked; only their questions are not counted in the totals.
-        qDebug().noquote() << error;
+        qCDebug(lcExam).noquote() << error;
         UserNotice::show(nullptr, QStringLiteral("已选章节的题目数量未能读取，请重新打开题库后再试.\n%1").arg(error), true);
     }
     changeTotals(counts, 1);
@@ -316,7 +316,7 @@ void SimulatedExaminatinWidget::receiveItemClicked(QTreeWidgetItem *item, int co
     const int cateId = item->text(Id).toInt();
     QMap<int, int> counts;
     if (db->countQuestionsPerTypeOfChapters({cateId}, counts) < 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcExam) << db->lastErrorText();
         counts.clear(); // the totals stay as they are, and the user knows they are short
         showMessage(QStringLiteral("章节题数读取失败，请重新打开题库后再试."));
     }
@@ -346,7 +346,7 @@ void SimulatedExaminatinWidget::storeChoice(int cateId, int state)
         [this](const QString &error) {
             if (error.isEmpty())
                 return;
-            qDebug() << error;
+            qCDebug(lcExam) << error;
             showMessage(QStringLiteral("章节选择未能保存."));
         });
 }
@@ -372,7 +372,7 @@ void SimulatedExaminatinWidget::on_pushButton_startExam_clicked()
         ExamSectionData *section = m_sections.at(row);
         section->count = m_fields.at(row)->text().toInt();
         if (db->setExamCount(section->queTypeId, section->count) < 0)
-            qDebug() << db->lastErrorText();
+            qCDebug(lcExam) << db->lastErrorText();
         any = any || section->count > 0;
     }
     if (!any) {

@@ -3,6 +3,7 @@
 
 #include "jotpad/CalendarTableViewItem.h"
 #include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/Logging.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
 
@@ -31,7 +32,7 @@ CustomizeCalendarWidget::CustomizeCalendarWidget(QWidget *parent)
     ui->tableView->setMouseTracking(true);
 
     if (SqliteClass::instance()->openStore(QStringLiteral("./NoteBook.db")) == -1)
-        qDebug() << SqliteClass::instance()->getLastError();
+        qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
 }
 
 CustomizeCalendarWidget::~CustomizeCalendarWidget()
@@ -127,7 +128,7 @@ void CustomizeCalendarWidget::updateCurrentCellNoteCount()
 
 void CustomizeCalendarWidget::receiveTrigered(int monthIndex)
 {
-    qDebug() << "CustomizeCalendarWidget::receiveTrigered";
+    qCDebug(lcJotpad) << "CustomizeCalendarWidget::receiveTrigered";
     requestMonth(ui->spinBox->value(), monthIndex + 1);
 }
 
@@ -140,7 +141,7 @@ void CustomizeCalendarWidget::on_pushButton_month_clicked()
 
 void CustomizeCalendarWidget::on_pushButton_clicked()
 {
-    qDebug() << "CustomizeCalendarWidget::on_pushButton_clicked";
+    qCDebug(lcJotpad) << "CustomizeCalendarWidget::on_pushButton_clicked";
     int year = ui->spinBox->value();
     if (m_month == 1 && year <= kFirstYear)
         return;
@@ -154,7 +155,7 @@ void CustomizeCalendarWidget::on_pushButton_clicked()
 
 void CustomizeCalendarWidget::on_pushButton_2_clicked()
 {
-    qDebug() << "CustomizeCalendarWidget::on_pushButton_2_clicked";
+    qCDebug(lcJotpad) << "CustomizeCalendarWidget::on_pushButton_2_clicked";
     int year = ui->spinBox->value();
     if (m_month == 12 && year >= kLastYear)
         return;
@@ -170,7 +171,7 @@ void CustomizeCalendarWidget::on_spinBox_valueChanged(int year)
 {
     if (m_settingControls)
         return;
-    qDebug() << "CustomizeCalendarWidget::on_spinBox_valueChanged";
+    qCDebug(lcJotpad) << "CustomizeCalendarWidget::on_spinBox_valueChanged";
     requestMonth(year, m_month);
 }
 
@@ -181,7 +182,7 @@ void CustomizeCalendarWidget::on_tableView_clicked(const QModelIndex &index)
     if (cell)
         emit sendCheckedTableView(cell);
     else
-        qDebug() << "on_tableView_clicked cell NULL";
+        qCDebug(lcJotpad) << "on_tableView_clicked cell NULL";
 }
 
 void CustomizeCalendarWidget::on_tableView_entered(const QModelIndex &index)
@@ -246,7 +247,7 @@ void CustomizeCalendarWidget::receiveThreadOver(int ret, QString debug, QList<Ce
     }
     m_builder->wait();
     if (ret != 0) {
-        qDebug() << "CustomizeCalendarWidget::receiveThreadOver" << ret << debug;
+        qCDebug(lcJotpad) << "CustomizeCalendarWidget::receiveThreadOver" << ret << debug;
         qDeleteAll(datalist);
     } else {
         const QList<CellData *> old = m_cells;

@@ -3,6 +3,7 @@
 
 #include "jotpad/CustomizeCalendarThread.h"
 #include "jotpad/CustomizeCalendarWidget.h"
+#include "jotpad/Logging.h"
 #include "jotpad/NoteBookWidget.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
@@ -40,7 +41,7 @@ MainWidget::MainWidget(QWidget *parent)
     ui->pushButton_skin->hide();
     ui->pushButton_menu->hide();
     const QString value = PublicData::readConfig(QStringLiteral("AutoRun/Jotpad"));
-    qDebug() << "value:" << value;
+    qCDebug(lcJotpad) << "value:" << value;
     if (value == QLatin1String("1"))
         ui->checkBox_startrun->setCheckState(Qt::Checked);
 }

@@ -3,6 +3,7 @@
 
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
+#include "jotpad/Logging.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
 #include "jotpad/StoreNotice.h"
@@ -114,7 +115,7 @@ void NoteBookWidget::loadDayNotes(CellData *cell)
     QList<NoteRecord *> notes;
     if (SqliteClass::instance()->queryDayNotes(m_day.toString(QStringLiteral("yyyyMMdd")), &notes,
                                                QString::fromLatin1(kNoteKind)) == -1)
-        qDebug() << SqliteClass::instance()->getLastError();
+        qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
     if (notes.isEmpty())
         notes.append(newNote(m_day));
     resetListModel(notes, true);
@@ -172,21 +173,21 @@ void NoteBookWidget::on_pushButton_additem_clicked()
 void NoteBookWidget::on_pushButton_delete_clicked()
 {
     if (rowCount() == 0) {
-        qDebug() << "没有需要删除的项";
+        qCDebug(lcJotpad) << "没有需要删除的项";
         return;
     }
     const QModelIndex current = ui->listView->currentIndex();
     if (!current.isValid()) {
-        qDebug() << "未选中需要删除的项";
+        qCDebug(lcJotpad) << "未选中需要删除的项";
         return;
     }
     NoteRecord *note = noteAt(current.row());
     if (!note) {
-        qDebug() << "data is empty";
+        qCDebug(lcJotpad) << "data is empty";
         return;
     }
     if (note->key != QLatin1String("0") && SqliteClass::instance()->deleteNote(note->key) == -1) {
-        qDebug() << SqliteClass::instance()->getLastError();
+        qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
         return;
     }
     if (note == m_openNote) {
@@ -227,7 +228,7 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
     }
     NoteRecord *note = noteAt(index.row());
     if (!note) {
-        qDebug() << "data is empty";
+        qCDebug(lcJotpad) << "data is empty";
         return;
     }
     storeTypedText(); // the note the editor leaves
@@ -255,7 +256,7 @@ void NoteBookWidget::on_textEdit_textChanged()
     // Always the note that was loaded into the editor, whichever row is current now.
     NoteRecord *note = m_openNote;
     if (!note) {
-        qDebug() << "data is empty";
+        qCDebug(lcJotpad) << "data is empty";
         return;
     }
     if (note->v1.isEmpty()) {
@@ -298,7 +299,7 @@ void NoteBookWidget::storeAndRepaint(NoteRecord *note)
         if (SqliteClass::instance()->storeNote(note) == -1) {
             // The typed text stays in the editor (and in the record) for the user to copy.
             const QString error = SqliteClass::instance()->getLastError();
-            qDebug() << error;
+            qCDebug(lcJotpad) << error;
             if (!m_storeFailureTold) {
                 m_storeFailureTold = true;
                 StoreNotice::show(window(), StoreNotice::storeText(error));
@@ -330,7 +331,7 @@ void NoteBookWidget::receiveCheckedButton(int sendtype, QModelIndex index, QPoin
     }
     NoteRecord *note = noteAt(index.row());
     if (!note) {
-        qDebug() << "listView:currentIndex.row:" << index.row() << " is empty ";
+        qCDebug(lcJotpad) << "listView:currentIndex.row:" << index.row() << " is empty ";
         return;
     }
     if (sendtype == 1) {
@@ -405,7 +406,7 @@ void NoteBookWidget::queryNotes(int category, int level, int completion)
     QList<NoteRecord *> notes;
     const QString search = ui->lineEdit->text();
     if (SqliteClass::instance()->queryNotes(search, &notes, category, level, completion) == -1)
-        qDebug() << SqliteClass::instance()->getLastError();
+        qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
     resetListModel(notes, search.isEmpty());
 }
 
@@ -429,7 +430,7 @@ void NoteBookWidget::saveListOrder()
         if (stored.at(i)->v5 == order)
             continue;
         if (SqliteClass::instance()->setNoteOrder(stored.at(i)->key, order) == -1) {
-            qDebug() << SqliteClass::instance()->getLastError();
+            qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
             continue;
         }
         stored.at(i)->v5 = order;

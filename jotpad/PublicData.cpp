@@ -1,5 +1,6 @@
 #include "jotpad/PublicData.h"
 
+#include "jotpad/Logging.h"
 #include "platform/Autostart.h"
 
 #include <QAbstractItemModel>
@@ -168,7 +169,7 @@ bool PublicData::writeConfig(const QString &key, const QString &value, QString *
     if (ok && !isWholeIni(contentOf(file, &written), settings.allKeys().size())) {
         // Cut short: the old content goes back; a write cut short is what a full disk does.
         if (!putBack(file, existed, before))
-            qWarning("Config.ini: the old content could not be put back: %s", qPrintable(file));
+            qCWarning(lcJotpad, "Config.ini: the old content could not be put back: %s", qPrintable(file));
         ok = false;
         diskFull = true;
     } else if (ok && !syncFolderOf(file)) {
@@ -176,7 +177,7 @@ bool PublicData::writeConfig(const QString &key, const QString &value, QString *
         diskFull = errno == ENOSPC || errno == EDQUOT;
     }
     if (!ok) {
-        qWarning("Config.ini: cannot write %s%s", qPrintable(file), diskFull ? " (disk full)" : "");
+        qCWarning(lcJotpad, "Config.ini: cannot write %s%s", qPrintable(file), diskFull ? " (disk full)" : "");
         if (failure)
             *failure = failureText(file, diskFull);
     }
@@ -203,7 +204,7 @@ bool PublicData::setAutoRun(bool on, QString *failure)
 {
     const QString name = QCoreApplication::applicationName();
     if (!Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on))
-        qDebug() << "PublicData::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
+        qCDebug(lcJotpad) << "PublicData::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
     return writeConfig(QStringLiteral("AutoRun/Jotpad"), on ? QStringLiteral("1") : QStringLiteral("0"), failure);
 }
 

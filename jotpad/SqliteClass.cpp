@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QVariant>
 
+#include "jotpad/Logging.h"
+
 namespace jotpad {
 
 namespace {
@@ -42,7 +44,7 @@ void makeCommitsDurable(QSqlDatabase &db)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA synchronous = EXTRA")))
-        qDebug() << "jotpad: synchronous=EXTRA not set:" << query.lastError().text();
+        qCDebug(lcJotpad) << "jotpad: synchronous=EXTRA not set:" << query.lastError().text();
 }
 
 NoteRecord *recordFromQuery(const QSqlQuery &query)
@@ -136,7 +138,7 @@ SqliteClass::ThreadConnection::ThreadConnection()
     db.setConnectOptions(SqliteClass::connectOptions());
     db.setDatabaseName(path);
     if (!db.open())
-        qDebug() << "SqliteClass::ThreadConnection:" << db.lastError().text();
+        qCDebug(lcJotpad) << "SqliteClass::ThreadConnection:" << db.lastError().text();
     else
         makeCommitsDurable(db);
 }

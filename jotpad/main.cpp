@@ -12,8 +12,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // Diagnostics are off unless asked for (QT_LOGGING_RULES="default.debug=true").
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    // Diagnostics are off unless asked for (QT_LOGGING_RULES="jotpad.debug=true"; the desktop
+    // layer's "sd.platform.debug=true").
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\njotpad.debug=false\nsd.*.debug=false"));
     // Every relative path (NoteBook.db, Config.ini) resolves against the program folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     // One Jotpad per note store: a second start brings the running one to the front, or says

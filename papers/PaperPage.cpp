@@ -5,6 +5,7 @@
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
+#include "papers/Logging.h"
 #include "papers/YaTiCell.h"
 #include "papers/YtRadioExamForm.h"
 #include "reports/LearnReportWidget.h"
@@ -134,7 +135,7 @@ void PaperPage::showPaperList()
     QString memo;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPapers) << db->lastErrorText();
         goods.clear();
     }
     if (goods != QLatin1String("H")) {
@@ -172,7 +173,7 @@ void PaperPage::loadPaperList(int category)
     if (db->getPaperCategories(m_records, 0, category, m_kind.table, m_kind.proType) != 0) {
         // The list stays unloaded (the next showing reads it again); an empty page alone would
         // read as a module without papers.
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPapers) << db->lastErrorText();
         clearRecords();
         UserNotice::show({listFailedText(), this, m_colour});
         return;

@@ -16,11 +16,13 @@
 #include "core/PublicData.h"
 #include "core/SlicedWork.h"
 #include "core/SqliteClass.h"
+#include "papers/Logging.h"
 #include "papers/ReadingWindow.h"
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
 #include "ui_ReadTestSitesUi.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/PushButton.h"
 
 namespace {
@@ -134,7 +136,7 @@ void ReadTestSitesUi::setSkinColor(const QString &colour)
     m_colour = colour;
     if (m_tabs.applySkin(colour))
         initTabButtons(colour);
-    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, PublicData::Tree::View));
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
     ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
     ui->widget_yatireport->setSkinColor(colour);
     if (m_treeLoaded && m_delegate)
@@ -258,7 +260,7 @@ void ReadTestSitesUi::treeRead()
 {
     QTreeWidget *tree = ui->treeWidget;
     if (m_plan->result != 0) {
-        qDebug() << m_plan->error;
+        qCDebug(lcPapers) << m_plan->error;
         m_progress->setText(0, QStringLiteral("考点读取失败，请重新打开题库后再试."));
         m_progress = nullptr; // stays as the tree's note
         m_plan.reset();
@@ -384,7 +386,7 @@ void ReadTestSitesUi::slotReadTestSitesCell(int, int tid)
     if (!window)
         return;
     m_exam = window;
-    qDebug() << "tid:" << tid;
+    qCDebug(lcPapers) << "tid:" << tid;
     window->startTestSiteExam(tid, ExamKind::TestSite);
 }
 

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QDesktopServices>
 
+#include "platform/Logging.h"
+
 namespace DesktopBrowser {
 namespace {
 std::function<bool(const QUrl &)> g_opener;
@@ -28,7 +30,7 @@ bool isWebAddress(const QString &address)
 bool open(const QUrl &url)
 {
     if (!isWebAddress(url)) {
-        qDebug() << "not a web address, not opened:" << url.toString();
+        qCDebug(lcPlatform) << "not a web address, not opened:" << url.toString();
         return false;
     }
     return g_opener ? g_opener(url) : QDesktopServices::openUrl(url);

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "platform/CalculatorWindow.h"
+#include "platform/Logging.h"
 
 CalculatorLauncher::~CalculatorLauncher() = default;
 
@@ -104,7 +105,7 @@ void DesktopCalculator::setLauncher(CalculatorLauncher *launcher)
     connect(m_launcher, &CalculatorLauncher::failedToStart, this, [this] {
         if (m_trying.isEmpty())
             return;
-        qDebug() << "calculator did not start:" << m_trying;
+        qCDebug(lcPlatform) << "calculator did not start:" << m_trying;
         m_trying.clear();
         tryNext();
     });

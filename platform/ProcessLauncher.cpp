@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "platform/Logging.h"
+
 namespace {
 ProcessLauncher *g_installed = nullptr;
 }
@@ -25,7 +27,7 @@ bool DesktopProcessLauncher::startDetached(const QString &program, const QString
                                            const QString &workingDirectory)
 {
     if (program.isEmpty() || !QFileInfo(program).isAbsolute()) {
-        qDebug() << "not started, no absolute program path:" << program;
+        qCDebug(lcPlatform) << "not started, no absolute program path:" << program;
         return false;
     }
     QProcess process;

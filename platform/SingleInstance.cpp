@@ -18,6 +18,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/Logging.h"
+
 namespace {
 // The folder as every route to it names it (links resolved), so two starts through different
 // paths of one folder meet.
@@ -91,7 +93,7 @@ SingleInstance::Claim SingleInstance::claim(int waitMs)
         if (inFolder && m_lock->error() != QLockFile::LockFailedError) {
             // The folder does not take a file (read-only for this user): no copy of this user
             // writes in it either. The lock goes where this user's copies find it.
-            qWarning("SingleInstance: no lock file in %s, the temporary folder holds it", qPrintable(m_folder));
+            qCWarning(lcPlatform, "SingleInstance: no lock file in %s, the temporary folder holds it", qPrintable(m_folder));
             inFolder = false;
             m_lock = std::make_unique<QLockFile>(
                 QDir::temp().filePath(QString::fromLatin1(m_socketName) + QStringLiteral(".lock")));
@@ -112,14 +114,14 @@ bool SingleInstance::listen()
     stopListening();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        qWarning("SingleInstance: no socket: %s", std::strerror(errno));
+        qCWarning(lcPlatform, "SingleInstance: no socket: %s", std::strerror(errno));
         return false;
     }
     sockaddr_un address;
     const socklen_t length = abstractAddress(m_socketName, &address);
     // The name of a copy that ended went with its socket; the lock says the name is ours now.
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0 || ::listen(fd, 16) != 0) {
-        qWarning("SingleInstance: cannot listen on %s: %s", m_socketName.constData(), std::strerror(errno));
+        qCWarning(lcPlatform, "SingleInstance: cannot listen on %s: %s", m_socketName.constData(), std::strerror(errno));
         ::close(fd);
         return false;
     }

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "core/PublicData.h"
+#include "widgets/ElidedText.h"
 
 ButtonCellDelegate::ButtonCellDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -41,7 +41,7 @@ void ButtonCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QFont font(QStringLiteral("Microsoft Yahei"));
     font.setPointSize(11);
     painter->setFont(font);
-    const QString name = PublicData::elideText(font, index.data(Qt::DisplayRole).toString(), r.width() - 150);
+    const QString name = ElidedText::elide(font, index.data(Qt::DisplayRole).toString(), r.width() - 150);
     painter->drawText(QRect(QPoint(r.left() + 25, r.top()), QPoint(r.right() - 25, r.bottom())),
                       Qt::AlignLeft | Qt::AlignVCenter, name);
 

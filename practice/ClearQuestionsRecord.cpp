@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "core/PublicData.h"
+#include "practice/Logging.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
 
@@ -108,7 +109,7 @@ void ClearQuestionsRecord::recieveSqliteClass(int ret)
 {
     setBusy(false);
     if (ret == -1) {
-        qDebug() << m_error;
+        qCDebug(lcPractice) << m_error;
         ui->label_tishi->setText(m_error);
         ui->progressBar->hide();
         ui->label_tishi->show();

@@ -4,6 +4,7 @@
 
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "practice/Logging.h"
 
 DelegateCellModel::DelegateCellModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -18,7 +19,7 @@ void DelegateCellModel::loadChildren(int cateId)
     m_load = BankReader::instance().chapterSections(cateId);
     m_load.then(this, [this](QVector<ChapterRow> sections) { receiveSections(0, std::move(sections)); })
         .orElse(this, [this](const BankError &error) {
-            qDebug() << error.text;
+            qCDebug(lcPractice) << error.text;
             receiveSections(-1, {});
         });
 }
@@ -43,7 +44,7 @@ void DelegateCellModel::updateItem(int row)
     SqliteClass *db = SqliteClass::getSqliteClass();
     std::optional<ChapterRow> fresh;
     if (db->getCategoryStatistics(fresh, m_records.at(row).id) == -1)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
     if (!fresh)
         return;
     m_records[row] = *fresh;

@@ -6,6 +6,7 @@
 
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
+#include "practice/Logging.h"
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
 #include "widgets/PracticeColors.h"
@@ -136,7 +137,7 @@ void ExamQuestionsWidget::openRow(int row)
 {
     const ChapterRow *record = m_cellModel->getItem(row);
     if (!record) {
-        qDebug() << "下一节：index:" << row << "错误";
+        qCDebug(lcPractice) << "下一节：index:" << row << "错误";
         return;
     }
     m_openedRow = row;

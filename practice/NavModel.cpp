@@ -4,6 +4,7 @@
 
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "practice/Logging.h"
 
 NavNode::~NavNode()
 {
@@ -26,7 +27,7 @@ void NavModel::loadTree()
     SqliteClass *db = SqliteClass::getSqliteClass();
     QVector<ChapterRow> topRows;
     if (db->getChildCategoriesWithChoice(topRows, 0) == -1)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
 
     QList<NavNode *> nodes;
     for (const ChapterRow &row : qAsConst(topRows)) {
@@ -37,7 +38,7 @@ void NavModel::loadTree()
         top->count = row.children;
         QVector<ChapterRow> chapterRows;
         if (db->getChildCategoriesWithChoice(chapterRows, top->id) == -1)
-            qDebug() << "error:" << db->lastErrorText();
+            qCDebug(lcPractice) << "error:" << db->lastErrorText();
         for (const ChapterRow &chapterRow : qAsConst(chapterRows)) {
             auto *chapter = new NavNode;
             chapter->level = 2;

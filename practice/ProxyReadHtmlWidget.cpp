@@ -11,6 +11,7 @@
 #include "platform/DesktopBrowser.h"
 #include "platform/ModuleLibrary.h"
 #include "platform/SkillWebHost.h"
+#include "practice/Logging.h"
 #include "widgets/WebLink.h"
 
 namespace {
@@ -88,7 +89,7 @@ void ProxyReadHtmlWidget::createView()
     if (!m_view) {
         if (reason.isEmpty())
             reason = QStringLiteral("网页视图未能建立");
-        qWarning() << "skill practice: web view module not loaded:" << file << reason;
+        qCWarning(lcPractice) << "skill practice: web view module not loaded:" << file << reason;
         delete m_host;
         m_host = nullptr;
         m_error = new QLabel(QStringLiteral("技能练习页面无法加载：%1").arg(reason), ui->webArea);

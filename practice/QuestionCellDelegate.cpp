@@ -8,8 +8,8 @@
 
 #include "practice/DelegateCellModel.h"
 #include "practice/DelegateRoundProcessBar.h"
-#include "core/PublicData.h"
 #include "core/Records.h"
+#include "widgets/ElidedText.h"
 
 namespace {
 const QColor kDarkText(91, 91, 91);
@@ -98,7 +98,7 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QFont titleFont(QStringLiteral("Microsoft Yahei"), 12);
     painter->setFont(titleFont);
     painter->drawText(QRect(QPoint(left + 15, top - 10), QPoint(right - 15, bottom)), Qt::AlignLeft | Qt::AlignVCenter,
-                      PublicData::elideText(titleFont, record->name, (w - 30) / 2 + 20));
+                      ElidedText::elide(titleFont, record->name, (w - 30) / 2 + 20));
 
     // Total.
     const int x0 = buttonBlockLeft(cell);

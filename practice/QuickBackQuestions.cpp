@@ -6,9 +6,11 @@
 #include <QStandardItemModel>
 
 #include "practice/ButtonCellDelegate.h"
+#include "practice/Logging.h"
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
 #include "practice/NavView.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/PracticeColors.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
@@ -83,7 +85,7 @@ int QuickBackQuestions::indexTreeWidget(int id, QString name)
 
     const int result = SqliteClass::getSqliteClass()->getChildCategoryList(id, m_sections);
     if (result == -1) {
-        qDebug() << "quick recitation: the sections of chapter" << id
+        qCDebug(lcPractice) << "quick recitation: the sections of chapter" << id
                  << "could not be read:" << SqliteClass::getSqliteClass()->lastErrorText();
         clearSections();
         return -1;
@@ -125,7 +127,7 @@ void QuickBackQuestions::setSkinColor(QString colour)
     if (!m_navModel)
         return;
     PublicData *data = PublicData::getPublicData();
-    ui->tableView->setStyleSheet(data->tableViewStyle(colour));
+    ui->tableView->setStyleSheet(DialogStyles::tableViewStyle(colour));
     ui->listView->setBackColor(data->lightColor);
     m_skin = PracticeColors::fromText(colour);
     m_hoverColorText = data->lightColor;

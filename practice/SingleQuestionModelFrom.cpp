@@ -13,6 +13,7 @@
 #include "core/QuestionTypes.h"
 #include "dataservices/FeedBaceDialog.h"
 #include "practice/InterpretationForm.h"
+#include "practice/Logging.h"
 #include "widgets/PracticeColors.h"
 #include "cells/LetterKeyRouter.h"
 #include "widgets/MyMessageBox.h"
@@ -159,7 +160,7 @@ void SingleQuestionModelFrom::start(const ChapterRow &section, SectionEntry entr
         m_entry = SectionEntry::LastSection;
     else
         m_entry = entry == SectionEntry::ContinueLearning ? SectionEntry::ContinueLearning : SectionEntry::ChapterList;
-    qDebug() << "pType:" << int(m_entry) << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
+    qCDebug(lcPractice) << "pType:" << int(m_entry) << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
     m_categoryName = categoryName;
 
     m_total = section.questions;
@@ -197,7 +198,7 @@ void SingleQuestionModelFrom::receiveLoadFailure(const BankError &error)
 {
     // A page that failed in the data layer: the previous cells stay, the user can page again.
     m_loading = false;
-    qDebug() << error.text;
+    qCDebug(lcPractice) << error.text;
 }
 
 void SingleQuestionModelFrom::clearCells()
@@ -396,14 +397,14 @@ void SingleQuestionModelFrom::showSummary()
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int right = db->countCategoryRightQuestions(m_sectionId);
     if (right == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
         return;
     }
     // "错误" counts the answers judged wrong; text answers recorded without a judgement are
     // neither right nor wrong.
     const int wrong = db->countCategoryWrongQuestions(m_sectionId);
     if (wrong == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
         return;
     }
     m_right = right;
@@ -458,7 +459,7 @@ void SingleQuestionModelFrom::countAnswered()
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int done = db->countCategoryDoneQuestions(m_sectionId);
     if (done == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcPractice) << db->lastErrorText();
         return;
     }
     m_answered = done;

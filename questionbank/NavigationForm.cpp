@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QTimeLine>
 
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
+#include "questionbank/Logging.h"
 #include "widgets/PushButton.h"
 
 namespace {
@@ -31,7 +33,7 @@ NavigationForm::NavigationForm(QWidget *parent)
     ui->pushButton_hover->installEventFilter(this);
 
     const PublicData *data = PublicData::getPublicData();
-    ui->pushButton_ReadHtml->setVisible(hasSkillPractice(data->edition()));
+    ui->pushButton_ReadHtml->setVisible(hasSkillPractice(InstalledEdition::current().edition()));
     const bool shortGoods = data->sysTypeGoods == QLatin1String("S");
     for (QPushButton *b : {static_cast<QPushButton *>(ui->pushButton_ErrorQuestion),
                            static_cast<QPushButton *>(ui->pushButton_SimulatedExamination),
@@ -207,7 +209,7 @@ void NavigationForm::SLOTTimerHoverIn(int value)
         x = this->x() + m_slideWidth / m_frameCount;
     }
     move(x, 0);
-    qDebug() << "hoverIn:" << x << value;
+    qCDebug(lcQuestionBank) << "hoverIn:" << x << value;
     emit sendHoverIn(x, value);
 }
 
@@ -221,7 +223,7 @@ void NavigationForm::SLOTTimerHoverOut(int value)
         x = this->x() - m_slideWidth / m_frameCount;
     }
     move(x, 0);
-    qDebug() << "hoverOut:" << x << value;
+    qCDebug(lcQuestionBank) << "hoverOut:" << x << value;
     emit sendHoverOut(x, value);
 }
 

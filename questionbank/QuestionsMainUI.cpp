@@ -12,6 +12,7 @@
 #include "practice/ExamQuestionsWidget.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/HomePageWidget.h"
+#include "questionbank/Logging.h"
 #include "reports/LearnReportWidget.h"
 #include "questionbank/NavigationForm.h"
 #include "reports/NewKnowWidget.h"
@@ -478,7 +479,7 @@ void QuestionsMainUI::receiveSingReturn(PracticeExit exit)
             break;
         SqliteClass *db = SqliteClass::getSqliteClass();
         if (db->getSiblingCategories(m_keptChapter->id, *m_keptChapter) == -1) {
-            qDebug() << db->lastErrorText();
+            qCDebug(lcQuestionBank) << db->lastErrorText();
             break;
         }
         const ChapterRow next = *m_keptChapter;

@@ -5,12 +5,13 @@
 #include <QHeaderView>
 
 #include "core/Kinds.h"
-#include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/LearnReportCell.h"
+#include "reports/Logging.h"
 #include "reports/ViewReport.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/UserNotice.h"
 
 namespace {
@@ -53,7 +54,7 @@ void LearnReportWidget::setSkinColor(QString colour)
 {
     m_skinColor = colour;
     ui->widget_view->setComboBoxStyle(colour);
-    ui->tableWidget->setStyleSheet(PublicData::getPublicData()->tableWidgetStyle(colour));
+    ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
 }
 
 void LearnReportWidget::setSelected(QPushButton *button, bool selected)
@@ -158,7 +159,7 @@ void LearnReportWidget::loadHistory(ExamKind code)
     clearRecords();
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getConfigRecordsOfKind(m_records, code) != 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcReports) << db->lastErrorText();
         clearRecords();
         UserNotice::show({QStringLiteral("学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
     }
@@ -190,7 +191,7 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
         QString report;
         QString counts;
         if (db->getConfigRecordV3V4(cell->key(), report, counts) != 0) {
-            qDebug() << db->lastErrorText();
+            qCDebug(lcReports) << db->lastErrorText();
             clearShownRecord(); // the record shown before is not the one asked for
             UserNotice::show({QStringLiteral("该学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
             return;
@@ -237,7 +238,7 @@ void LearnReportWidget::receiveOK()
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->deleteConfigRecord(m_pendingKey) != 0) {
         // The record is still there: its row stays, and the user is told.
-        qDebug() << db->lastErrorText();
+        qCDebug(lcReports) << db->lastErrorText();
         UserNotice::show({QStringLiteral("学习记录删除失败，请稍后再试。"), nullptr, m_skinColor});
         return;
     }

@@ -15,6 +15,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/DrawCurveForm.h"
+#include "widgets/DialogStyles.h"
 
 namespace {
 enum Period { Today = 0, Week = 1, Month = 2, All = 3 };
@@ -163,10 +164,9 @@ void NewKnowWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
     ui->widget_2->setSkinColor(colour);
-    PublicData *shared = PublicData::getPublicData();
-    ui->tableWidget->setStyleSheet(shared->tableViewStyle(colour));
+    ui->tableWidget->setStyleSheet(DialogStyles::tableViewStyle(colour));
     ui->widget_cell->setConfigStyle(colour, CellMode::Practice);
-    ui->tabWidget->setStyleSheet(shared->tabBarStyle(colour));
+    ui->tabWidget->setStyleSheet(DialogStyles::tabBarStyle(colour));
 }
 
 void NewKnowWidget::dropLoaded()

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
-#include "core/SqliteClass.h"
+#include "cells/QuestionHtml.h"
 #include "core/StudyConstants.h"
 
 namespace {
@@ -49,7 +49,7 @@ void ReportComposer::append(const QString &text)
     }
     startParagraph();
     const int from = m_cursor.position();
-    m_cursor.insertHtml(m_pictures ? SqliteClass::getSqliteClass()->reportTextToHtml(text) : text);
+    m_cursor.insertHtml(m_pictures ? QuestionHtml::reportHtml(text) : text);
     // Rich text keeps its own colours and weights but takes the report's font and size.
     QTextCharFormat font;
     font.setFontFamily(m_format.fontFamily());
@@ -73,14 +73,13 @@ void ReportComposer::insertPlain(const QString &text)
         m_cursor.insertText(text, m_format);
         return;
     }
-    SqliteClass *db = SqliteClass::getSqliteClass();
     int from = 0;
     QRegularExpressionMatchIterator it = pictureTag().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         if (match.capturedStart() > from)
             m_cursor.insertText(text.mid(from, match.capturedStart() - from), m_format);
-        m_cursor.insertHtml(db->reportTextToHtml(match.captured(0)));
+        m_cursor.insertHtml(QuestionHtml::reportHtml(match.captured(0)));
         from = match.capturedEnd();
     }
     if (from < text.size())

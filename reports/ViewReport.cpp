@@ -22,6 +22,8 @@
 #include <utility>
 
 #include "cells/CellCommon.h"
+#include "cells/QuestionHtml.h"
+#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
@@ -29,6 +31,7 @@
 #include "core/SqliteClass.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
+#include "reports/Logging.h"
 #include "reports/ReportComposer.h"
 #include "reports/ToHtmlDialog.h"
 #include "reports/ViewReport2.h"
@@ -432,7 +435,7 @@ void ViewReport::finishQuickReport()
     m_loading = false;
     closeWaiting();
     if (m_loadResult < 0) {
-        qDebug() << m_loadError;
+    qCDebug(lcReports) << m_loadError;
         UserNotice::show({QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), nullptr, m_skinColor});
     }
     showOverlay(0);

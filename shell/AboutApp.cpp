@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 
-#include "core/PublicData.h"
+#include "core/InstalledEdition.h"
 #include "widgets/FramelessDialog.h"
 
 AboutApp::AboutApp(QWidget *parent)
@@ -16,7 +16,7 @@ AboutApp::AboutApp(QWidget *parent)
     FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
                            FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
 
-    const QString logoDir = PublicData::getPublicData()->logoDir;
+    const QString logoDir = InstalledEdition::logoDir();
     if (QFileInfo::exists(logoDir + QStringLiteral("/about.png"))) {
         ui->stackedWidget->setCurrentIndex(1);
         ui->label->setStyleSheet(QStringLiteral("border-image:url(%1/about.png);").arg(logoDir));

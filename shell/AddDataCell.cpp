@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "dataservices/AddDataItem.h"
+#include "shell/Logging.h"
 
 namespace {
 const QString kFrame = QStringLiteral("QWidget{border:1px solid rgba(142,142,142,150);}");
@@ -103,15 +104,15 @@ void AddDataCell::dropEvent(QDropEvent *event)
     const QMimeData *data = event->mimeData();
     const QList<QUrl> urls = data->urls();
     for (const QUrl &url : urls)
-        qDebug().noquote() << "url:" + url.toString();
+        qCDebug(lcShell).noquote() << "url:" + url.toString();
     const QString text = data->text();
     if (!text.isEmpty()) {
-        qDebug().noquote() << "text:" + text;
+        qCDebug(lcShell).noquote() << "text:" + text;
         // A dropped file arrives as its "file://" address; the first line names the file.
         const QString first = text.split(QLatin1Char('\n')).value(0).trimmed();
         const QUrl url(first);
         const QString path = url.isLocalFile() ? url.toLocalFile() : first.mid(8);
-        qDebug().noquote() << "temppath:" + path;
+        qCDebug(lcShell).noquote() << "temppath:" + path;
         const QPixmap icon = QFileIconProvider().icon(QFileInfo(path)).pixmap(32, 32);
         if (!icon.isNull()) {
             ui->label_addicon->setStyleSheet(QStringLiteral("border:0px;"));

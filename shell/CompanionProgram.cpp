@@ -5,6 +5,7 @@
 
 #include "platform/ProcessLauncher.h"
 #include "platform/ProgramFiles.h"
+#include "shell/Logging.h"
 
 namespace CompanionProgram {
 
@@ -20,9 +21,9 @@ bool startForTile(int id)
     const bool started = !program.isEmpty()
         && ProcessLauncher::instance()->startDetached(program, {QStringLiteral("0")}, ProgramFiles::programDir());
     if (started)
-        qDebug().noquote() << QStringLiteral("启动[%1]成功").arg(name);
+        qCDebug(lcShell).noquote() << QStringLiteral("启动[%1]成功").arg(name);
     else
-        qDebug().noquote() << QStringLiteral("启动[%1]失败.").arg(name);
+        qCDebug(lcShell).noquote() << QStringLiteral("启动[%1]失败.").arg(name);
     return started;
 }
 

@@ -10,8 +10,10 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include "core/InstalledEdition.h"
 #include "dataservices/AddDataItem.h"
 #include "shell/CompanionProgram.h"
+#include "shell/Logging.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
 #include "platform/DesktopBrowser.h"
@@ -42,13 +44,12 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
     , ui(new Ui::HomePageDownUi)
 {
     ui->setupUi(this);
-    const PublicData *data = PublicData::getPublicData();
     bool bannerAndPicture = true;
 
-    const Edition edition = data->edition();
+    const Edition edition = InstalledEdition::current().edition();
     if (edition == Edition::CoursePartner) {
         ui->stackedWidget->setCurrentIndex(2);
-    } else if (data->proxyType == 1) {
+    } else if (InstalledEdition::current().proxyType() == 1) {
         ui->pushButton->hide();
         ui->stackedWidget->setCurrentIndex(1);
         initAppForm();
@@ -81,7 +82,7 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
 
     if (!bannerAndPicture)
         return;
-    if (data->proxyLogo.toInt() == 1)
+    if (InstalledEdition::current().proxyLogo().toInt() == 1)
         ui->pushButton->hide();
     if (QFile::exists(QStringLiteral("./Logo/pic.png"))) {
         ui->label_2->setStyleSheet(QStringLiteral("border-image: url(./Logo/pic.png);"));
@@ -91,7 +92,7 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
     } else if (edition == Edition::SkillPartner) {
         ui->label_2->setStyleSheet(QStringLiteral("border-image: url(:/Skin/images/Skin/913_normal.png);"));
     } else {
-        qDebug() << "else";
+        qCDebug(lcShell) << "else";
     }
     if (QFile::exists(QStringLiteral("./Logo/proxyIcon.jpg"))) {
         ui->pushButton->setStyleSheet(QStringLiteral("border-image: url(./Logo/proxyIcon.jpg);"));
@@ -124,7 +125,7 @@ int HomePageDownUi::requestIndexUrl(const QString &baseUrl)
     QString memo;
     if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0
         || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, memo) != 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
         return -1;
     }
     if (!m_downloader) {
@@ -153,13 +154,13 @@ int HomePageDownUi::parseIndexUrlJson(const QByteArray &json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug() << error.errorString();
+        qCDebug(lcShell) << error.errorString();
         return -1;
     }
     if (document.isNull() || document.isEmpty())
         return -1;
     if (!document.isObject()) {
-        qDebug() << "msg:" << QString();
+        qCDebug(lcShell) << "msg:" << QString();
         return -1;
     }
     const QJsonObject object = document.object();
@@ -179,7 +180,7 @@ int HomePageDownUi::parseIndexUrlJson(const QByteArray &json)
 void HomePageDownUi::receiveGetJsonFinish(QByteArray json)
 {
     if (json.isEmpty()) {
-        qDebug() << "没有获取到Json文件信息.";
+        qCDebug(lcShell) << "没有获取到Json文件信息.";
         return;
     }
     if (parseIndexUrlJson(json) != 0)
@@ -207,7 +208,7 @@ void HomePageDownUi::openLink(const QString &caption)
         if (link->name == caption) {
             // Only web addresses are opened; anything else from the server is told, not run.
             if (!DesktopBrowser::isWebAddress(link->url)) {
-                qDebug() << "link is no web address:" << caption << link->url;
+                qCDebug(lcShell) << "link is no web address:" << caption << link->url;
                 UserNotice::show(this, QStringLiteral("“%1”的网址无效，无法打开。").arg(caption));
                 return;
             }
@@ -225,12 +226,12 @@ void HomePageDownUi::openLink(const QString &caption)
 void HomePageDownUi::on_pushButton_clicked()
 {
     QString address;
-    if (QDir(PublicData::getPublicData()->logoDir).exists())
+    if (QDir(InstalledEdition::logoDir()).exists())
         address = PublicIniData::getPublicIniData()->proxyKestraUrl;
     if (address.isEmpty())
         address = WebServices::address(WebServices::Host::WebSite, QStringLiteral("/clientCorvin.php"));
     if (!DesktopBrowser::isWebAddress(address)) {
-        qDebug() << "banner link is no web address:" << address;
+        qCDebug(lcShell) << "banner link is no web address:" << address;
         UserNotice::show(this, QStringLiteral("该链接不是有效的网址，无法打开：\n%1").arg(address), true);
         return;
     }

@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QMenu>
 
+#include "core/InstalledEdition.h"
+#include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
+#include "shell/Logging.h"
 
 HomePageUpUi::HomePageUpUi(QWidget *parent)
     : QWidget(parent)
@@ -17,15 +20,16 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
 {
     ui->setupUi(this);
     ui->stackedWidget->setCurrentIndex(0);
-    const PublicData *data = PublicData::getPublicData();
+    const ModuleSet &set = ModuleSet::current();
 
     // One picture button per module the bank holds.
     const struct {
         bool present;
         QPushButton *button;
     } modules[] = {
-        {data->goodsHave2, ui->pushButton},   {data->goodsHave4, ui->pushButton_2}, {data->goodsHave1, ui->pushButton_3},
-        {data->goodsHave7, ui->pushButton_4}, {data->goodsHave8, ui->pushButton_6}, {data->goodsHave9, ui->pushButton_7},
+        {set.has(Module::QuestionBank), ui->pushButton},  {set.has(Module::PredictedPapers), ui->pushButton_2},
+        {set.has(Module::Video), ui->pushButton_3},         {set.has(Module::SecretPapers), ui->pushButton_4},
+        {set.has(Module::TestSites), ui->pushButton_6},     {set.has(Module::CircledPapers), ui->pushButton_7},
     };
     int count = 0;
     for (const auto &module : modules) {
@@ -58,9 +62,9 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
 
     applyLogos();
     readExamCountdown();
-    ui->pushButton_choosesubect_1->setText(data->subjectTitle);
+    ui->pushButton_choosesubect_1->setText(PublicData::getPublicData()->subjectTitle);
 
-    const QString logoDir = data->logoDir;
+    const QString logoDir = InstalledEdition::logoDir();
     if (QFile::exists(QStringLiteral("%1/label_proxy_new.png").arg(logoDir))) {
         ui->stackedWidget->setCurrentIndex(1);
         ui->label_proxy_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_proxy_new.png);").arg(logoDir));
@@ -76,11 +80,10 @@ HomePageUpUi::~HomePageUpUi()
 
 void HomePageUpUi::applyLogos()
 {
-    const PublicData *data = PublicData::getPublicData();
     ui->label_mylogo->hide();
     ui->label_onlymylogo->hide();
     ui->label_proxy->hide();
-    const Edition edition = data->edition();
+    const Edition edition = InstalledEdition::current().edition();
     if (edition == Edition::Maker || edition == Edition::MakerSecond) {
         ui->label_onlymylogo->show();
         return;
@@ -91,17 +94,17 @@ void HomePageUpUi::applyLogos()
         return;
     }
     ui->label_mylogo->show();
-    if (QFile::exists(data->logoPath)) {
-        ui->label_proxy->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(data->logoPath));
+    if (QFile::exists(InstalledEdition::logoPath())) {
+        ui->label_proxy->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(InstalledEdition::logoPath()));
         ui->label_proxy->show();
     } else {
         ui->label_mylogo->hide();
         ui->label_onlymylogo->show();
     }
-    if (QFile::exists(data->logoDir + QStringLiteral("/about_normal.png")))
+    if (QFile::exists(InstalledEdition::logoDir() + QStringLiteral("/about_normal.png")))
         ui->pushButton_about->setStyleSheet(QStringLiteral("QPushButton{background-color: none;border-image: url(%1/about_normal.png);}"
                                                            "QPushButton:hover{\tborder-image: url(%1/about_hover.png);}")
-                                                .arg(data->logoDir));
+                                                .arg(InstalledEdition::logoDir()));
 }
 
 void HomePageUpUi::readExamCountdown()
@@ -109,7 +112,7 @@ void HomePageUpUi::readExamCountdown()
     SqliteClass *db = SqliteClass::getSqliteClass();
     std::optional<QString> examDate;
     if (db->getExamDate(examDate) != 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
         return;
     }
     if (!examDate)

@@ -19,7 +19,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "core/InstalledEdition.h"
+#include "core/ModuleSet.h"
 #include "shell/AboutApp.h"
+#include "shell/Logging.h"
 #include "widgets/ChoiceDialog.h"
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -133,8 +136,7 @@ MainWidget::MainWidget(QWidget *parent)
         m_lightColor = skin->lightColor;
         data->lightColor = skin->lightColor;
         m_edition = editionFromStored(ini.value(ConfigKeys::LogoType).toString());
-        data->logoType = toStored(m_edition);
-        data->agentId = PublicData::agentIdFor(m_edition);
+        InstalledEdition::current().setEdition(m_edition);
     }
     if (m_dbFolder.isEmpty())
         m_dbFolder = kDataFolder;
@@ -224,7 +226,7 @@ void MainWidget::applyLogos()
     ui->label_mylogo->hide();
     ui->label_onlymylogo->hide();
     ui->label_proxy->hide();
-    const Edition edition = PublicData::getPublicData()->edition();
+    const Edition edition = InstalledEdition::current().edition();
     if (edition == Edition::Maker || edition == Edition::MakerSecond) {
         ui->label_onlymylogo->show();
     } else if (edition == Edition::PartnerSite) {
@@ -305,7 +307,7 @@ void MainWidget::initNavigateButtons()
         button->init(tr(entry.text), QColor(entry.r, entry.g, entry.b, 255), QString(), QString(), QString());
         button->setIndex(id);
         connect(button, &NavigateButton::clicked, this, [this, button] {
-            qDebug() << "button:" << button->getIndex();
+            qCDebug(lcShell) << "button:" << button->getIndex();
             openModule(button->getIndex());
         });
     }
@@ -539,7 +541,7 @@ void MainWidget::showSetExamTime()
     SqliteClass *db = SqliteClass::getSqliteClass();
     std::optional<QString> examDate;
     if (db->getExamDate(examDate) != 0)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
     if (examDate) {
         const QStringList parts = examDate->split(QLatin1Char('-'));
         m_examTimeDialog->setDate(QDate(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()));
@@ -563,7 +565,7 @@ void MainWidget::receiveDateTime(QDate date)
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->saveExamDate(chosen) != 0) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
         return;
     }
     if (m_homeUp)
@@ -604,7 +606,7 @@ void MainWidget::receiveAboutApp()
     if (!m_aboutDialog)
         m_aboutDialog = new AboutApp;
     m_aboutDialog->setVersionText(m_programVersion, QString::number(toStored(m_edition)));
-    m_aboutDialog->setLogo(m_edition, PublicData::getPublicData()->bigLogoPath);
+    m_aboutDialog->setLogo(m_edition, InstalledEdition::bigLogoPath());
     moveToCenter(m_aboutDialog);
     m_aboutDialog->show();
 }
@@ -950,7 +952,7 @@ bool MainWidget::restartApplication()
     if (!ProcessLauncher::instance()->startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath())) {
         if (m_instance)
             m_instance->cancelHandOver();
-        qDebug() << "restart failed:" << QCoreApplication::applicationFilePath();
+        qCDebug(lcShell) << "restart failed:" << QCoreApplication::applicationFilePath();
         showMessage(QStringLiteral("程序重新启动失败，请关闭后手动启动程序。"));
         return false;
     }

@@ -4,9 +4,11 @@
 #include <QDebug>
 #include <QFile>
 
+#include "core/InstalledEdition.h"
 #include "dataservices/AddDataItem.h"
 #include "shell/CompanionProgram.h"
 #include "bankhome/ExamOutlineWidget.h"
+#include "shell/Logging.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
@@ -66,24 +68,23 @@ QList<AddDataItem *> MoreFuntionsUi::builtInItems(Edition edition, int examGuide
 
 void MoreFuntionsUi::fill()
 {
-    const PublicData *data = PublicData::getPublicData();
     // One line in the footer, as on the other pages.
-    ui->label_Contactus->setText(QString(data->contactText).replace(QLatin1Char('\n'), QLatin1Char('\t')));
+    ui->label_Contactus->setText(QString(InstalledEdition::current().contactText()).replace(QLatin1Char('\n'), QLatin1Char('\t')));
     if (!m_reader)
         m_reader = new ReadAndWriteAddDataXML;
 
     const int guides = SqliteClass::getSqliteClass()->countExamOutline();
     if (guides < 0)
-        qDebug() << SqliteClass::getSqliteClass()->lastErrorText();
+        qCDebug(lcShell) << SqliteClass::getSqliteClass()->lastErrorText();
 
     auto *grid = new NormalAppForm(this);
     grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
-                   builtInItems(data->edition(), guides), 8, 0);
+                   builtInItems(InstalledEdition::current().edition(), guides), 8, 0);
     ui->verticalLayout_Cell->addWidget(grid);
 
     if (QFile::exists(QStringLiteral("MoreData.xml"))
         && m_reader->readAddDataXml(QStringLiteral("MoreData.xml"), m_items) == -1)
-        qDebug() << m_reader->getErrorString();
+        qCDebug(lcShell) << m_reader->getErrorString();
 }
 
 void MoreFuntionsUi::setSkinColor(QString colour)

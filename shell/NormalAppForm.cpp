@@ -7,6 +7,7 @@
 #include "shell/AddDataCell.h"
 #include "dataservices/AddDataItem.h"
 #include "shell/AddNormalCell.h"
+#include "shell/Logging.h"
 
 namespace {
 const QString kUnfold = QStringLiteral(":/MoveFuntions/images/MoveFuntions/Unfold_normal.png");
@@ -74,7 +75,7 @@ int NormalAppForm::setItems(const QString &title, const QString &icon, QList<Add
 
 void NormalAppForm::receiveCellDelete(int, int id)
 {
-    qDebug() << "删除id:" << id;
+    qCDebug(lcShell) << "删除id:" << id;
 }
 
 void NormalAppForm::mousePressEvent(QMouseEvent *event)

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "core/Account.h"
+#include "core/InstalledEdition.h"
+#include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/Records.h"
@@ -13,6 +16,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/MachineIdentity.h"
 #include "platform/ProgramFiles.h"
+#include "shell/Logging.h"
 
 const char *const StartUpController::ProgramVersion = "14.044";
 const char *const StartUpController::DatabaseVersion = "2.010";
@@ -97,7 +101,7 @@ StartUpController::Result StartUpController::start()
         return Result::Catalogue;
     }
 
-    emit modulesAbsent(absentModules(data->edition()));
+    emit modulesAbsent(absentModules(InstalledEdition::current().edition()));
     emit bankOpened();
     if (data->isDataSynchronization && m_syncOffered && !data->sysKeMu.isEmpty())
         emit synchronisationWanted();
@@ -107,10 +111,10 @@ StartUpController::Result StartUpController::start()
 QString StartUpController::takeOverDiscInstallation()
 {
     if (!QFile::exists(kSubjectIni)) {
-        qDebug() << "您安装的是网络安装版";
+        qCDebug(lcShell) << "您安装的是网络安装版";
         return QString();
     }
-    qDebug() << "您安装的是光盘版";
+    qCDebug(lcShell) << "您安装的是光盘版";
     ConfigIni disc(kSubjectIni);
     if (!disc.value(QStringLiteral("pname/IsSave")).toString().isEmpty())
         return QString();
@@ -119,7 +123,7 @@ QString StartUpController::takeOverDiscInstallation()
     const QString folder = disc.value(QStringLiteral("pname/name")).toString();
     if (folder.isEmpty())
         return QString();
-    qDebug() << "DBPath:" << folder;
+    qCDebug(lcShell) << "DBPath:" << folder;
     PublicData *data = PublicData::getPublicData();
     data->setConfigValue(ConfigKeys::DBPath, folder);
     data->dbPath = folder;
@@ -148,13 +152,13 @@ void StartUpController::raiseStoredVersions()
 void StartUpController::makeWritable(const QString &filePath)
 {
     const QString path = QDir::toNativeSeparators(filePath);
-    qDebug() << "filePath:" << path;
+    qCDebug(lcShell) << "filePath:" << path;
     if (FileAttributes::isNormal(filePath))
         return;
     if (FileAttributes::setNormal(filePath))
-        qDebug() << "修改文件属性成功.";
+        qCDebug(lcShell) << "修改文件属性成功.";
     else
-        qDebug() << "修改文件属性失败.";
+        qCDebug(lcShell) << "修改文件属性失败.";
 }
 
 bool StartUpController::openBank(const QString &folder)
@@ -163,11 +167,12 @@ bool StartUpController::openBank(const QString &folder)
     PublicIniData *keys = PublicIniData::getPublicIniData();
     {
         ConfigIni ini;
-        data->proxyButtonText1 = ini.value(keys->proxyButtonText1Key).toString();
-        data->proxyButtonText2 = ini.value(keys->proxyButtonText2Key).toString();
-        data->proxyButtonText3 = ini.value(keys->proxyButtonText3Key).toString();
-        data->proxyLogo = ini.value(keys->proxyVelmoraLogoKey).toString();
-        data->proxyType = ini.value(keys->proxyTypeKey).toString().toInt();
+        InstalledEdition &edition = InstalledEdition::current();
+        edition.setProxyButtonText(0, ini.value(keys->proxyButtonText1Key).toString());
+        edition.setProxyButtonText(1, ini.value(keys->proxyButtonText2Key).toString());
+        edition.setProxyButtonText(2, ini.value(keys->proxyButtonText3Key).toString());
+        edition.setProxyLogo(ini.value(keys->proxyVelmoraLogoKey).toString());
+        edition.setProxyType(ini.value(keys->proxyTypeKey).toString().toInt());
         const QString sync = ini.value(ConfigKeys::IsDataSynchronization).toString();
         if (sync.isEmpty())
             data->isDataSynchronization = true;
@@ -176,7 +181,7 @@ bool StartUpController::openBank(const QString &folder)
 
         QString contact = ini.value(keys->contact1Key).toString();
         contact.replace(QLatin1Char('\t'), QLatin1Char('\n'));
-        data->contactText = contact;
+        edition.setContactText(contact);
         if (data->mainColor.isEmpty())
             data->mainColor = QStringLiteral("95,182,2,255");
     }
@@ -196,11 +201,11 @@ bool StartUpController::openBank(const QString &folder)
     db->getSysConfig(QStringLiteral("sysKeMu"), data->sysKeMu, memo);
     db->getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
 
-    data->macId = MachineIdentity::installationId(ProgramFiles::programDir());
+    Account::current().setMachineId(MachineIdentity::installationId(ProgramFiles::programDir()));
 
     QVector<UserRecord> users;
     if (db->loadUserData(users) != 0)
-        qDebug() << db->lastErrorText();
+        qCDebug(lcShell) << db->lastErrorText();
     return true;
 }
 
@@ -214,7 +219,7 @@ QList<int> StartUpController::absentModules(Edition edition, bool *ok)
     const auto read = [db](const QString &key, QString &value) {
         QString memo;
         if (db->getSysConfig(key, value, memo) != 0) {
-            qDebug() << db->lastErrorText();
+            qCDebug(lcShell) << db->lastErrorText();
             return false;
         }
         return true;
@@ -222,24 +227,23 @@ QList<int> StartUpController::absentModules(Edition edition, bool *ok)
 
     // Module ids as the navigation numbers them: 1 question bank, 2 predicted papers, 3 circled
     // papers, 4 video, 5 secret papers, 6 test sites.
+    ModuleSet &set = ModuleSet::current();
     const struct {
-        const char *key;
+        Module flag;
         int module;
-        bool *flag;
     } modules[] = {
-        {"sysGoodsHave1", 4, &data->goodsHave1}, {"sysGoodsHave7", 5, &data->goodsHave7},
-        {"sysGoodsHave2", 1, &data->goodsHave2}, {"sysGoodsHave4", 2, &data->goodsHave4},
-        {"sysGoodsHave9", 3, &data->goodsHave9}, {"sysGoodsHave8", 6, &data->goodsHave8},
+        {Module::Video, 4},           {Module::SecretPapers, 5},  {Module::QuestionBank, 1},
+        {Module::PredictedPapers, 2}, {Module::CircledPapers, 3}, {Module::TestSites, 6},
     };
     for (const auto &module : modules) {
-        const QString key = QString::fromLatin1(module.key);
+        const QString key = ModuleSet::storedKey(module.flag);
         QString value;
         if (!read(key, value))
             return absent;
         if (module.module == 1 && value == QLatin1String("N")) {
             // The question bank is always offered: a bank that says otherwise is corrected.
             if (db->updateSysConfig(key, QStringLiteral("Y")) != 0) {
-                qDebug() << db->lastErrorText();
+                qCDebug(lcShell) << db->lastErrorText();
                 return absent;
             }
             if (!read(key, value))
@@ -248,13 +252,13 @@ QList<int> StartUpController::absentModules(Edition edition, bool *ok)
         bool present = value == QLatin1String("Y");
         if (module.module == 4 || module.module == 5)
             present = present && edition == Edition::AllModules;
-        *module.flag = present;
+        set.set(module.flag, present);
 
         if (module.module == 3) {
             // Circled papers take the place of the predicted papers.
             if (present) {
                 absent << 2;
-                data->goodsHave4 = false;
+                set.set(Module::PredictedPapers, false);
             } else {
                 absent << 3;
             }
@@ -282,7 +286,7 @@ void StartUpController::takeOverUpdater()
     if (ok)
         ok = QFile::rename(fresh, current);
     if (ok)
-        qDebug().noquote() << QStringLiteral("%1改名[%2]成功").arg(fresh, current);
+        qCDebug(lcShell).noquote() << QStringLiteral("%1改名[%2]成功").arg(fresh, current);
     else
-        qDebug().noquote() << QStringLiteral("[%1]失败").arg(current);
+        qCDebug(lcShell).noquote() << QStringLiteral("[%1]失败").arg(current);
 }

@@ -21,8 +21,9 @@ void prepareProcess()
     // The windows are drawn at a device pixel ratio of 1 (their artwork is made for it): Qt's
     // high-DPI scaling stays off.
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
-    // Diagnostics are off unless asked for (QT_LOGGING_RULES="default.debug=true").
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    // Diagnostics are off unless asked for: each layer logs in its category ("sd.core",
+    // "sd.sync", …), shown by QT_LOGGING_RULES="sd.sync.debug=true" (or "sd.*.debug=true").
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nsd.*.debug=false"));
     // Local times (every answer time read from the bank) without a zone-file check each.
     LocalZone::pinForRun();
 }

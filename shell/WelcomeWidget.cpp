@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "shell/StartUpController.h"
 #include "widgets/FramelessDialog.h"
@@ -28,15 +29,15 @@ int WelcomeWidget::init(const QString &folder)
     PublicData *data = PublicData::getPublicData();
     const bool opened = StartUpController::openBank(folder);
     // The contact text is read before the open, also when it fails.
-    m_contactText = data->contactText;
+    m_contactText = InstalledEdition::current().contactText();
     ui->label_ContactUs->setText(m_contactText);
     if (!opened)
         return -1;
 
-    if (data->edition() == Edition::PartnerSite) {
+    if (InstalledEdition::current().edition() == Edition::PartnerSite) {
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/Welcome/images/Welcome/velmoralogo.png);"));
-    } else if (QFile::exists(data->bigLogoPath)) {
-        m_logoPath = data->bigLogoPath;
+    } else if (QFile::exists(InstalledEdition::bigLogoPath())) {
+        m_logoPath = InstalledEdition::bigLogoPath();
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(m_logoPath));
     }
     ui->label_title->setText(data->subjectTitle);

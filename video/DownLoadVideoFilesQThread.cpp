@@ -1,9 +1,10 @@
 #include "video/DownLoadVideoFilesQThread.h"
 
 #include "core/DurableFile.h"
-#include "core/PublicData.h"
+#include "core/TextEncoding.h"
 #include "dataservices/WebRequest.h"
 #include "video/VideoLessonData.h"
+#include "video/playback/Logging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -65,7 +66,7 @@ int DownLoadVideoFilesQThread::downloadFile(const QString &url, const QString &f
     m_url = QUrl(url, QUrl::TolerantMode);
     // Non-ASCII characters of the address travel as escapes of their GB2312 bytes.
     QByteArray encoded;
-    PublicData::urlEncodeGb2312(url, encoded);
+    TextEncoding::urlEncodeGb2312(url, encoded);
     m_requestUrl = QUrl(QString::fromLatin1(encoded), QUrl::TolerantMode);
     if (!isWebAddress(m_url) || !isWebAddress(m_requestUrl)) {
         m_errorText = QStringLiteral("[Error]url:[%1] is no http or https address.").arg(url);
@@ -111,7 +112,7 @@ void DownLoadVideoFilesQThread::lengthQueryFinished(QNetworkReply *reply)
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "video length query failed:" << reply->url() << reply->errorString();
+        qCDebug(lcMedia) << "video length query failed:" << reply->url() << reply->errorString();
         failNetwork(WebRequest::outcome(reply));
         return;
     }
@@ -261,7 +262,7 @@ void DownLoadVideoFilesQThread::httpFinished(QNetworkReply *reply)
     // could leave the lesson's name on an empty file.
     QString why;
     if (!DurableFile::syncFile(m_file, &why)) {
-        qDebug() << "video file not synced:" << m_partialPath << why;
+        qCDebug(lcMedia) << "video file not synced:" << m_partialPath << why;
         fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
                  ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
                  : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
@@ -270,7 +271,7 @@ void DownLoadVideoFilesQThread::httpFinished(QNetworkReply *reply)
     if (m_file.size() == 0 || (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal)) {
         // The connection ended before the whole file came (a dropped connection may end the
         // reply without an error): the prefix stays for a resume, as after any network error.
-        qDebug() << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
+        qCDebug(lcMedia) << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
         WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
         cut.error = QNetworkReply::RemoteHostClosedError;
         failNetwork(cut);
@@ -299,13 +300,13 @@ void DownLoadVideoFilesQThread::completeDownload()
         emit sendDownloadFailed(m_userMessage);
         return;
     }
-    qDebug() << "video downloaded:" << m_targetPath << size;
+    qCDebug(lcMedia) << "video downloaded:" << m_targetPath << size;
     emit sendDownloadFinished(m_targetPath);
 }
 
 void DownLoadVideoFilesQThread::fail(const QString &message)
 {
-    qDebug() << "video download failed:" << m_url << message;
+    qCDebug(lcMedia) << "video download failed:" << m_url << message;
     m_errorText = QStringLiteral("[Error]download:[%1] %2").arg(m_url.toString(), message);
     m_userMessage = message;
     release();

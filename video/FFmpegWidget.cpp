@@ -11,6 +11,7 @@
 #include "ui_FFmpegWidget.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
+#include "video/playback/Logging.h"
 #include "widgets/FramelessDialog.h"
 
 #include <QDebug>
@@ -137,7 +138,7 @@ void FFmpegWidget::loadVideoFiles(const QString &dir)
         connect(m_scanner, &FilesThread::sendThread, this, &FFmpegWidget::receiveThread);
     }
     if (m_scanner->isRunning()) {
-        qDebug() << "线程还未结束.";
+        qCDebug(lcMedia) << "线程还未结束.";
         return;
     }
     m_inputFolder = dir;
@@ -171,7 +172,7 @@ void FFmpegWidget::receiveThread(int ret, QString debug)
     if (m_scanner)
         m_scanner->wait();
     if (ret == -1) {
-        qDebug() << "[Error]:" << debug;
+        qCDebug(lcMedia) << "[Error]:" << debug;
         ui->label->setText(QStringLiteral("无法读取视频目录."));
     }
 }
@@ -243,7 +244,7 @@ void FFmpegWidget::startOrStopEncrypt()
     setRowState(row, Running);
     m_stopRequested = false;
     if (m_ffmpeg->openInput() != 0) {
-        qDebug() << "cannot open" << m_inputPath;
+        qCDebug(lcMedia) << "cannot open" << m_inputPath;
         finishRun(false);
         return;
     }

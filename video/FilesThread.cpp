@@ -5,6 +5,7 @@
 #include <QMetaType>
 
 #include "core/BackgroundJob.h"
+#include "video/playback/Logging.h"
 
 FilesThread::FilesThread(QObject *parent)
     : QObject(parent)
@@ -89,7 +90,7 @@ int FilesThread::findFiles(const QString &folder)
     for (const QFileInfo &entry : entries) {
         if (m_stop)
             break;
-        qDebug() << QStringLiteral("%1 %2 %3").arg(entry.size(), 10).arg(entry.fileName(), 10).arg(entry.path());
+        qCDebug(lcMedia) << QStringLiteral("%1 %2 %3").arg(entry.size(), 10).arg(entry.fileName(), 10).arg(entry.path());
         if (entry.isDir()) {
             findFiles(entry.filePath());
         } else {

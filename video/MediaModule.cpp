@@ -2,6 +2,7 @@
 
 #include "platform/ModuleLibrary.h"
 #include "video/playback/LessonRemuxer.h"
+#include "video/playback/Logging.h"
 #include "video/playback/MediaPlayback.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ QFunctionPointer entry(const char *name, QString *reason)
     QString why;
     QFunctionPointer function = ModuleLibrary::resolve(file, name, &why);
     if (!function)
-        qWarning() << "media engine module not loaded:" << file << why;
+        qCWarning(lcMedia) << "media engine module not loaded:" << file << why;
     if (reason)
         *reason = why;
     return function;

@@ -1,7 +1,7 @@
 #include "video/VideoFilesDelegate.h"
 
-#include "core/PublicData.h"
 #include "video/VideoFilesModel.h"
+#include "widgets/ElidedText.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -37,7 +37,7 @@ VideoFilesDelegate::VideoFilesDelegate(QObject *parent)
 
 QString VideoFilesDelegate::shownText(const QModelIndex &index) const
 {
-    return PublicData::elideText(m_font, index.data(Qt::DisplayRole).toString(), kNameWidth);
+    return ElidedText::elide(m_font, index.data(Qt::DisplayRole).toString(), kNameWidth);
 }
 
 QRect VideoFilesDelegate::deleteButtonRect(const QRect &row)

@@ -6,6 +6,7 @@
 #include "video/VideoFilesDelegate.h"
 #include "video/VideoFilesModel.h"
 #include "video/VideoLessonData.h"
+#include "video/playback/Logging.h"
 #include "widgets/UserNotice.h"
 
 #include "ui_VideoFilesNavigationForm.h"
@@ -82,7 +83,7 @@ int VideoFilesNavigationForm::loadFilesTree()
         m_xml = new ReadAndWriteXml(this);
     const int before = m_folders.size();
     if (m_xml->readXmlFile(m_listFile, m_folders) == -1) {
-        qDebug() << m_xml->getErrorString();
+        qCDebug(lcMedia) << m_xml->getErrorString();
         // A first start has no list yet; a list that cannot be read is told, and stays as it
         // is until the next change writes a new one.
         if (QFileInfo::exists(m_listFile))
@@ -117,7 +118,7 @@ void VideoFilesNavigationForm::on_pushButton_openvideofiles_clicked()
     const QString path = QFileDialog::getExistingDirectory(this, tr("Open Directory"), QStringLiteral("."),
                                                            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (path.isEmpty()) {
-        qDebug() << "FilePath is Empty";
+        qCDebug(lcMedia) << "FilePath is Empty";
         return;
     }
     addFolder(path);
@@ -126,7 +127,7 @@ void VideoFilesNavigationForm::on_pushButton_openvideofiles_clicked()
 bool VideoFilesNavigationForm::addFolder(const QString &path)
 {
     if (isScanning()) {
-        qDebug() << "FilesThread is running";
+        qCDebug(lcMedia) << "FilesThread is running";
         return false;
     }
     m_filling = new DirAndFiles;
@@ -168,7 +169,7 @@ void VideoFilesNavigationForm::receiveThread(int ret, QString debug)
     if (!record)
         return;
     if (ret == -1) {
-        qDebug() << debug;
+        qCDebug(lcMedia) << debug;
         m_model->removeEntry(row);
         delete record;
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法读取视频目录."));
@@ -183,7 +184,7 @@ void VideoFilesNavigationForm::saveList()
     if (!m_xml)
         m_xml = new ReadAndWriteXml(this);
     if (m_xml->writeXmlFile(m_listFile, m_folders) == -1) {
-        qDebug() << m_xml->getErrorString();
+        qCDebug(lcMedia) << m_xml->getErrorString();
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频列表无法保存:%1").arg(m_xml->getErrorString()));
     }
 }
@@ -354,7 +355,7 @@ void VideoFilesNavigationForm::slideEnded(bool in)
     const int hostWidth = parentWidget() ? parentWidget()->width() : width();
     const int endX = in ? hostWidth - width() : hostWidth - HandleWidth;
     move(endX, y());
-    qDebug() << (in ? "Hover In max:" : "Hover Out max:") << m_isMax << endX;
+    qCDebug(lcMedia) << (in ? "Hover In max:" : "Hover Out max:") << m_isMax << endX;
     emit sendButtonHover(!in);
     if (!in && m_playPending) {
         m_playPending = false;

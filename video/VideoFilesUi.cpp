@@ -4,6 +4,8 @@
 #include "core/SqliteClass.h"
 #include "video/VideoLessonData.h"
 #include "video/VideoLessonData.h"
+#include "video/playback/Logging.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/UserNotice.h"
 #include "video/VideoTableWidgetCell.h"
 #include "video/VideoWidget.h"
@@ -60,7 +62,7 @@ void VideoFilesUi::initCategoryTree()
     QVector<LessonCategory> categories;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getVideoCategories(categories) == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcMedia) << db->lastErrorText();
         return;
     }
     for (const LessonCategory &category : qAsConst(categories)) {
@@ -105,7 +107,7 @@ void VideoFilesUi::loadCategory(int categoryIndex)
     QVector<LessonEntry> lessons;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getVideoLessons(item->text(1).toInt(), lessons) == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcMedia) << db->lastErrorText();
         lessons.clear();
     }
     auto *page = new CategoryPage;
@@ -227,7 +229,7 @@ void VideoFilesUi::savePlayPositionAndRelease()
 
 void VideoFilesUi::setSkinColor(const QString &colour)
 {
-    ui->treeWidget->setStyleSheet(PublicData::getPublicData()->treeStyle(colour, PublicData::Tree::Widget));
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::Widget));
     ui->pushButton_batchdownload->setStyleSheet(
         QStringLiteral("QPushButton{border:1px solid rgba(132,132,132,255);background-color:transparent;}"
                        "QPushButton:hover{background-color: rgba(%1);}")

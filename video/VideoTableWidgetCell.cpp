@@ -4,6 +4,7 @@
 #include "core/SqliteClass.h"
 #include "video/DownLoadVideoFilesQThread.h"
 #include "video/VideoLessonData.h"
+#include "video/playback/Logging.h"
 #include "widgets/UserNotice.h"
 
 #include "ui_VideoTableWidgetCell.h"
@@ -79,13 +80,13 @@ bool VideoTableWidgetCell::saveLesson()
     SqliteClass *db = SqliteClass::getSqliteClass();
     bool saved = true;
     if (db->setVideoChosen(m_lesson->lessonId, m_state) == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcMedia) << db->lastErrorText();
         saved = false;
     }
     if (db->saveVideoProgress(m_lesson->lessonId, QString::number(m_lesson->total), QString::number(m_lesson->current),
                               m_dirPath)
         == -1) {
-        qDebug() << db->lastErrorText();
+        qCDebug(lcMedia) << db->lastErrorText();
         saved = false;
     }
     // Tried once per change: a bank that refuses is not asked again with every packet.
@@ -249,9 +250,9 @@ void VideoTableWidgetCell::startDownload()
         return;
     }
     m_downloadClock.start();
-    qDebug() << "download url:" << m_lesson->url;
+    qCDebug(lcMedia) << "download url:" << m_lesson->url;
     if (m_downloader->downloadFile(m_lesson->url, m_dirPath) != 0) {
-        qDebug() << m_downloader->getErrorString();
+        qCDebug(lcMedia) << m_downloader->getErrorString();
         UserNotice::showShared(VideoFiles::noticeGroup(), m_downloader->userMessage());
         return;
     }
@@ -316,7 +317,7 @@ void VideoTableWidgetCell::on_pushButton_downloadagain_clicked()
     m_lesson->current = 0;
     for (const QString &path : {playPath(), partialPath()}) {
         if (QFileInfo(path).isFile() && !QFile::remove(path))
-            qDebug() << "cannot remove" << path;
+            qCDebug(lcMedia) << "cannot remove" << path;
     }
     setBar(0, 100);
     ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));

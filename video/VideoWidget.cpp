@@ -6,6 +6,7 @@
 #include "video/MediaModule.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/LessonScramble.h"
+#include "video/playback/Logging.h"
 #include "video/playback/MediaPlayback.h"
 #include "widgets/UserNotice.h"
 #include "widgets/FramelessDialog.h"
@@ -96,7 +97,7 @@ int VideoWidget::initSdlWindow()
         return 0;
     const WId id = ui->widget_draw->winId();
     m_engine->setWindowId(id);
-    qDebug() << "winID:" << QStringLiteral("SDL_WINDOWID=0x%1").arg(qulonglong(id), 0, 16);
+    qCDebug(lcMedia) << "winID:" << QStringLiteral("SDL_WINDOWID=0x%1").arg(qulonglong(id), 0, 16);
     return 0;
 }
 
@@ -127,7 +128,7 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
 {
     m_playState = m_playState == 1 ? 2 : model;
     if (info.isDir() || !info.exists()) {
-        qDebug() << "no video file" << info.filePath();
+        qCDebug(lcMedia) << "no video file" << info.filePath();
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频文件已不存在."));
         return -1;
     }

@@ -1,6 +1,7 @@
 #include "webview/SkillPracticePage.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,6 +9,9 @@
 #include <QWebSettings>
 
 #include "platform/SkillWebHost.h"
+
+// The module links nothing of ours: its category is its own.
+Q_LOGGING_CATEGORY(lcWebView, "sd.webview")
 
 namespace {
 
@@ -35,7 +39,7 @@ protected:
         const QString scheme = request.url().scheme().toLower();
         if (isHttp(request.url()) || scheme == QLatin1String("data"))
             return QNetworkAccessManager::createRequest(op, request, outgoingData);
-        qDebug() << "skill practice: request refused:" << request.url().toString();
+        qCDebug(lcWebView) << "skill practice: request refused:" << request.url().toString();
         QNetworkRequest refused(request);
         refused.setUrl(QUrl(QStringLiteral("refused:")));
         return QNetworkAccessManager::createRequest(op, refused, outgoingData);
@@ -84,7 +88,7 @@ bool SkillPracticePage::acceptNavigationRequest(QWebFrame *frame, const QNetwork
         return true;
     if (type == NavigationTypeLinkClicked)
         m_host->openElsewhere(view(), url);
-    qDebug() << "skill practice: not shown in the view:" << url.toString();
+    qCDebug(lcWebView) << "skill practice: not shown in the view:" << url.toString();
     emit navigationRefused(url);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "widgets/Search_QLineEdit.h"
 #include "platform/KeywordLimit.h"
+#include "widgets/Logging.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -108,7 +109,7 @@ void Search_QLineEdit::setCompleter(const QString &text)
     m_popup->setMaximumWidth(width());
     placePopup();
     m_popup->show();
-    qDebug() << "setCompleter show";
+    qCDebug(lcWidgets) << "setCompleter show";
     m_completed = false;
 }
 
@@ -170,19 +171,19 @@ bool Search_QLineEdit::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_popup) {
         if (event->type() == QEvent::FocusIn) {
             m_popupUnfocused = false;
-            qDebug() << "listView:FocusIn";
+            qCDebug(lcWidgets) << "listView:FocusIn";
         } else if (event->type() == QEvent::FocusOut) {
             m_popup->hide();
-            qDebug() << "listView:FocusOut";
+            qCDebug(lcWidgets) << "listView:FocusOut";
             m_popupUnfocused = true;
         }
     } else if (watched == this) {
         if (event->type() == QEvent::FocusOut) {
-            qDebug() << "linedit:focusout";
+            qCDebug(lcWidgets) << "linedit:focusout";
             if (m_popupUnfocused && !m_popup->isHidden())
                 m_popup->hide();
         } else if (event->type() == QEvent::FocusIn && m_popup->isHidden() && text().isEmpty() && m_popupUnfocused) {
-            qDebug() << "linedit:FocusIn";
+            qCDebug(lcWidgets) << "linedit:FocusIn";
         }
     }
     return QLineEdit::eventFilter(watched, event);

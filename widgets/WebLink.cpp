@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "platform/DesktopBrowser.h"
+#include "widgets/Logging.h"
 #include "widgets/UserNotice.h"
 
 namespace WebLink {
@@ -10,7 +11,7 @@ namespace WebLink {
 bool open(QWidget *parent, const QUrl &url)
 {
     if (!DesktopBrowser::isWebAddress(url)) {
-        qDebug() << "not a web address, not opened:" << url.toString();
+        qCDebug(lcWidgets) << "not a web address, not opened:" << url.toString();
         return false;
     }
     if (DesktopBrowser::open(url))

@@ -31,6 +31,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "BankBuilder.h"
+#include "cells/QuestionHtml.h"
 #include "core/BankReader.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
@@ -913,9 +914,9 @@ int main(int argc, char **argv)
             QStringLiteral("question text to HTML, 50-question page"), 31,
             [&] {
                 for (const QString &s : stems)
-                    db->questionTextToHtml(s);
+                    QuestionHtml::questionHtml(s);
                 for (const QString &o : options)
-                    db->questionTextToHtmlCell(o);
+                    QuestionHtml::convert(o, QuestionHtml::TextUse::OptionRow);
             },
             [&] {
                 for (const QString &s : stems)

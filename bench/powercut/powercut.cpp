@@ -124,14 +124,14 @@ int runAnswers(const QString &folder)
     if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 0; i < kQuestions; ++i) {
-        int rc;
+        BankResult rc = BankResult::success();
         if (i % 3 == 0)
             rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer));
         else if (i % 3 == 1)
             rc = db->saveNote(i + 1, QStringLiteral("powercut %1").arg(i));
         else
             rc = db->saveFavourite(i + 1, 1000 + i);
-        if (rc != 0)
+        if (!rc.ok())
             return result(QStringLiteral("save failed: ") + db->lastError());
         ack(i + 1);
     }
@@ -342,7 +342,7 @@ int runBackup(const QString &folder)
     if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 1; i < 100000; ++i) {
-        if (db->saveAnswer(1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer)) != 0)
+        if (!db->saveAnswer(1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok())
             return result(QStringLiteral("save failed: ") + db->lastError());
         const int rc = db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
         if (rc != SqliteClass::BankFileDone)

@@ -27,6 +27,7 @@
 #include <algorithm>
 
 #include "BenchCommon.h"
+#include "cells/QuestionHtml.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -202,7 +203,7 @@ int main(int argc, char **argv)
         const double total = clock.nsecsElapsed() / 1e6;
         QTest::qWait(20); // the last paint
         if (round == 0) {
-            html = db->reportTextToHtml(textEdit(report)->toHtml());
+            html = QuestionHtml::reportHtml(textEdit(report)->toHtml());
             out << "quick report: " << summary->text().trimmed() << ", " << textEdit(report)->document()->blockCount()
                 << " paragraphs, " << textEdit(report)->document()->characterCount() << " characters\n";
             continue; // warms the caches

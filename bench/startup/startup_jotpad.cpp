@@ -9,7 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\njotpad.debug=false\nsd.*.debug=false"));
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     StartupProbe::install();
     Q_INIT_RESOURCE(jotpad_resources);

@@ -24,6 +24,7 @@
 #include "BenchCommon.h"
 #include "GuiStretch.h"
 #include "TestHttpServer.h"
+#include "core/Account.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -181,7 +182,7 @@ int main(int argc, char **argv)
     PublicData *shared = PublicData::getPublicData();
     shared->setConfigValue(ConfigKeys::SyncHost, server.baseUrl());
     shared->sysKeMu = QStringLiteral("ZYYS01");
-    shared->macId = QStringLiteral("bench");
+    Account::current().setMachineId(QStringLiteral("bench"));
     shared->sysDataSynchronization.clear();
 
     const QByteArray download = downloadDocument(10000);

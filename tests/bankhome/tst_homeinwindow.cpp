@@ -81,9 +81,9 @@ private slots:
             const int firstSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {first}).toInt();
             const int other = DataFixture::scalar("select min(a.queId) from tQue a, tCateList b where a.cateListId = b.cateListId and b.cateId != ? and a.IsDel != '1'", {firstSection}).toInt();
             const int otherSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {other}).toInt();
-            QCOMPARE(db->saveAnswer(first, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer)), 0);
+            QVERIFY(db->saveAnswer(first, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
             QTest::qWait(20); // a later answer time
-            QCOMPARE(db->saveAnswer(other, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+            QVERIFY(db->saveAnswer(other, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
             module->navigation()->button(0)->click();
             QTRY_VERIFY(!home->isLoading());
             auto *table = home->findChild<QTableWidget *>("tableWidget");

@@ -15,10 +15,12 @@
 #include "ShellTestTools.h"
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/HomePageWidget.h"
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 
 using BankHomeFixture::Bank;
@@ -71,10 +73,9 @@ private slots:
 
     void cleanup()
     {
-        PublicData *d = PublicData::getPublicData();
-        d->proxyButtonText1.clear();
-        d->proxyButtonText2.clear();
-        d->proxyButtonText3.clear();
+        InstalledEdition::current().setProxyButtonText(0, QString());
+        InstalledEdition::current().setProxyButtonText(1, QString());
+        InstalledEdition::current().setProxyButtonText(2, QString());
     }
 
     // Answer states of the bank's eleven live questions (q1..q12 without the deleted q5):
@@ -334,11 +335,10 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, linkAfter);
         Bank bank({{"Logo/Type", edition}, {"ContactUs/Hygienicqualification", storedLink}});
-        PublicData *d = PublicData::getPublicData();
         if (!proxyText.isEmpty()) {
-            d->proxyButtonText1 = proxyText;
-            d->proxyButtonText2 = QStringLiteral("代理二");
-            d->proxyButtonText3 = QStringLiteral("代理三");
+            InstalledEdition::current().setProxyButtonText(0, proxyText);
+            InstalledEdition::current().setProxyButtonText(1, QStringLiteral("代理二"));
+            InstalledEdition::current().setProxyButtonText(2, QStringLiteral("代理三"));
         }
         HomePageWidget page;
         page.resize(849, 429);
@@ -409,7 +409,7 @@ private slots:
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))
                     ->styleSheet()
                     .contains(QStringLiteral("background-color: rgba(73,120,200,255)")));
-        QCOMPARE(table(page)->styleSheet(), PublicData::getPublicData()->tableWidgetStyle(QStringLiteral("53,100,200,255")));
+        QCOMPARE(table(page)->styleSheet(), DialogStyles::tableWidgetStyle(QStringLiteral("53,100,200,255")));
         QVERIFY(row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->styleSheet().contains(QStringLiteral("53,100,200,255")));
     }
 

@@ -8,6 +8,7 @@
 
 #include "BankBuilder.h"
 #include "BankFixture.h"
+#include "core/InstalledEdition.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -133,7 +134,7 @@ private slots:
     {
         QFETCH(AnswerState, state);
         QFETCH(QString, code);
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), state, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(2, QStringLiteral("B"), state, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(text(QStringLiteral("select userStatus from tQue where queId = 2")), code);
         QCOMPARE(text(QStringLiteral("select userStatus from tQueLog where queId = 2 and type = '001'")), code);
         QCOMPARE(loadedState(2), state);
@@ -178,7 +179,7 @@ private slots:
         saved.kind = kind;
         saved.report = QStringLiteral("<p>报告</p>");
         saved.counts = QStringLiteral("2/1/0");
-        QCOMPARE(db->InsertExamTable(saved), 0);
+        QVERIFY(db->InsertExamTable(saved).ok());
         QCOMPARE(text(QStringLiteral("select V2 from ConfigTable")), code);
     }
 
@@ -243,14 +244,13 @@ private slots:
         QCOMPARE(read, edition);
         // The home page reads the key as a number: the same edition.
         QCOMPARE(editionFromStored(ConfigIni(file).value(ConfigKeys::LogoType).toInt()), edition);
-        QCOMPARE(PublicData::agentIdFor(read), agentId);
+        QCOMPARE(InstalledEdition::agentIdFor(read), agentId);
         QCOMPARE(isMakerOrPartnerSite(read), makerOrPartnerSite);
         QCOMPARE(hasSkillPractice(read), skillPractice);
         // The shared state keeps the edition's code and reads the same edition from it.
-        PublicData *data = PublicData::getPublicData();
-        data->logoType = toStored(read);
-        QCOMPARE(data->edition(), edition);
-        QCOMPARE(data->logoType, stored.toInt());
+        InstalledEdition::current().setCode(toStored(read));
+        QCOMPARE(InstalledEdition::current().edition(), edition);
+        QCOMPARE(InstalledEdition::current().code(), stored.toInt());
     }
 
     // The kinds of row in the answer journal (tQueLog.type, the code the synchronisation sends
@@ -274,13 +274,13 @@ private slots:
         QFETCH(QString, value);
         switch (kind) {
         case JournalKind::Answer:
-            QCOMPARE(db->saveAnswer(1, value, AnswerState::Wrong, journalCode(kind)), 0);
+            QVERIFY(db->saveAnswer(1, value, AnswerState::Wrong, journalCode(kind)).ok());
             break;
         case JournalKind::Note:
-            QCOMPARE(db->saveNote(1, value), 0);
+            QVERIFY(db->saveNote(1, value).ok());
             break;
         case JournalKind::Favourite:
-            QCOMPARE(db->saveFavourite(1, value.toInt()), 0);
+            QVERIFY(db->saveFavourite(1, value.toInt()).ok());
             break;
         }
         QCOMPARE(text(QStringLiteral("select count(*) from tQueLog")), QStringLiteral("1"));

@@ -7,6 +7,7 @@
 
 #include "BankFixture.h"
 #include "DataFixture.h"
+#include "core/Account.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "core/SyncTableState.h"
@@ -61,7 +62,7 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, stored);
-        QCOMPARE(db->saveAnswer(6, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(6, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userTime from tQue where queId=6")));
         QVERIFY(q.next());
@@ -85,26 +86,26 @@ private slots:
     void saveAnswerHandsBackStoredForm()
     {
         QString answer = QStringLiteral("<A>");
-        QCOMPARE(db->saveAnswer(1, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(1, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(answer, QStringLiteral("＜A＞"));
     }
 
     void notesAndFavourites()
     {
         const QString note = QStringLiteral("它's \"注\" <b>; drop table tQue; --");
-        QCOMPARE(db->saveNote(1, note), 0);
+        QVERIFY(db->saveNote(1, note).ok());
         QString read = QStringLiteral("unchanged");
         QCOMPARE(db->getNote(1, read), 0);
         QCOMPARE(read, note);
         QCOMPARE(scalar(QStringLiteral("select userNote from tQueLog where queId=1 and type='004'")).toString(), note);
         QVERIFY(scalar(QStringLiteral("select userTime from tQue where queId=1")).isNull()); // a note sets no time
 
-        QCOMPARE(db->saveNote(1, QString()), 0); // an empty note is stored as empty text, with a row
+        QVERIFY(db->saveNote(1, QString()).ok()); // an empty note is stored as empty text, with a row
         QCOMPARE(scalar(QStringLiteral("select userNote is not null and userNote = '' from tQue where queId=1")).toInt(), 1);
         QCOMPARE(journalRows(1, journalCode(JournalKind::Note)), 2);
 
-        QCOMPARE(db->saveFavourite(2, 1), 0);
-        QCOMPARE(db->saveFavourite(2, 0), 0);
+        QVERIFY(db->saveFavourite(2, 1).ok());
+        QVERIFY(db->saveFavourite(2, 0).ok());
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userFav from tQueLog where queId=2 and type='005' order by lsh")));
         QStringList marks;
@@ -132,14 +133,17 @@ private slots:
         // A journal that cannot take the row: the question must stay as it was.
         QVERIFY(exec(QStringLiteral("create trigger refuse before insert on tQueLog begin "
                                     "select raise(abort, 'journal refused'); end")));
-        int result = 0;
+        BankResult result = BankResult::success();
         if (what == 0)
             result = db->saveAnswer(1, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer));
         else if (what == 1)
             result = db->saveNote(1, QStringLiteral("笔记"));
         else
             result = db->saveFavourite(1, 1);
-        QCOMPARE(result, -1);
+        QVERIFY(!result.ok());
+        // The result says what failed; the thread's last error says the same.
+        QVERIFY(result.error().contains(QStringLiteral("journal refused")));
+        QCOMPARE(result.code(), 19); // the database's constraint code: the trigger refused the row
         QVERIFY(db->lastErrorText().contains(QStringLiteral("journal refused")));
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userNote, userFav from tQue where queId=1")));
@@ -151,7 +155,7 @@ private slots:
         q.finish();
         // The connection is usable afterwards (no transaction left open).
         QVERIFY(exec(QStringLiteral("drop trigger refuse")));
-        QCOMPARE(db->saveFavourite(1, 1), 0);
+        QVERIFY(db->saveFavourite(1, 1).ok());
     }
 
     void applySyncRecord_data()
@@ -208,8 +212,8 @@ private slots:
     void journalSince()
     {
         for (int i = 1; i <= 5; ++i)
-            QCOMPARE(db->saveAnswer(i % 2 ? 1 : 2, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
-        QCOMPARE(db->saveNote(2, QStringLiteral("笔")), 0);
+            QVERIFY(db->saveAnswer(i % 2 ? 1 : 2, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->saveNote(2, QStringLiteral("笔")).ok());
         // Rows inserted out of question order still come in serial order.
         QList<SyncTableState *> entries;
         auto *state = new SyncTableState;
@@ -297,7 +301,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, stored);
         const QString given = answer;
-        QCOMPARE(db->saveAnswer(6, given, AnswerState::Right, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(6, given, AnswerState::Right, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(given, answer); // the caller's text is left as it was
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userAnswer from tQue where queId=6")));
@@ -381,7 +385,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='A', userStatus='2' where queId=5")));  // deleted
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='B', userStatus='3' where queId=10"))); // wrong, stays
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(db->saveNote(3, QStringLiteral("n%1").arg(i)), 0);
+            QVERIFY(db->saveNote(3, QStringLiteral("n%1").arg(i)).ok());
         setSyncState(QStringLiteral("[{\"id\": 4, \"sysTime\": \"2026\", \"tableName\": \"tQueLog\"}]"));
 
         QCOMPARE(db->regradeAnswers(), 0);
@@ -411,7 +415,7 @@ private slots:
         QFETCH(QString, remaining);
         QFETCH(int, storedSerial);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(db->saveFavourite(4, i % 2), 0);
+            QVERIFY(db->saveFavourite(4, i % 2).ok());
         setSyncState(state);
         PublicData::getPublicData()->sysDataSynchronization = state;
         QCOMPARE(db->regradeAnswers(), 0);
@@ -426,7 +430,7 @@ private slots:
             QCOMPARE(value, state);
         }
         // New rows continue above every serial.
-        QCOMPARE(db->saveFavourite(4, 1), 0);
+        QVERIFY(db->saveFavourite(4, 1).ok());
         QCOMPARE(scalar(QStringLiteral("select max(lsh) from tQueLog")).toInt(), 4);
     }
 
@@ -443,15 +447,14 @@ private slots:
 
     void userRecord()
     {
-        PublicData *shared = PublicData::getPublicData();
         QVector<UserRecord> users;
         QCOMPARE(db->loadUserData(users), 0);
         QCOMPARE(users.size(), 1);
         QCOMPARE(users.first().recordKey, QStringLiteral("1"));
         QCOMPARE(users.first().phone, QStringLiteral("13800000000"));
         QCOMPARE(users.first().idCard, QStringLiteral("ID-7"));
-        QCOMPARE(shared->userMobile, QStringLiteral("13800000000"));
-        QCOMPARE(shared->userIdCard, QStringLiteral("ID-7"));
+        QCOMPARE(Account::current().mobile(), QStringLiteral("13800000000"));
+        QCOMPARE(Account::current().idCard(), QStringLiteral("ID-7"));
 
         QCOMPARE(db->updateUserPhone(QStringLiteral("139'0"), users.first().recordKey), 0);
         users.clear();
@@ -460,10 +463,10 @@ private slots:
         users.clear();
 
         QVERIFY(exec(QStringLiteral("delete from sysRegInfo")));
-        shared->userMobile = QStringLiteral("kept");
+        Account::current().setMobile(QStringLiteral("kept"));
         QCOMPARE(db->loadUserData(users), 0);
         QVERIFY(users.isEmpty());
-        QCOMPARE(shared->userMobile, QStringLiteral("kept"));
+        QCOMPARE(Account::current().mobile(), QStringLiteral("kept"));
         QVERIFY(exec(QStringLiteral("drop table sysRegInfo")));
         QCOMPARE(db->loadUserData(users), -1);
         QVERIFY(users.isEmpty());

@@ -109,7 +109,7 @@ private slots:
         QVector<LearningRecord> list;
         QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::TalkExam), 0);
         QVERIFY(list.isEmpty());
-        QCOMPARE(db->InsertExamTable(report(ExamKind::TalkExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))), 0);
+        QVERIFY(db->InsertExamTable(report(ExamKind::TalkExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))).ok());
         QCOMPARE(scalar(QStringLiteral("select V5 from ConfigTable where Key != 'ExamTime'")).toString(), QStringLiteral("1"));
     }
 
@@ -118,7 +118,7 @@ private slots:
         // No record yet and no exam date: serial 2, then rising by one, numerically past 9.
         QStringList serials;
         for (int i = 0; i < 11; ++i) {
-            QCOMPARE(db->InsertExamTable(report(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))), 0);
+            QVERIFY(db->InsertExamTable(report(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))).ok());
             QTest::qWait(2); // distinct keys (to the millisecond)
         }
         QSqlQuery q(db->database());
@@ -131,7 +131,7 @@ private slots:
     void learningRecordStoredAsGiven()
     {
         const QString html = QStringLiteral("<p style='color:red'>它's</p>");
-        QCOMPARE(db->InsertExamTable(report(ExamKind::SecretPaper, html, QStringLiteral("5/4/'1"))), 0);
+        QVERIFY(db->InsertExamTable(report(ExamKind::SecretPaper, html, QStringLiteral("5/4/'1"))).ok());
         QVector<LearningRecord> list;
         QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SecretPaper), 0);
         QCOMPARE(list.size(), 1);
@@ -168,7 +168,12 @@ private slots:
         list.clear();
         QVERIFY(exec(QStringLiteral("drop table ConfigTable")));
         QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), -1);
-        QCOMPARE(db->InsertExamTable(report(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1"))), -1);
+        const BankResult failed = db->InsertExamTable(report(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1")));
+        QVERIFY(!failed.ok());
+        // The result says what failed, as the thread's last error does.
+        QVERIFY(failed.error().startsWith(QStringLiteral("InsertExamTable::")));
+        QCOMPARE(failed.error(), db->lastError());
+        QCOMPARE(failed.code(), 1); // the database's error code: no such table
         QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]InsertExamTable::")));
     }
 };

@@ -178,7 +178,7 @@ private slots:
         while (!allDone() && clock.elapsed() < 240000) {
             ++step;
             const int queId = 1 + (step * 37) % size.questions;
-            int r;
+            BankResult r = BankResult::success();
             if (step % 3 == 0)
                 r = db->saveAnswer(queId, QStringLiteral("A'<B>"), AnswerState::Wrong, journalCode(JournalKind::Answer));
             else if (step % 3 == 1)
@@ -186,7 +186,7 @@ private slots:
             else
                 r = db->saveFavourite(queId, step % 2);
             ++writes;
-            if (r != 0)
+            if (!r.ok())
                 ++writeFailures;
             if (step % 25 == 0) // now and then a page moves on before its load ends
                 pages.at((step / 25) % pages.size())->abandonAndRestart();

@@ -12,6 +12,7 @@
 #include "ServiceFixture.h"
 #include "SyncDocuments.h"
 #include "TestHttpServer.h"
+#include "core/Account.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
     QString memo;
     SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysDataSynchronization"), shared->sysDataSynchronization, memo);
     shared->sysKeMu = QStringLiteral("ZYYS01");
-    shared->macId = QStringLiteral("crash-test");
+    Account::current().setMachineId(QStringLiteral("crash-test"));
 
     server.route("GET", QStringLiteral("/getRec.php"), [](const TestHttpServer::Request &) {
         const QDateTime now = QDateTime::currentDateTime().addMSecs(-10);

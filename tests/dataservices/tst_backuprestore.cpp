@@ -307,7 +307,7 @@ private slots:
 
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(answerOf(m_queId), QString());
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
 
         press("pushButton_Reduction");
@@ -328,7 +328,7 @@ private slots:
         QVERIFY(QFile::exists(backup()));
         QVERIFY(!QFile::exists(live() + ".restore"));
         // The restored bank is written to as usual.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
     }
 
@@ -358,9 +358,9 @@ private slots:
             message = message.arg(QFileInfo(m_data).absoluteFilePath());
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         if (action == "damaged") {
             QByteArray bytes = readFile(backup());
             bytes.replace(0, 16, QByteArray(16, 'x'));
@@ -441,9 +441,9 @@ private slots:
         QFETCH(QString, liveAnswer);
         QFETCH(QString, backupAnswer);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
 
         OtherConnection other(live());
@@ -496,9 +496,9 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
         OtherConnection other(live());
         other.waitForLocks(2000);
@@ -593,7 +593,7 @@ private slots:
         QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(db->backupBank(backup()), 0);
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         const QByteArray oldBackup = readFile(backup());
         SqliteClass::setBankLockWaitForTesting(200);
         {
@@ -677,14 +677,14 @@ private slots:
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
         QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         for (const char *answer : {"A", "B"}) {
-            QCOMPARE(db->saveAnswer(m_queId, QString::fromLatin1(answer), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
+            QVERIFY(db->saveAnswer(m_queId, QString::fromLatin1(answer), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
             QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
         }
         QElapsedTimer took;
         took.start();
         QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
         const int spreadMs = qMax(300, 2 * int(took.elapsed()));
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         db->closeDatabase();
 
         const QStringList lanes = copyLanes(5);
@@ -721,7 +721,7 @@ private slots:
         QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QElapsedTimer took;
         took.start();
-        QCOMPARE(db->saveAnswer(m_queId, QStringLiteral("0"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("0"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
         // Over four rounds' time: most kills come after a backup, some within one.
         const int spreadMs = qMax(300, 4 * int(took.elapsed()));

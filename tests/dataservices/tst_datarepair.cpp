@@ -572,7 +572,7 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".repair-journal"));
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(2, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         db->closeDatabase();
         QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "ZipFixtures.h"
 #include "core/DurableFile.h"
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/SelectSubjectCell.h"
@@ -199,15 +200,14 @@ private slots:
     {
         QFETCH(int, edition);
         QFETCH(QString, path);
-        PublicData::getPublicData()->logoType = edition;
-        PublicData::getPublicData()->agentId = PublicData::agentIdFor(editionFromStored(edition));
+        InstalledEdition::current().setCode(edition);
         m_server.route("GET", "/mobi/verData_Brisa.php", TestHttpServer::Reply::json(catalogueJson()));
         openCatalogue();
         QCOMPARE(m_server.requests().size(), 1);
         QCOMPARE(m_server.requests().first().path, path);
         if (path == kCatalogue)
             QCOMPARE(m_server.requests().first().query.queryItemValue("agentId"),
-                     QString::number(PublicData::agentIdFor(editionFromStored(edition))));
+                     QString::number(InstalledEdition::agentIdFor(editionFromStored(edition))));
     }
 
     // A catalogue that cannot be loaded: no rows; the panel says why (no message box) and its

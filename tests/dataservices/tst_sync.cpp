@@ -11,6 +11,8 @@
 #include "SyncDocuments.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "core/Account.h"
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataSynchronizationDialog.h"
@@ -87,7 +89,7 @@ private:
         QCOMPARE(ServiceFixture::openBank(folder), 2);
         PublicData *shared = PublicData::getPublicData();
         shared->sysKeMu = kSubject;
-        shared->macId = QStringLiteral("mac-1");
+        Account::current().setMachineId(QStringLiteral("mac-1"));
         shared->sysDataSynchronization.clear();
     }
     // A service that sends the rows and accepts every upload with the next time stamp.
@@ -124,7 +126,7 @@ private slots:
     void init()
     {
         QVERIFY(m_loopback.renew());
-        PublicData::getPublicData()->logoType = 0;
+        InstalledEdition::current().setCode(0);
     }
     void cleanup()
     {
@@ -398,9 +400,9 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         // q1: a local note not yet uploaded, newer than the server's; q2: an old local answer;
         // q3: never touched.
-        QCOMPARE(db->saveNote(1, QStringLiteral("本地笔记")), 0);
+        QVERIFY(db->saveNote(1, QStringLiteral("本地笔记")).ok());
         QVERIFY(ServiceFixture::scalar("select count(*) from tQueLog") == "1");
-        QCOMPARE(db->saveAnswer(2, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
+        QVERIFY(db->saveAnswer(2, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
@@ -452,9 +454,9 @@ private slots:
         openBank();
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QString note = QStringLiteral("A&B<c>+d 100%");
-        QCOMPARE(db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)), 0);
-        QCOMPARE(db->saveNote(2, note), 0);
-        QCOMPARE(db->saveFavourite(3, 1), 0);
+        QVERIFY(db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->saveNote(2, note).ok());
+        QVERIFY(db->saveFavourite(3, 1).ok());
         Row fromPhone;
         fromPhone.lsh = 900;
         fromPhone.queId = 5;
@@ -568,7 +570,7 @@ private slots:
         const auto use = [&](const QString &folder, const QString &mac) {
             QCOMPARE(ServiceFixture::openBank(folder), 2);
             PublicData *shared = PublicData::getPublicData();
-            shared->macId = mac;
+            Account::current().setMachineId(mac);
             QString memo;
             shared->sysDataSynchronization.clear();
             db->getSysConfig(kStateKey, shared->sysDataSynchronization, memo);
@@ -585,15 +587,15 @@ private slots:
         };
 
         use(a, "pc-A");
-        QCOMPARE(db->saveAnswer(1, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)), 0);
-        QCOMPARE(db->saveNote(2, QStringLiteral("第一台电脑的笔记")), 0);
+        QVERIFY(db->saveAnswer(1, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->saveNote(2, QStringLiteral("第一台电脑的笔记")).ok());
         synchronise(QString());
         db->closeDatabase();
 
         QTest::qWait(5); // the second computer answers later
         use(b, "pc-B");
-        QCOMPARE(db->saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)), 0);
-        QCOMPARE(db->saveFavourite(4, 1), 0);
+        QVERIFY(db->saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->saveFavourite(4, 1).ok());
         synchronise(QStringLiteral("sync-second-computer.png"));
         db->closeDatabase();
 
@@ -615,7 +617,7 @@ private slots:
     {
         openBank();
         serve({});
-        PublicData::getPublicData()->logoType = 1;
+        InstalledEdition::current().setCode(1);
         DataSynchronizationDialog d;
         QVERIFY(runOnce(d));
         QCOMPARE(m_server.requestsTo("/getRec.php").first().query.queryItemValue("IDCard", QUrl::FullyDecoded), QStringLiteral("110101199001011234"));
@@ -654,7 +656,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, posts);
         openBank();
-        QCOMPARE(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
         QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before), 0);
         PublicData::getPublicData()->sysDataSynchronization = before;
@@ -731,7 +733,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, followed);
         openBank();
-        QCOMPARE(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
         QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before), 0);
         PublicData::getPublicData()->sysDataSynchronization = before;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include "core/InstalledEdition.h"
 #include "platform/DesktopDefaults.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
@@ -46,7 +47,7 @@ void initTest()
 void setBankState(int edition, const QString &goods, const QString &subjectCode, const QString &title)
 {
     PublicData *d = PublicData::getPublicData();
-    d->logoType = edition;
+    InstalledEdition::current().setCode(edition);
     d->sysTypeGoods = goods;
     d->sysTypeISN = subjectCode;
     d->subjectTitle = title;

@@ -17,12 +17,12 @@
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
 #include "Practice2Fixture.h"
-#include "core/PublicData.h"
 #include "practice/QuickBackQuestions.h"
 #include "core/Records.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "reports/ViewReport.h"
+#include "widgets/DialogStyles.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(m_page->buttonDelegate()->color(), QColor(39, 153, 250));
         QCOMPARE(m_page->buttonDelegate()->buttonColor(), QColor(239, 245, 233));
         QCOMPARE(m_page->navDelegate()->backColor(), QColor(39, 153, 250));
-        QVERIFY(table(m_page.get())->styleSheet() == PublicData::getPublicData()->tableViewStyle(QStringLiteral("39,153,250,255")));
+        QVERIFY(table(m_page.get())->styleSheet() == DialogStyles::tableViewStyle(QStringLiteral("39,153,250,255")));
         m_page->setSkinColor(QStringLiteral("0, 159, 168,255"));
         QCOMPARE(m_page->buttonDelegate()->color(), QColor(0, 159, 168));
     }

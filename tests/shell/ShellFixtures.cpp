@@ -10,6 +10,9 @@
 #include "BankBuilder.h"
 #include "BankFixture.h"
 #include "TestSupport.h"
+#include "core/Account.h"
+#include "core/InstalledEdition.h"
+#include "core/ModuleSet.h"
 #include "platform/DesktopDefaults.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -144,30 +147,21 @@ bool makeDemoProgram(const ProgramFolder &program)
 void resetPublicData()
 {
     PublicData *d = PublicData::getPublicData();
-    d->logoType = 0;
-    d->agentId = 282;
-    d->proxyType = 0;
-    d->proxyButtonText1.clear();
-    d->proxyButtonText2.clear();
-    d->proxyButtonText3.clear();
-    d->proxyLogo.clear();
+    InstalledEdition::current().clear();
+    Account::current().clear();
     d->skinName.clear();
     d->lightColor.clear();
     d->mainColor.clear();
     d->skinColor.clear();
     d->isDataSynchronization = true;
     d->dbPath.clear();
-    d->contactText.clear();
     d->subjectTitle.clear();
     d->sysTypeISN.clear();
     d->sysKeMu.clear();
-    d->userMobile.clear();
-    d->userIdCard.clear();
     d->sysDataSynchronization.clear();
     d->sysTypeGoods.clear();
-    d->macId.clear();
     d->version.clear();
-    d->goodsHave1 = d->goodsHave2 = d->goodsHave4 = d->goodsHave7 = d->goodsHave8 = d->goodsHave9 = false;
+    ModuleSet::current().clear();
 }
 
 void cleanUp()

@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "core/InstalledEdition.h"
+#include "core/ModuleSet.h"
 #include "shell/AddDataCell.h"
 #include "dataservices/AddDataItem.h"
 #include "shell/HomePageDownUi.h"
@@ -126,7 +128,8 @@ private slots:
     // Module flags → picture buttons, with fillers (repair, about, backup) when there are few.
     void upperModuleButtons_data()
     {
-        QTest::addColumn<QString>("flags"); // goodsHave 2,4,1,7,8,9 as 0/1
+        // Question bank, predicted papers, video, secret papers, test sites, circled papers as 0/1
+        QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("shown");
         QTest::newRow("all six") << "111111" << "pushButton,pushButton_2,pushButton_3,pushButton_4,pushButton_6,pushButton_7,pushButton_5";
         QTest::newRow("five") << "111110" << "pushButton,pushButton_2,pushButton_3,pushButton_4,pushButton_6,pushButton_5";
@@ -140,10 +143,10 @@ private slots:
     {
         QFETCH(QString, flags);
         QFETCH(QString, shown);
-        PublicData *d = PublicData::getPublicData();
-        bool *const order[] = {&d->goodsHave2, &d->goodsHave4, &d->goodsHave1, &d->goodsHave7, &d->goodsHave8, &d->goodsHave9};
+        const Module order[] = {Module::QuestionBank, Module::PredictedPapers, Module::Video,
+                                Module::SecretPapers, Module::TestSites,    Module::CircledPapers};
         for (int i = 0; i < 6; ++i)
-            *order[i] = flags.at(i) == '1';
+            ModuleSet::current().set(order[i], flags.at(i) == '1');
         HomePageUpUi up;
         QStringList visible;
         for (const char *name : {"pushButton", "pushButton_2", "pushButton_3", "pushButton_4", "pushButton_6", "pushButton_7",
@@ -209,7 +212,7 @@ private slots:
         QDir().mkpath(program.path("Logo"));
         for (const QString &file : files)
             QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(program.path("Logo/" + file)));
-        PublicData::getPublicData()->logoType = edition;
+        InstalledEdition::current().setCode(edition);
         PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
         HomePageUpUi up;
         QStringList visible;
@@ -450,10 +453,9 @@ private slots:
         QVERIFY(program.writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}}));
         openBank(program);
         m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json(linkReply(2)));
-        PublicData *d = PublicData::getPublicData();
-        d->logoType = edition;
-        d->proxyType = proxyType;
-        d->proxyLogo = proxyLogo;
+        InstalledEdition::current().setCode(edition);
+        InstalledEdition::current().setProxyType(proxyType);
+        InstalledEdition::current().setProxyLogo(proxyLogo);
         HomePageDownUi down;
         down.setContactText("热线\n时间");
         QCOMPARE(down.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("热线\t时间"));
@@ -485,7 +487,7 @@ private slots:
     // The tiles of the agent page: type 0 to the main window, the note tile starts Jotpad.
     void lowerTiles()
     {
-        PublicData::getPublicData()->proxyType = 1;
+        InstalledEdition::current().setProxyType(1);
         ShellTestTools::FakeLauncher launcher;
         HomePageDownUi down;
         QSignalSpy toWindow(&down, &HomePageDownUi::sendCellPressById);
@@ -561,7 +563,7 @@ private slots:
         QDir().mkpath(program.path("Logo"));
         for (const QString &file : files)
             QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(program.path("Logo/" + file)));
-        PublicData::getPublicData()->logoType = edition;
+        InstalledEdition::current().setCode(edition);
         HomePageDownUi down;
         QCOMPARE(down.findChild<QLabel *>("label_2")->styleSheet(), picture);
         auto *bannerButton = down.findChild<QPushButton *>("pushButton");
@@ -572,7 +574,7 @@ private slots:
 
     void courseButtons()
     {
-        PublicData::getPublicData()->logoType = 1384;
+        InstalledEdition::current().setCode(1384);
         HomePageDownUi down;
         ShellTestTools::UrlCatcher urls;
         QMetaObject::invokeMethod(&down, "on_pushButton_1384url1_clicked");

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 
+#include "core/InstalledEdition.h"
 #include "shell/AboutApp.h"
 #include "shell/AddDataCell.h"
 #include "dataservices/AddDataItem.h"
@@ -684,8 +685,8 @@ private slots:
         for (int i = 0; i < guides; ++i)
             QCOMPARE(db->execSql("insert into examOutline (id, title, content) values (?, ?, ?)",
                                  {QString::number(i + 1), QStringLiteral("第%1章").arg(i + 1), QStringLiteral("内容")}), 0);
-        PublicData::getPublicData()->logoType = edition;
-        PublicData::getPublicData()->contactText = QStringLiteral("客服热线\n周一至周日");
+        InstalledEdition::current().setCode(edition);
+        InstalledEdition::current().setContactText(QStringLiteral("客服热线\n周一至周日"));
         MoreFuntionsUi page;
         QCOMPARE(tileNames(&page).join(','), tiles);
         QCOMPARE(page.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("客服热线\t周一至周日"));
@@ -758,7 +759,7 @@ private slots:
     void notesTileStartsJotpad()
     {
         ProgramFolder program;
-        PublicData::getPublicData()->logoType = 3;
+        InstalledEdition::current().setCode(3);
         ShellTestTools::FakeLauncher launcher;
         ShellTestTools::LogCatcher log;
         MoreFuntionsUi page;
@@ -793,7 +794,7 @@ private slots:
     {
         const QString jotpad = ProgramFiles::executablePath("Jotpad.exe");
         QVERIFY2(!QFile::exists(jotpad), "a Jotpad already lies beside the test program");
-        PublicData::getPublicData()->logoType = 3;
+        InstalledEdition::current().setCode(3);
         ShellTestTools::LogCatcher log;
         {
             auto *page = new MoreFuntionsUi;

@@ -12,8 +12,12 @@
 #include <QTreeWidget>
 
 #include "core/DurableFile.h"
+#include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/TextEncoding.h"
+#include "widgets/DialogStyles.h"
+#include "widgets/ElidedText.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
 
@@ -45,7 +49,7 @@ private slots:
         QFETCH(QByteArray, prefix);
         QFETCH(QByteArray, expected);
         QByteArray out = prefix;
-        PublicData::urlEncodeGb2312(text, out);
+        TextEncoding::urlEncodeGb2312(text, out);
         QCOMPARE(out, expected);
     }
 
@@ -102,15 +106,15 @@ private slots:
     {
         QFETCH(int, logoType);
         QFETCH(int, agentId);
-        QCOMPARE(PublicData::agentIdFor(editionFromStored(logoType)), agentId);
+        QCOMPARE(InstalledEdition::agentIdFor(editionFromStored(logoType)), agentId);
     }
 
     void elideText()
     {
         const QFont font(QStringLiteral("微软雅黑"), 12);
-        QCOMPARE(PublicData::elideText(font, QStringLiteral("短"), 400), QStringLiteral("短"));
+        QCOMPARE(ElidedText::elide(font, QStringLiteral("短"), 400), QStringLiteral("短"));
         const QString longText(40, QChar(0x9898));
-        const QString elided = PublicData::elideText(font, longText, 100);
+        const QString elided = ElidedText::elide(font, longText, 100);
         QVERIFY(elided.length() < longText.length());
         QVERIFY(elided.endsWith(QChar(0x2026)));
         QVERIFY(QFontMetrics(font).horizontalAdvance(elided) <= 100);
@@ -125,9 +129,9 @@ private slots:
         QCOMPARE(d->knownSkinName("pink"), QStringLiteral("pink"));
         QCOMPARE(d->knownSkinName(""), QStringLiteral("blue"));
         QCOMPARE(d->knownSkinName("purple"), QStringLiteral("blue"));
-        QCOMPARE(d->logoPath, QStringLiteral("Logo/logo.png"));
-        QCOMPARE(d->bigLogoPath, QStringLiteral("Logo/biglogo.png"));
-        QCOMPARE(d->proxyButtonPath, QStringLiteral("Logo/ProxyButton"));
+        QCOMPARE(InstalledEdition::logoPath(), QStringLiteral("Logo/logo.png"));
+        QCOMPARE(InstalledEdition::bigLogoPath(), QStringLiteral("Logo/biglogo.png"));
+        QCOMPARE(InstalledEdition::proxyButtonPath(), QStringLiteral("Logo/ProxyButton"));
     }
 
     void styleSheets()
@@ -135,17 +139,17 @@ private slots:
         PublicData *d = PublicData::getPublicData();
         d->lightColor = QStringLiteral("239,245,233,255");
         // The list styles ignore the colour passed; only the light colour changes them.
-        QCOMPARE(d->tableWidgetStyle("1,2,3,4"), d->tableWidgetStyle("200,100,50,255"));
-        QVERIFY(d->tableWidgetStyle(QString()).contains("rgba(239,245,233,255)"));
-        QVERIFY(d->tableWidgetStyle(QString()).contains("color: rgba(91,91,91,255)"));
-        QCOMPARE(d->tableViewStyle("1,2,3,4"), d->tableViewStyle(QString()));
-        QCOMPARE(d->treeStyle("1,1,1,1", PublicData::Tree(2)), QString()); // no such tree
-        QVERIFY(d->treeStyle(QString(), PublicData::Tree::View).contains("TreeItemIconOpen.png"));
-        QVERIFY(d->treeStyle(QString(), PublicData::Tree::Widget).startsWith("QTreeWidget{"));
-        QVERIFY(d->tabBarStyle(QString()).contains("border-left:1px solid rgba(91,91,91,255)"));
-        QVERIFY(d->tabBarStyle("1,2,3,255").contains("border-bottom: 1px solid rgba(1,2,3,255)"));
+        QCOMPARE(DialogStyles::tableWidgetStyle("1,2,3,4"), DialogStyles::tableWidgetStyle("200,100,50,255"));
+        QVERIFY(DialogStyles::tableWidgetStyle(QString()).contains("rgba(239,245,233,255)"));
+        QVERIFY(DialogStyles::tableWidgetStyle(QString()).contains("color: rgba(91,91,91,255)"));
+        QCOMPARE(DialogStyles::tableViewStyle("1,2,3,4"), DialogStyles::tableViewStyle(QString()));
+        QCOMPARE(DialogStyles::treeStyle("1,1,1,1", DialogStyles::Tree(2)), QString()); // no such tree
+        QVERIFY(DialogStyles::treeStyle(QString(), DialogStyles::Tree::View).contains("TreeItemIconOpen.png"));
+        QVERIFY(DialogStyles::treeStyle(QString(), DialogStyles::Tree::Widget).startsWith("QTreeWidget{"));
+        QVERIFY(DialogStyles::tabBarStyle(QString()).contains("border-left:1px solid rgba(91,91,91,255)"));
+        QVERIFY(DialogStyles::tabBarStyle("1,2,3,255").contains("border-bottom: 1px solid rgba(1,2,3,255)"));
         d->skinColor = QStringLiteral("0, 123, 168,255");
-        QCOMPARE(d->progressBarStyle(),
+        QCOMPARE(DialogStyles::progressBarStyle(),
                  QStringLiteral("QProgressBar{border:0px;background-color: rgba(220, 220, 220,255);}"
                                 "QProgressBar::chunk {background-color: rgba(20,143,168,255);}"));
     }
@@ -158,15 +162,15 @@ private slots:
         d->skinColor = QStringLiteral("95,182,2,255");
         TestSupport::WarningTrap trap({QStringLiteral("Could not parse")});
         QTreeView view;
-        view.setStyleSheet(d->treeStyle(QString(), PublicData::Tree::View));
+        view.setStyleSheet(DialogStyles::treeStyle(QString(), DialogStyles::Tree::View));
         QTreeWidget tree;
-        tree.setStyleSheet(d->treeStyle(QString(), PublicData::Tree::Widget));
+        tree.setStyleSheet(DialogStyles::treeStyle(QString(), DialogStyles::Tree::Widget));
         QTableWidget table;
-        table.setStyleSheet(d->tableWidgetStyle(QString()));
+        table.setStyleSheet(DialogStyles::tableWidgetStyle(QString()));
         QTabWidget tabs;
-        tabs.setStyleSheet(d->tabBarStyle("95,182,2,255"));
+        tabs.setStyleSheet(DialogStyles::tabBarStyle("95,182,2,255"));
         QProgressBar bar;
-        bar.setStyleSheet(d->progressBarStyle());
+        bar.setStyleSheet(DialogStyles::progressBarStyle());
         for (QWidget *w : std::initializer_list<QWidget *>{&view, &tree, &table, &tabs, &bar})
             w->ensurePolished();
         QCOMPARE(trap.caught(), QStringList());

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRawFont>
 
+#include "core/InstalledEdition.h"
 #include "shell/AboutApp.h"
 #include "shell/AddDataCell.h"
 #include "BankFixture.h"
@@ -156,7 +157,7 @@ private slots:
     void homeTiles()
     {
         ProgramFolder program;
-        PublicData::getPublicData()->proxyType = 1;
+        InstalledEdition::current().setProxyType(1);
         HomePageDownUi down;
         down.setContactText(QStringLiteral("客服热线：400-000-0000"));
         down.resize(1078, 210);
@@ -166,7 +167,7 @@ private slots:
         QVERIFY(image.save(shotPath("home-tiles.png")));
         qInfo() << "picture:" << shotPath("home-tiles.png");
         QVERIFY(colourCount(image) > 20);
-        PublicData::getPublicData()->proxyType = 0;
+        InstalledEdition::current().setProxyType(0);
     }
 
     void aboutBox()

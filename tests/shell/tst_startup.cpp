@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
+#include "core/Account.h"
+#include "core/InstalledEdition.h"
+#include "core/ModuleSet.h"
 #include "widgets/ChoiceDialog.h"
 #include "dataservices/DataSynchronizationDialog.h"
 #include "shell/HomePageDownUi.h"
@@ -259,7 +262,7 @@ private slots:
         QTest::addColumn<int>("edition");
         QTest::addColumn<Settings>("goods"); // sysGoodsHave* values; "-" = row absent
         QTest::addColumn<QString>("shown");  // navigation ids whose buttons stay
-        QTest::addColumn<QString>("flags");  // goodsHave 1,2,4,7,8,9 as 0/1
+        QTest::addColumn<QString>("flags");  // sysGoodsHave 1,2,4,7,8,9 read as 0/1
         const Settings all{{"1", "Y"}, {"2", "Y"}, {"4", "Y"}, {"7", "Y"}, {"8", "Y"}, {"9", "Y"}};
         QTest::newRow("edition 0, everything") << 0 << all << "0,1,3,6,7" << "010011";
         QTest::newRow("edition 99999, everything") << 99999 << all << "0,1,3,4,5,6,7" << "110111";
@@ -304,9 +307,14 @@ private slots:
                 visible << QString::number(id);
         }
         QCOMPARE(visible.join(','), shown);
-        PublicData *d = PublicData::getPublicData();
-        const QString actual = QStringLiteral("%1%2%3%4%5%6").arg(int(d->goodsHave1)).arg(int(d->goodsHave2)).arg(int(d->goodsHave4))
-                                   .arg(int(d->goodsHave7)).arg(int(d->goodsHave8)).arg(int(d->goodsHave9));
+        const ModuleSet &set = ModuleSet::current();
+        const QString actual = QStringLiteral("%1%2%3%4%5%6")
+                                   .arg(int(set.has(Module::Video)))
+                                   .arg(int(set.has(Module::QuestionBank)))
+                                   .arg(int(set.has(Module::PredictedPapers)))
+                                   .arg(int(set.has(Module::SecretPapers)))
+                                   .arg(int(set.has(Module::TestSites)))
+                                   .arg(int(set.has(Module::CircledPapers)));
         QCOMPARE(actual, flags);
         // The home screen offers the same modules.
         auto *home = w.findChild<HomePageUpUi *>();
@@ -483,11 +491,10 @@ private slots:
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(w.isVisible());
-        PublicData *d = PublicData::getPublicData();
         QString lines = contact;
         lines.replace('\t', '\n');
-        QCOMPARE(d->contactText, lines);
-        QCOMPARE(d->proxyButtonText1, QStringLiteral("手机版下载"));
+        QCOMPARE(InstalledEdition::current().contactText(), lines);
+        QCOMPARE(InstalledEdition::current().proxyButtonText(0), QStringLiteral("手机版下载"));
         QCOMPARE(w.findChild<HomePageDownUi *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
         // The question-bank module is made when first opened; it gets the text too.
         w.receiveButtonSlot(1);
@@ -585,8 +592,8 @@ private slots:
             settings.insert("Logo/Type", stored);
         QVERIFY(program.writeConfig(settings));
         MainWidget w;
-        QCOMPARE(PublicData::getPublicData()->logoType, logoType);
-        QCOMPARE(PublicData::getPublicData()->agentId, agentId);
+        QCOMPARE(InstalledEdition::current().code(), logoType);
+        QCOMPARE(InstalledEdition::current().agentId(), agentId);
         QCOMPARE(PublicData::getPublicData()->version, QStringLiteral("13.1"));
     }
 
@@ -610,13 +617,13 @@ private slots:
         QCOMPARE(d->sysTypeGoods, QStringLiteral("H"));
         QCOMPARE(d->sysDataSynchronization, QStringLiteral("[]"));
         QCOMPARE(d->sysKeMu, QStringLiteral("KEEP"));
-        QCOMPARE(d->userMobile, QStringLiteral("13800000000"));
-        QCOMPARE(d->userIdCard, QStringLiteral("ID-42"));
-        QCOMPARE(d->proxyButtonText2, QStringLiteral("更多辅导"));
-        QCOMPARE(d->proxyLogo, QStringLiteral("1"));
-        QCOMPARE(d->proxyType, 1);
+        QCOMPARE(Account::current().mobile(), QStringLiteral("13800000000"));
+        QCOMPARE(Account::current().idCard(), QStringLiteral("ID-42"));
+        QCOMPARE(InstalledEdition::current().proxyButtonText(1), QStringLiteral("更多辅导"));
+        QCOMPARE(InstalledEdition::current().proxyLogo(), QStringLiteral("1"));
+        QCOMPARE(InstalledEdition::current().proxyType(), 1);
         QCOMPARE(d->mainColor, QStringLiteral("95,182,2,255"));
-        QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(d->macId).hasMatch());
+        QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(Account::current().machineId()).hasMatch());
         QCOMPARE(welcome.findChild<QLabel *>("label_title")->text(), QStringLiteral("测试科目"));
         QVERIFY(SqliteClass::getSqliteClass()->isOpen());
         QuestionTypeInfo *type = nullptr;

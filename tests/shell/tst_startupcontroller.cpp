@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include "ShellFixtures.h"
+#include "core/InstalledEdition.h"
+#include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "shell/StartUpController.h"
@@ -128,7 +130,7 @@ private slots:
         }
         PublicData *data = PublicData::getPublicData();
         data->dbPath = configured;
-        data->logoType = 99999;
+        InstalledEdition::current().setCode(99999);
         data->version = QStringLiteral("13.0");
 
         StartUpController controller;
@@ -215,13 +217,13 @@ private slots:
         for (auto it = goods.constBegin(); it != goods.constEnd(); ++it)
             rows.insert("sysGoodsHave" + it.key(), it.value());
         QVERIFY(ShellFixtures::makeBank(program.path("data"), rows));
-        PublicData::getPublicData()->logoType = edition;
+        InstalledEdition::current().setCode(edition);
 
         StartUpController controller;
         Recorder told(controller);
         QCOMPARE(controller.start(), StartUpController::Result::Window);
         QCOMPARE(told.joined(), "opening " + absent + " opened");
-        QVERIFY(PublicData::getPublicData()->goodsHave2);
+        QVERIFY(ModuleSet::current().has(Module::QuestionBank));
         QString value, memo;
         QCOMPARE(SqliteClass::getSqliteClass()->getSysConfig("sysGoodsHave2", value, memo), 0);
         QCOMPARE(value, QStringLiteral("Y"));

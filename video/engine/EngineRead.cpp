@@ -1,6 +1,7 @@
 // The read thread: opens the lesson file and its streams, feeds the packet queues, seeks and
 // marks the end of the file.
 #include "video/engine/EngineInternal.h"
+#include "video/playback/Logging.h"
 
 #include <QDebug>
 
@@ -104,7 +105,7 @@ static int openStreamComponent(VideoState *is, int streamIndex)
     avctx->lowres = 0;
     ret = avcodec_open2(avctx, codec, nullptr);
     if (ret < 0) {
-        qDebug() << "goto fail";
+        qCDebug(lcMedia) << "goto fail";
         avcodec_free_context(&avctx);
         return ret;
     }
@@ -120,7 +121,7 @@ static int openStreamComponent(VideoState *is, int streamIndex)
         av_channel_layout_uninit(&layout);
         if (bufferSize < 0) {
             av_channel_layout_uninit(&target.layout);
-            qDebug() << "goto fail";
+            qCDebug(lcMedia) << "goto fail";
             avcodec_free_context(&avctx);
             return -1;
         }

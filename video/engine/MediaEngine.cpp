@@ -2,6 +2,7 @@
 // the engine's SDL events, the position reports and the input from the host widget.
 #include "video/engine/MediaEngine.h"
 #include "video/engine/EngineInternal.h"
+#include "video/playback/Logging.h"
 
 #include <QDebug>
 #include <climits>
@@ -244,7 +245,7 @@ void MediaEngine::stop()
 void MediaEngine::stopWithError(const QString &detail)
 {
     const QString name = m_state ? QString::fromStdString(m_state->fileName) : QString();
-    qDebug() << "media engine stops:" << name << detail;
+    qCDebug(lcMedia) << "media engine stops:" << name << detail;
     emit errorOccurred(QStringLiteral("视频文件无法播放：%1（%2）").arg(name, detail));
     stop();
 }
@@ -354,7 +355,7 @@ void MediaEngine::handleMouseMove()
 
 void MediaEngine::handleMouseRelease(int x, int y)
 {
-    qDebug() << "SDL_MOUSEBUTTONUP :oldx:" << m_lastReleaseX << m_lastReleaseY << x << y;
+    qCDebug(lcMedia) << "SDL_MOUSEBUTTONUP :oldx:" << m_lastReleaseX << m_lastReleaseY << x << y;
     if (double(x) == m_lastReleaseX && double(y) == m_lastReleaseY) {
         m_lastReleaseX = m_lastReleaseY = 0;
         emit fullScreenToggleRequested();

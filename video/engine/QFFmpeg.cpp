@@ -1,5 +1,6 @@
 #include "video/engine/QFFmpeg.h"
 #include "video/playback/LessonScramble.h"
+#include "video/playback/Logging.h"
 
 #include <QDebug>
 
@@ -71,7 +72,7 @@ int QFFmpeg::openInput()
     if (!m_videoDecoder)
         return -1;
     if (avcodec_parameters_to_context(m_videoDecoder, videoPar) < 0)
-        qDebug() << "Failed to copy context from input to output stream codec context";
+        qCDebug(lcMedia) << "Failed to copy context from input to output stream codec context";
     m_videoDecoder->pkt_timebase = m_input->streams[m_videoIndex]->time_base;
     if (avcodec_open2(m_videoDecoder, videoCodec, nullptr) < 0)
         return -1;
@@ -151,9 +152,9 @@ int QFFmpeg::openOutput()
     AVFormatContext *out = nullptr;
     const int made = avformat_alloc_output_context2(&out, nullptr, nullptr, name.constData());
     if (made < 0)
-        qDebug() << "avformat_alloc_output_context2 Failed";
+        qCDebug(lcMedia) << "avformat_alloc_output_context2 Failed";
     if (!out) {
-        qDebug() << "Could not create output context";
+        qCDebug(lcMedia) << "Could not create output context";
         m_outputState = NoOutput;
         return -1;
     }
@@ -165,12 +166,12 @@ int QFFmpeg::openOutput()
         const AVStream *in = m_input->streams[i];
         AVStream *stream = avformat_new_stream(out, nullptr);
         if (!stream) {
-            qDebug() << "Failed allocating output stream";
+            qCDebug(lcMedia) << "Failed allocating output stream";
             ok = false;
             break;
         }
         if (avcodec_parameters_copy(stream->codecpar, in->codecpar) < 0)
-            qDebug() << "Failed to copy context from input to output stream codec context";
+            qCDebug(lcMedia) << "Failed to copy context from input to output stream codec context";
         stream->codecpar->codec_tag = 0;
         stream->time_base = in->time_base;
         m_outputIndex[int(i) == m_videoIndex ? 0 : 1] = stream->index;
@@ -179,7 +180,7 @@ int QFFmpeg::openOutput()
     if (ok) {
         if (!(out->oformat->flags & AVFMT_NOFILE)) {
             if (avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) < 0) {
-                qDebug().noquote() << "Could not open output file '" + m_outputFileName + "'";
+                qCDebug(lcMedia).noquote() << "Could not open output file '" + m_outputFileName + "'";
                 ok = false;
             } else {
                 fileOpen = true;
@@ -189,7 +190,7 @@ int QFFmpeg::openOutput()
     if (ok) {
         const int ret = avformat_write_header(out, nullptr);
         if (ret < 0) {
-            qDebug() << "Error occurred when opening output file : " << ret;
+            qCDebug(lcMedia) << "Error occurred when opening output file : " << ret;
             ok = false;
         }
     }
@@ -242,13 +243,13 @@ void QFFmpeg::closeOutput()
         return;
     }
     const int ret = av_write_trailer(m_output);
-    qDebug() << "ret:" << ret;
+    qCDebug(lcMedia) << "ret:" << ret;
     if (!(m_output->oformat->flags & AVFMT_NOFILE))
         avio_closep(&m_output->pb);
     avformat_free_context(m_output);
     m_output = nullptr;
     m_outputState = NoOutput;
-    qDebug() << "写文件尾（Write file trailer）";
+    qCDebug(lcMedia) << "写文件尾（Write file trailer）";
 }
 
 int QFFmpeg::closeFFmpeg()

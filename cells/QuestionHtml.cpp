@@ -1,15 +1,17 @@
-// Question text to HTML: picture tags to img elements, keyword highlighting, one-line previews.
-
-#include "core/SqliteClass.h"
+#include "cells/QuestionHtml.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
+#include <mutex>
 
-#include "core/SqliteClass_p.h"
+#include "cells/Logging.h"
+#include "core/SqliteClass.h"
+#include "core/StudyConstants.h"
 
 namespace {
 
@@ -17,13 +19,19 @@ const QChar kFullLess(0xFF1C);
 const QChar kFullGreater(0xFF1E);
 const int kInlinePictureLimit = 100; // pictures up to this height stand inline
 
+const QRegularExpression &imageTagExpression()
+{
+    thread_local const QRegularExpression expression(StudyConstants::ImageTagPattern);
+    return expression;
+}
+
 // Distinct image tags of a text, in the order of first appearance.
 QStringList findImageTags(const QString &text)
 {
     QStringList tags;
     if (!text.contains(QLatin1Char('[')))
         return tags;
-    QRegularExpressionMatchIterator it = SqlText::imageTagExpression().globalMatch(text);
+    QRegularExpressionMatchIterator it = imageTagExpression().globalMatch(text);
     while (it.hasNext()) {
         const QString tag = it.next().captured(0);
         if (!tags.contains(tag))
@@ -39,7 +47,7 @@ QString replaceImageTags(const QString &text, const QHash<QString, QString> &rep
     QString out;
     out.reserve(text.size() + 64 * replacements.size());
     int from = 0;
-    QRegularExpressionMatchIterator it = SqlText::imageTagExpression().globalMatch(text);
+    QRegularExpressionMatchIterator it = imageTagExpression().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         out += text.midRef(from, m.capturedStart() - from);
@@ -57,7 +65,7 @@ struct PictureEntry {
     qint64 modified = 0;
     int height = 0;
 };
-QMutex g_pictureLock;
+std::mutex g_pictureLock;
 QHash<QString, PictureEntry> g_pictures;
 
 int pictureHeight(const QFileInfo &file)
@@ -68,7 +76,7 @@ int pictureHeight(const QFileInfo &file)
     const qint64 size = file.size();
     const qint64 modified = file.lastModified().toMSecsSinceEpoch();
     {
-        QMutexLocker lock(&g_pictureLock);
+        std::lock_guard<std::mutex> lock(g_pictureLock);
         const auto found = g_pictures.constFind(path);
         if (found != g_pictures.constEnd() && found->size == size && found->modified == modified)
             return found->height;
@@ -80,7 +88,7 @@ int pictureHeight(const QFileInfo &file)
         pictureSize = image.isNull() ? QSize() : image.size();
     }
     const int height = pictureSize.isValid() ? pictureSize.height() : 0;
-    QMutexLocker lock(&g_pictureLock);
+    std::lock_guard<std::mutex> lock(g_pictureLock);
     if (g_pictures.size() > 4096)
         g_pictures.clear();
     g_pictures.insert(path, PictureEntry{size, modified, height});
@@ -98,21 +106,25 @@ QString imageElement(const QString &path, int height)
 
 } // namespace
 
-QString SqliteClass::questionTextToHtml(QString text, TextUse use)
+namespace QuestionHtml {
+
+Converted convert(QString text, TextUse use, const QString &dataFolder)
 {
+    Converted converted;
     const bool question = use != TextUse::Report;
     if (question) {
-        setImageHeight(0);
         text.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
         text.replace(QLatin1String("\\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('<'), kFullLess);
         text.replace(QLatin1Char('>'), kFullGreater);
     }
     const QStringList tags = findImageTags(text);
-    if (tags.isEmpty())
-        return text;
+    if (tags.isEmpty()) {
+        converted.html = std::move(text);
+        return converted;
+    }
 
-    const QString images = QDir::cleanPath(getDataDir() + QStringLiteral("/images"));
+    const QString images = QDir::cleanPath(dataFolder + QStringLiteral("/images"));
     QHash<QString, QString> replacements;
     for (const QString &tag : tags) {
         const QString name = tag.mid(1, tag.size() - 2);
@@ -123,12 +135,9 @@ QString SqliteClass::questionTextToHtml(QString text, TextUse use)
             path.clear();
         const QFileInfo file(path);
         if (use == TextUse::Question && !file.exists())
-            qDebug() << "no_imagepath:" << path;
+            qCDebug(lcCells) << "no_imagepath:" << path;
         const int height = pictureHeight(file);
-        if (question)
-            setImageHeight(height);
-        if (use == TextUse::Question && height <= kInlinePictureLimit)
-            qDebug() << "item.mid (1, item.length () -2):" << name;
+        converted.pictureHeight = height;
         replacements.insert(tag, imageElement(path, height));
     }
     text = replaceImageTags(text, replacements);
@@ -136,28 +145,26 @@ QString SqliteClass::questionTextToHtml(QString text, TextUse use)
         text.remove(QLatin1Char('\r'));
         text.remove(QLatin1Char('\n'));
     }
-    return text;
+    converted.html = std::move(text);
+    return converted;
 }
 
-QString SqliteClass::questionTextToHtmlCell(QString text)
+Converted convert(QString text, TextUse use)
 {
-    return questionTextToHtml(std::move(text), TextUse::OptionRow);
+    return convert(std::move(text), use, SqliteClass::getSqliteClass()->getDataDir());
 }
 
-QString SqliteClass::reportTextToHtml(QString text)
+QString questionHtml(QString text)
 {
-    return questionTextToHtml(std::move(text), TextUse::Report);
+    return convert(std::move(text)).html;
 }
 
-QString SqliteClass::highlightKeyword(QString text, QString keyword)
+QString reportHtml(QString text)
 {
-    if (keyword.isEmpty())
-        return text;
-    setImageHeight(0);
-    return markKeyword(text, keyword);
+    return convert(std::move(text), TextUse::Report).html;
 }
 
-QString SqliteClass::markKeyword(const QString &text, const QString &keyword)
+QString markKeyword(const QString &text, const QString &keyword)
 {
     if (keyword.isEmpty())
         return text;
@@ -216,12 +223,7 @@ QString SqliteClass::markKeyword(const QString &text, const QString &keyword)
     return out;
 }
 
-QString SqliteClass::escapeQuestionText(QString text)
-{
-    return previewText(std::move(text));
-}
-
-QString SqliteClass::previewText(QString text)
+QString previewText(QString text)
 {
     text.replace(QLatin1Char('<'), kFullLess);
     text.replace(QLatin1Char('>'), kFullGreater);
@@ -234,3 +236,5 @@ QString SqliteClass::previewText(QString text)
         text = replaceImageTags(text, {});
     return text;
 }
+
+} // namespace QuestionHtml

@@ -1,4 +1,4 @@
-// Question text to HTML: picture tags, line breaks, keyword highlighting, previews.
+// Bank texts as the cells show them: picture tags, line breaks, keyword marking, previews.
 
 #include <QtTest>
 #include <QThread>
@@ -8,9 +8,12 @@
 
 #include "BankFixture.h"
 #include "DataFixture.h"
+#include "cells/QuestionHtml.h"
 #include "core/SqliteClass.h"
 
-class tst_DataHtml : public QObject
+using QuestionHtml::TextUse;
+
+class tst_QuestionHtml : public QObject
 {
     Q_OBJECT
 
@@ -68,21 +71,37 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, html);
         QFETCH(int, height);
-        QCOMPARE(db->questionTextToHtml(text), expand(html));
-        QCOMPARE(db->imageHeight(), height);
-        QCOMPARE(db->questionTextToHtmlCell(text), expand(html));
-        QCOMPARE(db->imageHeight(), height);
+        const QuestionHtml::Converted question = QuestionHtml::convert(text);
+        QCOMPARE(question.html, expand(html));
+        QCOMPARE(question.pictureHeight, height);
+        QCOMPARE(QuestionHtml::questionHtml(text), expand(html));
+        const QuestionHtml::Converted row = QuestionHtml::convert(text, TextUse::OptionRow);
+        QCOMPARE(row.html, expand(html));
+        QCOMPARE(row.pictureHeight, height);
+        // A folder given by the caller is the one looked in.
+        QCOMPARE(QuestionHtml::convert(text, TextUse::Question, db->getDataDir()).html, expand(html));
     }
 
     void reportText()
     {
-        db->questionTextToHtml(QStringLiteral("[small.png]"));
-        QCOMPARE(db->imageHeight(), 80);
-        // Markup and escaped breaks stay; only the pictures change; the height is untouched.
-        QCOMPARE(db->reportTextToHtml(QStringLiteral("<b>x</b>[tall.png]\\n[small.png]")),
-                 expand(QStringLiteral("<b>x</b><br><br/><img src=\"IMG/tall.png\" />\\n<img src=\"IMG/small.png\" />")));
-        QCOMPARE(db->imageHeight(), 80);
-        QCOMPARE(db->reportTextToHtml(QStringLiteral("纯文本\n")), QStringLiteral("纯文本\n"));
+        // Markup and escaped breaks stay; only the pictures change.
+        const QString text = QStringLiteral("<b>x</b>[tall.png]\\n[small.png]");
+        const QString html =
+            expand(QStringLiteral("<b>x</b><br><br/><img src=\"IMG/tall.png\" />\\n<img src=\"IMG/small.png\" />"));
+        QCOMPARE(QuestionHtml::reportHtml(text), html);
+        QCOMPARE(QuestionHtml::convert(text, TextUse::Report).html, html);
+        QCOMPARE(QuestionHtml::reportHtml(QStringLiteral("纯文本\n")), QStringLiteral("纯文本\n"));
+    }
+
+    void otherFolder()
+    {
+        // The pictures of another folder: none there, so no height, and paths of that folder.
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        const QuestionHtml::Converted converted =
+            QuestionHtml::convert(QStringLiteral("[small.png]"), TextUse::Question, other.path());
+        QCOMPARE(converted.html, QStringLiteral("<img src=\"%1/images/small.png\" />").arg(other.path()));
+        QCOMPARE(converted.pictureHeight, 0);
     }
 
     void highlight_data()
@@ -114,13 +133,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, keyword);
         QFETCH(QString, html);
-        db->questionTextToHtml(QStringLiteral("[small.png]"));
-        QCOMPARE(db->highlightKeyword(text, keyword), html);
-        QCOMPARE(db->imageHeight(), keyword.isEmpty() ? 80 : 0);
-        // The pure form marks alike and leaves the image height alone.
-        db->questionTextToHtml(QStringLiteral("[small.png]"));
-        QCOMPARE(SqliteClass::markKeyword(text, keyword), html);
-        QCOMPARE(db->imageHeight(), 80);
+        QCOMPARE(QuestionHtml::markKeyword(text, keyword), html);
     }
 
     void markingOnWorkerThreads()
@@ -128,35 +141,36 @@ private slots:
         // The search worker marks its rows while the GUI thread converts texts of its own:
         // several threads at once get what one thread alone gets.
         const QString text = QStringLiteral("<img src=\"/d/脾.png\" />脾主运化 &amp; 脾统血[p.png]\\n");
-        const QString plain = db->escapeQuestionText(text);
-        const QString marked = db->highlightKeyword(plain, QStringLiteral("脾"));
+        const QString plain = QuestionHtml::previewText(text);
+        const QString marked = QuestionHtml::markKeyword(plain, QStringLiteral("脾"));
         QVERIFY(marked.count(QStringLiteral("<font")) >= 2);
         std::atomic<int> wrong{0};
         std::vector<std::unique_ptr<QThread>> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back(QThread::create([&] {
                 for (int i = 0; i < 500; ++i) {
-                    const QString p = SqliteClass::previewText(text);
-                    if (p != plain || SqliteClass::markKeyword(p, QStringLiteral("脾")) != marked)
+                    const QString p = QuestionHtml::previewText(text);
+                    if (p != plain || QuestionHtml::markKeyword(p, QStringLiteral("脾")) != marked)
                         ++wrong;
                 }
             }));
             threads.back()->start();
         }
-        for (int i = 0; i < 200; ++i)
-            db->questionTextToHtml(QStringLiteral("脾[small.png]"));
+        for (int i = 0; i < 200; ++i) {
+            if (QuestionHtml::convert(QStringLiteral("脾[small.png]")).pictureHeight != 80)
+                ++wrong;
+        }
         for (auto &thread : threads)
             QVERIFY(thread->wait(60000));
         QCOMPARE(wrong.load(), 0);
-        QCOMPARE(db->imageHeight(), 80);
     }
 
     void highlightConvertedText()
     {
-        const QString html = db->questionTextToHtml(QStringLiteral("脾[tall.png]脾"));
-        const QString marked = db->highlightKeyword(html, QStringLiteral("tall"));
+        const QString html = QuestionHtml::questionHtml(QStringLiteral("脾[tall.png]脾"));
+        const QString marked = QuestionHtml::markKeyword(html, QStringLiteral("tall"));
         QCOMPARE(marked, html); // only the picture's path holds the keyword
-        QCOMPARE(db->highlightKeyword(html, QStringLiteral("脾")).count(QStringLiteral("<font")), 2);
+        QCOMPARE(QuestionHtml::markKeyword(html, QStringLiteral("脾")).count(QStringLiteral("<font")), 2);
     }
 
     void preview_data()
@@ -173,10 +187,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, preview);
-        QCOMPARE(db->escapeQuestionText(text), preview);
-        QCOMPARE(SqliteClass::previewText(text), preview);
+        QCOMPARE(QuestionHtml::previewText(text), preview);
     }
 };
 
-QTEST_MAIN(tst_DataHtml)
-#include "tst_data_html.moc"
+QTEST_MAIN(tst_QuestionHtml)
+#include "tst_questionhtml.moc"

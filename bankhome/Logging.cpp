@@ -1,0 +1,3 @@
+#include "bankhome/Logging.h"
+
+Q_LOGGING_CATEGORY(lcBankHome, "sd.bankhome")

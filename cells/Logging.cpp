@@ -1,0 +1,3 @@
+#include "cells/Logging.h"
+
+Q_LOGGING_CATEGORY(lcCells, "sd.cells")

@@ -1,0 +1,3 @@
+#include "jotpad/Logging.h"
+
+Q_LOGGING_CATEGORY(lcJotpad, "jotpad")

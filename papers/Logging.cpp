@@ -1,0 +1,3 @@
+#include "papers/Logging.h"
+
+Q_LOGGING_CATEGORY(lcPapers, "sd.papers")

@@ -1,0 +1,3 @@
+#include "practice/Logging.h"
+
+Q_LOGGING_CATEGORY(lcPractice, "sd.practice")

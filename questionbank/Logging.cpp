@@ -1,0 +1,3 @@
+#include "questionbank/Logging.h"
+
+Q_LOGGING_CATEGORY(lcQuestionBank, "sd.questionbank")

@@ -1,0 +1,3 @@
+#include "video/playback/Logging.h"
+
+Q_LOGGING_CATEGORY(lcMedia, "sd.media")
