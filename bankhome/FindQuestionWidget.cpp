@@ -8,7 +8,7 @@
 
 #include "bankhome/Logging.h"
 #include "bankhome/SearchHitModel.h"
-#include "widgets/Search_QLineEdit.h"
+#include "widgets/SearchLineEdit.h"
 #include "bankhome/TagDelegate.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BackgroundFree.h"
@@ -54,8 +54,8 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
         m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
         ui->lineEdit->setWordList(m_history);
     }
-    ui->lineEdit->setMatchMode(Search_QLineEdit::Match::All);
-    connect(ui->lineEdit, &Search_QLineEdit::sendSearch, this, &FindQuestionWidget::on_btnSearch_clicked);
+    ui->lineEdit->setMatchMode(SearchLineEdit::Match::All);
+    connect(ui->lineEdit, &SearchLineEdit::sendSearch, this, &FindQuestionWidget::on_btnSearch_clicked);
 
     m_listTimer.setSingleShot(true);
     m_listTimer.setInterval(kListEveryMs);
@@ -124,7 +124,7 @@ FindQuestionWidget::~FindQuestionWidget()
     delete ui;
 }
 
-Search_QLineEdit *FindQuestionWidget::searchBox() const
+SearchLineEdit *FindQuestionWidget::searchBox() const
 {
     return ui->lineEdit;
 }

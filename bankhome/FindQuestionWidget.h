@@ -33,7 +33,7 @@ class MainQuestion;
 class QFontMetrics;
 class QTableView;
 class ScrollAreaCellForm;
-class Search_QLineEdit;
+class SearchLineEdit;
 class TagDelegate;
 
 namespace Ui {
@@ -54,7 +54,7 @@ public:
     void clearData();
 
     // What the page shows (for the module and tests).
-    Search_QLineEdit *searchBox() const;
+    SearchLineEdit *searchBox() const;
     QTableView *resultView() const;
     SearchHitModel *resultModel() const { return m_model; }
     ScrollAreaCellForm *viewer() const;

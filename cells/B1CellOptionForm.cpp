@@ -15,7 +15,7 @@ B1CellOptionForm::B1CellOptionForm(QWidget *parent)
 {
     ui->setupUi(this);
     ui->widget_answer->hide();
-    ui->label_rigthanswer->hide();
+    ui->label_rightAnswer->hide();
     ui->label_prompt->hide();
     ui->label_prompt->setWordWrap(true);
     connect(ui->pushButton_note, &QPushButton::clicked, this, &B1CellOptionForm::receiveNoteButton);
@@ -78,7 +78,7 @@ void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &
     // complete.
     m_prompt = QuestionHtml::questionHtml(question ? question->prompt : QString());
     ui->label_prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
-    ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+    ui->label_rightAnswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
 
     const QString stored = question ? question->userAnswer : QString();
     if (!stored.isEmpty()) {
@@ -118,7 +118,7 @@ void B1CellOptionForm::receiveIndexChange(QString answer)
 void B1CellOptionForm::showAnswer()
 {
     ui->widget_answer->show();
-    ui->label_rigthanswer->show();
+    ui->label_rightAnswer->show();
     ui->label_prompt->setVisible(!m_prompt.isEmpty());
     if (m_mode == CellMode::Exam)
         ui->comboBox_answer->setEnabled(false);

@@ -34,7 +34,7 @@ QuestionCellForm::QuestionCellForm(QWidget *parent)
     ui->textEdit_title->setWordWrap(true);
     ui->textEdit_prompt->setWordWrap(true);
     ui->textEdit_prompt->hide();
-    ui->label_rigthanswer->hide();
+    ui->label_rightAnswer->hide();
     ui->widget_answer->hide();
     ui->pushButton_upquestion->hide();
     ui->pushButton_downquestion->hide();
@@ -144,7 +144,7 @@ bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *qu
     ui->textEdit_title->setText(title);
 
     m_prompt = question ? question->prompt : QString();
-    ui->label_rigthanswer->hide();
+    ui->label_rightAnswer->hide();
     m_choiceMode = AnswerRules::choiceModeForType(group ? group->queTypeId : 0);
 
     m_answer = question ? question->answer : QString();
@@ -176,7 +176,7 @@ void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QStri
     ui->pushButton_upquestion->hide();
     ui->pushButton_downquestion->hide();
     ui->pushButton_showanswer->hide();
-    ui->label_rigthanswer->hide();
+    ui->label_rightAnswer->hide();
     m_errorTitleType = examKind == ExamKind::PredictedPaper ? 1 : 0;
     ui->pushButton_error->setVisible(examKind == ExamKind::PredictedPaper);
 
@@ -313,8 +313,8 @@ void QuestionCellForm::showAnswer()
 {
     ui->widget_answer->show();
     m_answerShown = true;
-    ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
-    ui->label_rigthanswer->show();
+    ui->label_rightAnswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+    ui->label_rightAnswer->show();
     if (!m_prompt.isEmpty()) {
         ui->textEdit_prompt->setText(
             QStringLiteral("题目解析:%1").arg(QuestionHtml::questionHtml(m_prompt)));

@@ -7,12 +7,12 @@
 #include "cells/B1CellForm.h"
 #include "cells/LetterKeyRouter.h"
 #include "cells/BLANKCellForm.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "core/Kinds.h"
 #include "core/PublicIniData.h"
 #include "cells/QuestionCellForm.h"
 #include "core/Records.h"
-#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/WrittenAnswerCellForm.h"
 #include "cells/YNCellForm.h"
 #include "widgets/PracticeColors.h"
 
@@ -230,8 +230,8 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &nu
         return c;
     }
     case AnswerRules::CellKind::FreeText: {
-        auto *c = new SIMPLE_CASE_EXPLAINECellForm(nullptr);
-        connect(c, &SIMPLE_CASE_EXPLAINECellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
+        auto *c = new WrittenAnswerCellForm(nullptr);
+        connect(c, &WrittenAnswerCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
         placeTextCell(c, use, number, group, mode);
         if (use == Use::Exam)
             c->reportTypedAnswers();
@@ -293,7 +293,7 @@ void ScrollAreaCellForm::receiveScrollState(int id, AnswerState state, QString u
 void ScrollAreaCellForm::receiveChangeError(int type, int queid, QString queText)
 {
     Q_UNUSED(type)
-    auto *dialog = new FeedBaceDialog(nullptr);
+    auto *dialog = new FeedbackDialog(nullptr);
     m_errorDialog = dialog;
     dialog->setSkinColor(m_skinColor);
     dialog->setFeedbackType(1);

@@ -24,7 +24,7 @@
 
 #include "cells/CellMode.h"
 #include "core/Kinds.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 class MainQuestion;
 
 namespace Ui {
@@ -64,7 +64,7 @@ public:
     QString findText() const { return m_findText; }
     QString questionColor() const { return m_questionColor; }
     QString fontSize() const { return m_fontSize; }
-    FeedBaceDialog *lastErrorDialog() const { return m_errorDialog; }
+    FeedbackDialog *lastErrorDialog() const { return m_errorDialog; }
 
 signals:
     void sendScrollState(int id, AnswerState state, QString useranswer);
@@ -90,6 +90,6 @@ private:
     bool m_answerShown = false;
     std::optional<ExamKind> m_examKind;
     QString m_findText;
-    QPointer<FeedBaceDialog> m_errorDialog;
+    QPointer<FeedbackDialog> m_errorDialog;
     std::unique_ptr<MainQuestion> m_group; // the copy the cell shows
 };

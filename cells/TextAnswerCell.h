@@ -69,7 +69,7 @@ protected:
         w.typeText = ui->textEdit_questiontypename;
         w.title = ui->textEdit_title;
         w.answer = ui->textEdit_answer;
-        w.rightAnswer = ui->label_rigthanswer;
+        w.rightAnswer = ui->label_rightAnswer;
         w.prompt = ui->textEdit_prompt;
         w.showAnswer = ui->pushButton_showanswer;
         w.mark = ui->pushButton_mark;

@@ -14,7 +14,7 @@ YNCellForm::YNCellForm(QWidget *parent)
     , ui(new Ui::YNCellForm)
 {
     ui->setupUi(this);
-    ui->label_rigthanswer->hide();
+    ui->label_rightAnswer->hide();
     ui->textEdit_prompt->hide();
     ui->pushButton_error->hide();
     ui->textEdit_title->setWordWrap(true);
@@ -66,7 +66,7 @@ void YNCellForm::setData(int number, MainQuestion *group, CellMode mode)
     m_answer = question ? question->answer : QString();
     m_prompt = question ? question->prompt : QString();
     ui->textEdit_prompt->setText(QStringLiteral("解析:%1").arg(QuestionHtml::questionHtml(m_prompt)));
-    ui->label_rigthanswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+    ui->label_rightAnswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
     m_note = question ? question->userNote : QString();
 
     // Only the first two options are used; a question with fewer shows the buttons it has.
@@ -126,7 +126,7 @@ QRadioButton *YNCellForm::optionButton(int index) const
 
 bool YNCellForm::isAnswerShown() const
 {
-    return !ui->label_rigthanswer->isHidden();
+    return !ui->label_rightAnswer->isHidden();
 }
 
 bool YNCellForm::acceptsAnswers() const
@@ -174,7 +174,7 @@ void YNCellForm::answer(const QString &optionName)
 
 void YNCellForm::showAnswerPanel()
 {
-    ui->label_rigthanswer->show();
+    ui->label_rightAnswer->show();
     ui->textEdit_prompt->setVisible(!m_prompt.isEmpty());
 }
 

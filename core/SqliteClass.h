@@ -241,7 +241,7 @@ public:
     // only ever made from one of these fixed prefixes.
     enum class QuestionTables { Main, Video, Predicted, Secret };
 
-    // Each hands its records out in sendTalkQuesion(queTypeId, list) (or the delivery): one
+    // Each hands its records out in sendPaperQuestions(queTypeId, list) (or the delivery): one
     // record per question, unanswered. -1 when a statement or a group failed (the other
     // groups are still drawn).
     // Random groups or questions of the type from the bank's or the video lessons' tables.
@@ -403,7 +403,7 @@ public:
     void rollbackTransaction();
 
 signals:
-    void sendTalkQuesion(int radiomul, QList<MainQuestion *> manquestion);
+    void sendPaperQuestions(int radiomul, QList<MainQuestion *> manquestion);
     void sendQuickQuestion(MainQuestion *question);
     void sendQuestionBycateIdBycount(QList<MainQuestion *> questions, int total, int index);
     void sendNewKnowQuestion(int index, MainQuestion *question);

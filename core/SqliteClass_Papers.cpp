@@ -17,7 +17,7 @@ void SqliteClass::handOverPaper(DataDelivery *delivery, int queTypeId, const QLi
     if (delivery)
         delivery->deliverTalkQuestions(queTypeId, questions);
     else
-        emit sendTalkQuesion(queTypeId, questions);
+        emit sendPaperQuestions(queTypeId, questions);
 }
 
 QString SqliteClass::tablePrefix(QuestionTables tables)

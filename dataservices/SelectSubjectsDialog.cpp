@@ -75,7 +75,7 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     ui->tableWidget->setFocusPolicy(Qt::NoFocus);
     ui->progressBar->setRange(0, 100);
     ui->progressBar->setValue(0);
-    connect(ui->lineEdit_subject, &Search_QLineEdit::sendSearch, this,
+    connect(ui->lineEdit_subject, &SearchLineEdit::sendSearch, this,
             &SelectSubjectsDialog::on_pushButton_searchsubject_clicked);
 
     // Shown in place of the tree when the catalogue could not be loaded: why, and a retry.

@@ -21,8 +21,8 @@
 #include "core/PublicData.h"
 #include "practice/QuickBackQuestions.h"
 #include "core/Records.h"
-#include "exam/SimulatedExaminatinWidget.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "exam/SimulatedExamWidget.h"
+#include "practice/ChapterPracticePage.h"
 #include "core/SqliteClass.h"
 #include "exam/TalkWidget.h"
 #include "bankhome/UserTextWidget.h"
@@ -102,7 +102,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              if (!m.m_homePage) {
                  m.m_homePage = new HomePageWidget;
                  connect(m.m_homePage, &HomePageWidget::sendStartlearn, &m, &QuestionsMainUI::receiveStartlearn);
-                 connect(m.m_homePage, &HomePageWidget::chapterChosen, &m, &QuestionsMainUI::receiveSingleQuestionModelFrom);
+                 connect(m.m_homePage, &HomePageWidget::chapterChosen, &m, &QuestionsMainUI::receiveChapterPracticePage);
              }
              return m.m_homePage;
          },
@@ -113,7 +113,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              if (!m.m_examQuestions) {
                  m.m_examQuestions = new ExamQuestionsWidget;
                  connect(m.m_examQuestions, &ExamQuestionsWidget::sendDataToSingleQuestionForm, &m,
-                         &QuestionsMainUI::receiveSingleQuestionModelFrom);
+                         &QuestionsMainUI::receiveChapterPracticePage);
              }
              return m.m_examQuestions;
          },
@@ -146,7 +146,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
         {5, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_simulated)
-                 m.m_simulated = new SimulatedExaminatinWidget;
+                 m.m_simulated = new SimulatedExamWidget;
              return m.m_simulated;
          },
          [](const M &m) -> QWidget * { return m.m_simulated; }, nullptr, nullptr,
@@ -324,7 +324,7 @@ void QuestionsMainUI::receiveVideoTalk(ExamKind kind)
     m_talk->openWelcome();
 }
 
-SingleQuestionModelFrom *QuestionsMainUI::practicePage() const
+ChapterPracticePage *QuestionsMainUI::practicePage() const
 {
     return m_practice.data();
 }
@@ -442,7 +442,7 @@ void QuestionsMainUI::receiveStartlearn()
         m_navigation->clickExamQuestions();
 }
 
-void QuestionsMainUI::receiveSingleQuestionModelFrom(const ChapterRow &data, SectionEntry entry, QString twoclass)
+void QuestionsMainUI::receiveChapterPracticePage(const ChapterRow &data, SectionEntry entry, QString twoclass)
 {
     ui->widget_title->hide();
     if (!m_keptChapter)
@@ -452,9 +452,9 @@ void QuestionsMainUI::receiveSingleQuestionModelFrom(const ChapterRow &data, Sec
     m_chapterType = entry;
     closeSubForms();
 
-    auto *page = new SingleQuestionModelFrom;
+    auto *page = new ChapterPracticePage;
     m_practice = page;
-    connect(page, &SingleQuestionModelFrom::sendQuestionsFormCloseEvent, this, &QuestionsMainUI::receiveSingReturn);
+    connect(page, &ChapterPracticePage::sendQuestionsFormCloseEvent, this, &QuestionsMainUI::receiveSingReturn);
     clearPageArea();
     page->setSkinColor(m_skinColor);
     showPage(page);
@@ -483,7 +483,7 @@ void QuestionsMainUI::receiveSingReturn(PracticeExit exit)
             break;
         }
         const ChapterRow next = *m_keptChapter;
-        receiveSingleQuestionModelFrom(next, SectionEntry::ContinueLearning, m_parentName);
+        receiveChapterPracticePage(next, SectionEntry::ContinueLearning, m_parentName);
         break;
     }
     case SectionEntry::LastSection:

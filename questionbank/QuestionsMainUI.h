@@ -43,8 +43,8 @@ class NavigationForm;
 class NewKnowWidget;
 class ProxyReadHtmlWidget;
 class QuickBackQuestions;
-class SimulatedExaminatinWidget;
-class SingleQuestionModelFrom;
+class SimulatedExamWidget;
+class ChapterPracticePage;
 class TalkWidget;
 class UserTextWidget;
 
@@ -83,12 +83,12 @@ public:
     CollectionWidget *collectionPage() const { return m_collection; }
     UserTextWidget *notesPage() const { return m_userText; }
     TalkWidget *talkPage() const { return m_talk; }
-    SimulatedExaminatinWidget *simulatedPage() const { return m_simulated; }
+    SimulatedExamWidget *simulatedPage() const { return m_simulated; }
     FindQuestionWidget *findPage() const { return m_find; }
     NewKnowWidget *reviewPage() const { return m_newKnow; }
     LearnReportWidget *learnReportPage() const { return m_learnReport; }
     QuickBackQuestions *quickPage() const { return m_quickBack; }
-    SingleQuestionModelFrom *practicePage() const;
+    ChapterPracticePage *practicePage() const;
     ProxyReadHtmlWidget *skillPage() const;
     SectionEntry keptChapterType() const { return m_chapterType; }
     // The chapter practice runs in (null before any).
@@ -106,7 +106,7 @@ public slots:
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
     void receiveStartlearn();
-    void receiveSingleQuestionModelFrom(const ChapterRow &data, SectionEntry entry, QString twoclass);
+    void receiveChapterPracticePage(const ChapterRow &data, SectionEntry entry, QString twoclass);
     void receiveSingReturn(PracticeExit exit);
 
 protected:
@@ -138,9 +138,9 @@ private:
     CollectionWidget *m_collection = nullptr;
     UserTextWidget *m_userText = nullptr;
     TalkWidget *m_talk = nullptr;
-    SimulatedExaminatinWidget *m_simulated = nullptr;
+    SimulatedExamWidget *m_simulated = nullptr;
     FindQuestionWidget *m_find = nullptr;
-    QPointer<SingleQuestionModelFrom> m_practice;
+    QPointer<ChapterPracticePage> m_practice;
     NewKnowWidget *m_newKnow = nullptr;
     LearnReportWidget *m_learnReport = nullptr;
     QuickBackQuestions *m_quickBack = nullptr;

@@ -34,7 +34,7 @@
 #include "reports/Logging.h"
 #include "reports/ReportComposer.h"
 #include "reports/ToHtmlDialog.h"
-#include "reports/ViewReport2.h"
+#include "reports/ReportTextCover.h"
 #include "widgets/WaitingForm.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/UserNotice.h"
@@ -737,7 +737,7 @@ void ViewReport::showOverlay(int bottomMargin)
 {
     m_overlayBottom = bottomMargin;
     if (!m_overlay)
-        m_overlay = new ViewReport2(this);
+        m_overlay = new ReportTextCover(this);
     placeOverlay();
     m_overlay->show();
     m_overlay->raise();

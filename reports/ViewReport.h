@@ -31,7 +31,7 @@ class QPrinter;
 class QTextDocument;
 class QTimer;
 class ReportComposer;
-class ViewReport2;
+class ReportTextCover;
 class WaitingForm;
 class WindowMove;
 
@@ -134,7 +134,7 @@ private:
     int m_lastType = -1;
     WaitingForm *m_waiting = nullptr;
     Cover m_waitingCover = Cover::Window;
-    ViewReport2 *m_overlay = nullptr;
+    ReportTextCover *m_overlay = nullptr;
     int m_overlayBottom = 15;
     QTimer *m_timer = nullptr;
     QString m_pendingText;

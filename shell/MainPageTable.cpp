@@ -7,7 +7,7 @@
 #include "papers/YaTiWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/HomePageUpUi.h"
-#include "shell/MoreFuntionsUi.h"
+#include "shell/MoreFunctionsPage.h"
 #include "video/VideoMainUi.h"
 #include "widgets/WebLink.h"
 
@@ -104,8 +104,8 @@ const MainWidget::PageEntry *MainWidget::pageEntry(int id)
         {7, "button_movefuntions", QT_TRANSLATE_NOOP("MainWidget", "更多"), 214, 250, 178, 6,
          [](W &w) -> QWidget * {
              if (!w.m_moreFunctions) {
-                 w.m_moreFunctions = new MoreFuntionsUi(&w);
-                 connect(w.m_moreFunctions, &MoreFuntionsUi::sendCellPress, &w, &MainWidget::receiveCellPress);
+                 w.m_moreFunctions = new MoreFunctionsPage(&w);
+                 connect(w.m_moreFunctions, &MoreFunctionsPage::sendCellPress, &w, &MainWidget::receiveCellPress);
                  w.m_moreFunctions->setSkinColor(w.m_skinColor);
              }
              return w.m_moreFunctions;
@@ -115,7 +115,7 @@ const MainWidget::PageEntry *MainWidget::pageEntry(int id)
              if (w.m_moreFunctions)
                  w.m_moreFunctions->setSkinColor(c);
          }},
-        {10, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, [](W &w) { w.recieveFeedbace(); }, nullptr},
+        {10, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, [](W &w) { w.openFeedback(); }, nullptr},
         {11, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, [](W &w) { w.receiveCellPress(4); }, nullptr},
         {12, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, [](W &w) { w.showSetExamTime(); }, nullptr},
         {13, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, [](W &w) { w.receiveAboutApp(); }, nullptr},

@@ -28,11 +28,11 @@
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
 #include "widgets/WebLink.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "papers/MiJuanUi.h"
-#include "shell/MoreFuntionsUi.h"
+#include "shell/MoreFunctionsPage.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/FramelessDialog.h"
@@ -274,7 +274,7 @@ void MainWidget::showSelectSubjectsDialog()
         m_subjectDialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
 }
 
-void MainWidget::receiveStaredOK()
+void MainWidget::takeOverUpdater()
 {
     m_startUp->takeOverUpdater();
 }
@@ -441,7 +441,7 @@ void MainWidget::receiveConfigAction(int entry)
         receiveBkData();
         break;
     case 2:
-        recieveFeedbace();
+        openFeedback();
         break;
     case 3:
         receiveAboutApp();
@@ -490,7 +490,7 @@ void MainWidget::receiveMoveFunctionOutOutline(int index)
         receiveBkData();
         break;
     case 2:
-        recieveFeedbace();
+        openFeedback();
         break;
     case 3:
         openOnLinePage(QStringLiteral("OnLineInformation"));
@@ -1006,11 +1006,11 @@ void MainWidget::receiveBkData()
     m_backupDialog->show();
 }
 
-void MainWidget::recieveFeedbace()
+void MainWidget::openFeedback()
 {
     if (m_feedbackDialog)
         m_feedbackDialog->deleteLater();
-    m_feedbackDialog = new FeedBaceDialog;
+    m_feedbackDialog = new FeedbackDialog;
     m_feedbackDialog->setFeedbackType(0);
     m_feedbackDialog->setSkinColor(m_skinColor);
     moveToCenter(m_feedbackDialog);

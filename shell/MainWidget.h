@@ -22,11 +22,11 @@ class ChoiceDialog;
 class ConfigDialog;
 class DataRecoveryWidget;
 class DataSynchronizationDialog;
-class FeedBaceDialog;
+class FeedbackDialog;
 class HomePageDownUi;
 class HomePageUpUi;
 class MiJuanUi;
-class MoreFuntionsUi;
+class MoreFunctionsPage;
 class MyMessageBox;
 class NavigateButton;
 class QMenu;
@@ -91,7 +91,7 @@ public:
 
 public slots:
     // The updater's hand-over (StartUpController::takeOverUpdater), also before its time.
-    void receiveStaredOK();
+    void takeOverUpdater();
     void receiveButtonSlot(int id);
     // A click on a module button of the title bar or a tile of the home screen: a module page
     // not made yet is made in this turn of the event loop and shown (receiveButtonSlot) in the
@@ -109,7 +109,7 @@ public slots:
     void receiveMainWidget();
     void receiveCurrentDBPath(QString dbpath);
     void receiveDataRecovery();
-    void recieveFeedbace();
+    void openFeedback();
     void receiveBkData();
     void receiveDataRecoveryWidget(bool isstart);
     void receiveAboutApp();
@@ -190,7 +190,7 @@ private:
     VideoMainUi *m_video = nullptr;
     MiJuanUi *m_miJuan = nullptr;
     ReadTestSitesUi *m_testSites = nullptr;
-    MoreFuntionsUi *m_moreFunctions = nullptr;
+    MoreFunctionsPage *m_moreFunctions = nullptr;
     HomePageUpUi *m_homeUp = nullptr;
     HomePageDownUi *m_homeDown = nullptr;
 
@@ -201,7 +201,7 @@ private:
     QPointer<SelectSubjectsDialog> m_subjectDialog;
     QPointer<ConfigDialog> m_backupDialog;
     SingleInstance *m_instance = nullptr;
-    QPointer<FeedBaceDialog> m_feedbackDialog;
+    QPointer<FeedbackDialog> m_feedbackDialog;
     QPointer<DataRecoveryWidget> m_repairDialog;
     QPointer<DataSynchronizationDialog> m_syncDialog;
     QPointer<DataSynchronizationDialog> m_startSyncDialog; // the synchronisation at start-up

@@ -807,7 +807,7 @@ int main(int argc, char **argv)
     QObject sink;
     QObject::connect(db, &SqliteClass::sendQuestionBycateIdBycount, &sink,
                      [](QList<MainQuestion *> l, int, int) { qDeleteAll(l); });
-    QObject::connect(db, &SqliteClass::sendTalkQuesion, &sink, [](int, QList<MainQuestion *> l) { qDeleteAll(l); });
+    QObject::connect(db, &SqliteClass::sendPaperQuestions, &sink, [](int, QList<MainQuestion *> l) { qDeleteAll(l); });
 
     out << "-- each operation: through SqliteClass / directly over the C API "
            "(median) --\n";

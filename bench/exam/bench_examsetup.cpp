@@ -19,7 +19,7 @@
 
 #include "BenchCommon.h"
 #include "core/SqliteClass.h"
-#include "exam/SimulatedExaminatinWidget.h"
+#include "exam/SimulatedExamWidget.h"
 
 namespace {
 QTextStream out(stdout);
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         probe.start();
-        auto *page = new SimulatedExaminatinWidget;
+        auto *page = new SimulatedExamWidget;
         page->setSkinColor(QStringLiteral("95,182,2,255"));
         page->resize(800, 450);
         page->show();

@@ -34,7 +34,7 @@
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
 #include "cells/ScrollAreaCellForm.h"
-#include "widgets/Search_QLineEdit.h"
+#include "widgets/SearchLineEdit.h"
 #include "core/DataDelivery.h"
 #include "core/LocalZone.h"
 #include "core/PublicData.h"

@@ -33,7 +33,7 @@
 #include "practice/NavView.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "practice/ChapterPracticePage.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -59,7 +59,7 @@ class PaintWatch : public QObject
 {
 public:
     QElapsedTimer *clock = nullptr;
-    SingleQuestionModelFrom *page = nullptr;
+    ChapterPracticePage *page = nullptr;
     int awaitedFirst = -1;
     double at = -1;
     int paints = 0;
@@ -89,7 +89,7 @@ void phase(const char *name)
 }
 
 // Runs the event loop until the page is built and nothing is left to do (layout, paint).
-void waitForPage(SingleQuestionModelFrom &page)
+void waitForPage(ChapterPracticePage &page)
 {
     bool worked = true;
     while (page.isLoading() || worked)
@@ -237,7 +237,7 @@ int main(int argc, char **argv)
         GuiStretch::restart();
         QElapsedTimer setUp;
         setUp.start();
-        SingleQuestionModelFrom page;
+        ChapterPracticePage page;
         page.setSkinColor(kSkin);
         page.resize(1000, 700);
         page.show();
@@ -328,7 +328,7 @@ int main(int argc, char **argv)
             if (!record)
                 return 1;
             record->answered = 0;
-            QPointer<SingleQuestionModelFrom> page = new SingleQuestionModelFrom;
+            QPointer<ChapterPracticePage> page = new ChapterPracticePage;
             page->setSkinColor(kSkin);
             page->resize(1000, 700);
             page->show();

@@ -17,7 +17,7 @@
 #include "bankhome/HomePageWidget.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "practice/ChapterPracticePage.h"
 #include "questionbank/NavigationForm.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "widgets/PushButton.h"
@@ -99,7 +99,7 @@ private slots:
 
             // "继续学习" on the first row opens chapter practice at the newest section.
             qobject_cast<HomePageTableCell *>(table->cellWidget(0, 0))->findChild<QPushButton *>("pushButton_learn")->click();
-            SingleQuestionModelFrom *practice = module->practicePage();
+            ChapterPracticePage *practice = module->practicePage();
             QVERIFY(practice);
             QCOMPARE(practice->sectionId(), otherSection);
             // Opened from the home page, or as the last section of its chapter.

@@ -28,7 +28,7 @@
 #include "cells/QuestionAnswerCellForm.h"
 #include "cells/QuestionCellForm.h"
 #include "core/Records.h"
-#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
 #include "core/QuestionTypes.h"
@@ -282,7 +282,7 @@ private slots:
         newHost();
         TextAnswerCell *cell = QuestionTypes::cellOf(type) == QuestionTypes::Cell::Blank
                                    ? static_cast<TextAnswerCell *>(new BLANKCellForm)
-                                   : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
+                                   : static_cast<TextAnswerCell *>(new WrittenAnswerCellForm);
         m_layout->addWidget(cell);
         cell->setColor(kSkin);
         cell->setData(9, g.get(), CellMode::Practice);

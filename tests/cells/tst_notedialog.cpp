@@ -19,7 +19,7 @@
 #include "cells/NoteDialog.h"
 #include "cells/QuestionCellForm.h"
 #include "core/Records.h"
-#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
 
@@ -84,7 +84,7 @@ class tst_NoteDialog : public QObject
             const bool blank = kind == QLatin1String("blank");
             std::unique_ptr<MainQuestion> g(loadGroup(blank ? groups().blank : groups().freeText));
             TextAnswerCell *c = blank ? static_cast<TextAnswerCell *>(new BLANKCellForm)
-                                      : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
+                                      : static_cast<TextAnswerCell *>(new WrittenAnswerCellForm);
             layout->addWidget(c);
             c->setColor(colour);
             c->setData(1, g.get(), CellMode::Practice);

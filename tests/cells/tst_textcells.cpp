@@ -14,7 +14,7 @@
 #include "BankFixture.h"
 #include "CellFixture.h"
 #include "core/Records.h"
-#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
 
 using namespace CellFixture;
@@ -34,7 +34,7 @@ class tst_TextCells : public QObject
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
         TextAnswerCell *c = blank ? static_cast<TextAnswerCell *>(new BLANKCellForm)
-                                  : static_cast<TextAnswerCell *>(new SIMPLE_CASE_EXPLAINECellForm);
+                                  : static_cast<TextAnswerCell *>(new WrittenAnswerCellForm);
         layout->addWidget(c);
         c->setColor(QStringLiteral("0, 159, 168,255"));
         c->setFindText(keyword);
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(label(c, "label_id")->text(), QStringLiteral("5"));
         QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请在空格处填写。\n"));
         QCOMPARE(label(c, "textEdit_title")->text(), QStringLiteral("阴阳的平衡是____的"));
-        QCOMPARE(label(c, "label_rigthanswer")->text(), QStringLiteral("正确答案: 甲,乙,丙"));
+        QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案: 甲,乙,丙"));
         QCOMPARE(label(c, "textEdit_prompt")->text(), QStringLiteral("解析:填空解析"));
         QVERIFY(!c->isAnswerShown());
         QVERIFY(button(c, "pushButton_error")->isVisible());
@@ -78,7 +78,7 @@ private slots:
     {
         TextAnswerCell *c = cell(QStringLiteral("free"));
         QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请简要回答。\n"));
-        QCOMPARE(label(c, "label_rigthanswer")->text(), QStringLiteral("正确答案: 要点一||要点二")); // not split
+        QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案: 要点一||要点二")); // not split
         QVERIFY(button(c, "pushButton_error")->isHidden());
         QCOMPARE(c->answerBox()->styleSheet(), QStringLiteral("border:1px solid rgba(0, 159, 168,255);"));
     }
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(label(blank, "textEdit_prompt")->isVisible());
         TextAnswerCell *free = cell(QStringLiteral("free"));
         button(free, "pushButton_showanswer")->click();
-        QVERIFY(label(free, "label_rigthanswer")->isVisible());
+        QVERIFY(label(free, "label_rightAnswer")->isVisible());
         QVERIFY(label(free, "textEdit_prompt")->isHidden());
     }
 

@@ -12,7 +12,7 @@ using DataFixture::exec;
 using DataFixture::scalar;
 
 namespace {
-// Every sendTalkQuesion of a spy: per emission the type and the question ids; frees the records.
+// Every sendPaperQuestions of a spy: per emission the type and the question ids; frees the records.
 struct Emission {
     int type;
     QList<int> ids;
@@ -118,7 +118,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QList<int>, emissionSizes);
         QFETCH(int, distinct);
-        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
         int result = -2;
         using Tables = SqliteClass::QuestionTables;
         if (source == QLatin1String("groups"))
@@ -161,7 +161,7 @@ private slots:
 
     void groupRecordsCarryTheGroup()
     {
-        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
         QCOMPARE(db->selectRandomChosen(5, 3), 0);
         const auto records = spy.at(0).at(1).value<QList<MainQuestion *>>();
         QCOMPARE(records.size(), 3);
@@ -179,7 +179,7 @@ private slots:
 
     void papersAreStable()
     {
-        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
         QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1), 0);
         const QList<Emission> first = takeEmissions(spy);
         QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1), 0);
@@ -191,7 +191,7 @@ private slots:
 
     void tagKeepsDeletedQuestion()
     {
-        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
         QCOMPARE(db->selectTagQuestions(10, 1), 0);
         QList<bool> deleted;
         const QList<Emission> emissions = takeEmissions(spy, nullptr, &deleted);
@@ -212,7 +212,7 @@ private slots:
     {
         QFETCH(QString, source);
         QVERIFY(exec(QStringLiteral("alter table tQueOpt rename to gone")));
-        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
         int result = 0;
         if (source == QLatin1String("groups"))
             result = db->selectRandomGroups(SqliteClass::QuestionTables::Main, 5, 3);
@@ -244,7 +244,7 @@ private slots:
         QFETCH(QList<int>, results);
         using Tables = SqliteClass::QuestionTables;
         QVERIFY(exec(QStringLiteral("alter table %1 rename to gone").arg(gone)));
-        QSignalSpy spy(db, &SqliteClass::sendTalkQuesion);
+        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
         const QList<int> got{db->selectRandomGroups(Tables::Main, 5, 3), db->selectRandomGroups(Tables::Video, 5, 3),
                              db->selectPaperQuestions(Tables::Predicted, 1, 3),
                              db->selectPaperQuestions(Tables::Secret, 1, 1)};

@@ -20,7 +20,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "dataservices/LoginBaseClass.h"
 #include "widgets/MyMessageBox.h"
 
@@ -84,9 +84,9 @@ private:
         QCOMPARE(ServiceFixture::openBank(folder), 2);
     }
     // A general-feedback dialog with the text typed and submitted.
-    static QPointer<FeedBaceDialog> submitFeedback(const QString &text)
+    static QPointer<FeedbackDialog> submitFeedback(const QString &text)
     {
-        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
+        QPointer<FeedbackDialog> d = new FeedbackDialog;
         d->setFeedbackType(0);
         d->show();
         d->findChild<QTextEdit *>("textEdit")->setPlainText(text);
@@ -302,7 +302,7 @@ private slots:
     void dialogTypes()
     {
         openBank(subjectBank());
-        FeedBaceDialog general;
+        FeedbackDialog general;
         general.setFeedbackType(0);
         general.setSkinColor(QStringLiteral("91,155,213,255"));
         QVERIFY(general.findChild<QWidget *>("widget_changeerrorquestion")->isHidden());
@@ -311,7 +311,7 @@ private slots:
         QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgba(91,155,213,255)"));
         QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgba(111,175,213,255)"));
 
-        FeedBaceDialog report;
+        FeedbackDialog report;
         report.setFeedbackType(1);
         QVERIFY(!report.findChild<QWidget *>("widget_changeerrorquestion")->isHidden());
         QCOMPARE(report.windowTitle(), QStringLiteral("题目纠错"));
@@ -334,7 +334,7 @@ private slots:
         ServiceFixture::BankRecipe recipe = subjectBank();
         recipe.phone = stored;
         openBank(recipe);
-        FeedBaceDialog d;
+        FeedbackDialog d;
         auto *phone = d.findChild<QLineEdit *>("lineEdit_userphonenumber");
         QCOMPARE(phone->text(), shown);
         QCOMPARE(phone->placeholderText(), QStringLiteral("请输入您的手机号"));
@@ -364,7 +364,7 @@ private slots:
         QFETCH(QString, phone);
         QFETCH(QString, message);
         openBank(subjectBank());
-        auto *d = new FeedBaceDialog;
+        auto *d = new FeedbackDialog;
         d->setFeedbackType(type);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(text);
         d->findChild<QCheckBox *>("checkBox_2")->setChecked(tick);
@@ -385,7 +385,7 @@ private slots:
         // Reasons only, ticked out of order: sent in check-box order, with an empty text.
         m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json(R"({"status":1,"msg":"已收到过此纠错"})"));
         openBank(subjectBank());
-        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
+        QPointer<FeedbackDialog> d = new FeedbackDialog;
         d->setSkinColor(QStringLiteral("91,155,213,255"));
         d->setFeedbackType(1);
         d->setQuestion(1, 7, QStringLiteral("第7题"));
@@ -413,7 +413,7 @@ private slots:
     void feedbackAccepted()
     {
         openBank(subjectBank());
-        QPointer<FeedBaceDialog> d = new FeedBaceDialog;
+        QPointer<FeedbackDialog> d = new FeedbackDialog;
         d->setFeedbackType(0);
         d->setSkinColor(QStringLiteral("91,155,213,255"));
         d->show();
@@ -451,7 +451,7 @@ private slots:
         auto *cell = qobject_cast<QuestionCellForm *>(host.cell());
         QVERIFY(cell);
         cell->on_pushButton_error_clicked();
-        QPointer<FeedBaceDialog> d = host.lastErrorDialog();
+        QPointer<FeedbackDialog> d = host.lastErrorDialog();
         QVERIFY(d && d->isVisible());
         d->findChild<QCheckBox *>("checkBox_3")->setChecked(true);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("选项B有错别字"));
@@ -473,7 +473,7 @@ private slots:
         TestHttpServer::Reply html = TestHttpServer::Reply::text("<html>502 Bad Gateway</html>");
         m_server.route("GET", "/other/feedback.php", html);
         openBank(subjectBank());
-        QPointer<FeedBaceDialog> d = submitFeedback(QStringLiteral("意见"));
+        QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
         QTRY_COMPARE(shownMessage(), QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。"));
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("意见"));
@@ -486,7 +486,7 @@ private slots:
         slow.delayMs = 300;
         m_server.route("GET", "/other/feedback.php", slow);
         openBank(subjectBank());
-        QPointer<FeedBaceDialog> d = submitFeedback(QStringLiteral("意见"));
+        QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
         d->findChild<QPushButton *>("pushButton_cancel")->click();
         QTRY_VERIFY(d.isNull());
         QTest::qWait(500);

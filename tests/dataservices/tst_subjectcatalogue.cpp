@@ -28,7 +28,7 @@
 #include "shell/MainWidget.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
-#include "widgets/Search_QLineEdit.h"
+#include "widgets/SearchLineEdit.h"
 
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(tree->topLevelItem(1)->childCount(), 2);
         QCOMPARE(tree->topLevelItem(1)->child(1)->text(0), QStringLiteral("上海"));
         QVERIFY(!tree->topLevelItem(0)->isExpanded());
-        const auto words = d->findChild<Search_QLineEdit *>("lineEdit_subject")->wordList();
+        const auto words = d->findChild<SearchLineEdit *>("lineEdit_subject")->wordList();
         QCOMPARE(words, (QStringList{"中医内科", "中医外科", "针灸", "总库", "Bad", "内科护理"}));
 
         const auto requests = m_server.requestsTo(kCatalogue);
@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(switched.size(), 1);
         QCOMPARE(switched.first().first().toString(), QStringLiteral("data/ZYYS"));
         // A search shows the same.
-        d->findChild<Search_QLineEdit *>("lineEdit_subject")->setText(QStringLiteral("内科"));
+        d->findChild<SearchLineEdit *>("lineEdit_subject")->setText(QStringLiteral("内科"));
         d->on_pushButton_searchsubject_clicked();
         QCOMPARE(d->searchRows().size(), 2);
         QCOMPARE(d->searchRows().at(0)->localPath(), QStringLiteral("data/ZYYS"));
@@ -336,7 +336,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QStringList, labels);
         SelectSubjectsDialog *d = openCatalogue();
-        auto *box = d->findChild<Search_QLineEdit *>("lineEdit_subject");
+        auto *box = d->findChild<SearchLineEdit *>("lineEdit_subject");
         box->setText(key);
         // Return in the dialog: with the popup open and no entry chosen it keeps the typed text
         // and ends the completion, then the dialog searches.
@@ -357,7 +357,7 @@ private slots:
     void searchByPopup()
     {
         SelectSubjectsDialog *d = openCatalogue();
-        auto *box = d->findChild<Search_QLineEdit *>("lineEdit_subject");
+        auto *box = d->findChild<SearchLineEdit *>("lineEdit_subject");
         box->setFocus();
         box->setText(QStringLiteral("针"));
         QVERIFY(box->popup()->isVisible());
@@ -381,7 +381,7 @@ private slots:
     void installsPackage()
     {
         SelectSubjectsDialog *d = openCatalogue();
-        d->findChild<Search_QLineEdit *>("lineEdit_subject")->setText("中医内科");
+        d->findChild<SearchLineEdit *>("lineEdit_subject")->setText("中医内科");
         d->on_pushButton_searchsubject_clicked();
         QSignalSpy installed(d, &SelectSubjectsDialog::sendCurrentDBPath);
         auto *bar = d->findChild<QProgressBar *>("progressBar");
@@ -602,7 +602,7 @@ private slots:
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.first().first().toString(), QStringLiteral("data/installnew_A2"));
 
-        d->findChild<Search_QLineEdit *>("lineEdit_subject")->setText("外科");
+        d->findChild<SearchLineEdit *>("lineEdit_subject")->setText("外科");
         d->on_pushButton_searchsubject_clicked();
         SelectSubjectCell *row = d->treeRows().at(1);
         deleteButton(row)->click();
@@ -752,7 +752,7 @@ private slots:
         const QString folder = TestSupport::binaryDir() + "/screenshots";
         QDir().mkpath(folder);
         QVERIFY(d->grab().save(folder + "/subject_catalogue.png"));
-        d->findChild<Search_QLineEdit *>("lineEdit_subject")->setText("内");
+        d->findChild<SearchLineEdit *>("lineEdit_subject")->setText("内");
         d->on_pushButton_searchsubject_clicked();
         d->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
         QTest::qWait(50);

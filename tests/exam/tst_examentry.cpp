@@ -18,7 +18,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
-#include "exam/SimulatedExaminatinWidget.h"
+#include "exam/SimulatedExamWidget.h"
 #include "exam/TalkScreens.h"
 #include "exam/TalkWidget.h"
 #include "widgets/MyMessageBox.h"
@@ -76,7 +76,7 @@ int questionsOfType(const QList<int> &chapters, int type)
     return total;
 }
 
-int rowOfType(SimulatedExaminatinWidget *page, int type)
+int rowOfType(SimulatedExamWidget *page, int type)
 {
     for (int row = 0; row < page->rowCount(); ++row) {
         if (page->section(row)->queTypeId == type)
@@ -282,7 +282,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(bool, subjective);
         bool isSubjective = !subjective;
-        QCOMPARE(SimulatedExaminatinWidget::titleOfType(type, QStringLiteral("名"), &isSubjective), title);
+        QCOMPARE(SimulatedExamWidget::titleOfType(type, QStringLiteral("名"), &isSubjective), title);
         QCOMPARE(isSubjective, subjective);
     }
 
@@ -295,11 +295,11 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::addColumn<bool>("rows");
         QTest::newRow("no question types") << QStringList{"drop table tQueType"} << false
-                                           << SimulatedExaminatinWidget::typesFailedText() << false;
+                                           << SimulatedExamWidget::typesFailedText() << false;
         QTest::newRow("types without descriptions")
             << QStringList{"create table tQueTypeKept as select queTypeId, queTypeName, score, ord, exam_count from tQueType",
                            "drop table tQueType", "alter table tQueTypeKept rename to tQueType"}
-            << false << SimulatedExaminatinWidget::memoFailedText() << true;
+            << false << SimulatedExamWidget::memoFailedText() << true;
         QTest::newRow("chapter counts") << QStringList{"alter table tQue rename to tQueGone"} << true
                                         << QStringLiteral("章节题数读取失败，请重新打开题库后再试.") << true;
     }
@@ -323,7 +323,7 @@ private slots:
         if (!afterLoad)
             spoil();
 
-        SimulatedExaminatinWidget page;
+        SimulatedExamWidget page;
         page.setSkinColor(kColour);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '1' where cateId = ?"), {leaves.at(0)}) == 0);
         QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '2' where cateId = ?"), {leaves.at(1)}) == 0);
 
-        SimulatedExaminatinWidget page;
+        SimulatedExamWidget page;
         page.setSkinColor(kColour);
         page.resize(800, 450);
         page.show();
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(db->execSql(QStringLiteral("alter table tCateList rename to tCateListAway")) == 0);
         QVERIFY(db->execSql(QStringLiteral("create view tCateList as select cateId, cateListId from tCateListAway")) == 0);
         {
-            SimulatedExaminatinWidget page;
+            SimulatedExamWidget page;
             page.setSkinColor(kColour);
             page.show();
             QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);

@@ -19,13 +19,13 @@
 #include "bankhome/ErrorQuestionWidget.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
-#include "widgets/Search_QLineEdit.h"
+#include "widgets/SearchLineEdit.h"
 #include "bankhome/UserTextWidget.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/SqliteClass.h"
 #include "practice/ExamQuestionsWidget.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "practice/ChapterPracticePage.h"
 #include "questionbank/NavigationForm.h"
 #include "widgets/PushButton.h"
 #include "questionbank/QuestionsMainUI.h"
@@ -98,7 +98,7 @@ private slots:
         m->navigation()->button(1)->click();
         QVERIFY(QTest::qWaitFor([m] { return !m->chapterList()->isLoading(); }, 10000));
         m->chapterList()->openRow(0);
-        SingleQuestionModelFrom *practice = m->practicePage();
+        ChapterPracticePage *practice = m->practicePage();
         QVERIFY(practice);
         QVERIFY(QTest::qWaitFor([practice] { return !practice->isLoading(); }, 10000));
         QCoreApplication::processEvents();

@@ -19,7 +19,7 @@
 #include "ListsFixture.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
-#include "widgets/Search_QLineEdit.h"
+#include "widgets/SearchLineEdit.h"
 #include "bankhome/TagDelegate.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
@@ -481,11 +481,11 @@ private slots:
     void searchBox()
     {
         QWidget owner;
-        auto *box = new Search_QLineEdit(&owner);
+        auto *box = new SearchLineEdit(&owner);
         owner.resize(300, 60);
         owner.show();
         box->setWordList({"甲", "乙乙", "甲丙"});
-        QSignalSpy searches(box, &Search_QLineEdit::sendSearch);
+        QSignalSpy searches(box, &SearchLineEdit::sendSearch);
         QVERIFY(box->isCompleted());
         QVERIFY(box->clearButton()->isHidden());
 
@@ -508,7 +508,7 @@ private slots:
         QVERIFY(box->popup()->isHidden());
         QVERIFY(!box->isCompleted());
 
-        box->setMatchMode(Search_QLineEdit::Match::All);
+        box->setMatchMode(SearchLineEdit::Match::All);
         box->clear();
         QVERIFY(box->clearButton()->isHidden());
         box->setText(QStringLiteral("x"));

@@ -18,7 +18,7 @@
 #include "core/BankReader.h"
 #include "practice/DelegateCellModel.h"
 #include "practice/ExamQuestionsWidget.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "practice/InterpretationForm.h"
 #include "widgets/MyMessageBox.h"
 #include "PracticeFixture.h"
@@ -28,9 +28,9 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "core/Records.h"
 #include "practice/ReturnQuestionsDialog.h"
-#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/WrittenAnswerCellForm.h"
 #include "ShellFixtures.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "practice/ChapterPracticePage.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
 #include "cells/YNCellForm.h"
@@ -70,7 +70,7 @@ ChapterRow sectionRecord(int section)
     return record.value_or(ChapterRow());
 }
 
-QList<int> questionIds(SingleQuestionModelFrom *page)
+QList<int> questionIds(ChapterPracticePage *page)
 {
     QList<int> ids;
     for (QWidget *cell : page->cells()) {
@@ -103,10 +103,10 @@ private:
     void writeSettings(const QMap<QString, QString> &values) { QVERIFY(m_program->writeConfig(values)); }
 
     // A page over a section, started and loaded.
-    SingleQuestionModelFrom *startPage(int section, SectionEntry entry = SectionEntry::ChapterList,
+    ChapterPracticePage *startPage(int section, SectionEntry entry = SectionEntry::ChapterList,
                                        const QString &name = QStringLiteral("第一章"))
     {
-        auto *page = new SingleQuestionModelFrom;
+        auto *page = new ChapterPracticePage;
         page->setSkinColor(kSkin);
         page->resize(800, 600);
         page->show();
@@ -115,7 +115,7 @@ private:
             qWarning("the page did not load");
         return page;
     }
-    void turn(SingleQuestionModelFrom *page, QChar action)
+    void turn(ChapterPracticePage *page, QChar action)
     {
         if (action == QLatin1Char('n'))
             page->on_pushButton_down_clicked();
@@ -173,7 +173,7 @@ private slots:
         QFETCH(bool, firstPageMessage);
         for (int q = 1; q <= answered; ++q)
             QVERIFY(answer(q, "3", " B"));
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
         QCOMPARE(page->pageSize(), 5);
         QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一页"));
         QCOMPARE(button(page.data(), "pushButton_up")->text(), QStringLiteral("上一页"));
@@ -197,7 +197,7 @@ private slots:
     void slicedPageLaysOutCellsOnce()
     {
         writeSettings({{"QuestionCell/questionCellCount", "12"}});
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging, SectionEntry::ChapterList));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging, SectionEntry::ChapterList));
         QWidget *contents = page->findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"));
         QVERIFY(contents);
         struct ResizeCounter : QObject {
@@ -231,7 +231,7 @@ private slots:
     void longPageInSlices()
     {
         writeSettings({{"QuestionCell/questionCellCount", "12"}});
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
         QCOMPARE(page->cells().size(), 12);
         QList<QPointer<QWidget>> old;
         for (QWidget *cell : page->cells())
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(answer(2, "2", " A"));
         QVERIFY(answer(3, "1", " C")); // recorded without a judgement: neither right nor wrong
         QVERIFY(answer(4, "3", " B"));
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
         QCOMPARE(page->entryKind(), SectionEntry::ChapterList);
         QCOMPARE(page->answered(), 4);
         QCOMPARE(page->firstNumber(), 4);
@@ -295,7 +295,7 @@ private slots:
         QVERIFY(summary->isModal());
         QCOMPARE(page->rightCount(), 2);
         // The cross only closes; the page stays and the next click opens a new summary.
-        QSignalSpy closing(page.data(), &SingleQuestionModelFrom::sendQuestionsFormCloseEvent);
+        QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
         QPointer<ReturnQuestionsDialog> first = summary;
         button(summary, "pushButton_exit")->click();
         QTRY_VERIFY(!first);
@@ -353,11 +353,11 @@ private slots:
 
     void lastSectionOfItsParent()
     {
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionEmpty, SectionEntry::ChapterList, QStringLiteral("第一章")));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionEmpty, SectionEntry::ChapterList, QStringLiteral("第一章")));
         QCOMPARE(page->entryKind(), SectionEntry::LastSection);
         QCOMPARE(page->cells().size(), 0);
         QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一页"));
-        QSignalSpy closing(page.data(), &SingleQuestionModelFrom::sendQuestionsFormCloseEvent);
+        QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
         page->on_pushButton_down_clicked();
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         QVERIFY(summary);
@@ -385,13 +385,13 @@ private slots:
         QFETCH(int, section);
         QFETCH(SectionEntry, given);
         QFETCH(SectionEntry, kind);
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(section, given));
+        QScopedPointer<ChapterPracticePage> page(startPage(section, given));
         QCOMPARE(page->entryKind(), kind);
     }
 
     void summaryOfContinueLearning()
     {
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(Section4, SectionEntry::ContinueLearning));
+        QScopedPointer<ChapterPracticePage> page(startPage(Section4, SectionEntry::ContinueLearning));
         QCOMPARE(page->entryKind(), SectionEntry::ContinueLearning);
         page->on_pushButton_down_clicked();
         QPointer<ReturnQuestionsDialog> summary = openSummary();
@@ -405,14 +405,14 @@ private slots:
     void cellsPerQuestionType()
     {
         writeSettings({{"QuestionCell/questionCellCount", "10"}});
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionMixed));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionMixed));
         const QList<QWidget *> cells = page->cells();
         QStringList classes;
         for (QWidget *cell : cells)
             classes << QString::fromLatin1(cell->metaObject()->className());
         QCOMPARE(classes, QStringList({"QuestionCellForm", "QuestionCellForm", "QuestionCellForm", "QuestionCellForm",
                                        "B1CellForm", "B1CellForm", "BLANKCellForm", "YNCellForm",
-                                       "SIMPLE_CASE_EXPLAINECellForm"}));
+                                       "WrittenAnswerCellForm"}));
         // The question of a type without a cell uses up its number.
         QCOMPARE(page->firstNumber(), 1);
         QCOMPARE(page->lastNumber(), 10);
@@ -436,11 +436,11 @@ private slots:
 
     void errorReportOpensTheDialog()
     {
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
         page->receiveChangeError(0, 3, QStringLiteral("单选3"));
-        FeedBaceDialog *report = nullptr;
+        FeedbackDialog *report = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *d = qobject_cast<FeedBaceDialog *>(w))
+            if (auto *d = qobject_cast<FeedbackDialog *>(w))
                 report = d;
         }
         QVERIFY(report && report->isVisible());
@@ -474,7 +474,7 @@ private slots:
             values.insert("QuestionCell/IsChecked", checked);
         values.insert("QuestionCell/SkinColor", kSkin);
         writeSettings(values);
-        SingleQuestionModelFrom page;
+        ChapterPracticePage page;
         QCOMPARE(page.pageSize(), pageSize);
         QCOMPARE(page.showAnswerFlag(), showAnswer);
         QCOMPARE(button(&page, "pushButton_down")->text(), down);
@@ -490,12 +490,12 @@ private slots:
     void answerDisplayFlagReachesTheCells()
     {
         writeSettings({{"QuestionCell/questionCellCount", "10"}, {"QuestionCell/IsChecked", "1"}});
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionMixed));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionMixed));
         auto *choice = qobject_cast<QuestionCellForm *>(page->cells().at(0));
         choice->receiveclicked(1); // wrong, and the answer area stays closed
         QVERIFY(choice->findChild<QWidget *>("widget_answer")->isHidden());
         writeSettings({{"QuestionCell/questionCellCount", "10"}});
-        QScopedPointer<SingleQuestionModelFrom> other(startPage(SectionPaging));
+        QScopedPointer<ChapterPracticePage> other(startPage(SectionPaging));
         QVERIFY(other->showAnswerFlag());
         auto *second = qobject_cast<QuestionCellForm *>(other->cells().at(0));
         second->receiveclicked(1);
@@ -504,7 +504,7 @@ private slots:
 
     void newSettingsRestyleOrReload()
     {
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
         turn(page.data(), 'n'); // 6 to 10
         const QList<QWidget *> before = page->cells();
         // The same page size: colour and font at once, no reload.
@@ -548,7 +548,7 @@ private slots:
 
     void clock()
     {
-        SingleQuestionModelFrom page;
+        ChapterPracticePage page;
         for (int i = 0; i < 59; ++i)
             page.receiveTimeOut();
         QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:00:59"));
@@ -567,7 +567,7 @@ private slots:
 
     void typeExplanation()
     {
-        QScopedPointer<SingleQuestionModelFrom> page(startPage(SectionPaging));
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
         auto *label = page->findChild<QLabel *>("label_typetext");
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(label, &enter);
@@ -604,7 +604,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
         QCOMPARE(list->sectionModel()->getCount(), 3);
         list->receiveStartLearn(list->sectionModel()->index(0));
-        SingleQuestionModelFrom *page = host.practicePage();
+        ChapterPracticePage *page = host.practicePage();
         QVERIFY(page);
         QVERIFY(!list->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
@@ -618,7 +618,7 @@ private slots:
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         button(summary, "pushButton_next")->click();
         QTRY_VERIFY(!summary);
-        SingleQuestionModelFrom *next = host.practicePage();
+        ChapterPracticePage *next = host.practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), int(SectionMixed));
         QVERIFY(QTest::qWaitFor([&] { return !next->isLoading(); }, 5000));
@@ -648,7 +648,7 @@ private slots:
             SlowPages::delayMs = 40 + 30 * (round % 3);
             // Start the paging section and go back while its page is still loading.
             list->receiveStartLearn(list->sectionModel()->index(0));
-            QPointer<SingleQuestionModelFrom> left = host.practicePage();
+            QPointer<ChapterPracticePage> left = host.practicePage();
             QVERIFY(left && left->isLoading());
             if (round % 2)
                 QTest::qWait(10 * round);
@@ -656,7 +656,7 @@ private slots:
             QVERIFY(list->isVisible());
             // Then the mixed section: only its questions appear.
             list->receiveStartLearn(list->sectionModel()->index(1));
-            SingleQuestionModelFrom *page = host.practicePage();
+            ChapterPracticePage *page = host.practicePage();
             QVERIFY(page && page != left);
             QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
             QTRY_VERIFY(!left);
@@ -685,7 +685,7 @@ private slots:
         QFETCH(int, perPage);
         QFETCH(bool, sliced);
         writeSettings({{"QuestionCell/questionCellCount", QString::number(perPage)}});
-        QPointer<SingleQuestionModelFrom> page = startPage(SectionPaging);
+        QPointer<ChapterPracticePage> page = startPage(SectionPaging);
         QCOMPARE(page->cells().size(), perPage);
         QList<QPointer<QWidget>> cells;
         for (QWidget *cell : page->cells())
@@ -719,7 +719,7 @@ private slots:
     {
         SlowPages::on();
         SlowPages::delayMs = 200;
-        auto *page = new SingleQuestionModelFrom;
+        auto *page = new ChapterPracticePage;
         page->start(sectionRecord(SectionPaging), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QVERIFY(page->isLoading());
         QTRY_COMPARE(SlowPages::running.load(), 1);

@@ -23,7 +23,7 @@
 #include "core/Records.h"
 #include "practice/ReturnQuestionsDialog.h"
 #include "ShellFixtures.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "practice/ChapterPracticePage.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
 
@@ -131,7 +131,7 @@ private slots:
         QApplication::sendEvent(cells->viewport(), &leave);
 
         list->receiveStartLearn(list->sectionModel()->index(0));
-        SingleQuestionModelFrom *page = host.practicePage();
+        ChapterPracticePage *page = host.practicePage();
         QVERIFY(page);
         QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
         QVERIFY(!page->cells().isEmpty());

@@ -12,7 +12,7 @@
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "practice/ProxyReadHtmlWidget.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "practice/ChapterPracticePage.h"
 #include "widgets/StudyResources.h"
 
 namespace Practice2Fixture {
@@ -66,7 +66,7 @@ void runDeferredDeletes()
     // A long practice page loses its cells a slice per turn before it goes itself.
     auto dismantling = [] {
         for (QWidget *w : QApplication::allWidgets()) {
-            if (auto *page = qobject_cast<SingleQuestionModelFrom *>(w); page && page->isDismantling())
+            if (auto *page = qobject_cast<ChapterPracticePage *>(w); page && page->isDismantling())
                 return true;
         }
         return false;

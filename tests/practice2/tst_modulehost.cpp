@@ -37,8 +37,8 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
-#include "exam/SimulatedExaminatinWidget.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "exam/SimulatedExamWidget.h"
+#include "practice/ChapterPracticePage.h"
 #include "core/SqliteClass.h"
 #include "exam/TalkWidget.h"
 #include "TestHttpServer.h"
@@ -70,7 +70,7 @@ QWidget *pageOf(QuestionsMainUI *m, int id)
 }
 
 // The practice page has its page on screen (no load under way).
-bool settled(SingleQuestionModelFrom *page)
+bool settled(ChapterPracticePage *page)
 {
     return page && !page->isLoading();
 }
@@ -98,21 +98,21 @@ class tst_ModuleHost : public QObject
     }
 
     // Opens the chapter list and the section of its row for practice.
-    SingleQuestionModelFrom *practiseRow(QuestionsMainUI *m, int row)
+    ChapterPracticePage *practiseRow(QuestionsMainUI *m, int row)
     {
         m->navigation()->button(1)->click();
         // The sections are read on the list's worker.
         if (!QTest::qWaitFor([m] { return !m->chapterList()->isLoading(); }, 10000))
             return nullptr;
         m->chapterList()->openRow(row);
-        SingleQuestionModelFrom *page = m->practicePage();
+        ChapterPracticePage *page = m->practicePage();
         if (page && !QTest::qWaitFor([&] { return settled(page); }, 10000))
             return nullptr;
         return page;
     }
 
     // Pages on until the section summary opens.
-    ReturnQuestionsDialog *pageToSummary(SingleQuestionModelFrom *page)
+    ReturnQuestionsDialog *pageToSummary(ChapterPracticePage *page)
     {
         auto *down = page->findChild<QPushButton *>(QStringLiteral("pushButton_down"));
         for (int i = 0; i < 50 && !page->summary(); ++i) {
@@ -323,7 +323,7 @@ private slots:
     void practiceAndBack()
     {
         QuestionsMainUI *m = openModule();
-        QPointer<SingleQuestionModelFrom> page = practiseRow(m, 0);
+        QPointer<ChapterPracticePage> page = practiseRow(m, 0);
         QVERIFY(page);
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(page.data()));
         QVERIFY(!m->chapterList()->isVisible());
@@ -346,7 +346,7 @@ private slots:
     void switchClosesPractice()
     {
         QuestionsMainUI *m = openModule();
-        QPointer<SingleQuestionModelFrom> page = practiseRow(m, 1);
+        QPointer<ChapterPracticePage> page = practiseRow(m, 1);
         QVERIFY(page);
         m->navigation()->button(3)->click();
         QVERIFY(!m->practicePage());
@@ -369,12 +369,12 @@ private slots:
     void summaryButtons()
     {
         QuestionsMainUI *m = openModule();
-        QPointer<SingleQuestionModelFrom> first = practiseRow(m, 0);
+        QPointer<ChapterPracticePage> first = practiseRow(m, 0);
         QVERIFY(first);
         QPointer<ReturnQuestionsDialog> summary = pageToSummary(first);
         QVERIFY(summary);
         summary->findChild<QPushButton *>(QStringLiteral("pushButton_next"))->click();
-        QPointer<SingleQuestionModelFrom> second = m->practicePage();
+        QPointer<ChapterPracticePage> second = m->practicePage();
         QVERIFY(second && second != first);
         QCOMPARE(second->sectionId(), 4);
         QCOMPARE(m->chapterList()->getOpenedRow(), 1);
@@ -397,7 +397,7 @@ private slots:
     void nextAfterLastRow()
     {
         QuestionsMainUI *m = openModule();
-        QPointer<SingleQuestionModelFrom> page = practiseRow(m, 1);
+        QPointer<ChapterPracticePage> page = practiseRow(m, 1);
         QVERIFY(page);
         QCOMPARE(m->keptChapterType(), SectionEntry::LastSection);
         emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
@@ -417,7 +417,7 @@ private slots:
         QCOMPARE(SqliteClass::getSqliteClass()->getCategoryStatistics(stats, 3), 0);
         QVERIFY(stats);
         emit m->homePage()->chapterChosen(*stats, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
-        QPointer<SingleQuestionModelFrom> page = m->practicePage();
+        QPointer<ChapterPracticePage> page = m->practicePage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(settled(page), 10000);
         QCOMPARE(page->sectionId(), 3);
@@ -426,7 +426,7 @@ private slots:
         QVERIFY(!m->isTitleShown());
 
         emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
-        QPointer<SingleQuestionModelFrom> next = m->practicePage();
+        QPointer<ChapterPracticePage> next = m->practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), 4);
         QCOMPARE(m->keptChapter()->name, QStringLiteral("第二节"));
@@ -452,7 +452,7 @@ private slots:
         record.id = 3;
         record.name = QStringLiteral("第一节");
         emit m->homePage()->chapterChosen(record, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
-        QPointer<SingleQuestionModelFrom> page = m->practicePage();
+        QPointer<ChapterPracticePage> page = m->practicePage();
         QTRY_VERIFY_WITH_TIMEOUT(settled(page), 10000);
         QVERIFY(DataFixture::exec("ALTER TABLE tCate RENAME TO tCateGone"));
         ShellTestTools::LogCatcher log;

@@ -19,12 +19,12 @@
 #include "cells/BLANKCellForm.h"
 #include "BankFixture.h"
 #include "CellFixture.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "Practice2Fixture.h"
 #include "cells/QuestionAnswerCellForm.h"
 #include "cells/QuestionCellForm.h"
 #include "core/Records.h"
-#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/WrittenAnswerCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -111,7 +111,7 @@ private slots:
     void cleanup()
     {
         m_host.reset();
-        for (FeedBaceDialog *d : ShellTestTools::topLevels<FeedBaceDialog>(false))
+        for (FeedbackDialog *d : ShellTestTools::topLevels<FeedbackDialog>(false))
             delete d;
         Practice2Fixture::runDeferredDeletes();
         m_program.reset();
@@ -127,7 +127,7 @@ private slots:
         QTest::newRow("type 7 matching") << "matching" << "B1CellForm";
         QTest::newRow("type 10 blank") << "blank" << "BLANKCellForm";
         QTest::newRow("type 11 yes/no") << "yesNo" << "YNCellForm";
-        QTest::newRow("type 12 short answer") << "freeText" << "SIMPLE_CASE_EXPLAINECellForm";
+        QTest::newRow("type 12 short answer") << "freeText" << "WrittenAnswerCellForm";
         QTest::newRow("type 5 without cell") << "unknown" << "";
     }
 
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(cell->isAnswerShown());
         QCOMPARE(selectedRows(cell), QList<int>{2});
         QCOMPARE(h->getState(), AnswerState::Wrong);
-        QVERIFY(cell->findChild<QLabel *>("label_rigthanswer")->text().contains("B"));
+        QVERIFY(cell->findChild<QLabel *>("label_rightAnswer")->text().contains("B"));
         QVERIFY(!cell->acceptsAnswers());
         // The next question shows its answer through the flag, without "submitted".
         h->setExamQuestion(multi.get(), 1, QStringLiteral("2"), false);
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(qobject_cast<YNCellForm *>(h->cell())->mode(), CellMode::Search);
         std::unique_ptr<MainQuestion> freeText(loadGroup(groupId("freeText")));
         h->setQuestion(freeText.get(), 0, CellMode::Search);
-        QVERIFY(qobject_cast<SIMPLE_CASE_EXPLAINECellForm *>(h->cell())->isSearchMode());
+        QVERIFY(qobject_cast<WrittenAnswerCellForm *>(h->cell())->isSearchMode());
     }
 
     // getState and showAnswer leave the free-text cells alone; the yes/no cell is judged.
@@ -425,17 +425,17 @@ private slots:
         h->setQuestion(single.get(), 0, CellMode::Practice);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         cell->on_pushButton_error_clicked();
-        QPointer<FeedBaceDialog> first = h->lastErrorDialog();
+        QPointer<FeedbackDialog> first = h->lastErrorDialog();
         QVERIFY(first && first->isVisible());
         cell->on_pushButton_error_clicked();
         QVERIFY(h->lastErrorDialog() != first.data());
         QVERIFY(first && first->isVisible());
-        QCOMPARE(ShellTestTools::topLevels<FeedBaceDialog>().size(), 2);
+        QCOMPARE(ShellTestTools::topLevels<FeedbackDialog>().size(), 2);
         // The blank cell's visible error button reports too.
         std::unique_ptr<MainQuestion> blank(loadGroup(groupId("blank")));
         h->setQuestion(blank.get(), 0, CellMode::Practice);
         qobject_cast<BLANKCellForm *>(h->cell())->on_pushButton_error_clicked();
-        QCOMPARE(ShellTestTools::topLevels<FeedBaceDialog>().size(), 3);
+        QCOMPARE(ShellTestTools::topLevels<FeedbackDialog>().size(), 3);
         // A dialog closed by the user deletes itself.
         first->close();
         Practice2Fixture::runDeferredDeletes();

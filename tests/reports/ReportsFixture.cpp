@@ -15,7 +15,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/ViewReport.h"
-#include "reports/ViewReport2.h"
+#include "reports/ReportTextCover.h"
 #include "widgets/WaitingForm.h"
 
 namespace ReportsFixture {
@@ -75,9 +75,9 @@ QComboBox *sizeBox(ViewReport *report)
     return report->findChild<QComboBox *>(QStringLiteral("fontsizecomboBox"));
 }
 
-ViewReport2 *overlay(ViewReport *report)
+ReportTextCover *overlay(ViewReport *report)
 {
-    return report->findChild<ViewReport2 *>();
+    return report->findChild<ReportTextCover *>();
 }
 
 WaitingForm *waiting(ViewReport *report)

@@ -17,7 +17,7 @@ class QFontComboBox;
 class QLabel;
 class QTextEdit;
 class ViewReport;
-class ViewReport2;
+class ReportTextCover;
 class WaitingForm;
 
 namespace ReportsFixture {
@@ -46,7 +46,7 @@ QTextEdit *textEdit(ViewReport *report);
 QLabel *summary(ViewReport *report);
 QFontComboBox *fontBox(ViewReport *report);
 QComboBox *sizeBox(ViewReport *report);
-ViewReport2 *overlay(ViewReport *report);
+ReportTextCover *overlay(ViewReport *report);
 WaitingForm *waiting(ViewReport *report);
 QString text(ViewReport *report);
 

@@ -24,7 +24,7 @@
 #include "ShellFixtures.h"
 #include "core/PublicIniData.h"
 #include "reports/ViewReport.h"
-#include "reports/ViewReport2.h"
+#include "reports/ReportTextCover.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -344,7 +344,7 @@ private slots:
         QScrollBar *bar = textEdit(m_report.get())->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 500);
         bar->setValue(300);
-        ViewReport2 *cover = overlay(m_report.get());
+        ReportTextCover *cover = overlay(m_report.get());
         const QPoint at = cover->mapTo(m_report.get(), cover->rect().center());
         QCOMPARE(m_report->childAt(at), cover->findChild<QWidget *>(QStringLiteral("widget")));
         // The overlay leaves the turn unhandled, so the application hands it on to the window.

@@ -35,7 +35,7 @@
 #include "exam/ExamReport.h"
 #include "reports/ToHtmlDialog.h"
 #include "reports/ViewReport.h"
-#include "reports/ViewReport2.h"
+#include "reports/ReportTextCover.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/WaitingForm.h"
 #include "core/Kinds.h"

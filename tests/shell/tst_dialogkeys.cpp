@@ -13,7 +13,7 @@
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "exam/HelpDialog.h"
 #include "exam/QuestionTypeTipDialogs.h"
@@ -53,7 +53,7 @@ const QMap<QString, Maker> &makers()
              return d;
          }},
         {"about", [] { return new AboutApp; }},
-        {"feedback", [] { return new FeedBaceDialog; }},
+        {"feedback", [] { return new FeedbackDialog; }},
         {"examdate", [] { return new SetExamTime; }},
         {"clearrecords", [] { return new ClearQuestionsRecord; }},
         {"practicesettings", [] { return new QuestionConfig; }},

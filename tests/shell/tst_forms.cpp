@@ -27,7 +27,7 @@
 #include "ui_HomePageDownUi.h"
 #include "ui_HomePageUpUi.h"
 #include "ui_MainWidget.h"
-#include "ui_MoreFuntionsUi.h"
+#include "ui_MoreFunctionsPage.h"
 #include "ui_MyMessageBox.h"
 #include "ui_NormalAppForm.h"
 #include "ui_SkinDialog.h"
@@ -349,7 +349,7 @@ private slots:
     void moreFunctionsForm()
     {
         QWidget page;
-        Ui::MoreFuntionsUi ui;
+        Ui::MoreFunctionsPage ui;
         ui.setupUi(&page);
         QVERIFY(showAt(&page, smallestSize(&page)));
         EXPECT_NONE(unreachableButtons(&page));

@@ -20,7 +20,7 @@
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "exam/HelpDialog.h"
 #include "exam/QuestionTypeTipDialogs.h"
@@ -100,7 +100,7 @@ QWidget *makeFrameless(const QString &name, QWidget *parent)
         {"ConfigDialog", [](QWidget *p) { return new ConfigDialog(p); }},
         {"DataSynchronizationDialog", [](QWidget *p) { return new DataSynchronizationDialog(p); }},
         {"DataRecoveryWidget", [](QWidget *p) { return new DataRecoveryWidget(p); }},
-        {"FeedBaceDialog", [](QWidget *p) { return new FeedBaceDialog(p); }},
+        {"FeedbackDialog", [](QWidget *p) { return new FeedbackDialog(p); }},
         {"SelectSubjectsDialog", [](QWidget *p) { return new SelectSubjectsDialog(p); }},
         {"SetExamTime", [](QWidget *p) { return new SetExamTime(p); }},
         {"NoteDialog", [](QWidget *p) { return new NoteDialog(p); }},
@@ -266,7 +266,7 @@ private slots:
             // Esc answers like its close button: the main window decides.
             {"DataSynchronizationDialog", dialog, app, true, true, false},
             {"DataRecoveryWidget", dialog, app, true, true, true},
-            {"FeedBaceDialog", dialog, app, true, true, true},
+            {"FeedbackDialog", dialog, app, true, true, true},
             // Esc asks as its close button does (nothing to ask while no download runs).
             {"SelectSubjectsDialog", dialog, app, false, true, true},
             {"SetExamTime", dialog, app, true, true, true},

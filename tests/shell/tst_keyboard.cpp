@@ -15,7 +15,7 @@
 #include "shell/MainWidget.h"
 #include "shell/SkinDialog.h"
 #include "practice/ExamQuestionsWidget.h"
-#include "practice/SingleQuestionModelFrom.h"
+#include "practice/ChapterPracticePage.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"

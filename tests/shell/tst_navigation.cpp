@@ -21,12 +21,12 @@
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
 #include "bankhome/ExamOutlineWidget.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/MainWidget.h"
 #include "papers/MiJuanUi.h"
-#include "shell/MoreFuntionsUi.h"
+#include "shell/MoreFunctionsPage.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/NavigateButton.h"
 #include "shell/NormalAppForm.h"
@@ -145,10 +145,10 @@ private slots:
         QTest::newRow("4 video") << 4 << "VideoMainUi" << "" << "button_Video" << false << "";
         QTest::newRow("5 secret papers") << 5 << "MiJuanUi" << "" << "button_MiJuan" << false << "";
         QTest::newRow("6 test sites") << 6 << "ReadTestSitesUi" << "" << "button_ReadTestSites" << false << "";
-        QTest::newRow("7 more functions") << 7 << "MoreFuntionsUi" << "" << "button_movefuntions" << false << "";
+        QTest::newRow("7 more functions") << 7 << "MoreFunctionsPage" << "" << "button_movefuntions" << false << "";
         QTest::newRow("8 nothing") << 8 << "" << "" << "button_ReadTestSites" << false << "";
         QTest::newRow("9 nothing") << 9 << "" << "" << "button_ReadTestSites" << false << "";
-        QTest::newRow("10 feedback") << 10 << "" << "FeedBaceDialog" << "button_ReadTestSites" << false << "";
+        QTest::newRow("10 feedback") << 10 << "" << "FeedbackDialog" << "button_ReadTestSites" << false << "";
         QTest::newRow("11 subject catalogue") << 11 << "" << "SelectSubjectsDialog" << "button_ReadTestSites" << false << "";
         QTest::newRow("12 exam date") << 12 << "" << "SetExamTime" << "button_ReadTestSites" << false << "";
         QTest::newRow("13 about") << 13 << "" << "AboutApp" << "button_ReadTestSites" << false << "";
@@ -195,7 +195,7 @@ private slots:
             QVERIFY(pages.first()->isVisible());
             // It is the only page in the page area.
             for (const char *other : {"QuestionsMainUI", "YaTiWidget", "QuanTiWidget", "VideoMainUi", "MiJuanUi",
-                                      "ReadTestSitesUi", "MoreFuntionsUi"})
+                                      "ReadTestSitesUi", "MoreFunctionsPage"})
                 for (QWidget *child : w.findChildren<QWidget *>())
                     if (page != other && child->metaObject()->className() == QByteArray(other))
                         QVERIFY2(!child->isVisible(), other);
@@ -256,7 +256,7 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::newRow("0 subject catalogue") << 0 << "SelectSubjectsDialog";
         QTest::newRow("1 backup") << 1 << "ConfigDialog";
-        QTest::newRow("2 feedback") << 2 << "FeedBaceDialog";
+        QTest::newRow("2 feedback") << 2 << "FeedbackDialog";
         QTest::newRow("3 about") << 3 << "AboutApp";
         QTest::newRow("4 repair") << 4 << "DataRecoveryWidget";
         QTest::newRow("5 synchronisation") << 5 << "DataSynchronizationDialog";
@@ -314,7 +314,7 @@ private slots:
         QTest::newRow("tile 6: nothing") << false << 6 << 0 << "" << "";
         QTest::newRow("function 0") << true << 0 << 0 << "" << "https://site.example.net/chanpin";
         QTest::newRow("function 1: backup") << true << 1 << 0 << "ConfigDialog" << "";
-        QTest::newRow("function 2: feedback") << true << 2 << 0 << "FeedBaceDialog" << "";
+        QTest::newRow("function 2: feedback") << true << 2 << 0 << "FeedbackDialog" << "";
         QTest::newRow("function 3") << true << 3 << 0 << "" << "https://site.example.net/chanpin";
         QTest::newRow("function 4: about") << true << 4 << 0 << "AboutApp" << "";
         QTest::newRow("function 5: repair") << true << 5 << 0 << "DataRecoveryWidget" << "";
@@ -478,7 +478,7 @@ private slots:
         start(s, {{"QuestionCell/SkinImage", "pink"}});
         MainWidget &w = *s.window;
         w.receiveButtonSlot(7);
-        auto *more = w.findChild<MoreFuntionsUi *>();
+        auto *more = w.findChild<MoreFunctionsPage *>();
 
         // The chooser drops from the skin button, inside the window.
         QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
@@ -530,7 +530,7 @@ private slots:
             int id;
             const char *page;
         } pages[] = {{1, "QuestionsMainUI"}, {2, "YaTiWidget"}, {3, "QuanTiWidget"}, {4, "VideoMainUi"},
-                     {5, "MiJuanUi"}, {6, "ReadTestSitesUi"}, {7, "MoreFuntionsUi"}};
+                     {5, "MiJuanUi"}, {6, "ReadTestSitesUi"}, {7, "MoreFunctionsPage"}};
         for (const auto &p : pages) {
             QTest::addRow("%d %s made before", p.id, p.page) << p.id << QString::fromLatin1(p.page) << true;
             QTest::addRow("%d %s made after", p.id, p.page) << p.id << QString::fromLatin1(p.page) << false;
@@ -550,7 +550,7 @@ private slots:
         // True when the page or a widget inside it is styled with the colour (the more-functions
         // page draws its tiles itself and keeps the colour).
         const auto styledWith = [](QWidget *root, const QString &colour) {
-            if (auto *more = qobject_cast<MoreFuntionsUi *>(root))
+            if (auto *more = qobject_cast<MoreFunctionsPage *>(root))
                 return more->skinColor() == colour;
             return ShellTestTools::styledWith(root, colour);
         };
@@ -687,7 +687,7 @@ private slots:
                                  {QString::number(i + 1), QStringLiteral("第%1章").arg(i + 1), QStringLiteral("内容")}), 0);
         InstalledEdition::current().setCode(edition);
         InstalledEdition::current().setContactText(QStringLiteral("客服热线\n周一至周日"));
-        MoreFuntionsUi page;
+        MoreFunctionsPage page;
         QCOMPARE(tileNames(&page).join(','), tiles);
         QCOMPARE(page.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("客服热线\t周一至周日"));
         auto *grid = page.findChild<NormalAppForm *>();
@@ -695,7 +695,7 @@ private slots:
         QCOMPARE(grid->findChild<QLabel *>("label_appName")->text(), QStringLiteral("默认应用项"));
         QVERIFY(!grid->findChild<QWidget *>("widget_Stretch")->isHidden());
         // Each tile sends its own id; type 0 tiles go to the main window.
-        QSignalSpy presses(&page, &MoreFuntionsUi::sendCellPress);
+        QSignalSpy presses(&page, &MoreFunctionsPage::sendCellPress);
         QList<int> expected;
         for (AddDataCell *cell : page.findChildren<AddDataCell *>()) {
             if (cell->type() != 0 || cell->id() == 2)
@@ -714,7 +714,7 @@ private slots:
     {
         ShellTestTools::LogCatcher log;
         SqliteClass::getSqliteClass()->closeDatabase();
-        MoreFuntionsUi page;
+        MoreFunctionsPage page;
         QCOMPARE(tileNames(&page).join(','), QStringLiteral("在线考试,考试资讯,数据修复,切换科目,数据同步,便签"));
         QVERIFY(log.lines().join('\n').contains("[Error:]"));
     }
@@ -728,10 +728,10 @@ private slots:
         for (int i = 0; i < 2; ++i)
             SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)});
         QWidget host;
-        auto *page = new MoreFuntionsUi(&host);
+        auto *page = new MoreFunctionsPage(&host);
         page->setSkinColor("53,53,53,255");
         host.show();
-        QSignalSpy presses(page, &MoreFuntionsUi::sendCellPress);
+        QSignalSpy presses(page, &MoreFunctionsPage::sendCellPress);
         auto *normal = page->findChild<QWidget *>("widget_Normal");
         AddDataCell *guideTile = nullptr;
         for (AddDataCell *cell : page->findChildren<AddDataCell *>())
@@ -762,7 +762,7 @@ private slots:
         InstalledEdition::current().setCode(3);
         ShellTestTools::FakeLauncher launcher;
         ShellTestTools::LogCatcher log;
-        MoreFuntionsUi page;
+        MoreFunctionsPage page;
         AddDataCell *notes = nullptr;
         for (AddDataCell *cell : page.findChildren<AddDataCell *>())
             if (cell->type() == 1)
@@ -797,7 +797,7 @@ private slots:
         InstalledEdition::current().setCode(3);
         ShellTestTools::LogCatcher log;
         {
-            auto *page = new MoreFuntionsUi;
+            auto *page = new MoreFunctionsPage;
             page->receiveCellPress(1, 6);
             delete page;
         }
@@ -818,7 +818,7 @@ private slots:
         qputenv("FAKE_JOTPAD_OUT", marker.toLocal8Bit());
         log.clear();
         {
-            auto *page = new MoreFuntionsUi;
+            auto *page = new MoreFunctionsPage;
             page->receiveCellPress(1, 6);
             delete page; // closing the page (and the program) does not end Jotpad
         }

@@ -18,7 +18,7 @@
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/MainWidget.h"
-#include "shell/MoreFuntionsUi.h"
+#include "shell/MoreFunctionsPage.h"
 #include "widgets/NavigateButton.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -130,7 +130,7 @@ private slots:
 
         // The more-functions page with its tiles.
         w.receiveButtonSlot(7);
-        auto *more = w.findChild<MoreFuntionsUi *>();
+        auto *more = w.findChild<MoreFunctionsPage *>();
         QVERIFY(more && more->isVisible());
         QTest::qWait(100);
         const QImage functions = w.grab().toImage();

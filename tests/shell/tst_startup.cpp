@@ -404,7 +404,7 @@ private slots:
         }
         MainWidget w;
         g_log.clear();
-        w.receiveStaredOK();
+        w.takeOverUpdater();
         QCOMPARE(QFile::exists(program.path("NewUpdateKestra")), freshAfter);
         if (installed)
             QCOMPARE(fileBytes(program.path("UpdateKestra")), QByteArray("new updater"));

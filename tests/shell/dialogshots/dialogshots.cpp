@@ -32,7 +32,7 @@
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "exam/HelpDialog.h"
 #include "exam/QuestionTypeTipDialogs.h"
@@ -235,7 +235,7 @@ int main(int argc, char **argv)
          }},
         {QStringLiteral("message"), [](QWidget *p) { return new MyMessageBox(p); }},
         {QStringLiteral("about"), [](QWidget *p) { return new AboutApp(p); }},
-        {QStringLiteral("feedback"), [](QWidget *p) { return new FeedBaceDialog(p); }},
+        {QStringLiteral("feedback"), [](QWidget *p) { return new FeedbackDialog(p); }},
         {QStringLiteral("examdate"), [](QWidget *p) { return new SetExamTime(p); }},
         {QStringLiteral("subjects"), [](QWidget *p) { return new SelectSubjectsDialog(p); }},
         {QStringLiteral("clearrecords"), [](QWidget *p) { return new ClearQuestionsRecord(p); }},

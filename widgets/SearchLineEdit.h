@@ -16,12 +16,12 @@ class QPushButton;
 class QStringListModel;
 class QKeyEvent;
 
-class Search_QLineEdit : public QLineEdit
+class SearchLineEdit : public QLineEdit
 {
     Q_OBJECT
 public:
-    explicit Search_QLineEdit(QWidget *parent = nullptr);
-    ~Search_QLineEdit() override;
+    explicit SearchLineEdit(QWidget *parent = nullptr);
+    ~SearchLineEdit() override;
 
     void setWordList(const QStringList &words);
     QStringList wordList() const { return m_words; }

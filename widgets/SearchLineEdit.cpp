@@ -1,4 +1,4 @@
-#include "widgets/Search_QLineEdit.h"
+#include "widgets/SearchLineEdit.h"
 #include "platform/KeywordLimit.h"
 #include "widgets/Logging.h"
 
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QStringListModel>
 
-Search_QLineEdit::Search_QLineEdit(QWidget *parent)
+SearchLineEdit::SearchLineEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     m_popup = new QListView(parent);
@@ -20,8 +20,8 @@ Search_QLineEdit::Search_QLineEdit(QWidget *parent)
     m_model = new QStringListModel(this);
 
     KeywordLimit::apply(this);
-    connect(this, &QLineEdit::textChanged, this, &Search_QLineEdit::setCompleter);
-    connect(m_popup, &QListView::clicked, this, &Search_QLineEdit::completeText);
+    connect(this, &QLineEdit::textChanged, this, &SearchLineEdit::setCompleter);
+    connect(m_popup, &QListView::clicked, this, &SearchLineEdit::completeText);
     installEventFilter(this);
     m_popup->installEventFilter(this);
 
@@ -38,14 +38,14 @@ Search_QLineEdit::Search_QLineEdit(QWidget *parent)
     row->addStretch();
     row->addWidget(m_clear);
     row->setContentsMargins(8, 0, 5, 0);
-    connect(m_clear, &QPushButton::clicked, this, &Search_QLineEdit::receiveClearText);
+    connect(m_clear, &QPushButton::clicked, this, &SearchLineEdit::receiveClearText);
     m_clear->hide();
     setContentsMargins(0, 0, 0, 0);
     setTextMargins(0, 1, 20, 1);
     setLayout(row);
 }
 
-Search_QLineEdit::~Search_QLineEdit()
+SearchLineEdit::~SearchLineEdit()
 {
     // The popup belongs to the box's parent; it goes with the box.
     if (m_popup) {
@@ -54,35 +54,35 @@ Search_QLineEdit::~Search_QLineEdit()
     }
 }
 
-void Search_QLineEdit::setWordList(const QStringList &words)
+void SearchLineEdit::setWordList(const QStringList &words)
 {
     m_words = words;
 }
 
-void Search_QLineEdit::setMatchMode(Match match)
+void SearchLineEdit::setMatchMode(Match match)
 {
     m_matchMode = match;
 }
 
-void Search_QLineEdit::hidePopup()
+void SearchLineEdit::hidePopup()
 {
     if (!m_popup->isHidden())
         m_popup->hide();
 }
 
-void Search_QLineEdit::placePopup()
+void SearchLineEdit::placePopup()
 {
     m_popup->move(mapToGlobal(QPoint(0, height())) + QPoint(0, 1));
 }
 
-void Search_QLineEdit::movePopup()
+void SearchLineEdit::movePopup()
 {
     if (m_completed)
         return;
     placePopup();
 }
 
-void Search_QLineEdit::setCompleter(const QString &text)
+void SearchLineEdit::setCompleter(const QString &text)
 {
     if (text.isEmpty()) {
         m_clear->hide();
@@ -113,7 +113,7 @@ void Search_QLineEdit::setCompleter(const QString &text)
     m_completed = false;
 }
 
-void Search_QLineEdit::completeText(const QModelIndex &index)
+void SearchLineEdit::completeText(const QModelIndex &index)
 {
     setText(index.isValid() ? index.data(Qt::DisplayRole).toString() : QString());
     m_popup->hide();
@@ -121,12 +121,12 @@ void Search_QLineEdit::completeText(const QModelIndex &index)
     emit sendSearch();
 }
 
-void Search_QLineEdit::receiveClearText()
+void SearchLineEdit::receiveClearText()
 {
     clear();
 }
 
-void Search_QLineEdit::keyPressDeal(QKeyEvent *event)
+void SearchLineEdit::keyPressDeal(QKeyEvent *event)
 {
     if (m_popup->isHidden()) {
         QLineEdit::keyPressEvent(event);
@@ -166,7 +166,7 @@ void Search_QLineEdit::keyPressDeal(QKeyEvent *event)
     }
 }
 
-bool Search_QLineEdit::eventFilter(QObject *watched, QEvent *event)
+bool SearchLineEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_popup) {
         if (event->type() == QEvent::FocusIn) {

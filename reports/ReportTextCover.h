@@ -7,19 +7,19 @@
 #include <QWidget>
 
 namespace Ui {
-class ViewReport2;
+class ReportTextCover;
 }
 
-class ViewReport2 : public QWidget
+class ReportTextCover : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ViewReport2(QWidget *parent = nullptr);
-    ~ViewReport2() override;
+    explicit ReportTextCover(QWidget *parent = nullptr);
+    ~ReportTextCover() override;
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    Ui::ViewReport2 *ui;
+    Ui::ReportTextCover *ui;
 };

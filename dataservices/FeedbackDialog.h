@@ -10,17 +10,17 @@
 
 
 namespace Ui {
-class FeedBaceDialog;
+class FeedbackDialog;
 }
 class LoginBaseClass;
 class MyMessageBox;
 
-class FeedBaceDialog : public QDialog
+class FeedbackDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit FeedBaceDialog(QWidget *parent = nullptr);
-    ~FeedBaceDialog() override;
+    explicit FeedbackDialog(QWidget *parent = nullptr);
+    ~FeedbackDialog() override;
 
     void setFeedbackType(int type);
     // The question an error report is about (flag 1: a predicted-paper exam question).
@@ -42,7 +42,7 @@ private:
     // Shows text in the message box; with wait the call returns when the user closed it.
     void tell(const QString &text, bool wait);
 
-    Ui::FeedBaceDialog *ui;
+    Ui::FeedbackDialog *ui;
     QString m_colour;
     LoginBaseClass *m_client = nullptr;
     QPointer<MyMessageBox> m_messageBox;

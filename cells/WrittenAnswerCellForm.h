@@ -6,19 +6,19 @@
 #include "cells/TextAnswerCell.h"
 
 namespace Ui {
-class SIMPLE_CASE_EXPLAINECellForm;
+class WrittenAnswerCellForm;
 }
 
-class SIMPLE_CASE_EXPLAINECellForm : public TextAnswerCell
+class WrittenAnswerCellForm : public TextAnswerCell
 {
     Q_OBJECT
 public:
-    explicit SIMPLE_CASE_EXPLAINECellForm(QWidget *parent = nullptr);
-    ~SIMPLE_CASE_EXPLAINECellForm() override;
+    explicit WrittenAnswerCellForm(QWidget *parent = nullptr);
+    ~WrittenAnswerCellForm() override;
 
 public slots:
     void on_pushButton_error_clicked();
 
 private:
-    Ui::SIMPLE_CASE_EXPLAINECellForm *ui;
+    Ui::WrittenAnswerCellForm *ui;
 };

@@ -28,15 +28,15 @@ class QTreeWidgetItem;
 class WaitingForm;
 
 namespace Ui {
-class SimulatedExaminatinWidget;
+class SimulatedExamWidget;
 }
 
-class SimulatedExaminatinWidget : public QWidget
+class SimulatedExamWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SimulatedExaminatinWidget(QWidget *parent = nullptr);
-    ~SimulatedExaminatinWidget() override;
+    explicit SimulatedExamWidget(QWidget *parent = nullptr);
+    ~SimulatedExamWidget() override;
 
     void setSkinColor(QString colour);
 
@@ -59,7 +59,7 @@ public:
 
 private slots:
     // One level of the tree (1 top, 2 chapters, 3 sections; 4: the walk is over).
-    void receiveAlltCate(int index, int towindex, int threeindex, QVector<ChapterRow> datalist);
+    void receiveAllChapters(int index, int towindex, int threeindex, QVector<ChapterRow> datalist);
     // The walk ended early (-1): what arrived stays.
     void receiveTreeFailed(int result);
     void receiveItemClicked(QTreeWidgetItem *item, int column);
@@ -80,7 +80,7 @@ private:
     // Stores a chapter's choice in the bank, in click order, off the GUI thread.
     void storeChoice(int cateId, int state);
 
-    Ui::SimulatedExaminatinWidget *ui;
+    Ui::SimulatedExamWidget *ui;
     BankRequest<int, ChapterTreeLevel> m_tree;
     BackgroundJob *m_jobs = nullptr; // the count at load and the choices' writes, in order
     WaitingForm *m_waiting = nullptr;

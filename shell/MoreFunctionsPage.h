@@ -15,15 +15,15 @@ class ExamOutlineWidget;
 class ReadAndWriteAddDataXML;
 
 namespace Ui {
-class MoreFuntionsUi;
+class MoreFunctionsPage;
 }
 
-class MoreFuntionsUi : public QWidget
+class MoreFunctionsPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MoreFuntionsUi(QWidget *parent = nullptr);
-    ~MoreFuntionsUi() override;
+    explicit MoreFunctionsPage(QWidget *parent = nullptr);
+    ~MoreFunctionsPage() override;
 
     void setSkinColor(QString colour);
     QString skinColor() const { return m_colour; }
@@ -42,7 +42,7 @@ private:
     void fill();
     void showNormalContent();
 
-    Ui::MoreFuntionsUi *ui;
+    Ui::MoreFunctionsPage *ui;
     QList<AddDataItem *> m_items; // the extra items of MoreData.xml (not shown)
     ReadAndWriteAddDataXML *m_reader = nullptr;
     QPointer<ExamOutlineWidget> m_examGuide;

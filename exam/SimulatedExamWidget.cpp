@@ -1,5 +1,5 @@
-#include "exam/SimulatedExaminatinWidget.h"
-#include "ui_SimulatedExaminatinWidget.h"
+#include "exam/SimulatedExamWidget.h"
+#include "ui_SimulatedExamWidget.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -24,18 +24,18 @@ namespace {
 enum Column { Name = 0, Id = 1, State = 2 };
 }
 
-SimulatedExaminatinWidget::SimulatedExaminatinWidget(QWidget *parent)
+SimulatedExamWidget::SimulatedExamWidget(QWidget *parent)
     : QWidget(parent)
-    , ui(new Ui::SimulatedExaminatinWidget)
+    , ui(new Ui::SimulatedExamWidget)
 {
     ui->setupUi(this);
     m_jobs = new BackgroundJob(this); // serial: the choices are written in click order
-    connect(ui->treeWidget, &QTreeWidget::itemClicked, this, &SimulatedExaminatinWidget::receiveItemClicked);
+    connect(ui->treeWidget, &QTreeWidget::itemClicked, this, &SimulatedExamWidget::receiveItemClicked);
     buildTypeTable();
     loadChapterTree();
 }
 
-SimulatedExaminatinWidget::~SimulatedExaminatinWidget()
+SimulatedExamWidget::~SimulatedExamWidget()
 {
     // The walk stops at its next row on its own thread; the counting and the writes are waited
     // for (a write in flight is not cut off).
@@ -46,7 +46,7 @@ SimulatedExaminatinWidget::~SimulatedExaminatinWidget()
     delete ui;
 }
 
-QString SimulatedExaminatinWidget::titleOfType(int queTypeId, const QString &typeName, bool *subjective)
+QString SimulatedExamWidget::titleOfType(int queTypeId, const QString &typeName, bool *subjective)
 {
     const QuestionTypes::Type &rules = QuestionTypes::type(queTypeId);
     const QString format = QString::fromUtf8(rules.examCaption);
@@ -55,7 +55,7 @@ QString SimulatedExaminatinWidget::titleOfType(int queTypeId, const QString &typ
     return format.arg(typeName);
 }
 
-void SimulatedExaminatinWidget::setSkinColor(QString colour)
+void SimulatedExamWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
     ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
@@ -65,7 +65,7 @@ void SimulatedExaminatinWidget::setSkinColor(QString colour)
 
 // --- question types --------------------------------------------------------------------------
 
-void SimulatedExaminatinWidget::buildTypeTable()
+void SimulatedExamWidget::buildTypeTable()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     QTableWidget *table = ui->tableWidget;
@@ -135,17 +135,17 @@ void SimulatedExaminatinWidget::buildTypeTable()
         showMessage(memoFailedText());
 }
 
-QString SimulatedExaminatinWidget::typesFailedText()
+QString SimulatedExamWidget::typesFailedText()
 {
     return QStringLiteral("题型读取失败，请重新打开题库后再试.");
 }
 
-QString SimulatedExaminatinWidget::memoFailedText()
+QString SimulatedExamWidget::memoFailedText()
 {
     return QStringLiteral("题型说明读取失败，请重新打开题库后再试.");
 }
 
-void SimulatedExaminatinWidget::changeTotals(const QMap<int, int> &counts, int sign)
+void SimulatedExamWidget::changeTotals(const QMap<int, int> &counts, int sign)
 {
     for (int row = 0; row < m_sections.size(); ++row) {
         const int count = counts.value(m_sections.at(row)->queTypeId);
@@ -163,7 +163,7 @@ void SimulatedExaminatinWidget::changeTotals(const QMap<int, int> &counts, int s
 
 // --- chapter tree ----------------------------------------------------------------------------
 
-void SimulatedExaminatinWidget::loadChapterTree()
+void SimulatedExamWidget::loadChapterTree()
 {
     m_loading = true;
     if (!m_waiting)
@@ -188,16 +188,16 @@ void SimulatedExaminatinWidget::loadChapterTree()
     m_tree
         .onPart(this,
                 [this](ChapterTreeLevel level) {
-                    receiveAlltCate(level.level, level.topIndex, level.childIndex, std::move(level.chapters));
+                    receiveAllChapters(level.level, level.topIndex, level.childIndex, std::move(level.chapters));
                 })
-        .then(this, [this](int) { receiveAlltCate(4, 0, 0, {}); })
+        .then(this, [this](int) { receiveAllChapters(4, 0, 0, {}); })
         .orElse(this, [this](const BankError &error) {
             qCDebug(lcExam) << error.text;
             receiveTreeFailed(-1);
         });
 }
 
-QTreeWidgetItem *SimulatedExaminatinWidget::newItem(const ChapterRow &record, int level)
+QTreeWidgetItem *SimulatedExamWidget::newItem(const ChapterRow &record, int level)
 {
     auto *item = new QTreeWidgetItem;
     const QString name = record.name;
@@ -223,7 +223,7 @@ QTreeWidgetItem *SimulatedExaminatinWidget::newItem(const ChapterRow &record, in
     return item;
 }
 
-void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int threeindex, QVector<ChapterRow> datalist)
+void SimulatedExamWidget::receiveAllChapters(int index, int towindex, int threeindex, QVector<ChapterRow> datalist)
 {
     QTreeWidget *tree = ui->treeWidget;
     if (index == 1) {
@@ -249,7 +249,7 @@ void SimulatedExaminatinWidget::receiveAlltCate(int index, int towindex, int thr
     }
 }
 
-void SimulatedExaminatinWidget::receiveTreeFailed(int result)
+void SimulatedExamWidget::receiveTreeFailed(int result)
 {
     if (result >= 0 || !m_loading)
         return;
@@ -260,7 +260,7 @@ void SimulatedExaminatinWidget::receiveTreeFailed(int result)
     countTickedAtLoad();
 }
 
-void SimulatedExaminatinWidget::countTickedAtLoad()
+void SimulatedExamWidget::countTickedAtLoad()
 {
     if (m_counting)
         return;
@@ -280,7 +280,7 @@ void SimulatedExaminatinWidget::countTickedAtLoad()
         [this](const QMap<int, int> &counts, const QString &error) { finishLoading(counts, error); });
 }
 
-void SimulatedExaminatinWidget::finishLoading(const QMap<int, int> &counts, const QString &error)
+void SimulatedExamWidget::finishLoading(const QMap<int, int> &counts, const QString &error)
 {
     if (!error.isEmpty()) {
         // The chapters stay ticked; only their questions are not counted in the totals.
@@ -293,7 +293,7 @@ void SimulatedExaminatinWidget::finishLoading(const QMap<int, int> &counts, cons
         m_waiting->close();
 }
 
-QTreeWidgetItem *SimulatedExaminatinWidget::chapterItem(int cateId) const
+QTreeWidgetItem *SimulatedExamWidget::chapterItem(int cateId) const
 {
     const QString id = QString::number(cateId);
     for (QTreeWidgetItemIterator it(ui->treeWidget); *it; ++it) {
@@ -303,7 +303,7 @@ QTreeWidgetItem *SimulatedExaminatinWidget::chapterItem(int cateId) const
     return nullptr;
 }
 
-void SimulatedExaminatinWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
+void SimulatedExamWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
 {
     Q_UNUSED(column)
     if (!item || m_loading)
@@ -335,7 +335,7 @@ void SimulatedExaminatinWidget::receiveItemClicked(QTreeWidgetItem *item, int co
     storeChoice(cateId, item->text(State).toInt());
 }
 
-void SimulatedExaminatinWidget::storeChoice(int cateId, int state)
+void SimulatedExamWidget::storeChoice(int cateId, int state)
 {
     m_jobs->run(
         this,
@@ -353,12 +353,12 @@ void SimulatedExaminatinWidget::storeChoice(int cateId, int state)
 
 // --- start -----------------------------------------------------------------------------------
 
-void SimulatedExaminatinWidget::showMessage(const QString &text)
+void SimulatedExamWidget::showMessage(const QString &text)
 {
     UserNotice::showIn(m_box, {text, nullptr, m_colour});
 }
 
-void SimulatedExaminatinWidget::on_pushButton_startExam_clicked()
+void SimulatedExamWidget::on_pushButton_startExam_clicked()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->isExamWindowOpen()) {
@@ -390,7 +390,7 @@ void SimulatedExaminatinWidget::on_pushButton_startExam_clicked()
     window->startSimulatedExam(m_sections);
 }
 
-void SimulatedExaminatinWidget::resizeEvent(QResizeEvent *event)
+void SimulatedExamWidget::resizeEvent(QResizeEvent *event)
 {
     if (m_waiting)
         m_waiting->setGeometry(0, 0, width(), height());

@@ -1,5 +1,5 @@
-#include "dataservices/FeedBaceDialog.h"
-#include "ui_FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
+#include "ui_FeedbackDialog.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -23,9 +23,9 @@ QVector<UserRecord> loadUsers()
 }
 } // namespace
 
-FeedBaceDialog::FeedBaceDialog(QWidget *parent)
+FeedbackDialog::FeedbackDialog(QWidget *parent)
     : QDialog(parent)
-    , ui(new Ui::FeedBaceDialog)
+    , ui(new Ui::FeedbackDialog)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
@@ -38,14 +38,14 @@ FeedBaceDialog::FeedBaceDialog(QWidget *parent)
         ui->lineEdit_userphonenumber->setText(users.first().phone);
 }
 
-FeedBaceDialog::~FeedBaceDialog()
+FeedbackDialog::~FeedbackDialog()
 {
     delete m_client;
     delete m_messageBox;
     delete ui;
 }
 
-void FeedBaceDialog::setFeedbackType(int type)
+void FeedbackDialog::setFeedbackType(int type)
 {
     m_type = type;
     if (type == 1) {
@@ -60,14 +60,14 @@ void FeedBaceDialog::setFeedbackType(int type)
     }
 }
 
-void FeedBaceDialog::setQuestion(int flag, int queId, const QString &queText)
+void FeedbackDialog::setQuestion(int flag, int queId, const QString &queText)
 {
     m_questionFlag = flag;
     m_queId = queId;
     m_queText = queText;
 }
 
-void FeedBaceDialog::setSkinColor(const QString &colour)
+void FeedbackDialog::setSkinColor(const QString &colour)
 {
     m_colour = colour;
     const QString style =
@@ -78,7 +78,7 @@ void FeedBaceDialog::setSkinColor(const QString &colour)
         button->setStyleSheet(style);
 }
 
-QString FeedBaceDialog::tickedReasons() const
+QString FeedbackDialog::tickedReasons() const
 {
     const QList<QCheckBox *> boxes{ui->checkBox_1, ui->checkBox_2, ui->checkBox_3,
                                    ui->checkBox_4, ui->checkBox_5, ui->checkBox_6};
@@ -90,7 +90,7 @@ QString FeedBaceDialog::tickedReasons() const
     return codes.join(QLatin1Char(','));
 }
 
-void FeedBaceDialog::tell(const QString &text, bool wait)
+void FeedbackDialog::tell(const QString &text, bool wait)
 {
     UserNotice::Notice notice{text, nullptr, m_colour};
     if (wait)
@@ -99,22 +99,22 @@ void FeedBaceDialog::tell(const QString &text, bool wait)
         UserNotice::showIn(m_messageBox, notice);
 }
 
-void FeedBaceDialog::on_pushButton_clear_clicked()
+void FeedbackDialog::on_pushButton_clear_clicked()
 {
     ui->textEdit->clear();
 }
 
-void FeedBaceDialog::on_pushButton_cancel_clicked()
+void FeedbackDialog::on_pushButton_cancel_clicked()
 {
     close();
 }
 
-void FeedBaceDialog::on_pushButton_exit_clicked()
+void FeedbackDialog::on_pushButton_exit_clicked()
 {
     close();
 }
 
-void FeedBaceDialog::on_pushButton_submit_clicked()
+void FeedbackDialog::on_pushButton_submit_clicked()
 {
     // Reasons count only where they are offered (error reports).
     const QString reasons = m_type == 1 ? tickedReasons() : QString();
@@ -131,7 +131,7 @@ void FeedBaceDialog::on_pushButton_submit_clicked()
 
     if (!m_client) {
         m_client = new LoginBaseClass;
-        connect(m_client, &LoginBaseClass::sendUserFinish, this, &FeedBaceDialog::receiveUserFinish);
+        connect(m_client, &LoginBaseClass::sendUserFinish, this, &FeedbackDialog::receiveUserFinish);
     }
     m_addTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     m_text = text;
@@ -152,7 +152,7 @@ void FeedBaceDialog::on_pushButton_submit_clicked()
         tell(QStringLiteral("提交失败，无法读取题库信息，请稍后重试。"), false);
 }
 
-void FeedBaceDialog::receiveUserFinish(int ret, QString msg, QString type)
+void FeedbackDialog::receiveUserFinish(int ret, QString msg, QString type)
 {
     Q_UNUSED(type)
     if (ret == 0) {

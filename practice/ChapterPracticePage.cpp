@@ -1,5 +1,5 @@
-#include "practice/SingleQuestionModelFrom.h"
-#include "ui_SingleQuestionModelFrom.h"
+#include "practice/ChapterPracticePage.h"
+#include "ui_ChapterPracticePage.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -11,7 +11,7 @@
 #include "cells/BLANKCellForm.h"
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
-#include "dataservices/FeedBaceDialog.h"
+#include "dataservices/FeedbackDialog.h"
 #include "practice/InterpretationForm.h"
 #include "practice/Logging.h"
 #include "widgets/PracticeColors.h"
@@ -23,7 +23,7 @@
 #include "practice/QuestionConfig.h"
 #include "core/Records.h"
 #include "practice/ReturnQuestionsDialog.h"
-#include "cells/SIMPLE_CASE_EXPLAINECellForm.h"
+#include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
 
@@ -34,9 +34,9 @@ const int kSliceMs = 12;
 const int kSliceCells = 5;
 } // namespace
 
-SingleQuestionModelFrom::SingleQuestionModelFrom(QWidget *parent)
+ChapterPracticePage::ChapterPracticePage(QWidget *parent)
     : QWidget(parent)
-    , ui(new Ui::SingleQuestionModelFrom)
+    , ui(new Ui::ChapterPracticePage)
 {
     ui->setupUi(this);
     m_messageBox = new MyMessageBox; // made here: the page's owner looks at it before any message
@@ -45,9 +45,9 @@ SingleQuestionModelFrom::SingleQuestionModelFrom(QWidget *parent)
     m_buildTimer = new QTimer(this);
     m_buildTimer->setSingleShot(true);
     m_buildTimer->setInterval(0);
-    connect(m_buildTimer, &QTimer::timeout, this, &SingleQuestionModelFrom::buildSlice);
+    connect(m_buildTimer, &QTimer::timeout, this, &ChapterPracticePage::buildSlice);
     // Scrolling during a build shows the cells as they are built.
-    connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &SingleQuestionModelFrom::endQuietBuild);
+    connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChapterPracticePage::endQuietBuild);
     // Letter keys answer the choice cells of the page.
     new LetterKeyRouter(this);
 
@@ -71,7 +71,7 @@ SingleQuestionModelFrom::SingleQuestionModelFrom(QWidget *parent)
     receiveQuestionConfigSlot(picture, colour, font, count, showAnswer);
 }
 
-SingleQuestionModelFrom::~SingleQuestionModelFrom()
+ChapterPracticePage::~ChapterPracticePage()
 {
     delete m_timer;
     delete m_messageBox;
@@ -82,7 +82,7 @@ SingleQuestionModelFrom::~SingleQuestionModelFrom()
     delete ui;
 }
 
-bool SingleQuestionModelFrom::event(QEvent *event)
+bool ChapterPracticePage::event(QEvent *event)
 {
     if (event->type() == QEvent::DeferredDelete && !m_dismantling
         && ui->verticalLayout_add->count() + m_retiredCells.size() > kSliceCells) {
@@ -104,7 +104,7 @@ bool SingleQuestionModelFrom::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void SingleQuestionModelFrom::setCaptions()
+void ChapterPracticePage::setCaptions()
 {
     if (m_pageSize < 2) {
         ui->pushButton_down->setText(QStringLiteral("下一题"));
@@ -115,12 +115,12 @@ void SingleQuestionModelFrom::setCaptions()
     }
 }
 
-ReturnQuestionsDialog *SingleQuestionModelFrom::summary() const
+ReturnQuestionsDialog *ChapterPracticePage::summary() const
 {
     return m_summary;
 }
 
-QList<QWidget *> SingleQuestionModelFrom::cells() const
+QList<QWidget *> ChapterPracticePage::cells() const
 {
     QList<QWidget *> list;
     for (int i = 0; i < ui->verticalLayout_add->count(); ++i) {
@@ -130,7 +130,7 @@ QList<QWidget *> SingleQuestionModelFrom::cells() const
     return list;
 }
 
-void SingleQuestionModelFrom::setSkinColor(QString colour)
+void ChapterPracticePage::setSkinColor(QString colour)
 {
     ui->progressBar_count->setColor(colour);
     m_skinColour = colour;
@@ -143,7 +143,7 @@ void SingleQuestionModelFrom::setSkinColor(QString colour)
                                           .arg(colour));
 }
 
-QString SingleQuestionModelFrom::buttonStyle(const QString &colour) const
+QString ChapterPracticePage::buttonStyle(const QString &colour) const
 {
     return QStringLiteral("QPushButton{border-radius:3px;border:1px solid rgb(120,120,120);color:rgb(120,120,120);"
                           "font: 75 11pt \"微软雅黑\";}QPushButton:hover{ color:rgb(255,255,255);background-color: "
@@ -151,7 +151,7 @@ QString SingleQuestionModelFrom::buttonStyle(const QString &colour) const
         .arg(colour);
 }
 
-void SingleQuestionModelFrom::start(const ChapterRow &section, SectionEntry entry, QString categoryName)
+void ChapterPracticePage::start(const ChapterRow &section, SectionEntry entry, QString categoryName)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     m_sectionId = section.id;
@@ -173,13 +173,13 @@ void SingleQuestionModelFrom::start(const ChapterRow &section, SectionEntry entr
 
     if (!m_timer) {
         m_timer = new QTimer;
-        connect(m_timer, &QTimer::timeout, this, &SingleQuestionModelFrom::receiveTimeOut);
+        connect(m_timer, &QTimer::timeout, this, &ChapterPracticePage::receiveTimeOut);
     }
     m_timer->start(1000);
     loadPage(m_sectionId, first, m_pageSize);
 }
 
-void SingleQuestionModelFrom::loadPage(int sectionId, int first, int count)
+void ChapterPracticePage::loadPage(int sectionId, int first, int count)
 {
     if (!m_timer || m_dismantling) // not started, or going
         return;
@@ -194,14 +194,14 @@ void SingleQuestionModelFrom::loadPage(int sectionId, int first, int count)
     m_loading = true;
 }
 
-void SingleQuestionModelFrom::receiveLoadFailure(const BankError &error)
+void ChapterPracticePage::receiveLoadFailure(const BankError &error)
 {
     // A page that failed in the data layer: the previous cells stay, the user can page again.
     m_loading = false;
     qCDebug(lcPractice) << error.text;
 }
 
-void SingleQuestionModelFrom::clearCells()
+void ChapterPracticePage::clearCells()
 {
     for (const PendingCell &pending : qAsConst(m_pendingCells))
         delete pending.record;
@@ -214,7 +214,7 @@ void SingleQuestionModelFrom::clearCells()
     }
 }
 
-void SingleQuestionModelFrom::retireCells()
+void ChapterPracticePage::retireCells()
 {
     // The previous page's cells leave the layout at once; they are destroyed in the slices
     // after the new page's cells.
@@ -227,7 +227,7 @@ void SingleQuestionModelFrom::retireCells()
     }
 }
 
-void SingleQuestionModelFrom::receiveQuestionBycateIdBycount(QList<MainQuestion *> quelist, int index, int)
+void ChapterPracticePage::receiveQuestionBycateIdBycount(QList<MainQuestion *> quelist, int index, int)
 {
     for (const PendingCell &pending : qAsConst(m_pendingCells))
         delete pending.record;
@@ -244,7 +244,7 @@ void SingleQuestionModelFrom::receiveQuestionBycateIdBycount(QList<MainQuestion 
     buildSlice(); // the first cells in this turn already
 }
 
-void SingleQuestionModelFrom::endQuietBuild()
+void ChapterPracticePage::endQuietBuild()
 {
     if (!m_quietBuild)
         return;
@@ -252,7 +252,7 @@ void SingleQuestionModelFrom::endQuietBuild()
     ui->scrollAreaWidgetContents->setUpdatesEnabled(true);
 }
 
-void SingleQuestionModelFrom::buildSlice()
+void ChapterPracticePage::buildSlice()
 {
     // Each cell is shown as soon as it is built, so its style polish and first layout fall in
     // the same slice and the cells appear slice by slice. The page counts as loading until
@@ -323,15 +323,15 @@ void SingleQuestionModelFrom::buildSlice()
         deleteLater(); // its cells are gone: the page itself now
 }
 
-QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, QString numberText, int type)
+QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QString numberText, int type)
 {
     QVBoxLayout *list = ui->verticalLayout_add;
     switch (QuestionTypes::cellOf(type)) {
     case QuestionTypes::Cell::Choice: {
         auto *cell = new QuestionCellForm(ui->scrollAreaWidgetContents);
         cell->setColor(m_skinColour);
-        connect(cell, &QuestionCellForm::sendState, this, &SingleQuestionModelFrom::receiveState);
-        connect(cell, &QuestionCellForm::sendChangeError, this, &SingleQuestionModelFrom::receiveChangeError);
+        connect(cell, &QuestionCellForm::sendState, this, &ChapterPracticePage::receiveState);
+        connect(cell, &QuestionCellForm::sendChangeError, this, &ChapterPracticePage::receiveChangeError);
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
         QuestionData *first = question->questions.value(0);
@@ -341,8 +341,8 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
     case QuestionTypes::Cell::Matching: {
         auto *cell = new B1CellForm(ui->scrollAreaWidgetContents);
         cell->setColor(m_skinColour);
-        connect(cell, &B1CellForm::sendB1State, this, &SingleQuestionModelFrom::receiveState);
-        connect(cell, &B1CellForm::sendChangeError, this, &SingleQuestionModelFrom::receiveChangeError);
+        connect(cell, &B1CellForm::sendB1State, this, &ChapterPracticePage::receiveState);
+        connect(cell, &B1CellForm::sendChangeError, this, &ChapterPracticePage::receiveChangeError);
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
         cell->setData(std::nullopt, numberText, number, question, CellMode::Practice);
@@ -350,9 +350,9 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
     }
     case QuestionTypes::Cell::Blank: {
         auto *cell = new BLANKCellForm(ui->scrollAreaWidgetContents);
-        connect(cell, &BLANKCellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
+        connect(cell, &BLANKCellForm::sendAnswerState, this, &ChapterPracticePage::receiveState);
         // The blank cell has an error-report button of its own; it reports like the others.
-        connect(cell, &BLANKCellForm::sendChangeError, this, &SingleQuestionModelFrom::receiveChangeError);
+        connect(cell, &BLANKCellForm::sendChangeError, this, &ChapterPracticePage::receiveChangeError);
         list->addWidget(cell);
         cell->setColor(m_skinColour);
         cell->setData(number, question, CellMode::Practice);
@@ -360,7 +360,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
     }
     case QuestionTypes::Cell::YesNo: {
         auto *cell = new YNCellForm(ui->scrollAreaWidgetContents);
-        connect(cell, &YNCellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
+        connect(cell, &YNCellForm::sendAnswerState, this, &ChapterPracticePage::receiveState);
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
         cell->setColor(m_skinColour);
@@ -368,8 +368,8 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
         return cell;
     }
     case QuestionTypes::Cell::FreeText: {
-        auto *cell = new SIMPLE_CASE_EXPLAINECellForm(ui->scrollAreaWidgetContents);
-        connect(cell, &SIMPLE_CASE_EXPLAINECellForm::sendAnswerState, this, &SingleQuestionModelFrom::receiveState);
+        auto *cell = new WrittenAnswerCellForm(ui->scrollAreaWidgetContents);
+        connect(cell, &WrittenAnswerCellForm::sendAnswerState, this, &ChapterPracticePage::receiveState);
         list->addWidget(cell);
         cell->setColor(m_skinColour);
         cell->setData(number, question, CellMode::Practice);
@@ -381,7 +381,7 @@ QWidget *SingleQuestionModelFrom::buildCell(MainQuestion *question, int number, 
     return nullptr;
 }
 
-void SingleQuestionModelFrom::on_pushButton_down_clicked()
+void ChapterPracticePage::on_pushButton_down_clicked()
 {
     if (m_last < m_total) {
         loadPage(m_sectionId, m_last, m_pageSize);
@@ -390,7 +390,7 @@ void SingleQuestionModelFrom::on_pushButton_down_clicked()
     showSummary();
 }
 
-void SingleQuestionModelFrom::showSummary()
+void ChapterPracticePage::showSummary()
 {
     if (m_dismantling)
         return; // on its way out
@@ -425,13 +425,13 @@ void SingleQuestionModelFrom::showSummary()
                    .arg(unanswered);
     auto *dialog = new ReturnQuestionsDialog;
     m_summary = dialog;
-    connect(dialog, &ReturnQuestionsDialog::sendReturnQuestions, this, &SingleQuestionModelFrom::receiveReturnQuestion);
+    connect(dialog, &ReturnQuestionsDialog::sendReturnQuestions, this, &ChapterPracticePage::receiveReturnQuestion);
     dialog->setSummary(text, m_entry);
     dialog->setSkinColor(m_skinColour);
     dialog->show();
 }
 
-void SingleQuestionModelFrom::on_pushButton_up_clicked()
+void ChapterPracticePage::on_pushButton_up_clicked()
 {
     const int first = m_first;
     const int size = m_pageSize;
@@ -445,7 +445,7 @@ void SingleQuestionModelFrom::on_pushButton_up_clicked()
         loadPage(m_sectionId, first - size - 1, size);
 }
 
-void SingleQuestionModelFrom::receiveState(int, AnswerState, QString)
+void ChapterPracticePage::receiveState(int, AnswerState, QString)
 {
     if (m_building) {
         m_countAfterBuild = true;
@@ -454,7 +454,7 @@ void SingleQuestionModelFrom::receiveState(int, AnswerState, QString)
     countAnswered();
 }
 
-void SingleQuestionModelFrom::countAnswered()
+void ChapterPracticePage::countAnswered()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int done = db->countCategoryDoneQuestions(m_sectionId);
@@ -466,7 +466,7 @@ void SingleQuestionModelFrom::countAnswered()
     ui->progressBar_count->setValueText(QString::number(done));
 }
 
-void SingleQuestionModelFrom::receiveTimeOut()
+void ChapterPracticePage::receiveTimeOut()
 {
     ++m_seconds;
     if (m_seconds == 60) {
@@ -481,17 +481,17 @@ void SingleQuestionModelFrom::receiveTimeOut()
     ui->label_time->setText(QStringLiteral("计时:%1:%2:%3").arg(two(m_hours), two(m_minutes), two(m_seconds)));
 }
 
-void SingleQuestionModelFrom::on_pushButton_config_clicked()
+void ChapterPracticePage::on_pushButton_config_clicked()
 {
     if (!m_config) {
         m_config = new QuestionConfig;
-        connect(m_config, &QuestionConfig::sendQuestionConfig, this, &SingleQuestionModelFrom::receiveQuestionConfigSlot);
+        connect(m_config, &QuestionConfig::sendQuestionConfig, this, &ChapterPracticePage::receiveQuestionConfigSlot);
     }
     m_config->setConfig(m_picture, m_questionColour, m_fontSize, m_pageSize, m_showAnswer);
     m_config->show();
 }
 
-void SingleQuestionModelFrom::receiveQuestionConfigSlot(QString bkname, QString bkcolor, QString fontsize, int count,
+void ChapterPracticePage::receiveQuestionConfigSlot(QString bkname, QString bkcolor, QString fontsize, int count,
                                                         bool ischecked)
 {
     m_picture = bkname;
@@ -508,9 +508,9 @@ void SingleQuestionModelFrom::receiveQuestionConfigSlot(QString bkname, QString 
     setCaptions();
 }
 
-void SingleQuestionModelFrom::receiveChangeError(int, int queid, QString queText)
+void ChapterPracticePage::receiveChangeError(int, int queid, QString queText)
 {
-    auto *dialog = new FeedBaceDialog;
+    auto *dialog = new FeedbackDialog;
     m_feedback = dialog;
     dialog->setSkinColor(m_skinColour);
     dialog->setFeedbackType(1);
@@ -518,17 +518,17 @@ void SingleQuestionModelFrom::receiveChangeError(int, int queid, QString queText
     dialog->show();
 }
 
-void SingleQuestionModelFrom::receiveReturnQuestion(PracticeExit exit)
+void ChapterPracticePage::receiveReturnQuestion(PracticeExit exit)
 {
     emit sendQuestionsFormCloseEvent(exit);
 }
 
-void SingleQuestionModelFrom::on_pushButton_return_clicked()
+void ChapterPracticePage::on_pushButton_return_clicked()
 {
     emit sendQuestionsFormCloseEvent(PracticeExit::BackToBank);
 }
 
-bool SingleQuestionModelFrom::eventFilter(QObject *watched, QEvent *event)
+bool ChapterPracticePage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->label_typetext) {
         if (event->type() == QEvent::Enter) {
@@ -541,7 +541,7 @@ bool SingleQuestionModelFrom::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void SingleQuestionModelFrom::showInterpretation()
+void ChapterPracticePage::showInterpretation()
 {
     // One window while the pointer rests on the label. It is placed before it is shown and
     // takes no pointer input, so it never takes the pointer from the label (which would hide
@@ -554,7 +554,7 @@ void SingleQuestionModelFrom::showInterpretation()
     m_interpretation->show();
 }
 
-void SingleQuestionModelFrom::resizeEvent(QResizeEvent *event)
+void ChapterPracticePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
 }

@@ -1,5 +1,5 @@
-#include "shell/MoreFuntionsUi.h"
-#include "ui_MoreFuntionsUi.h"
+#include "shell/MoreFunctionsPage.h"
+#include "ui_MoreFunctionsPage.h"
 
 #include <QDebug>
 #include <QFile>
@@ -30,15 +30,15 @@ AddDataItem *makeItem(int id, int type, const QString &name, const QString &pict
 }
 } // namespace
 
-MoreFuntionsUi::MoreFuntionsUi(QWidget *parent)
+MoreFunctionsPage::MoreFunctionsPage(QWidget *parent)
     : QWidget(parent)
-    , ui(new Ui::MoreFuntionsUi)
+    , ui(new Ui::MoreFunctionsPage)
 {
     ui->setupUi(this);
     fill();
 }
 
-MoreFuntionsUi::~MoreFuntionsUi()
+MoreFunctionsPage::~MoreFunctionsPage()
 {
     while (QLayoutItem *item = ui->verticalLayout_Cell->takeAt(0)) {
         delete item->widget();
@@ -50,7 +50,7 @@ MoreFuntionsUi::~MoreFuntionsUi()
     delete ui;
 }
 
-QList<AddDataItem *> MoreFuntionsUi::builtInItems(Edition edition, int examGuideCount)
+QList<AddDataItem *> MoreFunctionsPage::builtInItems(Edition edition, int examGuideCount)
 {
     QList<AddDataItem *> items;
     if (isMakerOrPartnerSite(edition)) {
@@ -66,7 +66,7 @@ QList<AddDataItem *> MoreFuntionsUi::builtInItems(Edition edition, int examGuide
     return items;
 }
 
-void MoreFuntionsUi::fill()
+void MoreFunctionsPage::fill()
 {
     // One line in the footer, as on the other pages.
     ui->label_Contactus->setText(QString(InstalledEdition::current().contactText()).replace(QLatin1Char('\n'), QLatin1Char('\t')));
@@ -87,14 +87,14 @@ void MoreFuntionsUi::fill()
         qCDebug(lcShell) << m_reader->getErrorString();
 }
 
-void MoreFuntionsUi::setSkinColor(QString colour)
+void MoreFunctionsPage::setSkinColor(QString colour)
 {
     m_colour = colour;
     if (m_examGuide)
         m_examGuide->setSkinColor(colour);
 }
 
-void MoreFuntionsUi::showNormalContent()
+void MoreFunctionsPage::showNormalContent()
 {
     if (ui->verticalLayout_Form->indexOf(ui->widget_Normal) < 0)
         ui->verticalLayout_Form->addWidget(ui->widget_Normal);
@@ -102,7 +102,7 @@ void MoreFuntionsUi::showNormalContent()
         ui->widget_Normal->show();
 }
 
-void MoreFuntionsUi::receiveCellPress(int type, int id)
+void MoreFunctionsPage::receiveCellPress(int type, int id)
 {
     if (type == 1) {
         CompanionProgram::startForTile(id);
@@ -130,7 +130,7 @@ void MoreFuntionsUi::receiveCellPress(int type, int id)
         }
         if (!m_examGuide) {
             m_examGuide = new ExamOutlineWidget;
-            connect(m_examGuide, &ExamOutlineWidget::sendReturnId, this, &MoreFuntionsUi::receiveCellPress);
+            connect(m_examGuide, &ExamOutlineWidget::sendReturnId, this, &MoreFunctionsPage::receiveCellPress);
         }
         ui->verticalLayout_Form->addWidget(m_examGuide);
         m_examGuide->setSkinColor(m_colour);

@@ -24,7 +24,7 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "widgets/MyMessageBox.h"
 
-class FeedBaceDialog;
+class FeedbackDialog;
 class InterpretationForm;
 class MainQuestion;
 class QTimer;
@@ -32,15 +32,15 @@ class QuestionConfig;
 class ReturnQuestionsDialog;
 
 namespace Ui {
-class SingleQuestionModelFrom;
+class ChapterPracticePage;
 }
 
-class SingleQuestionModelFrom : public QWidget
+class ChapterPracticePage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SingleQuestionModelFrom(QWidget *parent = nullptr);
-    ~SingleQuestionModelFrom() override;
+    explicit ChapterPracticePage(QWidget *parent = nullptr);
+    ~ChapterPracticePage() override;
 
     void setSkinColor(QString colour);
     // Opens the section (from the chapter list or the continue-learning list) at its resume point:
@@ -114,7 +114,7 @@ private:
         int number;
     };
 
-    Ui::SingleQuestionModelFrom *ui;
+    Ui::ChapterPracticePage *ui;
     int m_sectionId = 0;
     int m_total = 0;
     int m_answered = 0;
@@ -146,6 +146,6 @@ private:
     BankRequest<QuestionPage> m_pageLoad;
     QuestionConfig *m_config = nullptr;
     InterpretationForm *m_interpretation = nullptr;
-    QPointer<FeedBaceDialog> m_feedback;
+    QPointer<FeedbackDialog> m_feedback;
     QPointer<ReturnQuestionsDialog> m_summary;
 };
