@@ -92,6 +92,28 @@ SyncService::SyncService()
                    TestHttpServer::Reply::json(R"({"status":"Y","msg":"","sysTime":"2024-01-01 00:00:00"})"));
 }
 
+bool makeUnopenableBank(const ProgramFolder &program, const QString &kind)
+{
+    const QString folder = program.path(QStringLiteral("data/A"));
+    if (kind == QLatin1String("garbage")) {
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/DarezedAD.db"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'x')) != 4096)
+            return false;
+    } else if (!makeBank(folder)) {
+        return false;
+    }
+    return program.writeConfig({{"Data/DBPath", "data/A"}, {"Data/BankKey", "another key"}});
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
 bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig, const QStringList &absent,
               const QString &phone, const QString &idCard)
 {

@@ -53,6 +53,14 @@ private:
 bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig = {},
               const QStringList &absent = {}, const QString &phone = QString(), const QString &idCard = QString());
 
+// A bank in program's data/A that does not open: "garbage" (4 KB that are no database) or
+// "wrongkey" (a bank under another key than Config.ini names, which the program folder's
+// Config.ini points to). False where it cannot be written.
+bool makeUnopenableBank(const ProgramFolder &program, const QString &kind);
+
+// A file's whole contents (empty where it cannot be read).
+QByteArray fileBytes(const QString &path);
+
 // The program folder of a user of the demo subject: the shipped Config.ini (web services
 // closed, edition 99999 with every module, no automatic synchronisation) and a copy of the demo
 // bank (written once per test program) in data/ZYYS. False (and a warning) where it cannot be

@@ -61,6 +61,8 @@ SelectSubjectsDialog *catalogue()
     return dialogs.isEmpty() ? nullptr : dialogs.first();
 }
 
+using ShellFixtures::fileBytes;
+
 // Closes the message box of a failed open and remembers its text.
 class MessageBoxCloser : public QObject
 {
@@ -88,12 +90,6 @@ bool buttonShown(MainWidget &w, const char *name)
     return b && !b->isHidden();
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 } // namespace
 
 class tst_Startup : public QObject
@@ -194,15 +190,7 @@ private slots:
         QFETCH(QString, kind);
         ProgramFolder program;
         const QString bank = program.path("data/A/DarezedAD.db");
-        if (kind == "garbage") {
-            QDir().mkpath(program.path("data/A"));
-            QFile file(bank);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, 'x'));
-        } else {
-            QVERIFY(ShellFixtures::makeBank(program.path("data/A")));
-        }
-        QVERIFY(program.writeConfig({{"Data/DBPath", "data/A"}, {"Data/BankKey", "another key"}}));
+        QVERIFY(ShellFixtures::makeUnopenableBank(program, kind));
         const QByteArray before = fileBytes(bank);
 
         MessageBoxCloser closer;

@@ -50,13 +50,6 @@ struct Recorder {
     QString joined() const { return events.join(' '); }
 };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 SyncFlow::Step step(SyncFlow::Step::Dialog dialog, SyncFlow::Step::Program program, bool reload = false,
                     bool automaticOff = false, bool toolTip = false)
 {
@@ -69,6 +62,8 @@ SyncFlow::Step step(SyncFlow::Step::Dialog dialog, SyncFlow::Step::Program progr
     return s;
 }
 } // namespace
+
+using ShellFixtures::fileBytes;
 
 class tst_StartUpController : public QObject
 {
@@ -166,15 +161,7 @@ private slots:
         QFETCH(QString, kind);
         ProgramFolder program;
         const QString bank = program.path("data/A/DarezedAD.db");
-        if (kind == "garbage") {
-            QDir().mkpath(program.path("data/A"));
-            QFile file(bank);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, 'x'));
-        } else {
-            QVERIFY(ShellFixtures::makeBank(program.path("data/A")));
-        }
-        QVERIFY(program.writeConfig({{"Data/DBPath", "data/A"}, {"Data/BankKey", "another key"}}));
+        QVERIFY(ShellFixtures::makeUnopenableBank(program, kind));
         PublicData::getPublicData()->dbPath = QStringLiteral("data/A");
         const QByteArray before = fileBytes(bank);
 
