@@ -29,13 +29,21 @@ BackgroundJob::~BackgroundJob()
 
 void BackgroundJob::start(std::function<void()> task)
 {
-    m_pool->start(QRunnable::create(std::move(task)));
+    // The pool and the event queue hand work over under Qt's own locks, which ThreadSanitizer
+    // does not see; taking this lock on both sides of each hand-over shows it the order.
+    std::lock_guard<std::mutex> lock(m_handOver);
+    m_pool->start(QRunnable::create([this, task = std::move(task)] {
+        { std::lock_guard<std::mutex> taken(m_handOver); }
+        task();
+    }));
 }
 
 void BackgroundJob::post(std::function<void()> delivery)
 {
     // Called on a job's thread; this object stands until every job has ended.
+    std::lock_guard<std::mutex> lock(m_handOver);
     QMetaObject::invokeMethod(this, [this, delivery = std::move(delivery)] {
+        { std::lock_guard<std::mutex> taken(m_handOver); }
         --m_pending;
         delivery();
     }, Qt::QueuedConnection);

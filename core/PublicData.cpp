@@ -4,7 +4,7 @@
 #include <QDate>
 #include <QFont>
 #include <QFontMetrics>
-#include <QMutex>
+#include <mutex>
 #include <QNetworkRequest>
 #include <QStringList>
 #include <QTextCodec>
@@ -27,9 +27,9 @@ const QString kMalformedColor = QStringLiteral("0,0,0,255");
 
 PublicData *PublicData::getPublicData()
 {
-    static QBasicMutex creation;
+    static std::mutex creation;
     static PublicData *instance = nullptr;
-    QMutexLocker lock(&creation);
+    std::lock_guard<std::mutex> lock(creation);
     if (!instance)
         instance = new PublicData;
     return instance;

@@ -8,6 +8,8 @@
 #include <QTextCodec>
 #include <QThread>
 
+#include <mutex>
+
 #include <sqlcipher/sqlite3.h>
 
 #include "core/KSQLiteCipherDriver.h"
@@ -38,8 +40,8 @@ QString StudyConstants::scramblerKey()
 
 SqliteClass *SqliteClass::getSqliteClass()
 {
-    static QBasicMutex creation;
-    QMutexLocker lock(&creation);
+    static std::mutex creation;
+    std::lock_guard<std::mutex> lock(creation);
     if (!s_instance)
         s_instance = new SqliteClass;
     return s_instance;

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QMutex>
+#include <mutex>
 
 #include "core/SqliteClass_p.h"
 
@@ -57,7 +57,7 @@ struct PictureEntry {
     qint64 modified = 0;
     int height = 0;
 };
-QMutex g_pictureLock;
+std::mutex g_pictureLock;
 QHash<QString, PictureEntry> g_pictures;
 
 int pictureHeight(const QFileInfo &file)
@@ -68,7 +68,7 @@ int pictureHeight(const QFileInfo &file)
     const qint64 size = file.size();
     const qint64 modified = file.lastModified().toMSecsSinceEpoch();
     {
-        QMutexLocker lock(&g_pictureLock);
+        std::lock_guard<std::mutex> lock(g_pictureLock);
         const auto found = g_pictures.constFind(path);
         if (found != g_pictures.constEnd() && found->size == size && found->modified == modified)
             return found->height;
@@ -80,7 +80,7 @@ int pictureHeight(const QFileInfo &file)
         pictureSize = image.isNull() ? QSize() : image.size();
     }
     const int height = pictureSize.isValid() ? pictureSize.height() : 0;
-    QMutexLocker lock(&g_pictureLock);
+    std::lock_guard<std::mutex> lock(g_pictureLock);
     if (g_pictures.size() > 4096)
         g_pictures.clear();
     g_pictures.insert(path, PictureEntry{size, modified, height});

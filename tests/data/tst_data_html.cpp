@@ -2,9 +2,9 @@
 
 #include <QtTest>
 #include <QTemporaryDir>
-#include <QThread>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "DataFixture.h"
@@ -134,21 +134,21 @@ private slots:
         const QString marked = db->highlightKeyword(plain, QStringLiteral("脾"));
         QVERIFY(marked.count(QStringLiteral("<font")) >= 2);
         std::atomic<int> wrong{0};
-        std::vector<std::unique_ptr<QThread>> threads;
+        // Joined threads: a finished QThread's wait() orders nothing that ThreadSanitizer sees.
+        std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
-            threads.emplace_back(QThread::create([&] {
+            threads.emplace_back([&] {
                 for (int i = 0; i < 500; ++i) {
                     const QString p = SqliteClass::previewText(text);
                     if (p != plain || SqliteClass::markKeyword(p, QStringLiteral("脾")) != marked)
                         ++wrong;
                 }
-            }));
-            threads.back()->start();
+            });
         }
         for (int i = 0; i < 200; ++i)
             db->questionTextToHtml(QStringLiteral("脾[small.png]"));
         for (auto &thread : threads)
-            QVERIFY(thread->wait(60000));
+            thread.join();
         QCOMPARE(wrong.load(), 0);
         QCOMPARE(db->imageHeight(), 80);
     }

@@ -11,6 +11,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <mutex>
+
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -377,9 +379,9 @@ private slots:
         }
         const QString folder = QFileInfo(QStringLiteral("Config.ini")).absolutePath();
         QStringList synced;
-        QMutex lock;
+        std::mutex lock;
         DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             if (kind == 'd')
                 synced << path;
         });
