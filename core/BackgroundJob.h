@@ -21,7 +21,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -86,7 +85,6 @@ private:
     QThreadPool *m_pool;
     std::shared_ptr<std::atomic<bool>> m_stop;
     std::atomic<int> m_pending{0};
-    std::mutex m_handOver;
 };
 
 template <class Work, class Done>

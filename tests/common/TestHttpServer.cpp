@@ -376,16 +376,17 @@ void TestHttpServer::runOnServerThread(const std::function<void()> &work)
 {
     // Not a blocking queued call: that waits under Qt's own lock, which ThreadSanitizer does
     // not see. This lock is held from before the call is posted until the wait, and by the
-    // server thread while it runs the work, so both hand-overs are seen.
-    std::mutex lock;
-    std::condition_variable ended;
+    // server thread while it runs the work, so both hand-overs are seen. It is a global one:
+    // the server thread takes it before it reads anything of the call.
+    static std::mutex lock;
+    static std::condition_variable ended;
     bool done = false;
     std::unique_lock<std::mutex> caller(lock);
     QMetaObject::invokeMethod(m_context, [&] {
         std::lock_guard<std::mutex> server(lock);
         work();
         done = true;
-        ended.notify_one();
+        ended.notify_all();
     }, Qt::QueuedConnection);
     ended.wait(caller, [&] { return done; });
 }

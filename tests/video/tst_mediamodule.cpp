@@ -101,7 +101,7 @@ private slots:
         QString reason;
         std::unique_ptr<LessonRemuxer> remuxer(MediaModule::createRemuxer(LessonScramble::DefaultByte, nullptr, &reason));
         QVERIFY2(remuxer, qPrintable(reason));
-        // The remuxer's thread emits these: logged in this thread, not appended in that one.
+        // The remuxer's thread emits these: recorded under a lock the test takes as well.
         SignalLog images(remuxer.get(), &LessonRemuxer::getImage);
         SignalLog over(remuxer.get(), &LessonRemuxer::sendOver);
         const QString lesson = m_dir.filePath("lesson.mp4");
