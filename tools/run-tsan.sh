@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+./tools/install-deps.sh
 
 # The tests that start threads: BackgroundJob and BackgroundFree, QThread, std::thread, the
 # bank's prepared open, the media engine and the remuxer, the note book's calendar thread and
