@@ -8,6 +8,8 @@
 
 #include "core/BackgroundJob.h"
 
+#include <mutex>
+
 RemoveExtraDataDialog::RemoveExtraDataDialog(QWidget *parent)
     : QDialog(parent)
 {
@@ -31,6 +33,10 @@ RemoveExtraDataDialog::RemoveExtraDataDialog(QWidget *parent)
     layout->addWidget(m_label);
 }
 
+namespace {
+std::mutex g_progressHandOver;
+} // namespace
+
 int RemoveExtraDataDialog::removeData()
 {
     // The bank is changed on a worker thread inside one transaction; this thread keeps the
@@ -38,7 +44,13 @@ int RemoveExtraDataDialog::removeData()
     m_running = true;
     SqliteClass::MaintenanceResult result;
     auto progress = [this](int value) {
-        QMetaObject::invokeMethod(this, [this, value] { m_progressBar->setValue(value); }, Qt::QueuedConnection);
+        // The event queue hands the step over under Qt's own lock, which ThreadSanitizer does
+        // not see; this one, taken on both sides, it sees.
+        std::lock_guard<std::mutex> lock(g_progressHandOver);
+        QMetaObject::invokeMethod(this, [this, value] {
+            { std::lock_guard<std::mutex> taken(g_progressHandOver); }
+            m_progressBar->setValue(value);
+        }, Qt::QueuedConnection);
     };
     QEventLoop loop;
     BackgroundJob job;

@@ -7,6 +7,15 @@
 
 #include "core/SqliteClass.h"
 
+#include <mutex>
+
+namespace {
+// The pool and the event queue hand work over under Qt's own locks, which ThreadSanitizer does
+// not see; taking this lock on both sides of each hand-over shows it the order. One lock for
+// all owners: the receiving side takes it before it reads anything of the job.
+std::mutex g_handOver;
+} // namespace
+
 void JobControl::takeBankError()
 {
     m_error = SqliteClass::getSqliteClass()->lastErrorText();
@@ -34,13 +43,19 @@ void BackgroundJob::setThreadExpiry(int msecs)
 
 void BackgroundJob::start(std::function<void()> task)
 {
-    m_pool->start(QRunnable::create(std::move(task)));
+    std::lock_guard<std::mutex> lock(g_handOver);
+    m_pool->start(QRunnable::create([task = std::move(task)] {
+        { std::lock_guard<std::mutex> taken(g_handOver); }
+        task();
+    }));
 }
 
 void BackgroundJob::post(std::function<void()> delivery)
 {
     // Called on a job's thread; this object stands until every job has ended.
+    std::lock_guard<std::mutex> lock(g_handOver);
     QMetaObject::invokeMethod(this, [this, delivery = std::move(delivery)] {
+        { std::lock_guard<std::mutex> taken(g_handOver); }
         --m_pending;
         delivery();
     }, Qt::QueuedConnection);

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QMutex>
+#include <mutex>
 #include <QThread>
 
 #include <cerrno>
@@ -35,12 +35,12 @@ QString lastSystemError()
     return QString::fromLocal8Bit(std::strerror(t_lastErrorNumber));
 }
 
-QMutex g_observerLock;
+std::mutex g_observerLock;
 SyncObserver g_observer;
 
 void observe(char kind, const QString &path)
 {
-    QMutexLocker lock(&g_observerLock);
+    std::lock_guard<std::mutex> lock(g_observerLock);
     if (g_observer)
         g_observer(kind, path);
 }
@@ -329,7 +329,7 @@ bool ScratchFile::commit(QString *error)
 
 void setSyncObserverForTesting(SyncObserver observer)
 {
-    QMutexLocker lock(&g_observerLock);
+    std::lock_guard<std::mutex> lock(g_observerLock);
     g_observer = std::move(observer);
 }
 

@@ -618,13 +618,13 @@ KSQLiteCipherDriver::~KSQLiteCipherDriver()
 
 void KSQLiteCipherDriver::addResult(KSQLiteCipherResult *result) const
 {
-    QMutexLocker lock(&m_resultsLock);
+    std::lock_guard<std::mutex> lock(m_resultsLock);
     m_results.append(result);
 }
 
 void KSQLiteCipherDriver::removeResult(KSQLiteCipherResult *result) const
 {
-    QMutexLocker lock(&m_resultsLock);
+    std::lock_guard<std::mutex> lock(m_resultsLock);
     m_results.removeOne(result);
 }
 
@@ -713,7 +713,7 @@ void KSQLiteCipherDriver::close()
     if (!isOpen())
         return;
     {
-        QMutexLocker lock(&m_resultsLock);
+        std::lock_guard<std::mutex> lock(m_resultsLock);
         for (KSQLiteCipherResult *result : qAsConst(m_results))
             result->finalize();
     }

@@ -3,7 +3,7 @@
 // Qt's SQL classes. It behaves like an ordinary SQLite driver and, after opening, hands the
 // connection's password to the codec as the database key.
 
-#include <QMutex>
+#include <mutex>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -84,7 +84,7 @@ private:
     bool runTransactionStatement(const char *statement, const char *failureText);
 
     sqlite3 *m_access = nullptr;
-    mutable QMutex m_resultsLock;
+    mutable std::mutex m_resultsLock;
     mutable QList<KSQLiteCipherResult *> m_results;
 };
 

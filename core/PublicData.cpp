@@ -1,7 +1,7 @@
 #include "core/PublicData.h"
 
 #include <QDate>
-#include <QMutex>
+#include <mutex>
 #include <QNetworkRequest>
 #include <QStringList>
 
@@ -13,9 +13,9 @@ const QString kMalformedColor = QStringLiteral("0,0,0,255");
 
 PublicData *PublicData::getPublicData()
 {
-    static QBasicMutex creation;
+    static std::mutex creation;
     static PublicData *instance = nullptr;
-    QMutexLocker lock(&creation);
+    std::lock_guard<std::mutex> lock(creation);
     if (!instance)
         instance = new PublicData;
     return instance;

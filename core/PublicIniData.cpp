@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
+#include <mutex>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -271,9 +271,9 @@ int WebServices::requestTimeoutMs()
 
 PublicIniData *PublicIniData::getPublicIniData()
 {
-    static QBasicMutex creation;
+    static std::mutex creation;
     static PublicIniData *instance = nullptr;
-    QMutexLocker lock(&creation);
+    std::lock_guard<std::mutex> lock(creation);
     if (!instance)
         instance = new PublicIniData;
     return instance;

@@ -8,6 +8,8 @@
 #include <QTextCodec>
 #include <QThread>
 
+#include <mutex>
+
 #include <sqlcipher/sqlite3.h>
 
 #include "core/KSQLiteCipherDriver.h"
@@ -39,8 +41,8 @@ QString StudyConstants::scramblerKey()
 
 SqliteClass *SqliteClass::getSqliteClass()
 {
-    static QBasicMutex creation;
-    QMutexLocker lock(&creation);
+    static std::mutex creation;
+    std::lock_guard<std::mutex> lock(creation);
     if (!s_instance)
         s_instance = new SqliteClass;
     return s_instance;
@@ -68,6 +70,7 @@ struct SqliteClass::PreparedOpen {
     QString key;
     int result = -1;
     QString error;
+    std::mutex resultLock; // result and error pass from the opening thread under it
     std::unique_ptr<QThread> thread;
 };
 
@@ -156,7 +159,9 @@ void SqliteClass::prepareOpen(const QString &folder, const QString &key)
     prepared->key = key;
     PreparedOpen *open = prepared.get();
     prepared->thread.reset(QThread::create([this, open] {
-        open->result = openNow(open->folder, open->key, BankAt::Folder);
+        const int result = openNow(open->folder, open->key, BankAt::Folder);
+        std::lock_guard<std::mutex> lock(open->resultLock);
+        open->result = result;
         open->error = t_lastError;
     }));
     m_prepared = std::move(prepared);
@@ -169,6 +174,9 @@ int SqliteClass::takePreparedOpen(const QString &folderOrPath, const QString &ke
         return -100;
     const std::unique_ptr<PreparedOpen> prepared = std::move(m_prepared);
     prepared->thread->wait();
+    // A thread that has already ended is waited for under Qt's own lock, which ThreadSanitizer
+    // does not see; this one it sees.
+    std::lock_guard<std::mutex> lock(prepared->resultLock);
     if (at != BankAt::Folder || prepared->folder != folderOrPath || prepared->key != key)
         return -100;
     setLastErrorText(prepared->error);

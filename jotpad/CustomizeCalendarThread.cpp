@@ -71,27 +71,34 @@ void CustomizeCalendarThread::registerMetaTypes()
 
 void CustomizeCalendarThread::setTask(int task, const QVariant &date)
 {
+    std::lock_guard<std::mutex> lock(m_taskLock);
     m_task = task;
     m_date = date;
 }
 
 void CustomizeCalendarThread::run()
 {
-    m_cells.clear();  // the previous build belongs to its receiver
-    if (m_task != 1) {
+    int task;
+    QDate date;
+    {
+        std::lock_guard<std::mutex> lock(m_taskLock);
+        task = m_task;
+        date = m_date.toDate();
+    }
+    if (task != 1) {
         emit sendThreadOver(0, QString(), QList<CellData *>());
         return;
     }
-    const QDate date = m_date.toDate();
     if (!date.isValid()) {
         emit sendThreadOver(-1, QStringLiteral("invalid date"), QList<CellData *>());
         return;
     }
     // The counting runs on a connection of this thread.
     SqliteClass::ThreadConnection connection;
-    if (buildMonthCells(date, &m_cells) < 0)
+    QList<CellData *> cells;  // each build belongs to its receiver
+    if (buildMonthCells(date, &cells) < 0)
         return;  // asked to stop: nobody waits for the cells
-    emit sendThreadOver(0, QString(), m_cells);
+    emit sendThreadOver(0, QString(), cells);
 }
 
 int CustomizeCalendarThread::buildMonthCells(const QDate &date, QList<CellData *> *cells)

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QVariant>
 
+#include <mutex>
+
 namespace jotpad {
 
 // Builds the 42 day cells (six weeks, Monday first) of a month on its own thread.
@@ -32,9 +34,9 @@ protected:
     void run() override;
 
 private:
+    std::mutex m_taskLock; // the task is set on the owner's thread and read by the run
     int m_task = 0;
     QVariant m_date;
-    QList<CellData *> m_cells;
     QMap<QString, QString> m_solarFestivals;
 };
 

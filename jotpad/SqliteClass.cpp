@@ -1,7 +1,6 @@
 #include "jotpad/SqliteClass.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -179,7 +178,7 @@ void SqliteClass::setExtraConnectOptionsForTesting(const QString &options)
 
 QString SqliteClass::openError() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_openError;
 }
 
@@ -190,7 +189,7 @@ QString SqliteClass::threadConnectionName()
 
 int SqliteClass::fail(const QString &statement, const QString &driverText)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_lastError = statement.isEmpty() ? driverText : QStringLiteral("%1:%2").arg(statement, driverText);
     m_result = -1;
     return -1;
@@ -198,7 +197,7 @@ int SqliteClass::fail(const QString &statement, const QString &driverText)
 
 int SqliteClass::succeed(int result)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_result = result;
     return result;
 }
@@ -218,13 +217,13 @@ int SqliteClass::run(QSqlQuery &query, const QString &statement, const QVariantL
 
 QString SqliteClass::getLastError() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastError;
 }
 
 QString SqliteClass::databasePath() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_open ? m_path : QString();
 }
 
@@ -238,7 +237,7 @@ int SqliteClass::openStore(const QString &path)
     if (!db.open()) {
         const QString text = db.lastError().text();
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_open = false;
             m_openError = text.isEmpty() ? QStringLiteral("unable to open database file") : text;
         }
@@ -246,7 +245,7 @@ int SqliteClass::openStore(const QString &path)
     }
     makeCommitsDurable(db);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_path = path;
         m_open = true;
         m_openError.clear();
@@ -255,7 +254,7 @@ int SqliteClass::openStore(const QString &path)
         return 0;
     // Damaged, not a note store, or read-only without the table: closed, never written to.
     db.close();
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_open = false;
     m_openError = m_lastError;
     m_result = -1;

@@ -2,7 +2,7 @@
 #include "jotpad/NoteRecord.h"
 
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -66,7 +66,7 @@ private:
     static QString threadConnectionName();
     static QString connectOptions();
 
-    mutable QMutex m_mutex;  // guards the fields below
+    mutable std::mutex m_mutex; // guards the fields below
     QString m_path;
     QString m_lastError;
     QString m_openError;

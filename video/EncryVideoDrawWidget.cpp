@@ -1,6 +1,5 @@
 #include "video/EncryVideoDrawWidget.h"
 
-#include <QMutexLocker>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -19,7 +18,7 @@ EncryVideoDrawWidget::EncryVideoDrawWidget(QWidget *parent)
 void EncryVideoDrawWidget::setImage(const QImage &image)
 {
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_image = image.copy();
     }
     update();
@@ -27,14 +26,14 @@ void EncryVideoDrawWidget::setImage(const QImage &image)
 
 bool EncryVideoDrawWidget::hasImage() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return !m_image.isNull();
 }
 
 void EncryVideoDrawWidget::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     if (m_image.isNull())
         return;
     QPainter painter(this);

@@ -2,7 +2,7 @@
 // Preview of the scrambling tool: the last decoded picture, drawn over the whole widget.
 
 #include <QImage>
-#include <QMutex>
+#include <mutex>
 #include <QWidget>
 
 class EncryVideoDrawWidget : public QWidget
@@ -17,6 +17,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QImage m_image;
 };

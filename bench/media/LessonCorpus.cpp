@@ -9,10 +9,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMutex>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <mutex>
 
 namespace LessonCorpus {
 
@@ -80,16 +80,16 @@ Played play(const QString &file, bool descramble, bool frames)
 {
     Played out;
     MediaEngine engine;
-    QMutex lock;
+    std::mutex lock;
     if (frames) {
         engine.setFrameObserver([&](const AVFrame *f) {
             const QByteArray h = LessonFrames::frameHash(f, true);
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             out.frames.pictures.insert(f->pts, h);
         });
         engine.setAudioFrameObserver([&](const AVFrame *f) {
             const QByteArray h = LessonFrames::frameHash(f, false);
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             out.frames.sound.insert(f->pts, h); // the engine counts sound in samples
         });
         qputenv("SDL_AUDIODRIVER", "disk");

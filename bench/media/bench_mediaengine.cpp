@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QMutex>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -27,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <sys/resource.h>
 #include <vector>
 
@@ -166,16 +166,16 @@ struct SoundRepair {
 Run playWithEngine(const QString &file, bool descramble, FrameHashes *hashes = nullptr, SoundRepair *repair = nullptr)
 {
     MediaEngine engine;
-    QMutex hashLock;
+    std::mutex hashLock;
     if (hashes) {
         engine.setFrameObserver([&](const AVFrame *f) {
             const QByteArray h = frameHash(f, true);
-            QMutexLocker lock(&hashLock);
+            std::lock_guard<std::mutex> lock(hashLock);
             hashes->pictures << h;
         });
         engine.setAudioFrameObserver([&](const AVFrame *f) {
             const QByteArray h = frameHash(f, false);
-            QMutexLocker lock(&hashLock);
+            std::lock_guard<std::mutex> lock(hashLock);
             hashes->sound << h;
         });
     }

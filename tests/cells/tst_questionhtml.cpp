@@ -1,9 +1,10 @@
 // Bank texts as the cells show them: picture tags, line breaks, keyword marking, previews.
 
 #include <QtTest>
-#include <QThread>
+#include <QTemporaryDir>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "BankFixture.h"
@@ -145,23 +146,23 @@ private slots:
         const QString marked = QuestionHtml::markKeyword(plain, QStringLiteral("脾"));
         QVERIFY(marked.count(QStringLiteral("<font")) >= 2);
         std::atomic<int> wrong{0};
-        std::vector<std::unique_ptr<QThread>> threads;
+        // Joined threads: a finished QThread's wait() orders nothing that ThreadSanitizer sees.
+        std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
-            threads.emplace_back(QThread::create([&] {
+            threads.emplace_back([&] {
                 for (int i = 0; i < 500; ++i) {
                     const QString p = QuestionHtml::previewText(text);
                     if (p != plain || QuestionHtml::markKeyword(p, QStringLiteral("脾")) != marked)
                         ++wrong;
                 }
-            }));
-            threads.back()->start();
+            });
         }
         for (int i = 0; i < 200; ++i) {
             if (QuestionHtml::convert(QStringLiteral("脾[small.png]")).pictureHeight != 80)
                 ++wrong;
         }
         for (auto &thread : threads)
-            QVERIFY(thread->wait(60000));
+            thread.join();
         QCOMPARE(wrong.load(), 0);
     }
 

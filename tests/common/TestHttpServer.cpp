@@ -1,7 +1,6 @@
 #include "TestHttpServer.h"
 
 #include <QHostAddress>
-#include <QMutexLocker>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -13,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <condition_variable>
 
 namespace {
 
@@ -331,7 +332,7 @@ TestHttpServer::TestHttpServer(QObject *parent)
 TestHttpServer::~TestHttpServer()
 {
     if (m_thread) {
-        QMetaObject::invokeMethod(m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        runOnServerThread([this] { delete m_server; });
         m_thread->quit();
         m_thread->wait();
         delete m_context;
@@ -359,19 +360,35 @@ bool TestHttpServer::start()
     m_context->moveToThread(m_thread);
     m_thread->start();
     bool ok = false;
-    QMetaObject::invokeMethod(
-        m_context,
-        [this, &ok] {
-            m_server = m_tls ? new TlsServer(m_certificate, m_key) : new QTcpServer;
-            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
-                while (QTcpSocket *socket = m_server->nextPendingConnection())
-                    new Connection(socket, this);
-            });
-            ok = m_server->listen(QHostAddress::LocalHost, 0);
-            m_port = m_server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    runOnServerThread([this, &ok] {
+        m_server = m_tls ? new TlsServer(m_certificate, m_key) : new QTcpServer;
+        QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
+                new Connection(socket, this);
+        });
+        ok = m_server->listen(QHostAddress::LocalHost, 0);
+        m_port = m_server->serverPort();
+    });
     return ok;
+}
+
+void TestHttpServer::runOnServerThread(const std::function<void()> &work)
+{
+    // Not a blocking queued call: that waits under Qt's own lock, which ThreadSanitizer does
+    // not see. This lock is held from before the call is posted until the wait, and by the
+    // server thread while it runs the work, so both hand-overs are seen. It is a global one:
+    // the server thread takes it before it reads anything of the call.
+    static std::mutex lock;
+    static std::condition_variable ended;
+    bool done = false;
+    std::unique_lock<std::mutex> caller(lock);
+    QMetaObject::invokeMethod(m_context, [&] {
+        std::lock_guard<std::mutex> server(lock);
+        work();
+        done = true;
+        ended.notify_all();
+    }, Qt::QueuedConnection);
+    ended.wait(caller, [&] { return done; });
 }
 
 QString TestHttpServer::baseUrl() const
@@ -391,7 +408,7 @@ void TestHttpServer::route(const QByteArray &method, const QString &path, const 
 
 void TestHttpServer::route(const QByteArray &method, const QString &path, const Handler &handler)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     // A newer route for the same method and path takes the place of the older one.
     for (int i = m_routes.size() - 1; i >= 0; --i) {
         if (m_routes.at(i).method == method && m_routes.at(i).path == path)
@@ -402,13 +419,13 @@ void TestHttpServer::route(const QByteArray &method, const QString &path, const 
 
 void TestHttpServer::clearRoutes()
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_routes.clear();
 }
 
 void TestHttpServer::setFallback(const Handler &handler)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_fallback = handler;
 }
 
@@ -416,7 +433,7 @@ TestHttpServer::Reply TestHttpServer::replyFor(const Request &request)
 {
     Handler handler;
     {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         for (const Route &r : qAsConst(m_routes)) {
             if ((r.method == "*" || r.method == request.method) && r.path == request.path) {
                 handler = r.handler;
@@ -433,19 +450,19 @@ TestHttpServer::Reply TestHttpServer::replyFor(const Request &request)
 
 void TestHttpServer::record(const Request &request)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_requests.append(request);
 }
 
 QList<TestHttpServer::Request> TestHttpServer::requests() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return m_requests;
 }
 
 QList<TestHttpServer::Request> TestHttpServer::requestsTo(const QString &path) const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     QList<Request> out;
     for (const Request &r : m_requests) {
         if (r.path == path)
@@ -456,6 +473,6 @@ QList<TestHttpServer::Request> TestHttpServer::requestsTo(const QString &path) c
 
 void TestHttpServer::clearRequests()
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_requests.clear();
 }

@@ -21,7 +21,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QSslCertificate>
@@ -31,6 +30,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <mutex>
 
 class QThread;
 class QTcpServer;
@@ -111,13 +111,15 @@ public:
     void record(const Request &request);
 
 private:
+    // Runs work on the server thread and waits for it to end.
+    void runOnServerThread(const std::function<void()> &work);
     struct Route {
         QByteArray method;
         QString path;
         Handler handler;
     };
 
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QList<Route> m_routes;
     Handler m_fallback;
     QList<Request> m_requests;

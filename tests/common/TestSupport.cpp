@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutexLocker>
 
 namespace TestSupport {
 
@@ -25,7 +24,7 @@ WarningTrap::~WarningTrap()
 
 QStringList WarningTrap::caught() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     return m_caught;
 }
 
@@ -35,7 +34,7 @@ void WarningTrap::handler(QtMsgType type, const QMessageLogContext &context, con
     if (trap && type != QtDebugMsg && type != QtInfoMsg) {
         for (const QString &fragment : trap->m_fragments) {
             if (message.contains(fragment, Qt::CaseInsensitive)) {
-                QMutexLocker lock(&trap->m_lock);
+                std::lock_guard<std::mutex> lock(trap->m_lock);
                 trap->m_caught << message;
                 break;
             }

@@ -6,10 +6,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <mutex>
 
 namespace TestSupport {
 
@@ -25,7 +26,7 @@ private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
     QtMessageHandler m_previous;
     QStringList m_fragments;
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QStringList m_caught;
 };
 

@@ -3,15 +3,15 @@
 // and that nothing is left undone when the program ends.
 
 #include <QtTest>
-#include <QMutex>
 #include <QThread>
 #include <memory>
+#include <mutex>
 
 #include "core/BackgroundFree.h"
 #include "core/SlicedWork.h"
 
 namespace {
-QMutex g_lock;
+std::mutex g_lock;
 QList<int> g_freed;
 QList<QThread *> g_threads;
 
@@ -22,7 +22,7 @@ struct Noted {
     }
     ~Noted()
     {
-        QMutexLocker lock(&g_lock);
+        std::lock_guard<std::mutex> lock(g_lock);
         g_freed << id;
         g_threads << QThread::currentThread();
     }
@@ -37,7 +37,7 @@ class tst_BackgroundWork : public QObject
 private slots:
     void init()
     {
-        QMutexLocker lock(&g_lock);
+        std::lock_guard<std::mutex> lock(g_lock);
         g_freed.clear();
         g_threads.clear();
     }
@@ -51,7 +51,7 @@ private slots:
         BackgroundFree::destroy(std::move(second));
         BackgroundFree::deleteAll(QList<Noted *>{}); // nothing to do
         BackgroundFree::waitForIdle();
-        QMutexLocker lock(&g_lock);
+        std::lock_guard<std::mutex> lock(g_lock);
         QCOMPARE(g_freed, (QList<int>{1, 2, 3}));
         for (QThread *thread : qAsConst(g_threads))
             QVERIFY(thread != QThread::currentThread());

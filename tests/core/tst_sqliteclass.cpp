@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <memory>
+#include <thread>
 
 #include "BankBuilder.h"
 #include "core/QuestionTypes.h"
@@ -255,13 +256,11 @@ private slots:
     {
         db->setLastErrorText(QStringLiteral("gui thread failure"));
         QString other;
-        QThread *t = QThread::create([&] {
+        std::thread t([&] {
             db->execSql(QStringLiteral("select * from no_table_here"));
             other = db->lastError();
         });
-        t->start();
-        t->wait();
-        delete t;
+        t.join(); // joined: the checker sees the order (a finished QThread's wait() it does not)
         QVERIFY(other.contains(QStringLiteral("no_table_here")));
         QCOMPARE(db->lastError(), QStringLiteral("gui thread failure"));
     }

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+
 #include "BankBuilder.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
@@ -17,9 +19,10 @@ class ListLoader : public QThread
 {
 public:
     std::atomic<bool> stop{false};
-    int rounds = 0;
-    int rowsSeen = 0;
-    int failures = 0;
+    // Read by the GUI thread while the loader runs.
+    std::atomic<int> rounds{0};
+    std::atomic<int> rowsSeen{0};
+    std::atomic<int> failures{0};
 
 protected:
     void run() override
@@ -106,8 +109,8 @@ private slots:
         QVERIFY(b.wait(60000));
 
         QCOMPARE(writeFailures, 0);
-        QCOMPARE(a.failures, 0);
-        QCOMPARE(b.failures, 0);
+        QCOMPARE(a.failures.load(), 0);
+        QCOMPARE(b.failures.load(), 0);
         QVERIFY(a.rowsSeen > 0 && b.rowsSeen > 0);
 
         QSqlQuery q(db->database());

@@ -7,6 +7,7 @@
 #include <QTextCodec>
 
 #include <atomic>
+#include <mutex>
 #include <random>
 
 #include "FullDisk.h"
@@ -255,13 +256,13 @@ private slots:
         const QString zip = dir.filePath("p.zip");
         QVERIFY(writeZip(zip, {{"DarezedAD.db", noise(5000)}, {"images/sub/q.png", "png"}, {"empty/", {}}}));
         QStringList events;
-        QMutex lock;
+        std::mutex lock;
         const QString outPath = dir.filePath("new/out");
         DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
             // What lies there at the sync: everything, whole.
             const bool whole = tree(outPath) == QStringList{"DarezedAD.db", "empty", "images", "images/sub", "images/sub/q.png"}
                 && readFile(outPath + "/DarezedAD.db") == noise(5000) && readFile(outPath + "/images/sub/q.png") == "png";
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             events << QStringLiteral("%1 %2%3").arg(QChar::fromLatin1(kind), QFileInfo(path).absoluteFilePath(),
                                                     whole ? QString() : QStringLiteral(" (before the last write)"));
         });
@@ -273,7 +274,7 @@ private slots:
         // The caller's one sync.
         if (!synced) {
             DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
-                QMutexLocker locker(&lock);
+                std::lock_guard<std::mutex> locker(lock);
                 events << QStringLiteral("%1 %2").arg(QChar::fromLatin1(kind), path);
             });
             QString why;

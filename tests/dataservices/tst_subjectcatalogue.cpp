@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <mutex>
+
 #include "BankBuilder.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -515,11 +517,11 @@ private slots:
         QVERIFY(writeFile(m_program->path(target + "/images/old.png"), "old"));
         QVERIFY(writeFile(m_program->path("IniFilePath/p.zip"), m_package));
         QStringList events;
-        QMutex lock;
+        std::mutex lock;
         DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
             const QByteArray now = readFile(bank);
             const QString state = now == oldBank ? "old" : now == m_bank ? "new" : "other";
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             events << QStringLiteral("%1 %2 %3%4")
                           .arg(QChar::fromLatin1(kind), QFileInfo(path).fileName(), state,
                                QFileInfo::exists(m_program->path(target + "/.replaced-DarezedAD.db")) ? " aside" : "");

@@ -23,6 +23,7 @@
 #include "video/FilesThread.h"
 
 #include <atomic>
+#include <mutex>
 
 using SyncDocuments::Row;
 
@@ -539,10 +540,10 @@ private slots:
             QString mac;
             Row row;
         };
-        QMutex lock;
+        std::mutex lock;
         QList<Stored> kept;
         m_server.route("GET", "/getRec.php", [&](const TestHttpServer::Request &r) {
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             const int since = r.query.queryItemValue("sysTime", QUrl::FullyDecoded).toInt();
             const QString mac = r.query.queryItemValue("macId", QUrl::FullyDecoded);
             QList<Row> rows;
@@ -553,7 +554,7 @@ private slots:
             return TestHttpServer::Reply::text(SyncDocuments::document(rows));
         });
         m_server.route("POST", "/recInput.php", [&](const TestHttpServer::Request &r) {
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             const QString mac = SyncDocuments::formValue(r.body, "macId");
             for (const Row &row : SyncDocuments::uploadedRows(r.body))
                 kept << Stored{kept.size() + 1, mac, row};

@@ -1,9 +1,10 @@
 #include "jotpad/CustomizeCalendarThread.h"
 #include "jotpad/SqliteClass.h"
 
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "SignalLog.h"
 
 using namespace jotpad;
 
@@ -200,24 +201,24 @@ void TestCellBuilder::noteCounts()
 void TestCellBuilder::otherTaskGivesEmptyList()
 {
     CustomizeCalendarThread builder;
-    QSignalSpy spy(&builder, &CustomizeCalendarThread::sendThreadOver);
+    SignalLog spy(&builder, &CustomizeCalendarThread::sendThreadOver);
     builder.setTask(2, QDate(2024, 1, 1));
     builder.start();
-    QVERIFY(spy.wait(5000));
-    QCOMPARE(spy[0][0].toInt(), 0);
-    QVERIFY(spy[0][1].toString().isEmpty());
-    QVERIFY(spy[0][2].value<QList<CellData *>>().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    QCOMPARE(spy.first()[0].toInt(), 0);
+    QVERIFY(spy.first()[1].toString().isEmpty());
+    QVERIFY(spy.first()[2].value<QList<CellData *>>().isEmpty());
 }
 
 void TestCellBuilder::invalidDateRefused()
 {
     CustomizeCalendarThread builder;
-    QSignalSpy spy(&builder, &CustomizeCalendarThread::sendThreadOver);
+    SignalLog spy(&builder, &CustomizeCalendarThread::sendThreadOver);
     builder.setTask(1, QDate(2024, 4, 31));
     builder.start();
-    QVERIFY(spy.wait(5000));
-    QCOMPARE(spy[0][0].toInt(), -1);
-    QVERIFY(spy[0][2].value<QList<CellData *>>().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    QCOMPARE(spy.first()[0].toInt(), -1);
+    QVERIFY(spy.first()[2].value<QList<CellData *>>().isEmpty());
     QList<CellData *> cells;
     QCOMPARE(builder.buildMonthCells(QDate(), &cells), -1);
     QVERIFY(cells.isEmpty());

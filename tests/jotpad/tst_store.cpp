@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <thread>
+
 using namespace jotpad;
 
 namespace {
@@ -198,7 +200,7 @@ void TestStore::commitsSurvivePowerCut()
     QCOMPARE(q.value(0).toInt(), 3);
     q.clear();
     int workerLevel = -1;
-    QThread *worker = QThread::create([&workerLevel] {
+    std::thread worker([&workerLevel] {
         SqliteClass::ThreadConnection connection;
         for (const QString &name : QSqlDatabase::connectionNames()) {
             if (!name.startsWith("jotpad-notes-"))
@@ -211,9 +213,7 @@ void TestStore::commitsSurvivePowerCut()
             }
         }
     });
-    worker->start();
-    QVERIFY(worker->wait(10000));
-    delete worker;
+    worker.join(); // joined: the checker sees the order (a finished QThread's wait() it does not)
     QCOMPARE(workerLevel, 3);
 }
 

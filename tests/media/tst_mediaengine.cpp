@@ -5,7 +5,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +17,7 @@ extern "C" {
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 using namespace MediaFixtures;
 
@@ -104,7 +104,7 @@ public:
     ~LibraryLogCatcher() { av_log_set_callback(av_log_default_callback); }
     static QStringList messages()
     {
-        QMutexLocker lock(&s_mutex);
+        std::lock_guard<std::mutex> lock(s_mutex);
         return s_messages;
     }
 
@@ -116,14 +116,14 @@ private:
         char line[1024];
         int prefix = 1;
         av_log_format_line(avcl, level, fmt, args, line, sizeof(line), &prefix);
-        QMutexLocker lock(&s_mutex);
+        std::lock_guard<std::mutex> lock(s_mutex);
         s_messages << QString::fromUtf8(line).trimmed();
     }
-    static QMutex s_mutex;
+    static std::mutex s_mutex;
     static QStringList s_messages;
     static std::atomic<int> s_level;
 };
-QMutex LibraryLogCatcher::s_mutex;
+std::mutex LibraryLogCatcher::s_mutex;
 QStringList LibraryLogCatcher::s_messages;
 std::atomic<int> LibraryLogCatcher::s_level{AV_LOG_WARNING};
 
@@ -213,11 +213,11 @@ struct Recorder {
           durations(&e, &MediaEngine::durationChanged), pauses(&e, &MediaEngine::pausedChanged)
     {
         e.setFrameObserver([this](const AVFrame *f) {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             hashes << pictureHash(f);
         });
         e.setAudioFrameObserver([this](const AVFrame *f) {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             sound << soundHash(f, f->pts); // the engine's decode step counts in samples
         });
     }
@@ -230,16 +230,16 @@ struct Recorder {
     }
     QStringList frameHashes()
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return hashes;
     }
     QStringList soundHashes()
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return sound;
     }
     QSignalSpy positions, ends, errors, stops, durations, pauses;
-    QMutex mutex;
+    std::mutex mutex;
     QStringList hashes;
     QStringList sound;
 };

@@ -3,9 +3,10 @@
 #include "video/engine/QFFmpeg.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "SignalLog.h"
 
 using namespace MediaFixtures;
 
@@ -49,8 +50,8 @@ void TestRemuxer::initTestCase()
 
 int TestRemuxer::remux(QFFmpeg &f, const QString &in, const QString &out, bool scramble, int *openResult)
 {
-    QSignalSpy images(&f, &QFFmpeg::getImage);
-    QSignalSpy over(&f, &QFFmpeg::sendOver);
+    SignalLog images(&f, &QFFmpeg::getImage); // emitted on the remuxer's thread
+    SignalLog over(&f, &QFFmpeg::sendOver);
     f.setInputFileName(in);
     f.setOutput(out, scramble);
     const int r = f.openInput();
@@ -60,9 +61,9 @@ int TestRemuxer::remux(QFFmpeg &f, const QString &in, const QString &out, bool s
     f.wait();
     f.closeFFmpeg();
     QCoreApplication::processEvents(); // deliver the queued signals
-    if (over.count() != 1 || over.first().first().toInt() != -1)
+    if (over.size() != 1 || over.first().first().toInt() != -1)
         return -1;
-    return images.count();
+    return images.size();
 }
 
 void TestRemuxer::copiesPacketsUnchangedWithoutScrambling()
@@ -153,7 +154,7 @@ void TestRemuxer::ffprobeReadsScrambledFile()
 void TestRemuxer::previewAndTotal()
 {
     QFFmpeg f(0x80);
-    QSignalSpy images(&f, &QFFmpeg::getImage);
+    SignalLog images(&f, &QFFmpeg::getImage); // emitted on the remuxer's thread
     f.setInputFileName(m_clip);
     f.setOutput(m_dir.filePath("preview.mp4"), true);
     QCOMPARE(f.openInput(), 0);
@@ -163,7 +164,7 @@ void TestRemuxer::previewAndTotal()
     f.wait();
     f.closeFFmpeg();
     QCoreApplication::processEvents();
-    QCOMPARE(images.count(), frames);
+    QCOMPARE(images.size(), frames);
     const QImage first = images.first().at(0).value<QImage>();
     QCOMPARE(first.size(), QSize(160, 120));
     QCOMPARE(first.format(), QImage::Format_RGB888);
@@ -241,7 +242,7 @@ void TestRemuxer::existingOutputIsOverwritten()
 void TestRemuxer::stopEndsRunEarly()
 {
     QFFmpeg f(0x80);
-    QSignalSpy over(&f, &QFFmpeg::sendOver);
+    SignalLog over(&f, &QFFmpeg::sendOver);
     f.setInputFileName(m_clip);
     f.setOutput(m_dir.filePath("stopped.mp4"), true);
     QCOMPARE(f.openInput(), 0);
@@ -250,7 +251,7 @@ void TestRemuxer::stopEndsRunEarly()
     QVERIFY(f.wait(30000));
     f.closeFFmpeg();
     QCoreApplication::processEvents();
-    QCOMPARE(over.count(), 1);
+    QCOMPARE(over.size(), 1);
     QVERIFY(!f.isOpened());
 }
 

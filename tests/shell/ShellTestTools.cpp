@@ -1,7 +1,7 @@
 #include "ShellTestTools.h"
 
 #include <QDesktopServices>
-#include <QMutex>
+#include <mutex>
 
 namespace ShellTestTools {
 
@@ -39,7 +39,7 @@ void UrlCatcher::open(const QUrl &url)
 }
 
 namespace {
-QMutex g_lock;
+std::mutex g_lock;
 QStringList g_lines;
 QtMessageHandler g_previous = nullptr;
 int g_catchers = 0;
@@ -47,7 +47,7 @@ int g_catchers = 0;
 void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     {
-        QMutexLocker lock(&g_lock);
+        std::lock_guard<std::mutex> lock(g_lock);
         g_lines << message;
     }
     if (g_previous)
@@ -57,7 +57,7 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &m
 
 LogCatcher::LogCatcher()
 {
-    QMutexLocker lock(&g_lock);
+    std::lock_guard<std::mutex> lock(g_lock);
     if (g_catchers++ == 0) {
         g_lines.clear();
         g_previous = qInstallMessageHandler(collect);
@@ -66,20 +66,20 @@ LogCatcher::LogCatcher()
 
 LogCatcher::~LogCatcher()
 {
-    QMutexLocker lock(&g_lock);
+    std::lock_guard<std::mutex> lock(g_lock);
     if (--g_catchers == 0)
         qInstallMessageHandler(g_previous);
 }
 
 QStringList LogCatcher::lines() const
 {
-    QMutexLocker lock(&g_lock);
+    std::lock_guard<std::mutex> lock(g_lock);
     return g_lines;
 }
 
 void LogCatcher::clear()
 {
-    QMutexLocker lock(&g_lock);
+    std::lock_guard<std::mutex> lock(g_lock);
     g_lines.clear();
 }
 

@@ -11,6 +11,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <mutex>
+
 #include "core/DurableFile.h"
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
@@ -381,9 +383,9 @@ private slots:
         }
         const QString folder = QFileInfo(QStringLiteral("Config.ini")).absolutePath();
         QStringList synced;
-        QMutex lock;
+        std::mutex lock;
         DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             if (kind == 'd')
                 synced << path;
         });

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "MediaFixtures.h"
+#include "SignalLog.h"
 #include "video/MediaModule.h"
 #include "video/playback/LessonRemuxer.h"
 #include "video/playback/LessonScramble.h"
@@ -100,8 +101,9 @@ private slots:
         QString reason;
         std::unique_ptr<LessonRemuxer> remuxer(MediaModule::createRemuxer(LessonScramble::DefaultByte, nullptr, &reason));
         QVERIFY2(remuxer, qPrintable(reason));
-        QSignalSpy images(remuxer.get(), &LessonRemuxer::getImage);
-        QSignalSpy over(remuxer.get(), &LessonRemuxer::sendOver);
+        // The remuxer's thread emits these: recorded under a lock the test takes as well.
+        SignalLog images(remuxer.get(), &LessonRemuxer::getImage);
+        SignalLog over(remuxer.get(), &LessonRemuxer::sendOver);
         const QString lesson = m_dir.filePath("lesson.mp4");
         remuxer->setInputFileName(m_clip);
         QCOMPARE(remuxer->inputFileName(), m_clip);

@@ -95,6 +95,9 @@ int QFFmpeg::setOutput(const QString &fileName, bool scramble)
 
 void QFFmpeg::run()
 {
+    // Held while the run works; closeFFmpeg() takes it after the run, so that the checker sees
+    // the order (waiting for a thread that has already ended orders it only under Qt's lock).
+    std::unique_lock<std::mutex> running(m_runLock);
     AVFrame *frame = av_frame_alloc();
     AVPacket *packet = av_packet_alloc();
     SwsContext *scaler = nullptr;
@@ -124,6 +127,7 @@ void QFFmpeg::run()
     sws_freeContext(scaler);
     av_packet_free(&packet);
     av_frame_free(&frame);
+    running.unlock();
     emit sendOver(-1);
 }
 
@@ -254,6 +258,7 @@ void QFFmpeg::closeOutput()
 
 int QFFmpeg::closeFFmpeg()
 {
+    std::lock_guard<std::mutex> afterTheRun(m_runLock);
     if (m_outputState == OutputOpen)
         m_outputState = OutputFinishing;
     if (m_outputState == OutputFinishing)

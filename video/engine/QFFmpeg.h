@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -75,4 +76,5 @@ private:
     std::atomic<bool> m_opened{false};
     std::atomic<int> m_ambiguous{0};
     qint64 m_total = 0;
+    std::mutex m_runLock; // held by a run while it works
 };
