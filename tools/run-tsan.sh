@@ -20,7 +20,7 @@ root=$PWD
 # These run with 0 reports:
 tests=(
   tst_backgroundjob tst_backgroundwork tst_threads tst_sqliteclass tst_durablefile tst_driver
-  tst_data_html tst_data_pagecache tst_data_loaders tst_safeunzip
+  tst_questionhtml tst_data_pagecache tst_data_loaders tst_safeunzip
   tst_mediaengine tst_enginequeues tst_soundreadings tst_remuxer tst_mediamodule
   jotpad_store jotpad_lunar jotpad_cellbuilder
   tst_quickrecitation tst_platformlayer tst_publicdata
@@ -31,7 +31,7 @@ pending=(
   # The per-page reader thread (core/DataToUiThreadClass): its queue is guarded by Qt's mutex,
   # which ThreadSanitizer cannot see. The class is being replaced by one bank reader on
   # BackgroundJob; these go or move with it.
-  tst_data_worker tst_data_stress tst_data_merge tst_recordlists tst_searchpage tst_listtrial
+  tst_data_reader tst_data_stress tst_data_merge tst_recordlists tst_searchpage tst_listtrial
   tst_practicepage tst_modulehost tst_viewreport tst_testsites tst_datarepair
   # Qt's network stack (QNetworkAccessManager's own threads, the bearer plugins' D-Bus thread)
   # and our download, sync and request threads handing results over in queued signals, which
