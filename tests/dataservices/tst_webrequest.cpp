@@ -23,6 +23,7 @@ namespace {
 const QByteArray kAnswer = R"({"status":0,"msg":"好"})";
 const QByteArray kUploadBody = "type=client&data=%3CTable%3E%E5%A5%BD%3C%2FTable%3E&mobi=13900001111";
 constexpr int kTimeoutMs = 600;
+constexpr int kChainTimeoutMs = 10000;
 // What a resumed lesson holds before the resume.
 constexpr int kResumeOffset = 5;
 
@@ -373,6 +374,10 @@ private slots:
         QFETCH(QString, client);
         QFETCH(int, status);
         QFETCH(int, hops);
+        // What is timed here is the chain, not the server's silence: a time-out long enough
+        // that a busy machine never ends a hop early.
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kChainTimeoutMs)}}));
         const QByteArray lesson = QByteArray(3000, 'v') + kAnswer;
         const bool isLesson = client.startsWith("lesson");
         const TestHttpServer::Reply final =
