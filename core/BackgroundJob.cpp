@@ -10,11 +10,33 @@
 #include <mutex>
 
 namespace {
-// The pool and the event queue hand work over under Qt's own locks, which ThreadSanitizer does
-// not see; taking this lock on both sides of each hand-over shows it the order. One lock for
-// all owners: the receiving side takes it before it reads anything of the job.
+// One lock for all owners and the bank reader's requests (handOverLock()).
 std::mutex g_handOver;
+
+// A job as the pool holds it. Unlike a runnable of QRunnable::create, it takes the hand-over
+// lock before it reads anything of itself: the pool hands it to its thread under Qt's lock.
+class HandedOverTask : public QRunnable
+{
+public:
+    explicit HandedOverTask(std::function<void()> task)
+        : m_task(std::move(task))
+    {
+    }
+    void run() override
+    {
+        { std::lock_guard<std::mutex> taken(g_handOver); }
+        m_task();
+    }
+
+private:
+    std::function<void()> m_task;
+};
 } // namespace
+
+std::mutex &BackgroundJob::handOverLock()
+{
+    return g_handOver;
+}
 
 void JobControl::takeBankError()
 {
@@ -44,10 +66,7 @@ void BackgroundJob::setThreadExpiry(int msecs)
 void BackgroundJob::start(std::function<void()> task)
 {
     std::lock_guard<std::mutex> lock(g_handOver);
-    m_pool->start(QRunnable::create([task = std::move(task)] {
-        { std::lock_guard<std::mutex> taken(g_handOver); }
-        task();
-    }));
+    m_pool->start(new HandedOverTask(std::move(task)));
 }
 
 void BackgroundJob::post(std::function<void()> delivery)

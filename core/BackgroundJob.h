@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -81,6 +82,12 @@ public:
     // wait(), then makes the queued deliveries now (for an owner that is about to go and
     // must see its last results, such as a save whose failure is told).
     void finish();
+
+    // The thread pool and the event queue hand work over under Qt's own locks, which
+    // ThreadSanitizer does not see. Whoever hands something to another thread through them
+    // holds this lock while handing it over, and the receiving side takes it before it reads
+    // anything handed over; so the checker sees the order Qt keeps.
+    static std::mutex &handOverLock();
 
 private:
     void start(std::function<void()> task);

@@ -3,6 +3,8 @@
 #include "core/BackgroundJob.h"
 #include "core/SqliteClass.h"
 
+#include <QThread>
+
 namespace {
 // A turn of the GUI event loop hands over a request's parts for at most this long.
 const qint64 kDrainNsPerTurn = 8 * 1000 * 1000;
@@ -23,6 +25,14 @@ void ChannelBase::drop()
 {
     m_dropped.store(true);
     freeQueued();
+    if (QThread::currentThread() == m_context->thread())
+        releaseHandlersWhenIdle();
+}
+
+void ChannelBase::releaseHandlersWhenIdle()
+{
+    if (m_delivering == 0 && (m_ended || isDropped()))
+        releaseHandlers();
 }
 
 void ChannelBase::markWorkEnded()
@@ -73,8 +83,16 @@ void ChannelBase::scheduleLocked()
     if (m_drainQueued)
         return;
     m_drainQueued = true;
+    // The event queue orders the wake under Qt's lock, which the race checker does not see: the
+    // hand-over lock shows it (m_lock is always taken before it, never inside it).
+    std::lock_guard<std::mutex> handOver(BackgroundJob::handOverLock());
     QMetaObject::invokeMethod(
-        m_context, [self = shared_from_this()] { self->drain(); }, Qt::QueuedConnection);
+        m_context,
+        [self = shared_from_this()] {
+            { std::lock_guard<std::mutex> taken(BackgroundJob::handOverLock()); }
+            self->drain();
+        },
+        Qt::QueuedConnection);
 }
 
 void ChannelBase::drain()

@@ -100,6 +100,14 @@ protected:
     virtual bool deliverNext() = 0;
     // Any thread: takes what is queued and frees it off the GUI thread.
     virtual void freeQueued() = 0;
+    // GUI thread, with no handler of this request running: lets go of the handlers and of the
+    // receivers' guards. The work may hold the request last and free it on its own thread; by
+    // then nothing in it refers to the page's objects (a guard let go of there would race with
+    // its object's deletion on the GUI thread).
+    virtual void releaseHandlers() = 0;
+    // GUI thread: releaseHandlers() once the request is over and no handler runs.
+    void releaseHandlersWhenIdle();
+    int m_delivering = 0; // GUI thread: handlers of this request running (nested loops count)
     virtual void setFailureLocked(BankError error) = 0;
 
     mutable std::mutex m_lock;
@@ -188,7 +196,10 @@ protected:
                     drop(); // the page is gone
                     return false;
                 }
+                ++m_delivering;
                 onPart(std::move(part));
+                --m_delivering;
+                releaseHandlersWhenIdle(); // the handler may have dropped the request
             }
             return true;
         }
@@ -198,11 +209,24 @@ protected:
         std::optional<BankError> failure = std::exchange(m_failure, std::nullopt);
         lock.unlock();
         m_ended = true;
+        ++m_delivering;
         if (result && onResult && resultReceiver)
             onResult(std::move(*result));
         else if (failure && onFailure && failureReceiver)
             onFailure(*failure);
+        --m_delivering;
+        releaseHandlersWhenIdle();
         return false;
+    }
+
+    void releaseHandlers() override
+    {
+        onPart = nullptr;
+        partReceiver.clear();
+        onResult = nullptr;
+        resultReceiver.clear();
+        onFailure = nullptr;
+        failureReceiver.clear();
     }
 
     void freeQueued() override

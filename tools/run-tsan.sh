@@ -25,13 +25,20 @@ tests=(
   jotpad_store jotpad_lunar jotpad_cellbuilder
   tst_quickrecitation tst_platformlayer tst_publicdata
   tst_bankhome_examguide tst_bankhome_maintenance tst_reporttools
+  tst_data_reader tst_data_merge
 )
 # Pending (run with SD_TSAN_PENDING=1), by what their reports are about:
 pending=(
-  # The per-page reader thread (core/DataToUiThreadClass): its queue is guarded by Qt's mutex,
-  # which ThreadSanitizer cannot see. The class is being replaced by one bank reader on
-  # BackgroundJob; these go or move with it.
-  tst_data_reader tst_data_stress tst_data_merge tst_recordlists tst_searchpage tst_listtrial
+  # The bank reader (core/BankReader) and the pages that read through it. Their own hand-overs
+  # are under the hand-over lock (BackgroundJob::handOverLock()); what is left is Qt's own
+  # lists changed by several threads under Qt's lock: the GUI thread's posted events (a
+  # worker posts a delivery while the GUI thread posts or takes its own), the pool's lists of
+  # waiting and ended threads (the reader's threads end as soon as they are idle), Qt's
+  # global pool converting large style-sheet images (message boxes, framed dialogs); and
+  # values of the bank's driver shared with rows handed to the GUI thread, whose last
+  # release is made inside Qt's QVariant. tst_modulehost and tst_datarepair also reach Qt's
+  # network stack (below).
+  tst_data_stress tst_recordlists tst_searchpage tst_listtrial
   tst_practicepage tst_modulehost tst_viewreport tst_testsites tst_datarepair
   # Qt's network stack (QNetworkAccessManager's own threads, the bearer plugins' D-Bus thread)
   # and our download, sync and request threads handing results over in queued signals, which

@@ -5,6 +5,9 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <optional>
+
 #include "DataFixture.h"
 #include "core/BankReader.h"
 #include "core/Kinds.h"
@@ -456,6 +459,52 @@ private slots:
         settle();
         QCOMPARE(page.log, QStringList{first});
         QCOMPARE(page.ends, 0);
+    }
+
+    // A request lets go of the page's handlers (and of what they hold) on the GUI thread once
+    // it is dropped or has ended, even while its work still holds it on the reader's thread;
+    // never while one of its handlers runs.
+    void handlersLetGoOfOnTheGuiThread_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("dropped while its work waits for the bank") << "drop";
+        QTest::newRow("ended, its token still held") << "end";
+        QTest::newRow("dropped inside its handler") << "handler";
+    }
+
+    void handlersLetGoOfOnTheGuiThread()
+    {
+        QFETCH(QString, how);
+        Page page;
+        auto held = std::make_shared<int>(1);
+        const std::weak_ptr<int> watch = held;
+        BankRequest<int, QuestionRecord> request;
+        int parts = 0;
+        {
+            std::optional<SqlLock> hold;
+            if (how == "drop")
+                hold.emplace(db);
+            request = BankReader::instance().recordList(ListKind::Wrong);
+            request
+                .onPart(&page,
+                        [held, how, &request, &parts](QuestionRecord) {
+                            ++parts;
+                            if (how == "handler")
+                                request.drop();
+                            QCOMPARE(*held, 1); // still there while the handler runs
+                        })
+                .then(&page, [held](int) {});
+            held.reset();
+            QVERIFY(!watch.expired());
+            if (how == "drop") {
+                QTRY_COMPARE(BankReader::instance().activeRequests(), 1);
+                request.drop();
+                QVERIFY(watch.expired()); // its work still runs and holds the request
+            }
+        }
+        settle();
+        QCOMPARE(parts, how == "drop" ? 0 : how == "handler" ? 1 : 2);
+        QVERIFY(watch.expired());
     }
 
     void supersededRequestIsDropped()
