@@ -182,7 +182,9 @@ void FindQuestionWidget::on_btnSearch_clicked()
         UserNotice::showAndWait({QStringLiteral("查找的关健字不能为空."), nullptr, m_colour});
         return;
     }
-    if (m_search.isWorking())
+    // One search at a time, until its end has reached the page: its work may have ended on
+    // the reader while its hits are still on their way.
+    if (m_searching)
         return;
 
     ui->widget_cell->hide();

@@ -4,6 +4,8 @@
 // hit; the box's popup, keys, clear button and click.
 
 #include <QtTest>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -195,12 +197,29 @@ private slots:
         QCOMPARE(p->history(), storedAfter == QLatin1String("<absent>") ? QStringList{} : history);
     }
 
-    // Text typed while a search runs goes neither into its count line nor into the history.
+    // Text typed while a search runs goes neither into its count line nor into the history:
+    // also when the reader has read every hit and the hits are still on their way to the page.
+    void countLineKeepsTheSearchedText_data()
+    {
+        QTest::addColumn<bool>("readingEnded");
+        QTest::newRow("while reading") << false;
+        QTest::newRow("read, not yet delivered") << true;
+    }
     void countLineKeepsTheSearchedText()
     {
+        QFETCH(bool, readingEnded);
         FindQuestionWidget *p = openPage();
         p->searchBox()->setText(QStringLiteral("功能"));
         p->on_btnSearch_clicked();
+        if (readingEnded) {
+            // Waited for without running the event loop: nothing is delivered meanwhile.
+            QElapsedTimer waited;
+            waited.start();
+            while (p->isReading() && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            QVERIFY(!p->isReading());
+            QVERIFY(p->isSearching());
+        }
         p->searchBox()->setText(QStringLiteral("别的"));
         p->on_btnSearch_clicked(); // ignored while the first one runs
         QVERIFY(QTest::qWaitFor([p] { return !p->isSearching(); }, 10000));
