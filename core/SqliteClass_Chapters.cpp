@@ -26,6 +26,20 @@ const QString kChapterCounts = QStringLiteral(
     "(select max(a.userTime) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
     "and a.userStatus != '0' and a.IsDel != '1')");
 
+// A chapter with its counts from a row of "select c.cateId, c.cateName, <a third column>,
+// kChapterCounts": the third column is the caller's.
+ChapterRow chapterWithCounts(const QSqlQuery &q)
+{
+    ChapterRow row;
+    row.id = q.value(0).toInt();
+    row.name = q.value(1).toString();
+    row.questions = q.value(3).toInt();
+    row.right = q.value(4).toInt();
+    row.answered = q.value(5).toInt();
+    row.lastAnswer = SqlText::parseTime(q.value(6));
+    return row;
+}
+
 } // namespace
 
 int SqliteClass::scalarInt(const QString &statement, const QVariantList &values, int noRow)
@@ -136,14 +150,8 @@ int SqliteClass::getChildCategoriesWithCounts(QVector<ChapterRow> &list, int faI
     SqlText::Finish finish(query);
     QSqlQuery &q = *query;
     while (q.next()) {
-        ChapterRow row;
-        row.id = q.value(0).toInt();
-        row.name = q.value(1).toString();
+        ChapterRow row = chapterWithCounts(q);
         row.choose = q.value(2).toInt();
-        row.questions = q.value(3).toInt();
-        row.right = q.value(4).toInt();
-        row.answered = q.value(5).toInt();
-        row.lastAnswer = SqlText::parseTime(q.value(6));
         list.append(row);
     }
     return 0;
@@ -286,14 +294,7 @@ int SqliteClass::getCategoryStatistics(std::optional<ChapterRow> &row, int cateI
         row.reset(); // no such chapter
         return 0;
     }
-    ChapterRow read;
-    read.id = q.value(0).toInt();
-    read.name = q.value(1).toString();
-    read.questions = q.value(3).toInt();
-    read.right = q.value(4).toInt();
-    read.answered = q.value(5).toInt();
-    read.lastAnswer = SqlText::parseTime(q.value(6));
-    row = read;
+    row = chapterWithCounts(q);
     return 0;
 }
 
