@@ -40,13 +40,15 @@ struct Frames {
     QMap<qint64, QByteArray> pictures, sound;
 };
 
-// Every frame of the plain file as the library's own decoders give them.
-inline Frames decodeWithLibrary(const QString &file)
+// Hands every frame of file, as the library's own decoders give them, to
+// take(frame, picture, stream) in decoding order. With asTheEngineOpens the decoders get the
+// stream's time base as the engine's do (frames then carry times in it).
+template <typename Take>
+void decodeEachFrame(const QString &file, bool asTheEngineOpens, Take take)
 {
-    Frames out;
     AVFormatContext *ic = nullptr;
     if (avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) < 0)
-        return out;
+        return;
     AVCodecContext *ctx[2] = {nullptr, nullptr};
     int index[2] = {-1, -1};
     if (avformat_find_stream_info(ic, nullptr) >= 0) {
@@ -56,7 +58,8 @@ inline Frames decodeWithLibrary(const QString &file)
             ctx[t] = codec ? avcodec_alloc_context3(codec) : nullptr;
             if (!ctx[t])
                 continue;
-            ctx[t]->pkt_timebase = ic->streams[index[t]]->time_base; // as the engine opens it
+            if (asTheEngineOpens)
+                ctx[t]->pkt_timebase = ic->streams[index[t]]->time_base;
             if (avcodec_parameters_to_context(ctx[t], ic->streams[index[t]]->codecpar) < 0
                 || avcodec_open2(ctx[t], codec, nullptr) < 0)
                 avcodec_free_context(&ctx[t]);
@@ -66,13 +69,7 @@ inline Frames decodeWithLibrary(const QString &file)
     AVFrame *frame = av_frame_alloc();
     auto drain = [&](int t) {
         while (avcodec_receive_frame(ctx[t], frame) >= 0) {
-            if (t == 0) {
-                out.pictures.insert(frame->best_effort_timestamp, frameHash(frame, true));
-            } else {
-                const qint64 pts = frame->pts == AV_NOPTS_VALUE ? -1
-                    : av_rescale_q(frame->pts, ic->streams[index[1]]->time_base, AVRational{1, frame->sample_rate});
-                out.sound.insert(pts, frameHash(frame, false));
-            }
+            take(frame, t == 0, ic->streams[index[t]]);
             av_frame_unref(frame);
         }
     };
@@ -92,6 +89,22 @@ inline Frames decodeWithLibrary(const QString &file)
     av_frame_free(&frame);
     av_packet_free(&pkt);
     avformat_close_input(&ic);
+}
+
+// Every frame of the plain file as the library's own decoders give them, opened as the engine
+// opens them.
+inline Frames decodeWithLibrary(const QString &file)
+{
+    Frames out;
+    decodeEachFrame(file, true, [&out](const AVFrame *frame, bool picture, const AVStream *stream) {
+        if (picture) {
+            out.pictures.insert(frame->best_effort_timestamp, frameHash(frame, true));
+        } else {
+            const qint64 pts = frame->pts == AV_NOPTS_VALUE ? -1
+                : av_rescale_q(frame->pts, stream->time_base, AVRational{1, frame->sample_rate});
+            out.sound.insert(pts, frameHash(frame, false));
+        }
+    });
     return out;
 }
 

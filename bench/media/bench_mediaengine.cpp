@@ -76,49 +76,13 @@ struct FrameHashes {
     QList<QByteArray> pictures, sound;
 };
 
-// Every frame of the plain file as the library's own decoders give them.
+// Every frame of the plain file as the library's own decoders give them, in decoding order.
 FrameHashes referenceHashes(const QString &file)
 {
     FrameHashes out;
-    AVFormatContext *ic = nullptr;
-    if (avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) < 0)
-        return out;
-    AVCodecContext *ctx[2] = {nullptr, nullptr};
-    int index[2] = {-1, -1};
-    if (avformat_find_stream_info(ic, nullptr) >= 0) {
-        for (int t = 0; t < 2; ++t) {
-            index[t] = av_find_best_stream(ic, t == 0 ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-            const AVCodec *codec = index[t] >= 0 ? avcodec_find_decoder(ic->streams[index[t]]->codecpar->codec_id) : nullptr;
-            ctx[t] = codec ? avcodec_alloc_context3(codec) : nullptr;
-            if (ctx[t] && (avcodec_parameters_to_context(ctx[t], ic->streams[index[t]]->codecpar) < 0
-                           || avcodec_open2(ctx[t], codec, nullptr) < 0))
-                avcodec_free_context(&ctx[t]);
-        }
-    }
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    auto drain = [&](int t) {
-        while (avcodec_receive_frame(ctx[t], frame) >= 0) {
-            (t == 0 ? out.pictures : out.sound) << frameHash(frame, t == 0);
-            av_frame_unref(frame);
-        }
-    };
-    while (av_read_frame(ic, pkt) >= 0) {
-        for (int t = 0; t < 2; ++t)
-            if (ctx[t] && pkt->stream_index == index[t] && avcodec_send_packet(ctx[t], pkt) >= 0)
-                drain(t);
-        av_packet_unref(pkt);
-    }
-    for (int t = 0; t < 2; ++t) {
-        if (ctx[t]) {
-            avcodec_send_packet(ctx[t], nullptr);
-            drain(t);
-            avcodec_free_context(&ctx[t]);
-        }
-    }
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avformat_close_input(&ic);
+    LessonFrames::decodeEachFrame(file, false, [&out](const AVFrame *frame, bool picture, const AVStream *) {
+        (picture ? out.pictures : out.sound) << frameHash(frame, picture);
+    });
     return out;
 }
 
