@@ -128,16 +128,6 @@ bool buildTemplate(const QString &folder, QString *error)
     return ok;
 }
 
-int openCopy(const QString &templateFolder, const QString &folder)
-{
-    QString error;
-    if (!BankFixture::openCopy(templateFolder, folder, &error)) {
-        qWarning() << "fixture:" << error;
-        return -1;
-    }
-    return 2;
-}
-
 bool exec(const QString &statement, const QVariantList &values)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();

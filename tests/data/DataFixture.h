@@ -36,9 +36,6 @@ namespace DataFixture {
 // Writes the template bank into the folder (a BankFixture::Builder: tests take it once per
 // program and a fresh copy per test through BankFixture::TemplateBank).
 bool buildTemplate(const QString &folder, QString *error = nullptr);
-// Copies a bank into a fresh folder and opens it through SqliteClass with its question types
-// loaded (2 on success, as openDatabase answers; -1 with a warning on failure).
-int openCopy(const QString &templateFolder, const QString &folder);
 // Runs one statement on the open bank; false with a warning on failure.
 bool exec(const QString &statement, const QVariantList &values = {});
 // First column of the first row of a query on the open bank (invalid QVariant when none).

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/BankReader.h"
 #include "core/Kinds.h"
@@ -207,23 +208,18 @@ class tst_DataReader : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    BankFixture::TemplateBank m_bank{DataFixture::buildTemplate};
     SqliteClass *db = nullptr;
-    int m_copy = 0;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(DataFixture::buildTemplate(m_dir.filePath(QStringLiteral("template"))));
         db = SqliteClass::getSqliteClass();
     }
 
     void init()
     {
-        QCOMPARE(DataFixture::openCopy(m_dir.filePath(QStringLiteral("template")),
-                                       m_dir.filePath(QStringLiteral("bank%1").arg(++m_copy))),
-                 2);
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='A', userTime='2026-01-02 00:00:00:000', userFav='1', userNote='n' where queId=2")));
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='A', userTime='2026-01-01 00:00:00:000' where queId=7")));
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userAnswer='A', userTime='2026-01-03 00:00:00:000' where queId=10")));
