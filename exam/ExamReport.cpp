@@ -118,7 +118,7 @@ void ExamReport::save(const QList<ExamSectionData *> &sections, const ExamRules:
             const BankResult stored = db->InsertExamTable(record);
             const int result = stored.ok() ? 0 : -1;
             if (!stored.ok())
-                job.takeBankError();
+                job.setError(stored.error());
             // Freed on the GUI thread, as the report window's documents are.
             document->moveToThread(gui);
             return std::make_pair(result, std::move(document));
