@@ -61,6 +61,15 @@ CustomizeCalendarThread::~CustomizeCalendarThread()
 {
     requestInterruption();
     wait();
+    qDeleteAll(m_built);
+}
+
+QList<CellData *> CustomizeCalendarThread::takeCells()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    QList<CellData *> cells;
+    cells.swap(m_built);
+    return cells;
 }
 
 void CustomizeCalendarThread::registerMetaTypes()
@@ -71,7 +80,7 @@ void CustomizeCalendarThread::registerMetaTypes()
 
 void CustomizeCalendarThread::setTask(int task, const QVariant &date)
 {
-    std::lock_guard<std::mutex> lock(m_taskLock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_task = task;
     m_date = date;
 }
@@ -81,24 +90,28 @@ void CustomizeCalendarThread::run()
     int task;
     QDate date;
     {
-        std::lock_guard<std::mutex> lock(m_taskLock);
+        std::lock_guard<std::mutex> lock(m_lock);
         task = m_task;
         date = m_date.toDate();
     }
-    if (task != 1) {
-        emit sendThreadOver(0, QString(), QList<CellData *>());
-        return;
+    int ret = 0;
+    QString reason;
+    QList<CellData *> cells; // each build belongs to its receiver
+    if (task == 1 && !date.isValid()) {
+        ret = -1;
+        reason = QStringLiteral("invalid date");
+    } else if (task == 1) {
+        // The counting runs on a connection of this thread.
+        SqliteClass::ThreadConnection connection;
+        if (buildMonthCells(date, &cells) < 0)
+            return; // asked to stop: nobody waits for the cells
     }
-    if (!date.isValid()) {
-        emit sendThreadOver(-1, QStringLiteral("invalid date"), QList<CellData *>());
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        qDeleteAll(m_built); // cells of an earlier run nobody took
+        m_built = cells;
     }
-    // The counting runs on a connection of this thread.
-    SqliteClass::ThreadConnection connection;
-    QList<CellData *> cells;  // each build belongs to its receiver
-    if (buildMonthCells(date, &cells) < 0)
-        return;  // asked to stop: nobody waits for the cells
-    emit sendThreadOver(0, QString(), cells);
+    emit sendThreadOver(ret, reason);
 }
 
 int CustomizeCalendarThread::buildMonthCells(const QDate &date, QList<CellData *> *cells)

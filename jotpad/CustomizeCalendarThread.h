@@ -25,18 +25,24 @@ public:
 
     static void registerMetaTypes();
 
+    // The cells of the last run that ended, for its receiver, who owns them (empty for a refused
+    // or other task, and once taken). Cells nobody takes go with this object.
+    QList<CellData *> takeCells();
+
 signals:
-    // Once per run. ret 0 with the cells; ret -1 with an empty list and the reason for a refused task.
-    // The receiver owns the cells.
-    void sendThreadOver(int ret, QString debug, QList<CellData *> datalist);
+    // Once per run that was not stopped: ret 0 when its cells are ready (takeCells()); ret -1
+    // with the reason for a refused task. The cells do not travel in the signal: they are handed
+    // over under a lock, which the race checker sees (Qt's event queue it does not).
+    void sendThreadOver(int ret, QString debug);
 
 protected:
     void run() override;
 
 private:
-    std::mutex m_taskLock; // the task is set on the owner's thread and read by the run
+    std::mutex m_lock; // the task, set on the owner's thread and read by the run; the built cells
     int m_task = 0;
     QVariant m_date;
+    QList<CellData *> m_built;
     QMap<QString, QString> m_solarFestivals;
 };
 

@@ -8,7 +8,6 @@
 #include "jotpad/SqliteClass.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QHeaderView>
 #include <QMenu>
@@ -41,9 +40,8 @@ CustomizeCalendarWidget::~CustomizeCalendarWidget()
     if (m_builder) {
         m_builder->requestInterruption();
         m_builder->wait();
-        // A finished build may still sit in the queue: take its cells so that they are freed.
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        delete m_builder;
+        delete m_builder; // with the cells of a build nobody took
+
     }
     delete m_monthMenu;
     QAbstractItemModel *model = ui->tableView->model();
@@ -239,13 +237,12 @@ void CustomizeCalendarWidget::loadMonth(int task, const QDate &date)
     m_builder->start();
 }
 
-void CustomizeCalendarWidget::receiveThreadOver(int ret, QString debug, QList<CellData *> datalist)
+void CustomizeCalendarWidget::receiveThreadOver(int ret, QString debug)
 {
-    if (m_closing) {
-        qDeleteAll(datalist);
+    if (m_closing)
         return;
-    }
     m_builder->wait();
+    const QList<CellData *> datalist = m_builder->takeCells();
     if (ret != 0) {
         qCDebug(lcJotpad) << "CustomizeCalendarWidget::receiveThreadOver" << ret << debug;
         qDeleteAll(datalist);

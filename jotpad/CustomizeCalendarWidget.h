@@ -47,7 +47,7 @@ signals:
 public slots:
     // A month of the month menu was chosen (0 for January).
     void receiveTrigered(int monthIndex);
-    void receiveThreadOver(int ret, QString debug, QList<CellData *> datalist);
+    void receiveThreadOver(int ret, QString debug);
 
 private slots:
     void on_pushButton_month_clicked();

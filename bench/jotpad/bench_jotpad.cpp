@@ -351,7 +351,7 @@ int main(int argc, char *argv[])
 
         QList<CellData *> received;
         QObject::connect(&builder, &CustomizeCalendarThread::sendThreadOver, &app,
-                         [&received](int, QString, QList<CellData *> cells) { received = cells; },
+                         [&received, &builder](int, QString) { received = builder.takeCells(); },
                          Qt::DirectConnection);
         timer.restart();
         for (int r = 0; r < rounds; ++r) {

@@ -22,6 +22,7 @@
 #include "exam/TalkScreens.h"
 #include "exam/TalkWidget.h"
 #include "widgets/MyMessageBox.h"
+#include "WindowKeys.h"
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -223,7 +224,7 @@ private slots:
         login->activateWindow();
         QApplication::setActiveWindow(login);
         QVERIFY(QTest::qWaitForWindowActive(login));
-        QTest::keyClick(login->windowHandle(), Qt::Key_Right);
+        WindowKeys::click(login, Qt::Key_Right);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(login->lastLevelWindow() != nullptr, levelWindow);
         QCOMPARE(page.lastExamWindow() != nullptr, !levelWindow);

@@ -35,6 +35,7 @@
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/ScreenRoom.h"
 #include "widgets/MyMessageBox.h"
+#include "WindowKeys.h"
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -533,12 +534,12 @@ private slots:
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(w->windowHandle(), Qt::Key_B);
+        WindowKeys::click(w, Qt::Key_B);
         QCOMPARE(w->answeredCount(), 1);
         QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer.simplified(), QStringLiteral("B"));
         QCOMPARE(w->viewer()->getState(), AnswerState::Right);
         // The arrow key clicks the next button (a shortcut shows the press briefly first).
-        QTest::keyClick(w->windowHandle(), Qt::Key_Right);
+        WindowKeys::click(w, Qt::Key_Right);
         QTRY_COMPARE(w->currentQuestion(), 1);
         destroy(w);
     }
@@ -575,7 +576,7 @@ private slots:
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         for (const QChar key : keys)
-            QTest::keyClick(w->windowHandle(), Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
+            WindowKeys::click(w, Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
         const QuestionData *record = w->section(0)->questions.at(0)->questions.at(0);
         QCOMPARE(record->userAnswer.simplified(), answer);
         QCOMPARE(record->userStatus, state);
@@ -592,7 +593,7 @@ private slots:
         step(w, QStringLiteral("c0.0"));
         QTest::qWait(20);
         for (const int key : {Qt::Key_A, Qt::Key_B})
-            QTest::keyClick(w->windowHandle(), Qt::Key(key));
+            WindowKeys::click(w, Qt::Key(key));
         QCOMPARE(record->userAnswer.simplified(), answer);
         destroy(w);
     }
@@ -701,7 +702,7 @@ private slots:
         step(w, QStringLiteral("c0.1")); // the second sub-question of the group
         QTest::qWait(20);                 // shown and laid out
         for (const QChar key : keys)
-            QTest::keyClick(w->windowHandle(), Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
+            WindowKeys::click(w, Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userStatus, state);
         QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer, QString());
@@ -715,7 +716,7 @@ private slots:
         step(w, QStringLiteral("ok"));
         step(w, QStringLiteral("c0.1"));
         QTest::qWait(20);
-        QTest::keyClick(w->windowHandle(), Qt::Key_E);
+        WindowKeys::click(w, Qt::Key_E);
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
         destroy(w);
     }
@@ -819,7 +820,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(w));
             // Esc is the close button's key: the button shows the press, then clicks.
             QSignalSpy clicked(w->findChild<QPushButton *>(QStringLiteral("btn_close")), &QPushButton::clicked);
-            QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+            WindowKeys::click(w, Qt::Key_Escape);
             QTRY_COMPARE(clicked.count(), 1);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -23,6 +23,8 @@ private slots:
     void noteCounts();
     void otherTaskGivesEmptyList();
     void invalidDateRefused();
+    void cellsTakenOnce();
+    void untakenCellsGoWithTheBuilder();
 
 private:
     QTemporaryDir m_dir;
@@ -207,7 +209,7 @@ void TestCellBuilder::otherTaskGivesEmptyList()
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
     QCOMPARE(spy.first()[0].toInt(), 0);
     QVERIFY(spy.first()[1].toString().isEmpty());
-    QVERIFY(spy.first()[2].value<QList<CellData *>>().isEmpty());
+    QVERIFY(builder.takeCells().isEmpty());
 }
 
 void TestCellBuilder::invalidDateRefused()
@@ -218,10 +220,41 @@ void TestCellBuilder::invalidDateRefused()
     builder.start();
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
     QCOMPARE(spy.first()[0].toInt(), -1);
-    QVERIFY(spy.first()[2].value<QList<CellData *>>().isEmpty());
+    QVERIFY(builder.takeCells().isEmpty());
     QList<CellData *> cells;
     QCOMPARE(builder.buildMonthCells(QDate(), &cells), -1);
     QVERIFY(cells.isEmpty());
+}
+
+// A run's cells are handed over once, to whoever takes them after its signal.
+void TestCellBuilder::cellsTakenOnce()
+{
+    CustomizeCalendarThread builder;
+    SignalLog spy(&builder, &CustomizeCalendarThread::sendThreadOver);
+    builder.setTask(1, QDate(2024, 2, 10));
+    builder.start();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    QCOMPARE(spy.first()[0].toInt(), 0);
+    builder.wait();
+    const QList<CellData *> cells = builder.takeCells();
+    QCOMPARE(cells.size(), 42);
+    QCOMPARE(cells.at(3)->date, QDate(2024, 2, 1)); // Thursday, after Monday to Wednesday of January
+    QVERIFY(builder.takeCells().isEmpty());
+    qDeleteAll(cells);
+}
+
+// Cells nobody took are freed with the builder, and a new run replaces untaken ones (the leak
+// checker of the sanitizer build sees a cell that stays).
+void TestCellBuilder::untakenCellsGoWithTheBuilder()
+{
+    CustomizeCalendarThread builder;
+    SignalLog spy(&builder, &CustomizeCalendarThread::sendThreadOver);
+    for (int run = 1; run <= 2; ++run) {
+        builder.setTask(1, QDate(2024, run, 10));
+        builder.start();
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), run, 5000);
+        builder.wait();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCellBuilder)

@@ -447,8 +447,11 @@ void TestStore::builderCountsWhileGuiStores()
     QCOMPARE(s->openStore(path()), 0);
     CustomizeCalendarThread builder;
     QList<QList<CellData *>> results;
-    connect(&builder, &CustomizeCalendarThread::sendThreadOver, this,
-            [&results](int, QString, QList<CellData *> cells) { results << cells; });
+    int signalled = 0;
+    connect(&builder, &CustomizeCalendarThread::sendThreadOver, this, [&signalled](int ret, QString) {
+        if (ret == 0)
+            ++signalled;
+    });
     int stored = 0;
     for (int round = 0; round < 40; ++round) {
         builder.setTask(1, QDate(2024, 3, 15));
@@ -463,8 +466,10 @@ void TestStore::builderCountsWhileGuiStores()
             qDeleteAll(notes);
         }
         builder.wait();
+        results << builder.takeCells(); // each run's own cells, before the next run replaces them
     }
-    QTRY_COMPARE(results.size(), 40);
+    QTRY_COMPARE(signalled, 40);
+    QCOMPARE(results.size(), 40);
     for (const QList<CellData *> &cells : results) {
         QCOMPARE(cells.size(), 42);
         for (CellData *c : cells)
@@ -476,7 +481,10 @@ void TestStore::builderCountsWhileGuiStores()
     results.clear();
     builder.setTask(1, QDate(2024, 3, 15));
     builder.start();
-    QTRY_COMPARE(results.size(), 1);
+    QTRY_COMPARE(signalled, 41);
+    builder.wait();
+    results << builder.takeCells();
+    QCOMPARE(results[0].size(), 42);
     QCOMPARE(results[0].at(18)->date, QDate(2024, 3, 15));
     QCOMPARE(results[0].at(18)->noteCount, stored);
     qDeleteAll(results[0]);

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include "WindowKeys.h"
 
 using namespace jotpad;
 
@@ -131,7 +132,7 @@ NoteBookWidget *openFirstOfNotes(MainWidget *w, const QDate &day, const QStringL
 void typeInto(QWidget *window, const QByteArray &text)
 {
     for (const char c : text)
-        QTest::keyClick(window->windowHandle(), c);
+        WindowKeys::click(window, c);
 }
 
 // Records the areas of a widget that were painted.
@@ -668,7 +669,7 @@ void TestWidgets::noticeClosesByKeys()
         QApplication::setActiveWindow(nullptr);
         QCoreApplication::processEvents();
     }
-    QTest::keyClick(notice->windowHandle(), Qt::Key(key));
+    WindowKeys::click(notice.data(), Qt::Key(key));
     QTRY_VERIFY(!notice || !notice->isVisible());
 }
 

@@ -29,6 +29,7 @@
 #include "widgets/FocusFrame.h"
 #include "widgets/MyMessageBox.h"
 #include "ShellFixtures.h"
+#include "WindowKeys.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -107,7 +108,7 @@ const QMap<QString, Maker> &makers()
 // As the display hands a key over: to the window, which passes it to its focus widget.
 void press(QWidget *window, Qt::Key key)
 {
-    QTest::keyClick(window->windowHandle(), key);
+    WindowKeys::click(window, key);
 }
 
 bool gone(const QPointer<QWidget> &dialog)

@@ -23,6 +23,7 @@
 #include "core/PublicIniData.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
+#include "WindowKeys.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -269,13 +270,13 @@ private slots:
         // Keys as the display hands them over: to the window, which passes them on.
         QSignalSpy firstPressed(first, &QAbstractButton::clicked);
         QSignalSpy secondPressed(second, &QAbstractButton::clicked);
-        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        WindowKeys::click(&window, Qt::Key_Tab);
         QCOMPARE(window.focusWidget(), second);
         QCOMPARE(FocusFrame::framedControl(&window), second);
         const QImage whole = window.grab().toImage();
         QCOMPARE(whole.pixelColor(second->x() + 1, second->y() + 15), FocusFrame::colour());
         QCOMPARE(whole.pixelColor(first->x() + 1, first->y() + 15), QColor(Qt::white));
-        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        WindowKeys::click(&window, Qt::Key_Space);
         QCOMPARE(secondPressed.count(), 1);
         QCOMPARE(firstPressed.count(), 0);
     }
@@ -301,8 +302,8 @@ private slots:
         QVERIFY(window.focusWidget() != button);
         QVERIFY(!FocusFrame::framedControl(&window));
         QSignalSpy pressed(button, &QAbstractButton::clicked);
-        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
-        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        WindowKeys::click(&window, Qt::Key_Space);
+        WindowKeys::click(&window, Qt::Key_Return);
         QCOMPARE(pressed.count(), 0);
     }
 
@@ -346,7 +347,7 @@ private slots:
         QWidget *focus = w.focusWidget();
         QVERIFY(!focus || focus->isVisible());
         for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space})
-            QTest::keyClick(w.windowHandle(), key);
+            WindowKeys::click(&w, key);
         QCoreApplication::processEvents();
         QVERIFY2(browser.urls.isEmpty(), qPrintable(browser.urls.value(0).toString()));
         for (QWidget *top : QApplication::topLevelWidgets())

@@ -1,0 +1,24 @@
+#pragma once
+// A key as the display hands it over: pressed and released on the window, which passes it to its
+// focus widget. A key that closes a window deleting itself on close takes the window with it, so
+// the release goes only to a window that still stands (QTest::keyClick would hand it to the
+// freed window).
+
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace WindowKeys {
+
+// key: a Qt::Key, or a char typed as text.
+template <class Key>
+void click(QWidget *window, Key key)
+{
+    const QPointer<QWindow> handle = window->windowHandle();
+    QTest::keyPress(handle.data(), key);
+    if (handle)
+        QTest::keyRelease(handle.data(), key);
+}
+
+} // namespace WindowKeys
