@@ -61,7 +61,7 @@ CustomizeCalendarThread::~CustomizeCalendarThread()
 {
     requestInterruption();
     wait();
-    qDeleteAll(m_built);
+    qDeleteAll(takeCells()); // under the lock: the race checker sees no order in wait() on an ended thread
 }
 
 QList<CellData *> CustomizeCalendarThread::takeCells()
