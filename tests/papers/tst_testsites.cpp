@@ -337,12 +337,9 @@ void TestTestSites::largeTreeInSlices()
     QCOMPARE(page->tree()->topLevelItemCount(), 1);
     QCOMPARE(page->tree()->topLevelItem(0)->text(0), QStringLiteral("正在读取考点……"));
     QCOMPARE(page->tree()->topLevelItem(0)->flags(), Qt::NoItemFlags);
-    int turns = 0;
-    while (page->isTreeLoading() && turns < 100000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ++turns;
-    }
-    QVERIFY(!page->isTreeLoading());
+    // The tree is read on the reader's thread, then built in slices: bounded by time, not turns
+    // (a turn with nothing to do yet returns at once).
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isTreeLoading(), 120000);
     QCOMPARE(shown.size(), 1);
     QTreeWidget *tree = page->tree();
     QCOMPARE(tree->topLevelItemCount(), 6);
