@@ -261,8 +261,9 @@ void FindQuestionWidget::storeHistory()
     if (history == m_storedHistory)
         return;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->setSysConfig(kHistoryKey, history) < 0) {
-        qCDebug(lcBankHome) << db->lastErrorText();
+    const BankResult stored = db->setSysConfig(kHistoryKey, history);
+    if (!stored.ok()) {
+        qCDebug(lcBankHome) << stored.error();
         return;
     }
     m_storedHistory = history;

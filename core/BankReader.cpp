@@ -343,8 +343,9 @@ BankRequest<int> BankReader::storeChapterChoices(const QVector<ChapterChoice> &c
         for (const ChapterChoice &choice : choices) {
             if (channel.stopped())
                 return;
-            if (db->setCategoryChosen(choice.chapterId, choice.choose) < 0 && failure.isEmpty())
-                failure = db->lastErrorText();
+            const BankResult stored = db->setCategoryChosen(choice.chapterId, choice.choose);
+            if (!stored.ok() && failure.isEmpty())
+                failure = stored.error();
         }
         if (!failure.isEmpty())
             channel.fail(failure);

@@ -7,11 +7,15 @@
 // statement or short batch, so a long load never blocks the GUI's single reads for long.
 // Every value is bound; identifiers come only from the code. The last error is kept per thread.
 //
-// Error convention: the writes the pages make (answers, notes, favourites, learning records)
-// return a BankResult (core/BankResult.h) that says what failed: the text "%1:%2" (statement,
-// the query's error text) and the database's result code. The other statement methods return
-// -1 on failure (else 0 or a count). Either way the failure's text stays the calling thread's
-// last error (lastErrorText), for the callers that read it there.
+// Error convention: the writes the pages make (answers, notes, favourites, learning records,
+// the user's phone, settings, the exam date, exam counts and chapter choices: saveAnswer,
+// saveNote, saveFavourite, InsertExamTable, updateUserPhone, updateSysConfig, setSysConfig,
+// saveExamDate, deleteConfigRecord, setExamCount, setCategoryChosen) return a BankResult
+// (core/BankResult.h) that says what failed: the text "%1:%2" (statement, the query's error
+// text) and the database's result code. The other statement methods (reads, counts, execSql, and
+// the bank's maintenance, clearing, backup and synchronisation) return -1 on failure (else 0 or
+// a count). Either way the failure's text stays the calling thread's last error (lastErrorText),
+// for the callers that read it there.
 
 #include <QHash>
 #include <QMap>
@@ -107,7 +111,7 @@ public:
     // go to PublicData).
     int loadUserData(QVector<UserRecord> &list);
     int loadUserData(QVector<UserRecord> *list);
-    int updateUserPhone(const QString &phone, const QString &key);
+    BankResult updateUserPhone(const QString &phone, const QString &key);
 
     // --- synchronisation import (SqliteClass_Sync.cpp) ---------------------------------------
     // Applies downloaded journal rows (SyncRow) to the question table in one
@@ -122,18 +126,18 @@ public:
     // --- settings and learning records (SqliteClass_Settings.cpp) ----------------------------
     int getSysConfig(const QString &key, QString &value, QString &memo);
     int getSysConfig(const QString &key, QString *value, QString *memo);
-    int updateSysConfig(const QString &key, const QString &value);
+    BankResult updateSysConfig(const QString &key, const QString &value);
     // Updates the key's row, or inserts one when the key is absent.
-    int setSysConfig(const QString &key, const QString &value);
+    BankResult setSysConfig(const QString &key, const QString &value);
     // The exam date the user set ("yyyy-MM-dd", V1 of the ConfigTable row "ExamTime"; the last
     // such row wins); empty when none is set.
     int getExamDate(std::optional<QString> &date);
     // Stores the exam date: the row "ExamTime" is updated (V2..V4 emptied, V5 "0") or, when
     // absent, inserted (V5 empty).
-    int saveExamDate(const QString &date);
+    BankResult saveExamDate(const QString &date);
     // A learning record's report (V3) and counts (V4), by its key.
     int getConfigRecordV3V4(const QString &key, QString &report, QString &counts);
-    int deleteConfigRecord(const QString &key);
+    BankResult deleteConfigRecord(const QString &key);
     // Saves a learning record (its kind, stored as its module code, its report's HTML and its
     // counts "total/right/not done") under a new key (the time) and the next serial.
     BankResult InsertExamTable(const LearningRecord &record);
@@ -177,8 +181,8 @@ public:
     int countQuestionsPerType(QList<int> &counts, int cateId);
     bool hasQuestionType(int queTypeId); // true also when the statement fails
     int getQuestionTypeMemo(QString &memo, int queTypeId);
-    int setExamCount(int queTypeId, int count);
-    int setCategoryChosen(int cateId, int choose);
+    BankResult setExamCount(int queTypeId, int count);
+    BankResult setCategoryChosen(int cateId, int choose);
     int cleanUpCategoryTree();
     // The rows the one-time maintenance removes when what they belong to is gone.
     enum class OrphanRows {

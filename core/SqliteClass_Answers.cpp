@@ -280,7 +280,7 @@ int SqliteClass::lowerSyncSerial(const QString &table, int serial)
     }
     document.setArray(states);
     const QString text = QString::fromUtf8(document.toJson(QJsonDocument::Indented));
-    if (updateSysConfig(kSyncStateKey, text) < 0)
+    if (!updateSysConfig(kSyncStateKey, text).ok())
         return -1;
     // The shared copy of the state follows the stored one.
     PublicData *shared = PublicData::getPublicData();
@@ -388,19 +388,19 @@ int SqliteClass::loadUserData(QVector<UserRecord> *list)
     return loadUserData(*list);
 }
 
-int SqliteClass::updateUserPhone(const QString &phone, const QString &key)
+BankResult SqliteClass::updateUserPhone(const QString &phone, const QString &key)
 {
     SqlLock lock(this);
     // The record key is the second column of sysRegInfo, whatever the bank calls it.
     const QSqlRecord columns = database().record(QStringLiteral("sysRegInfo"));
     if (columns.count() < 2) {
         setLastErrorText(QStringLiteral("update sysRegInfo:no record-key column"));
-        return -1;
+        return resultOf(-1);
     }
     const QString keyColumn = database().driver()->escapeIdentifier(columns.fieldName(1), QSqlDriver::FieldName);
     QSqlQuery q(database());
-    return runQuery(q, QStringLiteral("update sysRegInfo set userTel = ? where %1 = ?").arg(keyColumn),
-                    {SqlText::text(phone), SqlText::text(key)})
-               ? 0
-               : -1;
+    return resultOf(runQuery(q, QStringLiteral("update sysRegInfo set userTel = ? where %1 = ?").arg(keyColumn),
+                             {SqlText::text(phone), SqlText::text(key)})
+                        ? 0
+                        : -1);
 }

@@ -150,8 +150,8 @@ SqliteClass::MaintenanceResult SqliteClass::runMaintenance(const std::function<v
     } else if (regradeAnswers() < 0) {
         result.error = lastErrorText();
         rollbackTransaction();
-    } else if (setSysConfig(kMaintainedKey, kMaintainedValue) < 0) {
-        result.error = lastErrorText();
+    } else if (!setSysConfig(kMaintainedKey, kMaintainedValue).ok()) {
+        result.error = lastErrorText(); // the "[Error:]" form, as for the other steps
         rollbackTransaction();
     } else if (!commitTransaction()) {
         result.error = lastErrorText();

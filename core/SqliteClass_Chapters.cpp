@@ -379,14 +379,15 @@ int SqliteClass::getQuestionTypeMemo(QString &memo, int queTypeId)
     return 0;
 }
 
-int SqliteClass::setExamCount(int queTypeId, int count)
+BankResult SqliteClass::setExamCount(int queTypeId, int count)
 {
-    return execSql(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId});
+    return resultOf(execSql(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId}));
 }
 
-int SqliteClass::setCategoryChosen(int cateId, int choose)
+BankResult SqliteClass::setCategoryChosen(int cateId, int choose)
 {
-    return execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(choose), cateId});
+    return resultOf(
+        execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(choose), cateId}));
 }
 
 int SqliteClass::cleanUpCategoryTree()

@@ -33,60 +33,56 @@ int SqliteClass::getSysConfig(const QString &key, QString *value, QString *memo)
     return result;
 }
 
-int SqliteClass::updateSysConfig(const QString &key, const QString &value)
+BankResult SqliteClass::updateSysConfig(const QString &key, const QString &value)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
-    return runQuery(q, QStringLiteral("update sysConfig set value=? where key = ?"),
-                    {SqlText::text(value), SqlText::text(key)})
-               ? 0
-               : -1;
+    return resultOf(runQuery(q, QStringLiteral("update sysConfig set value=? where key = ?"),
+                             {SqlText::text(value), SqlText::text(key)})
+                        ? 0
+                        : -1);
 }
 
-int SqliteClass::setSysConfig(const QString &key, const QString &value)
+BankResult SqliteClass::setSysConfig(const QString &key, const QString &value)
 {
     // One row per key: the key's row is updated when there is one (whatever its value),
     // and a row is inserted only when the key is absent.
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select count(*) from sysConfig where key =? "), {SqlText::text(key)}))
-        return -1;
+        return resultOf(-1);
     const bool present = q.next() && q.value(0).toInt() > 0;
     q.finish();
+    bool done = false;
     if (present)
-        return runQuery(q, QStringLiteral("update sysConfig set value=? where key = ?"),
-                        {SqlText::text(value), SqlText::text(key)})
-                   ? 0
-                   : -1;
-    return runQuery(q, QStringLiteral("insert into sysConfig (key,value) values(?,?)"),
-                    {SqlText::text(key), SqlText::text(value)})
-               ? 0
-               : -1;
+        done = runQuery(q, QStringLiteral("update sysConfig set value=? where key = ?"),
+                        {SqlText::text(value), SqlText::text(key)});
+    else
+        done = runQuery(q, QStringLiteral("insert into sysConfig (key,value) values(?,?)"),
+                        {SqlText::text(key), SqlText::text(value)});
+    return resultOf(done ? 0 : -1);
 }
 
-int SqliteClass::saveExamDate(const QString &date)
+BankResult SqliteClass::saveExamDate(const QString &date)
 {
     static const QString key = QStringLiteral("ExamTime");
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select Key from ConfigTable where Key=?"), {SqlText::text(key)}))
-        return -1;
+        return resultOf(-1);
     QString found;
     while (q.next())
         found = q.value(0).toString();
     q.finish();
     const QString none = QStringLiteral("");
-    if (!found.isEmpty()) {
-        return runQuery(q,
-                        QStringLiteral("Update ConfigTable set V1 = ?,V2 = ? ,V3 = ? ,V4 = ? ,V5 = ? where Key=?"),
-                        {SqlText::text(date), none, none, none, QStringLiteral("0"), SqlText::text(key)})
-                   ? 0
-                   : -1;
-    }
-    return runQuery(q, QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4,V5) values(?, ?, ?, ?, ?,?)"),
-                    {SqlText::text(key), SqlText::text(date), none, none, none, none})
-               ? 0
-               : -1;
+    bool done = false;
+    if (!found.isEmpty())
+        done = runQuery(q, QStringLiteral("Update ConfigTable set V1 = ?,V2 = ? ,V3 = ? ,V4 = ? ,V5 = ? where Key=?"),
+                        {SqlText::text(date), none, none, none, QStringLiteral("0"), SqlText::text(key)});
+    else
+        done = runQuery(q, QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4,V5) values(?, ?, ?, ?, ?,?)"),
+                        {SqlText::text(key), SqlText::text(date), none, none, none, none});
+    return resultOf(done ? 0 : -1);
 }
 
 int SqliteClass::getExamDate(std::optional<QString> &date)
@@ -114,11 +110,11 @@ int SqliteClass::getConfigRecordV3V4(const QString &key, QString &report, QStrin
     return 0;
 }
 
-int SqliteClass::deleteConfigRecord(const QString &key)
+BankResult SqliteClass::deleteConfigRecord(const QString &key)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
-    return runQuery(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)}) ? 0 : -1;
+    return resultOf(runQuery(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)}) ? 0 : -1);
 }
 
 BankResult SqliteClass::InsertExamTable(const LearningRecord &record)

@@ -195,8 +195,9 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
         table->sysTime = sysTime;
     const QString state = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->writeJson(m_tables);
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->setSysConfig(kStateKey, state) < 0) {
-        qCDebug(lcSync) << db->lastErrorText();
+    const BankResult stored = db->setSysConfig(kStateKey, state);
+    if (!stored.ok()) {
+        qCDebug(lcSync) << stored.error();
         fail(QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
         return;
     }

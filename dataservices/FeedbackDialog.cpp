@@ -8,6 +8,7 @@
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/LoginBaseClass.h"
+#include "dataservices/Logging.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/UserNotice.h"
@@ -136,10 +137,17 @@ void FeedbackDialog::on_pushButton_submit_clicked()
     m_addTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     m_text = text;
 
-    // The typed number is kept in the stored record, from which the upload takes it.
+    // The typed number is kept in the stored record, from which the upload takes it. When it
+    // cannot be stored, the user is told (and acknowledges it before the upload starts, so
+    // that its answer cannot cover the notice); the upload then carries the number stored before.
     const QVector<UserRecord> users = loadUsers();
-    if (!users.isEmpty())
-        SqliteClass::getSqliteClass()->updateUserPhone(phone, users.first().recordKey);
+    if (!users.isEmpty()) {
+        const BankResult stored = SqliteClass::getSqliteClass()->updateUserPhone(phone, users.first().recordKey);
+        if (!stored.ok()) {
+            qCDebug(lcServices) << "FeedbackDialog: phone not stored:" << stored.error();
+            tell(QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), true);
+        }
+    }
 
     int sent = 0;
     if (m_type == 0) {

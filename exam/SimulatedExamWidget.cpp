@@ -340,8 +340,9 @@ void SimulatedExamWidget::storeChoice(int cateId, int state)
     m_jobs->run(
         this,
         [cateId, state](JobControl &job) {
-            if (SqliteClass::getSqliteClass()->setCategoryChosen(cateId, state) < 0)
-                job.takeBankError();
+            const BankResult stored = SqliteClass::getSqliteClass()->setCategoryChosen(cateId, state);
+            if (!stored.ok())
+                job.setError(stored.error());
         },
         [this](const QString &error) {
             if (error.isEmpty())
@@ -371,8 +372,9 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
     for (int row = 0; row < m_sections.size(); ++row) {
         ExamSectionData *section = m_sections.at(row);
         section->count = m_fields.at(row)->text().toInt();
-        if (db->setExamCount(section->queTypeId, section->count) < 0)
-            qCDebug(lcExam) << db->lastErrorText();
+        const BankResult stored = db->setExamCount(section->queTypeId, section->count);
+        if (!stored.ok())
+            qCDebug(lcExam) << stored.error();
         any = any || section->count > 0;
     }
     if (!any) {

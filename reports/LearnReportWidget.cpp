@@ -236,9 +236,10 @@ void LearnReportWidget::receiveOK()
     if (row < 0 || row >= m_records.size())
         return;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->deleteConfigRecord(m_pendingKey) != 0) {
+    const BankResult deleted = db->deleteConfigRecord(m_pendingKey);
+    if (!deleted.ok()) {
         // The record is still there: its row stays, and the user is told.
-        qCDebug(lcReports) << db->lastErrorText();
+        qCDebug(lcReports) << deleted.error();
         UserNotice::show({QStringLiteral("学习记录删除失败，请稍后再试。"), nullptr, m_skinColor});
         return;
     }

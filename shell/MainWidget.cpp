@@ -564,8 +564,9 @@ void MainWidget::receiveDateTime(QDate date)
         return;
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->saveExamDate(chosen) != 0) {
-        qCDebug(lcShell) << db->lastErrorText();
+    const BankResult stored = db->saveExamDate(chosen);
+    if (!stored.ok()) {
+        qCDebug(lcShell) << stored.error();
         return;
     }
     if (m_homeUp)

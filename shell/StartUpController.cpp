@@ -242,8 +242,9 @@ QList<int> StartUpController::absentModules(Edition edition, bool *ok)
             return absent;
         if (module.module == 1 && value == QLatin1String("N")) {
             // The question bank is always offered: a bank that says otherwise is corrected.
-            if (db->updateSysConfig(key, QStringLiteral("Y")) != 0) {
-                qCDebug(lcShell) << db->lastErrorText();
+            const BankResult corrected = db->updateSysConfig(key, QStringLiteral("Y"));
+            if (!corrected.ok()) {
+                qCDebug(lcShell) << corrected.error();
                 return absent;
             }
             if (!read(key, value))

@@ -95,7 +95,7 @@ bool addJournal()
                                                     "values (1, '001', '2', 'B', '', '0', '2026-01-01 10:00:00:000')"));
     }
     ok = ok && SqliteClass::getSqliteClass()->setSysConfig(QStringLiteral("sysDataSynchronization"),
-                                                          QStringLiteral("[{\"id\": 3, \"tableName\": \"tQueLog\"}]")) == 0;
+                                                          QStringLiteral("[{\"id\": 3, \"tableName\": \"tQueLog\"}]")).ok();
     return ok;
 }
 

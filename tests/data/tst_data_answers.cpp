@@ -456,7 +456,7 @@ private slots:
         QCOMPARE(Account::current().mobile(), QStringLiteral("13800000000"));
         QCOMPARE(Account::current().idCard(), QStringLiteral("ID-7"));
 
-        QCOMPARE(db->updateUserPhone(QStringLiteral("139'0"), users.first().recordKey), 0);
+        QVERIFY(db->updateUserPhone(QStringLiteral("139'0"), users.first().recordKey).ok());
         users.clear();
         QCOMPARE(db->loadUserData(&users), 0);
         QCOMPARE(users.first().phone, QStringLiteral("139'0"));

@@ -66,7 +66,7 @@ private slots:
 
     void childrenWithChoiceAndPlainList()
     {
-        QCOMPARE(db->setCategoryChosen(5, 2), 0);
+        QVERIFY(db->setCategoryChosen(5, 2).ok());
         QVector<ChapterRow> list;
         QCOMPARE(db->getChildCategoriesWithChoice(list, 1), 0);
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.id; }), QStringList({"2", "5"}));
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(memo, QStringLiteral("多选说明"));
         QCOMPARE(db->getQuestionTypeMemo(memo, 99), 0);
         QCOMPARE(memo, QStringLiteral("多选说明"));
-        QCOMPARE(db->setExamCount(6, 33), 0);
+        QVERIFY(db->setExamCount(6, 33).ok());
         QCOMPARE(scalar(QStringLiteral("select exam_count from tQueType where queTypeId=6")).toInt(), 33);
         QVERIFY(exec(QStringLiteral("drop table tCateList")));
         QVERIFY(db->hasQuestionType(2)); // a failing statement counts as present

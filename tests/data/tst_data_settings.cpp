@@ -3,6 +3,8 @@
 #include <QtTest>
 #include <QSqlQuery>
 
+#include <functional>
+
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/SqliteClass.h"
@@ -73,8 +75,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         const QString memoBefore = scalar(QStringLiteral("select ifnull(memo,'') from sysConfig where key=?"), {key}).toString();
-        QCOMPARE(db->setSysConfig(key, value), 0);
-        QCOMPARE(db->setSysConfig(key, value), 0); // twice: still one row
+        QVERIFY(db->setSysConfig(key, value).ok());
+        QVERIFY(db->setSysConfig(key, value).ok()); // twice: still one row
         QCOMPARE(scalar(QStringLiteral("select count(*) from sysConfig where key=?"), {key}).toInt(), 1);
         QCOMPARE(scalar(QStringLiteral("select value from sysConfig where key=?"), {key}).toString(), value);
         QCOMPARE(scalar(QStringLiteral("select ifnull(memo,'') from sysConfig where key=?"), {key}).toString(), memoBefore);
@@ -82,10 +84,10 @@ private slots:
 
     void updateSysConfig()
     {
-        QCOMPARE(db->updateSysConfig(QStringLiteral("sysGoodsHave2"), QStringLiteral("Y")), 0);
+        QVERIFY(db->updateSysConfig(QStringLiteral("sysGoodsHave2"), QStringLiteral("Y")).ok());
         QCOMPARE(scalar(QStringLiteral("select value from sysConfig where key='sysGoodsHave2'")).toString(),
                  QStringLiteral("Y"));
-        QCOMPARE(db->updateSysConfig(QStringLiteral("absent"), QStringLiteral("Y")), 0);
+        QVERIFY(db->updateSysConfig(QStringLiteral("absent"), QStringLiteral("Y")).ok());
         QCOMPARE(scalar(QStringLiteral("select count(*) from sysConfig where key='absent'")).toInt(), 0);
     }
 
@@ -95,9 +97,9 @@ private slots:
         QCOMPARE(db->getExamDate(date), 0);
         QVERIFY(!date);
 
-        QCOMPARE(db->saveExamDate(QStringLiteral("2027-06-01")), 0);
+        QVERIFY(db->saveExamDate(QStringLiteral("2027-06-01")).ok());
         QCOMPARE(scalar(QStringLiteral("select V5 is not null and V5 = '' from ConfigTable where Key='ExamTime'")).toInt(), 1);
-        QCOMPARE(db->saveExamDate(QStringLiteral("2027-06-02")), 0);
+        QVERIFY(db->saveExamDate(QStringLiteral("2027-06-02")).ok());
         QCOMPARE(scalar(QStringLiteral("select count(*) from ConfigTable where Key='ExamTime'")).toInt(), 1);
         QCOMPARE(db->getExamDate(date), 0);
         QVERIFY(date);
@@ -145,7 +147,7 @@ private slots:
         QCOMPARE(db->getConfigRecordV3V4(key, v3, v4), 0);
         QCOMPARE(v3, html);
         QCOMPARE(v4, QStringLiteral("5/4/'1"));
-        QCOMPARE(db->deleteConfigRecord(key), 0);
+        QVERIFY(db->deleteConfigRecord(key).ok());
         v3 = QStringLiteral("same");
         QCOMPARE(db->getConfigRecordV3V4(key, v3, v4), 0);
         QCOMPARE(v3, QStringLiteral("same"));
@@ -175,6 +177,77 @@ private slots:
         QCOMPARE(failed.error(), db->lastError());
         QCOMPARE(failed.code(), 1); // the database's error code: no such table
         QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]InsertExamTable::")));
+    }
+
+    // The writes of settings, the exam date, learning records, exam counts, chapter choices and
+    // the user's phone say what failed: on a bank that refuses every change, the statement with
+    // the database's error and its result code (8: read only); on a healthy bank, nothing.
+    void writesSayWhatFailed_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("setup"); // run on the bank first (empty: none)
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("writable");
+        const QString examRow = QStringLiteral("insert into ConfigTable values ('ExamTime','2027-01-01','','','','0')");
+        const QString record = QStringLiteral("insert into ConfigTable values ('k1','2026-01-02 10:00:00','1','a','1/1/0','3')");
+        const struct {
+            const char *write;
+            QString setup;
+            const char *statement;
+        } writes[] = {
+            {"updateSysConfig", {}, "update sysConfig set value=? where key = ?"},
+            {"setSysConfig of a present key", {}, "update sysConfig set value=? where key = ?"},
+            {"setSysConfig of a new key", {}, "insert into sysConfig (key,value) values(?,?)"},
+            {"saveExamDate, first", {}, "insert into ConfigTable (Key, V1, V2, V3, V4,V5) values(?, ?, ?, ?, ?,?)"},
+            {"saveExamDate, again", examRow, "Update ConfigTable set V1 = ?,V2 = ? ,V3 = ? ,V4 = ? ,V5 = ? where Key=?"},
+            {"deleteConfigRecord", record, "delete from ConfigTable  where Key=?"},
+            {"setExamCount", {}, "update tQueType set exam_count=?  where queTypeId=?"},
+            {"setCategoryChosen", {}, "update tCate set choose=? where cateId=?"},
+            {"updateUserPhone", {}, "update sysRegInfo set userTel = ? where "},
+        };
+        for (const auto &w : writes) {
+            QTest::addRow("%s, healthy bank", w.write) << w.write << w.setup << w.statement << true;
+            QTest::addRow("%s, read-only bank", w.write) << w.write << w.setup << w.statement << false;
+        }
+    }
+
+    void writesSayWhatFailed()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, setup);
+        QFETCH(QString, statement);
+        QFETCH(bool, writable);
+        const QHash<QString, std::function<BankResult()>> writes{
+            {"updateSysConfig", [this] { return db->updateSysConfig(QStringLiteral("sysGoodsHave2"), QStringLiteral("Y")); }},
+            {"setSysConfig of a present key", [this] { return db->setSysConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[X]")); }},
+            {"setSysConfig of a new key", [this] { return db->setSysConfig(QStringLiteral("newKey"), QStringLiteral("x")); }},
+            {"saveExamDate, first", [this] { return db->saveExamDate(QStringLiteral("2027-06-01")); }},
+            {"saveExamDate, again", [this] { return db->saveExamDate(QStringLiteral("2027-06-01")); }},
+            {"deleteConfigRecord", [this] { return db->deleteConfigRecord(QStringLiteral("k1")); }},
+            {"setExamCount", [this] { return db->setExamCount(1, 20); }},
+            {"setCategoryChosen", [this] { return db->setCategoryChosen(3, 2); }},
+            {"updateUserPhone", [this] { return db->updateUserPhone(QStringLiteral("13700002222"), QStringLiteral("1")); }},
+        };
+        QVERIFY(writes.contains(write));
+        if (!setup.isEmpty())
+            QVERIFY(exec(setup));
+        if (!writable)
+            QVERIFY(exec(QStringLiteral("pragma query_only = 1"))); // this connection changes nothing
+        const BankResult result = writes.value(write)();
+        if (writable) {
+            QVERIFY2(result.ok(), qPrintable(result.error()));
+            QVERIFY(bool(result));
+            QCOMPARE(result.error(), QString());
+            QCOMPARE(result.code(), 0);
+            return;
+        }
+        QVERIFY(!result.ok());
+        QVERIFY(!result);
+        // The statement that failed, then the database's own words.
+        QVERIFY2(result.error().startsWith(statement), qPrintable(result.error()));
+        QVERIFY2(result.error().contains(QStringLiteral("readonly")), qPrintable(result.error()));
+        QCOMPARE(result.code(), 8);
+        QCOMPARE(result.error(), db->lastError());
     }
 };
 

@@ -190,7 +190,7 @@ private slots:
 
     void repairs()
     {
-        QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig("FindTextTagList", "肝@肾"), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->setSysConfig("FindTextTagList", "肝@肾").ok());
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTextEdit>
 
 #include <memory>
@@ -429,6 +430,40 @@ private slots:
         QTRY_VERIFY(d.isNull());
         QCOMPARE(m_server.requestsTo("/other/feedback.php").first().query.queryItemValue("con", QUrl::FullyDecoded),
                  QStringLiteral("希望增加夜间模式"));
+    }
+
+    void phoneNotStored()
+    {
+        // A bank that refuses the phone's write: the user is told, in the program's words, before
+        // the feedback goes; it goes with the number stored before, which stays as it was.
+        openBank(subjectBank());
+        QSqlQuery q(SqliteClass::getSqliteClass()->database());
+        QVERIFY(q.exec(QStringLiteral("create trigger refuse before update on sysRegInfo begin "
+                                      "select raise(abort, 'phone refused'); end")));
+        q.finish();
+        QLoggingCategory::setFilterRules(QStringLiteral("sd.services.debug=true"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("phone not stored.*update sysRegInfo.*phone refused")));
+        QPointer<FeedbackDialog> d = new FeedbackDialog;
+        d->setFeedbackType(0);
+        d->show();
+        d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("意见"));
+        d->findChild<QLineEdit *>("lineEdit_userphonenumber")->setText(QStringLiteral("13700002222"));
+        QString told;
+        closeNextMessage(&told);
+        d->findChild<QPushButton *>("pushButton_submit")->click();
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(told, QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"));
+        // Nothing technical is shown to the user.
+        QVERIFY(!told.contains(QStringLiteral("sysRegInfo")));
+        QString answer;
+        closeNextMessage(&answer);
+        QTRY_COMPARE(answer, QStringLiteral("提交成功"));
+        QTRY_VERIFY(d.isNull());
+        const auto requests = m_server.requestsTo("/other/feedback.php");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().query.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("意见"));
+        QCOMPARE(requests.first().query.queryItemValue("userTel", QUrl::FullyDecoded), QStringLiteral("13900001111"));
+        QCOMPARE(ServiceFixture::scalar("select userTel from sysRegInfo"), QStringLiteral("13900001111"));
     }
 
     // As a user meets it: the error button of a question cell opens the report, which reaches

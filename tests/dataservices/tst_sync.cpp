@@ -659,7 +659,7 @@ private slots:
         openBank();
         QVERIFY(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
-        QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before).ok());
         PublicData::getPublicData()->sysDataSynchronization = before;
         serve({});
         TestHttpServer::Reply reply;
@@ -736,7 +736,7 @@ private slots:
         openBank();
         QVERIFY(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
-        QCOMPARE(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before).ok());
         PublicData::getPublicData()->sysDataSynchronization = before;
         serve({});
         m_server.route("POST", "/recInput.php", TestHttpServer::Reply::redirect("/moved/recInput.php", status));

@@ -254,7 +254,7 @@ private slots:
         QFETCH(QString, caption);
         ProgramFolder program;
         openBank(program);
-        QCOMPARE(SqliteClass::getSqliteClass()->saveExamDate(stored), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->saveExamDate(stored).ok());
         HomePageUpUi up;
         QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), caption);
         up.setExamTimeText("x");

@@ -69,7 +69,7 @@ QString storedExamDate()
 
 bool storeExamDate(const QString &date)
 {
-    return SqliteClass::getSqliteClass()->saveExamDate(date) == 0;
+    return SqliteClass::getSqliteClass()->saveExamDate(date).ok();
 }
 
 QStringList tileNames(QWidget *page)
@@ -453,7 +453,10 @@ private slots:
         ShellTestTools::LogCatcher log;
         w.receiveDateTime(QDate::currentDate().addDays(5));
         QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
-        QVERIFY(log.lines().join('\n').contains("[Error:]"));
+        // The failure's own text: the statement and the database's error.
+        const QString logged = log.lines().join('\n');
+        QVERIFY2(logged.contains("select Key from ConfigTable where Key=?:") && logged.contains("no such table"),
+                 qPrintable(logged));
         QVERIFY(topLevels<MyMessageBox>().isEmpty());
     }
 
