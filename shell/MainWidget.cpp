@@ -567,6 +567,7 @@ void MainWidget::receiveDateTime(QDate date)
     const BankResult stored = db->saveExamDate(chosen);
     if (!stored.ok()) {
         qCDebug(lcShell) << stored.error();
+        showMessage(QStringLiteral("考试时间未能保存,请重新设置."));
         return;
     }
     if (m_homeUp)

@@ -457,7 +457,11 @@ private slots:
         const QString logged = log.lines().join('\n');
         QVERIFY2(logged.contains("select Key from ConfigTable where Key=?:") && logged.contains("no such table"),
                  qPrintable(logged));
-        QVERIFY(topLevels<MyMessageBox>().isEmpty());
+        // The user is told in the program's words, nothing technical.
+        const QList<MyMessageBox *> told = topLevels<MyMessageBox>();
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first()->isVisible());
+        QCOMPARE(told.first()->message(), QStringLiteral("考试时间未能保存,请重新设置."));
     }
 
     // Choosing a skin: title bar, menus, the pages that exist, Config.ini; pages built later
