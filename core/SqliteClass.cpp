@@ -282,6 +282,11 @@ BankResult SqliteClass::resultOf(int status) const
     return status >= 0 ? BankResult::success() : BankResult::failure(t_lastError, t_lastErrorCode);
 }
 
+BankResult SqliteClass::runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    return resultOf(runQuery(query, statement, values) ? 0 : -1);
+}
+
 void SqliteClass::clearLastErrorText()
 {
     t_lastError.clear();

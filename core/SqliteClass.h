@@ -388,6 +388,8 @@ public:
     QSqlDatabase database() const { return m_db; }
     // Prepares, binds and executes; on failure records the last error and returns false.
     bool runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
+    // runQuery for a write whose caller is told what failed.
+    BankResult runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values);
     // Records "%1:%2" for a failed query.
     void setQueryError(const QString &statement, const QSqlQuery &query);
     // Records a failure without a database result code (the code becomes -1).

@@ -399,8 +399,6 @@ BankResult SqliteClass::updateUserPhone(const QString &phone, const QString &key
     }
     const QString keyColumn = database().driver()->escapeIdentifier(columns.fieldName(1), QSqlDriver::FieldName);
     QSqlQuery q(database());
-    return resultOf(runQuery(q, QStringLiteral("update sysRegInfo set userTel = ? where %1 = ?").arg(keyColumn),
-                             {SqlText::text(phone), SqlText::text(key)})
-                        ? 0
-                        : -1);
+    return runWrite(q, QStringLiteral("update sysRegInfo set userTel = ? where %1 = ?").arg(keyColumn),
+                    {SqlText::text(phone), SqlText::text(key)});
 }

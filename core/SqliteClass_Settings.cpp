@@ -37,10 +37,8 @@ BankResult SqliteClass::updateSysConfig(const QString &key, const QString &value
 {
     SqlLock lock(this);
     QSqlQuery q(database());
-    return resultOf(runQuery(q, QStringLiteral("update sysConfig set value=? where key = ?"),
-                             {SqlText::text(value), SqlText::text(key)})
-                        ? 0
-                        : -1);
+    return runWrite(q, QStringLiteral("update sysConfig set value=? where key = ?"),
+                    {SqlText::text(value), SqlText::text(key)});
 }
 
 BankResult SqliteClass::setSysConfig(const QString &key, const QString &value)
@@ -53,14 +51,11 @@ BankResult SqliteClass::setSysConfig(const QString &key, const QString &value)
         return resultOf(-1);
     const bool present = q.next() && q.value(0).toInt() > 0;
     q.finish();
-    bool done = false;
     if (present)
-        done = runQuery(q, QStringLiteral("update sysConfig set value=? where key = ?"),
+        return runWrite(q, QStringLiteral("update sysConfig set value=? where key = ?"),
                         {SqlText::text(value), SqlText::text(key)});
-    else
-        done = runQuery(q, QStringLiteral("insert into sysConfig (key,value) values(?,?)"),
-                        {SqlText::text(key), SqlText::text(value)});
-    return resultOf(done ? 0 : -1);
+    return runWrite(q, QStringLiteral("insert into sysConfig (key,value) values(?,?)"),
+                    {SqlText::text(key), SqlText::text(value)});
 }
 
 BankResult SqliteClass::saveExamDate(const QString &date)
@@ -75,14 +70,11 @@ BankResult SqliteClass::saveExamDate(const QString &date)
         found = q.value(0).toString();
     q.finish();
     const QString none = QStringLiteral("");
-    bool done = false;
     if (!found.isEmpty())
-        done = runQuery(q, QStringLiteral("Update ConfigTable set V1 = ?,V2 = ? ,V3 = ? ,V4 = ? ,V5 = ? where Key=?"),
+        return runWrite(q, QStringLiteral("Update ConfigTable set V1 = ?,V2 = ? ,V3 = ? ,V4 = ? ,V5 = ? where Key=?"),
                         {SqlText::text(date), none, none, none, QStringLiteral("0"), SqlText::text(key)});
-    else
-        done = runQuery(q, QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4,V5) values(?, ?, ?, ?, ?,?)"),
-                        {SqlText::text(key), SqlText::text(date), none, none, none, none});
-    return resultOf(done ? 0 : -1);
+    return runWrite(q, QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4,V5) values(?, ?, ?, ?, ?,?)"),
+                    {SqlText::text(key), SqlText::text(date), none, none, none, none});
 }
 
 int SqliteClass::getExamDate(std::optional<QString> &date)
@@ -114,7 +106,7 @@ BankResult SqliteClass::deleteConfigRecord(const QString &key)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
-    return resultOf(runQuery(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)}) ? 0 : -1);
+    return runWrite(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)});
 }
 
 BankResult SqliteClass::InsertExamTable(const LearningRecord &record)
