@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QDate>
 #include <QList>
-#include <QMetaType>
 #include <QString>
 
 namespace jotpad {
@@ -34,6 +33,3 @@ struct CellData
 };
 
 } // namespace jotpad
-
-Q_DECLARE_METATYPE(jotpad::CellData *)
-Q_DECLARE_METATYPE(QList<jotpad::CellData *>)

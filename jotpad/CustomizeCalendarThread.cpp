@@ -72,12 +72,6 @@ QList<CellData *> CustomizeCalendarThread::takeCells()
     return cells;
 }
 
-void CustomizeCalendarThread::registerMetaTypes()
-{
-    qRegisterMetaType<CellData *>("CellData*");
-    qRegisterMetaType<QList<CellData *>>("QList<CellData*>");
-}
-
 void CustomizeCalendarThread::setTask(int task, const QVariant &date)
 {
     std::lock_guard<std::mutex> lock(m_lock);

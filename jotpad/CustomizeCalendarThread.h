@@ -23,8 +23,6 @@ public:
     // when the thread is asked to stop (the cells built so far are deleted).
     int buildMonthCells(const QDate &date, QList<CellData *> *cells);
 
-    static void registerMetaTypes();
-
     // The cells of the last run that ended, for its receiver, who owns them (empty for a refused
     // or other task, and once taken). Cells nobody takes go with this object.
     QList<CellData *> takeCells();

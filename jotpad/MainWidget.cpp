@@ -1,7 +1,6 @@
 #include "jotpad/MainWidget.h"
 #include "ui_MainWidget.h"
 
-#include "jotpad/CustomizeCalendarThread.h"
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/Logging.h"
 #include "jotpad/NoteBookWidget.h"
@@ -26,7 +25,6 @@ MainWidget::MainWidget(QWidget *parent)
     // Opens centred in the screen's room, at most that size.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);
     ui->widget_title->setAttribute(Qt::WA_StyledBackground, true);
-    CustomizeCalendarThread::registerMetaTypes();
     PublicData::instance()->themeColor = PublicData::stringToColor(QStringLiteral("0,159,168,255"));
     PublicData::instance()->lightColor = PublicData::stringToColor(QStringLiteral("236,245,246,255"));
     ui->widget_calendar->initMonthMenu();

@@ -274,7 +274,6 @@ int main(int argc, char *argv[])
     }
     const int noteCount = argc > 1 ? atoi(argv[1]) : 100000;
     const int rounds = argc > 2 ? atoi(argv[2]) : 20;
-    CustomizeCalendarThread::registerMetaTypes();
 
     // 1. Every day 1901-01-01 to 2099-12-31.
     {

@@ -33,7 +33,6 @@ private:
 
 void TestCellBuilder::initTestCase()
 {
-    CustomizeCalendarThread::registerMetaTypes();
     QCOMPARE(SqliteClass::instance()->openStore(m_dir.filePath("NoteBook.db")), 0);
 }
 

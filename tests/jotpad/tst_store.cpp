@@ -121,7 +121,6 @@ private:
 void TestStore::initTestCase()
 {
     g_previous = qInstallMessageHandler(recordWarnings);
-    CustomizeCalendarThread::registerMetaTypes();
 }
 
 void TestStore::init()
