@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -19,6 +20,7 @@
 #include "cells/AnswerRules.h"
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
+#include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "cells/TextAnswerCell.h"
 #include "cells/YNCellForm.h"
@@ -251,6 +253,59 @@ struct RulesDriver {
         }
     }
 };
+
+// The bank's questions and journal as a text: any write to them changes it.
+QString bankAnswers()
+{
+    return ExamFixture::scalar(
+               QStringLiteral("select group_concat(queId || '|' || ifnull(userAnswer, '') || '|' || ifnull(userStatus, '') || '|' || "
+                              "ifnull(userFav, '') || '|' || ifnull(userNote, '') || '|' || ifnull(userTime, ''), ';') "
+                              "from (select * from tQue order by queId)"))
+               .toString()
+        + QLatin1Char('#') + ExamFixture::scalar(QStringLiteral("select count(*) || '/' || ifnull(max(rowid), 0) from tQueLog")).toString();
+}
+
+// Shows every question of the window's paper in an exam viewer of the kind and answers it in
+// its cell (a letter, the first yes/no button, a typed word and every slot of a text cell);
+// returns how many cells of each kind took an answer.
+QMap<AnswerRules::CellKind, int> answerEveryQuestion(NewTalkExamForm *w, ExamKind kind)
+{
+    QMap<AnswerRules::CellKind, int> answered;
+    ScrollAreaCellForm viewer;
+    viewer.setConfigStyle(kColour, CellMode::Exam);
+    viewer.setExamKind(kind);
+    for (int s = 0; s < w->sectionCount(); ++s) {
+        ExamSectionData *section = w->section(s);
+        for (int q = 0; q < section->questions.size(); ++q) {
+            MainQuestion *entry = section->questions.at(q);
+            entry->queTypeId = section->queTypeId;
+            viewer.setExamQuestion(entry, q, w->cell(s)->labelText(q), false);
+            QWidget *cell = viewer.cell();
+            const AnswerRules::CellKind kindOfCell = AnswerRules::cellKindForType(section->queTypeId);
+            bool took = false;
+            if (auto *choice = qobject_cast<QuestionCellForm *>(cell)) {
+                took = choice->pressLetter(Qt::Key_A);
+            } else if (auto *matching = qobject_cast<B1CellForm *>(cell)) {
+                took = matching->pressLetter(Qt::Key_A);
+            } else if (auto *yesNo = qobject_cast<YNCellForm *>(cell)) {
+                yesNo->optionButton(0)->click();
+                took = !yesNo->isAnswerShown();
+            } else if (auto *text = qobject_cast<TextAnswerCell *>(cell)) {
+                QKeyEvent word(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("脾"));
+                QApplication::sendEvent(text->answerBox(), &word);
+                text->on_pushButton_showanswer_clicked();
+                text->on_pushButton_mark_clicked();
+                text->receiveSaveNote(QStringLiteral("笔记"));
+                took = !text->isAnswerShown() && viewer.getState() == AnswerState::Answered;
+            }
+            if (took)
+                ++answered[kindOfCell];
+        }
+    }
+    viewer.clearQuestion();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answered;
+}
 
 void destroy(QPointer<NewTalkExamForm> &window)
 {
@@ -714,14 +769,8 @@ private slots:
         QFETCH(ExamKind, kind);
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
-        const QString bankRows = QStringLiteral(
-            "select group_concat(queId || '|' || ifnull(userAnswer, '') || '|' || ifnull(userStatus, '') || '|' || "
-            "ifnull(userFav, '') || '|' || ifnull(userNote, '') || '|' || ifnull(userTime, ''), ';') "
-            "from (select * from tQue order by queId)");
-        const QString journal = QStringLiteral("select count(*) || '/' || ifnull(max(rowid), 0) from tQueLog");
-        const QString rowsBefore = ExamFixture::scalar(bankRows).toString();
-        const QString journalBefore = ExamFixture::scalar(journal).toString();
-        QVERIFY(!rowsBefore.isEmpty());
+        const QString before = bankAnswers();
+        QVERIFY(!before.startsWith(QLatin1Char('#')));
         const int recordsBefore = recordCount(kind);
 
         // Ids 1 to 11: the bank has questions of these ids.
@@ -772,8 +821,7 @@ private slots:
                 step(w, QStringLiteral("y"));
         }
         QVERIFY(ExamFixture::takeRuleMessages().isEmpty());
-        QCOMPARE(ExamFixture::scalar(bankRows).toString(), rowsBefore);
-        QCOMPARE(ExamFixture::scalar(journal).toString(), journalBefore);
+        QCOMPARE(bankAnswers(), before);
 
         // One rule: every question answered on the card, in the count and the submit question...
         QCOMPARE(w->answeredCount(), 11);
@@ -797,8 +845,7 @@ private slots:
         QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("脾"));
         QVERIFY(blank->answerBox()->isReadOnly());
         blank->on_pushButton_showanswer_clicked();
-        QCOMPARE(ExamFixture::scalar(bankRows).toString(), rowsBefore);
-        QCOMPARE(ExamFixture::scalar(journal).toString(), journalBefore);
+        QCOMPARE(bankAnswers(), before);
         destroy(w);
     }
 
@@ -1217,6 +1264,15 @@ private slots:
             for (const MainQuestion *q : cases)
                 QCOMPARE(q->queTypeId, 3);
         }
+
+        // Every question of the paper answered in its cell: the bank's questions and journal stay
+        // as they were (a paper's ids are those of its own table), and every cell took its answer.
+        const QString before = bankAnswers();
+        const QMap<AnswerRules::CellKind, int> answered = answerEveryQuestion(w, kind);
+        QCOMPARE(bankAnswers(), before);
+        for (int s = 0; s < w->sectionCount(); ++s)
+            QVERIFY2(answered.value(AnswerRules::cellKindForType(w->section(s)->queTypeId)) > 0,
+                     qPrintable(w->section(s)->caption));
 
         // A second window is refused while this one is open.
         QPointer<NewTalkExamForm> second = NewTalkExamForm::openWindow(kColour, refusal);
