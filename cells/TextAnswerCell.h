@@ -14,7 +14,7 @@
 //
 // Keys: Tab leaves the one-line box of a fill-in question (Shift+Tab goes back); in the
 // multi-line box of a written answer Tab types a tab, and Ctrl+Tab leaves it (Ctrl+Shift+Tab
-// goes back), as in every multi-line text box of Qt.
+// goes back), the usual way out of a multi-line text box.
 
 #include <QPointer>
 #include <QString>
