@@ -151,20 +151,15 @@ void ScrollAreaCellForm::setExamQuestion(MainQuestion *group, int index, QString
         showAnswer();
 }
 
-// Places a yes/no, blank or free-text cell and fills it: in lists and search with the page's
-// mode and keyword, in the exam window in practice mode (the text cells then report what is
-// typed as it is typed).
+// Places a yes/no, blank or free-text cell and fills it with the page's mode and keyword (lists
+// and search); an exam fills its cells itself.
 template <typename Cell>
-Cell *ScrollAreaCellForm::placeTextCell(Cell *c, Use use, int number, MainQuestion *group, CellMode mode)
+Cell *ScrollAreaCellForm::placeTextCell(Cell *c, int number, MainQuestion *group, CellMode mode)
 {
     ui->verticalLayout_add->addWidget(c);
     c->setColor(m_skinColor);
-    if (use == Use::List) {
-        c->setFindText(m_findText);
-        c->setData(number, group, mode);
-    } else {
-        c->setData(number, group, CellMode::Practice);
-    }
+    c->setFindText(m_findText);
+    c->setData(number, group, mode);
     return c;
 }
 
@@ -210,19 +205,19 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &nu
     }
     case AnswerRules::CellKind::Blank: {
         auto *c = new BLANKCellForm(nullptr);
-        // Its error report (a visible button) works everywhere.
+        // Its error report (a visible button) works everywhere but in exams of other papers.
         connect(c, &BLANKCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
         connect(c, &BLANKCellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
-        placeTextCell(c, use, number, group, mode);
-        if (use == Use::Exam)
-            c->reportTypedAnswers();
+        if (use == Use::List)
+            return placeTextCell(c, number, group, mode);
+        placeExamTextCell(c, numberText, number, group);
         return c;
     }
     case AnswerRules::CellKind::YesNo: {
         auto *c = new YNCellForm(nullptr);
         connect(c, &YNCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
         if (use == Use::List)
-            return placeTextCell(c, use, number, group, mode);
+            return placeTextCell(c, number, group, mode);
         // In the exam the cell judges and reports only, as the choice cell does.
         ui->verticalLayout_add->addWidget(c);
         c->setColor(m_skinColor);
@@ -232,9 +227,9 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &nu
     case AnswerRules::CellKind::FreeText: {
         auto *c = new WrittenAnswerCellForm(nullptr);
         connect(c, &WrittenAnswerCellForm::sendAnswerState, this, &ScrollAreaCellForm::receiveScrollState);
-        placeTextCell(c, use, number, group, mode);
-        if (use == Use::Exam)
-            c->reportTypedAnswers();
+        if (use == Use::List)
+            return placeTextCell(c, number, group, mode);
+        placeExamTextCell(c, numberText, number, group);
         return c;
     }
     case AnswerRules::CellKind::None:
@@ -259,9 +254,21 @@ void ScrollAreaCellForm::showAnswer()
         if (auto *c = qobject_cast<YNCellForm *>(cell()))
             c->showAnswer();
         break;
-    default:
+    case AnswerRules::CellKind::Blank:
+    case AnswerRules::CellKind::FreeText:
+        if (auto *c = qobject_cast<TextAnswerCell *>(cell()))
+            c->showAnswer();
+        break;
+    case AnswerRules::CellKind::None:
         break;
     }
+}
+
+void ScrollAreaCellForm::placeExamTextCell(TextAnswerCell *c, const QString &numberText, int number, MainQuestion *group)
+{
+    ui->verticalLayout_add->addWidget(c);
+    c->setColor(m_skinColor);
+    c->setExamData(m_examKind, numberText, number, group);
 }
 
 AnswerState ScrollAreaCellForm::getState()
@@ -279,7 +286,12 @@ AnswerState ScrollAreaCellForm::getState()
         if (auto *c = qobject_cast<YNCellForm *>(cell()))
             return c->getState();
         break;
-    default:
+    case AnswerRules::CellKind::Blank:
+    case AnswerRules::CellKind::FreeText:
+        if (auto *c = qobject_cast<TextAnswerCell *>(cell()))
+            return c->getState();
+        break;
+    case AnswerRules::CellKind::None:
         break;
     }
     return AnswerState::NotAnswered;

@@ -26,6 +26,7 @@
 #include "core/Kinds.h"
 #include "dataservices/FeedbackDialog.h"
 class MainQuestion;
+class TextAnswerCell;
 
 namespace Ui {
 class ScrollAreaCellForm;
@@ -50,8 +51,9 @@ public:
     void setQuestion(MainQuestion *group, int index, CellMode mode);
     void setExamQuestion(MainQuestion *group, int index, QString number, bool submitted);
     void showAnswer();
-    // Not answered, wrong or right of a choice, matching or yes/no cell; not answered for
-    // every other cell and when none is shown.
+    // Not answered, wrong or right of a choice, matching or yes/no cell; of a fill-in or
+    // written cell in the exam, answered (without a judgement) or not; not answered for every
+    // other cell and when none is shown.
     AnswerState getState();
 
     // What is shown (for the owner and tests).
@@ -78,7 +80,8 @@ private:
     // Builds the cell of the group's type into the layout; null for a type without a cell.
     QWidget *buildCell(Use use, CellMode mode, const QString &number, bool submitted);
     template <typename Cell>
-    Cell *placeTextCell(Cell *c, Use use, int number, MainQuestion *group, CellMode mode);
+    Cell *placeTextCell(Cell *c, int number, MainQuestion *group, CellMode mode);
+    void placeExamTextCell(TextAnswerCell *c, const QString &numberText, int number, MainQuestion *group);
     void takeCopy(MainQuestion *group);
 
     Ui::ScrollAreaCellForm *ui;

@@ -1,5 +1,7 @@
 #include "cells/TextAnswerCell.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -34,7 +36,25 @@ void TextAnswerCell::attachForm(const Widgets &widgets)
     m_w.prompt->setWordWrap(true);
     // Answers are kept as plain text: what is typed is what is stored.
     m_w.answer->setAcceptRichText(false);
+    // A fill-in answer is one line: Tab goes on to the next control. A written answer may hold
+    // tabs; Ctrl+Tab leaves it (see eventFilter).
+    m_w.answer->setTabChangesFocus(m_kind == Kind::Blank);
+    m_w.answer->installEventFilter(this);
     connect(m_w.note, &QPushButton::clicked, this, &TextAnswerCell::receiveNoteButton);
+}
+
+bool TextAnswerCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_w.answer && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        if (control && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            focusNextPrevChild(!backwards);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TextAnswerCell::setColor(const QString &colour)
@@ -56,7 +76,7 @@ void TextAnswerCell::setFindText(const QString &keyword)
 void TextAnswerCell::setData(int number, MainQuestion *group, CellMode mode)
 {
     const QuestionData *question = group ? group->questions.value(0) : nullptr;
-    m_search = mode == CellMode::Search;
+    m_mode = mode == CellMode::Search ? CellMode::Search : CellMode::Practice;
     m_index = number - 1;
 
     const QString memo = group && group->typeInfo ? group->typeInfo->memo : QString();
@@ -66,13 +86,14 @@ void TextAnswerCell::setData(int number, MainQuestion *group, CellMode mode)
 
     m_questionText = question ? question->queText : QString();
     QString title = QuestionHtml::questionHtml(m_questionText);
-    if (m_search)
+    if (m_mode == CellMode::Search)
         title = QuestionHtml::markKeyword(title, m_keyword);
     m_w.title->setText(title);
 
     m_queId = question ? question->queId : 0;
     m_answer = question ? question->answer : QString();
     const QString stored = question ? question->userAnswer : QString();
+    m_recorded = stored;
     if (!stored.isEmpty())
         m_w.answer->setPlainText(stored);
 
@@ -88,15 +109,35 @@ void TextAnswerCell::setData(int number, MainQuestion *group, CellMode mode)
     CellCommon::showNote(m_w.note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
 }
 
-void TextAnswerCell::reportTypedAnswers()
+void TextAnswerCell::setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number,
+                                 MainQuestion *group)
+{
+    setData(number, group, CellMode::Practice);
+    m_mode = CellMode::Exam;
+    m_w.id->hide();
+    m_w.showAnswer->hide();
+    m_w.mark->hide();
+    m_w.note->hide();
+    m_w.error->setVisible(m_kind == Kind::Blank && examKind == ExamKind::PredictedPaper);
+    m_w.title->setText(QuestionHtml::questionHtml(QStringLiteral("(%1) %2").arg(numberText, m_questionText)));
+    reportTyping();
+}
+
+void TextAnswerCell::reportTyping()
 {
     if (m_reportsTyping)
         return;
     m_reportsTyping = true;
     connect(m_w.answer, &QTextEdit::textChanged, this, [this] {
-        const QString text = m_w.answer->toPlainText();
-        emit sendAnswerState(m_index, text.trimmed().isEmpty() ? AnswerState::NotAnswered : AnswerState::Answered, text);
+        emit sendAnswerState(m_index, getState(), m_w.answer->toPlainText());
     });
+}
+
+AnswerState TextAnswerCell::getState() const
+{
+    if (m_mode != CellMode::Exam)
+        return AnswerState::NotAnswered;
+    return m_w.answer->toPlainText().trimmed().isEmpty() ? AnswerState::NotAnswered : AnswerState::Answered;
 }
 
 bool TextAnswerCell::isAnswerShown() const
@@ -104,21 +145,52 @@ bool TextAnswerCell::isAnswerShown() const
     return !m_w.rightAnswer->isHidden();
 }
 
-void TextAnswerCell::on_pushButton_showanswer_clicked()
+void TextAnswerCell::showAnswer()
 {
     m_w.rightAnswer->show();
     m_w.prompt->setVisible(!m_prompt.isEmpty());
+    if (m_mode == CellMode::Exam)
+        m_w.answer->setReadOnly(true);
+}
+
+QString TextAnswerCell::typedAnswer() const
+{
+    return m_w.answer->toPlainText();
+}
+
+bool TextAnswerCell::hasUnrecordedAnswer() const
+{
+    const QString text = typedAnswer();
+    return !text.trimmed().isEmpty() && text != m_recorded;
+}
+
+void TextAnswerCell::restoreTypedAnswer(const QString &text)
+{
+    m_w.answer->setPlainText(text);
+}
+
+void TextAnswerCell::on_pushButton_showanswer_clicked()
+{
+    // The exam shows and records nothing before the paper is handed in (the button is hidden).
+    if (m_mode == CellMode::Exam)
+        return;
+    showAnswer();
     // An empty box records nothing, so done counts and the resume point stay right.
-    QString text = m_w.answer->toPlainText();
-    if (!AnswerRules::recordsTextAnswer(text, m_search, m_kind == Kind::Blank))
+    const QString typed = m_w.answer->toPlainText();
+    QString text = typed; // becomes the stored form
+    if (!AnswerRules::recordsTextAnswer(text, m_mode == CellMode::Search, m_kind == Kind::Blank))
         return;
     if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, AnswerState::Answered, journalCode(JournalKind::Answer)).ok())
         CellCommon::tellNotSaved(this);
+    else
+        m_recorded = typed; // what the box holds is recorded
     emit sendAnswerState(m_index, AnswerState::Answered, text);
 }
 
 void TextAnswerCell::on_pushButton_mark_clicked()
 {
+    if (m_mode == CellMode::Exam)
+        return; // nothing of an exam's question is written (the button is hidden)
     m_favourite = !m_favourite;
     CellCommon::showFavourite(m_w.mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
     CellCommon::writeFavourite(this, m_queId, m_favourite);
@@ -126,12 +198,16 @@ void TextAnswerCell::on_pushButton_mark_clicked()
 
 void TextAnswerCell::receiveNoteButton(bool)
 {
+    if (m_mode == CellMode::Exam)
+        return; // as the favourite
     m_noteDialog = CellCommon::openNoteDialog(m_queId, m_colour, m_note);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &TextAnswerCell::receiveSaveNote);
 }
 
 void TextAnswerCell::receiveSaveNote(QString str)
 {
+    if (m_mode == CellMode::Exam)
+        return;
     if (CellCommon::writeNote(this, m_queId, str) < 0)
         return;
     CellCommon::showNote(m_w.note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);

@@ -3,10 +3,24 @@
 // with the type's explanation and the group text, a text box for the user's answer, and a
 // "显示答案" button that opens the correct answer and the analysis and records a non-empty
 // answer as answered but not judged. Favourite and note as in every cell.
+//
+// In the exam window (setExamData) the cell belongs to the exam: it shows the paper's number,
+// no "显示答案", favourite or note button, and writes nothing anywhere. The question's id means
+// something only with the table it came from (a paper's own table, say), so nothing of the
+// bank's record of that id is touched. What is typed is reported as it is typed
+// (sendAnswerState: answered without a judgement, or not answered when only blanks are left)
+// and the exam window keeps it; the correct answer shows only after showAnswer(), once the
+// paper is handed in, which also locks the box.
+//
+// Keys: Tab leaves the one-line box of a fill-in question (Shift+Tab goes back); in the
+// multi-line box of a written answer Tab types a tab, and Ctrl+Tab leaves it (Ctrl+Shift+Tab
+// goes back), the usual way out of a multi-line text box.
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 #include "cells/CellMode.h"
 #include "core/Kinds.h"
@@ -15,6 +29,7 @@ class MainQuestion;
 class NoteDialog;
 class QLabel;
 class QPushButton;
+class QEvent;
 class QTextEdit;
 
 class TextAnswerCell : public QWidget
@@ -23,17 +38,30 @@ class TextAnswerCell : public QWidget
 public:
     void setColor(const QString &colour);
     void setFindText(const QString &keyword);
-    // Search, or practice for any other mode.
+    // Search, or practice for any other mode (the exam fills through setExamData).
     void setData(int number, MainQuestion *group, CellMode mode);
+    // Exam fill: the paper's number text before the question, the kept answer in the box; the
+    // error report only on a predicted paper (as the choice cell), never of a written answer.
+    void setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group);
+    // Opens the correct answer and the analysis without recording; in the exam it also locks
+    // the box (the paper is in).
+    void showAnswer();
+    // Exam: answered without a judgement when the box holds more than blanks, else not
+    // answered. Elsewhere: not answered (the cell never judges).
+    AnswerState getState() const;
 
-    // From now on every change of the typed answer is reported (sendAnswerState: answered with
-    // a text, not answered when only blanks are left) without recording anything: the exam
-    // window keeps the answer and counts the question as answered.
-    void reportTypedAnswers();
-
-    bool isSearchMode() const { return m_search; }
+    CellMode mode() const { return m_mode; }
+    bool isSearchMode() const { return m_mode == CellMode::Search; }
     bool isAnswerShown() const;
     QTextEdit *answerBox() const { return m_w.answer; }
+    int questionId() const { return m_queId; }
+
+    // Practice: what the box holds, and whether it holds a typed answer that is not recorded
+    // (more than blanks, and not the answer last recorded or loaded). restoreTypedAnswer puts
+    // such a text back into a new cell of the same question.
+    QString typedAnswer() const;
+    bool hasUnrecordedAnswer() const;
+    void restoreTypedAnswer(const QString &text);
 
 signals:
     void sendAnswerState(int id, AnswerState state, QString answer);
@@ -83,14 +111,17 @@ protected:
     // Called by the subclass right after its form is built.
     void attachForm(const Widgets &widgets);
 
-    int questionId() const { return m_queId; }
     QString questionText() const { return m_questionText; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void reportTyping();
+
     Kind m_kind;
     Widgets m_w;
-    bool m_search = false;
+    CellMode m_mode = CellMode::Practice;
     bool m_reportsTyping = false;
+    QString m_recorded; // the answer recorded (or loaded as recorded) for this question
     int m_index = 0;
     int m_queId = 0;
     QString m_questionText;

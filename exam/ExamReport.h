@@ -47,7 +47,8 @@ public:
     // A save has not ended yet.
     bool isSaving() const;
 
-    // The counts of a score as a learning record keeps them: "total/right/not answered".
+    // The counts of a score as a learning record keeps them: "total/right/not answered" (the
+    // record has no place of its own for typed answers: they are in the total and answered).
     static QString countsText(const ExamRules::Score &score);
 
 signals:

@@ -62,7 +62,12 @@ QString ExamRules::caseSkipText()
 
 QString ExamRules::Score::text() const
 {
-    return QStringLiteral("本次共[%1]题\n正确: %2题  错误: %3题  未答: %4题").arg(total()).arg(right).arg(wrong).arg(unanswered);
+    QString text =
+        QStringLiteral("本次共[%1]题\n正确: %2题  错误: %3题  未答: %4题").arg(total()).arg(right).arg(wrong).arg(unanswered);
+    // Typed answers are answered but never judged: told apart, so that the counts add up.
+    if (unjudged > 0)
+        text += QStringLiteral("  主观题: %1题").arg(unjudged);
+    return text;
 }
 
 // --- the paper -------------------------------------------------------------------------------
@@ -185,8 +190,7 @@ bool ExamRules::sectionComplete(int index) const
     if (type.mayStayOpen)
         return true;
     for (int q = 0; q < section->questions.size(); ++q) {
-        const QuestionData *r = record(index, q);
-        if (!r || isEmptyAnswer(r->userAnswer))
+        if (!isAnswered(record(index, q)))
             return false;
     }
     return true;
@@ -326,6 +330,9 @@ ExamRules::Score ExamRules::score() const
             } else if (state == AnswerState::Wrong) {
                 ++result.wrong;
                 states << AnswerState::Wrong;
+            } else if (isAnswered(r)) {
+                ++result.unjudged;
+                states << AnswerState::Answered;
             } else {
                 ++result.unanswered;
                 states << AnswerState::NotAnswered;

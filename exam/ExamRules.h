@@ -45,13 +45,18 @@ public:
     };
 
     // The score of a handed-in paper and the state of each question, section by section:
-    // right, wrong, or not answered (a typed answer, never judged, counts as not answered).
+    // right, wrong, answered without a judgement (a typed answer: AnswerState::Answered), or
+    // not answered. Answered and not answered are decided by isAnswered(), as on the card and
+    // in the submit question.
     struct Score {
         int right = 0;
         int wrong = 0;
+        int unjudged = 0;
         int unanswered = 0;
         QList<QList<AnswerState>> states;
-        int total() const { return right + wrong + unanswered; }
+        int total() const { return right + wrong + unjudged + unanswered; }
+        // "本次共[total]题\n正确: …题  错误: …题  未答: …题", and "  主观题: …题" after it when
+        // typed answers were given.
         QString text() const;
     };
 
@@ -83,7 +88,8 @@ public:
     // Whether the section may be left (see above).
     bool sectionComplete(int section) const;
 
-    // Answered: judged, or a typed answer given.
+    // Answered: judged, or a typed answer of more than blanks given. The one rule of the card,
+    // the question count, the submit question, the score and the saved record.
     static bool isAnswered(const QuestionData *record);
     int answeredCount() const;
     bool hasAnswers() const;

@@ -622,13 +622,14 @@ void NewTalkExamForm::score()
     ui->widget_cellform->showAnswer();
 
     for (int i = 0; i < m_sections.size() && i < m_cells.size(); ++i) {
-        // Right blue, wrong orange, not answered grey.
+        // Right blue, not answered grey; wrong orange, and so is a typed answer: answered, but not
+        // judged right (the candidate compares it with the answer shown).
         const QList<AnswerState> states = result.states.value(i);
         for (int j = 0; j < states.size(); ++j) {
             const AnswerState state = states.at(j);
-            m_cells.at(i)->setLabelState(j, state == AnswerState::Right   ? CardColour::Blue
-                                                : state == AnswerState::Wrong ? CardColour::Orange
-                                                                              : CardColour::Grey);
+            m_cells.at(i)->setLabelState(j, state == AnswerState::Right         ? CardColour::Blue
+                                                : state == AnswerState::NotAnswered ? CardColour::Grey
+                                                                                    : CardColour::Orange);
         }
     }
     ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));

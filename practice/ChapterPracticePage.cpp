@@ -9,6 +9,7 @@
 
 #include "cells/B1CellForm.h"
 #include "cells/BLANKCellForm.h"
+#include "cells/TextAnswerCell.h"
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 #include "dataservices/FeedbackDialog.h"
@@ -16,6 +17,7 @@
 #include "practice/Logging.h"
 #include "widgets/PracticeColors.h"
 #include "cells/LetterKeyRouter.h"
+#include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "core/PublicIniData.h"
@@ -73,6 +75,7 @@ ChapterPracticePage::ChapterPracticePage(QWidget *parent)
 
 ChapterPracticePage::~ChapterPracticePage()
 {
+    delete m_leaveQuestion;
     delete m_timer;
     delete m_messageBox;
     m_pageLoad.drop(); // its work ends on its own thread; nothing of it arrives
@@ -214,8 +217,35 @@ void ChapterPracticePage::clearCells()
     }
 }
 
+void ChapterPracticePage::keepTypedAnswers()
+{
+    for (QWidget *w : cells()) {
+        auto *cell = qobject_cast<TextAnswerCell *>(w);
+        if (!cell)
+            continue;
+        if (cell->hasUnrecordedAnswer())
+            m_typedAnswers.insert(cell->questionId(), cell->typedAnswer());
+        else
+            m_typedAnswers.remove(cell->questionId());
+    }
+}
+
+bool ChapterPracticePage::hasUnrecordedAnswers() const
+{
+    if (!m_typedAnswers.isEmpty())
+        return true;
+    for (QWidget *w : cells()) {
+        auto *cell = qobject_cast<TextAnswerCell *>(w);
+        if (cell && cell->hasUnrecordedAnswer())
+            return true;
+    }
+    return false;
+}
+
 void ChapterPracticePage::retireCells()
 {
+    // What was typed and not recorded stays with the page.
+    keepTypedAnswers();
     // The previous page's cells leave the layout at once; they are destroyed in the slices
     // after the new page's cells.
     while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {
@@ -356,6 +386,8 @@ QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QStr
         list->addWidget(cell);
         cell->setColor(m_skinColour);
         cell->setData(number, question, CellMode::Practice);
+        if (m_typedAnswers.contains(cell->questionId()))
+            cell->restoreTypedAnswer(m_typedAnswers.take(cell->questionId()));
         return cell;
     }
     case QuestionTypes::Cell::YesNo: {
@@ -373,6 +405,8 @@ QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QStr
         list->addWidget(cell);
         cell->setColor(m_skinColour);
         cell->setData(number, question, CellMode::Practice);
+        if (m_typedAnswers.contains(cell->questionId()))
+            cell->restoreTypedAnswer(m_typedAnswers.take(cell->questionId()));
         return cell;
     }
     case QuestionTypes::Cell::None:
@@ -520,12 +554,42 @@ void ChapterPracticePage::receiveChangeError(int, int queid, QString queText)
 
 void ChapterPracticePage::receiveReturnQuestion(PracticeExit exit)
 {
-    emit sendQuestionsFormCloseEvent(exit);
+    leave(exit);
 }
 
 void ChapterPracticePage::on_pushButton_return_clicked()
 {
-    emit sendQuestionsFormCloseEvent(PracticeExit::BackToBank);
+    leave(PracticeExit::BackToBank);
+}
+
+QString ChapterPracticePage::leaveQuestionText()
+{
+    return QStringLiteral("您输入的答案还没有记录（按“显示答案”才会记录），离开后将不再保留。确定要离开吗？");
+}
+
+ChoiceDialog *ChapterPracticePage::leaveQuestion() const
+{
+    return m_leaveQuestion;
+}
+
+void ChapterPracticePage::leave(PracticeExit exit)
+{
+    if (!hasUnrecordedAnswers()) {
+        emit sendQuestionsFormCloseEvent(exit);
+        return;
+    }
+    // Typed answers would be lost: the user confirms, or stays (取消, close, Esc).
+    m_pendingExit = exit;
+    if (!m_leaveQuestion) {
+        m_leaveQuestion = new ChoiceDialog(nullptr);
+        connect(m_leaveQuestion.data(), &ChoiceDialog::sendOk, this,
+                [this] { emit sendQuestionsFormCloseEvent(m_pendingExit); });
+    }
+    m_leaveQuestion->setTitle(QStringLiteral("提示"));
+    m_leaveQuestion->setMessage(leaveQuestionText());
+    m_leaveQuestion->setButtonColor(m_skinColour);
+    m_leaveQuestion->show();
+    m_leaveQuestion->raise();
 }
 
 bool ChapterPracticePage::eventFilter(QObject *watched, QEvent *event)

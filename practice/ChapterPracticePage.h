@@ -5,6 +5,11 @@
 // (or "上一题"/"下一题" for one question per page) turn the pages, and paging past the last
 // question opens the section summary.
 //
+// A fill-in or written answer is recorded only when its "显示答案" is pressed. What is typed
+// and not recorded stays with the page while it lives: a question shown again (paging back, a
+// new page size) gets its typed text back; leaving the page (返回, or the summary's ways out)
+// with typed answers not recorded asks first (leaveQuestion), and the user may stay.
+//
 // Pages are loaded by requests of the bank reader (core/BankReader.h); a request made while a
 // load is under way (or its cells are still being built) is dropped. A delivered page is built,
 // shown and the previous page destroyed in slices of a few milliseconds, one per turn of the
@@ -13,6 +18,7 @@
 // on its own thread, not waited for. A long page that is deleted later loses its cells in slices
 // before it goes.
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -24,6 +30,7 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "widgets/MyMessageBox.h"
 
+class ChoiceDialog;
 class FeedbackDialog;
 class InterpretationForm;
 class MainQuestion;
@@ -69,6 +76,11 @@ public:
     QuestionConfig *configDialog() const { return m_config; }
     InterpretationForm *interpretation() const { return m_interpretation; }
     MyMessageBox *messageBox() const { return m_messageBox; }
+    // Typed fill-in or written answers not recorded, on the page or on pages left.
+    bool hasUnrecordedAnswers() const;
+    // The question asked before the page is left with such answers (null before the first).
+    ChoiceDialog *leaveQuestion() const;
+    static QString leaveQuestionText();
 
 signals:
     // 1 back to the bank, 0 next section. The host deletes the page on it (later).
@@ -108,6 +120,10 @@ private:
     void retireCells();
     void countAnswered();
     void endQuietBuild();
+    // Keeps the typed, unrecorded answers of the cells shown (by question id).
+    void keepTypedAnswers();
+    // Leaves the page (the host is told), after asking when typed answers would be lost.
+    void leave(PracticeExit exit);
 
     struct PendingCell {
         MainQuestion *record;
@@ -148,4 +164,7 @@ private:
     InterpretationForm *m_interpretation = nullptr;
     QPointer<FeedbackDialog> m_feedback;
     QPointer<ReturnQuestionsDialog> m_summary;
+    QHash<int, QString> m_typedAnswers; // of questions not shown now, by question id
+    QPointer<ChoiceDialog> m_leaveQuestion;
+    PracticeExit m_pendingExit = PracticeExit::BackToBank;
 };

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -170,6 +171,52 @@ private slots:
         QCOMPARE(label(c, "textEdit_title")->text(), QStringLiteral("<font color=\"#FF0000\">阴阳</font>的平衡是____的"));
         QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请在空格处填写。\n阴阳总论"));
         QVERIFY(c->isSearchMode());
+    }
+
+    // Keys out of the answer box: Tab leaves the one-line fill-in box; the multi-line written box
+    // takes Tab as a character and is left with Ctrl+Tab (Ctrl+Shift+Tab goes back).
+    void keysLeaveTheAnswerBox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("goes"); // "next", "back" or "stays" (a tab typed)
+        const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, none = Qt::NoModifier;
+        QTest::newRow("fill-in, Tab") << "blank" << int(Qt::Key_Tab) << none << "next";
+        QTest::newRow("fill-in, Shift+Tab") << "blank" << int(Qt::Key_Backtab) << shift << "back";
+        QTest::newRow("fill-in, Ctrl+Tab") << "blank" << int(Qt::Key_Tab) << ctrl << "next";
+        QTest::newRow("written, Tab") << "free" << int(Qt::Key_Tab) << none << "stays";
+        QTest::newRow("written, Ctrl+Tab") << "free" << int(Qt::Key_Tab) << ctrl << "next";
+        QTest::newRow("written, Ctrl+Shift+Tab (backtab)") << "free" << int(Qt::Key_Backtab) << (ctrl | shift) << "back";
+        QTest::newRow("written, Ctrl+Shift+Tab (tab)") << "free" << int(Qt::Key_Tab) << (ctrl | shift) << "back";
+    }
+    void keysLeaveTheAnswerBox()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, goes);
+        TextAnswerCell *c = cell(kind);
+        // A control before the cell, to see where going back lands.
+        auto *before = new QLineEdit;
+        static_cast<QVBoxLayout *>(m_host->layout())->insertWidget(0, before);
+        QWidget::setTabOrder(before, c->answerBox());
+        QApplication::setActiveWindow(m_host.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        c->answerBox()->setFocus(Qt::OtherFocusReason);
+        QVERIFY(c->answerBox()->hasFocus());
+        QTest::keyClick(c->answerBox(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (goes == QLatin1String("stays")) {
+            QVERIFY(c->answerBox()->hasFocus());
+            QCOMPARE(c->answerBox()->toPlainText(), QStringLiteral("\t"));
+            return;
+        }
+        QVERIFY(!c->answerBox()->hasFocus());
+        QVERIFY(c->answerBox()->toPlainText().isEmpty());
+        if (goes == QLatin1String("back"))
+            QVERIFY(before->hasFocus());
+        else
+            QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != before);
     }
 
     void blankErrorReport()

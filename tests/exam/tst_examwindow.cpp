@@ -2,7 +2,9 @@
 // bank: numbering, the navigation rules, the clock, submit and score, and every exam kind.
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -18,6 +20,7 @@
 #include "cells/AnswerRules.h"
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
+#include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "cells/TextAnswerCell.h"
 #include "cells/YNCellForm.h"
@@ -28,6 +31,7 @@
 #include "core/SqliteClass.h"
 #include "exam/AnswerCardGrid.h"
 #include "exam/ExamNumbering.h"
+#include "exam/ExamReport.h"
 #include "exam/ExamRules.h"
 #include "exam/HelpDialog.h"
 #include "exam/NewTalkExamCell.h"
@@ -249,6 +253,59 @@ struct RulesDriver {
         }
     }
 };
+
+// The bank's questions and journal as a text: any write to them changes it.
+QString bankAnswers()
+{
+    return ExamFixture::scalar(
+               QStringLiteral("select group_concat(queId || '|' || ifnull(userAnswer, '') || '|' || ifnull(userStatus, '') || '|' || "
+                              "ifnull(userFav, '') || '|' || ifnull(userNote, '') || '|' || ifnull(userTime, ''), ';') "
+                              "from (select * from tQue order by queId)"))
+               .toString()
+        + QLatin1Char('#') + ExamFixture::scalar(QStringLiteral("select count(*) || '/' || ifnull(max(rowid), 0) from tQueLog")).toString();
+}
+
+// Shows every question of the window's paper in an exam viewer of the kind and answers it in
+// its cell (a letter, the first yes/no button, a typed word and every slot of a text cell);
+// returns how many cells of each kind took an answer.
+QMap<AnswerRules::CellKind, int> answerEveryQuestion(NewTalkExamForm *w, ExamKind kind)
+{
+    QMap<AnswerRules::CellKind, int> answered;
+    ScrollAreaCellForm viewer;
+    viewer.setConfigStyle(kColour, CellMode::Exam);
+    viewer.setExamKind(kind);
+    for (int s = 0; s < w->sectionCount(); ++s) {
+        ExamSectionData *section = w->section(s);
+        for (int q = 0; q < section->questions.size(); ++q) {
+            MainQuestion *entry = section->questions.at(q);
+            entry->queTypeId = section->queTypeId;
+            viewer.setExamQuestion(entry, q, w->cell(s)->labelText(q), false);
+            QWidget *cell = viewer.cell();
+            const AnswerRules::CellKind kindOfCell = AnswerRules::cellKindForType(section->queTypeId);
+            bool took = false;
+            if (auto *choice = qobject_cast<QuestionCellForm *>(cell)) {
+                took = choice->pressLetter(Qt::Key_A);
+            } else if (auto *matching = qobject_cast<B1CellForm *>(cell)) {
+                took = matching->pressLetter(Qt::Key_A);
+            } else if (auto *yesNo = qobject_cast<YNCellForm *>(cell)) {
+                yesNo->optionButton(0)->click();
+                took = !yesNo->isAnswerShown();
+            } else if (auto *text = qobject_cast<TextAnswerCell *>(cell)) {
+                QKeyEvent word(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("脾"));
+                QApplication::sendEvent(text->answerBox(), &word);
+                text->on_pushButton_showanswer_clicked();
+                text->on_pushButton_mark_clicked();
+                text->receiveSaveNote(QStringLiteral("笔记"));
+                took = !text->isAnswerShown() && viewer.getState() == AnswerState::Answered;
+            }
+            if (took)
+                ++answered[kindOfCell];
+        }
+    }
+    viewer.clearQuestion();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answered;
+}
 
 void destroy(QPointer<NewTalkExamForm> &window)
 {
@@ -496,7 +553,11 @@ private slots:
         typed.step(QStringLiteral("t:要点"));
         QCOMPARE(typed.rules.submitQuestion(), QStringLiteral("您确定要提交试卷吗?"));
         QCOMPARE(typed.rules.next().action, ExamRules::Move::AskSubmit);
-        QCOMPARE(typed.rules.submit().text(), QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 2题"));
+        // The score counts them as the card and the submit question do: answered, not judged.
+        const ExamRules::Score typedScore = typed.rules.submit();
+        QCOMPARE(typedScore.text(), QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 0题  主观题: 2题"));
+        QCOMPARE(typedScore.states, (QList<QList<AnswerState>>{{AnswerState::Answered, AnswerState::Answered}}));
+        QCOMPARE(ExamReport::countsText(typedScore), QStringLiteral("2/0/0"));
     }
 
     void buttonColoursAndProgress()
@@ -609,12 +670,13 @@ private slots:
         const QString oneRight = QStringLiteral("本次共[2]题\n正确: 1题  错误: 0题  未答: 1题");
         const QString oneWrong = QStringLiteral("本次共[2]题\n正确: 0题  错误: 1题  未答: 1题");
         const QString none = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 2题");
+        const QString oneTyped = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 1题  主观题: 1题");
         QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "" << oneRight;
         QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "" << oneWrong;
-        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "" << none;
-        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "" << none;
-        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "" << none;
-        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "" << none;
+        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "" << oneTyped;
+        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "" << oneTyped;
+        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "" << oneTyped;
+        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "" << oneTyped;
         QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << CardColour::Grey << "1, " << none;
     }
     void answersOfEveryKind()
@@ -635,8 +697,11 @@ private slots:
         if (action.startsWith(QLatin1String("type:"))) {
             auto *text = qobject_cast<TextAnswerCell *>(cell);
             QVERIFY(text);
+            QCOMPARE(text->mode(), CellMode::Exam);
             text->answerBox()->setPlainText(action.mid(5));
+            // Nothing of the answer is shown before the paper is handed in, and no button shows it.
             QVERIFY(!text->isAnswerShown());
+            QVERIFY(text->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->isHidden());
         } else {
             auto *yesNo = qobject_cast<YNCellForm *>(cell);
             QVERIFY(yesNo);
@@ -676,7 +741,111 @@ private slots:
             QVERIFY(yesNo->isAnswerShown());
             QVERIFY(!yesNo->optionButton(0)->isEnabled());
             QCOMPARE(w->cell(0)->labelState(0), action == QLatin1String("yes") ? CardColour::Blue : CardColour::Orange);
+        } else {
+            auto *text = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
+            QVERIFY(text->isAnswerShown());
+            QVERIFY(text->answerBox()->isReadOnly());
+            // Answered but not judged right: orange; a box left with blanks only stays grey.
+            QCOMPARE(w->cell(0)->labelState(0), answered ? CardColour::Orange : CardColour::Grey);
         }
+        destroy(w);
+    }
+
+    // Every cell kind in every exam kind: the answers stay in the exam. The synthetic questions
+    // have the ids of unrelated questions of the bank (as a paper's own table has), and nothing
+    // of those questions or of the journal changes, whatever the cells are asked; the fill-in and
+    // written cells show the paper's number and nothing of the answer before submission; the
+    // card, the count, the submit question, the score and the saved record agree on what is
+    // answered.
+    void examAnswersStayInTheExam_data()
+    {
+        QTest::addColumn<ExamKind>("kind");
+        for (ExamKind kind : {ExamKind::TalkExam, ExamKind::SimulatedRoom, ExamKind::PredictedPaper, ExamKind::SecretPaper,
+                              ExamKind::VideoTalkExam, ExamKind::TestSite, ExamKind::CircledPaper})
+            QTest::addRow("kind %d", int(kind)) << kind;
+    }
+    void examAnswersStayInTheExam()
+    {
+        QFETCH(ExamKind, kind);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        const QString before = bankAnswers();
+        QVERIFY(!before.startsWith(QLatin1Char('#')));
+        const int recordsBefore = recordCount(kind);
+
+        // Ids 1 to 11: the bank has questions of these ids.
+        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1, 1, 1, 1, 1}, QStringLiteral("B")},
+                                                     {7, QStringLiteral("配伍"), {2}, QStringLiteral("C")},
+                                                     {11, QStringLiteral("判断"), {1}, QStringLiteral("A")},
+                                                     {10, QStringLiteral("填空"), {1}, QStringLiteral("脾")},
+                                                     {12, QStringLiteral("简答"), {1}, QStringLiteral("要点")}},
+                                                    kind);
+        w->viewer()->setExamKind(kind);
+        const QStringList script = expand(QStringLiteral("=B n =B n =B n =B n =B n =B n y =C n =C n y")).split(QLatin1Char(' '));
+        for (const QString &token : script)
+            step(w, token);
+        auto *yesNo = qobject_cast<YNCellForm *>(w->viewer()->cell());
+        QVERIFY(yesNo);
+        yesNo->optionButton(0)->click();
+        QVERIFY(!yesNo->isAnswerShown());
+        step(w, QStringLiteral("n"));
+        step(w, QStringLiteral("y"));
+        for (const QString &typed : {QStringLiteral("脾"), QStringLiteral("要点")}) {
+            auto *text = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
+            QVERIFY(text);
+            QCOMPARE(text->mode(), CellMode::Exam);
+            // The paper's number, as on the card, before the question; no number of its own.
+            const QString number = w->currentNumber();
+            QCOMPARE(number, typed == QStringLiteral("脾") ? QStringLiteral("9") : QStringLiteral("10")); // 7: the matching group
+            QVERIFY2(text->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text().startsWith(QStringLiteral("(%1) ").arg(number)),
+                     qPrintable(text->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text()));
+            QVERIFY(text->findChild<QLabel *>(QStringLiteral("label_id"))->isHidden());
+            for (const char *name : {"pushButton_showanswer", "pushButton_mark", "pushButton_note"})
+                QVERIFY2(text->findChild<QPushButton *>(QLatin1String(name))->isHidden(), name);
+            QCOMPARE(text->findChild<QPushButton *>(QStringLiteral("pushButton_error"))->isHidden(),
+                     !(typed == QStringLiteral("脾") && kind == ExamKind::PredictedPaper));
+            // Typed as an input method hands over a word.
+            QKeyEvent word(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(text->answerBox(), &word);
+            // Whatever the cell is asked, it shows and writes nothing before submission.
+            text->on_pushButton_showanswer_clicked();
+            text->on_pushButton_mark_clicked();
+            text->receiveNoteButton(true);
+            text->receiveSaveNote(QStringLiteral("笔记"));
+            QVERIFY(!text->isAnswerShown());
+            QVERIFY(text->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->isHidden());
+            QCOMPARE(w->viewer()->getState(), AnswerState::Answered);
+            QCOMPARE(w->section(w->currentSection())->questions.at(0)->questions.at(0)->userAnswer, typed);
+            step(w, QStringLiteral("n"));
+            if (typed == QStringLiteral("脾"))
+                step(w, QStringLiteral("y"));
+        }
+        QVERIFY(ExamFixture::takeRuleMessages().isEmpty());
+        QCOMPARE(bankAnswers(), before);
+
+        // One rule: every question answered on the card, in the count and the submit question...
+        QCOMPARE(w->answeredCount(), 11);
+        QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：11题      已答：11题"));
+        QVERIFY(w->submitDialog() && w->submitDialog()->isVisible()); // next at the end asks
+        QCOMPARE(w->submitDialog()->contentText(), QStringLiteral("您确定要提交试卷吗?"));
+        step(w, QStringLiteral("ok"));
+        // ...and in the score and the saved record: the typed answers are answered, not judged.
+        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[11]题\n正确: 9题  错误: 0题  未答: 0题  主观题: 2题"));
+        QCOMPARE(w->cell(3)->labelState(0), CardColour::Orange);
+        QCOMPARE(w->cell(4)->labelState(0), CardColour::Orange);
+        QTRY_COMPARE(recordCount(kind), recordsBefore + 1);
+        QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = ? order by Key desc"), {int(kind)})
+                     .toString(),
+                 QStringLiteral("11/9/0"));
+        // Handed in: the answer shows, the box is locked.
+        step(w, QStringLiteral("c3.0"));
+        auto *blank = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
+        QVERIFY(blank && blank->isAnswerShown());
+        QCOMPARE(blank->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案: 脾"));
+        QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("脾"));
+        QVERIFY(blank->answerBox()->isReadOnly());
+        blank->on_pushButton_showanswer_clicked();
+        QCOMPARE(bankAnswers(), before);
         destroy(w);
     }
 
@@ -1095,6 +1264,15 @@ private slots:
             for (const MainQuestion *q : cases)
                 QCOMPARE(q->queTypeId, 3);
         }
+
+        // Every question of the paper answered in its cell: the bank's questions and journal stay
+        // as they were (a paper's ids are those of its own table), and every cell took its answer.
+        const QString before = bankAnswers();
+        const QMap<AnswerRules::CellKind, int> answered = answerEveryQuestion(w, kind);
+        QCOMPARE(bankAnswers(), before);
+        for (int s = 0; s < w->sectionCount(); ++s)
+            QVERIFY2(answered.value(AnswerRules::cellKindForType(w->section(s)->queTypeId)) > 0,
+                     qPrintable(w->section(s)->caption));
 
         // A second window is refused while this one is open.
         QPointer<NewTalkExamForm> second = NewTalkExamForm::openWindow(kColour, refusal);

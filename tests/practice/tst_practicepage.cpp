@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <atomic>
 
 #include "cells/B1CellForm.h"
 #include "cells/BLANKCellForm.h"
+#include "cells/TextAnswerCell.h"
+#include "widgets/ChoiceDialog.h"
 #include "widgets/CRoundProcessBar.h"
 #include "core/BankReader.h"
 #include "practice/DelegateCellModel.h"
@@ -432,6 +435,102 @@ private slots:
         // The section's figures at the top.
         QCOMPARE(label(page.data(), "label_title"), QStringLiteral("第二节 混合"));
         QCOMPARE(label(page.data(), "label_tatol"), QStringLiteral("总题数:<font color=\"#00aaff\">10</font>"));
+    }
+
+    // A typed fill-in or written answer is recorded only by "显示答案"; until then it stays with
+    // the page: paging away and back brings it back, and leaving the page asks first (the user
+    // may stay). Recorded or emptied answers leave without a question.
+    void typedAnswersStayWhileThePageLives_data()
+    {
+        QTest::addColumn<QString>("exit"); // "return", "summary next", "summary back"
+        QTest::newRow("返回") << "return";
+        QTest::newRow("summary, 下一节") << "summary next";
+        QTest::newRow("summary, 返回题库") << "summary back";
+    }
+    void typedAnswersStayWhileThePageLives()
+    {
+        QFETCH(QString, exit);
+        writeSettings({{"QuestionCell/questionCellCount", "1"}});
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionMixed));
+        auto shown = [&page]() { return qobject_cast<TextAnswerCell *>(page->cells().value(0)); };
+        for (int i = 0; i < 10 && !qobject_cast<BLANKCellForm *>(page->cells().value(0)); ++i)
+            turn(page.data(), 'n');
+        QVERIFY(qobject_cast<BLANKCellForm *>(shown()));
+        const int journalBefore = scalar("select count(*) from tQueLog").toInt();
+        shown()->answerBox()->setPlainText(QStringLiteral("土"));
+        QVERIFY(page->hasUnrecordedAnswers());
+        turn(page.data(), 'n');
+        QVERIFY(qobject_cast<YNCellForm *>(page->cells().value(0)));
+        QVERIFY(page->hasUnrecordedAnswers()); // kept for the question left
+        turn(page.data(), 'n');
+        QVERIFY(qobject_cast<WrittenAnswerCellForm *>(shown()));
+        shown()->answerBox()->setPlainText(QStringLiteral("疏肝\n理气"));
+        turn(page.data(), 'p');
+        turn(page.data(), 'p');
+        QCOMPARE(shown()->questionId(), 19);
+        QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("土"));
+        turn(page.data(), 'n');
+        turn(page.data(), 'n');
+        QCOMPARE(shown()->questionId(), 21);
+        QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("疏肝\n理气"));
+        // Typing recorded nothing.
+        QCOMPARE(scalar("select count(*) from tQueLog").toInt(), journalBefore);
+        QCOMPARE(scalar("select userStatus from tQue where queId = 19").toString(), QStringLiteral("0"));
+
+        QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
+        auto tryToLeave = [&]() {
+            if (exit == QLatin1String("return")) {
+                page->on_pushButton_return_clicked();
+                return;
+            }
+            while (page->lastNumber() < page->total())
+                turn(page.data(), 'n');
+            page->on_pushButton_down_clicked();
+            ReturnQuestionsDialog *summary = openSummary();
+            QVERIFY(summary);
+            button(summary, exit == QLatin1String("summary next") ? "pushButton_next" : "pushButton_returnquestions")->click();
+        };
+        const PracticeExit expected = exit == QLatin1String("summary next") ? PracticeExit::NextSection : PracticeExit::BackToBank;
+        tryToLeave();
+        QCOMPARE(closing.count(), 0);
+        QPointer<ChoiceDialog> question = page->leaveQuestion();
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(question->message(), ChapterPracticePage::leaveQuestionText());
+        // Staying keeps everything.
+        button(question, "pushButton_save_2")->click();
+        QVERIFY(!question->isVisible());
+        QCOMPARE(closing.count(), 0);
+        QVERIFY(page->hasUnrecordedAnswers());
+        // Confirmed: the page goes.
+        tryToLeave();
+        QVERIFY(question->isVisible());
+        button(question, "pushButton_save")->click();
+        QCOMPARE(closing.count(), 1);
+        QCOMPARE(closing.at(0).at(0).value<PracticeExit>(), expected);
+    }
+
+    void recordedOrEmptiedAnswersLeaveWithoutAQuestion()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "10"}});
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionMixed));
+        TextAnswerCell *blank = nullptr;
+        TextAnswerCell *written = nullptr;
+        for (QWidget *cell : page->cells()) {
+            if (auto *text = qobject_cast<TextAnswerCell *>(cell))
+                (qobject_cast<BLANKCellForm *>(cell) ? blank : written) = text;
+        }
+        QVERIFY(blank && written);
+        QVERIFY(!page->hasUnrecordedAnswers());
+        blank->answerBox()->setPlainText(QStringLiteral("土"));
+        written->answerBox()->setPlainText(QStringLiteral("  \n "));
+        QVERIFY(page->hasUnrecordedAnswers());
+        button(blank, "pushButton_showanswer")->click(); // recorded
+        QCOMPARE(scalar("select userAnswer from tQue where queId = 19").toString(), QStringLiteral("土"));
+        QVERIFY(!page->hasUnrecordedAnswers()); // blanks only are no answer
+        QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
+        page->on_pushButton_return_clicked();
+        QCOMPARE(closing.count(), 1);
+        QVERIFY(!page->leaveQuestion());
     }
 
     void errorReportOpensTheDialog()

@@ -317,14 +317,21 @@ private slots:
         h->setExamQuestion(blank.get(), 3, QStringLiteral("4"), false);
         auto *blankCell = qobject_cast<BLANKCellForm *>(h->cell());
         QVERIFY(!blankCell->isSearchMode());
+        QCOMPARE(blankCell->mode(), CellMode::Exam);
         states.clear();
         blankCell->answerBox()->setPlainText(QStringLiteral("甲"));
-        blankCell->on_pushButton_showanswer_clicked();
-        // What is typed reaches the exam window, which counts it as answered (never scored).
+        // What is typed reaches the exam window, which counts it as answered (never judged);
+        // nothing is shown or written before the paper is handed in.
         QVERIFY(!states.isEmpty());
-        QVERIFY(states.last().at(1).toInt() != 0);
-        QCOMPARE(h->getState(), AnswerState::NotAnswered);
+        QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Answered);
+        QCOMPARE(states.last().at(2).toString(), QStringLiteral("甲"));
+        QCOMPARE(h->getState(), AnswerState::Answered);
+        blankCell->on_pushButton_showanswer_clicked();
+        QVERIFY(!blankCell->isAnswerShown());
+        QCOMPARE(userStatus(blank->questions.first()->queId), QStringLiteral("0"));
         h->showAnswer();
+        QVERIFY(blankCell->isAnswerShown());
+        QVERIFY(blankCell->answerBox()->isReadOnly());
         QCOMPARE(cellsIn(h).size(), 1);
     }
 
