@@ -1,8 +1,10 @@
-// Keys in the main window: the title bar, the module buttons, the home screen and the
-// synchronisation box take no keyboard focus, so keys meant for a page neither switch modules
-// nor change settings; Esc closes the skin chooser in front and nothing more; the chooser also
-// closes on a press elsewhere and when the page changes; the control that takes the keys shows
-// its focus, with or without a window manager, and no control that is not shown takes keys.
+// Keys in the main window: the title bar's window buttons and the synchronisation box take no
+// keyboard focus; the home screen's tiles, the module buttons and the question-bank module's
+// navigation bar take Tab, show the frame and open with Space or Return; while the home screen is
+// up Tab goes round its tiles only; keys that move no focus neither switch modules nor change
+// settings; Esc closes the skin chooser in front and nothing more; the chooser also closes on a
+// press elsewhere and when the page changes; the control that takes the keys shows its focus,
+// with or without a window manager, and no control that is not shown takes keys.
 
 #include <QtTest>
 #include <algorithm>
@@ -19,7 +21,8 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
-#include "widgets/FocusFrame.h"
+#include "platform/FocusFrame.h"
+#include "widgets/NavigateButton.h"
 #include "core/PublicIniData.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -84,8 +87,8 @@ private slots:
     void init() { ShellFixtures::resetPublicData(); }
     void cleanup() { ShellFixtures::cleanUp(); }
 
-    // No control of the title bar, the module buttons, the synchronisation box or the home
-    // screen takes the keyboard focus.
+    // The title bar's window buttons, the synchronisation box and the home screen's window
+    // buttons take no keyboard focus; the module buttons and the home screen's tiles do.
     void navigationTakesNoFocus()
     {
         ProgramFolder program;
@@ -93,21 +96,35 @@ private slots:
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QList<QAbstractButton *> buttons = w.findChild<QWidget *>("widget_title")->findChildren<QAbstractButton *>();
-        buttons += w.findChild<HomePageUpUi *>()->findChildren<QAbstractButton *>();
+        auto *home = w.findChild<HomePageUpUi *>();
+        buttons += home->findChildren<QAbstractButton *>();
         QVERIFY(buttons.size() > 20);
-        for (QAbstractButton *button : buttons)
-            QVERIFY2(button->focusPolicy() == Qt::NoFocus, qPrintable(button->objectName()));
+        const QList<QWidget *> tiles = home->tiles();
+        int modules = 0;
+        for (QAbstractButton *button : buttons) {
+            const bool takesKeys = qobject_cast<NavigateButton *>(button) || tiles.contains(button);
+            modules += qobject_cast<NavigateButton *>(button) ? 1 : 0;
+            QVERIFY2(button->focusPolicy() == (takesKeys ? Qt::StrongFocus : Qt::NoFocus), qPrintable(button->objectName()));
+        }
+        QCOMPARE(modules, 8);
+        for (const char *name : {"pushButton_skin", "pushButton_config", "pushButton_min", "pushButton_max", "pushButton_exit"})
+            QCOMPARE(home->findChild<QWidget *>(name)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w.findChild<QWidget *>("checkBox")->focusPolicy(), Qt::NoFocus);
     }
 
-    // Key sequences on the home screen, the question-bank page and chapter practice change
+    // Key sequences that move no focus on the question-bank page and in chapter practice change
     // neither the page nor a setting nor open a window.
     void keysChangeNothing_data()
     {
-        QTest::addColumn<int>("where"); // 0 home screen, 1 question bank, 2 chapter practice
+        QTest::addColumn<int>("where"); // 1 question bank, 2 chapter practice
         QTest::addColumn<QString>("keys"); // S space, R return, E enter, T tab, B back-tab
-        for (int where : {0, 1, 2}) {
+        // (The home screen's keys open its tiles, and Tab reaches buttons that open pages: the
+        // sequences here move no focus.)
+        // In practice Space presses the framed control (its settings, say): chapter practice
+        // is walked by keys in keyboardWalk.
+        for (int where : {1}) {
             const char *const place[] = {"home", "bank", "practice"};
-            for (const char *keys : {"S", "R", "E", "SRTSR", "TTTTSR", "BBSR", "TRTRTR", "SESESE"}) {
+            for (const char *keys : {"S", "R", "E", "SESESE", "SRSR"}) {
                 // Return on the bank's own home page is its start-learning key (shown on the
                 // button); under the home screen it does nothing.
                 if (where == 1 && QByteArray(keys).contains('R'))
@@ -140,6 +157,9 @@ private slots:
             QCoreApplication::processEvents();
             bank->chapterList()->openRow(0);
             QTRY_VERIFY(bank->practicePage());
+            // Opened by keys, the page would have them: its first control.
+            QTest::qWait(50);
+            FocusFrame::focusFirstIn(bank->practicePage());
         }
         QTest::qWait(50);
         const State before = stateOf(w, program);
@@ -307,11 +327,24 @@ private slots:
         QCOMPARE(pressed.count(), 0);
     }
 
-    // The home screen keeps no focus once another page is shown: with no window active, Space
-    // and Return in chapter practice never reach the banner (or any control of the home
-    // screen) that held the focus before.
-    void homeScreenKeepsNoFocus()
+    // The home screen takes the keys: after a fresh start its first tile (题库) is framed, Tab
+    // and Shift+Tab go round its tiles only (the page under it never), Space or Return open
+    // the framed tile and the keys go on to the page it opened; none of the home screen's
+    // controls keeps the focus once it has slid away, so Space and Return in chapter practice
+    // never reach it. With the window active and with no window active (no window manager).
+    void homeScreenTakesKeys_data()
     {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("key");
+        QTest::newRow("active, Return") << true << int(Qt::Key_Return);
+        QTest::newRow("active, Space") << true << int(Qt::Key_Space);
+        QTest::newRow("no window active, Return") << false << int(Qt::Key_Return);
+        QTest::newRow("no window active, Space") << false << int(Qt::Key_Space);
+    }
+    void homeScreenTakesKeys()
+    {
+        QFETCH(bool, active);
+        QFETCH(int, key);
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         // The common edition, whose home screen shows the banner.
@@ -320,38 +353,64 @@ private slots:
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
-        auto *home = w.findChild<HomePageDownUi *>();
-        QVERIFY(home);
-        // Nothing of the home screen takes the focus; one that holds it anyway loses it when
-        // the home screen slides away.
-        for (QWidget *control : home->findChildren<QWidget *>())
-            QVERIFY2(control->focusPolicy() == Qt::NoFocus, qPrintable(control->objectName()));
-        auto *banner = home->findChild<QPushButton *>(QStringLiteral("pushButton"));
-        QVERIFY(banner && banner->isVisible());
-        banner->setFocus();
-        QCOMPARE(w.focusWidget(), banner);
-        w.receiveButtonSlot(1);
+        if (active) {
+            QApplication::setActiveWindow(&w);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::activeWindow());
+        }
+        auto *up = w.findChild<HomePageUpUi *>();
+        auto *down = w.findChild<HomePageDownUi *>();
+        QTRY_COMPARE(up->geometry().top(), 0);
+        const auto onHome = [up, down](QWidget *control) {
+            return control && (up->isAncestorOf(control) || down->isAncestorOf(control));
+        };
+        auto *bankTile = up->findChild<QWidget *>(QStringLiteral("pushButton"));
+        QCOMPARE(w.focusWidget(), bankTile);
+        QCOMPARE(FocusFrame::framedControl(&w), bankTile);
+
+        // Round the tiles and back.
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 40; ++i) {
+            WindowKeys::click(&w, Qt::Key_Tab);
+            QWidget *focus = w.focusWidget();
+            QVERIFY2(onHome(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+            QCOMPARE(FocusFrame::framedControl(&w), focus);
+            reached << focus;
+        }
+        QVERIFY(reached.contains(bankTile));
+        QVERIFY(reached.contains(down->findChild<QWidget *>(QStringLiteral("pushButton")))); // the banner
+        QVERIFY2(reached.size() >= 6, qPrintable(QString::number(reached.size())));
+        for (int i = 0; i < 40 && w.focusWidget() != bankTile; ++i)
+            WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(w.focusWidget(), bankTile);
+        QCOMPARE(FocusFrame::framedControl(&w), bankTile);
+        QVERIFY(browser.urls.isEmpty());
+
+        // The framed tile opens.
+        WindowKeys::click(&w, Qt::Key(key));
         QTRY_VERIFY(!w.isHomePageShown());
-        QVERIFY(w.focusWidget() != banner);
-        QTRY_VERIFY(!home->isVisible());
         auto *bank = w.findChild<QuestionsMainUI *>();
+        QVERIFY(bank);
+        QTRY_VERIFY(bank->isVisible());
+        QTRY_VERIFY(!up->isVisible());
+        QWidget *focus = w.focusWidget();
+        QVERIFY(!onHome(focus));
+        QVERIFY2(focus && bank->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+        QCOMPARE(FocusFrame::framedControl(&w), focus);
+
         bank->receiveButtonSlot(1);
         QTRY_VERIFY(!bank->chapterList()->isLoading());
         QCoreApplication::processEvents();
         bank->chapterList()->openRow(0);
         QTRY_VERIFY(bank->practicePage());
         QTest::qWait(50);
-        QWidget *focus = w.focusWidget();
+        focus = w.focusWidget();
         QVERIFY(!focus || focus->isVisible());
-        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space})
-            WindowKeys::click(&w, key);
-        QCoreApplication::processEvents();
+        QVERIFY(!onHome(focus));
         QVERIFY2(browser.urls.isEmpty(), qPrintable(browser.urls.value(0).toString()));
-        for (QWidget *top : QApplication::topLevelWidgets())
-            QVERIFY2(top == &w || !top->isVisible(), top->metaObject()->className());
     }
 };
 
