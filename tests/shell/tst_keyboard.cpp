@@ -18,6 +18,15 @@
 #include "shell/SkinDialog.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/ChapterPracticePage.h"
+#include "practice/ClearQuestionsRecord.h"
+#include "exam/SimulatedExamWidget.h"
+#include "practice/DelegateCellModel.h"
+#include "practice/NavModel.h"
+#include "practice/QuestionCellDelegate.h"
+#include "questionbank/NavigationForm.h"
+#include "shell/MoreFunctionsPage.h"
+#include "widgets/PushButton.h"
+#include <QListView>
 #include "questionbank/QuestionsMainUI.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
@@ -411,6 +420,129 @@ private slots:
         QVERIFY(!focus || focus->isVisible());
         QVERIFY(!onHome(focus));
         QVERIFY2(browser.urls.isEmpty(), qPrintable(browser.urls.value(0).toString()));
+    }
+
+    // In the question-bank module Tab reaches the navigation bar and the module buttons: Space
+    // on 模拟考场 opens that page, Return on 更多 that module.
+    void bankNavigationByKeys()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        WindowKeys::click(&w, Qt::Key_Return); // 题库, the first tile
+        QTRY_VERIFY(!w.isHomePageShown());
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto tabTo = [&w](QWidget *target) {
+            for (int i = 0; i < 120 && w.focusWidget() != target; ++i)
+                WindowKeys::click(&w, Qt::Key_Tab);
+            return w.focusWidget() == target && FocusFrame::framedControl(&w) == target;
+        };
+        QVERIFY(tabTo(bank->navigation()->button(5)));
+        WindowKeys::click(&w, Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 5);
+        QVERIFY(bank->simulatedPage() && bank->simulatedPage()->isVisible());
+        QVERIFY(tabTo(bank->navigation()->button(2)));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_COMPARE(bank->currentId(), 2);
+        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_movefuntions"));
+        QVERIFY(more && more->isVisible());
+        QVERIFY(tabTo(more));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_VERIFY(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible());
+        QVERIFY(!bank->isVisible());
+    }
+
+    // The chapter list by keys: Down on the chapter tree shows the sections of the chapter it
+    // reaches; Tab goes on to the sections, framing 开始做题 and then 清空记录; Return opens the
+    // section; back in the list the highlighted chapter is the one whose sections are shown.
+    void chapterListByKeys()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.receiveButtonSlot(1);
+        QTRY_VERIFY(!w.isHomePageShown());
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        bank->receiveButtonSlot(1);
+        ExamQuestionsWidget *list = bank->chapterList();
+        QTRY_VERIFY(!list->isLoading());
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *tree = list->findChild<QListView *>(QStringLiteral("listView"));
+        auto *sections = list->findChild<QListView *>(QStringLiteral("listView_cell"));
+        QVERIFY(tree && sections);
+        tree->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusFrame::framedControl(&w), tree);
+        const QString first = list->chapterName();
+        // Down to the next chapter (past a group's row).
+        QString reached;
+        for (int i = 0; i < 6 && reached.isEmpty(); ++i) {
+            WindowKeys::click(&w, Qt::Key_Down);
+            const NavNode *node = NavModel::nodeAt(tree->currentIndex());
+            QVERIFY(node);
+            if (node->level == 2)
+                reached = node->name;
+        }
+        QVERIFY(!reached.isEmpty());
+        QVERIFY(reached != first);
+        QCOMPARE(list->chapterName(), reached);
+        QTRY_VERIFY(!list->isLoading());
+        QVERIFY(list->sectionModel()->getCount() > 0);
+
+        // On to the sections: 开始做题, then 清空记录, framed by turns.
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), sections);
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QVERIFY(sections->currentIndex().isValid());
+        const QRect cell = sections->visualRect(sections->currentIndex());
+        const auto framedAt = [&](int button) {
+            const QImage shot = sections->viewport()->grab().toImage();
+            const QRect r = list->cellDelegate()->buttonRect(cell, button);
+            return shot.pixelColor(r.left() - 2, r.center().y()) == FocusFrame::colour();
+        };
+        QVERIFY(framedAt(0));
+        QVERIFY(!framedAt(1));
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), sections);
+        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        QVERIFY(framedAt(1));
+        QVERIFY(!framedAt(0));
+        WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+
+        // Return opens the section; back in the list the tree shows the chapter of the sections.
+        const int sectionId = list->sectionModel()->getItem(sections->currentIndex().row())->id;
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_VERIFY(bank->practicePage());
+        QCOMPARE(bank->keptChapter()->id, sectionId);
+        QWidget *focus = w.focusWidget();
+        QVERIFY2(focus && bank->practicePage()->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "nothing");
+        bank->receiveButtonSlot(1);
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(NavModel::nodeAt(tree->currentIndex())->name, list->chapterName());
+        QCOMPARE(list->chapterName(), reached);
+
+        // 清空记录 by keys opens its question.
+        sections->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        WindowKeys::click(&w, Qt::Key_Space);
+        QTRY_COMPARE(ShellTestTools::topLevels<ClearQuestionsRecord>().size(), 1);
+        QWidget *clearing = ShellTestTools::topLevels<ClearQuestionsRecord>().first();
+        WindowKeys::click(clearing, Qt::Key_Escape);
+        QTRY_VERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
     }
 };
 
