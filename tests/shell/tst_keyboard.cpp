@@ -19,6 +19,9 @@
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/ChapterPracticePage.h"
 #include "practice/ClearQuestionsRecord.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "platform/WindowManager.h"
+#include <QLineEdit>
 #include "exam/SimulatedExamWidget.h"
 #include "practice/DelegateCellModel.h"
 #include "practice/NavModel.h"
@@ -308,6 +311,87 @@ private slots:
         WindowKeys::click(&window, Qt::Key_Space);
         QCOMPARE(secondPressed.count(), 1);
         QCOMPARE(firstPressed.count(), 0);
+    }
+
+    // With a window manager, no window of the program active means another program has the
+    // keys: no frame is drawn then; the active window frames its control.
+    void frameOnlyWhereTheKeysAre()
+    {
+        WindowManager::overrideForTests(1);
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("确定"), &window);
+        button->setGeometry(10, 10, 100, 30);
+        window.resize(120, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        button->setFocus();
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(!FocusFrame::framedControl(&window));
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(FocusFrame::framedControl(&window), button);
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!FocusFrame::framedControl(&window));
+        WindowManager::overrideForTests(-1);
+        // Without one the keys may come to it: framed again.
+        QApplication::setActiveWindow(&window);
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QCOMPARE(FocusFrame::framedControl(&window), button);
+    }
+
+    // A dialog that had the keys gives them back to the window it came from when it closes
+    // (without a window manager nothing else would): parentless as the exam's questions are, or
+    // with a parent; a window opened after it keeps them.
+    void keysBackToTheOpener_data()
+    {
+        QTest::addColumn<bool>("parented");
+        QTest::addColumn<bool>("later");
+        QTest::newRow("no parent") << false << false;
+        QTest::newRow("with a parent") << true << false;
+        QTest::newRow("a later window open") << false << true;
+    }
+    void keysBackToTheOpener()
+    {
+        QFETCH(bool, parented);
+        QFETCH(bool, later);
+        QWidget opener;
+        auto *field = new QLineEdit(&opener);
+        field->setGeometry(10, 10, 100, 30);
+        opener.resize(200, 100);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        QApplication::setActiveWindow(&opener);
+        QVERIFY(QTest::qWaitForWindowActive(&opener));
+        field->setFocus();
+        QPointer<ExamTipDialog> dialog = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove, parented ? &opener : nullptr);
+        dialog->setContent(QStringLiteral("不可返回上一题型。"));
+        dialog->show();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QScopedPointer<QWidget> next;
+        if (later) {
+            next.reset(new QWidget);
+            next->resize(100, 50);
+            next->show();
+            QTRY_COMPARE(QApplication::activeWindow(), next.data());
+        }
+        WindowKeys::click(later ? next.data() : dialog.data(), Qt::Key_Escape);
+        if (later)
+            dialog->close();
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        if (later) {
+            QTest::qWait(100);
+            QVERIFY(QApplication::activeWindow() != &opener);
+            return;
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), &opener);
+        QCOMPARE(FocusFrame::framedControl(&opener), field);
+        // Letters reach its field again.
+        WindowKeys::click(&opener, 'a');
+        QCOMPARE(field->text(), QStringLiteral("a"));
     }
 
     // A control hidden while it holds the focus of a window that is not active gives it up: no
