@@ -128,7 +128,9 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
 
     // The button the keys press, in the current cell of the list that has the focus.
-    if (option.state & QStyle::State_HasFocus) {
+    // (Where the list shows the program's focus frame, also with no window active.)
+    const auto *list = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (list && list->currentIndex() == index && FocusFrame::framedControl(list->window()) == list) {
         painter->setPen(QPen(FocusFrame::colour(), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(buttonRect(cell, m_keyButton)).adjusted(-2, -2, 2, 2));

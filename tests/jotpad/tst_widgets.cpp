@@ -5,6 +5,7 @@
 #include "platform/ScreenRoom.h"
 #include "jotpad/NoteBookWidget.h"
 #include "platform/DesktopDefaults.h"
+#include "platform/FocusFrame.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/SearchLineEdit.h"
 #include "jotpad/SqliteClass.h"
@@ -204,6 +205,8 @@ private slots:
     void dragMovesWindowAfterThreshold();
     void opensCentredInTheScreen_data();
     void opensCentredInTheScreen();
+    void noteByKeys_data();
+    void noteByKeys();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -1067,4 +1070,75 @@ void TestWidgets::opensCentredInTheScreen()
 }
 
 QTEST_MAIN(TestWidgets)
+// Jotpad by keys alone: Tab frames each control it reaches (never one that is not shown), and
+// Space acts on the framed one only; arrows move the framed day of the month, Return opens it;
+// Tab reaches 添加, Space adds a note whose text takes the typing, which is stored. With the
+// window active and with none active (no window manager).
+void TestWidgets::noteByKeys_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("window active") << true;
+    QTest::newRow("no window active") << false;
+}
+
+void TestWidgets::noteByKeys()
+{
+    QFETCH(bool, active);
+    FocusFrame::install();
+    QScopedPointer<MainWidget> w(newWindow());
+    if (active) {
+        QApplication::setActiveWindow(w.data());
+        QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    } else {
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+    }
+    QTableView *grid = w->calendar()->tableView();
+    QVERIFY(grid->focusPolicy() & Qt::TabFocus);
+    // Round the window: each control reached shows the frame.
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 20; ++i) {
+        WindowKeys::click(w.data(), Qt::Key_Tab);
+        QWidget *focus = w->focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(focus->isVisible(), qPrintable(focus->objectName()));
+        QCOMPARE(FocusFrame::framedControl(w.data()), focus);
+        reached << focus;
+    }
+    QVERIFY(reached.contains(grid));
+    for (int i = 0; i < 20 && w->focusWidget() != grid; ++i)
+        WindowKeys::click(w.data(), Qt::Key_Tab);
+    QCOMPARE(w->focusWidget(), grid);
+    QVERIFY(!w->noteBook());
+
+    // The framed day: today, one to the right and back again; Return opens it.
+    const QDate today = QDate::currentDate();
+    WindowKeys::click(w.data(), Qt::Key_Right);
+    WindowKeys::click(w.data(), Qt::Key_Left);
+    const QModelIndex todayIndex = indexOf(w->calendar(), today);
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(todayIndex);
+    QCOMPARE(shot.pixelColor(cell.left() + 1, cell.center().y()), FocusFrame::colour());
+    WindowKeys::click(w.data(), Qt::Key_Return);
+    NoteBookWidget *book = w->noteBook();
+    QVERIFY(book);
+    QCOMPARE(book->day(), today);
+
+    auto *add = child<QPushButton>(book, "pushButton_additem");
+    for (int i = 0; i < 30 && w->focusWidget() != add; ++i)
+        WindowKeys::click(w.data(), Qt::Key_Tab);
+    QCOMPARE(w->focusWidget(), add);
+    QCOMPARE(FocusFrame::framedControl(w.data()), add);
+    WindowKeys::click(w.data(), Qt::Key_Space);
+    QCOMPARE(book->rowCount(), 2);
+    auto *edit = child<QTextEdit>(book, "textEdit");
+    QCOMPARE(w->focusWidget(), edit);
+    for (QChar c : QStringLiteral("abc"))
+        WindowKeys::click(w.data(), c.toLatin1());
+    const QString day = today.toString("yyyyMMdd");
+    QTRY_COMPARE(SqliteClass::instance()->countNotes(day), 1);
+    QVERIFY(storedNote(book->noteAt(1)->key).v3.contains("abc"));
+}
+
 #include "tst_widgets.moc"
