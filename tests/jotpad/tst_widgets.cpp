@@ -12,11 +12,13 @@
 #include "jotpad/StoreNotice.h"
 
 #include <QCheckBox>
+#include <cmath>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
@@ -207,6 +209,8 @@ private slots:
     void opensCentredInTheScreen();
     void noteByKeys_data();
     void noteByKeys();
+    void rowShowsWholeLines_data();
+    void rowShowsWholeLines();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -1139,6 +1143,42 @@ void TestWidgets::noteByKeys()
     const QString day = today.toString("yyyyMMdd");
     QTRY_COMPARE(SqliteClass::instance()->countNotes(day), 1);
     QVERIFY(storedNote(book->noteAt(1)->key).v3.contains("abc"));
+}
+
+// A note's row shows whole lines only: nothing of a line that does not fit is drawn below the
+// last whole one, and a note with more than fits ends that line in "…".
+void TestWidgets::rowShowsWholeLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("one line") << QStringLiteral("早上跑步") << false;
+    QTest::newRow("three lines") << QStringLiteral("早上跑步\n中午复习脾胃病证\n晚上做题") << true;
+    QTest::newRow("one long line") << QStringLiteral("今天复习了脾胃病证的辨证论治，记下要点。").repeated(6) << true;
+}
+
+void TestWidgets::rowShowsWholeLines()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    NoteRecord note;
+    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
+    note.v7 = QStringLiteral("2");
+    note.v3 = text;
+    QTextDocument doc;
+    FindListViewDelegate::layRowText(&doc, note);
+    const QRect box(0, 0, 300, 46);
+    QImage image(box.size() + QSize(0, 40), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const qreal bottom = FindListViewDelegate::drawRowText(&painter, &doc, box, Qt::white);
+    painter.end();
+    QVERIFY(bottom > 0 && bottom <= box.height());
+    QCOMPARE(bottom < doc.size().height() - doc.documentMargin() - 0.5, cut);
+    // Below the last whole line: the background only.
+    for (int y = int(std::ceil(bottom)) + 1; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(image.pixelColor(x, y) == QColor(Qt::white), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
 }
 
 #include "tst_widgets.moc"
