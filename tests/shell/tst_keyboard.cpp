@@ -20,6 +20,10 @@
 #include "practice/ChapterPracticePage.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "exam/QuestionTypeTipDialogs.h"
+#include "exam/NewTalkExamForm.h"
+#include "cells/QuestionCellForm.h"
+#include "reports/LearnReportWidget.h"
+#include <QTreeWidget>
 #include "platform/WindowManager.h"
 #include <QLineEdit>
 #include "exam/SimulatedExamWidget.h"
@@ -627,6 +631,127 @@ private slots:
         QWidget *clearing = ShellTestTools::topLevels<ClearQuestionsRecord>().first();
         WindowKeys::click(clearing, Qt::Key_Escape);
         QTRY_VERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
+    }
+
+    // A walk with keys alone, each sent to the window that has the keys: from a fresh start
+    // into the question bank, the chapter list and chapter practice (answering by letters and
+    // pressing a cell's 显示答案 framed by Tab), on to the simulated exam (a chapter ticked,
+    // the exam started) through a paper of several parts (each part entered by the two-button
+    // question), handed in, the score closed, back to the main window and its learning report.
+    void keyboardWalk()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        const auto keys = [] { return QApplication::activeWindow(); };
+        const auto press = [&keys](auto key) {
+            QWidget *window = keys();
+            QVERIFY(window);
+            WindowKeys::click(window, key);
+        };
+        const auto tabTo = [&keys](QWidget *target) {
+            for (int i = 0; i < 150 && keys() && keys()->focusWidget() != target; ++i)
+                WindowKeys::click(keys(), Qt::Key_Tab);
+            return keys() && keys()->focusWidget() == target && FocusFrame::framedControl(keys()) == target;
+        };
+
+        // Home screen: Return on 题库. (The first opening tidies the new bank in a dialog of its
+        // own; the keys come back to the main window after it.)
+        press(Qt::Key_Return);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        QTRY_COMPARE(keys(), &w);
+
+        // Chapter list and practice.
+        QVERIFY(tabTo(bank->navigation()->button(1)));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 1);
+        ExamQuestionsWidget *list = bank->chapterList();
+        QTRY_VERIFY(!list->isLoading());
+        QVERIFY(tabTo(list->findChild<QListView *>(QStringLiteral("listView_cell"))));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(bank->practicePage());
+        QTRY_VERIFY(!bank->practicePage()->findChildren<QuestionCellForm *>().isEmpty());
+        QuestionCellForm *cell = bank->practicePage()->findChildren<QuestionCellForm *>().first();
+        QTRY_VERIFY(cell->isVisible());
+        press('A');
+        QTRY_VERIFY(!cell->userAnswer().trimmed().isEmpty());
+        auto *show = cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
+        if (show && show->isVisible()) {
+            QVERIFY(tabTo(show));
+            press(Qt::Key_Return);
+        }
+
+        // The simulated exam: a chapter ticked, started.
+        QVERIFY(tabTo(bank->navigation()->button(5)));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 5);
+        SimulatedExamWidget *simulated = bank->simulatedPage();
+        QTRY_VERIFY(!simulated->isLoading());
+        auto *tree = simulated->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QVERIFY(tabTo(tree));
+        for (int i = 0; i < 30 && simulated->tickedCount() == 0; ++i) {
+            press(Qt::Key_Down);
+            if (tree->currentItem() && tree->currentItem()->childCount() == 0)
+                press(Qt::Key_Space);
+        }
+        QVERIFY(simulated->tickedCount() > 0);
+        QVERIFY(tabTo(simulated->findChild<QPushButton *>(QStringLiteral("pushButton_startExam"))));
+        press(Qt::Key_Space);
+        QTRY_VERIFY(simulated->lastExamWindow());
+        QPointer<NewTalkExamForm> exam = simulated->lastExamWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+        QVERIFY2(exam->sectionCount() >= 2, qPrintable(QString::number(exam->sectionCount())));
+
+        // The paper's description, then its parts: letters answer, Right moves on, the
+        // question before each next part is confirmed on its 确定 reached by Tab.
+        QTRY_VERIFY(exam->paperDialog() && keys() == exam->paperDialog());
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(keys(), exam.data());
+        for (int i = 0; i < 400 && exam->furthestSection() < exam->sectionCount() - 1; ++i) {
+            if (auto *next = qobject_cast<ExamTipDialog *>(keys())) {
+                QCOMPARE(next->kind(), ExamTipDialog::Kind::NextSection);
+                QCOMPARE(next->focusWidget()->objectName(), QStringLiteral("btn_cancel"));
+                press(Qt::Key_Tab);
+                QCOMPARE(FocusFrame::framedControl(next)->objectName(), QStringLiteral("btn_confirm"));
+                press(Qt::Key_Return);
+                QTRY_COMPARE(keys(), exam.data());
+                continue;
+            }
+            QCOMPARE(keys(), exam.data());
+            press('A');
+            // (The arrow clicks the next button the animated way, a moment later.)
+            const int at = exam->currentSection() * 1000 + exam->currentQuestion();
+            press(Qt::Key_Right);
+            QTRY_VERIFY(exam->currentSection() * 1000 + exam->currentQuestion() != at || keys() != exam.data());
+        }
+        QCOMPARE(exam->furthestSection(), exam->sectionCount() - 1);
+        QVERIFY(exam->answeredCount() > 0);
+
+        // Handed in: "4", Tab to 确定, Return; the score closes with Return.
+        press('4');
+        QTRY_VERIFY(qobject_cast<ExamTipDialog *>(keys()));
+        QCOMPARE(qobject_cast<ExamTipDialog *>(keys())->kind(), ExamTipDialog::Kind::Submit);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(exam->isSubmitted());
+        QTRY_VERIFY(qobject_cast<ExamTipDialog *>(keys()) && qobject_cast<ExamTipDialog *>(keys())->kind() == ExamTipDialog::Kind::Score);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(keys(), exam.data());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!exam || !exam->isVisible());
+        QTRY_COMPARE(keys(), &w);
+
+        // The learning report.
+        QVERIFY(tabTo(bank->navigation()->button(10)));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 10);
+        QVERIFY(bank->learnReportPage() && bank->learnReportPage()->isVisible());
     }
 };
 
