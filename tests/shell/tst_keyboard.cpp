@@ -21,6 +21,7 @@
 #include "practice/ClearQuestionsRecord.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "exam/NewTalkExamForm.h"
+#include "cells/LetterKeyRouter.h"
 #include "cells/QuestionCellForm.h"
 #include "reports/LearnReportWidget.h"
 #include <QTreeWidget>
@@ -713,8 +714,18 @@ private slots:
         press(Qt::Key_Return);
         press(Qt::Key_Return);
         QTRY_COMPARE(keys(), exam.data());
+        int refusals = 0;
         for (int i = 0; i < 400 && exam->furthestSection() < exam->sectionCount() - 1; ++i) {
             if (auto *next = qobject_cast<ExamTipDialog *>(keys())) {
+                // (A move the rules refuse, a Right pressed while the question before was
+                // still on its way, is told; Return closes the message.)
+                if (next->kind() == ExamTipDialog::Kind::RefusedMove) {
+                    qDebug() << "refused:" << next->contentText();
+                    QVERIFY(++refusals < 5);
+                    press(Qt::Key_Return);
+                    QTRY_COMPARE(keys(), exam.data());
+                    continue;
+                }
                 QCOMPARE(next->kind(), ExamTipDialog::Kind::NextSection);
                 QCOMPARE(next->focusWidget()->objectName(), QStringLiteral("btn_cancel"));
                 press(Qt::Key_Tab);
@@ -724,7 +735,13 @@ private slots:
                 continue;
             }
             QCOMPARE(keys(), exam.data());
+            // The question shown is laid out and waits for its letter.
+            auto *letters = exam->findChild<LetterKeyRouter *>();
+            QVERIFY(letters);
+            QTRY_VERIFY(letters->targetCell() && letters->targetCell()->isVisible());
+            const int answered = exam->answeredCount();
             press('A');
+            QTRY_VERIFY(exam->answeredCount() > answered);
             // (The arrow clicks the next button the animated way, a moment later.)
             const int at = exam->currentSection() * 1000 + exam->currentQuestion();
             press(Qt::Key_Right);
