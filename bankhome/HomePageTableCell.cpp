@@ -1,5 +1,6 @@
 #include "bankhome/HomePageTableCell.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 
 #include "cells/QuestionHtml.h"
 #include "core/PublicData.h"
+#include "widgets/ElidedText.h"
 
 HomePageTableCell::HomePageTableCell(QWidget *parent)
     : QWidget(parent)
@@ -31,6 +33,13 @@ HomePageTableCell::HomePageTableCell(QWidget *parent)
     texts->addWidget(m_text);
     texts->addWidget(m_time);
     row->addLayout(texts, 1);
+    // The line shows what fits of the path and question, ending in "…" (all of it in the tool
+    // tip); both lines keep the height of their font.
+    m_text->installEventFilter(this);
+    for (QLabel *label : {m_text, m_time}) {
+        label->ensurePolished();
+        label->setMinimumHeight(label->fontMetrics().height());
+    }
     m_learn = new QPushButton(QStringLiteral("继续学习"), this);
     m_learn->setObjectName(QStringLiteral("pushButton_learn"));
     m_learn->setFixedSize(90, 34);
@@ -46,8 +55,30 @@ void HomePageTableCell::setData(int row, QString parentName, QString chapterName
 {
     m_row = row;
     const QString question = QuestionHtml::previewText(questionText);
-    m_text->setText(QStringLiteral("%1 > %2 > %3").arg(parentName, chapterName, question));
+    m_fullText = QStringLiteral("%1 > %2 > %3").arg(parentName, chapterName, question);
+    m_text->setToolTip(m_fullText);
+    fitText();
     m_time->setText(time.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
+}
+
+QString HomePageTableCell::shownText() const
+{
+    return m_text->text();
+}
+
+void HomePageTableCell::fitText()
+{
+    m_text->ensurePolished();
+    const int width = m_text->width() - m_text->contentsMargins().left() - m_text->contentsMargins().right();
+    // (Not laid out yet: the whole text until the row has its width.)
+    m_text->setText(width > 0 ? ElidedText::elide(m_text->font(), m_fullText, width) : m_fullText);
+}
+
+bool HomePageTableCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_text && event->type() == QEvent::Resize)
+        fitText();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomePageTableCell::setSkinColor(QString colour)

@@ -19,6 +19,8 @@ public:
     void setData(int row, QString parentName, QString chapterName, QString questionText, QDateTime time);
     void setSkinColor(QString colour);
     int row() const { return m_row; }
+    // The line of path and question as shown (elided to the row's width).
+    QString shownText() const;
 
 signals:
     void sendTableCellData(int row);
@@ -26,7 +28,13 @@ signals:
 private slots:
     void on_pushButton_learn_clicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitText();
+
+    QString m_fullText;
     QLabel *m_text = nullptr;
     QLabel *m_time = nullptr;
     QPushButton *m_learn = nullptr;

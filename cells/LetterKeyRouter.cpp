@@ -97,14 +97,18 @@ bool LetterKeyRouter::routeKey(int key)
                           : (yesNo && yesNo->pressLetter(key));
     if (!taken)
         return false;
-    if (!hadFocus) {
-        if (choice && choice->choiceMode() == AnswerRules::ChoiceMode::Multiple)
-            cell->setFocus(Qt::ShortcutFocusReason);
-        for (QWidget *w = cell->parentWidget(); w && w != m_page->parentWidget(); w = w->parentWidget()) {
-            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+    if (!hadFocus && choice && choice->choiceMode() == AnswerRules::ChoiceMode::Multiple)
+        cell->setFocus(Qt::ShortcutFocusReason);
+    // The cell comes into view (its top, when it was not the one with the keys), and the option
+    // chosen with it, also below the fold.
+    QWidget *option = choice ? choice->optionOfLetter(key) : nullptr;
+    for (QWidget *w = cell->parentWidget(); w && w != m_page->parentWidget(); w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            if (!hadFocus)
                 area->ensureWidgetVisible(cell, 0, 0);
-                break;
-            }
+            if (option && area->widget() && area->widget()->isAncestorOf(option))
+                area->ensureWidgetVisible(option, 0, 10);
+            break;
         }
     }
     return true;

@@ -13,6 +13,7 @@
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "platform/FocusFrame.h"
 
 namespace {
 const int kLetterKeys = 13; // A to M
@@ -24,12 +25,14 @@ QuestionCellForm::QuestionCellForm(QWidget *parent)
 {
     ui->setupUi(this);
     // A click anywhere in the cell gives it (or the button clicked) the focus, so the page's
-    // letter keys reach it; its buttons take no focus by tabbing, so a window's first focus
-    // never picks a cell on its own.
+    // letter keys reach it; its buttons also take Tab (as on the other cells) and Return or
+    // Space press them.
     setFocusPolicy(Qt::ClickFocus);
     for (QPushButton *b : {ui->pushButton_upquestion, ui->pushButton_downquestion, ui->pushButton_showanswer,
-                           ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
-        b->setFocusPolicy(Qt::ClickFocus);
+                           ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error}) {
+        b->setFocusPolicy(Qt::StrongFocus);
+        FocusFrame::pressOnReturn(b);
+    }
     ui->textEdit_questiontypename->setWordWrap(true);
     ui->textEdit_title->setWordWrap(true);
     ui->textEdit_prompt->setWordWrap(true);
@@ -258,6 +261,12 @@ bool QuestionCellForm::pressLetter(int key)
         return false;
     clickAnswer(row);
     return true;
+}
+
+QWidget *QuestionCellForm::optionOfLetter(int key) const
+{
+    const int row = key - Qt::Key_A;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
 }
 
 void QuestionCellForm::clickAnswer(int row)

@@ -57,6 +57,8 @@ public:
     // that row as a click would. False when the cell cannot take it (no such row, or an exam
     // whose answers are shown).
     bool pressLetter(int key);
+    // The option row a letter key names, null for none.
+    QWidget *optionOfLetter(int key) const;
     // Whether a click or key would be taken now.
     bool acceptsAnswers() const;
 

@@ -104,13 +104,21 @@ ExamTipDialog::ExamTipDialog(Kind kind, QWidget *parent)
     ui->title->resize(layout.titleWidth, ui->title->height());
     ui->content->setGeometry(layout.content);
     ui->btn_confirm->move(layout.confirm);
-    // Return presses OK only where it is the one button: a question with a choice is answered
-    // by a press the user aims.
-    ui->btn_confirm->setDefault(layout.cancel.isNull());
-    if (layout.cancel.isNull())
+    // Both buttons take Tab and show the focus; Return and Space press the focused one. A
+    // question starts on the answer that loses nothing: cancel before entering the next section,
+    // handing in or leaving; the score (either button only closes it) and a message on OK.
+    const bool oneButton = layout.cancel.isNull();
+    if (oneButton)
         ui->btn_cancel->hide();
     else
         ui->btn_cancel->move(layout.cancel);
+    QPushButton *first = oneButton || kind == Kind::Score ? ui->btn_confirm : ui->btn_cancel;
+    for (QPushButton *button : {ui->btn_confirm, ui->btn_cancel}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAutoDefault(true);
+        button->setDefault(button == first);
+    }
+    first->setFocus(Qt::OtherFocusReason);
     connect(ui->btn_confirm, &QPushButton::clicked, this, &ExamTipDialog::clickConfirm);
     connect(ui->btn_cancel, &QPushButton::clicked, this, &ExamTipDialog::clickCancel);
 }

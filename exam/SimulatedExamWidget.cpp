@@ -1,4 +1,6 @@
 #include "exam/SimulatedExamWidget.h"
+
+#include <QKeyEvent>
 #include "ui_SimulatedExamWidget.h"
 
 #include <QDebug>
@@ -31,6 +33,7 @@ SimulatedExamWidget::SimulatedExamWidget(QWidget *parent)
     ui->setupUi(this);
     m_jobs = new BackgroundJob(this); // serial: the choices are written in click order
     connect(ui->treeWidget, &QTreeWidget::itemClicked, this, &SimulatedExamWidget::receiveItemClicked);
+    ui->treeWidget->installEventFilter(this);
     buildTypeTable();
     loadChapterTree();
 }
@@ -71,6 +74,9 @@ void SimulatedExamWidget::buildTypeTable()
     QTableWidget *table = ui->tableWidget;
     table->setShowGrid(false);
     table->setFocusPolicy(Qt::NoFocus);
+    // Tab goes from one count field to the next and on to the chapter tree and the start button,
+    // not round the table's cells.
+    table->setTabKeyNavigation(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->verticalHeader()->hide();
@@ -175,7 +181,9 @@ void SimulatedExamWidget::loadChapterTree()
     QTreeWidget *tree = ui->treeWidget;
     tree->clear();
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->setFocusPolicy(Qt::NoFocus);
+    // The tree takes Tab; Space or Return ticks the current chapter (or opens its group) as a
+    // click does.
+    tree->setFocusPolicy(Qt::StrongFocus);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setHeaderHidden(true);
     tree->setColumnCount(4);
@@ -390,6 +398,19 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
         return;
     m_exam = window;
     window->startSimulatedExam(m_sections);
+}
+
+bool SimulatedExamWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->treeWidget && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!key->isAutoRepeat())
+                receiveItemClicked(ui->treeWidget->currentItem(), Name);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SimulatedExamWidget::resizeEvent(QResizeEvent *event)

@@ -66,6 +66,7 @@ private slots:
     void on_pushButton_startExam_clicked();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

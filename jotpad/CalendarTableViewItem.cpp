@@ -1,5 +1,7 @@
 #include "jotpad/CalendarTableViewItem.h"
 
+#include "platform/FocusFrame.h"
+
 #include "jotpad/CellData.h"
 
 #include <QPainter>
@@ -53,6 +55,15 @@ void CalendarTableViewItem::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setFont(font);
         painter->setPen(Qt::white);
         painter->drawText(square, Qt::AlignCenter, many ? QStringLiteral("9+") : QString::number(cell->noteCount));
+    }
+    // The day the keys act on, framed as the focused control is.
+    // (Where the view shows the program's focus frame, also with no window active.)
+    if (index.row() == m_keyRow && index.column() == m_keyColumn && option.widget
+        && FocusFrame::framedControl(option.widget->window()) == option.widget) {
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(FocusFrame::colour(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(r).adjusted(1, 1, -1, -1));
     }
     painter->restore();
 }

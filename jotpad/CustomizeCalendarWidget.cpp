@@ -1,4 +1,6 @@
 #include "jotpad/CustomizeCalendarWidget.h"
+
+#include <QKeyEvent>
 #include "ui_CustomizeCalendarWidget.h"
 
 #include "jotpad/CalendarTableViewItem.h"
@@ -28,6 +30,7 @@ CustomizeCalendarWidget::CustomizeCalendarWidget(QWidget *parent)
     m_month = m_startDate.month();
     m_keptDay = m_startDate.day();
     m_delegate = new CalendarTableViewItem(this);
+    ui->tableView->installEventFilter(this);
     ui->tableView->setMouseTracking(true);
 
     if (SqliteClass::instance()->openStore(QStringLiteral("./NoteBook.db")) == -1)
@@ -173,6 +176,62 @@ void CustomizeCalendarWidget::on_spinBox_valueChanged(int year)
     requestMonth(year, m_month);
 }
 
+bool CustomizeCalendarWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->tableView || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QAbstractItemModel *model = ui->tableView->model();
+    if (!model || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        return false;
+    const auto cellAt = [model](const QPoint &at) {
+        const QModelIndex index = model->index(at.y(), at.x());
+        return index.isValid() ? reinterpret_cast<CellData *>(index.data(Qt::UserRole).value<quintptr>()) : nullptr;
+    };
+    QPoint step;
+    switch (key->key()) {
+    case Qt::Key_Left:
+        step = QPoint(-1, 0);
+        break;
+    case Qt::Key_Right:
+        step = QPoint(1, 0);
+        break;
+    case Qt::Key_Up:
+        step = QPoint(0, -1);
+        break;
+    case Qt::Key_Down:
+        step = QPoint(0, 1);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key->isAutoRepeat() && cellAt(m_keyCell))
+            on_tableView_clicked(model->index(m_keyCell.y(), m_keyCell.x()));
+        return true;
+    default:
+        return false;
+    }
+    // Along the grid, Left and Right going on to the row before or after.
+    const int columns = model->columnCount();
+    QPoint at = m_keyCell;
+    if (step.y() == 0) {
+        const int flat = at.y() * columns + at.x() + step.x();
+        at = QPoint(flat >= 0 ? flat % columns : 0, flat >= 0 ? flat / columns : -1);
+    } else {
+        at += step;
+    }
+    if (cellAt(at)) {
+        const QModelIndex old = model->index(m_keyCell.y(), m_keyCell.x());
+        m_keyCell = at;
+        m_delegate->setKeyCell(at.y(), at.x());
+        ui->tableView->update(old);
+        const QModelIndex now = model->index(at.y(), at.x());
+        ui->tableView->update(now);
+        on_tableView_entered(now);
+    }
+    return true;
+}
+
 void CustomizeCalendarWidget::on_tableView_clicked(const QModelIndex &index)
 {
     m_lastClicked = index;
@@ -268,7 +327,8 @@ void CustomizeCalendarWidget::fillTableView(QTableView *view, const QList<CellDa
     QAbstractItemModel *oldModel = view->model();
     auto *model = new QStandardItemModel;
     view->verticalHeader()->hide();
-    view->setFocusPolicy(Qt::NoFocus);
+    // The grid takes Tab: arrows move the framed day, Space or Return open it as a click does.
+    view->setFocusPolicy(Qt::StrongFocus);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     model->setColumnCount(columns);
@@ -293,6 +353,14 @@ void CustomizeCalendarWidget::fillTableView(QTableView *view, const QList<CellDa
     }
     view->setModel(model);
     PublicData::clearModel(oldModel);
+    // The keys start on the day the month is shown for.
+    for (int i = 0; i < cells.size(); ++i) {
+        if (cells.at(i) && cells.at(i)->dayType == 0) {
+            m_keyCell = QPoint(i % columns, i / columns);
+            m_delegate->setKeyCell(m_keyCell.y(), m_keyCell.x());
+            break;
+        }
+    }
 }
 
 void CustomizeCalendarWidget::showCellInfo(CellData *cell)

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QPersistentModelIndex>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -57,6 +58,9 @@ private slots:
     void on_tableView_clicked(const QModelIndex &index);
     void on_tableView_entered(const QModelIndex &index);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void loadMonth(int task, const QDate &date);
     void requestMonth(int year, int month);
@@ -72,6 +76,7 @@ private:
     int m_keptDay = 1;
     QDate m_startDate;
     QPersistentModelIndex m_lastClicked;
+    QPoint m_keyCell; // the day the keys act on (column, row)
     QList<CellData *> m_cells;
     CustomizeCalendarThread *m_builder = nullptr;
     CalendarTableViewItem *m_delegate = nullptr;

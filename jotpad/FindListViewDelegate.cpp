@@ -8,7 +8,11 @@
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace jotpad {
 
@@ -147,6 +151,52 @@ void FindListViewDelegate::layRowText(QTextDocument *doc, const NoteRecord &note
     doc->setHtml(html.arg(note.v1.toHtmlEscaped(), body));
 }
 
+qreal FindListViewDelegate::drawRowText(QPainter *painter, QTextDocument *doc, const QRect &box, const QColor &background)
+{
+    doc->setTextWidth(box.width());
+    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    qreal bottom = 0;
+    QRectF last;
+    QTextCharFormat lastFormat;
+    bool cut = false;
+    for (QTextBlock block = doc->begin(); block.isValid() && !cut; block = block.next()) {
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        const QTextLayout *lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const QRectF r(origin.x() + line.x(), origin.y() + line.y(), line.naturalTextWidth(), line.height());
+            if (r.bottom() > box.height() + 0.01) {
+                cut = true;
+                break;
+            }
+            bottom = r.bottom();
+            last = r;
+            const int position = block.position() + qMax(0, line.textStart() + line.textLength() - 1);
+            QTextCursor cursor(doc);
+            cursor.setPosition(qMin(position + 1, doc->characterCount() - 1));
+            lastFormat = cursor.charFormat();
+        }
+    }
+    painter->save();
+    painter->translate(box.topLeft());
+    painter->setClipRect(QRectF(0, 0, box.width(), bottom));
+    doc->drawContents(painter);
+    if (cut && last.isValid()) {
+        // The last whole line ends in "…", over its end where it fills the box.
+        const QFont font = lastFormat.font().resolve(doc->defaultFont());
+        const QFontMetricsF metrics(font);
+        const qreal dots = metrics.horizontalAdvance(QStringLiteral("…"));
+        const qreal x = qMin(last.right(), box.width() - dots);
+        const QRectF mark(x, last.top(), box.width() - x, last.height());
+        painter->fillRect(mark, background);
+        painter->setFont(font);
+        painter->setPen(lastFormat.foreground().color());
+        painter->drawText(mark, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("…"));
+    }
+    painter->restore();
+    return bottom;
+}
+
 QString FindListViewDelegate::badgeText(const NoteRecord &note, Badge badge)
 {
     const PublicData *data = PublicData::instance();
@@ -192,11 +242,7 @@ void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     // Keep the text clear of the badges.
     textRect.setRight(qMin(textRect.right(), badgeRect(opt.rect, Completion).left() - 6));
-    painter->save();
-    painter->translate(textRect.topLeft());
-    painter->setClipRect(textRect.translated(-textRect.topLeft()));
-    doc.drawContents(painter);
-    painter->restore();
+    drawRowText(painter, &doc, textRect, highlighted ? QColor(245, 244, 244) : QColor(255, 255, 255));
 
     const QColor theme = data->themeColor;
     const QColor grey(96, 96, 96);

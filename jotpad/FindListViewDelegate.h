@@ -33,6 +33,10 @@ public:
     // in plain text (as other programs write it) is shown as text, not read as markup. Only
     // the start of a long note is laid out (a row shows its first line).
     static void layRowText(QTextDocument *doc, const NoteRecord &note);
+    // Draws a laid-out row text in the box: the text wraps to the box's width, only the lines
+    // that fit whole are drawn, and when some are left out the last one drawn ends in "…" on
+    // the background colour. Returns the height drawn (the bottom of the last whole line).
+    static qreal drawRowText(QPainter *painter, QTextDocument *doc, const QRect &box, const QColor &background);
     // The text of a badge of the note, empty where the note has no badge of that kind (the
     // column is empty or names no entry).
     static QString badgeText(const NoteRecord &note, Badge badge);

@@ -1,5 +1,6 @@
 #include "jotpad/MainWidget.h"
 #include "platform/DesktopDefaults.h"
+#include "platform/FocusFrame.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/StoreNotice.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char *argv[])
         return 0;
     Q_INIT_RESOURCE(jotpad_resources);
     DesktopDefaults::apply();
+    // The control that takes the keys shows an orange frame, with or without a window manager.
+    FocusFrame::install();
     if (claimed == SingleInstance::Claim::InUse) {
         // The box is the only window: the program ends when it is closed.
         jotpad::StoreNotice::show(nullptr, SingleInstance::folderInUseText(QCoreApplication::applicationDirPath()));

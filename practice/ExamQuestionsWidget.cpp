@@ -3,6 +3,8 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
@@ -44,6 +46,23 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     connect(m_cellDelegate, &QuestionCellDelegate::open, this, &ExamQuestionsWidget::receiveStartLearn);
     connect(m_cellDelegate, &QuestionCellDelegate::deleteData, this, &ExamQuestionsWidget::receivedeleteData);
     ui->listView_cell->setItemDelegate(m_cellDelegate);
+
+    // Keys: moving through the chapter tree shows the sections of the chapter reached (Space or
+    // Return opens or closes a group); in the section list Tab goes from "开始做题" to
+    // "清空记录" of the current section and on out of the list, Space or Return presses the
+    // framed one.
+    ui->listView->setFocusPolicy(Qt::StrongFocus);
+    ui->listView_cell->setFocusPolicy(Qt::StrongFocus);
+    ui->listView->installEventFilter(this);
+    ui->listView_cell->installEventFilter(this);
+    connect(ui->listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                const NavNode *node = NavModel::nodeAt(current);
+                if (node && node->level == 2 && node->id != m_shownChapterId) {
+                    m_treeRow = current.row();
+                    m_navModel->clickIndex(current);
+                }
+            });
 }
 
 ExamQuestionsWidget::~ExamQuestionsWidget()
@@ -80,8 +99,10 @@ int ExamQuestionsWidget::initData()
         m_initialised = true;
         return 0;
     }
-    if (m_treeRow != -1)
+    if (m_treeRow != -1) {
         refreshRows();
+        markShownChapter();
+    }
     return 0;
 }
 
@@ -97,12 +118,34 @@ void ExamQuestionsWidget::refreshRows()
 
 void ExamQuestionsWidget::receiveModelCollapse(const QModelIndex &index)
 {
+    const NavNode *node = NavModel::nodeAt(index);
+    // The chapter shown is not read again (the press that chose it has read it).
+    if (node && node->level == 2 && node->id == m_shownChapterId)
+        return;
     m_treeRow = index.row();
     m_navModel->clickIndex(index);
+    // A group opened or closed: the chapter whose sections are shown stays the highlighted one.
+    if (node && node->level == 1)
+        markShownChapter();
+}
+
+void ExamQuestionsWidget::markShownChapter()
+{
+    for (int row = 0; row < m_navModel->rowCount(); ++row) {
+        const QModelIndex index = m_navModel->index(row);
+        const NavNode *node = NavModel::nodeAt(index);
+        if (node && node->level == 2 && node->id == m_shownChapterId) {
+            if (ui->listView->currentIndex() != index)
+                ui->listView->setCurrentIndex(index);
+            m_treeRow = row;
+            return;
+        }
+    }
 }
 
 void ExamQuestionsWidget::indexTreeWidget(int id, QString name)
 {
+    m_shownChapterId = id;
     m_chapterName = name;
     m_staleRows.clear();
     m_cellModel->loadChildren(id);
@@ -166,8 +209,67 @@ void ExamQuestionsWidget::receiveUpdateClear()
         ui->listView_cell->setCurrentIndex(m_cellModel->index(m_refreshRow));
 }
 
+bool ExamQuestionsWidget::treeKey(QKeyEvent *key)
+{
+    if (key->key() != Qt::Key_Space && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    const QModelIndex current = ui->listView->currentIndex();
+    const NavNode *node = NavModel::nodeAt(current);
+    if (!node)
+        return false;
+    if (node->level == 1) {
+        const int row = current.row();
+        m_navModel->clickRow(row);
+        ui->listView->setCurrentIndex(m_navModel->index(row));
+    } else if (node->id != m_shownChapterId) {
+        m_treeRow = current.row();
+        m_navModel->clickIndex(current);
+    }
+    return true;
+}
+
+bool ExamQuestionsWidget::sectionKey(QKeyEvent *key)
+{
+    QListView *list = ui->listView_cell;
+    const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    const bool backtab = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if ((tab && m_cellDelegate->keyButton() == 0) || (backtab && m_cellDelegate->keyButton() == 1)) {
+        m_cellDelegate->setKeyButton(tab ? 1 : 0);
+        list->viewport()->update();
+        return true;
+    }
+    if (key->key() != Qt::Key_Space && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return true;
+    if (key->isAutoRepeat())
+        return true;
+    if (m_cellDelegate->keyButton() == 0)
+        receiveStartLearn(current);
+    else
+        receivedeleteData(current);
+    return true;
+}
+
 bool ExamQuestionsWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == ui->listView && treeKey(key))
+            return true;
+        if (watched == ui->listView_cell && sectionKey(key))
+            return true;
+    }
+    if (watched == ui->listView_cell && event->type() == QEvent::FocusIn) {
+        // Reached by Tab the list frames "开始做题", by Shift+Tab "清空记录"; a current
+        // section is there to press.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            m_cellDelegate->setKeyButton(reason == Qt::BacktabFocusReason ? 1 : 0);
+        if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
+            ui->listView_cell->setCurrentIndex(m_cellModel->index(0));
+    }
     // Leaving the list leaves no button lit and no hand cursor behind.
     if (watched == ui->listView_cell->viewport() && event->type() == QEvent::Leave) {
         m_cellDelegate->clearHover();

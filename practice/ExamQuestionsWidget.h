@@ -15,6 +15,7 @@
 #include "core/Records.h"
 
 class DelegateCellModel;
+class QKeyEvent;
 class NavDelegate;
 class NavModel;
 class QuestionCellDelegate;
@@ -63,11 +64,17 @@ protected:
 
 private:
     SectionEntry entryOf(int row) const;
+    // The row of the chapter whose sections are shown becomes the tree's current row.
+    void markShownChapter();
+    // Keys on the chapter tree and on the section list; true when taken.
+    bool treeKey(QKeyEvent *key);
+    bool sectionKey(QKeyEvent *key);
     void refreshRows();
 
     Ui::ExamQuestionsWidget *ui;
     bool m_initialised = false;
     int m_treeRow = -1;
+    int m_shownChapterId = -1;
     int m_openedRow = 0;
     QString m_hoverColour;
     QString m_skinColour;

@@ -10,6 +10,7 @@
 #include "practice/DelegateRoundProcessBar.h"
 #include "core/Records.h"
 #include "widgets/ElidedText.h"
+#include "platform/FocusFrame.h"
 
 namespace {
 const QColor kDarkText(91, 91, 91);
@@ -124,6 +125,15 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(button, 5, 5, Qt::RelativeSize);
         }
+    }
+
+    // The button the keys press, in the current cell of the list that has the focus.
+    // (Where the list shows the program's focus frame, also with no window active.)
+    const auto *list = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (list && list->currentIndex() == index && FocusFrame::framedControl(list->window()) == list) {
+        painter->setPen(QPen(FocusFrame::colour(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(buttonRect(cell, m_keyButton)).adjusted(-2, -2, 2, 2));
     }
 
     // Rings: answered and right, each against the total.

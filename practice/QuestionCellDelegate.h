@@ -32,6 +32,11 @@ public:
     // The pointer left the list: no button is hot any more and the hand cursor goes.
     void clearHover();
 
+    // The button of the current cell that the keys press (0 start, 1 clear): framed while the
+    // list has the focus.
+    void setKeyButton(int button) { m_keyButton = button; }
+    int keyButton() const { return m_keyButton; }
+
     // Geometry of a cell (rect: the cell's rectangle): button 0 start, 1 clear; ring 0
     // answered, 1 right; the block of total and buttons starts at buttonBlockLeft.
     QRect buttonRect(const QRect &cell, int button) const;
@@ -57,4 +62,5 @@ private:
     QColor m_lineColor;
     bool m_cursorSet = false;
     QRect m_hotRect; // the button drawn hot last
+    int m_keyButton = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
+#include "platform/FocusFrame.h"
 #include "questionbank/Logging.h"
 #include "widgets/PushButton.h"
 
@@ -84,7 +85,11 @@ void NavigationForm::initButtons(const QString &colour)
         PushButton *b = buttons.at(i);
         b->setPicName(kMaskBase, QString::fromLatin1(kIcons[i]), colour);
         b->setIndex(i);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Each page of the module is reached by Tab and opened with Space or Return; a bar
+        // slid out comes back in when one of its buttons takes the focus.
+        b->setFocusPolicy(Qt::StrongFocus);
+        FocusFrame::pressOnReturn(b);
+        b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this, b] { receiveButtonSlot(b); });
         m_buttons << b;
     }
@@ -251,6 +256,8 @@ void NavigationForm::leaveEvent(QEvent *event)
 
 bool NavigationForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && !m_expanded && m_buttons.contains(static_cast<PushButton *>(watched)))
+        expand();
     if (watched == ui->pushButton_hover && event->type() == QEvent::Enter && m_mouseLeft && !m_sliding) {
         expand();
         m_mouseLeft = false;

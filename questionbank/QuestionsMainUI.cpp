@@ -12,6 +12,7 @@
 #include "practice/ExamQuestionsWidget.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/HomePageWidget.h"
+#include "platform/FocusFrame.h"
 #include "questionbank/Logging.h"
 #include "reports/LearnReportWidget.h"
 #include "questionbank/NavigationForm.h"
@@ -389,6 +390,9 @@ void QuestionsMainUI::closeSubForms()
 
 void QuestionsMainUI::receiveButtonSlot(int id)
 {
+    // Keys that worked the page left go on in the page shown (a button of the navigation bar
+    // keeps them).
+    const bool keysInPage = focusInPageArea();
     ui->widget_title->hide();
     clearPageArea();
     for (const PageEntry &entry : pageTable()) {
@@ -416,9 +420,18 @@ void QuestionsMainUI::receiveButtonSlot(int id)
         showPage(page);
         if (entry.opened)
             entry.opened(*this);
+        if (keysInPage)
+            FocusFrame::focusFirstIn(page);
         break;
     }
     closeSubForms();
+}
+
+bool QuestionsMainUI::focusInPageArea() const
+{
+    QWidget *focus = window()->focusWidget();
+    QWidget *area = ui->verticalLayout_main->parentWidget();
+    return !focus || !focus->isVisible() || (area && area->isAncestorOf(focus));
 }
 
 void QuestionsMainUI::receiveHoverIn(int max, int value)
@@ -452,6 +465,7 @@ void QuestionsMainUI::receiveChapterPracticePage(const ChapterRow &data, Section
     m_chapterType = entry;
     closeSubForms();
 
+    const bool keysInPage = focusInPageArea();
     auto *page = new ChapterPracticePage;
     m_practice = page;
     connect(page, &ChapterPracticePage::sendQuestionsFormCloseEvent, this, &QuestionsMainUI::receiveSingReturn);
@@ -459,6 +473,8 @@ void QuestionsMainUI::receiveChapterPracticePage(const ChapterRow &data, Section
     page->setSkinColor(m_skinColor);
     showPage(page);
     page->start(data, entry, twoclass);
+    if (keysInPage)
+        FocusFrame::focusFirstIn(page);
 }
 
 void QuestionsMainUI::receiveSingReturn(PracticeExit exit)

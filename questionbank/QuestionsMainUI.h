@@ -113,6 +113,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The window's focus is nowhere shown or in the page area (not on the navigation bar).
+    bool focusInPageArea() const;
     struct PageEntry;
     // The module's pages by navigation id: how each is made, shown, left and recoloured.
     static const QVector<PageEntry> &pageTable();

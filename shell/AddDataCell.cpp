@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -24,6 +25,9 @@ AddDataCell::AddDataCell(QWidget *parent)
 {
     ui->setupUi(this);
     ui->pushButton_delete->hide();
+    // A tile opens with Space or Return as with a click.
+    setFocusPolicy(Qt::StrongFocus);
+    ui->pushButton_delete->setFocusPolicy(Qt::NoFocus);
 }
 
 AddDataCell::~AddDataCell()
@@ -78,6 +82,17 @@ void AddDataCell::mousePressEvent(QMouseEvent *event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void AddDataCell::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat() && event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        emit sendPressSignal(m_type, m_id);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AddDataCell::mouseReleaseEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #include "shell/HomePageDownUi.h"
 #include "ui_HomePageDownUi.h"
 
+#include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -17,7 +18,9 @@
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
 #include "platform/DesktopBrowser.h"
+#include "platform/FocusFrame.h"
 #include "dataservices/WebDownload.h"
+#include "shell/AddDataCell.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -75,10 +78,16 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
         }
     }
 
-    // Like the tiles above it, nothing of the lower strip takes the keyboard focus: the banner
-    // would otherwise hold it, and Space would open its page while another page is shown.
-    for (QWidget *control : findChildren<QWidget *>())
-        control->setFocusPolicy(Qt::NoFocus);
+    // Like the tiles above it, the strip's links, banner and application tiles take Tab and open
+    // with Space or Return; nothing else of it takes the focus. The main window takes the focus
+    // off them when the home screen slides away.
+    for (QWidget *control : findChildren<QWidget *>()) {
+        const bool tile = qobject_cast<QAbstractButton *>(control) || qobject_cast<AddDataCell *>(control);
+        control->setFocusPolicy(tile && control->objectName() != QLatin1String("pushButton_delete") ? Qt::StrongFocus
+                                                                                                     : Qt::NoFocus);
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            FocusFrame::pressOnReturn(button);
+    }
 
     if (!bannerAndPicture)
         return;

@@ -12,6 +12,7 @@
 #include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
+#include "platform/FocusFrame.h"
 #include "shell/Logging.h"
 
 HomePageUpUi::HomePageUpUi(QWidget *parent)
@@ -55,10 +56,19 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
         connect(ui->pushButton_min, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_min_clicked()));
         connect(ui->pushButton_exit, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_exit_clicked()));
     }
-    // Every button of the home screen navigates: none takes the keyboard focus, so Space or
-    // Return never opens a module or a dialog the user did not point at.
+    // The window buttons are worked with the mouse; the tiles (modules, fillers, feedback, the
+    // subject and the exam date) take Tab in the order they are shown and open with Space or
+    // Return. The main window takes the focus off them when the home screen slides away.
     for (QAbstractButton *button : findChildren<QAbstractButton *>())
         button->setFocusPolicy(Qt::NoFocus);
+    QWidget *previous = nullptr;
+    for (QWidget *tile : tiles()) {
+        tile->setFocusPolicy(Qt::StrongFocus);
+        FocusFrame::pressOnReturn(static_cast<QAbstractButton *>(tile));
+        if (previous)
+            setTabOrder(previous, tile);
+        previous = tile;
+    }
 
     applyLogos();
     readExamCountdown();
@@ -70,6 +80,14 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
         ui->label_proxy_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_proxy_new.png);").arg(logoDir));
         ui->label_kestra_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_kestra_new.png);").arg(logoDir));
     }
+}
+
+QList<QWidget *> HomePageUpUi::tiles() const
+{
+    return {ui->pushButton,         ui->pushButton_2,      ui->pushButton_7,    ui->pushButton_3,
+            ui->pushButton_4,       ui->pushButton_6,      ui->pushButton_website, ui->pushButton_about,
+            ui->pushButton_beifen,  ui->pushButton_5,      ui->pushButton_yijianfankui, ui->pushButton_choosesubect_1,
+            ui->pushButton_choosesubject_2, ui->pushButton_setExamTime};
 }
 
 HomePageUpUi::~HomePageUpUi()

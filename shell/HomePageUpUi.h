@@ -4,6 +4,7 @@
 // picture button per module of the bank (with fillers when there are few) and the feedback
 // button. It decides nothing itself: every button becomes a navigation id for the main window.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -26,6 +27,8 @@ public:
     void initConfigMenu(int, const QStringList &names);
     void setSkinColor(const QString &colour);
     void setExamTimeText(const QString &text);
+    // The controls that take Tab, in their order (shown or not).
+    QList<QWidget *> tiles() const;
 
 signals:
     void sendButtonClieckId(int id);

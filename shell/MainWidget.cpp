@@ -37,6 +37,7 @@
 #include "widgets/UserNotice.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/NavigateButton.h"
+#include "platform/FocusFrame.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/SingleInstance.h"
 #include "core/PublicData.h"
@@ -306,6 +307,9 @@ void MainWidget::initNavigateButtons()
         m_navButtons.append(button);
         button->init(tr(entry.text), QColor(entry.r, entry.g, entry.b, 255), QString(), QString(), QString());
         button->setIndex(id);
+        // The module buttons take Tab and open their module with Space or Return.
+        button->setFocusPolicy(Qt::StrongFocus);
+        FocusFrame::pressOnReturn(button);
         connect(button, &NavigateButton::clicked, this, [this, button] {
             qCDebug(lcShell) << "button:" << button->getIndex();
             openModule(button->getIndex());
@@ -340,6 +344,39 @@ void MainWidget::showPage(QWidget *page)
 {
     ui->verticalLayout_Main->addWidget(page, 0, Qt::Alignment());
     page->show();
+}
+
+QList<QWidget *> MainWidget::homeTiles() const
+{
+    QList<QWidget *> tiles;
+    if (!m_homeUp || !m_homeDown)
+        return tiles;
+    const QList<QWidget *> upper = m_homeUp->tiles();
+    for (QWidget *tile : upper) {
+        if (tile->isVisibleTo(m_homeUp) && tile->isEnabled())
+            tiles << tile;
+    }
+    for (QWidget *control : m_homeDown->findChildren<QWidget *>()) {
+        if (control->isVisibleTo(m_homeDown) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+            tiles << control;
+    }
+    return tiles;
+}
+
+bool MainWidget::focusNextPrevChild(bool next)
+{
+    // While the home screen is up, Tab goes round its tiles only: the page under it is not seen.
+    if (m_pageCovered) {
+        const QList<QWidget *> tiles = homeTiles();
+        if (!tiles.isEmpty()) {
+            const int at = tiles.indexOf(focusWidget());
+            const int count = tiles.size();
+            const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+            tiles.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MainWidget::coverPage(bool covered)
@@ -637,6 +674,13 @@ int MainWidget::showHomePage()
     m_homeUp->show();
     m_homeDown->show();
     coverPage(true);
+    // The keys go to the home screen: its first tile takes the focus the page had.
+    QWidget *focus = focusWidget();
+    if (!focus || !(m_homeUp->isAncestorOf(focus) || m_homeDown->isAncestorOf(focus))) {
+        const QList<QWidget *> tiles = homeTiles();
+        if (!tiles.isEmpty())
+            tiles.first()->setFocus(Qt::OtherFocusReason);
+    }
     initHomePageAnimations();
     m_homeUp->setSkinColor(m_skinColor);
     m_showGroup->start();
@@ -653,8 +697,12 @@ void MainWidget::hideHomePageAnimation(int id)
         // Keys go to what is shown: no control of the leaving home screen keeps the focus (it
         // is hidden once it has slid away).
         QWidget *focus = focusWidget();
-        if (focus && (m_homeUp->isAncestorOf(focus) || m_homeDown->isAncestorOf(focus)))
-            focus->clearFocus();
+        if (!focus || m_homeUp->isAncestorOf(focus) || m_homeDown->isAncestorOf(focus)) {
+            if (focus)
+                focus->clearFocus();
+            // They go on to the page that opened.
+            FocusFrame::focusFirstIn(entry->made ? entry->made(*this) : nullptr);
+        }
         m_hideGroup->start();
     }
 }

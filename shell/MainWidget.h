@@ -130,8 +130,11 @@ protected:
     void keepOnScreen(const QSize &oldSize);
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The home screen's controls that take Tab, in their order (shown ones only).
+    QList<QWidget *> homeTiles() const;
     // Connects the start-up's signals to what the window shows.
     void connectStartUp();
     // Hides the module buttons of the ids the bank lacks.

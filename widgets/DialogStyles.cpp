@@ -1,7 +1,7 @@
 #include "widgets/DialogStyles.h"
 
 #include "core/PublicData.h"
-#include "widgets/FocusFrame.h"
+#include "platform/FocusFrame.h"
 
 namespace {
 // Style-sheet templates; "%1" and "%2" are colour texts. (The tree-view template once carried a

@@ -23,6 +23,6 @@ QString progressBarStyle();
 // The program-wide rule that the control taking the keys (buttons, check and radio boxes,
 // drop-down lists, fields: whatever holds a window's focus) draws an orange frame, with or
 // without a window manager, so Space or Return act on what is framed, never on something
-// unseen (widgets/FocusFrame.h). Set once, at start-up.
+// unseen (platform/FocusFrame.h). Set once, at start-up.
 void applyFocusFrame();
 }

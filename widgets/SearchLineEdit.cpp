@@ -107,6 +107,9 @@ void SearchLineEdit::setCompleter(const QString &text)
         return;
     m_popup->setMinimumWidth(width());
     m_popup->setMaximumWidth(width());
+    // As high as its entries, up to eight rows (then it scrolls): whole rows, no empty room.
+    const int rows = qMin(entries.size(), 8);
+    m_popup->setFixedHeight(rows * qMax(1, m_popup->sizeHintForRow(0)) + 2 * m_popup->frameWidth());
     placePopup();
     m_popup->show();
     qCDebug(lcWidgets) << "setCompleter show";

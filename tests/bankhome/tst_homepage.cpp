@@ -54,10 +54,11 @@ HomePageTableCell *row(HomePageWidget &page, int r)
     return qobject_cast<HomePageTableCell *>(table(page)->cellWidget(r, 0));
 }
 
+// The row's whole line (shown elided to the row's width, whole in the tool tip).
 QString rowText(HomePageWidget &page, int r)
 {
     HomePageTableCell *cell = row(page, r);
-    return cell ? cell->findChild<QLabel *>(QStringLiteral("label_text"))->text() : QString();
+    return cell ? cell->findChild<QLabel *>(QStringLiteral("label_text"))->toolTip() : QString();
 }
 } // namespace
 
@@ -225,6 +226,28 @@ private slots:
         page.initData();
         QVERIFY(loaded(page));
         QCOMPARE(rowText(page, 0), QStringLiteral("第一章 > 练习节1 > a＜b＞c第二行看图完"));
+    }
+
+    // A row too narrow for its path and question shows what fits, whole glyphs ending in "…",
+    // within the line's height; the tool tip holds all of it.
+    void longRowIsElided()
+    {
+        HomePageTableCell cell;
+        const QString question = QStringLiteral("患者，男，45岁。胃脘胀痛，攻撑作痛，脘痛连胁，嗳气频繁，大便不畅。").repeated(3);
+        cell.setData(0, QStringLiteral("第一章"), QStringLiteral("练习节1"), question, QDateTime::currentDateTime());
+        cell.resize(500, 60);
+        cell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cell));
+        auto *label = cell.findChild<QLabel *>(QStringLiteral("label_text"));
+        const QString shown = cell.shownText();
+        QVERIFY2(shown.endsWith(QStringLiteral("…")), qPrintable(shown));
+        QVERIFY(shown.startsWith(QStringLiteral("第一章 > 练习节1 > 患者")));
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+        QVERIFY(label->contentsRect().height() >= label->fontMetrics().height());
+        QVERIFY(label->toolTip().endsWith(QStringLiteral("大便不畅。")));
+        // Wider, more shows.
+        cell.resize(900, 60);
+        QTRY_VERIFY(cell.shownText().size() > shown.size());
     }
 
     void choosingARowSendsItsRecordOnce()

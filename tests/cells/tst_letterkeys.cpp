@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -38,6 +39,9 @@ class tst_LetterKeys : public QObject
     {
         m_page.reset(new QWidget);
         m_layout = new QVBoxLayout(m_page.get());
+        // The page's own first control (the practice page's settings button) takes the focus
+        // when the window is activated, before the cells' buttons in the Tab order.
+        m_layout->addWidget(new QPushButton(QStringLiteral("设置")));
         new LetterKeyRouter(m_page.get());
     }
     QuestionCellForm *addChoice(int groupId, int number)
@@ -282,6 +286,59 @@ private slots:
         QTest::keyClick(m_page.get(), Qt::Key_C);
         QCOMPARE(third->userAnswer(), QStringLiteral(" C"));
         QVERIFY(area->verticalScrollBar()->value() > 0);
+    }
+
+    // A letter chooses an option below the fold of the cell that has the keys: the page scrolls
+    // until that option shows, not only the cell's top.
+    void keyScrollsToTheOption()
+    {
+        m_page.reset(new QWidget);
+        auto *pageLayout = new QVBoxLayout(m_page.get());
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *contents = new QWidget;
+        m_layout = new QVBoxLayout(contents);
+        area->setWidget(contents);
+        pageLayout->addWidget(area);
+        new LetterKeyRouter(m_page.get());
+        QuestionCellForm *cell = addChoice(groups().single, 1);
+        m_page->resize(700, 160);
+        m_page->show();
+        QApplication::setActiveWindow(m_page.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        cell->setFocus(Qt::OtherFocusReason);
+        QWidget *last = cell->optionOfLetter(Qt::Key_D); // options A to D
+        QVERIFY(last);
+        const auto shown = [area, last] {
+            const QRect inView(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+            return area->viewport()->rect().contains(inView);
+        };
+        QVERIFY(!shown());
+        QTest::keyClick(m_page.get(), Qt::Key_D);
+        QCOMPARE(cell->userAnswer(), QStringLiteral(" D"));
+        QVERIFY(shown());
+    }
+
+    // The buttons of a choice cell (显示答案, 未收藏, 添加笔记, 纠错) take Tab, and Return presses
+    // the one with the focus.
+    void cellButtonsTakeTab()
+    {
+        newPage();
+        QuestionCellForm *cell = addChoice(groups().single, 1);
+        QVERIFY(showPage());
+        QStringList reached;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_page.get(), Qt::Key_Tab);
+            if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()))
+                reached << b->objectName();
+        }
+        for (const char *name : {"pushButton_showanswer", "pushButton_mark", "pushButton_note", "pushButton_error"})
+            QVERIFY2(reached.contains(QLatin1String(name)), name);
+        auto *show = cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
+        show->setFocus(Qt::TabFocusReason);
+        QSignalSpy pressed(show, &QAbstractButton::clicked);
+        QTest::keyClick(show, Qt::Key_Return);
+        QCOMPARE(pressed.count(), 1);
     }
 };
 

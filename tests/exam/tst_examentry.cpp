@@ -448,6 +448,57 @@ private slots:
         closeExam(exam);
     }
 
+    // Tab leaves the table of counts: from the first count field it reaches the chapter tree and
+    // the start button, and comes round again; Space on a chapter of the tree ticks it.
+    void simulatedSetUpByKeys()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        SimulatedExamWidget page;
+        page.setSkinColor(kColour);
+        page.resize(800, 450);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
+        auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        auto *start = page.findChild<QPushButton *>(QStringLiteral("pushButton_startExam"));
+        page.countField(0)->setFocus(Qt::TabFocusReason);
+        bool reachedTree = false;
+        bool reachedStart = false;
+        int fieldsAfterStart = 0;
+        for (int i = 0; i < 2 * page.rowCount() + 6; ++i) {
+            WindowKeys::click(&page, Qt::Key_Tab);
+            QWidget *focus = page.focusWidget();
+            reachedTree = reachedTree || focus == tree;
+            if (reachedStart && qobject_cast<QLineEdit *>(focus))
+                ++fieldsAfterStart;
+            reachedStart = reachedStart || focus == start;
+        }
+        QVERIFY(reachedTree);
+        QVERIFY(reachedStart);
+        QVERIFY(fieldsAfterStart > 0); // round again
+        // A leaf chapter ticked with Space.
+        QTreeWidgetItem *leaf = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !leaf; ++it) {
+            if ((*it)->childCount() == 0)
+                leaf = *it;
+        }
+        QVERIFY(leaf);
+        tree->setFocus(Qt::TabFocusReason);
+        tree->setCurrentItem(leaf);
+        WindowKeys::click(&page, Qt::Key_Space);
+        QCOMPARE(leaf->text(2), QStringLiteral("1"));
+        QCOMPARE(page.tickedCount(), 1);
+        WindowKeys::click(&page, Qt::Key_Return);
+        QCOMPARE(leaf->text(2), QStringLiteral("0"));
+        QCOMPARE(page.tickedCount(), 0);
+        QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaf->text(1).toInt()}).toString(),
+                     QStringLiteral("0"));
+    }
+
     // The count of the chapters stored as chosen fails on the page's job thread: the user is
     // told with that thread's own error text, and the page becomes usable.
     void simulatedCountFailureTold()

@@ -5,17 +5,20 @@
 #include "platform/ScreenRoom.h"
 #include "jotpad/NoteBookWidget.h"
 #include "platform/DesktopDefaults.h"
+#include "platform/FocusFrame.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/SearchLineEdit.h"
 #include "jotpad/SqliteClass.h"
 #include "jotpad/StoreNotice.h"
 
 #include <QCheckBox>
+#include <cmath>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
@@ -204,6 +207,10 @@ private slots:
     void dragMovesWindowAfterThreshold();
     void opensCentredInTheScreen_data();
     void opensCentredInTheScreen();
+    void noteByKeys_data();
+    void noteByKeys();
+    void rowShowsWholeLines_data();
+    void rowShowsWholeLines();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -1067,4 +1074,111 @@ void TestWidgets::opensCentredInTheScreen()
 }
 
 QTEST_MAIN(TestWidgets)
+// Jotpad by keys alone: Tab frames each control it reaches (never one that is not shown), and
+// Space acts on the framed one only; arrows move the framed day of the month, Return opens it;
+// Tab reaches 添加, Space adds a note whose text takes the typing, which is stored. With the
+// window active and with none active (no window manager).
+void TestWidgets::noteByKeys_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("window active") << true;
+    QTest::newRow("no window active") << false;
+}
+
+void TestWidgets::noteByKeys()
+{
+    QFETCH(bool, active);
+    FocusFrame::install();
+    QScopedPointer<MainWidget> w(newWindow());
+    if (active) {
+        QApplication::setActiveWindow(w.data());
+        QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    } else {
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+    }
+    QTableView *grid = w->calendar()->tableView();
+    QVERIFY(grid->focusPolicy() & Qt::TabFocus);
+    // Round the window: each control reached shows the frame.
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 20; ++i) {
+        WindowKeys::click(w.data(), Qt::Key_Tab);
+        QWidget *focus = w->focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(focus->isVisible(), qPrintable(focus->objectName()));
+        QCOMPARE(FocusFrame::framedControl(w.data()), focus);
+        reached << focus;
+    }
+    QVERIFY(reached.contains(grid));
+    for (int i = 0; i < 20 && w->focusWidget() != grid; ++i)
+        WindowKeys::click(w.data(), Qt::Key_Tab);
+    QCOMPARE(w->focusWidget(), grid);
+    QVERIFY(!w->noteBook());
+
+    // The framed day: today, one to the right and back again; Return opens it.
+    const QDate today = QDate::currentDate();
+    WindowKeys::click(w.data(), Qt::Key_Right);
+    WindowKeys::click(w.data(), Qt::Key_Left);
+    const QModelIndex todayIndex = indexOf(w->calendar(), today);
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(todayIndex);
+    QCOMPARE(shot.pixelColor(cell.left() + 1, cell.center().y()), FocusFrame::colour());
+    WindowKeys::click(w.data(), Qt::Key_Return);
+    NoteBookWidget *book = w->noteBook();
+    QVERIFY(book);
+    QCOMPARE(book->day(), today);
+
+    auto *add = child<QPushButton>(book, "pushButton_additem");
+    for (int i = 0; i < 30 && w->focusWidget() != add; ++i)
+        WindowKeys::click(w.data(), Qt::Key_Tab);
+    QCOMPARE(w->focusWidget(), add);
+    QCOMPARE(FocusFrame::framedControl(w.data()), add);
+    WindowKeys::click(w.data(), Qt::Key_Space);
+    QCOMPARE(book->rowCount(), 2);
+    auto *edit = child<QTextEdit>(book, "textEdit");
+    QCOMPARE(w->focusWidget(), edit);
+    for (QChar c : QStringLiteral("abc"))
+        WindowKeys::click(w.data(), c.toLatin1());
+    const QString day = today.toString("yyyyMMdd");
+    QTRY_COMPARE(SqliteClass::instance()->countNotes(day), 1);
+    QVERIFY(storedNote(book->noteAt(1)->key).v3.contains("abc"));
+}
+
+// A note's row shows whole lines only: nothing of a line that does not fit is drawn below the
+// last whole one, and a note with more than fits ends that line in "…".
+void TestWidgets::rowShowsWholeLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("one line") << QStringLiteral("早上跑步") << false;
+    QTest::newRow("three lines") << QStringLiteral("早上跑步\n中午复习脾胃病证\n晚上做题") << true;
+    QTest::newRow("one long line") << QStringLiteral("今天复习了脾胃病证的辨证论治，记下要点。").repeated(6) << true;
+}
+
+void TestWidgets::rowShowsWholeLines()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    NoteRecord note;
+    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
+    note.v7 = QStringLiteral("2");
+    note.v3 = text;
+    QTextDocument doc;
+    FindListViewDelegate::layRowText(&doc, note);
+    const QRect box(0, 0, 300, 46);
+    QImage image(box.size() + QSize(0, 40), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const qreal bottom = FindListViewDelegate::drawRowText(&painter, &doc, box, Qt::white);
+    painter.end();
+    QVERIFY(bottom > 0 && bottom <= box.height());
+    QCOMPARE(bottom < doc.size().height() - doc.documentMargin() - 0.5, cut);
+    // Below the last whole line: the background only.
+    for (int y = int(std::ceil(bottom)) + 1; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(image.pixelColor(x, y) == QColor(Qt::white), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+}
+
 #include "tst_widgets.moc"

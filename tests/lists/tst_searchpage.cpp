@@ -22,6 +22,7 @@
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
 #include "widgets/SearchLineEdit.h"
+#include <QScrollBar>
 #include "bankhome/TagDelegate.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
@@ -555,6 +556,38 @@ private slots:
         box->setText(QStringLiteral("z"));
         QVERIFY(box->popup()->isHidden());
         QVERIFY(box->isCompleted());
+    }
+
+    // The popup is as high as its entries (whole rows), up to eight rows, then it scrolls.
+    void popupFitsItsEntries_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("twenty") << 20 << 8;
+    }
+    void popupFitsItsEntries()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, rows);
+        QWidget owner;
+        auto *box = new SearchLineEdit(&owner);
+        owner.resize(300, 60);
+        owner.show();
+        QStringList words;
+        for (int i = 0; i < entries; ++i)
+            words << QStringLiteral("历史%1").arg(i);
+        box->setWordList(words);
+        box->setMatchMode(SearchLineEdit::Match::All);
+        box->setText(QStringLiteral("x"));
+        QListView *popup = box->popup();
+        QVERIFY(!popup->isHidden());
+        const int row = popup->sizeHintForRow(0);
+        QVERIFY(row > 0);
+        QCOMPARE(popup->height(), rows * row + 2 * popup->frameWidth());
+        QCOMPARE(popup->viewport()->height(), rows * row);
+        QCOMPARE(popup->verticalScrollBar()->maximum() > 0, entries > rows);
     }
 
     // Return in the page searches once no completion is pending; a history entry picked

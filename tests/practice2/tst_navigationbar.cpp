@@ -139,7 +139,7 @@ private slots:
         QVERIFY(host.bar->button(7)->styleSheet().contains("ButtonMask_hover.png"));
         QCOMPARE(host.bar->currentIndex(), 1);
         for (int id = 0; id < 12; ++id)
-            QCOMPARE(host.bar->button(id)->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(host.bar->button(id)->focusPolicy(), Qt::StrongFocus);
     }
 
     void slideInAndOut()

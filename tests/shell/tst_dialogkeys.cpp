@@ -26,7 +26,7 @@
 #include "shell/AboutApp.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
-#include "widgets/FocusFrame.h"
+#include "platform/FocusFrame.h"
 #include "widgets/MyMessageBox.h"
 #include "ShellFixtures.h"
 #include "WindowKeys.h"
@@ -230,6 +230,59 @@ private slots:
         QCOMPARE(description->titleText(), QStringLiteral("题型描述"));
         press(dialog, Qt::Key_Return);
         QTRY_VERIFY(gone(dialog));
+    }
+
+    // The exam's questions with two buttons: both are reached by Tab and show the frame, the
+    // question opens on the one that loses nothing, and Return or Space press the framed one.
+    void questionButtonsByKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("key");
+        const QList<QStringList> rows{
+            {"nextsection", "btn_cancel", "btn_confirm"},
+            {"submit", "btn_cancel", "btn_confirm"},
+            {"score", "btn_confirm", "btn_cancel"},
+        };
+        for (const QStringList &row : rows) {
+            for (bool active : {true, false}) {
+                for (int key : {int(Qt::Key_Return), int(Qt::Key_Space)})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(row.at(0), active ? "active" : "no window active",
+                                                                            key == Qt::Key_Return ? "Return" : "Space")))
+                        << row.at(0) << row.at(1) << row.at(2) << active << key;
+            }
+        }
+    }
+    void questionButtonsByKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, active);
+        QFETCH(int, key);
+        for (bool tabbed : {false, true}) {
+            QPointer<QWidget> dialog = open(name, active);
+            QVERIFY(dialog);
+            auto *opening = dialog->findChild<QPushButton *>(first);
+            auto *other = dialog->findChild<QPushButton *>(second);
+            QVERIFY(opening && other);
+            QCOMPARE(FocusFrame::framedControl(dialog), opening);
+            QSignalSpy confirmed(static_cast<ExamTipDialog *>(dialog.data()), &ExamTipDialog::confirmed);
+            QSignalSpy openingPressed(opening, &QAbstractButton::clicked);
+            QSignalSpy otherPressed(other, &QAbstractButton::clicked);
+            if (tabbed) {
+                press(dialog, Qt::Key_Tab);
+                QCOMPARE(FocusFrame::framedControl(dialog), other);
+            }
+            press(dialog, Qt::Key(key));
+            QTRY_VERIFY(gone(dialog));
+            QCOMPARE(openingPressed.count(), tabbed ? 0 : 1);
+            QCOMPARE(otherPressed.count(), tabbed ? 1 : 0);
+            QCOMPARE(confirmed.count(), (tabbed ? second : first) == QLatin1String("btn_confirm") ? 1 : 0);
+            delete dialog.data();
+        }
     }
 
     // The control that opens with the focus (and its frame) is never a dialog's close button:

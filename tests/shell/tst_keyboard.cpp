@@ -1,8 +1,10 @@
-// Keys in the main window: the title bar, the module buttons, the home screen and the
-// synchronisation box take no keyboard focus, so keys meant for a page neither switch modules
-// nor change settings; Esc closes the skin chooser in front and nothing more; the chooser also
-// closes on a press elsewhere and when the page changes; the control that takes the keys shows
-// its focus, with or without a window manager, and no control that is not shown takes keys.
+// Keys in the main window: the title bar's window buttons and the synchronisation box take no
+// keyboard focus; the home screen's tiles, the module buttons and the question-bank module's
+// navigation bar take Tab, show the frame and open with Space or Return; while the home screen is
+// up Tab goes round its tiles only; keys that move no focus neither switch modules nor change
+// settings; Esc closes the skin chooser in front and nothing more; the chooser also closes on a
+// press elsewhere and when the page changes; the control that takes the keys shows its focus,
+// with or without a window manager, and no control that is not shown takes keys.
 
 #include <QtTest>
 #include <algorithm>
@@ -16,10 +18,28 @@
 #include "shell/SkinDialog.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/ChapterPracticePage.h"
+#include "practice/ClearQuestionsRecord.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "exam/NewTalkExamForm.h"
+#include "cells/LetterKeyRouter.h"
+#include "cells/QuestionCellForm.h"
+#include "reports/LearnReportWidget.h"
+#include <QTreeWidget>
+#include "platform/WindowManager.h"
+#include <QLineEdit>
+#include "exam/SimulatedExamWidget.h"
+#include "practice/DelegateCellModel.h"
+#include "practice/NavModel.h"
+#include "practice/QuestionCellDelegate.h"
+#include "questionbank/NavigationForm.h"
+#include "shell/MoreFunctionsPage.h"
+#include "widgets/PushButton.h"
+#include <QListView>
 #include "questionbank/QuestionsMainUI.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
-#include "widgets/FocusFrame.h"
+#include "platform/FocusFrame.h"
+#include "widgets/NavigateButton.h"
 #include "core/PublicIniData.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -84,8 +104,8 @@ private slots:
     void init() { ShellFixtures::resetPublicData(); }
     void cleanup() { ShellFixtures::cleanUp(); }
 
-    // No control of the title bar, the module buttons, the synchronisation box or the home
-    // screen takes the keyboard focus.
+    // The title bar's window buttons, the synchronisation box and the home screen's window
+    // buttons take no keyboard focus; the module buttons and the home screen's tiles do.
     void navigationTakesNoFocus()
     {
         ProgramFolder program;
@@ -93,21 +113,35 @@ private slots:
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QList<QAbstractButton *> buttons = w.findChild<QWidget *>("widget_title")->findChildren<QAbstractButton *>();
-        buttons += w.findChild<HomePageUpUi *>()->findChildren<QAbstractButton *>();
+        auto *home = w.findChild<HomePageUpUi *>();
+        buttons += home->findChildren<QAbstractButton *>();
         QVERIFY(buttons.size() > 20);
-        for (QAbstractButton *button : buttons)
-            QVERIFY2(button->focusPolicy() == Qt::NoFocus, qPrintable(button->objectName()));
+        const QList<QWidget *> tiles = home->tiles();
+        int modules = 0;
+        for (QAbstractButton *button : buttons) {
+            const bool takesKeys = qobject_cast<NavigateButton *>(button) || tiles.contains(button);
+            modules += qobject_cast<NavigateButton *>(button) ? 1 : 0;
+            QVERIFY2(button->focusPolicy() == (takesKeys ? Qt::StrongFocus : Qt::NoFocus), qPrintable(button->objectName()));
+        }
+        QCOMPARE(modules, 8);
+        for (const char *name : {"pushButton_skin", "pushButton_config", "pushButton_min", "pushButton_max", "pushButton_exit"})
+            QCOMPARE(home->findChild<QWidget *>(name)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w.findChild<QWidget *>("checkBox")->focusPolicy(), Qt::NoFocus);
     }
 
-    // Key sequences on the home screen, the question-bank page and chapter practice change
+    // Key sequences that move no focus on the question-bank page and in chapter practice change
     // neither the page nor a setting nor open a window.
     void keysChangeNothing_data()
     {
-        QTest::addColumn<int>("where"); // 0 home screen, 1 question bank, 2 chapter practice
+        QTest::addColumn<int>("where"); // 1 question bank, 2 chapter practice
         QTest::addColumn<QString>("keys"); // S space, R return, E enter, T tab, B back-tab
-        for (int where : {0, 1, 2}) {
+        // (The home screen's keys open its tiles, and Tab reaches buttons that open pages: the
+        // sequences here move no focus.)
+        // In practice Space presses the framed control (its settings, say): chapter practice
+        // is walked by keys in keyboardWalk.
+        for (int where : {1}) {
             const char *const place[] = {"home", "bank", "practice"};
-            for (const char *keys : {"S", "R", "E", "SRTSR", "TTTTSR", "BBSR", "TRTRTR", "SESESE"}) {
+            for (const char *keys : {"S", "R", "E", "SESESE", "SRSR"}) {
                 // Return on the bank's own home page is its start-learning key (shown on the
                 // button); under the home screen it does nothing.
                 if (where == 1 && QByteArray(keys).contains('R'))
@@ -140,6 +174,9 @@ private slots:
             QCoreApplication::processEvents();
             bank->chapterList()->openRow(0);
             QTRY_VERIFY(bank->practicePage());
+            // Opened by keys, the page would have them: its first control.
+            QTest::qWait(50);
+            FocusFrame::focusFirstIn(bank->practicePage());
         }
         QTest::qWait(50);
         const State before = stateOf(w, program);
@@ -281,6 +318,87 @@ private slots:
         QCOMPARE(firstPressed.count(), 0);
     }
 
+    // With a window manager, no window of the program active means another program has the
+    // keys: no frame is drawn then; the active window frames its control.
+    void frameOnlyWhereTheKeysAre()
+    {
+        WindowManager::overrideForTests(1);
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("确定"), &window);
+        button->setGeometry(10, 10, 100, 30);
+        window.resize(120, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        button->setFocus();
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(!FocusFrame::framedControl(&window));
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(FocusFrame::framedControl(&window), button);
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!FocusFrame::framedControl(&window));
+        WindowManager::overrideForTests(-1);
+        // Without one the keys may come to it: framed again.
+        QApplication::setActiveWindow(&window);
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QCOMPARE(FocusFrame::framedControl(&window), button);
+    }
+
+    // A dialog that had the keys gives them back to the window it came from when it closes
+    // (without a window manager nothing else would): parentless as the exam's questions are, or
+    // with a parent; a window opened after it keeps them.
+    void keysBackToTheOpener_data()
+    {
+        QTest::addColumn<bool>("parented");
+        QTest::addColumn<bool>("later");
+        QTest::newRow("no parent") << false << false;
+        QTest::newRow("with a parent") << true << false;
+        QTest::newRow("a later window open") << false << true;
+    }
+    void keysBackToTheOpener()
+    {
+        QFETCH(bool, parented);
+        QFETCH(bool, later);
+        QWidget opener;
+        auto *field = new QLineEdit(&opener);
+        field->setGeometry(10, 10, 100, 30);
+        opener.resize(200, 100);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        QApplication::setActiveWindow(&opener);
+        QVERIFY(QTest::qWaitForWindowActive(&opener));
+        field->setFocus();
+        QPointer<ExamTipDialog> dialog = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove, parented ? &opener : nullptr);
+        dialog->setContent(QStringLiteral("不可返回上一题型。"));
+        dialog->show();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QScopedPointer<QWidget> next;
+        if (later) {
+            next.reset(new QWidget);
+            next->resize(100, 50);
+            next->show();
+            QTRY_COMPARE(QApplication::activeWindow(), next.data());
+        }
+        WindowKeys::click(later ? next.data() : dialog.data(), Qt::Key_Escape);
+        if (later)
+            dialog->close();
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        if (later) {
+            QTest::qWait(100);
+            QVERIFY(QApplication::activeWindow() != &opener);
+            return;
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), &opener);
+        QCOMPARE(FocusFrame::framedControl(&opener), field);
+        // Letters reach its field again.
+        WindowKeys::click(&opener, 'a');
+        QCOMPARE(field->text(), QStringLiteral("a"));
+    }
+
     // A control hidden while it holds the focus of a window that is not active gives it up: no
     // key reaches a control that is not shown, and no frame is left on it.
     void hiddenControlLosesTheKeys()
@@ -307,11 +425,24 @@ private slots:
         QCOMPARE(pressed.count(), 0);
     }
 
-    // The home screen keeps no focus once another page is shown: with no window active, Space
-    // and Return in chapter practice never reach the banner (or any control of the home
-    // screen) that held the focus before.
-    void homeScreenKeepsNoFocus()
+    // The home screen takes the keys: after a fresh start its first tile (题库) is framed, Tab
+    // and Shift+Tab go round its tiles only (the page under it never), Space or Return open
+    // the framed tile and the keys go on to the page it opened; none of the home screen's
+    // controls keeps the focus once it has slid away, so Space and Return in chapter practice
+    // never reach it. With the window active and with no window active (no window manager).
+    void homeScreenTakesKeys_data()
     {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("key");
+        QTest::newRow("active, Return") << true << int(Qt::Key_Return);
+        QTest::newRow("active, Space") << true << int(Qt::Key_Space);
+        QTest::newRow("no window active, Return") << false << int(Qt::Key_Return);
+        QTest::newRow("no window active, Space") << false << int(Qt::Key_Space);
+    }
+    void homeScreenTakesKeys()
+    {
+        QFETCH(bool, active);
+        QFETCH(int, key);
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         // The common edition, whose home screen shows the banner.
@@ -320,38 +451,324 @@ private slots:
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
-        auto *home = w.findChild<HomePageDownUi *>();
-        QVERIFY(home);
-        // Nothing of the home screen takes the focus; one that holds it anyway loses it when
-        // the home screen slides away.
-        for (QWidget *control : home->findChildren<QWidget *>())
-            QVERIFY2(control->focusPolicy() == Qt::NoFocus, qPrintable(control->objectName()));
-        auto *banner = home->findChild<QPushButton *>(QStringLiteral("pushButton"));
-        QVERIFY(banner && banner->isVisible());
-        banner->setFocus();
-        QCOMPARE(w.focusWidget(), banner);
-        w.receiveButtonSlot(1);
+        if (active) {
+            QApplication::setActiveWindow(&w);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::activeWindow());
+        }
+        auto *up = w.findChild<HomePageUpUi *>();
+        auto *down = w.findChild<HomePageDownUi *>();
+        QTRY_COMPARE(up->geometry().top(), 0);
+        const auto onHome = [up, down](QWidget *control) {
+            return control && (up->isAncestorOf(control) || down->isAncestorOf(control));
+        };
+        auto *bankTile = up->findChild<QWidget *>(QStringLiteral("pushButton"));
+        QCOMPARE(w.focusWidget(), bankTile);
+        QCOMPARE(FocusFrame::framedControl(&w), bankTile);
+
+        // Round the tiles and back.
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 40; ++i) {
+            WindowKeys::click(&w, Qt::Key_Tab);
+            QWidget *focus = w.focusWidget();
+            QVERIFY2(onHome(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+            QCOMPARE(FocusFrame::framedControl(&w), focus);
+            reached << focus;
+        }
+        QVERIFY(reached.contains(bankTile));
+        QVERIFY(reached.contains(down->findChild<QWidget *>(QStringLiteral("pushButton")))); // the banner
+        QVERIFY2(reached.size() >= 6, qPrintable(QString::number(reached.size())));
+        for (int i = 0; i < 40 && w.focusWidget() != bankTile; ++i)
+            WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(w.focusWidget(), bankTile);
+        QCOMPARE(FocusFrame::framedControl(&w), bankTile);
+        QVERIFY(browser.urls.isEmpty());
+
+        // The framed tile opens.
+        WindowKeys::click(&w, Qt::Key(key));
         QTRY_VERIFY(!w.isHomePageShown());
-        QVERIFY(w.focusWidget() != banner);
-        QTRY_VERIFY(!home->isVisible());
         auto *bank = w.findChild<QuestionsMainUI *>();
+        QVERIFY(bank);
+        QTRY_VERIFY(bank->isVisible());
+        QTRY_VERIFY(!up->isVisible());
+        QWidget *focus = w.focusWidget();
+        QVERIFY(!onHome(focus));
+        QVERIFY2(focus && bank->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+        QCOMPARE(FocusFrame::framedControl(&w), focus);
+
         bank->receiveButtonSlot(1);
         QTRY_VERIFY(!bank->chapterList()->isLoading());
         QCoreApplication::processEvents();
         bank->chapterList()->openRow(0);
         QTRY_VERIFY(bank->practicePage());
         QTest::qWait(50);
-        QWidget *focus = w.focusWidget();
+        focus = w.focusWidget();
         QVERIFY(!focus || focus->isVisible());
-        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space})
-            WindowKeys::click(&w, key);
-        QCoreApplication::processEvents();
+        QVERIFY(!onHome(focus));
         QVERIFY2(browser.urls.isEmpty(), qPrintable(browser.urls.value(0).toString()));
-        for (QWidget *top : QApplication::topLevelWidgets())
-            QVERIFY2(top == &w || !top->isVisible(), top->metaObject()->className());
+    }
+
+    // In the question-bank module Tab reaches the navigation bar and the module buttons: Space
+    // on 模拟考场 opens that page, Return on 更多 that module.
+    void bankNavigationByKeys()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        WindowKeys::click(&w, Qt::Key_Return); // 题库, the first tile
+        QTRY_VERIFY(!w.isHomePageShown());
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto tabTo = [&w](QWidget *target) {
+            for (int i = 0; i < 120 && w.focusWidget() != target; ++i)
+                WindowKeys::click(&w, Qt::Key_Tab);
+            return w.focusWidget() == target && FocusFrame::framedControl(&w) == target;
+        };
+        QVERIFY(tabTo(bank->navigation()->button(5)));
+        WindowKeys::click(&w, Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 5);
+        QVERIFY(bank->simulatedPage() && bank->simulatedPage()->isVisible());
+        QVERIFY(tabTo(bank->navigation()->button(2)));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_COMPARE(bank->currentId(), 2);
+        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_movefuntions"));
+        QVERIFY(more && more->isVisible());
+        QVERIFY(tabTo(more));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_VERIFY(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible());
+        QVERIFY(!bank->isVisible());
+    }
+
+    // The chapter list by keys: Down on the chapter tree shows the sections of the chapter it
+    // reaches; Tab goes on to the sections, framing 开始做题 and then 清空记录; Return opens the
+    // section; back in the list the highlighted chapter is the one whose sections are shown.
+    void chapterListByKeys()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.receiveButtonSlot(1);
+        QTRY_VERIFY(!w.isHomePageShown());
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        bank->receiveButtonSlot(1);
+        ExamQuestionsWidget *list = bank->chapterList();
+        QTRY_VERIFY(!list->isLoading());
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *tree = list->findChild<QListView *>(QStringLiteral("listView"));
+        auto *sections = list->findChild<QListView *>(QStringLiteral("listView_cell"));
+        QVERIFY(tree && sections);
+        tree->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FocusFrame::framedControl(&w), tree);
+        const QString first = list->chapterName();
+        // Down to the next chapter (past a group's row).
+        QString reached;
+        for (int i = 0; i < 6 && reached.isEmpty(); ++i) {
+            WindowKeys::click(&w, Qt::Key_Down);
+            const NavNode *node = NavModel::nodeAt(tree->currentIndex());
+            QVERIFY(node);
+            if (node->level == 2)
+                reached = node->name;
+        }
+        QVERIFY(!reached.isEmpty());
+        QVERIFY(reached != first);
+        QCOMPARE(list->chapterName(), reached);
+        QTRY_VERIFY(!list->isLoading());
+        QVERIFY(list->sectionModel()->getCount() > 0);
+
+        // On to the sections: 开始做题, then 清空记录, framed by turns.
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), sections);
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QVERIFY(sections->currentIndex().isValid());
+        const QRect cell = sections->visualRect(sections->currentIndex());
+        const auto framedAt = [&](int button) {
+            const QImage shot = sections->viewport()->grab().toImage();
+            const QRect r = list->cellDelegate()->buttonRect(cell, button);
+            return shot.pixelColor(r.left() - 2, r.center().y()) == FocusFrame::colour();
+        };
+        QVERIFY(framedAt(0));
+        QVERIFY(!framedAt(1));
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), sections);
+        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        QVERIFY(framedAt(1));
+        QVERIFY(!framedAt(0));
+        WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+
+        // Return opens the section; back in the list the tree shows the chapter of the sections.
+        const int sectionId = list->sectionModel()->getItem(sections->currentIndex().row())->id;
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_VERIFY(bank->practicePage());
+        QCOMPARE(bank->keptChapter()->id, sectionId);
+        QWidget *focus = w.focusWidget();
+        QVERIFY2(focus && bank->practicePage()->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "nothing");
+        bank->receiveButtonSlot(1);
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(NavModel::nodeAt(tree->currentIndex())->name, list->chapterName());
+        QCOMPARE(list->chapterName(), reached);
+
+        // 清空记录 by keys opens its question.
+        sections->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        WindowKeys::click(&w, Qt::Key_Space);
+        QTRY_COMPARE(ShellTestTools::topLevels<ClearQuestionsRecord>().size(), 1);
+        QWidget *clearing = ShellTestTools::topLevels<ClearQuestionsRecord>().first();
+        WindowKeys::click(clearing, Qt::Key_Escape);
+        QTRY_VERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
+    }
+
+    // A walk with keys alone, each sent to the window that has the keys: from a fresh start
+    // into the question bank, the chapter list and chapter practice (answering by letters and
+    // pressing a cell's 显示答案 framed by Tab), on to the simulated exam (a chapter ticked,
+    // the exam started) through a paper of several parts (each part entered by the two-button
+    // question), handed in, the score closed, back to the main window and its learning report.
+    void keyboardWalk()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        const auto keys = [] { return QApplication::activeWindow(); };
+        const auto press = [&keys](auto key) {
+            QWidget *window = keys();
+            QVERIFY(window);
+            WindowKeys::click(window, key);
+        };
+        const auto tabTo = [&keys](QWidget *target) {
+            for (int i = 0; i < 150 && keys() && keys()->focusWidget() != target; ++i)
+                WindowKeys::click(keys(), Qt::Key_Tab);
+            return keys() && keys()->focusWidget() == target && FocusFrame::framedControl(keys()) == target;
+        };
+
+        // Home screen: Return on 题库. (The first opening tidies the new bank in a dialog of its
+        // own; the keys come back to the main window after it.)
+        press(Qt::Key_Return);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        QTRY_COMPARE(keys(), &w);
+
+        // Chapter list and practice.
+        QVERIFY(tabTo(bank->navigation()->button(1)));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 1);
+        ExamQuestionsWidget *list = bank->chapterList();
+        QTRY_VERIFY(!list->isLoading());
+        QVERIFY(tabTo(list->findChild<QListView *>(QStringLiteral("listView_cell"))));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(bank->practicePage());
+        QTRY_VERIFY(!bank->practicePage()->findChildren<QuestionCellForm *>().isEmpty());
+        QuestionCellForm *cell = bank->practicePage()->findChildren<QuestionCellForm *>().first();
+        QTRY_VERIFY(cell->isVisible());
+        press('A');
+        QTRY_VERIFY(!cell->userAnswer().trimmed().isEmpty());
+        auto *show = cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
+        if (show && show->isVisible()) {
+            QVERIFY(tabTo(show));
+            press(Qt::Key_Return);
+        }
+
+        // The simulated exam: a chapter ticked, started.
+        QVERIFY(tabTo(bank->navigation()->button(5)));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 5);
+        SimulatedExamWidget *simulated = bank->simulatedPage();
+        QTRY_VERIFY(!simulated->isLoading());
+        auto *tree = simulated->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QVERIFY(tabTo(tree));
+        for (int i = 0; i < 30 && simulated->tickedCount() == 0; ++i) {
+            press(Qt::Key_Down);
+            if (tree->currentItem() && tree->currentItem()->childCount() == 0)
+                press(Qt::Key_Space);
+        }
+        QVERIFY(simulated->tickedCount() > 0);
+        QVERIFY(tabTo(simulated->findChild<QPushButton *>(QStringLiteral("pushButton_startExam"))));
+        press(Qt::Key_Space);
+        QTRY_VERIFY(simulated->lastExamWindow());
+        QPointer<NewTalkExamForm> exam = simulated->lastExamWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+        QVERIFY2(exam->sectionCount() >= 2, qPrintable(QString::number(exam->sectionCount())));
+
+        // The paper's description, then its parts: letters answer, Right moves on, the
+        // question before each next part is confirmed on its 确定 reached by Tab.
+        QTRY_VERIFY(exam->paperDialog() && keys() == exam->paperDialog());
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(keys(), exam.data());
+        int refusals = 0;
+        for (int i = 0; i < 400 && exam->furthestSection() < exam->sectionCount() - 1; ++i) {
+            if (auto *next = qobject_cast<ExamTipDialog *>(keys())) {
+                // (A move the rules refuse, a Right pressed while the question before was
+                // still on its way, is told; Return closes the message.)
+                if (next->kind() == ExamTipDialog::Kind::RefusedMove) {
+                    qDebug() << "refused:" << next->contentText();
+                    QVERIFY(++refusals < 5);
+                    press(Qt::Key_Return);
+                    QTRY_COMPARE(keys(), exam.data());
+                    continue;
+                }
+                QCOMPARE(next->kind(), ExamTipDialog::Kind::NextSection);
+                QCOMPARE(next->focusWidget()->objectName(), QStringLiteral("btn_cancel"));
+                press(Qt::Key_Tab);
+                QCOMPARE(FocusFrame::framedControl(next)->objectName(), QStringLiteral("btn_confirm"));
+                press(Qt::Key_Return);
+                QTRY_COMPARE(keys(), exam.data());
+                continue;
+            }
+            QCOMPARE(keys(), exam.data());
+            // The question shown is laid out and waits for its letter.
+            auto *letters = exam->findChild<LetterKeyRouter *>();
+            QVERIFY(letters);
+            QTRY_VERIFY(letters->targetCell() && letters->targetCell()->isVisible());
+            const int answered = exam->answeredCount();
+            press('A');
+            QTRY_VERIFY(exam->answeredCount() > answered);
+            // (The arrow clicks the next button the animated way, a moment later.)
+            const int at = exam->currentSection() * 1000 + exam->currentQuestion();
+            press(Qt::Key_Right);
+            QTRY_VERIFY(exam->currentSection() * 1000 + exam->currentQuestion() != at || keys() != exam.data());
+        }
+        QCOMPARE(exam->furthestSection(), exam->sectionCount() - 1);
+        QVERIFY(exam->answeredCount() > 0);
+
+        // Handed in: "4", Tab to 确定, Return; the score closes with Return.
+        press('4');
+        QTRY_VERIFY(qobject_cast<ExamTipDialog *>(keys()));
+        QCOMPARE(qobject_cast<ExamTipDialog *>(keys())->kind(), ExamTipDialog::Kind::Submit);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(exam->isSubmitted());
+        QTRY_VERIFY(qobject_cast<ExamTipDialog *>(keys()) && qobject_cast<ExamTipDialog *>(keys())->kind() == ExamTipDialog::Kind::Score);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(keys(), exam.data());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!exam || !exam->isVisible());
+        QTRY_COMPARE(keys(), &w);
+
+        // The learning report.
+        QVERIFY(tabTo(bank->navigation()->button(10)));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 10);
+        QVERIFY(bank->learnReportPage() && bank->learnReportPage()->isVisible());
     }
 };
 

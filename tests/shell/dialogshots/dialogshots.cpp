@@ -21,6 +21,7 @@
 #include <functional>
 #include <vector>
 
+#include "widgets/DialogStyles.h"
 #include "BankBuilder.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
@@ -156,6 +157,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     ShellFixtures::initShellTest();
+    // The focus frame as the program draws it.
+    DialogStyles::applyFocusFrame();
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     g_tag = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("shot");
     QDir().mkpath(g_folder);

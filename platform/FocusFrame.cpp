@@ -1,13 +1,17 @@
-#include "widgets/FocusFrame.h"
+#include "platform/FocusFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <QWindow>
+
+#include "platform/WindowManager.h"
 
 namespace {
 
@@ -105,9 +109,13 @@ protected:
         }
         if (widget->isWindow()) {
             if (type == QEvent::Show) {
-                if (!event->spontaneous())
+                if (!event->spontaneous()) {
+                    noteOpener(widget);
                     takeKeys(widget);
+                }
                 refresh(widget);
+            } else if (!event->spontaneous()) {
+                giveKeysBack(widget);
             }
             return false;
         }
@@ -130,13 +138,53 @@ private:
     // A window opened while the program is in front is the one the user looks at.
     static void takeKeys(QWidget *window)
     {
-        const Qt::WindowType type = window->windowType();
-        if ((type != Qt::Window && type != Qt::Dialog) || window->testAttribute(Qt::WA_ShowWithoutActivating)
-            || (window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        if (!takesActivation(window))
             return;
         QWidget *active = QApplication::activeWindow();
         if (active && active != window)
             window->activateWindow();
+    }
+
+    static bool takesActivation(const QWidget *window)
+    {
+        const Qt::WindowType type = window->windowType();
+        return (type == Qt::Window || type == Qt::Dialog) && !window->testAttribute(Qt::WA_ShowWithoutActivating)
+            && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    }
+
+    // The window a window came from: the active one when it opened, else its parent's.
+    void noteOpener(QWidget *window)
+    {
+        if (!takesActivation(window))
+            return;
+        QWidget *opener = QApplication::activeWindow();
+        if (!opener || opener == window)
+            opener = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (opener == window)
+            opener = nullptr;
+        if (!m_openers.contains(window))
+            connect(window, &QObject::destroyed, this, [this, window] { m_openers.remove(window); });
+        m_openers.insert(window, opener);
+        m_lastShown = window;
+    }
+
+    // A window that had the keys closes: the window it came from takes them back. A window
+    // manager does that; without one the input focus would fall to the root window, where
+    // no key reaches the program. Nothing is taken from another program in front, nor from a
+    // window the program opened after this one.
+    void giveKeysBack(QWidget *window)
+    {
+        const QPointer<QWidget> opener = m_openers.take(window);
+        if (!opener || !opener->isVisible() || opener->isMinimized() || !takesActivation(opener))
+            return;
+        if (m_lastShown && m_lastShown != window && m_lastShown != opener && m_lastShown->isVisible())
+            return;
+        QWidget *active = QApplication::activeWindow();
+        const bool hadKeys = active == window || (!active && !WindowManager::isRunning());
+        if (!hadKeys)
+            return;
+        opener->raise();
+        opener->activateWindow();
     }
 
     // Follows the focus of the window's QWindow (also set while the window is not active).
@@ -172,7 +220,10 @@ private:
         watch(window);
         QPointer<FrameLine> &line = m_lines[window];
         QWidget *focus = window->focusWidget();
-        const bool keysHere = window->isActiveWindow() || !QApplication::activeWindow();
+        // With no window of the program active, the keys may still come (no window manager:
+        // to the window under the pointer), or go to another program (a window manager gave
+        // it the focus): the frame shows only where they may come.
+        const bool keysHere = window->isActiveWindow() || (!QApplication::activeWindow() && !WindowManager::isRunning());
         const bool shown = keysHere && focus && focus != window && window->isVisible() && focus->isVisible()
             && focus->width() > 2 * kLine && focus->height() > 2 * kLine;
         if (!shown) {
@@ -195,10 +246,38 @@ private:
     }
 
     QHash<QWidget *, QPointer<FrameLine>> m_lines;
+    QHash<QWidget *, QPointer<QWidget>> m_openers;
+    QPointer<QWidget> m_lastShown;
     QSet<QWindow *> m_watched;
 };
 
 QPointer<Tracker> g_tracker;
+
+// Return and Enter click the button that has the focus, as Space does.
+class ReturnPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+QPointer<ReturnPresses> g_returnPresses;
 
 } // namespace
 
@@ -213,6 +292,27 @@ void install()
 bool isInstalled()
 {
     return g_tracker;
+}
+
+QWidget *focusFirstIn(QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy()) {
+            w->setFocus(Qt::TabFocusReason);
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void pressOnReturn(QAbstractButton *button)
+{
+    if (!g_returnPresses)
+        g_returnPresses = new ReturnPresses(qApp);
+    button->installEventFilter(g_returnPresses);
 }
 
 QColor colour()
