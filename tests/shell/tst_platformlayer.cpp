@@ -216,7 +216,7 @@ private slots:
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("otherUser"); // the first copy runs as another user
         QTest::addColumn<QByteArray>("secondStart");
-        for (const QString program : {QStringLiteral("studydesk"), QStringLiteral("Jotpad")}) {
+        for (const QString &program : {QStringLiteral("studydesk"), QStringLiteral("Jotpad")}) {
             const auto row = [&](const char *what) {
                 return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(program, QLatin1String(what))));
             };
