@@ -16,6 +16,7 @@ std::atomic<void (*)(ChannelBase *)> ChannelBase::beforeQueueForTests{nullptr};
 
 ChannelBase::ChannelBase(QObject *context)
     : m_context(context)
+    , m_contextThread(context ? context->thread() : nullptr)
 {
 }
 
@@ -25,7 +26,7 @@ void ChannelBase::drop()
 {
     m_dropped.store(true);
     freeQueued();
-    if (QThread::currentThread() == m_context->thread())
+    if (QThread::currentThread() == m_contextThread)
         releaseHandlersWhenIdle();
 }
 
@@ -82,12 +83,15 @@ void ChannelBase::scheduleLocked()
 {
     if (m_drainQueued)
         return;
+    QObject *context = m_context.data();
+    if (!context)
+        return; // the reader is gone: nothing is handed over any more
     m_drainQueued = true;
     // The event queue orders the wake under Qt's lock, which the race checker does not see: the
     // hand-over lock shows it (m_lock is always taken before it, never inside it).
     std::lock_guard<std::mutex> handOver(BackgroundJob::handOverLock());
     QMetaObject::invokeMethod(
-        m_context,
+        context,
         [self = shared_from_this()] {
             { std::lock_guard<std::mutex> taken(BackgroundJob::handOverLock()); }
             self->drain();

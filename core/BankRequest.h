@@ -45,6 +45,7 @@
 #include "core/BackgroundFree.h"
 
 class JobControl;
+class QThread;
 
 // What failed, in the data layer's words.
 struct BankError
@@ -117,7 +118,11 @@ protected:
 private:
     void drain();
 
-    QObject *m_context; // where deliveries run: the reader, on the GUI thread; it outlives the work
+    // Where deliveries run: the reader, on the GUI thread. It outlives the work, but a token may
+    // outlive it (a page that goes after the reader): the guard then says it is gone, and its
+    // thread is only compared with, never asked.
+    QPointer<QObject> m_context;
+    QThread *const m_contextThread;
     std::atomic<bool> m_dropped{false};
     std::atomic<bool> m_workEnded{false};
     bool m_drainQueued = false; // guarded by m_lock

@@ -184,41 +184,78 @@ bool prepareFolder(const QString &folder, const QString &canonicalTarget)
 }
 } // namespace
 
+namespace {
+// A reading that a codec gives without a complaint and without a replacement character (Qt's
+// GB18030 decoder puts U+FFFD for a byte that starts no character without counting it invalid).
+bool cleanReading(QTextCodec *codec, const QByteArray &bytes, QString *text)
+{
+    QTextCodec::ConverterState state;
+    *text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0 && !text->contains(QChar::ReplacementCharacter);
+}
+
+// The bytes read with codec character by character, a byte that starts no character of it
+// written as "%XX": a name that neither reading takes whole still lands, without U+FFFD.
+QString escapedReading(QTextCodec *codec, const QByteArray &bytes)
+{
+    QString name;
+    int at = 0;
+    while (at < bytes.size()) {
+        bool taken = false;
+        for (int length = 1; length <= 4 && at + length <= bytes.size() && !taken; ++length) {
+            QString character;
+            if (cleanReading(codec, bytes.mid(at, length), &character) && !character.isEmpty()) {
+                name += character;
+                at += length;
+                taken = true;
+            }
+        }
+        if (!taken) {
+            name += QStringLiteral("%%1").arg(uchar(bytes.at(at)), 2, 16, QLatin1Char('0')).toUpper();
+            ++at;
+        }
+    }
+    return name;
+}
+} // namespace
+
 // Short GBK names are often valid UTF-8 too. Two characters of GB2312 make valid UTF-8 in two
 // ways: two letters of U+0080..U+07FF ("图一" reads as the Greek and Cyrillic "ͼһ"), or one
 // four-byte sequence outside the Basic Multilingual Plane ("颞部", f2a8b2bf, reads as U+A8CBF).
-// Neither is what a name in a package holds, so either reading, when the GBK reading is clean,
-// is GBK; every two-character GB2312 name so reads right. A valid UTF-8 name with a CJK
-// character of the BMP stays UTF-8.
+// Letters below the CJK blocks without a CJK character, and unassigned or private-use
+// characters, are not what a name in a package holds: such a reading gives way to a clean GBK
+// reading. Assigned characters beyond the BMP (emoji, the CJK extensions), which some zip tools
+// write as UTF-8 without the flag, stay UTF-8. A GBK reading with a replacement character is not
+// clean; no name lands with one.
 QString decodeEntryName(const QByteArray &bytes, bool utf8Flag)
 {
+    QTextCodec *utf8Codec = QTextCodec::codecForName("UTF-8");
+    QString utf8;
+    const bool validUtf8 = cleanReading(utf8Codec, bytes, &utf8);
     if (utf8Flag)
-        return QString::fromUtf8(bytes);
+        return validUtf8 ? utf8 : escapedReading(utf8Codec, bytes);
     QTextCodec *gbk = QTextCodec::codecForName("GB18030");
-    QTextCodec::ConverterState utf8State;
-    const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &utf8State);
-    const bool validUtf8 = utf8State.invalidChars == 0 && utf8State.remainingChars == 0;
     if (!gbk)
-        return utf8;
+        return validUtf8 ? utf8 : escapedReading(utf8Codec, bytes);
+    QString other;
+    const bool cleanGbk = cleanReading(gbk, bytes, &other);
     if (!validUtf8)
-        return gbk->toUnicode(bytes);
+        return cleanGbk ? other : escapedReading(gbk, bytes);
     bool belowCjk = false;
     bool cjk = false;
-    bool unlikely = false; // beyond the BMP, unassigned or private use
+    bool unlikely = false; // unassigned or private use
     for (const uint c : utf8.toUcs4()) {
         const QChar::Category category = QChar::category(c);
-        if (c > 0xFFFF || category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
             unlikely = true;
         else if (c >= 0x80 && c < 0x2E80)
             belowCjk = true;
         else if (c >= 0x2E80)
-            cjk = true;
+            cjk = true; // the CJK blocks and everything assigned above them
     }
     if (!unlikely && (!belowCjk || cjk))
         return utf8;
-    QTextCodec::ConverterState gbkState;
-    const QString other = gbk->toUnicode(bytes.constData(), bytes.size(), &gbkState);
-    return gbkState.invalidChars == 0 && gbkState.remainingChars == 0 ? other : utf8;
+    return cleanGbk ? other : utf8;
 }
 
 QString safeRelativePath(const QString &entryName)

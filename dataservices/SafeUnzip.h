@@ -71,9 +71,12 @@ QString safeRelativePath(const QString &entryName);
 
 // An entry's name from its stored bytes. With the UTF-8 flag (bit 11 of the entry's flags),
 // UTF-8. Without it, GBK (read as GB18030) unless the bytes are valid UTF-8 that reads as a
-// plausible name: the UTF-8 reading wins when it has no character beyond the Basic
-// Multilingual Plane, none unassigned or private-use, and, where it has letters between
-// U+0080 and the CJK blocks, a CJK character too. A GBK reading that is not clean never wins.
+// plausible name: the UTF-8 reading wins when it has no unassigned or private-use character
+// and, where it has letters between U+0080 and the CJK blocks, a CJK character too (assigned
+// characters beyond the Basic Multilingual Plane, emoji and the CJK extensions, count as CJK).
+// A GBK reading that is not clean (a byte that starts no character, which Qt reads as U+FFFD)
+// never wins. Bytes that no reading takes whole are read character by character, a byte that
+// starts no character written as "%XX": a name never holds U+FFFD.
 QString decodeEntryName(const QByteArray &bytes, bool utf8Flag);
 
 // Lists and checks the archive without writing anything.

@@ -4,6 +4,7 @@
 #include "jotpad/PublicData.h"
 #include "jotpad/StoreNotice.h"
 
+#include "platform/EndSignals.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -33,11 +34,15 @@ int main(int argc, char *argv[])
         jotpad::StoreNotice::show(nullptr, SingleInstance::folderInUseText(QCoreApplication::applicationDirPath()));
         return app.exec();
     }
+    // SIGTERM (the session's end) ends Jotpad as its own exit does: the open note is stored.
+    EndSignals::install();
     jotpad::MainWidget w;
     QObject::connect(&instance, &SingleInstance::activationRequested, &w, [&w] {
         w.show();
         SingleInstance::bringToFront({&w});
     });
     w.show();
+    if (EndSignals::received())
+        return 0;
     return app.exec();
 }

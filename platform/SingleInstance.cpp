@@ -4,8 +4,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -65,7 +67,6 @@ bool reach(const QByteArray &name)
 SingleInstance::SingleInstance(const QString &name, const QString &folder, QObject *parent)
     : QObject(parent)
     , m_folder(canonicalFolder(folder))
-    , m_lockPath(QDir(m_folder).filePath(name + QStringLiteral(".lock")))
 {
     const QByteArray hash = QCryptographicHash::hash(m_folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
     m_socketName = name.toUtf8().left(40) + '-' + hash;
@@ -74,61 +75,119 @@ SingleInstance::SingleInstance(const QString &name, const QString &folder, QObje
 SingleInstance::~SingleInstance()
 {
     stopListening();
+    unlock();
 }
 
 SingleInstance::Claim SingleInstance::claim(int waitMs)
 {
-    m_lock = std::make_unique<QLockFile>(m_lockPath);
-    m_lock->setStaleLockTime(0); // a lock of a process that is gone is taken over
-    bool inFolder = true;
     // The running copy may still be starting, or ending after it handed over to this start:
-    // reach it, or take the lock once it is gone, for a moment.
+    // reach it, or take the locks once it is gone, for a moment.
     QElapsedTimer waited;
     waited.start();
     do {
-        if (m_lock->tryLock(0)) {
-            listen();
-            return Claim::Run;
+        const Hold folder = lockFolder();
+        const Hold name = folder == Hold::Taken ? Hold::Unavailable : lockName();
+        if (folder != Hold::Taken && name != Hold::Taken) {
+            if (folder == Hold::Unavailable && name == Hold::Unavailable)
+                qCWarning(lcPlatform, "SingleInstance: %s can be locked neither way; this copy runs unguarded",
+                          qPrintable(m_folder));
+            // A copy that answers on the folder's name holds the folder, whatever locks it took.
+            if (listen() != Listen::Taken) {
+                m_running = true;
+                return Claim::Run;
+            }
+            qCWarning(lcPlatform, "SingleInstance: another copy answers for %s", qPrintable(m_folder));
         }
-        if (inFolder && m_lock->error() != QLockFile::LockFailedError) {
-            // The folder does not take a file (read-only for this user): no copy of this user
-            // writes in it either. The lock goes where this user's copies find it.
-            qCWarning(lcPlatform, "SingleInstance: no lock file in %s, the temporary folder holds it", qPrintable(m_folder));
-            inFolder = false;
-            m_lock = std::make_unique<QLockFile>(
-                QDir::temp().filePath(QString::fromLatin1(m_socketName) + QStringLiteral(".lock")));
-            m_lock->setStaleLockTime(0);
-            continue;
-        }
+        unlock();
         if (reach(m_socketName))
             return Claim::Shown;
         QThread::msleep(100);
     } while (waited.elapsed() < waitMs);
-    // A lock held by a copy that does not answer: this start ends, the data stays with one program.
-    m_lock.reset();
+    // Locks held by a copy that does not answer: this start ends, the data stays with one program.
     return Claim::InUse;
 }
 
-bool SingleInstance::listen()
+SingleInstance::Hold SingleInstance::lockFolder()
+{
+    // Read-only: a folder that takes no file (or no write of this user) is locked all the same.
+    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        qCWarning(lcPlatform, "SingleInstance: cannot open %s to lock it: %s", qPrintable(m_folder), std::strerror(errno));
+        return Hold::Unavailable;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        m_folderLock = fd;
+        return Hold::Held;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+        return Hold::Taken;
+    // A file system without flock (some network ones): the name holds on its own.
+    qCWarning(lcPlatform, "SingleInstance: cannot lock %s: %s", qPrintable(m_folder), std::strerror(error));
+    return Hold::Unavailable;
+}
+
+SingleInstance::Hold SingleInstance::lockName()
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        qCWarning(lcPlatform, "SingleInstance: no socket: %s", std::strerror(errno));
+        return Hold::Unavailable;
+    }
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(m_socketName + ".lock", &address);
+    // Bound and never listening: a name that exists exactly as long as this process keeps it.
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0) {
+        m_nameLock = fd;
+        return Hold::Held;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EADDRINUSE)
+        return Hold::Taken;
+    qCWarning(lcPlatform, "SingleInstance: cannot bind %s.lock: %s", m_socketName.constData(), std::strerror(error));
+    return Hold::Unavailable;
+}
+
+void SingleInstance::unlock()
+{
+    m_running = false;
+    if (m_folderLock >= 0)
+        ::close(m_folderLock); // the last descriptor of that open lets go of its flock
+    m_folderLock = -1;
+    if (m_nameLock >= 0)
+        ::close(m_nameLock);
+    m_nameLock = -1;
+}
+
+SingleInstance::Listen SingleInstance::listen()
 {
     stopListening();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         qCWarning(lcPlatform, "SingleInstance: no socket: %s", std::strerror(errno));
-        return false;
+        return Listen::Failed;
     }
     sockaddr_un address;
     const socklen_t length = abstractAddress(m_socketName, &address);
-    // The name of a copy that ended went with its socket; the lock says the name is ours now.
+    // The name of a copy that ended went with its socket.
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0 || ::listen(fd, 16) != 0) {
-        qCWarning(lcPlatform, "SingleInstance: cannot listen on %s: %s", m_socketName.constData(), std::strerror(errno));
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EADDRINUSE)
+            return Listen::Taken;
+        qCWarning(lcPlatform, "SingleInstance: cannot listen on %s: %s", m_socketName.constData(), std::strerror(error));
+        return Listen::Failed;
     }
     m_listener = fd;
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
-    return true;
+    return Listen::Listening;
 }
 
 void SingleInstance::acceptPending()
@@ -161,7 +220,7 @@ void SingleInstance::handOver()
 
 void SingleInstance::cancelHandOver()
 {
-    if (m_lock && m_lock->isLocked() && m_listener < 0)
+    if (m_running && m_listener < 0)
         listen();
 }
 

@@ -2,22 +2,24 @@
 #include <QObject>
 #include <QString>
 #include <QWidgetList>
-#include <memory>
 
-class QLockFile;
 class QSocketNotifier;
 
 // One running copy of a program per program folder, whatever the environment it was started
-// from (another TMPDIR, another session, another user who can write the folder).
+// from (another TMPDIR, another session, another user), and whether or not the folder takes a
+// file (a folder installed read-only).
 //
-// The first start holds the lock file "<name>.lock" in the program folder itself and listens on a
-// local socket in Linux's abstract namespace whose name is derived from the folder's canonical
-// path (so it does not depend on TMPDIR, has no file of its own and is short whatever the
-// folder's path). A later start finds the lock taken, asks the running copy over that socket to
-// come to the front and is told to end; where it cannot reach the running copy (another
-// machine sharing the folder, another network namespace), it is told that the folder is in use.
-// A copy that starts its own successor (a restart) stops answering first: the successor then
-// waits for the lock and runs once this copy has ended.
+// The first start holds two locks that the system lets go of when its process ends, however it
+// ends (so a copy that was killed never blocks the next start, whoever it ran as): an exclusive
+// flock() on the program folder itself (opened read-only: no file is written, any user who can
+// read the folder meets it, and it reaches copies in other network namespaces) and a name in
+// Linux's abstract socket namespace derived from the folder's canonical path (no file either;
+// it holds where the folder's file system takes no flock). It then answers on a second
+// abstract name (the socketName()). A later start finds a lock or that name taken, asks the
+// running copy over the socket to come to the front and is told to end; where it cannot reach
+// the running copy (another machine sharing the folder, another network namespace), it is told
+// that the folder is in use. A copy that starts its own successor (a restart) stops answering
+// first: the successor then waits for the locks and runs once this copy has ended.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -43,8 +45,9 @@ public:
     // The successor did not start: this copy answers again.
     void cancelHandOver();
 
-    // The lock file and the socket's name (without its leading zero byte), for the log and tests.
-    QString lockPath() const { return m_lockPath; }
+    // The folder locked (canonical) and the name answered on (without its leading zero byte), for
+    // the log and tests.
+    QString folder() const { return m_folder; }
     QByteArray socketName() const { return m_socketName; }
 
     // What a start that got Claim::InUse tells the user before it ends.
@@ -61,14 +64,20 @@ signals:
     void activationRequested();
 
 private:
-    bool listen();
+    enum class Hold { Held, Taken, Unavailable };
+    enum class Listen { Listening, Taken, Failed };
+    Hold lockFolder();
+    Hold lockName();
+    void unlock();
+    Listen listen();
     void stopListening();
     void acceptPending();
 
     QString m_folder;
-    QString m_lockPath;
     QByteArray m_socketName;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_folderLock = -1; // the folder's descriptor holding the flock
+    int m_nameLock = -1;   // the socket bound to the lock's name (never listening)
+    bool m_running = false;
     int m_listener = -1;
     QSocketNotifier *m_notifier = nullptr;
 };

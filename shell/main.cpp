@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include "platform/EndSignals.h"
 #include "platform/SingleInstance.h"
 #include "shell/MainWidget.h"
 #include "shell/StudyApplication.h"
@@ -31,6 +32,9 @@ int main(int argc, char *argv[])
     }
     }
 
+    // SIGTERM (the session's end) ends the program as its own exit does: the bank's writers
+    // finish and what is not stored yet is stored.
+    EndSignals::install();
     MainWidget window;
     window.setSingleInstance(&instance);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
@@ -38,7 +42,7 @@ int main(int argc, char *argv[])
         // dialog open over them comes first.
         SingleInstance::bringToFront(window.isVisible() ? QWidgetList{&window} : QApplication::topLevelWidgets());
     });
-    if (window.initStartUp() == -1)
+    if (window.initStartUp() == -1 || EndSignals::received())
         return 0;
     return app.exec();
 }

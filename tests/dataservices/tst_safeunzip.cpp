@@ -135,7 +135,9 @@ private slots:
     }
 
     // The reading of one stored name: the flag decides; without it, bytes that are plausible
-    // UTF-8 are UTF-8 and everything else that is clean GBK is GBK.
+    // UTF-8 are UTF-8 and everything else that is clean GBK is GBK. No name holds U+FFFD: bytes
+    // that no reading takes whole keep the characters they have and show the others as "%XX".
+    // encoding "hex": the name is the stored bytes in hex.
     void entryNameReading_data()
     {
         QTest::addColumn<QString>("name");
@@ -143,19 +145,37 @@ private slots:
         QTest::addColumn<bool>("flagged");
         QTest::addColumn<QString>("read");
         const QString extB = QString::fromUcs4(U"\U00020000.png"); // a CJK character beyond the BMP
+        const QString emoji = QString::fromUcs4(U"\U0001F600.png");
         QTest::newRow("UTF-8, flagged") << "图片/题目.png" << QByteArray("UTF-8") << true << "图片/题目.png";
         QTest::newRow("UTF-8 beyond the BMP, flagged") << extB << QByteArray("UTF-8") << true << extB;
         QTest::newRow("UTF-8 CJK, not flagged") << "图片/题目.png" << QByteArray("UTF-8") << false << "图片/题目.png";
         QTest::newRow("UTF-8 with Greek and CJK, not flagged") << "舌象αβ.png" << QByteArray("UTF-8") << false
                                                                << "舌象αβ.png";
+        // f0a08080: as GB18030 a character and two bytes that start none (U+FFFD, not counted).
+        QTest::newRow("UTF-8 Extension B, not flagged") << extB << QByteArray("UTF-8") << false << extB;
+        // f09f9880: as GBK two characters of its extension, a clean but wrong reading.
+        QTest::newRow("UTF-8 emoji, not flagged") << emoji << QByteArray("UTF-8") << false << emoji;
+        const QString mixed = QString::fromUcs4(U"舌象\U0001F4DD\U0002A6A5图.png");
+        QTest::newRow("UTF-8 CJK, emoji and Extension B, not flagged") << mixed << QByteArray("UTF-8") << false << mixed;
+        const QString greekEmoji = QString::fromUcs4(U"αβ\U0001F600.png");
+        QTest::newRow("UTF-8 Greek and emoji, not flagged") << greekEmoji << QByteArray("UTF-8") << false << greekEmoji;
         QTest::newRow("ASCII") << "images/q1.png" << QByteArray("GBK") << false << "images/q1.png";
         QTest::newRow("GBK, not valid UTF-8") << "舌象.png" << QByteArray("GBK") << false << "舌象.png";
         QTest::newRow("GBK that reads as Greek and Cyrillic") << "图一" << QByteArray("GBK") << false << "图一";
         QTest::newRow("GBK that reads as U+A8CBF") << "颞部.png" << QByteArray("GBK") << false << "颞部.png";
         QTest::newRow("GBK that reads as U+6FCA1") << "癔病.png" << QByteArray("GBK") << false << "癔病.png";
-        // f0a1b0a1: U+21C21, an assigned CJK character beyond the BMP, in UTF-8.
-        QTest::newRow("GBK that reads as assigned CJK beyond the BMP") << "稹啊" << QByteArray("GBK") << false
-                                                                       << "稹啊";
+        // f3b0b0a1: U+F0C21, private use.
+        QTest::newRow("GBK that reads as private use beyond the BMP") << "蟀啊.png" << QByteArray("GBK") << false
+                                                                       << "蟀啊.png";
+        // f0a1b0a1 is both GBK "稹啊" and UTF-8 U+21C21, an assigned Extension B character: such
+        // bytes are taken as UTF-8, as the emoji and Extension B names of those zip tools are.
+        QTest::newRow("GBK that is also UTF-8 of Extension B") << "稹啊" << QByteArray("GBK") << false
+                                                               << QString::fromUcs4(U"\U00021C21");
+        QTest::newRow("neither reading clean, not flagged") << "802e706e67" << QByteArray("hex") << false
+                                                            << "%80.png";
+        QTest::newRow("GBK with a broken byte, not flagged") << "c9e080cdbc2e706e67" << QByteArray("hex") << false
+                                                             << "舌%80图.png";
+        QTest::newRow("invalid UTF-8, flagged") << "e59bbeff2e706e67" << QByteArray("hex") << true << "图%FF.png";
     }
     void entryNameReading()
     {
@@ -163,8 +183,11 @@ private slots:
         QFETCH(QByteArray, encoding);
         QFETCH(bool, flagged);
         QFETCH(QString, read);
-        const QByteArray bytes = QTextCodec::codecForName(encoding)->fromUnicode(name);
-        QCOMPARE(SafeUnzip::decodeEntryName(bytes, flagged), read);
+        const QByteArray bytes = encoding == "hex" ? QByteArray::fromHex(name.toLatin1())
+                                                   : QTextCodec::codecForName(encoding)->fromUnicode(name);
+        const QString decoded = SafeUnzip::decodeEntryName(bytes, flagged);
+        QCOMPARE(decoded, read);
+        QVERIFY(!decoded.contains(QChar::ReplacementCharacter));
     }
 
     // Two-character GBK names of the common (GB2312) characters read back as written. Every
@@ -225,17 +248,35 @@ private slots:
             for (int i = 0; i < 20000; ++i)
                 names << all.at(int(random() % 6763)) + all.at(int(random() % 6763)) + ".png";
         }
+        // A name whose bytes are also one assigned character beyond the BMP in UTF-8 (f0a1b0a1,
+        // "稹啊", is U+21C21 of Extension B) reads as that character, as a name of the zip tools
+        // that write UTF-8 without the flag does; every other name reads as written.
+        const auto expected = [](const QString &name, const QByteArray &bytes) {
+            QTextCodec::ConverterState state;
+            const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), 4, &state);
+            if (state.invalidChars != 0 || state.remainingChars != 0 || utf8.size() != 2 || !utf8.at(0).isHighSurrogate())
+                return name;
+            const QChar::Category category = QChar::category(utf8.toUcs4().first());
+            if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+                return name;
+            return utf8 + QString::fromLatin1(bytes.mid(4));
+        };
         QStringList misread;
+        int beyondBmp = 0;
         for (const QString &name : qAsConst(names)) {
             const QByteArray bytes = gbk->fromUnicode(name);
             const QString read = SafeUnzip::decodeEntryName(bytes, false);
-            if (read != name)
+            const QString wanted = expected(name, bytes);
+            beyondBmp += wanted != name;
+            if (read != wanted)
                 misread << QStringLiteral("%1 (%2) as %3").arg(name, QString::fromLatin1(bytes.toHex()), read);
         }
         QVERIFY2(misread.isEmpty(), qPrintable(QStringLiteral("%1 of %2 misread, first: %3")
                                                    .arg(misread.size())
                                                    .arg(names.size())
                                                    .arg(misread.mid(0, 5).join(QStringLiteral(", ")))));
+        if (partner == QStringLiteral("稹"))
+            QVERIFY(beyondBmp > 0); // the case is met
     }
 
     // Everything written is made durable before extract() returns: one sync of the target's

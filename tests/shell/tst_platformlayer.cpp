@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "platform/DesktopBrowser.h"
+#include "platform/EndSignals.h"
 #include "platform/FileAttributes.h"
 #include "platform/FramelessWindow.h"
 #include "platform/MachineIdentity.h"
@@ -19,9 +20,22 @@
 #include "platform/SingleInstance.h"
 
 #include <atomic>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <grp.h>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
+
+namespace {
+const uid_t kNobody = 65534; // the user "nobody" of Debian
+}
 
 // Records the windows raised (QWidget::raise() sends each a ZOrderChange), by object name.
 class ZOrderWatch : public QObject
@@ -158,21 +172,21 @@ private slots:
     {
         QFETCH(QString, depth);
         QFETCH(bool, throughLink);
-        QTemporaryDir top, other;
+        QTemporaryDir top, other, linkHome;
         QString folder = top.path();
         for (int i = 0; i < depth.size(); ++i)
             folder += QStringLiteral("/program-folder-%1").arg(i); // 12 x 17 characters more
         QVERIFY(QDir().mkpath(folder));
         QString secondRoute = folder;
         if (throughLink) {
-            secondRoute = top.filePath(QStringLiteral("link"));
+            secondRoute = linkHome.filePath(QStringLiteral("link"));
             QVERIFY(QFile::link(folder, secondRoute));
         }
         SingleInstance first(QStringLiteral("JotpadTest"), folder);
         QCOMPARE(first.claim(), SingleInstance::Claim::Run);
-        // The lock lies in the program folder itself, whatever TMPDIR says.
-        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/JotpadTest.lock")));
-        QCOMPARE(first.lockPath(), QFileInfo(folder).canonicalFilePath() + QStringLiteral("/JotpadTest.lock"));
+        // The program folder itself is locked, whatever TMPDIR says, and nothing is written there.
+        QCOMPARE(first.folder(), QFileInfo(folder).canonicalFilePath());
+        QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         QVERIFY(first.socketName().size() < 100);
         QSignalSpy shown(&first, &SingleInstance::activationRequested);
         // A second start in the same folder is told to end and brings the first to the front.
@@ -189,38 +203,71 @@ private slots:
 
     // A second start from another environment (its own TMPDIR, as another session or user has)
     // meets the copy that runs in the folder: it brings it to the front, or, where that copy
-    // does not answer, is told that the folder is in use. Each start is a process of its own
-    // (this program in its probe mode, see probeMain) with a TMPDIR of its own; this process
-    // has a third.
+    // does not answer, is told that the folder is in use; so does one where the folder takes no
+    // file (installed read-only) and one of another user. A copy that was killed blocks no
+    // start, whoever it ran as. Each start is a process of its own (this program in its probe
+    // mode, see probeMain) with a TMPDIR of its own; this process has a third. Run as root, the
+    // starts in a read-only folder and the other user's run as "nobody"; without root, the
+    // read-only folder is one this user cannot write and the other user's rows are skipped.
     void startsFromAnotherEnvironment_data()
     {
+        QTest::addColumn<QString>("program");
         QTest::addColumn<bool>("answering");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("otherUser"); // the first copy runs as another user
         QTest::addColumn<QByteArray>("secondStart");
-        QTest::newRow("running copy answers") << true << QByteArray("shown");
-        QTest::newRow("running copy does not answer") << false << QByteArray("in use");
+        for (const QString &program : {QStringLiteral("studydesk"), QStringLiteral("Jotpad")}) {
+            const auto row = [&](const char *what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(program, QLatin1String(what))));
+            };
+            *row("running copy answers") << program << true << false << false << QByteArray("shown");
+            *row("running copy does not answer") << program << false << false << false << QByteArray("in use");
+            *row("read-only folder, answers") << program << true << true << false << QByteArray("shown");
+            *row("read-only folder, does not answer") << program << false << true << false << QByteArray("in use");
+            *row("another user's copy answers") << program << true << false << true << QByteArray("shown");
+            *row("another user's copy, read-only folder") << program << false << true << true << QByteArray("in use");
+        }
     }
     void startsFromAnotherEnvironment()
     {
+        QFETCH(QString, program);
         QFETCH(bool, answering);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, otherUser);
         QFETCH(QByteArray, secondStart);
-        QTemporaryDir folder, firstTemp, secondTemp;
-        const auto probe = [&](QProcess &process, const QTemporaryDir &temp, bool silent) {
+        const bool root = ::geteuid() == 0;
+        if (otherUser && !root)
+            QSKIP("a copy of another user needs root to start");
+        QTemporaryDir top, firstTemp, secondTemp;
+        const QString folder = top.filePath(program);
+        QVERIFY(QDir().mkpath(folder));
+        // Every user may reach the folder and write in each TMPDIR (where a lock once went).
+        QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFileDevice::ExeOther | QFileDevice::ExeGroup));
+        for (const QTemporaryDir *temp : {&firstTemp, &secondTemp})
+            QVERIFY(::chmod(QFile::encodeName(temp->path()).constData(), 01777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), readOnly ? 0555 : 0777) == 0);
+        // Run as root, a start in a read-only folder runs as a user the folder refuses.
+        const bool firstAsOther = otherUser || (readOnly && root);
+        const bool secondAsOther = readOnly && root;
+        const auto probe = [&](QProcess &process, const QTemporaryDir &temp, bool silent, bool asOther) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("TMPDIR"), temp.path());
-            env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder.path());
+            env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder);
+            env.insert(QStringLiteral("SD_INSTANCE_NAME"), program);
             env.insert(QStringLiteral("SD_INSTANCE_SILENT"), silent ? QStringLiteral("1") : QStringLiteral("0"));
+            if (asOther)
+                env.insert(QStringLiteral("SD_INSTANCE_UID"), QString::number(kNobody));
             process.setProcessEnvironment(env);
             process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process.start(QCoreApplication::applicationFilePath(), QStringList());
         };
         QProcess first;
-        probe(first, firstTemp, !answering);
+        probe(first, firstTemp, !answering, firstAsOther);
         QVERIFY(first.waitForReadyRead(30000));
         QCOMPARE(first.readLine().trimmed(), QByteArray("run"));
-        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("ProbeTest.lock"))));
 
         QProcess second;
-        probe(second, secondTemp, false);
+        probe(second, secondTemp, false, secondAsOther);
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.readAll().trimmed(), secondStart);
         if (answering) {
@@ -228,16 +275,101 @@ private slots:
             QCOMPARE(first.readLine().trimmed(), QByteArray("activated"));
         }
         // This process, with the TMPDIR the test was started with, meets it too.
-        SingleInstance here(QStringLiteral("ProbeTest"), folder.path());
+        SingleInstance here(program, folder);
         QCOMPARE(here.claim(500), answering ? SingleInstance::Claim::Shown : SingleInstance::Claim::InUse);
         if (!answering)
-            QVERIFY(SingleInstance::folderInUseText(folder.path()).contains(QFileInfo(folder.path()).canonicalFilePath()));
+            QVERIFY(SingleInstance::folderInUseText(folder).contains(QFileInfo(folder).canonicalFilePath()));
+        // Nothing was written in the folder by any start.
+        QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 
-        // A copy that was killed leaves its lock file behind; the next start takes it over.
+        // A copy that was killed holds nothing any more; the next start runs.
         first.kill();
         QVERIFY(first.waitForFinished(10000));
-        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("ProbeTest.lock"))));
-        SingleInstance next(QStringLiteral("ProbeTest"), folder.path());
+        SingleInstance next(program, folder);
+        QCOMPARE(next.claim(), SingleInstance::Claim::Run);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+    }
+
+    // A lock file that an earlier version left behind (here one of a copy that was killed,
+    // unreadable to this user where the test can arrange it) blocks no start.
+    void leftLockFileBlocksNothing()
+    {
+        QTemporaryDir folder;
+        const QString left = folder.filePath(QStringLiteral("studydesk.lock"));
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("999999\nstudydesk\nother-host\n");
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(left).constData(), 0) == 0);
+        if (::geteuid() == 0)
+            QVERIFY(::chown(QFile::encodeName(left).constData(), kNobody, kNobody) == 0);
+        SingleInstance start(QStringLiteral("studydesk"), folder.path());
+        QCOMPARE(start.claim(500), SingleInstance::Claim::Run);
+    }
+
+    // A socket name that is taken means another copy holds the folder, even where the folder's
+    // lock is free (a copy of an earlier version, one that holds only the name): the start
+    // brings that copy forward, or says that the folder is in use; it never runs beside it.
+    void takenNameMeansInUse_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::newRow("the name's holder answers") << true;
+        QTest::newRow("the name's holder does not answer") << false;
+    }
+    void takenNameMeansInUse()
+    {
+        QFETCH(bool, answering);
+        QTemporaryDir folder;
+        SingleInstance probe(QStringLiteral("NameTest"), folder.path());
+        const QByteArray name = probe.socketName();
+        // Another holder of the name: listening (it answers) or only bound (it does not).
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address;
+        std::memset(&address, 0, sizeof(address));
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+        QVERIFY(::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0);
+        if (answering)
+            QVERIFY(::listen(fd, 4) == 0);
+        const SingleInstance::Claim claimed = probe.claim(500);
+        ::close(fd);
+        QCOMPARE(claimed, answering ? SingleInstance::Claim::Shown : SingleInstance::Claim::InUse);
+        // The folder's locks were let go of: with the name free, the next start runs.
+        SingleInstance next(QStringLiteral("NameTest"), folder.path());
+        QCOMPARE(next.claim(), SingleInstance::Claim::Run);
+    }
+
+    // A signal that asks the program to end quits its event loop: what runs at the end
+    // (aboutToQuit, and what follows exec()) runs, and the process ends normally.
+    void endSignalsEndCleanly_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void endSignalsEndCleanly()
+    {
+        QFETCH(int, number);
+        QTemporaryDir folder;
+        QProcess copy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder.path());
+        env.insert(QStringLiteral("SD_INSTANCE_NAME"), QStringLiteral("studydesk"));
+        copy.setProcessEnvironment(env);
+        copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        copy.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(copy.waitForReadyRead(30000));
+        QCOMPARE(copy.readLine().trimmed(), QByteArray("run"));
+        QVERIFY(::kill(pid_t(copy.processId()), number) == 0);
+        QVERIFY(copy.waitForFinished(30000));
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 0);
+        QCOMPARE(copy.readAll().split('\n').mid(0, 2), QList<QByteArray>({"stored", "ended"}));
+        // Its locks went with it.
+        SingleInstance next(QStringLiteral("studydesk"), folder.path());
         QCOMPARE(next.claim(), SingleInstance::Claim::Run);
     }
 
@@ -402,13 +534,26 @@ private slots:
 
 namespace {
 // A second start of a program in another environment: claims the folder named by
-// SD_INSTANCE_PROBE as "ProbeTest" and prints what it got, "run" (then "activated" each time
-// it is asked to come to the front, until it is killed), "shown" or "in use". With
-// SD_INSTANCE_SILENT=1 the copy that runs does not answer (it has handed over).
+// SD_INSTANCE_PROBE as SD_INSTANCE_NAME ("ProbeTest" unless set) and prints what it got, "run"
+// (then "activated" each time it is asked to come to the front, until it ends), "shown" or
+// "in use". With SD_INSTANCE_SILENT=1 the copy that runs does not answer (it has handed over);
+// with SD_INSTANCE_UID it first becomes that user (started as root). The copy that runs ends
+// on SIGTERM, SIGHUP or SIGINT as the programs do, printing "stored" as its event loop quits
+// and "ended" after it.
 int probeMain(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet("SD_INSTANCE_UID")) {
+        const auto id = uid_t(qEnvironmentVariableIntValue("SD_INSTANCE_UID"));
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(id)) != 0 || ::setuid(id) != 0) {
+            std::perror("probe: cannot change user");
+            return 2;
+        }
+        ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0); // the leak checker's tracer attaches to it
+    }
     QCoreApplication app(argc, argv);
-    SingleInstance instance(QStringLiteral("ProbeTest"), qEnvironmentVariable("SD_INSTANCE_PROBE"));
+    const QString name = qEnvironmentVariableIsSet("SD_INSTANCE_NAME") ? qEnvironmentVariable("SD_INSTANCE_NAME")
+                                                                       : QStringLiteral("ProbeTest");
+    SingleInstance instance(name, qEnvironmentVariable("SD_INSTANCE_PROBE"));
     const auto say = [](const char *what) {
         std::printf("%s\n", what);
         std::fflush(stdout);
@@ -425,9 +570,16 @@ int probeMain(int argc, char **argv)
     }
     if (qEnvironmentVariableIntValue("SD_INSTANCE_SILENT") == 1)
         instance.handOver();
+    if (!EndSignals::install())
+        return 3;
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&] { say("activated"); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { say("stored"); });
     say("run");
-    return app.exec();
+    if (EndSignals::received())
+        return 4;
+    const int code = app.exec();
+    say("ended");
+    return code;
 }
 } // namespace
 
