@@ -208,6 +208,10 @@ private slots:
                                    << QStringLiteral("题库文件是只读的，无法写入");
         QTest::newRow("disk full") << QStringLiteral("[Error:]database or disk is full")
                                    << QStringLiteral("磁盘已满，题库文件无法写入");
+        QTest::newRow("held by another program") << QStringLiteral("[Error:]update tQue set userAnswer = ?:database is locked Unable to fetch row")
+                                                 << QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
+        QTest::newRow("a table held by another connection") << QStringLiteral("[Error:]database table is locked")
+                                                            << QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
         QTest::newRow("other") << QStringLiteral("[Error:]disk I/O error")
                                << QStringLiteral("题库文件无法写入（只读或磁盘已满）");
     }
