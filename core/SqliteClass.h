@@ -386,16 +386,20 @@ public:
     static void setBankLockWaitForTesting(int ms);
     // Copies the bank of the data folder to target through "<target>.part" (one backup per
     // target at a time: a second one waits for the first, then is refused with InUse): the
-    // bytes are read under a read lock of the bank (no statement of this program runs, and no
-    // other program commits, while they are read), and the copy must pass checkBankFile before
-    // it replaces target. copied, when given, gets the state of the bank that was copied. A
+    // bank is put in the rollback journal (rollbackJournal; Busy when another program keeps it
+    // in WAL mode), then its bytes are read under its read lock (no statement of this program
+    // runs, and no other program commits, while they are read), and the copy must pass
+    // checkBankFile before it replaces target (Missing when the scratch file or its folder
+    // went away meanwhile). copied, when given, gets the state of the bank that was copied. A
     // BankFileResult; target stays as it was unless Done.
     int backupBank(const QString &target, BankState *copied = nullptr);
     // Puts a copy of backup in place of the bank of the data folder: the copy is made beside
-    // the live bank ("DarezedAD.db.restore", one restore at a time as for backups) and must
+    // the live bank ("DarezedAD.db.restore", one restore at a time as for backups), read from
+    // backup as backupBank reads the bank (Missing when backup or the copy went away), and must
     // pass checkBankFile (else Damaged); then, holding the bank's write lock (else Busy after
-    // bankLockWaitMs()), the live bank must still be in the state expected (else Changed: a
-    // commit made meanwhile is never thrown away), the connection is closed, the copy renamed
+    // bankLockWaitMs()), the live bank must still be in the state expected, with no -wal of
+    // frames beside it (else Changed: a commit made meanwhile is never thrown away), the
+    // connection is closed, the copy renamed
     // over the live file and the bank reopened, and bankReplaced is emitted. expected is the
     // state the caller's copy was made from (the repair's scratch copy); without it, the state
     // of the live bank when the restore begins. A BankFileResult; on failure the live bank is
