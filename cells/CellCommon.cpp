@@ -158,6 +158,9 @@ QString notSavedMessage(const QString &error)
         reason = QStringLiteral("题库文件是只读的，无法写入");
     else if (lower.contains(QLatin1String("full")))
         reason = QStringLiteral("磁盘已满，题库文件无法写入");
+    // SQLITE_BUSY and SQLITE_LOCKED: another program holds the bank's lock.
+    else if (lower.contains(QLatin1String("database is locked")) || lower.contains(QLatin1String("database table is locked")))
+        reason = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
     return QStringLiteral("答题记录没有保存：%1。练习可以继续，但本页的答案不会被记住。").arg(reason);
 }
 

@@ -113,6 +113,12 @@ int SqliteClass::openFile(const QString &path, const QString &key)
         return 1;
     }
     if (checkKey()) {
+        // A bank some tool switched to WAL mode is put back in the rollback journal, or not
+        // used at all: commits must land in the file that backups and restores copy.
+        if (rollbackJournal(m_driver->connection(), "main", path, bankLockWaitMs(), &m_journalError) != BankFileDone) {
+            m_db.close();
+            return -3;
+        }
         sizePageCache(path);
         return 2;
     }
@@ -217,6 +223,9 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
     case 0:
         // The key itself is never shown or logged.
         setLastErrorText(keyCheckMessage(m_keyCheckCode));
+        break;
+    case -3:
+        setLastErrorText(m_journalError);
         break;
     default:
         setLastErrorText(QStringLiteral("打开[%1]数据库失败.").arg(folderOrPath));

@@ -39,6 +39,7 @@ class QSqlError;
 class QSqlQuery;
 class SyncTableState;
 struct SyncRow;
+struct sqlite3;
 struct sqlite3_stmt;
 
 class SqliteClass : public QObject
@@ -58,7 +59,10 @@ public:
     };
     // Opens the bank and proves the key.
     // 2 opened and proven, 1 no (or an empty) file: a new empty database is open,
-    // 0 wrong key (closed), -1 open failed without a file, -2 open failed on a file.
+    // 0 wrong key (closed), -1 open failed without a file, -2 open failed on a file,
+    // -3 a bank in WAL mode that could not be put back in the rollback journal (closed; the
+    // last error says why). Every bank opened here is kept in the rollback journal (see
+    // rollbackJournal).
     int openDatabase(const QString &folderOrPath, const QString &key, BankAt at);
     // Starts opening the user's bank of a folder (as openDatabase(folder, key, BankAt::Folder))
     // on a thread of its own, so that the key derivation of its first page read (tens of ms)
@@ -321,11 +325,30 @@ public:
         BankFileChanged = -5, // the live bank was changed (a commit) after the state the caller
                               // worked from: nothing was replaced
         BankFileInUse = -6,   // another backup or restore writes the same file beyond the wait
+        BankFileMissing = -7, // a file of the copy, or its folder, is gone (removed or moved away
+                              // meanwhile): the last error is missingText() of it
     };
+    // What the user is told of a file that is not there: the folder that should hold it when
+    // that is gone, else the file ("文件夹[<folder>]不存在（被删除或移走）").
+    static QString missingText(const QString &path);
+    // SQLite keeps WAL mode in the file itself, so one tool that switched a bank to it would put
+    // every later connection in WAL mode, with commits in a "-wal" file beside the bank that
+    // a copy of the bank file alone does not hold. Every bank this program opens (its own, a
+    // scratch copy, a backup, a package) is therefore put back in the rollback journal: on a
+    // connection open (and keyed) on it, schema ("main", or an attached name the code chose)
+    // is read, and when it is in WAL mode, checkpointed and switched to journal_mode=DELETE
+    // (which removes the -wal). The switch needs the file to itself: another program's
+    // connection is waited for as long as waitMs. A BankFileResult: Done, Busy (another program
+    // holds the bank past the wait), Damaged (the file does not read as a bank with the key)
+    // or Failed; error says why, in words for the user.
+    static int rollbackJournal(sqlite3 *connection, const char *schema, const QString &path, int waitMs,
+                               QString *error);
     // One committed state of a bank file: its size and first bytes as stored, read under the
-    // bank's lock. Every commit rewrites the first page (its change counter; SQLCipher
-    // encrypts the page afresh each time), so two states are equal only when no commit came
-    // between them.
+    // bank's lock, with the bank in the rollback journal and no -wal beside it. Every commit in
+    // the rollback journal rewrites the first page (its change counter; SQLCipher encrypts the
+    // page afresh each time), and a commit in WAL mode needs the switch to WAL first (which
+    // rewrites it too); a -wal with frames beside the bank at the second look refuses the
+    // comparison. So two states are equal only when no commit came between them.
     struct BankState {
         qint64 size = -1;
         QByteArray head;
@@ -347,6 +370,11 @@ public:
     // target is either the old file or the whole copy. 0, or -1 with error set and target as it
     // was (lastDiskFull() tells whether the disk was full).
     static int copyFileReplacing(const QString &from, const QString &target, QString *error = nullptr);
+    // copyFileReplacing for a bank: the copy is made through SQLite (the bank put in the
+    // rollback journal first, then read under its read lock), never from the bytes of a file
+    // whose latest commits may lie in a -wal beside it. A BankFileResult; target stays as it
+    // was unless Done.
+    static int copyBankReplacing(const QString &from, const QString &target, QString *error = nullptr);
     // Whether the last failed copy of this thread (copyFileReplacing, backupBank,
     // restoreBank) ran out of disk space.
     static bool lastDiskFull();
@@ -358,16 +386,20 @@ public:
     static void setBankLockWaitForTesting(int ms);
     // Copies the bank of the data folder to target through "<target>.part" (one backup per
     // target at a time: a second one waits for the first, then is refused with InUse): the
-    // bytes are read under a read lock of the bank (no statement of this program runs, and no
-    // other program commits, while they are read), and the copy must pass checkBankFile before
-    // it replaces target. copied, when given, gets the state of the bank that was copied. A
+    // bank is put in the rollback journal (rollbackJournal; Busy when another program keeps it
+    // in WAL mode), then its bytes are read under its read lock (no statement of this program
+    // runs, and no other program commits, while they are read), and the copy must pass
+    // checkBankFile before it replaces target (Missing when the scratch file or its folder
+    // went away meanwhile). copied, when given, gets the state of the bank that was copied. A
     // BankFileResult; target stays as it was unless Done.
     int backupBank(const QString &target, BankState *copied = nullptr);
     // Puts a copy of backup in place of the bank of the data folder: the copy is made beside
-    // the live bank ("DarezedAD.db.restore", one restore at a time as for backups) and must
+    // the live bank ("DarezedAD.db.restore", one restore at a time as for backups), read from
+    // backup as backupBank reads the bank (Missing when backup or the copy went away), and must
     // pass checkBankFile (else Damaged); then, holding the bank's write lock (else Busy after
-    // bankLockWaitMs()), the live bank must still be in the state expected (else Changed: a
-    // commit made meanwhile is never thrown away), the connection is closed, the copy renamed
+    // bankLockWaitMs()), the live bank must still be in the state expected, with no -wal of
+    // frames beside it (else Changed: a commit made meanwhile is never thrown away), the
+    // connection is closed, the copy renamed
     // over the live file and the bank reopened, and bankReplaced is emitted. expected is the
     // state the caller's copy was made from (the repair's scratch copy); without it, the state
     // of the live bank when the restore begins. A BankFileResult; on failure the live bank is
@@ -492,6 +524,7 @@ private:
     // bank, or a bank another program holds (by the SQLite result code of the check).
     static QString keyCheckMessage(int code);
     int m_keyCheckCode = 0;
+    QString m_journalError; // why the last open's bank could not be put in the rollback journal
     // Sizes the connection's page cache to the bank just opened (SqliteClass_Cache.cpp).
     void sizePageCache(const QString &path);
     // Every acknowledged commit survives a power cut (the journal's removal is synced too).

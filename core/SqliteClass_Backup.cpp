@@ -160,11 +160,7 @@ public:
     {
         if (!opened(error))
             return SqliteClass::BankFileFailed;
-        if (m_owned) {
-            const QByteArray secret = key.toUtf8();
-            if (!secret.isEmpty())
-                sqlite3_key(m_db, secret.constData(), secret.size());
-        }
+        useKey(key);
         // A borrowed connection waits as long for this read, then as long as it did before.
         sqlite3_busy_timeout(m_db, waitMs);
         int code = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
@@ -180,6 +176,18 @@ public:
             return SqliteClass::BankFileDone;
         setText(error, QStringLiteral("读取[%1]失败:%2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
         return isBusyCode(code) ? SqliteClass::BankFileBusy : SqliteClass::BankFileFailed;
+    }
+
+    // Puts the bank in the rollback journal (SqliteClass::rollbackJournal), so that what the
+    // file holds is every commit and no other connection commits in WAL mode while a lock
+    // below is held. Done, Busy, Damaged or Failed.
+    int useRollbackJournal(const QString &key, int waitMs, QString *error)
+    {
+        if (!opened(error))
+            return SqliteClass::BankFileFailed;
+        useKey(key);
+        sqlite3_busy_timeout(m_db, waitMs);
+        return SqliteClass::rollbackJournal(m_db, "main", m_path, waitMs, error);
     }
 
     // The write lock, taken on the file itself (its content is never read, so a damaged bank
@@ -233,7 +241,20 @@ public:
         };
     }
 
+    // Whether a -wal with frames lies beside the bank: its commits are not in the file (under
+    // the write lock no connection has it open, so they were left by one in WAL mode).
+    bool hasWalFrames() const { return QFileInfo(m_path + QStringLiteral("-wal")).size() > 0; }
+
 private:
+    void useKey(const QString &key)
+    {
+        if (!m_owned || m_keyed)
+            return;
+        m_keyed = true;
+        const QByteArray secret = key.toUtf8();
+        if (!secret.isEmpty())
+            sqlite3_key(m_db, secret.constData(), secret.size());
+    }
     void findFile()
     {
         if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file
@@ -275,6 +296,7 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     bool m_owned;
+    bool m_keyed = false;
     sqlite3_file *m_file = nullptr;
     int m_fileLock = SQLITE_LOCK_NONE;
     bool m_reading = false;
@@ -384,15 +406,50 @@ void SqliteClass::setBankLockWaitForTesting(int ms)
     g_lockWaitMs.storeRelease(ms < 0 ? BankLockWaitMs : ms);
 }
 
+int SqliteClass::copyBankReplacing(const QString &from, const QString &target, QString *error)
+{
+    t_diskFull = false;
+    BankFileLock source(from);
+    int result = source.useRollbackJournal(bankKey(), bankLockWaitMs(), error);
+    if (result == BankFileDone)
+        result = source.lockForReading(bankKey(), bankLockWaitMs(), error);
+    DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
+    if (result == BankFileDone) {
+        result = openScratch(temp, error);
+        if (result == BankFileInUse)
+            setText(error, QStringLiteral("替换[%1]失败:另一个复制正在进行").arg(target));
+    }
+    if (result == BankFileDone && (!writeStream(source.reader(), temp, error) || !commitScratch(temp, error)))
+        result = BankFileFailed;
+    return result;
+}
+
+namespace {
+// A copy that failed because one of its files, or the folder, went away meanwhile (a missing
+// file is no damage and no failed write): Missing, with what is gone told in error.
+int tellMissing(int result, const QString &scratch, bool scratchOpened, QString *error)
+{
+    if (result != SqliteClass::BankFileFailed && result != SqliteClass::BankFileDamaged)
+        return result;
+    if (!QFileInfo(QFileInfo(scratch).absolutePath()).isDir() || (scratchOpened && !QFileInfo::exists(scratch))) {
+        setText(error, SqliteClass::missingText(scratch));
+        return SqliteClass::BankFileMissing;
+    }
+    return result;
+}
+} // namespace
+
 int SqliteClass::backupBank(const QString &target, BankState *copied)
 {
     t_diskFull = false;
     DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
     QString error;
     int result = openScratch(temp, &error);
+    const bool scratchOpened = result == BankFileDone;
     if (result == BankFileDone) {
         // No statement of this program runs, and no other program commits, while the bytes
-        // are read: the copy is one state of the bank, never half of a commit.
+        // are read: the copy is one state of the bank, never half of a commit. The bank is in
+        // the rollback journal first, so the file holds every commit.
         SqlLock lock(this);
         const QString live = m_dataDir + QStringLiteral("/DarezedAD.db");
         // The program's connection, when it is on the bank, spares deriving the key again.
@@ -401,7 +458,9 @@ int SqliteClass::backupBank(const QString &target, BankState *copied)
         std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
                                                                                  : new BankFileLock(live));
         BankFileLock &bank = *held;
-        result = bank.lockForReading(bankKey(), bankLockWaitMs(), &error);
+        result = bank.useRollbackJournal(bankKey(), bankLockWaitMs(), &error);
+        if (result == BankFileDone)
+            result = bank.lockForReading(bankKey(), bankLockWaitMs(), &error);
         BankState state;
         if (result == BankFileDone && !bank.state(&state, &error))
             result = BankFileFailed;
@@ -416,12 +475,16 @@ int SqliteClass::backupBank(const QString &target, BankState *copied)
     if (result == BankFileDone && !commitScratch(temp, &error))
         result = BankFileFailed;
     if (result != BankFileDone) {
+        if (!t_diskFull)
+            result = tellMissing(result, temp.path(), scratchOpened, &error);
         setLastErrorText(QStringLiteral("backupBank:%1").arg(error));
         qCDebug(lcCore).noquote() << lastErrorText();
         if (result == BankFileFailed && t_diskFull) {
             setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
             return BankFileDiskFull;
         }
+        if (result == BankFileMissing)
+            setLastErrorText(error);
     }
     return result;
 }
@@ -434,23 +497,50 @@ int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
     QString error;
     int result = BankFileDone;
     // Without the caller's state, the restore stands for the bank as it is now: a commit that
-    // lands before the replacement refuses it.
+    // lands before the replacement refuses it. The bank is in the rollback journal first (on
+    // the program's connection when it is on the bank: in WAL mode it would hold the bank's
+    // read lock for as long as it is open).
     BankState before;
     if (expected) {
         before = *expected;
     } else {
-        BankFileLock bank(live);
-        result = bank.lockForLooking(bankLockWaitMs(), &error);
-        if (result == BankFileDone && !bank.state(&before, &error))
-            result = BankFileFailed;
+        {
+            SqlLock lock(this);
+            const QVariant handle = m_db.isOpen() && m_db.databaseName() == live ? m_db.driver()->handle() : QVariant();
+            sqlite3 *open = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+            std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
+                                                                                     : new BankFileLock(live));
+            result = held->useRollbackJournal(bankKey(), bankLockWaitMs(), &error);
+            // A live bank that does not read is still replaced: it is what a restore is for.
+            if (result == BankFileDamaged)
+                result = BankFileDone;
+        }
+        if (result == BankFileDone) {
+            BankFileLock bank(live);
+            result = bank.lockForLooking(bankLockWaitMs(), &error);
+            if (result == BankFileDone && !bank.state(&before, &error))
+                result = BankFileFailed;
+        }
     }
     DurableFile::ScratchFile staged(live, QStringLiteral(".restore"));
     if (result == BankFileDone)
         result = openScratch(staged, &error);
-    // The copy is made and proven while the live bank stays as it is.
-    if (result == BankFileDone && !writeCopy(backup, staged, &error))
-        result = BankFileFailed;
-    else if (result == BankFileDone && !checkBankFile(staged.path(), bankKey(), &error))
+    const bool stagedOpened = result == BankFileDone;
+    // The copy is made (through SQLite: the backup in the rollback journal, read under its
+    // read lock) and proven while the live bank stays as it is.
+    if (result == BankFileDone) {
+        BankFileLock source(backup);
+        result = source.useRollbackJournal(bankKey(), bankLockWaitMs(), &error);
+        if (result == BankFileDone)
+            result = source.lockForReading(bankKey(), bankLockWaitMs(), &error);
+        if (result == BankFileDone && !writeStream(source.reader(), staged, &error))
+            result = BankFileFailed;
+        if (result == BankFileFailed && !t_diskFull && !QFileInfo::exists(backup)) {
+            setText(&error, missingText(backup));
+            result = BankFileMissing;
+        }
+    }
+    if (result == BankFileDone && !checkBankFile(staged.path(), bankKey(), &error))
         result = BankFileDamaged;
     if (result == BankFileDone) {
         SqlLock lock(this);
@@ -464,7 +554,9 @@ int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
             BankState now;
             if (result == BankFileDone && !bank.state(&now, &error))
                 result = BankFileFailed;
-            if (result == BankFileDone && now != before) {
+            // Commits in a -wal are not in the file: they cannot be compared, and the -wal
+            // would be played back into the restored bank.
+            if (result == BankFileDone && (now != before || bank.hasWalFrames())) {
                 setText(&error, QStringLiteral("[%1]在复制之后被修改过").arg(live));
                 result = BankFileChanged;
             }
@@ -488,12 +580,16 @@ int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
             openDatabase(folder, bankKey(), BankAt::Folder);
     }
     if (result != BankFileDone) {
+        if (!t_diskFull)
+            result = tellMissing(result, staged.path(), stagedOpened, &error);
         setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));
         qCDebug(lcCore).noquote() << lastErrorText();
         if (result == BankFileFailed && t_diskFull) {
             setLastErrorText(DurableFile::diskFullMessage(folder));
             return BankFileDiskFull;
         }
+        if (result == BankFileMissing)
+            setLastErrorText(error);
         return result;
     }
     emit bankReplaced();

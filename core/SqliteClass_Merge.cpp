@@ -22,6 +22,7 @@
 #include <QSet>
 
 #include "core/DataDelivery.h"
+#include "core/KSQLiteCipherDriver.h"
 #include "core/Logging.h"
 
 namespace {
@@ -125,6 +126,12 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
     QSqlQuery q(m_db);
     if (!runQuery(q, QStringLiteral("ATTACH DATABASE ? AS pkg KEY ?"), {secondPath, bankKey()}))
         return -1;
+    // A package built in WAL mode is put in the rollback journal as every bank opened here.
+    if (rollbackJournal(m_driver->connection(), "pkg", secondPath, bankLockWaitMs(), &why) != BankFileDone) {
+        QSqlQuery d(m_db);
+        d.exec(QStringLiteral("DETACH DATABASE pkg"));
+        return failWith(why);
+    }
 
     // Reads one file's tables (sqlite_* left out) with their columns.
     auto readSchema = [&](const QString &schema, QList<Table> &tables) {

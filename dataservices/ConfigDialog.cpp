@@ -114,11 +114,16 @@ void ConfigDialog::runJob(Job job)
     ui->pushButton_Reduction->setEnabled(false);
     m_jobs->run(
         this,
-        [db, backup, job](JobControl &) { return job == Job::Backup ? db->backupBank(backup) : db->restoreBank(backup); },
-        [this, job](int result, const QString &) { jobFinished(job, result); });
+        [db, backup, job](JobControl &control) {
+            const int result = job == Job::Backup ? db->backupBank(backup) : db->restoreBank(backup);
+            if (result != SqliteClass::BankFileDone)
+                control.setError(db->lastError());
+            return result;
+        },
+        [this, job](int result, const QString &error) { jobFinished(job, result, error); });
 }
 
-void ConfigDialog::jobFinished(Job job, int result)
+void ConfigDialog::jobFinished(Job job, int result, const QString &error)
 {
     ui->pushButton_databk->setEnabled(true);
     ui->pushButton_Reduction->setEnabled(true);
@@ -138,6 +143,8 @@ void ConfigDialog::jobFinished(Job job, int result)
             setStatus(QStringLiteral("备份失败，题库文件已损坏，请使用“数据修复”修复题库."));
         else if (result == SqliteClass::BankFileInUse)
             setStatus(QStringLiteral("备份失败，另一个备份正在进行，请稍后再试."));
+        else if (result == SqliteClass::BankFileMissing) // the error names what is gone
+            setStatus(QStringLiteral("备份失败，%1.").arg(error));
         else
             setStatus(QStringLiteral("备份失败!") + diskFull);
     } else {
@@ -151,6 +158,8 @@ void ConfigDialog::jobFinished(Job job, int result)
             setStatus(QStringLiteral("还原失败，还原期间题库被其他程序修改过，题库没有改变，请重新尝试."));
         else if (result == SqliteClass::BankFileInUse)
             setStatus(QStringLiteral("还原失败，另一个还原正在进行，请稍后再试."));
+        else if (result == SqliteClass::BankFileMissing)
+            setStatus(QStringLiteral("还原失败，%1，题库没有改变.").arg(error));
         else
             setStatus(diskFull.isEmpty() ? QStringLiteral("还原失败") : QStringLiteral("还原失败,") + diskFull);
     }

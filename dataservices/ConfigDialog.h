@@ -55,7 +55,8 @@ private:
     QString backupPath() const;
     static QString fileTimeText(const QString &path, bool created);
     void runJob(Job job);
-    void jobFinished(Job job, int result);
+    // error: the bank's last error of the job's thread when it failed.
+    void jobFinished(Job job, int result, const QString &error);
     void setStatus(const QString &text);
 
     Ui::ConfigDialog *ui;

@@ -108,7 +108,7 @@ QString DataRecoveryWidget::resultText(const QString &step, int result)
         return QStringLiteral("%1失败，修复期间题库被其他程序修改过，题库没有改变，请重新尝试.").arg(step);
     if (result == SqliteClass::BankFileInUse)
         return QStringLiteral("%1失败，另一个备份或还原正在进行，请稍后再试.").arg(step);
-    if (result == SqliteClass::BankFileDiskFull) // the last error names the folder
+    if (result == SqliteClass::BankFileDiskFull || result == SqliteClass::BankFileMissing) // the last error names it
         return QStringLiteral("%1失败，%2，题库没有改变.").arg(step, SqliteClass::getSqliteClass()->lastError());
     return QStringLiteral("%1失败[Error]:%2").arg(step, SqliteClass::getSqliteClass()->lastError());
 }
@@ -364,7 +364,7 @@ void DataRecoveryWidget::finishRepair()
             if (restored != SqliteClass::BankFileDone)
                 return resultText(QStringLiteral("还原数据库"), restored);
             QString error;
-            if (SqliteClass::copyFileReplacing(scratch, dataDir + QStringLiteral("/BKDarezedAD.db"), &error) != 0)
+            if (SqliteClass::copyBankReplacing(scratch, dataDir + QStringLiteral("/BKDarezedAD.db"), &error) != 0)
                 qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget: backup not replaced:") << error;
             QFile::remove(scratch);
             QFile::remove(scratch + QStringLiteral("-journal"));

@@ -18,6 +18,8 @@
 #include <QTimer>
 
 #include <cstdio>
+
+#include <sqlcipher/sqlite3.h>
 #include <functional>
 #include <memory>
 
@@ -69,6 +71,30 @@ bool makeBank(const QString &folder, const QString &marker, int questions = kQue
     size.images = 0;
     return b.create() && b.addSynthetic(size)
         && b.addConfig(QStringLiteral("powercutMarker"), marker, QStringLiteral("powercut")) && b.finish();
+}
+
+// With POWERCUT_WAL set, the backup, restore and repair paths meet banks that another tool
+// switched to WAL mode: when prepared, and again before each round (the program's own
+// connection then follows the file into WAL mode until the program puts it back).
+bool walTrials()
+{
+    return qEnvironmentVariableIsSet("POWERCUT_WAL");
+}
+
+// Switches the bank file at path to WAL mode as another tool would (when walTrials()).
+bool switchToWal(const QString &path)
+{
+    if (!walTrials())
+        return true;
+    sqlite3 *tool = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &tool, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+    ok = ok && sqlite3_exec(tool, keying, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_free(keying);
+    sqlite3_busy_timeout(tool, 2000);
+    ok = ok && sqlite3_exec(tool, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(tool);
+    return ok;
 }
 
 // The marker of the bank file at path when it opens with the key and passes the integrity
@@ -342,6 +368,8 @@ int runBackup(const QString &folder)
     if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 1; i < 100000; ++i) {
+        if (!switchToWal(folder + QStringLiteral("/DarezedAD.db")))
+            return result(QStringLiteral("switch to WAL failed"));
         if (!db->saveAnswer(1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok())
             return result(QStringLiteral("save failed: ") + db->lastError());
         const int rc = db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
@@ -401,10 +429,10 @@ int prepareRestore(const QString &folder)
         if (!makeBank(made, QStringLiteral("s%1").arg(i)) || db->openDatabase(made, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
             return 1;
         db->closeDatabase();
-        if (!QFile::copy(made + QStringLiteral("/DarezedAD.db"), restoreSource(folder, i)))
+        if (!QFile::copy(made + QStringLiteral("/DarezedAD.db"), restoreSource(folder, i)) || !switchToWal(restoreSource(folder, i)))
             return 1;
     }
-    return 0;
+    return switchToWal(folder + QStringLiteral("/DarezedAD.db")) ? 0 : 1;
 }
 
 int runRestore(const QString &folder)
@@ -413,6 +441,8 @@ int runRestore(const QString &folder)
     if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     for (int i = 1; i < 100000; ++i) {
+        if (!switchToWal(folder + QStringLiteral("/DarezedAD.db")) || !switchToWal(restoreSource(folder, i)))
+            return result(QStringLiteral("switch to WAL failed"));
         const int rc = db->restoreBank(restoreSource(folder, i));
         if (rc != SqliteClass::BankFileDone)
             return result(QStringLiteral("restore failed %1: %2").arg(rc).arg(db->lastError()));
@@ -461,10 +491,11 @@ bool makeRepairBank(const QString &folder, int questions, bool answered)
 
 int prepareRepair(const QString &folder)
 {
-    if (!makeRepairBank(folder + QLatin1Char('/') + kRepairData, kQuestions, true))
+    if (!makeRepairBank(folder + QLatin1Char('/') + kRepairData, kQuestions, true)
+        || !switchToWal(folder + QLatin1Char('/') + kRepairData + QStringLiteral("/DarezedAD.db")))
         return 1;
     QTemporaryDir temp;
-    if (!makeRepairBank(temp.path(), kQuestions + 20, false))
+    if (!makeRepairBank(temp.path(), kQuestions + 20, false) || !switchToWal(temp.filePath(QStringLiteral("DarezedAD.db"))))
         return 1;
     const QByteArray package = ZipFixtures::zipBytes(
         {{QStringLiteral("DarezedAD.db"), ZipFixtures::readFile(temp.filePath(QStringLiteral("DarezedAD.db")))}});
@@ -490,6 +521,11 @@ int runRepair(const QString &folder)
         return result(QStringLiteral("cannot open"));
     auto count = std::make_shared<int>(0);
     std::function<void()> next = [&next, count] {
+        if (!switchToWal(QLatin1String(kRepairData) + QStringLiteral("/DarezedAD.db"))) {
+            result(QStringLiteral("switch to WAL failed"));
+            qApp->exit(1);
+            return;
+        }
         auto *dialog = new DataRecoveryWidget;
         QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next, count] {
             ack(++*count);
@@ -555,7 +591,7 @@ int main(int argc, char **argv)
         if (path == QLatin1String("notes")) // the store as Jotpad leaves it at its first start
             return jotpad::SqliteClass::instance()->openStore(folder + QStringLiteral("/NoteBook.db")) == 0 ? 0 : 1;
         if (path == QLatin1String("backup"))
-            return makeBank(folder, QStringLiteral("bank")) ? 0 : 1;
+            return makeBank(folder, QStringLiteral("bank")) && switchToWal(folder + QStringLiteral("/DarezedAD.db")) ? 0 : 1;
         if (path == QLatin1String("restore"))
             return prepareRestore(folder);
         if (path == QLatin1String("repair"))

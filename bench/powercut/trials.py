@@ -9,7 +9,10 @@ durable, the saving loop runs under the recorder (strict mode: a rename or new f
 only after its folder is synced) and is killed at a random moment, the folder is replaced by what
 a power cut would have left, and the check reports ok, corrupt or lost (something the program had
 told as done is missing). Prints one line per path: trials, corrupt, acknowledged lost.
-POWERCUT_WINDOW="a,b" replaces every path's window (seconds), e.g. to cut more installs midway."""
+POWERCUT_WINDOW="a,b" replaces every path's window (seconds), e.g. to cut more installs midway.
+POWERCUT_KILL=1 runs the same trials without the recorder: a plain kill -9, after which the disk
+keeps everything the kernel had. POWERCUT_WAL=1 makes the backup, restore and repair paths meet
+banks another tool switched to WAL mode (see powercut.cpp)."""
 import os, random, shutil, subprocess, sys, tempfile, time
 
 powercut, recorder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -32,8 +35,11 @@ for path in paths:
         root, shadow = os.path.join(work, 'root'), os.path.join(work, 'shadow')
         shutil.rmtree(root, ignore_errors=True); shutil.rmtree(shadow, ignore_errors=True)
         subprocess.run([powercut, 'prepare', path, root], check=True, env=env_base, stdout=subprocess.DEVNULL)
-        subprocess.run([os.path.join(recorder, 'pltool'), 'init', root, shadow], check=True)
-        env = dict(env_base, LD_PRELOAD=os.path.join(recorder, 'plfs.so'), PL_ROOT=root, PL_SHADOW=shadow)
+        kill_only = bool(os.environ.get('POWERCUT_KILL'))
+        if not kill_only:
+            subprocess.run([os.path.join(recorder, 'pltool'), 'init', root, shadow], check=True)
+        env = env_base if kill_only else dict(env_base, LD_PRELOAD=os.path.join(recorder, 'plfs.so'), PL_ROOT=root,
+                                              PL_SHADOW=shadow)
         p = subprocess.Popen([powercut, 'run', path, root], env=env, stdout=subprocess.PIPE, text=True, cwd=root)
         time.sleep(random.uniform(*window[path]))
         p.kill()
@@ -45,8 +51,8 @@ for path in paths:
         for l in out.split('\n'):
             if l and not l.startswith('ACK '):
                 print('  run:', l)
-        crash = subprocess.run([os.path.join(recorder, 'pltool'), 'crash', root, shadow], check=True,
-                               stdout=subprocess.PIPE, text=True).stdout
+        crash = '' if kill_only else subprocess.run([os.path.join(recorder, 'pltool'), 'crash', root, shadow],
+                                                    check=True, stdout=subprocess.PIPE, text=True).stdout
         check = subprocess.run([powercut, 'check', path, root, str(acked)], env=env_base, stdout=subprocess.PIPE,
                                text=True).stdout.strip()
         verdict = check.split()[0] if check else 'corrupt'

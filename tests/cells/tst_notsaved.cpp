@@ -25,6 +25,10 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 
+#include <QSqlDriver>
+
+#include <sqlcipher/sqlite3.h>
+
 using namespace CellFixture;
 
 class tst_NotSaved : public QObject
@@ -200,6 +204,37 @@ private slots:
         QCOMPARE(notices(other.get()).size(), 1);
     }
 
+    // A save that another program's lock refuses (SQLITE_BUSY) is told as such, through the
+    // text the data layer really keeps for it.
+    void heldBankIsToldAsHeld()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        db->closeDatabase();
+        db->database().setConnectOptions(QString());
+        QCOMPARE(db->openDatabase(m_bank.folder(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_bank.folder() + "/DarezedAD.db").constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        char *keying = sqlite3_mprintf("PRAGMA key = %Q", StudyConstants::DefaultBankKey.toUtf8().constData());
+        sqlite3_exec(other, keying, nullptr, nullptr, nullptr);
+        sqlite3_free(keying);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        {
+            SqlLock lock(db);
+            const QVariant handle = db->database().driver()->handle();
+            sqlite3_busy_timeout(*static_cast<sqlite3 *const *>(handle.constData()), 100);
+        }
+        const BankResult saved = db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer));
+        const QString error = db->lastErrorText();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY(!saved.ok());
+        QCOMPARE(saved.code() & 0xff, SQLITE_BUSY);
+        QCOMPARE(CellCommon::notSavedMessage(error),
+                 QStringLiteral("答题记录没有保存：题库正被其他程序使用，请关闭该程序后再试。练习可以继续，但本页的答案不会被记住。"));
+    }
+
     void reason_data()
     {
         QTest::addColumn<QString>("error");
@@ -208,6 +243,10 @@ private slots:
                                    << QStringLiteral("题库文件是只读的，无法写入");
         QTest::newRow("disk full") << QStringLiteral("[Error:]database or disk is full")
                                    << QStringLiteral("磁盘已满，题库文件无法写入");
+        QTest::newRow("held by another program") << QStringLiteral("[Error:]update tQue set userAnswer = ?:database is locked Unable to fetch row")
+                                                 << QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
+        QTest::newRow("a table held by another connection") << QStringLiteral("[Error:]database table is locked")
+                                                            << QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
         QTest::newRow("other") << QStringLiteral("[Error:]disk I/O error")
                                << QStringLiteral("题库文件无法写入（只读或磁盘已满）");
     }

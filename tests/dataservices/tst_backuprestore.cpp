@@ -536,6 +536,66 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".restore"));
     }
 
+    // A file of the copy, or its folder, goes away while the copy runs: told as what is gone
+    // (never as a damaged bank); the live bank keeps its answer. %1 the data folder.
+    void copyFileGoesAway_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("gone");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("backup, its scratch file removed") << "backup" << "scratch"
+                                                         << "备份失败，文件[%1/BKDarezedAD.db.part]不存在（被删除或移走）.";
+        QTest::newRow("backup, the folder moved away") << "backup" << "folder" << "备份失败，文件夹[%1]不存在（被删除或移走）.";
+        QTest::newRow("restore, the copy beside the bank removed")
+            << "restore" << "scratch" << "还原失败，文件[%1/DarezedAD.db.restore]不存在（被删除或移走），题库没有改变.";
+        QTest::newRow("restore, the backup removed after the click")
+            << "restore" << "backup" << "还原失败，文件[%1/BKDarezedAD.db]不存在（被删除或移走），题库没有改变.";
+    }
+    void copyFileGoesAway()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, gone);
+        QFETCH(QString, message);
+        const QString data = QFileInfo(m_data).absoluteFilePath();
+        message = message.arg(QDir::toNativeSeparators(data));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->backupBank(backup()), 0);
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        const QString scratch = action == "backup" ? backup() + ".part" : live() + ".restore";
+        bool done = false;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            if (done || kind != 'f' || QFileInfo(path).absoluteFilePath() != QFileInfo(scratch).absoluteFilePath())
+                return;
+            done = true;
+            if (gone == "scratch")
+                QFile::remove(scratch);
+            else if (gone == "folder")
+                QDir().rename(data, data + "-moved");
+        });
+        openDialog();
+        QSignalSpy finished(m_dialog.data(), &ConfigDialog::sendFinished);
+        if (action == "backup") {
+            press("pushButton_databk");
+        } else {
+            press("pushButton_Reduction");
+            if (gone == "backup")
+                QVERIFY(QFile::remove(backup()));
+            confirm(true);
+        }
+        QVERIFY(finished.wait(20000));
+        DurableFile::setSyncObserverForTesting({});
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(m_dialog->statusText(), message);
+        QVERIFY(done || gone == "backup");
+        if (gone == "folder")
+            QVERIFY(QDir().rename(data + "-moved", data));
+        QCOMPARE(answerOf(m_queId), QStringLiteral("D"));
+        // The next backup runs (a scratch file that moved away with its folder is taken over).
+        QCOMPARE(db->backupBank(backup()), 0);
+        QVERIFY(!QFile::exists(backup() + ".part"));
+        QVERIFY(!QFile::exists(live() + ".restore"));
+    }
+
     // Two backups of the bank at once (eight pairs, as in the failure they guard against): each
     // writes its own scratch file in turn and both are told as done, the backup is whole and
     // no healthy bank is called damaged. Two restores at once (four pairs): one at a time; the
