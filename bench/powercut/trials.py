@@ -4,22 +4,25 @@
     trials.py POWERCUT RECORDER_DIR [trials] [path ...]
 
 POWERCUT is the built bench/powercut/powercut; RECORDER_DIR holds plfs.so and pltool. For each
-path (answers, notes, config, jotpadconfig, install, lesson, backup, restore, repair) and trial: a fresh folder is prepared and declared
+path (answers, notes, config, jotpadconfig, install, lesson, backup, restore, repair, damagedrepair) and trial: a fresh folder is prepared and declared
 durable, the saving loop runs under the recorder (strict mode: a rename or new file is durable
 only after its folder is synced) and is killed at a random moment, the folder is replaced by what
 a power cut would have left, and the check reports ok, corrupt or lost (something the program had
 told as done is missing). Prints one line per path: trials, corrupt, acknowledged lost.
-POWERCUT_WINDOW="a,b" replaces every path's window (seconds), e.g. to cut more installs midway."""
+POWERCUT_WINDOW="a,b" replaces every path's window (seconds), e.g. to cut more installs midway.
+POWERCUT_KILL_ONLY=1 runs the same trials without the recorder: a kill -9, which keeps everything
+the kernel already has."""
 import os, random, shutil, subprocess, sys, tempfile, time
 
 powercut, recorder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 trials = int(sys.argv[3]) if len(sys.argv) > 3 else 32
-paths = sys.argv[4:] or ['answers', 'notes', 'config', 'jotpadconfig', 'install', 'lesson', 'backup', 'restore', 'repair']
+paths = sys.argv[4:] or ['answers', 'notes', 'config', 'jotpadconfig', 'install', 'lesson', 'backup', 'restore', 'repair',
+                         'damagedrepair']
 # How long each path runs before the cut at the latest (seconds): the install and the download
 # end on their own, so their window spans their whole run.
 window = {'answers': (1.5, 4.0), 'notes': (1.5, 4.0), 'config': (2.5, 6.0), 'jotpadconfig': (2.5, 6.0),
           'install': (0.05, 0.8), 'lesson': (0.3, 8.0),
-          'backup': (1.5, 6.0), 'restore': (1.5, 6.0), 'repair': (1.0, 12.0)}
+          'backup': (1.5, 6.0), 'restore': (1.5, 6.0), 'repair': (1.0, 12.0), 'damagedrepair': (1.0, 12.0)}
 if os.environ.get('POWERCUT_WINDOW'):
     window = {p: tuple(float(x) for x in os.environ['POWERCUT_WINDOW'].split(',')) for p in window}
 env_base = dict(os.environ, QT_QPA_PLATFORM='offscreen', XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix='powercut-xdg-'),
@@ -32,8 +35,11 @@ for path in paths:
         root, shadow = os.path.join(work, 'root'), os.path.join(work, 'shadow')
         shutil.rmtree(root, ignore_errors=True); shutil.rmtree(shadow, ignore_errors=True)
         subprocess.run([powercut, 'prepare', path, root], check=True, env=env_base, stdout=subprocess.DEVNULL)
-        subprocess.run([os.path.join(recorder, 'pltool'), 'init', root, shadow], check=True)
-        env = dict(env_base, LD_PRELOAD=os.path.join(recorder, 'plfs.so'), PL_ROOT=root, PL_SHADOW=shadow)
+        kill_only = os.environ.get('POWERCUT_KILL_ONLY') == '1'
+        if not kill_only:
+            subprocess.run([os.path.join(recorder, 'pltool'), 'init', root, shadow], check=True)
+        env = env_base if kill_only else dict(env_base, LD_PRELOAD=os.path.join(recorder, 'plfs.so'), PL_ROOT=root,
+                                              PL_SHADOW=shadow)
         p = subprocess.Popen([powercut, 'run', path, root], env=env, stdout=subprocess.PIPE, text=True, cwd=root)
         time.sleep(random.uniform(*window[path]))
         p.kill()
@@ -41,12 +47,12 @@ for path in paths:
         acks = [int(l.split()[1]) for l in out.split('\n') if l.startswith('ACK ')]
         acked = max(acks) if acks else 0
         acked_total += acked
-        finished += acked > 0 and path in ('install', 'lesson', 'repair')
+        finished += acked > 0 and path in ('install', 'lesson', 'repair', 'damagedrepair')
         for l in out.split('\n'):
             if l and not l.startswith('ACK '):
                 print('  run:', l)
-        crash = subprocess.run([os.path.join(recorder, 'pltool'), 'crash', root, shadow], check=True,
-                               stdout=subprocess.PIPE, text=True).stdout
+        crash = '' if kill_only else subprocess.run([os.path.join(recorder, 'pltool'), 'crash', root, shadow],
+                                                    check=True, stdout=subprocess.PIPE, text=True).stdout
         check = subprocess.run([powercut, 'check', path, root, str(acked)], env=env_base, stdout=subprocess.PIPE,
                                text=True).stdout.strip()
         verdict = check.split()[0] if check else 'corrupt'
@@ -55,10 +61,10 @@ for path in paths:
         if not verdict.startswith('ok'):
             print('  trial %d: %s (acknowledged %d) %s' % (t, check, acked,
                                                          ' '.join(l for l in crash.split('\n') if l.startswith('EMPTY'))))
-    noun = {'backup': 'backups', 'restore': 'restores', 'repair': 'repairs'}.get(path, 'saves')
+    noun = {'backup': 'backups', 'restore': 'restores', 'repair': 'repairs', 'damagedrepair': 'repairs'}.get(path, 'saves')
     extra = (', %d finished before the cut' % finished if path in ('install', 'lesson')
              else ', %.1f %s acknowledged per trial on average' % (acked_total / trials, noun))
-    if path == 'repair':
+    if path in ('repair', 'damagedrepair'):
         extra += ', %d trials with a repair told as done' % finished
     print('%s: %d trials, %d corrupt, %d with an acknowledged save lost%s' % (path, trials, corrupt, lost, extra),
           flush=True)
