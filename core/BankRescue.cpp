@@ -527,7 +527,7 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
     auto fail = [&](int result, const QString &error) {
         outcome.result = result;
         outcome.error = error;
-        qCDebug(lcCore).noquote() << QStringLiteral("BankRescue:") << error;
+        qCWarning(lcCore).noquote() << QStringLiteral("BankRescue:") << error;
         return outcome;
     };
     // 1. The damaged bank as it is, kept aside: it is what every record comes from, and it stays.
@@ -552,7 +552,7 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
     Connection from(aside, true);
     QStringList tables;
     if (!from.isOpen() || !from.tables(&tables)) {
-        qCDebug(lcCore).noquote() << QStringLiteral("BankRescue: schema unreadable") << from.error();
+        qCWarning(lcCore).noquote() << QStringLiteral("BankRescue: schema unreadable") << from.error();
         outcome.schemaUnreadable = true;
         outcome.someLost = true;
         outcome.result = SqliteClass::BankFileDone;
