@@ -527,6 +527,9 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
     auto fail = [&](int result, const QString &error) {
         outcome.result = result;
         outcome.error = error;
+        // The calling thread's last error too, as for the other bank file steps (a full disk
+        // names the folder there).
+        SqliteClass::getSqliteClass()->setLastErrorText(error);
         qCWarning(lcCore).noquote() << QStringLiteral("BankRescue:") << error;
         return outcome;
     };

@@ -12,7 +12,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "BankBuilder.h"
+#include "FullDisk.h"
 #include "core/BankRescue.h"
+#include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -348,6 +350,38 @@ private slots:
             QVERIFY2(told.contains(QStringLiteral("已救回%1条").arg(readable.count())) || told.contains(QStringLiteral("已救回全部%1条").arg(readable.count())),
                      qPrintable(told));
         QCOMPARE(told.contains(QStringLiteral("部分记录无法读出已丢失")), lost && damage != "schema");
+    }
+
+    // A disk that fills up during the rescue: told as a full disk with the folder, the bank as
+    // it was, nothing left half written; a copy kept aside is whole.
+    void fullDisk_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("while the bank is copied aside") << 3000;
+        QTest::newRow("while the package's bank is copied") << m_user.size() + 3000;
+    }
+    void fullDisk()
+    {
+        QFETCH(int, room);
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        const QString target = dir.filePath("DarezedAD.db.repair");
+        BankRescue::Outcome outcome;
+        {
+            FullDisk::Limit full(dir.path(), room);
+            outcome = BankRescue::rescue(live, m_package, target);
+        }
+        QCOMPARE(outcome.result, int(SqliteClass::BankFileDiskFull));
+        QCOMPARE(SqliteClass::getSqliteClass()->lastError(), DurableFile::diskFullMessage(dir.path()));
+        QCOMPARE(readFile(live), m_user);
+        QVERIFY(!QFile::exists(target));
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        for (const QString &name : left)
+            QVERIFY2(name == "DarezedAD.db" || (name.startsWith("DarezedAD-damaged-") && name.endsWith(".db")), qPrintable(name));
+        if (!outcome.keptAt.isEmpty())
+            QCOMPARE(readFile(outcome.keptAt), m_user);
+        QCOMPARE(left.size(), room > 3000 ? 2 : 1);
     }
 
     // Two rescues in one second keep both damaged copies.
