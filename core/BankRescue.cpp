@@ -164,8 +164,9 @@ private:
 // be read to take. Where a step fails (a page that cannot be read), the next row that can be
 // read is sought: forward in growing strides from the first row not read until a read starts
 // again, then back by halves to the first rowid from which it does, so the rows of a damaged
-// page are all that is skipped. False when the table cannot be read at all; *skipped set when
-// any row was skipped.
+// page are all that is skipped (where two damaged stretches lie within one stride, the rows
+// between them go too). False when the table cannot be read at all; *skipped set when any row
+// was skipped.
 bool scanRows(sqlite3 *db, const QString &table, const QStringList &columns,
               const std::function<bool(qint64 rowid, const Row &row)> &take, bool *skipped, bool *writeFailed)
 {
