@@ -405,6 +405,12 @@ public:
     // of the live bank when the restore begins. A BankFileResult; on failure the live bank is
     // unchanged (and open again once the connection was closed).
     int restoreBank(const QString &backup, const BankState *expected = nullptr);
+    // Copies the bank file at path to target byte for byte, a damaged bank too, through
+    // "<target>.part" as copyFileReplacing does, under a read lock of the bank (as SQLite takes
+    // one where the bank's schema can be read, so a journal left by a writer that died is
+    // rolled back first; else on the file alone), so no commit lands while it is read. copied
+    // gets the state copied. A BankFileResult (never Damaged); target as it was unless Done.
+    static int copyBankAsIs(const QString &path, const QString &target, BankState *copied = nullptr);
 
     // --- repair merge (its own task) ----------------------------------------------------------
     int mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery = nullptr);

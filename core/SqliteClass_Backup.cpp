@@ -595,3 +595,40 @@ int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
     emit bankReplaced();
     return BankFileDone;
 }
+
+int SqliteClass::copyBankAsIs(const QString &path, const QString &target, BankState *copied)
+{
+    t_diskFull = false;
+    DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
+    QString error;
+    int result = openScratch(temp, &error);
+    if (result == BankFileDone) {
+        // A read lock as SQLite takes one where the schema can be read (a journal left by a
+        // writer that died is rolled back first); a read lock on the file alone where it cannot.
+        std::unique_ptr<BankFileLock> held(new BankFileLock(path));
+        result = held->lockForReading(bankKey(), bankLockWaitMs(), &error);
+        if (result == BankFileFailed) {
+            held.reset(new BankFileLock(path));
+            result = held->lockForLooking(bankLockWaitMs(), &error);
+        }
+        BankState state;
+        if (result == BankFileDone && !held->state(&state, &error))
+            result = BankFileFailed;
+        if (result == BankFileDone && !writeStream(held->reader(), temp, &error))
+            result = BankFileFailed;
+        if (result == BankFileDone && copied)
+            *copied = state;
+    }
+    if (result == BankFileDone && !commitScratch(temp, &error))
+        result = BankFileFailed;
+    if (result != BankFileDone) {
+        setText(&error, error.isEmpty() ? QStringLiteral("复制[%1]失败").arg(path) : error);
+        getSqliteClass()->setLastErrorText(QStringLiteral("copyBankAsIs:%1").arg(error));
+        qCDebug(lcCore).noquote() << QStringLiteral("copyBankAsIs:") << error;
+        if (result == BankFileFailed && t_diskFull) {
+            getSqliteClass()->setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+            return BankFileDiskFull;
+        }
+    }
+    return result;
+}

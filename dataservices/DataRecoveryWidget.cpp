@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "core/BankRescue.h"
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/InstalledEdition.h"
@@ -261,8 +262,10 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
     const QString folder = m_packageFolder;
     const QString scratch = scratchPath();
     auto copied = std::make_shared<SqliteClass::BankState>();
+    auto rescued = std::make_shared<QString>();
+    const QString live = m_dataDir + QStringLiteral("/DarezedAD.db");
     runJob(
-        [filename, folder, scratch, copied]() -> QString {
+        [filename, folder, scratch, copied, rescued, live]() -> QString {
             SafeUnzip::Result r = SafeUnzip::extract(filename, folder);
             if (r.ok() && QFileInfo(folder + QStringLiteral("/images.zip")).isFile())
                 r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
@@ -280,11 +283,21 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
             // What the copy was taken from: the merged bank replaces the live one only while
             // the live one is still in that state.
             const int result = SqliteClass::getSqliteClass()->backupBank(scratch, copied.get());
+            if (result == SqliteClass::BankFileDamaged) {
+                // A damaged bank cannot be merged: what can still be read of the user's records
+                // goes into the package's bank instead, and the damaged file is kept aside.
+                const BankRescue::Outcome outcome = BankRescue::rescue(live, folder + QStringLiteral("/DarezedAD.db"), scratch);
+                if (outcome.result != SqliteClass::BankFileDone)
+                    return resultText(QStringLiteral("修复损坏的题库"), outcome.result);
+                *copied = outcome.state;
+                *rescued = BankRescue::describe(outcome);
+                return QString();
+            }
             if (result != SqliteClass::BankFileDone)
                 return resultText(QStringLiteral("备份数据库"), result);
             return QString();
         },
-        [this, copied](const QString &message) {
+        [this, copied, rescued](const QString &message) {
             ui->pushButton_startdatarecovery->setEnabled(true);
             if (!message.isEmpty()) {
                 setStatus(message);
@@ -292,6 +305,11 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
                 return;
             }
             m_copiedState = *copied;
+            m_rescued = *rescued;
+            if (!m_rescued.isEmpty()) {
+                finishRepair();
+                return;
+            }
             startMerge();
         });
 }
@@ -381,7 +399,8 @@ void DataRecoveryWidget::finishRepair()
             m_stage = 2;
             m_onScratch = false; // the restore reopened the live bank
             ui->pushButton_startdatarecovery->setText(QStringLiteral("关闭"));
-            setStatus(QStringLiteral("[数据修复完成]正在删除下载的更新文件."));
+            setStatus(m_rescued.isEmpty() ? QStringLiteral("[数据修复完成]正在删除下载的更新文件.")
+                                          : QStringLiteral("[数据修复完成]") + m_rescued);
             qCDebug(lcServices).noquote() << statusText();
             QString error;
             if (!FileOps::removeAll(m_packageFolder, &error))

@@ -6,7 +6,10 @@
 // "DarezedAD.db" by a rename, then as the backup "BKDarezedAD.db". The merged bank goes in place only while the
 // live bank is in the state the scratch copy was taken from: a change another program commits
 // meanwhile refuses the repair (it is never thrown away). A failure at any step leaves the live
-// bank and the backup as they were and offers a retry. The dialog
+// bank and the backup as they were and offers a retry. A bank that fails its integrity check
+// is not merged: the records of the user that can still be read go into the package's bank
+// (core/BankRescue.h), which then goes in place the same way; the damaged file is kept aside and
+// the user is told how many records were rescued and whether some were lost. The dialog
 // cannot be closed while the merge runs; deleted meanwhile, it waits for the merge and puts the
 // connection back on the live bank.
 
@@ -87,6 +90,7 @@ private:
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy
     SqliteClass::BankState m_copiedState; // the live bank's state the scratch copy was taken from
+    QString m_rescued; // what a repair of a damaged bank rescued (empty for a healthy bank)
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;
 };

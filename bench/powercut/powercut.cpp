@@ -4,7 +4,7 @@
 // "lost" with the reason. See README.md; trials.py drives it.
 //
 //   powercut prepare <path> <folder>   folder for a path: answers, notes, config, jotpadconfig,
-//                                      install, lesson, backup, restore, repair
+//                                      install, lesson, backup, restore, repair, damagedrepair
 //   powercut run <path> <folder>       the saving loop (killed by the trial)
 //   powercut check <path> <folder> <acknowledged>
 
@@ -560,6 +560,59 @@ int checkRepair(const QString &folder, int acknowledged)
     return result(QStringLiteral("ok (%1 questions)").arg(questions));
 }
 
+// --- repair of a damaged bank -------------------------------------------------------------
+// As repair, on a bank of which one page (the root of examOutline, no record of the user's)
+// was overwritten after the program had opened it once (so opening it writes nothing more):
+// the first repair rescues the user's records into the package's bank and keeps the damaged
+// file aside; the repairs after it are ordinary ones. "damaged.orig" keeps the damaged bytes.
+int prepareDamagedRepair(const QString &folder)
+{
+    if (prepareRepair(folder) != 0)
+        return 1;
+    const QString data = folder + QLatin1Char('/') + kRepairData;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+        return 1;
+    int page = 0;
+    int pageSize = 0;
+    {
+        QSqlQuery q(db->database());
+        if (q.exec(QStringLiteral("select rootpage from sqlite_master where name = 'examOutline'")) && q.next())
+            page = q.value(0).toInt();
+        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+            pageSize = q.value(0).toInt();
+    }
+    db->closeDatabase();
+    QFile bank(data + QStringLiteral("/DarezedAD.db"));
+    if (page < 2 || pageSize < 512 || !bank.open(QIODevice::ReadWrite) || !bank.seek(qint64(page - 1) * pageSize)
+        || bank.write(QByteArray(pageSize, char(0xA5))) != pageSize)
+        return 1;
+    bank.close();
+    if (SqliteClass::checkBankFile(bank.fileName(), SqliteClass::bankKey()))
+        return 1;
+    return ZipFixtures::writeFile(folder + QStringLiteral("/damaged.orig"), ZipFixtures::readFile(bank.fileName())) ? 0 : 1;
+}
+
+int checkDamagedRepair(const QString &folder, int acknowledged)
+{
+    const QString data = folder + QLatin1Char('/') + kRepairData;
+    const QString live = data + QStringLiteral("/DarezedAD.db");
+    const QByteArray damaged = ZipFixtures::readFile(folder + QStringLiteral("/damaged.orig"));
+    const QStringList kept = QDir(data).entryList({QStringLiteral("DarezedAD-damaged-*.db")});
+    for (const QString &name : kept) {
+        if (ZipFixtures::readFile(data + QLatin1Char('/') + name) != damaged)
+            return result(QStringLiteral("corrupt: the damaged bank kept aside (%1) is not the damaged bank").arg(name));
+    }
+    if (ZipFixtures::readFile(live) == damaged) {
+        if (acknowledged > 0)
+            return result(QStringLiteral("lost: the repair told as done is not there (the damaged bank)"));
+        return result(QStringLiteral("ok (the damaged bank, %1 kept aside)").arg(kept.size()));
+    }
+    if (kept.isEmpty())
+        return result(QStringLiteral("lost: the damaged bank was replaced and not kept aside"));
+    return checkRepair(folder, acknowledged);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -596,6 +649,8 @@ int main(int argc, char **argv)
             return prepareRestore(folder);
         if (path == QLatin1String("repair"))
             return prepareRepair(folder);
+        if (path == QLatin1String("damagedrepair"))
+            return prepareDamagedRepair(folder);
         return 0; // lesson: an empty folder
     }
     if (action == QLatin1String("run")) {
@@ -615,7 +670,7 @@ int main(int argc, char **argv)
             return runBackup(folder);
         if (path == QLatin1String("restore"))
             return runRestore(folder);
-        if (path == QLatin1String("repair"))
+        if (path == QLatin1String("repair") || path == QLatin1String("damagedrepair"))
             return runRepair(folder);
     }
     if (action == QLatin1String("check")) {
@@ -635,6 +690,8 @@ int main(int argc, char **argv)
             return checkRestore(folder, acknowledged);
         if (path == QLatin1String("repair"))
             return checkRepair(folder, acknowledged);
+        if (path == QLatin1String("damagedrepair"))
+            return checkDamagedRepair(folder, acknowledged);
     }
     std::fprintf(stderr, "unknown %s %s\n", qPrintable(action), qPrintable(path));
     return 2;

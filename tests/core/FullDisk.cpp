@@ -28,6 +28,8 @@ std::recursive_mutex g_lock;
 std::string g_folder; // canonical, with a trailing '/'
 long long g_capacity = 0;
 long long g_written = 0;
+int g_refusal = ENOSPC;
+bool g_refuseOnce = false;
 
 // The sizes of the files below folder, summed (links not followed).
 long long usage(const std::string &folder)
@@ -94,7 +96,9 @@ ssize_t allowed(int fd, size_t count, long long offset)
         return ssize_t(count);
     const long long fits = (long long)count - (growth - room);
     if (fits <= 0) {
-        errno = ENOSPC;
+        if (g_refuseOnce)
+            g_on.store(false, std::memory_order_release);
+        errno = g_refusal;
         return -1;
     }
     return ssize_t(fits);
@@ -147,7 +151,16 @@ void limit(const QString &folder, qint64 bytes)
     g_folder = QFile::encodeName(canonical.isEmpty() ? folder : canonical).toStdString() + '/';
     g_capacity = usage(g_folder) + bytes;
     g_written = 0;
+    g_refusal = ENOSPC;
+    g_refuseOnce = false;
     g_on.store(true, std::memory_order_release);
+}
+
+void refuseWith(int errorNumber, bool once)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_refusal = errorNumber;
+    g_refuseOnce = once;
 }
 
 void lift()

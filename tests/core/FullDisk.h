@@ -17,6 +17,11 @@ void limit(const QString &folder, qint64 bytes);
 void lift();
 // Bytes written below the folder since limit().
 qint64 written();
+// How a write of which nothing fits is refused until the next limit(): with errorNumber
+// (ENOSPC unless set; some file systems say EIO), and, when once, only the first time: the room
+// comes back right after that refusal (the limit is lifted, as when another program removes a
+// file just then).
+void refuseWith(int errorNumber, bool once = false);
 
 // Lifts the limit when it goes out of scope.
 struct Limit {

@@ -1,19 +1,41 @@
 // Writing files that must not be lost (DurableFile) on a disk that fills up: a write cut short
 // after some bytes is told as a full disk on every write path of the data layer (a file, its
-// flush, a folder copy, a replacing copy, Config.ini), and the scratch file of a replacing copy
-// belongs to one writer at a time.
+// flush, a folder copy, a replacing copy, Config.ini), also where the file system refuses with
+// another error; a write cut short whose rest then fits is written whole; and the scratch file of
+// a replacing copy belongs to one writer at a time, also when the file it locked lost its name.
 
 #include <QtTest>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "FullDisk.h"
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
+
+namespace {
+// Runs once, right before the next non-blocking exclusive flock of this program.
+std::function<void()> g_beforeLock;
+} // namespace
+
+// flock as the program calls it, with a moment for the test between a writer's open and its lock.
+extern "C" __attribute__((visibility("default"))) int flock(int fd, int operation)
+{
+    if (g_beforeLock && operation == (LOCK_EX | LOCK_NB)) {
+        const std::function<void()> run = std::move(g_beforeLock);
+        g_beforeLock = nullptr;
+        run();
+    }
+    return int(::syscall(SYS_flock, fd, operation));
+}
 
 namespace {
 QByteArray bytes(int size, char fill = 'x')
@@ -46,6 +68,7 @@ private slots:
         DurableFile::setSyncObserverForTesting({});
         ConfigIni::setWriteFailureHandler({});
         SqliteClass::setBankLockWaitForTesting(-1);
+        g_beforeLock = nullptr;
     }
 
     // The disk of the tests: the write that reaches the limit is cut short without an error,
@@ -69,18 +92,25 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<qint64>("room");
+        QTest::addColumn<int>("refusal");
         // The files written: 200 KiB (write, copies), 10 KB (flush), 6 KB (Config.ini).
         for (const char *path : {"write", "flush", "copyFolder", "copyFileReplacing", "Config.ini"}) {
-            QTest::addRow("%s, nothing fits", path) << path << qint64(0);
-            QTest::addRow("%s, cut after 3000 bytes", path) << path << qint64(3000);
+            QTest::addRow("%s, nothing fits", path) << path << qint64(0) << ENOSPC;
+            QTest::addRow("%s, cut after 3000 bytes", path) << path << qint64(3000) << ENOSPC;
             if (QByteArray(path) != "flush" && QByteArray(path) != "Config.ini")
-                QTest::addRow("%s, cut after 70000 bytes", path) << path << qint64(70000);
+                QTest::addRow("%s, cut after 70000 bytes", path) << path << qint64(70000) << ENOSPC;
+            // A file system that refuses with EIO when it is full: the room left tells why.
+            if (QByteArray(path) != "Config.ini") {
+                QTest::addRow("%s, nothing fits, refused with EIO", path) << path << qint64(0) << EIO;
+                QTest::addRow("%s, cut after 3000 bytes, refused with EIO", path) << path << qint64(3000) << EIO;
+            }
         }
     }
     void fullDiskIsTold()
     {
         QFETCH(QString, path);
         QFETCH(qint64, room);
+        QFETCH(int, refusal);
         QTemporaryDir dir;
         const QString folder = dir.filePath("full");
         QVERIFY(QDir().mkpath(folder));
@@ -89,6 +119,7 @@ private slots:
         QVERIFY(writeFile(folder + "/Config.ini", "[Skin]\nSkinName=a\nNotes=" + bytes(6000, 'n') + "\n"));
         QVERIFY(writeFile(folder + "/BKDarezedAD.db", "old"));
         FullDisk::Limit full(folder, room);
+        FullDisk::refuseWith(refusal);
         bool ok = true;
         QString why;
         if (path == "write" || path == "flush") {
@@ -131,6 +162,85 @@ private slots:
         QVERIFY(!ok);
         QVERIFY2(DurableFile::isDiskFull(DurableFile::lastErrorNumber()), qPrintable(why));
         QVERIFY(!why.isEmpty());
+    }
+
+    // A write cut short whose rest then fits (room given back meanwhile) is written whole: the
+    // short count is tried again, not taken for a failure.
+    void shortWriteIsTriedAgain_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"write", "flush", "copyFileReplacing"})
+            QTest::newRow(path) << path;
+    }
+    void shortWriteIsTriedAgain()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("full");
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray content = path == "flush" ? bytes(10 * 1000, 'f') : bytes(200 * 1024, 'c');
+        QVERIFY(writeFile(dir.filePath("source"), content));
+        const QString target = folder + "/file";
+        FullDisk::Limit full(folder, 3000);
+        FullDisk::refuseWith(ENOSPC, true);
+        QString why;
+        if (path == "copyFileReplacing") {
+            QVERIFY2(SqliteClass::copyFileReplacing(dir.filePath("source"), target, &why) == 0, qPrintable(why));
+        } else {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (path == "write") {
+                QVERIFY2(DurableFile::write(f, content, &why), qPrintable(why));
+            } else {
+                // Small writes stay buffered; the flush is cut short.
+                for (int i = 0; i < 10; ++i)
+                    QVERIFY(DurableFile::write(f, bytes(1000, 'f')));
+                QVERIFY2(DurableFile::syncFile(f, &why), qPrintable(why));
+            }
+        }
+        QVERIFY(FullDisk::written() >= 3000); // it was cut short on the way
+        QCOMPARE(readFile(target), content);
+    }
+
+    // A writer whose lock lands on a file that has just lost its name (renamed into place or
+    // removed by the writer before, between its open and its lock) takes the name again: the file
+    // renamed into place is never emptied, and the file it writes is the one it holds locked.
+    void lockOnAFileThatLostItsName_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("renamed into place") << true;
+        QTest::newRow("removed by a writer that gave up") << false;
+    }
+    void lockOnAFileThatLostItsName()
+    {
+        QFETCH(bool, renamed);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("BKDarezedAD.db");
+        QString why;
+        auto first = std::make_unique<DurableFile::ScratchFile>(target, ".part");
+        QCOMPARE(first->open(0, &why), DurableFile::ScratchFile::Done);
+        QVERIFY(DurableFile::write(first->file(), QByteArray("first")));
+        bool committed = false;
+        // Runs between the second writer's open of the name and its lock.
+        g_beforeLock = [&] {
+            if (renamed)
+                committed = first->commit();
+            first.reset();
+        };
+        DurableFile::ScratchFile second(target, ".part");
+        QCOMPARE(second.open(0, &why), DurableFile::ScratchFile::Done);
+        QVERIFY(!g_beforeLock);
+        QCOMPARE(committed, renamed);
+        if (renamed)
+            QCOMPARE(readFile(target), QByteArray("first"));
+        else
+            QVERIFY(!QFile::exists(target));
+        // The file named ".part" now is the second writer's, locked: a third one is refused.
+        DurableFile::ScratchFile third(target, ".part");
+        QCOMPARE(third.open(0, &why), DurableFile::ScratchFile::Busy);
+        QVERIFY(DurableFile::write(second.file(), QByteArray("second")));
+        QVERIFY(second.commit(&why));
+        QCOMPARE(readFile(target), QByteArray("second"));
     }
 
     // A write that fails for another reason is not called a full disk.

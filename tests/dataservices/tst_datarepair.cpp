@@ -212,6 +212,52 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
 
+    // A damaged bank (the page of its answers overwritten): what can be read of the user's
+    // records goes into the package's bank, the user is told what was rescued and that some
+    // was lost, and the damaged file is kept aside.
+    void repairsADamagedBank()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->setSysConfig("FindTextTagList", "肝@肾").ok());
+        const int page = scalar("select rootpage from sqlite_master where name = 'tQue'").toInt();
+        const int pageSize = scalar("PRAGMA page_size").toInt();
+        QVERIFY(page > 1 && pageSize >= 512);
+        db->closeDatabase();
+        {
+            QFile f(live());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(qint64(page - 1) * pageSize));
+            QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+        const QByteArray damaged = readFile(live());
+        QVERIFY(!SqliteClass::checkBankFile(live(), SqliteClass::bankKey()));
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(m_dialog->stage(), 2);
+        const QStringList kept = QDir(m_program->path("data/ZY")).entryList({"DarezedAD-damaged-*.db"});
+        QCOMPARE(kept.size(), 1);
+        const QString keptAt = m_program->path("data/ZY/" + kept.first());
+        QCOMPARE(readFile(keptAt), damaged);
+        QCOMPARE(m_dialog->statusText(),
+                 QStringLiteral("[数据修复完成]题库文件已损坏，已救回1条学习记录，部分记录无法读出已丢失；损坏的题库另存为%1.")
+                     .arg(QDir::toNativeSeparators(keptAt)));
+        QString why;
+        QVERIFY2(SqliteClass::checkBankFile(live(), SqliteClass::bankKey(), &why), qPrintable(why));
+        QVERIFY(db->isOpen());
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
+        QCOMPARE(scalar("select value from sysConfig where key = 'FindTextTagList'"), QStringLiteral("肝@肾"));
+        // The repaired bank is the backup too (the live one has since got its indexes).
+        QVERIFY2(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey(), &why), qPrintable(why));
+        QString tags;
+        QVERIFY(SqliteClass::bankSettingOf(backup(), SqliteClass::bankKey(), "FindTextTagList", &tags));
+        QCOMPARE(tags, QStringLiteral("肝@肾"));
+        QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
+        QVERIFY(!QFile::exists(live() + ".repair"));
+    }
+
     // Failures: told, back to ready, live bank and backup byte-identical.
     void failures_data()
     {

@@ -1,0 +1,406 @@
+// The rescue of a damaged bank: one page of the user's bank overwritten (a leaf of the answers,
+// an index page, an overflow page of a long note, the schema's first page); the new bank built
+// from the package passes the integrity check and holds every record of the user that the
+// damaged bank still gives when asked for it row by row, the count told is theirs, a loss is
+// told, and the damaged file is kept aside unchanged.
+
+#include <QtTest>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "BankBuilder.h"
+#include "FullDisk.h"
+#include "core/BankRescue.h"
+#include "core/DurableFile.h"
+#include "core/SqliteClass.h"
+
+namespace {
+const int kQuestions = 240;
+const int kJournal = 200;
+const int kLongNote = 100; // the question whose note runs over several pages
+
+bool buildBank(const QString &folder, bool user)
+{
+    BankBuilder b(folder, SqliteClass::bankKey());
+    bool ok = b.create() && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
+    const int chapter = b.addChapter(QStringLiteral("t"), 0, QStringLiteral("第一章"));
+    const int group = b.addGroup(QStringLiteral("t"), chapter, 1);
+    const int count = user ? kQuestions : kQuestions + 5;
+    for (int i = 1; ok && i <= count; ++i)
+        ok = b.addQuestion(QStringLiteral("t"), group, QStringLiteral("题%1").arg(i), QStringLiteral("A"), QString()) == i;
+    ok = ok && b.addConfig(QStringLiteral("sysTypeGoods"), QStringLiteral("ZY"))
+        && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[ZY_S]"));
+    if (!user) {
+        // A question the package no longer has, and a registration row of its own.
+        ok = ok && b.exec(QStringLiteral("delete from tQue where queId = 7"))
+            && b.setUser(QString(), QString());
+        return ok && b.finish();
+    }
+    // Every question answered, a third of them favourites, one with a long note.
+    ok = ok && b.exec(QStringLiteral("update tQue set userStatus = case when queId % 2 = 0 then '3' else '2' end, "
+                                     "userAnswer = 'B' || queId, userTime = '2026-05-01 08:00:00', "
+                                     "userFav = case when queId % 3 = 0 then '1' else '0' end"))
+        && b.exec(QStringLiteral("update tQue set userNote = ? where queId = ?"),
+                  {QString(3000, QChar(0x808E)), kLongNote});
+    for (int i = 1; ok && i <= kJournal; ++i)
+        ok = b.exec(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime) values (?, 'answer', '2', ?, ?)"),
+                    {i, QStringLiteral("B%1").arg(i), QStringLiteral("2026-05-01 08:00:%1:000").arg(i % 60, 2, 10, QChar('0'))});
+    ok = ok && b.exec(QStringLiteral("insert into ConfigTable (Key, V1, V5) values ('ExamTime', '2026-09-01', '')"));
+    for (int i = 1; ok && i <= 3; ++i)
+        ok = b.exec(QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4, V5) values (?, '章节练习', ?, '<p>报告</p>', '10/7/0', ?)"),
+                    {QStringLiteral("2026050108000%1").arg(i), QStringLiteral("2026-05-01 08:00:0%1").arg(i), i});
+    ok = ok && b.addConfig(QStringLiteral("sysDataSynchronization"), QStringLiteral("[{\"tableName\":\"tQueLog\",\"id\":150}]"))
+        && b.addConfig(QStringLiteral("FindTextTagList"), QStringLiteral("肝@肾"))
+        && b.setUser(QStringLiteral("13800000000"), QStringLiteral("110101199001010011"))
+        && b.exec(QStringLiteral("CREATE INDEX sd_tQue_userStatus ON tQue (userStatus, IsDel)"));
+    return ok && b.finish();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// A connection of the test's own to a bank file.
+class Bank
+{
+public:
+    explicit Bank(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        const QByteArray key = SqliteClass::bankKey().toUtf8();
+        sqlite3_key(m_db, key.constData(), key.size());
+    }
+    ~Bank() { sqlite3_close(m_db); }
+    sqlite3 *db() const { return m_db; }
+    // Every row of the statement, each value as "<type>:<text>"; false when any step fails.
+    bool rows(const QString &sql, QList<QStringList> *out, qint64 bound = 0, bool bind = false) const
+    {
+        sqlite3_stmt *s = nullptr;
+        int code = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &s, nullptr);
+        if (code == SQLITE_OK && bind)
+            sqlite3_bind_int64(s, 1, bound);
+        while (code == SQLITE_OK || code == SQLITE_ROW) {
+            if ((code = sqlite3_step(s)) != SQLITE_ROW)
+                break;
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i)
+                row << QStringLiteral("%1:%2").arg(sqlite3_column_type(s, i))
+                           .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i))));
+            if (out)
+                *out << row;
+        }
+        sqlite3_finalize(s);
+        return code == SQLITE_DONE;
+    }
+    bool reads(const QString &sql) const { return rows(sql, nullptr); }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Finds a page whose damage has the effect asked for: each page in turn is overwritten in the
+// file, the connection's cache dropped, the effect asked after, and the page put back.
+class PageFinder
+{
+public:
+    explicit PageFinder(const QString &path)
+        : m_bank(path)
+        , m_file(path)
+    {
+        QList<QStringList> size;
+        m_bank.rows(QStringLiteral("PRAGMA page_size"), &size);
+        m_pageSize = size.isEmpty() ? 0 : size.first().first().section(':', 1).toInt();
+        m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    }
+    int pageSize() const { return m_pageSize; }
+    int find(const std::function<bool(const Bank &)> &effect)
+    {
+        const int pages = int(m_file.size() / m_pageSize);
+        for (int page = 2; page <= pages; ++page) {
+            const qint64 at = qint64(page - 1) * m_pageSize;
+            m_file.seek(at);
+            const QByteArray original = m_file.read(m_pageSize);
+            m_file.seek(at);
+            m_file.write(QByteArray(m_pageSize, char(0xA5)));
+            sqlite3_db_release_memory(m_bank.db());
+            const bool found = effect(m_bank);
+            m_file.seek(at);
+            m_file.write(original);
+            sqlite3_db_release_memory(m_bank.db());
+            if (found)
+                return page;
+        }
+        return -1;
+    }
+
+private:
+    Bank m_bank;
+    QFile m_file;
+    int m_pageSize = 0;
+};
+
+// The user's records as the rescue counts them, of a bank read row by row by rowid (only the
+// rows that read): the user's columns of answered questions, every row of the journal, the
+// learning records and the registered user, the user's settings.
+struct Records {
+    QMap<qint64, QStringList> answers;  // queId -> user columns
+    QList<QStringList> journal;
+    QList<QStringList> learning;
+    QList<QStringList> registered;
+    QList<QStringList> settings;
+    int count() const { return answers.size() + journal.size() + learning.size() + registered.size() + settings.size(); }
+};
+
+const QString kUserColumns = QStringLiteral("userStatus, userAnswer, userTime, userNote, userFav");
+
+Records recordsOf(const Bank &bank, const QList<qint64> &queIds, const QMap<QString, QList<qint64>> &rowids)
+{
+    Records r;
+    for (qint64 id : queIds) {
+        QList<QStringList> row;
+        if (bank.rows(QStringLiteral("select %1 from tQue where rowid = ?").arg(kUserColumns), &row, id, true) && !row.isEmpty())
+            r.answers.insert(id, row.first());
+    }
+    auto each = [&](const QString &table, const QString &columns, QList<QStringList> *into, const QString &where = QString()) {
+        for (qint64 id : rowids.value(table)) {
+            QList<QStringList> row;
+            if (bank.rows(QStringLiteral("select %1 from %2 where rowid = ? %3").arg(columns, table, where), &row, id, true))
+                *into << row;
+        }
+    };
+    each(QStringLiteral("tQueLog"), QStringLiteral("*"), &r.journal);
+    each(QStringLiteral("ConfigTable"), QStringLiteral("*"), &r.learning);
+    each(QStringLiteral("sysRegInfo"), QStringLiteral("*"), &r.registered);
+    each(QStringLiteral("sysConfig"), QStringLiteral("*"), &r.settings,
+         QStringLiteral("and key in ('sysDataSynchronization', 'FindTextTagList')"));
+    return r;
+}
+
+QList<qint64> rowidsOf(const Bank &bank, const QString &table)
+{
+    QList<QStringList> rows;
+    bank.rows(QStringLiteral("select rowid from %1 order by rowid").arg(table), &rows);
+    QList<qint64> ids;
+    for (const QStringList &row : rows)
+        ids << row.first().section(':', 1).toLongLong();
+    return ids;
+}
+} // namespace
+
+class tst_BankRescue : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_user;
+    QString m_package;
+    QList<qint64> m_queIds;
+    QMap<QString, QList<qint64>> m_rowids;
+    Records m_all;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(buildBank(m_dir.filePath("user"), true));
+        QVERIFY(buildBank(m_dir.filePath("package"), false));
+        m_package = m_dir.filePath("package/DarezedAD.db");
+        m_user = readFile(m_dir.filePath("user/DarezedAD.db"));
+        Bank healthy(m_dir.filePath("user/DarezedAD.db"));
+        m_queIds = rowidsOf(healthy, QStringLiteral("tQue"));
+        for (const char *table : {"tQueLog", "ConfigTable", "sysRegInfo", "sysConfig"})
+            m_rowids.insert(table, rowidsOf(healthy, table));
+        m_all = recordsOf(healthy, m_queIds, m_rowids);
+        QCOMPARE(m_all.answers.size(), kQuestions);
+        QCOMPARE(m_all.count(), kQuestions + kJournal + 4 + 1 + 2);
+    }
+
+    void rescuesWhatCanBeRead_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("a leaf page of the answers") << "answers leaf" << true;
+        QTest::newRow("an index page") << "index" << false;
+        QTest::newRow("an overflow page of a long note") << "overflow" << true;
+        QTest::newRow("a leaf page of the journal") << "journal leaf" << true;
+        QTest::newRow("the schema's first page") << "schema" << true;
+    }
+    void rescuesWhatCanBeRead()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, lost);
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+
+        int page = 1;
+        int pageSize = 0;
+        {
+            PageFinder finder(live);
+            pageSize = finder.pageSize();
+            QVERIFY(pageSize >= 512);
+            const QString others = QStringLiteral("select count(rowid) from tQueLog not indexed");
+            if (damage == "answers leaf") {
+                // A page of the answers' table in the middle: its first and last rows still read.
+                page = finder.find([&](const Bank &b) {
+                    return !b.reads("select count(rowid) from tQue not indexed") && b.reads("select min(rowid) from tQue")
+                        && b.reads("select max(rowid) from tQue") && b.reads(others);
+                });
+            } else if (damage == "journal leaf") {
+                page = finder.find([&](const Bank &b) {
+                    return !b.reads(others) && b.reads("select min(rowid) from tQueLog") && b.reads("select max(rowid) from tQueLog")
+                        && b.reads("select count(rowid) from tQue not indexed");
+                });
+            } else if (damage == "index") {
+                page = finder.find([&](const Bank &b) {
+                    return !b.reads("select count(*) from tQue indexed by sd_tQue_userStatus where userStatus > ''")
+                        && b.reads("select count(rowid) from tQue not indexed") && b.reads(others);
+                });
+            } else if (damage == "overflow") {
+                page = finder.find([&](const Bank &b) {
+                    return !b.reads(QStringLiteral("select userNote from tQue where queId = %1").arg(kLongNote))
+                        && b.reads("select count(rowid) from tQue not indexed") && b.reads(others);
+                });
+            }
+            QVERIFY2(page > 0, "no page of that kind found");
+        }
+        // One page overwritten.
+        {
+            QFile f(live);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(qint64(page - 1) * pageSize));
+            QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+        const QByteArray damaged = readFile(live);
+        QString why;
+        QVERIFY(!SqliteClass::checkBankFile(live, SqliteClass::bankKey(), &why));
+
+        // What the damaged bank still gives, asked row by row.
+        Records readable;
+        {
+            Bank b(live);
+            readable = recordsOf(b, m_queIds, m_rowids);
+        }
+        QCOMPARE(readable.count() < m_all.count(), lost);
+
+        const QString target = dir.filePath("DarezedAD.db.repair");
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target);
+        QCOMPARE(outcome.result, int(SqliteClass::BankFileDone));
+        QCOMPARE(outcome.someLost, lost);
+        QCOMPARE(outcome.schemaUnreadable, damage == "schema");
+        QCOMPARE(outcome.rescued, qint64(readable.count()));
+        QVERIFY(outcome.state.isValid());
+
+        // The damaged file stays, and a copy of it is kept aside.
+        QCOMPARE(readFile(live), damaged);
+        QCOMPARE(QFileInfo(outcome.keptAt).absolutePath(), QFileInfo(live).absolutePath());
+        QCOMPARE(readFile(outcome.keptAt), damaged);
+        QVERIFY(!QFile::exists(outcome.keptAt + ".part"));
+
+        // The new bank is whole and holds every record that could be read.
+        QVERIFY2(SqliteClass::checkBankFile(target, SqliteClass::bankKey(), &why), qPrintable(why));
+        Bank repaired(target);
+        for (auto it = readable.answers.cbegin(); it != readable.answers.cend(); ++it) {
+            QList<QStringList> row;
+            QVERIFY(repaired.rows(QStringLiteral("select %1, IsDel from tQue where queId = ?").arg(kUserColumns), &row, it.key(), true));
+            QCOMPARE(row.size(), 1);
+            QCOMPARE(row.first().mid(0, 5), it.value());
+            QCOMPARE(row.first().at(5), QStringLiteral("3:%1").arg(it.key() == 7 ? 1 : 0)); // 7: not in the package
+        }
+        QList<QStringList> rows;
+        QVERIFY(repaired.rows("select count(*) from tQue where userStatus != '0'", &rows));
+        QCOMPARE(rows.first().first(), QStringLiteral("1:%1").arg(readable.answers.size()));
+        auto table = [&](const QString &sql) {
+            QList<QStringList> all;
+            repaired.rows(sql, &all);
+            return all;
+        };
+        QCOMPARE(table("select * from tQueLog order by rowid"), readable.journal);
+        QCOMPARE(table("select * from ConfigTable order by rowid"), readable.learning);
+        QCOMPARE(table("select * from sysConfig where key in ('sysDataSynchronization', 'FindTextTagList') order by rowid"),
+                 readable.settings);
+        if (!readable.registered.isEmpty())
+            QCOMPARE(table("select * from sysRegInfo order by rowid"), readable.registered);
+        else
+            QCOMPARE(table("select count(*) from sysRegInfo"), (QList<QStringList>{{"1:1"}}));
+        // The package's content itself.
+        QCOMPARE(table("select count(*) from tQue"), (QList<QStringList>{{QStringLiteral("1:%1").arg(kQuestions + 4 + (readable.answers.contains(7) ? 1 : 0))}}));
+        QCOMPARE(table("select value from sysConfig where key = 'sysTypeGoods'"), (QList<QStringList>{{"3:ZY"}}));
+        // The journal's serials go on above the damaged bank's.
+        if (!readable.journal.isEmpty())
+            QCOMPARE(table("select seq >= 200 from sqlite_sequence where name = 'tQueLog'"), (QList<QStringList>{{"1:1"}}));
+
+        // What the user is told.
+        const QString told = BankRescue::describe(outcome);
+        QVERIFY2(told.contains(QDir::toNativeSeparators(outcome.keptAt)), qPrintable(told));
+        if (damage == "schema")
+            QVERIFY2(told.contains(QStringLiteral("没有能读出的学习记录")), qPrintable(told));
+        else
+            QVERIFY2(told.contains(QStringLiteral("已救回%1条").arg(readable.count())) || told.contains(QStringLiteral("已救回全部%1条").arg(readable.count())),
+                     qPrintable(told));
+        QCOMPARE(told.contains(QStringLiteral("部分记录无法读出已丢失")), lost && damage != "schema");
+    }
+
+    // A disk that fills up during the rescue: told as a full disk with the folder, the bank as
+    // it was, nothing left half written; a copy kept aside is whole.
+    void fullDisk_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("while the bank is copied aside") << 3000;
+        QTest::newRow("while the package's bank is copied") << m_user.size() + 3000;
+    }
+    void fullDisk()
+    {
+        QFETCH(int, room);
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        const QString target = dir.filePath("DarezedAD.db.repair");
+        BankRescue::Outcome outcome;
+        {
+            FullDisk::Limit full(dir.path(), room);
+            outcome = BankRescue::rescue(live, m_package, target);
+        }
+        QCOMPARE(outcome.result, int(SqliteClass::BankFileDiskFull));
+        QCOMPARE(SqliteClass::getSqliteClass()->lastError(), DurableFile::diskFullMessage(dir.path()));
+        QCOMPARE(readFile(live), m_user);
+        QVERIFY(!QFile::exists(target));
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+        for (const QString &name : left)
+            QVERIFY2(name == "DarezedAD.db" || (name.startsWith("DarezedAD-damaged-") && name.endsWith(".db")), qPrintable(name));
+        if (!outcome.keptAt.isEmpty())
+            QCOMPARE(readFile(outcome.keptAt), m_user);
+        QCOMPARE(left.size(), room > 3000 ? 2 : 1);
+    }
+
+    // Two rescues in one second keep both damaged copies.
+    void keepsEveryDamagedCopy()
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        const QString first = BankRescue::asideName(live);
+        QVERIFY(writeFile(first, "earlier"));
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, dir.filePath("DarezedAD.db.repair"));
+        QCOMPARE(outcome.result, int(SqliteClass::BankFileDone));
+        QVERIFY(outcome.keptAt != first);
+        QCOMPARE(readFile(first), QByteArray("earlier"));
+        QCOMPARE(readFile(outcome.keptAt), m_user);
+        QCOMPARE(outcome.rescued, qint64(m_all.count()));
+        QVERIFY(!outcome.someLost);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BankRescue)
+#include "tst_bankrescue.moc"
