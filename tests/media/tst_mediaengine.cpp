@@ -275,6 +275,10 @@ private slots:
     void drawAreaResizeWhilePlaying();
     void clockStopsAtTheEnd_data();
     void clockStopsAtTheEnd();
+    void lastSeekOfABurstWins_data();
+    void lastSeekOfABurstWins();
+    void stepPastTheEndGoesToTheEnd();
+    void playAfterTheEndStartsOver();
 
 private:
     QTemporaryDir m_dir;
@@ -857,6 +861,115 @@ void TestMediaEngine::clockStopsAtTheEnd()
     engine.seekPermille(250);
     QTRY_VERIFY_WITH_TIMEOUT(rec.positions.count() > reports && rec.positions.last().at(1).toDouble() < 1.9, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 2, 30000);
+    engine.stop();
+}
+
+// A 40 s lesson with a key picture every half second, made once.
+static QString longLesson(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath("long-40s.mp4");
+    if (!QFileInfo::exists(path)) {
+        ClipOptions o;
+        o.seconds = 40;
+        o.width = 64;
+        o.height = 48;
+        if (!makeClip(path, o))
+            return QString();
+    }
+    return path;
+}
+
+// The first position report from index `from` on that is past `after` seconds; -1 if none.
+static double firstReportPast(const Recorder &rec, int from, double after)
+{
+    for (int i = from; i < rec.positions.count(); ++i) {
+        const double at = rec.positions.at(i).at(1).toDouble();
+        if (at > after)
+            return at;
+    }
+    return -1;
+}
+
+void TestMediaEngine::lastSeekOfABurstWins_data()
+{
+    QTest::addColumn<QString>("burst");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("20 % then 80 %") << "permille 200 800" << 32.0;
+    QTest::newRow("three steps of +10 s") << "by 10 10 10" << 30.0;
+}
+
+void TestMediaEngine::lastSeekOfABurstWins()
+{
+    QFETCH(QString, burst);
+    QFETCH(double, expected);
+    const QString lesson = longLesson(m_dir);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
+    QVERIFY(rec.positions.last().at(1).toDouble() < 3.0);
+    const int from = rec.positions.count();
+    // Every request in one turn of the event loop, before the read thread can take the first.
+    const QStringList words = burst.split(' ');
+    for (int i = 1; i < words.size(); ++i) {
+        if (words.first() == "permille")
+            engine.seekPermille(words.at(i).toInt());
+        else
+            engine.seekBy(words.at(i).toDouble());
+    }
+    QVERIFY(qAbs(engine.positionSeconds() - expected) < 3.5); // at once: the place sought
+    double landed = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((landed = firstReportPast(rec, from, 5.0)) > 0, 20000);
+    QVERIFY2(landed >= expected - 0.6 && landed <= expected + 1.5, qPrintable(QString::number(landed)));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::stepPastTheEndGoesToTheEnd()
+{
+    const QString lesson = longLesson(m_dir);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte, 940));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.maxSeconds() >= 37.5, 20000);
+    engine.togglePause();
+    QVERIFY(engine.isPaused());
+    const int pauses = rec.pauses.count();
+    engine.seekBy(10.0);
+    QCOMPARE(engine.positionSeconds(), 40.0); // the end, not 10 s past the place left
+    // The step shows a picture there and pauses again; the position never passes the end.
+    QTRY_VERIFY_WITH_TIMEOUT(rec.pauses.count() >= pauses + 1, 20000);
+    QVERIFY(engine.isPaused());
+    QVERIFY2(engine.positionSeconds() <= 40.0 && engine.positionSeconds() >= 39.0,
+             qPrintable(QString::number(engine.positionSeconds())));
+    QVERIFY(rec.maxSeconds() <= 40.0);
+    for (const auto &args : rec.positions)
+        QVERIFY(args.at(0).toInt() <= 1000);
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::playAfterTheEndStartsOver()
+{
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.togglePause(); // as the player does at the end
+    QVERIFY(engine.isPaused());
+    const int from = rec.positions.count();
+    engine.togglePause(); // play: from the start
+    QVERIFY(!engine.isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (int i = from; i < rec.positions.count(); ++i)
+            if (rec.positions.at(i).at(1).toDouble() < 1.0)
+                return true;
+        return false;
+    }(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 2, 30000);
+    QCOMPARE(rec.errors.count(), 0);
     engine.stop();
 }
 

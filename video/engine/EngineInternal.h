@@ -217,10 +217,15 @@ struct VideoState {
     std::atomic<int> paused{0};
     int lastPaused = 0;
     std::atomic<int> attachmentsRequested{0};
+    // The seek request: the last one wins. The GUI side writes it under seekLock and counts
+    // it (seekRequest); the read thread takes a copy under the lock and clears seekPending only
+    // when no newer request came while it sought.
     std::atomic<int> seekPending{0};
+    std::mutex seekLock;
     int seekFlags = 0;
     int64_t seekTarget = 0;
     int64_t seekDelta = 0;
+    int seekRequest = 0;
     std::atomic<int> readPauseResult{0};
     // A seek finished while paused: the GUI side shows one picture of the new place.
     std::atomic<int> stepAfterSeek{0};
@@ -312,7 +317,11 @@ struct VideoState {
 // Master clock: audio when an audio stream is open, else the external clock.
 double masterClock(VideoState *is);
 void togglePause(VideoState *is);
+// Asks the read thread to seek (target and delta in AV_TIME_BASE units, or bytes); replaces a
+// request still pending.
 void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes);
+// The target of the pending seek by time (true), or false when none is pending.
+bool pendingSeekTarget(VideoState *is, int64_t *target);
 
 // Decoders and audio (EngineDecode.cpp).
 void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is);

@@ -328,11 +328,24 @@ int readThreadMain(void *arg)
                 av_read_play(ic);
         }
         if (is->seekPending) {
-            const int64_t target = is->seekTarget;
-            const int64_t minTs = is->seekDelta > 0 ? target - is->seekDelta + 2 : INT64_MIN;
-            const int64_t maxTs = is->seekDelta < 0 ? target - is->seekDelta - 2 : INT64_MAX;
-            if (avformat_seek_file(ic, -1, minTs, target, maxTs, is->seekFlags) < 0) {
-                av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", is->fileName.c_str());
+            int64_t target, delta;
+            int flags, request;
+            {
+                std::lock_guard<std::mutex> lock(is->seekLock);
+                target = is->seekTarget;
+                delta = is->seekDelta;
+                flags = is->seekFlags;
+                request = is->seekRequest;
+            }
+            const int64_t minTs = delta > 0 ? target - delta + 2 : INT64_MIN;
+            const int64_t maxTs = delta < 0 ? target - delta - 2 : INT64_MAX;
+            // A step that finds no key picture in its direction (near the end: none after the
+            // place left) goes to the key picture before the target.
+            int sought = avformat_seek_file(ic, -1, minTs, target, maxTs, flags);
+            if (sought < 0 && (minTs != INT64_MIN || maxTs != INT64_MAX))
+                sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
+            if (sought < 0) {
+                qCDebug(lcMedia) << "media engine: cannot seek to" << target;
             } else {
                 if (is->audioStreamIndex >= 0) {
                     packetQueueFlush(&is->audioPackets);
@@ -346,7 +359,7 @@ int readThreadMain(void *arg)
                     packetQueueFlush(&is->videoPackets);
                     packetQueuePutFlush(&is->videoPackets);
                 }
-                if (is->seekFlags & AVSEEK_FLAG_BYTE)
+                if (flags & AVSEEK_FLAG_BYTE)
                     clockSet(&is->externalClock, NAN, 0);
                 else
                     clockSet(&is->externalClock, target / double(AV_TIME_BASE), 0);
@@ -355,10 +368,14 @@ int readThreadMain(void *arg)
             is->endOfFile = 0;
             // Show one picture of the new place when paused; then the seek is done (the GUI
             // side keeps refreshing while a seek is pending or a step is due). The GUI side
-            // resumes for that picture: the pause and the picture timer are its own.
-            if (is->paused)
-                is->stepAfterSeek = 1;
-            is->seekPending = 0;
+            // resumes for that picture: the pause and the picture timer are its own. A newer
+            // request keeps the seek pending: the next turn carries it out.
+            std::lock_guard<std::mutex> lock(is->seekLock);
+            if (request == is->seekRequest) {
+                if (is->paused)
+                    is->stepAfterSeek = 1;
+                is->seekPending = 0;
+            }
         }
         if (is->attachmentsRequested) {
             AVStream *video = is->videoStream;

@@ -259,12 +259,27 @@ void MediaEngine::togglePause()
 {
     if (!m_state)
         return;
+    // Played out: play resumes from the start.
+    if (m_state->paused && m_endReported)
+        seekPermille(0);
     mediaengine::togglePause(m_state);
     m_state->stepping = 0;
     SDL_CondSignal(m_state->continueReading); // the read thread passes the pause to the demuxer
     emit pausedChanged(m_state->paused);
     scheduleTick(0);
 }
+
+namespace {
+// The lesson's first and last second (AV_TIME_BASE units); false when its length is unknown.
+bool lessonSpan(const VideoState *is, int64_t *first, int64_t *last)
+{
+    if (is->durationUs == AV_NOPTS_VALUE || is->durationUs <= 0)
+        return false;
+    *first = is->startTimeUs != AV_NOPTS_VALUE ? is->startTimeUs : 0;
+    *last = *first + is->durationUs;
+    return true;
+}
+} // namespace
 
 void MediaEngine::seekPermille(int permille)
 {
@@ -277,12 +292,12 @@ void MediaEngine::seekPermille(int permille)
         m_startSeekDone = false;
         return;
     }
-    if (is->durationUs != AV_NOPTS_VALUE && is->durationUs > 0) {
-        int64_t target = int64_t(is->durationUs * (permille / 1000.0));
-        if (is->startTimeUs != AV_NOPTS_VALUE)
-            target += is->startTimeUs;
-        if (!is->seekPending)
-            m_soughtSeconds = target / double(AV_TIME_BASE);
+    permille = FFMAX(0, FFMIN(1000, permille));
+    int64_t first, last;
+    if (lessonSpan(is, &first, &last)) {
+        const int64_t target = first + int64_t(is->durationUs * (permille / 1000.0));
+        // The last request wins: a burst of seeks ends where its last one asked.
+        m_soughtSeconds = target / double(AV_TIME_BASE);
         requestSeek(is, target, 0, false);
     } else {
         requestSeek(is, is->fileBytes * permille / 1000, 0, true);
@@ -296,14 +311,19 @@ void MediaEngine::seekBy(double seconds)
     VideoState *is = m_state;
     if (!is || !is->inputOpen)
         return;
-    double pos = masterClock(is);
+    // From the place of a seek still pending (steps in a row add up), else from the clock.
+    int64_t pending;
+    double pos = pendingSeekTarget(is, &pending) ? pending / double(AV_TIME_BASE) : masterClock(is);
     if (std::isnan(pos))
-        pos = double(is->seekTarget) / AV_TIME_BASE;
+        pos = m_soughtSeconds;
     pos += seconds;
-    if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
+    // Never before the start nor past the end: a step past the end goes to the end.
+    int64_t first, last;
+    if (lessonSpan(is, &first, &last))
+        pos = FFMAX(first / double(AV_TIME_BASE), FFMIN(last / double(AV_TIME_BASE), pos));
+    else if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
         pos = is->startTimeUs / double(AV_TIME_BASE);
-    if (!is->seekPending)
-        m_soughtSeconds = pos;
+    m_soughtSeconds = pos;
     requestSeek(is, int64_t(pos * AV_TIME_BASE), int64_t(seconds * AV_TIME_BASE), false);
     m_endReported = false;
     scheduleTick(0);
@@ -321,7 +341,12 @@ double MediaEngine::positionSeconds() const
     // After a seek the clock of the stream sought has no value until its first frame plays,
     // which a paused engine does not do; until then the place sought is the position.
     const double master = m_state->seekPending ? NAN : masterClock(m_state);
-    return std::isnan(master) ? m_soughtSeconds : master;
+    double at = std::isnan(master) ? m_soughtSeconds : master;
+    // Never past the lesson's end (the external clock runs on there).
+    int64_t first, last;
+    if (lessonSpan(m_state, &first, &last))
+        at = FFMIN(at, last / double(AV_TIME_BASE));
+    return at;
 }
 
 void MediaEngine::handleKey(int qtKey)
