@@ -260,6 +260,8 @@ private slots:
     void scrambledLessonSoundsLikeThePlainFile();
     void soundWhereTheFormerReaderFailedIsExact_data();
     void soundWhereTheFormerReaderFailedIsExact();
+    void loudOrNearSilentSoundIsExact_data();
+    void loudOrNearSilentSoundIsExact();
     void plainFilesPlayToTheEnd_data();
     void plainFilesPlayToTheEnd();
     void seekToMiddle_data();
@@ -536,6 +538,84 @@ void TestMediaEngine::soundWhereTheFormerReaderFailedIsExact()
         QVERIFY(engine.soundReadingsRejected() > 0); // rejected on the side, and counted...
     const QStringList messages = LibraryLogCatcher::messages();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n'))); // ...not logged
+}
+
+void TestMediaEngine::loudOrNearSilentSoundIsExact_data()
+{
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("bitrate");
+    QTest::addColumn<QStringList>("profile");
+    // Loud mono at a low bit rate: global gains of 192 and more, whose plain-rule reading (64
+    // steps lower, -96 dB) is still above the quiet floor.
+    QTest::newRow("clipped pink noise, mono 48 kHz 32 kbit/s")
+        << "anoisesrc=color=pink:sample_rate=48000,volume=20,aformat=sample_fmts=s16" << 48000 << 1 << "32k" << QStringList();
+    QTest::newRow("clipped squares, mono 44.1 kHz 32 kbit/s")
+        << "aevalsrc=4*sgn(sin(2*PI*150*t)):s=44100,aformat=sample_fmts=s16" << 44100 << 1 << "32k" << QStringList();
+    // A loud channel beside one that is non-zero but below 2^-24: the right reading must not
+    // look implausible for the quiet channel.
+    QTest::newRow("loud beside near-silent, stereo 44.1 kHz 128 kbit/s")
+        << "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.00000004*sgn(sin(2*PI*250*t)):s=44100" << 44100 << 2 << "128k" << QStringList();
+    // Profiles whose decoder carries state from frame to frame (prediction, long-term
+    // prediction): each reading is judged on a decoder without what it decoded before.
+    QTest::newRow("loud squares, stereo, Main profile")
+        << "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*250*t)):s=44100" << 44100 << 2 << "128k"
+        << QStringList{"-profile:a", "aac_main", "-aac_pred", "1"};
+    QTest::newRow("loud squares, stereo, LTP profile")
+        << "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*250*t)):s=44100" << 44100 << 2 << "128k"
+        << QStringList{"-strict", "-2", "-profile:a", "aac_ltp"};
+    QTest::newRow("clipped pink noise, mono, LTP profile")
+        << "anoisesrc=color=pink:sample_rate=48000,volume=20,aformat=sample_fmts=s16" << 48000 << 1 << "32k"
+        << QStringList{"-strict", "-2", "-profile:a", "aac_ltp"};
+}
+
+void TestMediaEngine::loudOrNearSilentSoundIsExact()
+{
+    QFETCH(QString, sound);
+    QFETCH(int, sampleRate);
+    QFETCH(int, channels);
+    QFETCH(QString, bitrate);
+    QFETCH(QStringList, profile);
+    ClipOptions o;
+    o.soundOptions = profile;
+    o.seconds = 4;
+    o.sound = sound;
+    o.sampleRate = sampleRate;
+    o.channels = channels;
+    o.soundBitrate = bitrate;
+    o.width = 64;
+    o.height = 48;
+    const QString name = QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    const QString clip = m_dir.filePath(name + "-clip.mp4");
+    const QString plain = m_dir.filePath(name + "-plain.mp4");
+    const QString lesson = m_dir.filePath(name + ".mp4");
+    QVERIFY(makeClip(clip, o));
+    for (bool scramble : {false, true}) {
+        QFFmpeg remuxer(LessonScramble::DefaultByte, nullptr);
+        remuxer.setInputFileName(clip);
+        remuxer.setOutput(scramble ? lesson : plain, scramble);
+        QCOMPARE(remuxer.openInput(), 0);
+        remuxer.start();
+        QVERIFY(remuxer.wait(60000));
+        remuxer.closeFFmpeg();
+    }
+    const QStringList reference = referenceSoundHashes(plain);
+    QVERIFY(reference.size() > 150);
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    const QStringList played = rec.soundHashes();
+    int differing = 0;
+    for (int i = 0; i < qMin(played.size(), reference.size()); ++i)
+        differing += played.at(i) != reference.at(i);
+    qInfo("%d of %d sound frames differ; %d packets restored by another reading, %d dropped", differing,
+          int(reference.size()), engine.soundPacketsRestored(), engine.soundPacketsDropped());
+    QCOMPARE(played.size(), reference.size());
+    QCOMPARE(differing, 0);
 }
 
 void TestMediaEngine::plainFilesPlayToTheEnd_data()
