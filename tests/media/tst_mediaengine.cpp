@@ -550,7 +550,7 @@ void TestMediaEngine::loudOrNearSilentSoundIsExact_data()
     // Loud mono at a low bit rate: global gains of 192 and more, whose plain-rule reading (64
     // steps lower, -96 dB) is still above the quiet floor.
     QTest::newRow("clipped pink noise, mono 48 kHz 32 kbit/s")
-        << "anoisesrc=color=pink:sample_rate=48000,volume=20,aformat=sample_fmts=s16" << 48000 << 1 << "32k" << QStringList();
+        << "anoisesrc=color=pink:sample_rate=48000:seed=7,volume=20,aformat=sample_fmts=s16" << 48000 << 1 << "32k" << QStringList();
     QTest::newRow("clipped squares, mono 44.1 kHz 32 kbit/s")
         << "aevalsrc=4*sgn(sin(2*PI*150*t)):s=44100,aformat=sample_fmts=s16" << 44100 << 1 << "32k" << QStringList();
     // A loud channel beside one that is non-zero but below 2^-24: the right reading must not
@@ -566,7 +566,7 @@ void TestMediaEngine::loudOrNearSilentSoundIsExact_data()
         << "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*250*t)):s=44100" << 44100 << 2 << "128k"
         << QStringList{"-strict", "-2", "-profile:a", "aac_ltp"};
     QTest::newRow("clipped pink noise, mono, LTP profile")
-        << "anoisesrc=color=pink:sample_rate=48000,volume=20,aformat=sample_fmts=s16" << 48000 << 1 << "32k"
+        << "anoisesrc=color=pink:sample_rate=48000:seed=7,volume=20,aformat=sample_fmts=s16" << 48000 << 1 << "32k"
         << QStringList{"-strict", "-2", "-profile:a", "aac_ltp"};
 }
 
