@@ -151,24 +151,26 @@ void ConfigVideo::setSliderValue(int value)
         ui->horizontalSlider->setValue(value);
 }
 
+// Press and drag only move the slider (the engine's reports do not move it meanwhile); the
+// release seeks, once, to where the user let go.
 void ConfigVideo::receiveCusSliderPress(int pos)
 {
+    Q_UNUSED(pos);
     m_seekDragging = true;
-    emit sendHorizontalSliderMoved(pos, ui->horizontalSlider_2->value());
 }
 
 void ConfigVideo::receiveCusSliderMove(int pos)
 {
+    Q_UNUSED(pos);
     m_seekDragging = true;
-    emit sendHorizontalSliderMoved(pos, 0);
 }
 
 void ConfigVideo::receiveCusSliderRelease(int pos)
 {
-    Q_UNUSED(pos);
+    if (!m_seekDragging)
+        return;
     m_seekDragging = false;
-    storeVolume();
-    emit sendVolume(ui->horizontalSlider_2->value());
+    emit sendHorizontalSliderMoved(pos, ui->horizontalSlider_2->value());
 }
 
 void ConfigVideo::storeVolume()

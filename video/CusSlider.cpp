@@ -20,6 +20,7 @@ void CusSlider::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && isEnabled()) {
         m_pressed = true;
         const int v = valueAt(event);
+        m_lastMove = v;
         if (v != sliderPosition()) {
             setValue(v);
             emit sendCusSliderPress(v);
@@ -43,8 +44,14 @@ void CusSlider::mouseMoveEvent(QMouseEvent *event)
 
 void CusSlider::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool pressed = m_pressed;
     m_pressed = false;
     releaseMouse();
-    emit sendCusSliderRelease(m_lastMove);
+    // Where the user let go (a release without a press before it: where the slider stands).
+    if (pressed && isEnabled()) {
+        m_lastMove = valueAt(event);
+        setValue(m_lastMove);
+    }
+    emit sendCusSliderRelease(pressed ? m_lastMove : sliderPosition());
     QWidget::mouseReleaseEvent(event);
 }

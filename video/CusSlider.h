@@ -1,7 +1,7 @@
 #pragma once
 // The player's seek slider: a press jumps to the pointer, and press, drag and release are
 // reported with the position computed from the pointer (beyond the ends while dragging past
-// them), without the slider's own dragging.
+// them), without the slider's own dragging. The release reports where the pointer was let go.
 
 #include <QSlider>
 

@@ -134,6 +134,8 @@ void FFmpegWidget::loadVideoFiles(const QString &dir)
 {
     if (!m_scanner) {
         m_scanner = new FilesThread;
+        // Only what the tool takes (LessonRemuxer.h); what it refuses is not listed.
+        m_scanner->setNameFilters(LessonRemuxer::acceptedNameFilters());
         connect(m_scanner, &FilesThread::sendFindFiles, this, &FFmpegWidget::receiveFindFiles);
         connect(m_scanner, &FilesThread::sendThread, this, &FFmpegWidget::receiveThread);
     }
@@ -236,6 +238,7 @@ void FFmpegWidget::startOrStopEncrypt()
             return;
         }
         connect(m_ffmpeg, &LessonRemuxer::getImage, this, &FFmpegWidget::getImageSlot);
+        connect(m_ffmpeg, &LessonRemuxer::runFinished, this, [this](const RemuxOutcome &outcome) { m_outcome = outcome; });
         connect(m_ffmpeg, &LessonRemuxer::sendOver, this, &FFmpegWidget::receiveOver);
     }
     ui->pushButton_startorpause->setText(QStringLiteral("停止加密"));
@@ -243,9 +246,12 @@ void FFmpegWidget::startOrStopEncrypt()
     m_ffmpeg->setOutput(m_outputPath, ui->checkBox_encry->isChecked());
     setRowState(row, Running);
     m_stopRequested = false;
+    m_outcome = RemuxOutcome();
     if (m_ffmpeg->openInput() != 0) {
-        qCDebug(lcMedia) << "cannot open" << m_inputPath;
-        finishRun(false);
+        // Refused before anything is written: the reason goes with the row.
+        m_ffmpeg->closeFFmpeg();
+        qCWarning(lcMedia) << "scrambling tool refuses" << m_inputPath << m_ffmpeg->inputRefusal();
+        finishRun(false, m_ffmpeg->inputRefusal());
         return;
     }
     m_running = true;
@@ -276,13 +282,16 @@ void FFmpegWidget::receiveOver(int ret)
         return;
     m_running = false;
     m_ffmpeg->wait();
-    const bool closed = m_ffmpeg->closeFFmpeg() == 0;
-    m_ambiguousPackets += m_ffmpeg->ambiguousPackets();
-    const QFileInfo output(m_outputPath);
-    finishRun(closed && output.isFile() && output.size() > 0);
+    m_ffmpeg->closeFFmpeg();
+    // Done only when every packet was written and the file read back holds them all
+    // (runFinished() came before this signal, from the same thread).
+    const bool ok = m_outcome.written;
+    if (ok)
+        m_ambiguousPackets += m_outcome.ambiguousPackets;
+    finishRun(ok, m_outcome.failure.isEmpty() ? QStringLiteral("未能写完") : m_outcome.failure);
 }
 
-void FFmpegWidget::finishRun(bool ok)
+void FFmpegWidget::finishRun(bool ok, const QString &reason)
 {
     m_running = false;
     ui->pushButton_startorpause->setText(QStringLiteral("开始加密"));
@@ -292,7 +301,9 @@ void FFmpegWidget::finishRun(bool ok)
         ui->label->setText(QStringLiteral("已停止加密."));
         return;
     }
-    setRowState(m_currentRow, ok ? Done : Failed);
+    setRowState(m_currentRow, ok ? Done : Failed + QStringLiteral("：") + reason);
+    if (QTableWidgetItem *item = ui->tableWidget->item(m_currentRow, 1))
+        item->setToolTip(ok ? QString() : reason);
     if (ok)
         ui->progressBar->setValue(ui->progressBar->maximum());
     // Packets whose start the player cannot restore directly: it tries the other readings, and
@@ -302,7 +313,7 @@ void FFmpegWidget::finishRun(bool ok)
         : QString();
     if (m_run == Run::OneFile) {
         ui->label->setText(ok ? QStringLiteral("单个视频加密完成.") + ambiguous
-                              : QStringLiteral("视频加密失败:%1").arg(rowName(m_currentRow)));
+                              : QStringLiteral("视频加密失败:%1（%2）").arg(rowName(m_currentRow), reason));
         return;
     }
     ++m_currentRow;
@@ -313,7 +324,7 @@ void FFmpegWidget::finishRun(bool ok)
     }
     int failed = 0;
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row)
-        failed += rowState(row) == Failed ? 1 : 0;
+        failed += rowState(row).startsWith(Failed) ? 1 : 0;
     ui->label->setText((failed == 0 ? QStringLiteral("批量加密完成.")
                                     : QStringLiteral("批量加密完成,%1个文件失败.").arg(failed))
                        + ambiguous);

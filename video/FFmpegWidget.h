@@ -1,8 +1,13 @@
 #pragma once
 // The scrambling tool: lists the media files of a folder and writes each one (a single file or
 // all in turn) with the remuxer into "加密后的视频文件" of the program folder, in the scrambled
-// lesson form unless "视频加密" is unticked. Each row tells the file's real outcome; a preview
-// shows the pictures while a file is written. A frameless window of its own, deleted on close.
+// lesson form unless "视频加密" is unticked. It lists and takes only the files the remuxer
+// takes (video/playback/LessonRemuxer.h); a file it refuses or cannot write exactly is marked
+// "加密失败：<reason>". A row is "加密完成" only when every packet was written and the written file
+// read back holds as many packets per stream as the source. A preview shows the pictures while
+// a file is written. A frameless window of its own, deleted on close.
+
+#include "video/playback/LessonRemuxer.h"
 
 #include <QFileInfo>
 #include <QPoint>
@@ -13,13 +18,12 @@ namespace Ui {
 class FFmpegWidget;
 }
 class FilesThread;
-class LessonRemuxer;
 
 class FFmpegWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Row states of the table's second column.
+    // Row states of the table's second column (a failed row: Failed + "：" + the reason).
     static const QString NotDone, Running, Done, Failed;
 
     explicit FFmpegWidget(QWidget *parent = nullptr);
@@ -61,7 +65,7 @@ protected:
 
 private:
     void setRowState(int row, const QString &state);
-    void finishRun(bool ok);
+    void finishRun(bool ok, const QString &reason = QString());
 
     Ui::FFmpegWidget *ui;
     LessonRemuxer *m_ffmpeg = nullptr;
@@ -77,5 +81,6 @@ private:
     Run m_run = Run::OneFile;
     bool m_running = false;
     bool m_stopRequested = false;
+    RemuxOutcome m_outcome; // of the running file, from the remuxer's runFinished()
     int m_ambiguousPackets = 0; // of the files scrambled by this run (one file or a batch)
 };

@@ -38,6 +38,12 @@ QStringList FilesThread::getNameFilters()
             "*.mov", "*.3gp", "*.3g2", "*.3gp2", "*.swf", "*.ogg", "*.wma", "*.wav",  "*.mp3", "*.mkv", "*.mts"};
 }
 
+void FilesThread::setNameFilters(const QStringList &patterns)
+{
+    if (!isRunning())
+        m_nameFilters = patterns;
+}
+
 void FilesThread::start()
 {
     if (isRunning())
@@ -85,7 +91,7 @@ int FilesThread::findFiles(const QString &folder)
     }
     // Sub-folders first, then files, each by name; the patterns apply to both, and links are
     // not followed (no walking in circles).
-    const QFileInfoList entries = dir.entryInfoList(getNameFilters(), QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+    const QFileInfoList entries = dir.entryInfoList(m_nameFilters, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                                                     QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         if (m_stop)

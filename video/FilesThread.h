@@ -53,7 +53,11 @@ public:
     void stop() { m_stop = true; }
     QString message() const { return m_message; }
 
+    // The media files of the video library (the default patterns of a walk).
     static QStringList getNameFilters();
+    // Patterns of the files the next walks report (the scrambling tool lists only what it
+    // takes); only while the thread is not running.
+    void setNameFilters(const QStringList &patterns);
 
     // A batch is sent when it holds this many files, or when the walk has found files for this
     // long without sending them (a slow disk still shows its files as they come).
@@ -73,6 +77,7 @@ private:
 
     Task m_task = Task::None;
     QString m_folder;
+    QStringList m_nameFilters = getNameFilters();
     int m_number = 0;
     QString m_message;
     QFileInfoList m_batch;

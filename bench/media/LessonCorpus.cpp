@@ -44,11 +44,15 @@ bool runFfmpeg(const QStringList &args)
 bool makeSource(const Lesson &l, const QString &path)
 {
     const QString seconds = QString::number(l.seconds);
+    // ffmpeg's muxer of the container (".m4v" files are its "ipod" kind, ".mkv" "matroska").
+    const QString muxer = l.container == "m4v" ? QStringLiteral("ipod")
+        : l.container == "mkv"                 ? QStringLiteral("matroska")
+                                               : l.container;
     return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(seconds),
                       "-f", "lavfi", "-i", l.graph, "-t", seconds, "-map", "0:v", "-map", "1:a",
-                      "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50", "-b:v", "500k",
+                      "-c:v", l.video, "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50", "-b:v", "500k",
                       "-ar", QString::number(l.sampleRate), "-ac", QString::number(l.channels),
-                      "-c:a", l.codec, "-b:a", l.bitrate, "-f", l.container, path});
+                      "-c:a", l.codec, "-b:a", l.bitrate, "-f", muxer, path});
 }
 
 // The scrambling tool's remuxer; the number of packets the plain reading rule gets wrong.
@@ -177,6 +181,29 @@ QVector<Lesson> lessons()
         {"flv44s", "speech, from an FLV file", 30, 44100, 2, aac, "96k", speech("slt", 44100), "flv"},
         {"mp3-44s", "music-like, MP3", 60, 44100, 2, "libmp3lame", "128k",
          "aevalsrc=0.3*sin(2*PI*262*pow(2\\,mod(floor(t*3)\\,12)/12)*t)|0.3*sin(2*PI*392*pow(2\\,mod(floor(t*2)\\,7)/12)*t):s=44100"},
+        // Loud mono at low bit rates: global gains of 192 and more, whose plain-rule reading is
+        // 96 dB lower and still plausible.
+        {"pinkclip48m", "clipped pink noise", 30, 48000, 1, aac, "32k",
+         "anoisesrc=color=pink:sample_rate=48000:seed=7,volume=20,aformat=sample_fmts=s16"},
+        {"pinkclip22m", "clipped pink noise", 30, 22050, 1, aac, "24k",
+         "anoisesrc=color=pink:sample_rate=22050:seed=11,volume=20,aformat=sample_fmts=s16"},
+        {"square44m", "clipped squares", 30, 44100, 1, aac, "32k",
+         "aevalsrc=4*sgn(sin(2*PI*150*t)):s=44100,aformat=sample_fmts=s16"},
+        {"speechloud16m", "clipped speech", 30, 16000, 1, aac, "16k",
+         speech("slt", 16000, ",volume=12,aformat=sample_fmts=s16")},
+        // A loud channel beside one that is non-zero but below 2^-24.
+        {"nearsil44s", "squares beside a near-silent channel", 30, 44100, 2, aac, "128k",
+         "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.00000004*sgn(sin(2*PI*250*t)):s=44100"},
+        // Every container the scrambling tool takes, written in it.
+        {"mov44s", "speech, MOV", 30, 44100, 2, aac, "96k", speech("kal", 44100), "mov"},
+        {"m4v44s", "speech, M4V", 30, 44100, 2, aac, "96k", speech("awb", 44100), "m4v"},
+        {"3gp22m", "speech, 3GP", 30, 22050, 1, aac, "32k", speech("rms", 22050), "3gp"},
+        {"mkv48s", "pink noise, MKV", 30, 48000, 2, aac, "96k",
+         "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:seed=3", "mkv"},
+        {"mkvmp3-44s", "music-like, MP3 in MKV", 30, 44100, 2, "libmp3lame", "128k",
+         "aevalsrc=0.3*sin(2*PI*262*pow(2\\,mod(floor(t*3)\\,12)/12)*t)|0.3*sin(2*PI*392*t):s=44100", "mkv"},
+        {"avimp3-44s", "speech, MPEG-4 and MP3 in AVI", 30, 44100, 2, "libmp3lame", "128k", speech("slt", 44100),
+         "avi", "mpeg4"},
     };
 }
 
@@ -191,8 +218,8 @@ int run(const QString &dir, int rounds, bool noCpu, const QStringList &only)
     for (int i = 0; i < chosen.size(); ++i) {
         const Lesson &l = chosen[i];
         const QString source = QStringLiteral("%1/%2-source.%3").arg(dir, l.name, l.container);
-        const QString plain = QStringLiteral("%1/%2-plain.mp4").arg(dir, l.name);
-        const QString scrambled = QStringLiteral("%1/%2.mp4").arg(dir, l.name);
+        const QString plain = QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container);
+        const QString scrambled = QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container);
         if (!QFileInfo::exists(source)) {
             fprintf(stderr, "making %s...\n", qPrintable(l.name));
             if (!makeSource(l, source))
@@ -214,8 +241,8 @@ int run(const QString &dir, int rounds, bool noCpu, const QStringList &only)
     int totals[3] = {0, 0, 0}, soundTotals[3] = {0, 0, 0};
     for (int i = 0; i < chosen.size(); ++i) {
         const Lesson &l = chosen[i];
-        const QString plain = QStringLiteral("%1/%2-plain.mp4").arg(dir, l.name);
-        const QString scrambled = QStringLiteral("%1/%2.mp4").arg(dir, l.name);
+        const QString plain = QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container);
+        const QString scrambled = QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container);
         const LessonFrames::Frames reference = LessonFrames::decodeWithLibrary(plain);
         const Played p = play(scrambled, true, true);
         const LessonFrames::Comparison pictures = LessonFrames::compare(reference.pictures, p.frames.pictures);
@@ -246,8 +273,8 @@ int run(const QString &dir, int rounds, bool noCpu, const QStringList &only)
     bool ok = true;
     for (int r = 0; r < rounds; ++r) {
         for (const Lesson &l : chosen) {
-            const Played a = play(QStringLiteral("%1/%2-plain.mp4").arg(dir, l.name), false, false);
-            const Played b = play(QStringLiteral("%1/%2.mp4").arg(dir, l.name), true, false);
+            const Played a = play(QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container), false, false);
+            const Played b = play(QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container), true, false);
             printf("round %d %-11s cpu %6.2f s / %6.2f s  wall %6.2f s / %6.2f s%s\n", r + 1, qPrintable(l.name),
                    a.run.cpu, b.run.cpu, a.run.wall, b.run.wall, a.run.ok && b.run.ok ? "" : " (FAILED)");
             fflush(stdout);

@@ -17,7 +17,8 @@ struct Lesson {
     QString codec;    // ffmpeg encoder of the sound
     QString bitrate;
     QString graph;    // lavfi graph of the sound
-    QString container = QStringLiteral("mp4"); // of the source the tool reads
+    QString container = QStringLiteral("mp4"); // of the source the tool reads, and of the lessons it writes
+    QString video = QStringLiteral("libx264");  // ffmpeg encoder of the pictures
 };
 
 // The lessons, in the order they are played.

@@ -39,6 +39,8 @@ struct ClipOptions {
     QString sound;
     int channels = 0;
     QString soundBitrate = QStringLiteral("64k");
+    // Further options of the AAC encoder (a profile).
+    QStringList soundOptions;
 };
 
 // H.264 (yuv420p) + AAC test clip: the moving test picture and a 440 Hz tone (or the sound asked).
@@ -57,7 +59,7 @@ inline bool makeClip(const QString &path, const ClipOptions &o = ClipOptions())
         args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p"
              << "-g" << QString::number(o.gop) << "-threads" << "1";
     if (o.audio) {
-        args << "-c:a" << "aac" << "-b:a" << o.soundBitrate << "-ar" << QString::number(o.sampleRate);
+        args << "-c:a" << "aac" << o.soundOptions << "-b:a" << o.soundBitrate << "-ar" << QString::number(o.sampleRate);
         if (o.channels > 0)
             args << "-ac" << QString::number(o.channels);
     }

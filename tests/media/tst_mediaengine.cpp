@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -259,6 +260,8 @@ private slots:
     void scrambledLessonSoundsLikeThePlainFile();
     void soundWhereTheFormerReaderFailedIsExact_data();
     void soundWhereTheFormerReaderFailedIsExact();
+    void loudOrNearSilentSoundIsExact_data();
+    void loudOrNearSilentSoundIsExact();
     void plainFilesPlayToTheEnd_data();
     void plainFilesPlayToTheEnd();
     void seekToMiddle_data();
@@ -275,6 +278,13 @@ private slots:
     void drawAreaResizeWhilePlaying();
     void clockStopsAtTheEnd_data();
     void clockStopsAtTheEnd();
+    void everyContainerShowsItsClock_data();
+    void everyContainerShowsItsClock();
+    void lastSeekOfABurstWins_data();
+    void lastSeekOfABurstWins();
+    void stepPastTheEndGoesToTheEnd();
+    void pausedSeekShowsThePictureAtTheLabelsTime();
+    void playAfterTheEndStartsOver();
 
 private:
     QTemporaryDir m_dir;
@@ -381,7 +391,12 @@ void TestMediaEngine::withoutDescramblingThePicturesDiffer()
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(m_lesson, false, LessonScramble::DefaultByte));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    // Read as it is stored, no picture decodes: the user is told the lesson cannot be read.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.stops.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 1);
+    QVERIFY2(rec.errors.first().first().toString().contains(QStringLiteral("视频内容无法解码")),
+             qPrintable(rec.errors.first().first().toString()));
+    QCOMPARE(rec.ends.count(), 0);
     QVERIFY(rec.frameHashes() != m_reference);
     engine.stop();
 }
@@ -452,7 +467,7 @@ void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
     // Opened without decoding or parsing the stored packets, without a stream dump; the
     // library logs errors only, and the readings the decoders reject while the engine chooses
     // are counted, not logged.
-    QCOMPARE(av_log_get_level(), AV_LOG_ERROR);
+    QCOMPARE(av_log_get_level(), AV_LOG_QUIET);
     const QStringList messages = LibraryLogCatcher::messages();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
 
@@ -523,6 +538,84 @@ void TestMediaEngine::soundWhereTheFormerReaderFailedIsExact()
         QVERIFY(engine.soundReadingsRejected() > 0); // rejected on the side, and counted...
     const QStringList messages = LibraryLogCatcher::messages();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n'))); // ...not logged
+}
+
+void TestMediaEngine::loudOrNearSilentSoundIsExact_data()
+{
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("bitrate");
+    QTest::addColumn<QStringList>("profile");
+    // Loud mono at a low bit rate: global gains of 192 and more, whose plain-rule reading (64
+    // steps lower, -96 dB) is still above the quiet floor.
+    QTest::newRow("clipped pink noise, mono 48 kHz 32 kbit/s")
+        << "anoisesrc=color=pink:sample_rate=48000:seed=7,volume=20,aformat=sample_fmts=s16" << 48000 << 1 << "32k" << QStringList();
+    QTest::newRow("clipped squares, mono 44.1 kHz 32 kbit/s")
+        << "aevalsrc=4*sgn(sin(2*PI*150*t)):s=44100,aformat=sample_fmts=s16" << 44100 << 1 << "32k" << QStringList();
+    // A loud channel beside one that is non-zero but below 2^-24: the right reading must not
+    // look implausible for the quiet channel.
+    QTest::newRow("loud beside near-silent, stereo 44.1 kHz 128 kbit/s")
+        << "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.00000004*sgn(sin(2*PI*250*t)):s=44100" << 44100 << 2 << "128k" << QStringList();
+    // Profiles whose decoder carries state from frame to frame (prediction, long-term
+    // prediction): each reading is judged on a decoder without what it decoded before.
+    QTest::newRow("loud squares, stereo, Main profile")
+        << "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*250*t)):s=44100" << 44100 << 2 << "128k"
+        << QStringList{"-profile:a", "aac_main", "-aac_pred", "1"};
+    QTest::newRow("loud squares, stereo, LTP profile")
+        << "aevalsrc=0.99*sgn(sin(2*PI*200*t))|0.99*sgn(sin(2*PI*250*t)):s=44100" << 44100 << 2 << "128k"
+        << QStringList{"-strict", "-2", "-profile:a", "aac_ltp"};
+    QTest::newRow("clipped pink noise, mono, LTP profile")
+        << "anoisesrc=color=pink:sample_rate=48000:seed=7,volume=20,aformat=sample_fmts=s16" << 48000 << 1 << "32k"
+        << QStringList{"-strict", "-2", "-profile:a", "aac_ltp"};
+}
+
+void TestMediaEngine::loudOrNearSilentSoundIsExact()
+{
+    QFETCH(QString, sound);
+    QFETCH(int, sampleRate);
+    QFETCH(int, channels);
+    QFETCH(QString, bitrate);
+    QFETCH(QStringList, profile);
+    ClipOptions o;
+    o.soundOptions = profile;
+    o.seconds = 4;
+    o.sound = sound;
+    o.sampleRate = sampleRate;
+    o.channels = channels;
+    o.soundBitrate = bitrate;
+    o.width = 64;
+    o.height = 48;
+    const QString name = QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    const QString clip = m_dir.filePath(name + "-clip.mp4");
+    const QString plain = m_dir.filePath(name + "-plain.mp4");
+    const QString lesson = m_dir.filePath(name + ".mp4");
+    QVERIFY(makeClip(clip, o));
+    for (bool scramble : {false, true}) {
+        QFFmpeg remuxer(LessonScramble::DefaultByte, nullptr);
+        remuxer.setInputFileName(clip);
+        remuxer.setOutput(scramble ? lesson : plain, scramble);
+        QCOMPARE(remuxer.openInput(), 0);
+        remuxer.start();
+        QVERIFY(remuxer.wait(60000));
+        remuxer.closeFFmpeg();
+    }
+    const QStringList reference = referenceSoundHashes(plain);
+    QVERIFY(reference.size() > 150);
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    const QStringList played = rec.soundHashes();
+    int differing = 0;
+    for (int i = 0; i < qMin(played.size(), reference.size()); ++i)
+        differing += played.at(i) != reference.at(i);
+    qInfo("%d of %d sound frames differ; %d packets restored by another reading, %d dropped", differing,
+          int(reference.size()), engine.soundPacketsRestored(), engine.soundPacketsDropped());
+    QCOMPARE(played.size(), reference.size());
+    QCOMPARE(differing, 0);
 }
 
 void TestMediaEngine::plainFilesPlayToTheEnd_data()
@@ -622,42 +715,76 @@ void TestMediaEngine::pauseHoldsTheClockAndSeekWhilePausedSteps()
     engine.stop();
 }
 
+static QString longLesson(const QTemporaryDir &dir);
+
 void TestMediaEngine::unplayableFilesStopWithMessage_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("empty") << "empty";
-    QTest::newRow("garbage") << "garbage";
-    QTest::newRow("text") << "text";
-    QTest::newRow("truncated lesson") << "truncated";
+    QTest::addColumn<QString>("reason"); // told to the user, with the file's name (not its path)
+    QTest::newRow("missing") << "missing" << QStringLiteral("文件不存在");
+    QTest::newRow("empty") << "empty" << QStringLiteral("文件是空的");
+    QTest::newRow("garbage") << "garbage" << QStringLiteral("不是视频文件");
+    QTest::newRow("text") << "text" << QStringLiteral("不是视频文件");
+    QTest::newRow("truncated lesson") << "truncated" << QStringLiteral("文件不完整或已损坏（可能没有下载完）");
+    // Its index first: the container says 4 s, the data ends after about half of them.
+    QTest::newRow("cut short") << "cut" << QStringLiteral("文件不完整：只有4秒中的前");
+    // A lesson read with another constant than it was scrambled with.
+    QTest::newRow("other constant") << "constant" << QStringLiteral("视频内容无法解码");
+    // The same, told after a bound of packets without a picture (long before its end).
+    QTest::newRow("other constant, long lesson") << "constant-long" << QStringLiteral("视频内容无法解码");
 }
 
 void TestMediaEngine::unplayableFilesStopWithMessage()
 {
     QFETCH(QString, kind);
-    const QString path = m_dir.filePath("bad-" + kind + ".mp4");
-    if (kind != "missing") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+    QFETCH(QString, reason);
+    QString path = m_dir.filePath("bad-" + kind + ".mp4");
+    std::uint8_t k = LessonScramble::DefaultByte;
+    if (kind == "constant") {
+        path = m_lesson40;
+    } else if (kind == "constant-long") {
+        QFFmpeg remuxer(0x40, nullptr);
+        remuxer.setInputFileName(longLesson(m_dir));
+        remuxer.setOutput(path, true);
+        QCOMPARE(remuxer.openInput(), 0);
+        remuxer.start();
+        QVERIFY(remuxer.wait(60000));
+        remuxer.closeFFmpeg();
+    } else if (kind != "missing") {
+        QByteArray content;
         if (kind == "garbage") {
-            QByteArray junk(64 * 1024, 0);
-            for (int i = 0; i < junk.size(); ++i)
-                junk[i] = char((i * 7919) >> 3);
-            f.write(junk);
+            content = QByteArray(64 * 1024, 0);
+            for (int i = 0; i < content.size(); ++i)
+                content[i] = char((i * 7919) >> 3);
         } else if (kind == "text") {
-            f.write("这不是视频文件\n");
+            content = "这不是视频文件\n";
         } else if (kind == "truncated") {
             QFile lesson(m_lesson);
             QVERIFY(lesson.open(QIODevice::ReadOnly));
-            f.write(lesson.read(lesson.size() / 3)); // the index sits at the end
+            content = lesson.read(lesson.size() / 3); // the index sits at the end
+        } else if (kind == "cut") {
+            const QString whole = m_dir.filePath("index-first.mp4");
+            ClipOptions o;
+            o.seconds = 4;
+            QVERIFY(makeClip(whole + ".src.mp4", o));
+            QVERIFY(runFfmpeg({"-i", whole + ".src.mp4", "-c", "copy", "-movflags", "+faststart", whole}));
+            QFile lesson(whole);
+            QVERIFY(lesson.open(QIODevice::ReadOnly));
+            content = lesson.read(lesson.size() / 2);
         }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
     }
     MediaEngine engine;
     Recorder rec(engine);
-    QVERIFY(engine.play(path, true, LessonScramble::DefaultByte));
+    QVERIFY(engine.play(path, true, k));
     QTRY_COMPARE_WITH_TIMEOUT(rec.stops.count(), 1, 20000);
     QCOMPARE(rec.errors.count(), 1);
-    QVERIFY(rec.errors.first().first().toString().contains("bad-" + kind));
+    const QString message = rec.errors.first().first().toString();
+    QVERIFY2(message.startsWith(QStringLiteral("视频文件无法播放：%1（%2").arg(QFileInfo(path).fileName(), reason)),
+             qPrintable(message));
+    QVERIFY2(!message.contains(m_dir.path()), qPrintable(message));
     QVERIFY(!engine.isPlaying());
     QCOMPARE(rec.ends.count(), 0);
     // The engine can play again after a failure.
@@ -857,6 +984,205 @@ void TestMediaEngine::clockStopsAtTheEnd()
     engine.seekPermille(250);
     QTRY_VERIFY_WITH_TIMEOUT(rec.positions.count() > reports && rec.positions.last().at(1).toDouble() < 1.9, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 2, 30000);
+    engine.stop();
+}
+
+// A 40 s lesson with a key picture every half second, made once.
+static QString longLesson(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath("long-40s.mp4");
+    if (!QFileInfo::exists(path)) {
+        ClipOptions o;
+        o.seconds = 40;
+        o.width = 64;
+        o.height = 48;
+        if (!makeClip(path, o))
+            return QString();
+    }
+    return path;
+}
+
+// The first position report from index `from` on that is past `after` seconds; -1 if none.
+static double firstReportPast(const Recorder &rec, int from, double after)
+{
+    for (int i = from; i < rec.positions.count(); ++i) {
+        const double at = rec.positions.at(i).at(1).toDouble();
+        if (at > after)
+            return at;
+    }
+    return -1;
+}
+
+void TestMediaEngine::everyContainerShowsItsClock_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<bool>("scrambled"); // a lesson the tool wrote, else the plain file
+    QTest::newRow("AVI lesson") << "avi" << "mpeg4" << "libmp3lame" << true;
+    QTest::newRow("AVI") << "avi" << "mpeg4" << "libmp3lame" << false;
+    QTest::newRow("MKV lesson") << "mkv" << "libx264" << "aac" << true;
+    QTest::newRow("FLV lesson") << "flv" << "libx264" << "aac" << true;
+    QTest::newRow("MP4 lesson") << "mp4" << "libx264" << "aac" << true;
+    QTest::newRow("WMV") << "wmv" << "wmv2" << "wmav2" << false;
+    QTest::newRow("MPG") << "mpg" << "mpeg2video" << "mp2" << false;
+    QTest::newRow("MTS") << "mts" << "libx264" << "aac" << false;
+}
+
+void TestMediaEngine::everyContainerShowsItsClock()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, video);
+    QFETCH(QString, sound);
+    QFETCH(bool, scrambled);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString source = m_dir.filePath(name + "-source." + suffix);
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=3", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=44100:duration=3", "-c:v", video, "-g", "5",
+                       "-pix_fmt", "yuv420p", "-c:a", sound, "-t", "3", source}));
+    QString file = source;
+    if (scrambled) {
+        file = m_dir.filePath(name + "." + suffix);
+        QFFmpeg remuxer(LessonScramble::DefaultByte, nullptr);
+        remuxer.setInputFileName(source);
+        remuxer.setOutput(file, true);
+        QCOMPARE(remuxer.openInput(), 0);
+        remuxer.start();
+        QVERIFY(remuxer.wait(60000));
+        remuxer.closeFFmpeg();
+        QVERIFY(QFileInfo::exists(file));
+    }
+    MediaEngine engine;
+    Recorder rec(engine);
+    // Opened as the player opens every lesson: descrambled.
+    QVERIFY(engine.play(file, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    QCOMPARE(rec.durations.count(), 1);
+    QCOMPARE(rec.durations.first().first().toInt(), 3);
+    // The clock runs through the lesson, and the label follows it.
+    QVERIFY2(rec.maxSeconds() >= 2.5 && rec.maxSeconds() < 4.0, qPrintable(QString::number(rec.maxSeconds())));
+    QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:03/00:00:03"));
+    engine.stop();
+}
+
+void TestMediaEngine::lastSeekOfABurstWins_data()
+{
+    QTest::addColumn<QString>("burst");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("20 % then 80 %") << "permille 200 800" << 32.0;
+    QTest::newRow("three steps of +10 s") << "by 10 10 10" << 30.0;
+}
+
+void TestMediaEngine::lastSeekOfABurstWins()
+{
+    QFETCH(QString, burst);
+    QFETCH(double, expected);
+    const QString lesson = longLesson(m_dir);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
+    QVERIFY(rec.positions.last().at(1).toDouble() < 3.0);
+    const int from = rec.positions.count();
+    // Every request in one turn of the event loop, before the read thread can take the first.
+    const QStringList words = burst.split(' ');
+    for (int i = 1; i < words.size(); ++i) {
+        if (words.first() == "permille")
+            engine.seekPermille(words.at(i).toInt());
+        else
+            engine.seekBy(words.at(i).toDouble());
+    }
+    QVERIFY(qAbs(engine.positionSeconds() - expected) < 3.5); // at once: the place sought
+    double landed = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((landed = firstReportPast(rec, from, 5.0)) > 0, 20000);
+    QVERIFY2(landed >= expected - 0.6 && landed <= expected + 1.5, qPrintable(QString::number(landed)));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::stepPastTheEndGoesToTheEnd()
+{
+    const QString lesson = longLesson(m_dir);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte, 940));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.maxSeconds() >= 37.5, 20000);
+    engine.togglePause();
+    QVERIFY(engine.isPaused());
+    const int pauses = rec.pauses.count();
+    engine.seekBy(10.0);
+    QCOMPARE(engine.positionSeconds(), 40.0); // the end, not 10 s past the place left
+    // The step shows a picture there and pauses again; the position never passes the end.
+    QTRY_VERIFY_WITH_TIMEOUT(rec.pauses.count() >= pauses + 1, 20000);
+    QVERIFY(engine.isPaused());
+    QVERIFY2(engine.positionSeconds() <= 40.0 && engine.positionSeconds() >= 39.0,
+             qPrintable(QString::number(engine.positionSeconds())));
+    QVERIFY(rec.maxSeconds() <= 40.0);
+    for (const auto &args : rec.positions)
+        QVERIFY(args.at(0).toInt() <= 1000);
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::pausedSeekShowsThePictureAtTheLabelsTime()
+{
+    // A key picture every 10 s: a seek lands on one, and decodes on to the place sought.
+    const QString lesson = m_dir.filePath("sparse-keys.mp4");
+    ClipOptions o;
+    o.seconds = 20;
+    o.width = 64;
+    o.height = 48;
+    o.gop = 100;
+    QVERIFY(makeClip(lesson, o));
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
+    engine.togglePause();
+    QVERIFY(engine.isPaused());
+    const auto seekAndSettle = [&](const std::function<void()> &seek, double expected) {
+        const int pauses = rec.pauses.count();
+        seek();
+        QTRY_VERIFY_WITH_TIMEOUT(rec.pauses.count() > pauses, 20000); // the step shows a picture
+        QVERIFY(engine.isPaused());
+        QVERIFY2(qAbs(engine.positionSeconds() - expected) < 0.11, qPrintable(QString::number(engine.positionSeconds())));
+        QVERIFY2(qAbs(engine.shownPictureSeconds() - expected) < 0.11,
+                 qPrintable(QString::number(engine.shownPictureSeconds())));
+    };
+    seekAndSettle([&] { engine.seekPermille(375); }, 7.5);
+    seekAndSettle([&] { engine.seekBy(10.0); }, 17.5);
+    // Resumed, the clock goes on from there, not from the key picture.
+    const int from = rec.positions.count();
+    engine.togglePause();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.positions.count() > from, 20000);
+    const double first = rec.positions.at(from).at(1).toDouble();
+    QVERIFY2(first >= 17.3 && first <= 18.5, qPrintable(QString::number(first)));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::playAfterTheEndStartsOver()
+{
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.togglePause(); // as the player does at the end
+    QVERIFY(engine.isPaused());
+    const int from = rec.positions.count();
+    engine.togglePause(); // play: from the start
+    QVERIFY(!engine.isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (int i = from; i < rec.positions.count(); ++i)
+            if (rec.positions.at(i).at(1).toDouble() < 1.0)
+                return true;
+        return false;
+    }(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 2, 30000);
+    QCOMPARE(rec.errors.count(), 0);
     engine.stop();
 }
 

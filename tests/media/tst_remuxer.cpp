@@ -6,7 +6,29 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "FullDisk.h"
 #include "SignalLog.h"
+
+namespace {
+// The packets of a file as stored (neither parsed nor decoded), per media type.
+QMap<int, QList<QByteArray>> storedPackets(const QString &path)
+{
+    QMap<int, QList<QByteArray>> out;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return out;
+    ic->flags |= AVFMT_FLAG_NOPARSE;
+    AVPacket *pkt = av_packet_alloc();
+    while (av_read_frame(ic, pkt) >= 0) {
+        out[int(ic->streams[pkt->stream_index]->codecpar->codec_type)]
+            << QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size);
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    return out;
+}
+} // namespace
 
 using namespace MediaFixtures;
 
@@ -24,13 +46,17 @@ private slots:
     void rejectedInputs_data();
     void rejectedInputs();
     void unknownOutputExtensionWritesNothing();
+    void takesOnlyWhatItWritesExactly_data();
+    void takesOnlyWhatItWritesExactly();
+    void refusedPacketsSpoilTheRun();
     void existingOutputIsOverwritten();
     void stopEndsRunEarly();
     void objectServesSeveralRuns();
 
 private:
     // Runs one remux; returns the number of preview pictures.
-    int remux(QFFmpeg &f, const QString &in, const QString &out, bool scramble, int *openResult = nullptr);
+    int remux(QFFmpeg &f, const QString &in, const QString &out, bool scramble, int *openResult = nullptr,
+              RemuxOutcome *outcome = nullptr);
     QTemporaryDir m_dir;
     QString m_clip;
     QString m_videoOnly;
@@ -48,9 +74,11 @@ void TestRemuxer::initTestCase()
     QVERIFY(makeClip(m_videoOnly, o));
 }
 
-int TestRemuxer::remux(QFFmpeg &f, const QString &in, const QString &out, bool scramble, int *openResult)
+int TestRemuxer::remux(QFFmpeg &f, const QString &in, const QString &out, bool scramble, int *openResult,
+                       RemuxOutcome *outcome)
 {
     SignalLog images(&f, &QFFmpeg::getImage); // emitted on the remuxer's thread
+    SignalLog finished(&f, &QFFmpeg::runFinished);
     SignalLog over(&f, &QFFmpeg::sendOver);
     f.setInputFileName(in);
     f.setOutput(out, scramble);
@@ -61,8 +89,10 @@ int TestRemuxer::remux(QFFmpeg &f, const QString &in, const QString &out, bool s
     f.wait();
     f.closeFFmpeg();
     QCoreApplication::processEvents(); // deliver the queued signals
-    if (over.size() != 1 || over.first().first().toInt() != -1)
+    if (over.size() != 1 || over.first().first().toInt() != -1 || finished.size() != 1)
         return -1;
+    if (outcome)
+        *outcome = finished.first().first().value<RemuxOutcome>();
     return images.size();
 }
 
@@ -212,8 +242,12 @@ void TestRemuxer::rejectedInputs()
     const QString out = m_dir.filePath("rejected-" + kind + ".mp4");
     QFFmpeg f(0x80);
     int opened = 0;
-    QCOMPARE(remux(f, in, out, true, &opened), 0);
+    RemuxOutcome outcome;
+    QCOMPARE(remux(f, in, out, true, &opened, &outcome), 0);
     QCOMPARE(opened, -1);
+    QVERIFY(!f.inputRefusal().isEmpty());
+    QVERIFY(!outcome.written);
+    QCOMPARE(outcome.failure, f.inputRefusal());
     QVERIFY(!QFile::exists(out));
 }
 
@@ -221,8 +255,126 @@ void TestRemuxer::unknownOutputExtensionWritesNothing()
 {
     QFFmpeg f(0x80);
     const QString out = m_dir.filePath("out.unknownext");
-    QCOMPARE(remux(f, m_clip, out, true), 20); // the preview still runs to the end
+    int opened = 0;
+    QCOMPARE(remux(f, m_clip, out, true, &opened), 0); // refused before it starts
+    QCOMPARE(opened, -1);
+    QVERIFY2(f.inputRefusal().startsWith(QStringLiteral("不支持UNKNOWNEXT格式的文件")), qPrintable(f.inputRefusal()));
     QVERIFY(!QFile::exists(out));
+}
+
+void TestRemuxer::takesOnlyWhatItWritesExactly_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("MP4 H.264 AAC") << "mp4" << "libx264" << "aac" << "";
+    QTest::newRow("MP4 H.264 MP3") << "mp4" << "libx264" << "libmp3lame" << "";
+    QTest::newRow("MOV H.264 AAC") << "mov" << "libx264" << "aac" << "";
+    QTest::newRow("M4V H.264 AAC") << "m4v" << "libx264" << "aac" << "";
+    QTest::newRow("3GP H.264 AAC") << "3gp" << "libx264" << "aac" << "";
+    QTest::newRow("MKV H.264 AAC") << "mkv" << "libx264" << "aac" << "";
+    QTest::newRow("MKV H.264 MP3") << "mkv" << "libx264" << "libmp3lame" << "";
+    QTest::newRow("MKV MPEG-4 AAC") << "mkv" << "mpeg4" << "aac" << "";
+    QTest::newRow("FLV H.264 AAC") << "flv" << "libx264" << "aac" << "";
+    QTest::newRow("AVI MPEG-4 MP3") << "avi" << "mpeg4" << "libmp3lame" << "";
+    QTest::newRow("AVI MPEG-4 no sound") << "avi" << "mpeg4" << "" << "";
+    QTest::newRow("AVI H.264") << "avi" << "libx264" << "libmp3lame" << QStringLiteral("AVI文件中的H264视频无法加密");
+    QTest::newRow("MKV Opus") << "mkv" << "libx264" << "libopus" << QStringLiteral("MKV文件中的OPUS音频无法加密");
+    // An MP4 named ".3gp": written as 3GP, which cannot carry MP3.
+    QTest::newRow("3GP MP3") << "3gp" << "libx264" << "libmp3lame" << QStringLiteral("3GP文件中的MP3音频无法加密");
+    // Containers the tool does not list at all.
+    QTest::newRow("MTS") << "mts" << "libx264" << "aac" << QStringLiteral("不支持MTS格式的文件");
+    QTest::newRow("MPG") << "mpg" << "mpeg2video" << "mp2" << QStringLiteral("不支持MPG格式的文件");
+    QTest::newRow("WMV") << "wmv" << "wmv2" << "wmav2" << QStringLiteral("不支持WMV格式的文件");
+}
+
+void TestRemuxer::takesOnlyWhatItWritesExactly()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, video);
+    QFETCH(QString, sound);
+    QFETCH(QString, refusal);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove('.');
+    const QString source = m_dir.filePath(name + "-source." + suffix);
+    QStringList args{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1"};
+    if (!sound.isEmpty())
+        args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=44100:duration=1" << "-c:a" << sound;
+    args << "-c:v" << video << "-g" << "5" << "-pix_fmt" << "yuv420p" << "-t" << "1";
+    if (suffix == "3gp" && sound == "libmp3lame")
+        args << "-f" << "mp4";
+    args << source;
+    QVERIFY(runFfmpeg(args));
+    const QString out = m_dir.filePath(name + "." + suffix);
+    QFFmpeg f(0x80);
+    int opened = 0;
+    RemuxOutcome outcome;
+    remux(f, source, out, true, &opened, &outcome);
+    QVERIFY(!QFile::exists(out + ".part"));
+    if (!refusal.isEmpty()) {
+        // Refused before anything is written, with the reason.
+        QCOMPARE(opened, -1);
+        QVERIFY2(f.inputRefusal().startsWith(refusal), qPrintable(f.inputRefusal()));
+        QVERIFY(!outcome.written);
+        QVERIFY(!QFile::exists(out));
+        return;
+    }
+    QVERIFY(LessonRemuxer::acceptedNameFilters().contains("*." + suffix));
+    QCOMPARE(opened, 0);
+    QVERIFY2(outcome.written, qPrintable(outcome.failure));
+    QCOMPARE(outcome.failedPackets, 0);
+    QVERIFY(outcome.failure.isEmpty());
+    // Every packet of the source is stored, scrambled, as the player reads it.
+    const QList<PacketRecord> original = readPackets(source);
+    const QMap<int, QList<QByteArray>> stored = storedPackets(out);
+    for (int type : {int(AVMEDIA_TYPE_VIDEO), int(AVMEDIA_TYPE_AUDIO)}) {
+        QList<QByteArray> expected;
+        for (const PacketRecord &p : original) {
+            if (p.streamType == type) {
+                QByteArray bytes = p.data;
+                LessonScramble::scramble(reinterpret_cast<std::uint8_t *>(bytes.data()), bytes.size(), 0x80);
+                expected << bytes;
+            }
+        }
+        QCOMPARE(expected.isEmpty(), type == int(AVMEDIA_TYPE_AUDIO) && sound.isEmpty());
+        QCOMPARE(stored.value(type).size(), expected.size());
+        QVERIFY(stored.value(type) == expected);
+    }
+}
+
+void TestRemuxer::refusedPacketsSpoilTheRun()
+{
+    // The disk fills up while the file is written: the run is not done, and the lesson already
+    // there stays as it was.
+    QTemporaryDir disk;
+    const QString out = disk.filePath("lesson.mp4");
+    {
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the lesson written before");
+    }
+    ClipOptions o;
+    o.seconds = 3;
+    o.width = 320;
+    o.height = 240;
+    o.fps = 25;
+    const QString source = m_dir.filePath("larger.mp4");
+    QVERIFY(makeClip(source, o)); // well beyond the muxer's buffer
+    QFFmpeg f(0x80);
+    RemuxOutcome outcome;
+    {
+        FullDisk::Limit full(disk.path(), 20000);
+        QVERIFY(remux(f, source, out, true, nullptr, &outcome) > 0);
+    }
+    // The library tells the write error with a packet or, buffered, only with the file's end.
+    QVERIFY(!outcome.written);
+    QVERIFY2(outcome.failedPackets > 0 ? outcome.failure.startsWith(QStringLiteral("有"))
+                                       : outcome.failure == QStringLiteral("无法写完输出文件"),
+             qPrintable(outcome.failure));
+    QVERIFY(!QFile::exists(out + ".part"));
+    QFile kept(out);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the lesson written before"));
 }
 
 void TestRemuxer::existingOutputIsOverwritten()
@@ -253,6 +405,9 @@ void TestRemuxer::stopEndsRunEarly()
     QCoreApplication::processEvents();
     QCOMPARE(over.size(), 1);
     QVERIFY(!f.isOpened());
+    // Nothing of a stopped run is left.
+    QVERIFY(!QFile::exists(m_dir.filePath("stopped.mp4")));
+    QVERIFY(!QFile::exists(m_dir.filePath("stopped.mp4.part")));
 }
 
 void TestRemuxer::objectServesSeveralRuns()

@@ -5,8 +5,13 @@
 
 #include <QtTest>
 
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 
 using namespace mediaengine;
@@ -64,6 +69,8 @@ private slots:
     void silentFrameDecodesToSilence();
     void choosesByCodec_data();
     void choosesByCodec();
+    void eachReadingIsJudgedOnItsOwn_data();
+    void eachReadingIsJudgedOnItsOwn();
 };
 
 void TestSoundReadings::readsTheAacConfiguration_data()
@@ -247,6 +254,73 @@ void TestSoundReadings::choosesByCodec()
         QCOMPARE(choice.chosen, chosen);
         QCOMPARE(stored, original); // the chosen (or first offered) reading is the original start
     }
+}
+
+void TestSoundReadings::eachReadingIsJudgedOnItsOwn_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("stereo, program config element") << QStringList{"-aac_pce", "1"};
+    QTest::newRow("mono, program config element") << QStringList{"-aac_pce", "1", "-ac", "1"};
+}
+
+// The scratch decoder starts every reading without what it decoded before: what the judge hears
+// of a packet is the same whichever packet it judged before it. A channel layout given by a
+// program config element has no silent frame for the judge to decode after a reading, so only
+// the flush between readings keeps one reading's sound out of the next.
+void TestSoundReadings::eachReadingIsJudgedOnItsOwn()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    // Steady tones: long windows of one shape after the onset.
+    const QString clip = dir.filePath("tones.m4a");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                       "aevalsrc=0.9*sin(2*PI*440*t)|0.9*sin(2*PI*660*t):s=44100:d=1",
+                                       "-c:a", "aac", "-b:a", "96k"} + options + QStringList{clip});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+    AVFormatContext *ic = nullptr;
+    QVERIFY(avformat_open_input(&ic, clip.toUtf8().constData(), nullptr, nullptr) >= 0);
+    AVPacket *pkt = av_packet_alloc();
+    struct Closer {
+        AVFormatContext **ic;
+        AVPacket **pkt;
+        ~Closer() { av_packet_free(pkt); avformat_close_input(ic); }
+    } closer{&ic, &pkt};
+    QVERIFY(avformat_find_stream_info(ic, nullptr) >= 0);
+    const AVCodecParameters *par = ic->streams[0]->codecpar;
+    QCOMPARE(readAacConfig(par->extradata, par->extradata_size).channelConfiguration, 0);
+    const std::uint8_t k = LessonScramble::DefaultByte;
+    QList<QByteArray> stored;
+    while (av_read_frame(ic, pkt) >= 0) {
+        QByteArray bytes(reinterpret_cast<const char *>(pkt->data), pkt->size);
+        LessonScramble::scramble(reinterpret_cast<std::uint8_t *>(bytes.data()), bytes.size(), k);
+        stored << bytes;
+        av_packet_unref(pkt);
+    }
+    // One judge takes the packets in order; the other judges another packet before each.
+    SoundReadingJudge inOrder(par, k), interleaved(par, k);
+    const QByteArray other = stored.at(stored.size() / 2);
+    std::uint8_t starts[LessonScramble::MaxReadings][2];
+    int judged = 0;
+    for (int i = 0; i < stored.size(); ++i) {
+        QByteArray a = stored.at(i), b = stored.at(i), c = other;
+        inOrder.choose(reinterpret_cast<std::uint8_t *>(a.data()), a.size(), starts);
+        interleaved.choose(reinterpret_cast<std::uint8_t *>(c.data()), c.size(), starts);
+        interleaved.choose(reinterpret_cast<std::uint8_t *>(b.data()), b.size(), starts);
+        QCOMPARE(a, b);
+        const double heard = inOrder.lastJudgedPeak(), heardAfterOther = interleaved.lastJudgedPeak();
+        QCOMPARE(std::isnan(heard), std::isnan(heardAfterOther));
+        // Past the tones' onset, where the encoder changes its windows.
+        if (std::isnan(heard) || i < 8)
+            continue;
+        ++judged;
+        // The same but for rounding (a decoder keeps its last window's shape over a flush);
+        // what a reading judged before left over would be of the sound's own size.
+        QVERIFY2(std::fabs(heard - heardAfterOther) <= 1e-4 * heard,
+                 qPrintable(QString("packet %1: %2 against %3").arg(i).arg(heard, 0, 'g', 9).arg(heardAfterOther, 0, 'g', 9)));
+    }
+    QVERIFY(judged > 10);
 }
 
 QTEST_MAIN(TestSoundReadings)

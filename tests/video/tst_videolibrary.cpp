@@ -404,25 +404,37 @@ private slots:
         QVERIFY(QDir().mkpath(input));
         QVERIFY(MediaFixtures::makeClip(input + "/a-clip.mp4", options));
         QVERIFY(writeFile(input + "/b-notes.mp4", "this is no video"));
+        // H.264 in AVI: listed, and refused before anything is written.
+        QVERIFY(MediaFixtures::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=1",
+                                          "-c:v", "libx264", "-pix_fmt", "yuv420p", input + "/c-h264.avi"}));
+        // Containers the tool does not take are not listed.
+        QVERIFY(writeFile(input + "/d-lesson.wmv", "x"));
+        QVERIFY(writeFile(input + "/e-lesson.mts", "x"));
         PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
 
         auto *tool = new FFmpegWidget;
         QPointer<FFmpegWidget> guard = tool;
         tool->show();
         tool->initVideoDir();
-        QTRY_VERIFY_WITH_TIMEOUT(!tool->isListing() && tool->rowCount() == 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->isListing() && tool->rowCount() == 3, 10000);
         QCOMPARE(tool->rowName(0), QStringLiteral("a-clip.mp4"));
+        QCOMPARE(tool->rowName(2), QStringLiteral("c-h264.avi"));
         QCOMPARE(tool->rowState(1), FFmpegWidget::NotDone);
         QVERIFY(QFileInfo(program.filePath("需要加密的视频文件")).isDir());
 
         tool->findChild<QPushButton *>("pushButton_allencry")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!tool->isRunning() && tool->rowState(1) != FFmpegWidget::NotDone
-                                     && tool->rowState(1) != FFmpegWidget::Running, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->isRunning() && tool->rowState(2) != FFmpegWidget::NotDone
+                                     && tool->rowState(2) != FFmpegWidget::Running, 60000);
         QCOMPARE(tool->rowState(0), FFmpegWidget::Done);
-        QCOMPARE(tool->rowState(1), FFmpegWidget::Failed);
+        // A failed row says why.
+        QCOMPARE(tool->rowState(1), FFmpegWidget::Failed + QStringLiteral("：不是视频文件"));
+        QCOMPARE(tool->rowState(2), FFmpegWidget::Failed + QStringLiteral("：AVI文件中的H264视频无法加密（AVI文件只接受MPEG4视频）"));
+        QVERIFY(!QFileInfo::exists(tool->outputFolder() + "/b-notes.mp4"));
+        QVERIFY(!QFileInfo::exists(tool->outputFolder() + "/c-h264.avi"));
+        QCOMPARE(QDir(tool->outputFolder()).entryList(QDir::Files), QStringList{"a-clip.mp4"});
         // The clip's first sound packet (the encoder's fill element) starts with a byte at or
         // above the constant: the tool says so.
-        QCOMPARE(tool->statusText(), QStringLiteral("批量加密完成,1个文件失败.其中1个数据包的开头无法直接还原,播放时将逐一尝试."));
+        QCOMPARE(tool->statusText(), QStringLiteral("批量加密完成,2个文件失败.其中1个数据包的开头无法直接还原,播放时将逐一尝试."));
         tool->grab().save(shotFolder() + "/scrambling-tool.png");
 
         // The written lesson plays in the engine.

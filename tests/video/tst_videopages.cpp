@@ -449,19 +449,17 @@ private slots:
         auto *slider = bar.findChild<CusSlider *>("horizontalSlider");
         slider->setFixedWidth(400);
         QSignalSpy seek(&bar, &ConfigVideo::sendHorizontalSliderMoved);
-        QSignalSpy volume(&bar, &ConfigVideo::sendVolume);
         const int y = slider->height() / 2;
+        // A click seeks once, where the button is let go.
         QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(100, y));
         QCOMPARE(slider->value(), 250);
         QCOMPARE(seek.size(), 1);
         QCOMPARE(seek.first().at(0).toInt(), 250);
         QCOMPARE(seek.first().at(1).toInt(), bar.volumeSliderValue());
-        QCOMPARE(volume.size(), 1); // the release restores the sound
-        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(100, y));
-        QCOMPARE(seek.size(), 1); // the same place: no seek
         seek.clear();
-        volume.clear();
 
+        // A drag moves the slider only; the engine's reports meanwhile do not move it, and the
+        // release seeks once, to where the user let go (not where an earlier move was).
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(200, y));
         QMouseEvent move(QEvent::MouseMove, QPointF(300, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(slider, &move);
@@ -470,12 +468,12 @@ private slots:
         QMouseEvent beyond(QEvent::MouseMove, QPointF(440, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(slider, &beyond);
         QCOMPARE(slider->value(), 1000);
-        QCOMPARE(seek.at(1).at(0).toInt(), 750);
-        QCOMPARE(seek.at(1).at(1).toInt(), 0);
-        QCOMPARE(seek.last().at(0).toInt(), 1100);
-        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(440, y));
-        QCOMPARE(volume.size(), 1);
-        QCOMPARE(PublicData::getPublicData()->getConfigValue("Video/VideoVolumn"), QString::number(bar.volumeSliderValue()));
+        QCOMPARE(seek.size(), 0);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(120, y));
+        QCOMPARE(seek.size(), 1);
+        QCOMPARE(seek.first().at(0).toInt(), 300);
+        QCOMPARE(seek.first().at(1).toInt(), bar.volumeSliderValue());
+        QCOMPARE(slider->value(), 300);
         bar.setSliderValue(10);
         QCOMPARE(slider->value(), 10);
     }

@@ -1,6 +1,7 @@
 // Decoder threads, lesson-file descrambling, the audio device and its callback.
 #include "video/engine/EngineInternal.h"
 #include "video/playback/LessonScramble.h"
+#include "video/playback/Logging.h"
 
 #include <QDebug>
 
@@ -12,8 +13,9 @@ namespace mediaengine {
 
 void reportFailure(VideoState *is, const std::string &text)
 {
-    if (is->errorText.empty())
-        is->errorText = text;
+    if (is->failureReported.exchange(true))
+        return;
+    is->errorText = text;
     SDL_Event event;
     event.type = ReadFailedEvent;
     event.user.code = 0;
@@ -124,6 +126,28 @@ static void restorePacketStart(StreamDecoder *d)
     }
 }
 
+// A packet of the stream is done with: when the lesson's main decoder (the picture's, or the
+// sound's without a picture) has taken UndecodablePackets without giving a single frame, the
+// lesson cannot be read and the playback stops.
+// A shorter stream is judged when the decoder has drained it (atEnd).
+static void noteUndecoded(StreamDecoder *d, bool atEnd = false)
+{
+    VideoState *is = d->state;
+    if (d->producedFrame || (!atEnd && !d->packet->data))
+        return;
+    const bool main = d == &is->videoDecoder || (d == &is->audioDecoder && is->videoStreamIndex < 0);
+    if (!main)
+        return;
+    if (!atEnd)
+        ++d->packetsWithoutFrame;
+    if ((atEnd && d->packetsWithoutFrame > 0) || d->packetsWithoutFrame == UndecodablePackets) {
+        qCWarning(lcMedia) << "media engine:" << d->packetsWithoutFrame << "packets without a frame in"
+                           << QString::fromStdString(is->fileName);
+        reportFailure(is, is->descramble ? "视频内容无法解码（文件已损坏，或不是用本程序的密钥加密的课程）"
+                                         : "视频内容无法解码（文件已损坏）");
+    }
+}
+
 // One frame (or subtitle) from the decoder: 1 produced, 0 finished, -1 aborted.
 static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
 {
@@ -158,12 +182,15 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
                     break;
                 }
                 if (ret == AVERROR_EOF) {
+                    noteUndecoded(d, true);
                     d->finished = d->packetSerial;
                     avcodec_flush_buffers(d->codec);
                     return 0;
                 }
-                if (ret >= 0)
+                if (ret >= 0) {
+                    d->producedFrame = true;
                     return 1;
+                }
             } while (ret != AVERROR(EAGAIN));
         }
 
@@ -197,6 +224,7 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
         if (fresh) {
             restorePacketStart(d);
             if (d->dropPacket) {
+                noteUndecoded(d);
                 av_packet_unref(d->packet);
                 continue;
             }
@@ -232,6 +260,7 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
                 d->packetPending = true;
             } else {
                 // Sent, or rejected as undecodable: either way this packet is done.
+                noteUndecoded(d);
                 av_packet_unref(d->packet);
             }
         }
@@ -336,6 +365,13 @@ int videoDecodeThread(void *arg)
         is->decodedWidth = frame->width;
         is->decodedHeight = frame->height;
 
+        const double duration = (rate.num && rate.den) ? av_q2d(AVRational{rate.den, rate.num}) : 0;
+        // After a paused seek: the pictures before the place sought are decoded, not shown.
+        if (!std::isnan(pts) && is->videoDecoder.packetSerial == is->skipVideoSerial
+            && pts + duration < is->skipBefore - 0.001) {
+            av_frame_unref(frame);
+            continue;
+        }
         // Early drop: a picture already behind the master clock while more are queued.
         if (!std::isnan(pts)) {
             const double diff = pts - masterClock(is);
@@ -347,7 +383,6 @@ int videoDecodeThread(void *arg)
                 continue;
             }
         }
-        const double duration = (rate.num && rate.den) ? av_q2d(AVRational{rate.den, rate.num}) : 0;
         const int ret = queuePicture(is, frame, pts, duration, frame->pkt_pos, is->videoDecoder.packetSerial);
         av_frame_unref(frame);
         if (ret < 0)
@@ -371,6 +406,13 @@ int audioDecodeThread(void *arg)
             continue;
         if (is->audioFrameObserver)
             is->audioFrameObserver(frame);
+        // After a paused seek: the sound before the place sought is not played either.
+        if (frame->pts != AV_NOPTS_VALUE && frame->sample_rate > 0
+            && is->audioDecoder.packetSerial == is->skipAudioSerial
+            && (frame->pts + frame->nb_samples) / double(frame->sample_rate) < is->skipBefore - 0.001) {
+            av_frame_unref(frame);
+            continue;
+        }
         QueuedFrame *af = frameQueuePeekWritable(&is->sampleQueue);
         if (!af)
             break;
@@ -494,13 +536,15 @@ int openAudioDevice(VideoState *is, const AVChannelLayout *wantedLayoutIn, int w
     wanted.callback = audioCallback;
     wanted.userdata = is;
     while (SDL_OpenAudio(&wanted, &obtained) < 0) {
-        av_log(nullptr, AV_LOG_WARNING, "SDL_OpenAudio (%d channels, %d Hz): %s\n", wanted.channels, wanted.freq, SDL_GetError());
         wanted.channels = Uint8(nextChannelCount[FFMIN(7, int(wanted.channels))]);
         if (!wanted.channels) {
             wanted.freq = fallbackRates[rateIndex--];
             wanted.channels = Uint8(wantedChannels);
             if (!wanted.freq) {
-                av_log(nullptr, AV_LOG_ERROR, "No more combinations to try, audio open failed\n");
+                // Told once: without a sound card every lesson plays without sound.
+                static std::atomic<bool> told{false};
+                if (!told.exchange(true))
+                    qCWarning(lcMedia) << "media engine: no sound device:" << SDL_GetError();
                 av_channel_layout_uninit(&wantedLayout);
                 return -1;
             }

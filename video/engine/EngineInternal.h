@@ -51,6 +51,10 @@ constexpr double VisualRefreshInterval = 0.02;
 constexpr int SampleRingSize = 512 * 1024;
 constexpr int AudioMinBufferSamples = 512;
 constexpr int AudioMaxCallbacksPerSec = 30;
+// Packets the lesson's picture decoder (the sound decoder without a picture) takes without a
+// single frame before the lesson is told unreadable (scrambled with another constant, or not
+// what its container says).
+constexpr int UndecodablePackets = 200;
 
 inline double systemTime() { return av_gettime_relative() / 1000000.0; }
 
@@ -194,6 +198,9 @@ struct StreamDecoder {
     // try).
     std::unique_ptr<SoundReadingJudge> judge;
     bool dropPacket = false;
+    // Whether the decoder gave a frame in this playback, and the packets it took before.
+    bool producedFrame = false;
+    int packetsWithoutFrame = 0;
     int readingCount = 0;
     uint8_t readingStarts[LessonScramble::MaxReadings][2] = {};
 };
@@ -217,13 +224,25 @@ struct VideoState {
     std::atomic<int> paused{0};
     int lastPaused = 0;
     std::atomic<int> attachmentsRequested{0};
+    // The seek request: the last one wins. The GUI side writes it under seekLock and counts
+    // it (seekRequest); the read thread takes a copy under the lock and clears seekPending only
+    // when no newer request came while it sought.
     std::atomic<int> seekPending{0};
+    std::mutex seekLock;
     int seekFlags = 0;
     int64_t seekTarget = 0;
     int64_t seekDelta = 0;
+    int seekRequest = 0;
     std::atomic<int> readPauseResult{0};
     // A seek finished while paused: the GUI side shows one picture of the new place.
     std::atomic<int> stepAfterSeek{0};
+    // After a seek made while paused, the decoders drop the pictures and the sound that end
+    // before the place sought (decoding on from the key picture before it), so the picture
+    // shown is the one at the place the label tells: seconds, and the queue serials of the
+    // seek (-1: none).
+    std::atomic<double> skipBefore{0};
+    std::atomic<int> skipVideoSerial{-1};
+    std::atomic<int> skipAudioSerial{-1};
     AVFormatContext *formatContext = nullptr;
     int realtime = 0;
 
@@ -306,13 +325,20 @@ struct VideoState {
     int64_t startTimeUs = AV_NOPTS_VALUE;
     int64_t fileBytes = -1;
     std::atomic<bool> inputOpen{false};
-    std::string errorText; // written before ReadFailedEvent is pushed
+    // Why the lesson cannot be played (Chinese, for the user): written once, by the first
+    // reportFailure(), before ReadFailedEvent is pushed.
+    std::string errorText;
+    std::atomic<bool> failureReported{false};
 };
 
 // Master clock: audio when an audio stream is open, else the external clock.
 double masterClock(VideoState *is);
 void togglePause(VideoState *is);
+// Asks the read thread to seek (target and delta in AV_TIME_BASE units, or bytes); replaces a
+// request still pending.
 void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes);
+// The target of the pending seek by time (true), or false when none is pending.
+bool pendingSeekTarget(VideoState *is, int64_t *target);
 
 // Decoders and audio (EngineDecode.cpp).
 void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is);
@@ -324,6 +350,7 @@ int audioDecodeThread(void *arg);
 int subtitleDecodeThread(void *arg);
 int openAudioDevice(VideoState *is, const AVChannelLayout *wantedLayout, int wantedSampleRate, AudioFormatParams *target);
 void audioCallback(void *opaque, Uint8 *stream, int len);
+// Stops the playback with a reason for the user (UTF-8, Chinese); only the first report counts.
 void reportFailure(VideoState *is, const std::string &text);
 
 // Read thread and stream components (EngineRead.cpp).

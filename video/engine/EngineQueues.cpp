@@ -1,6 +1,8 @@
 // Packet and frame queues, clocks and the timing rules of the media engine.
 #include "video/engine/EngineInternal.h"
 
+#include <mutex>
+
 namespace mediaengine {
 
 // ---- packet queue ---------------------------------------------------------------------------
@@ -451,16 +453,27 @@ void togglePause(VideoState *is)
 
 void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes)
 {
-    if (is->seekPending)
-        return;
-    is->seekTarget = target;
-    is->seekDelta = delta;
-    if (byBytes)
-        is->seekFlags |= AVSEEK_FLAG_BYTE;
-    else
-        is->seekFlags &= ~AVSEEK_FLAG_BYTE;
-    is->seekPending = 1;
+    {
+        std::lock_guard<std::mutex> lock(is->seekLock);
+        is->seekTarget = target;
+        is->seekDelta = delta;
+        if (byBytes)
+            is->seekFlags |= AVSEEK_FLAG_BYTE;
+        else
+            is->seekFlags &= ~AVSEEK_FLAG_BYTE;
+        ++is->seekRequest;
+        is->seekPending = 1;
+    }
     SDL_CondSignal(is->continueReading);
+}
+
+bool pendingSeekTarget(VideoState *is, int64_t *target)
+{
+    std::lock_guard<std::mutex> lock(is->seekLock);
+    if (!is->seekPending || (is->seekFlags & AVSEEK_FLAG_BYTE))
+        return false;
+    *target = is->seekTarget;
+    return true;
 }
 
 } // namespace mediaengine

@@ -6,7 +6,10 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
+#include <sys/stat.h>
+#include <vector>
 
 namespace mediaengine {
 
@@ -59,8 +62,9 @@ static int readStreamInfo(VideoState *is, AVFormatContext *ic)
     if (!is->descramble || !containerDescribesStreams(ic))
         return avformat_find_stream_info(ic, nullptr);
     // Nor are its packets parsed while reading: the container gives whole packets with their
-    // times and key marks, and a parser would read the stored bytes as they are.
-    ic->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+    // key marks, and a parser would read the stored bytes as they are. Their missing times are
+    // still filled in from the others (AVI gives its sound packets a decoding time only).
+    ic->flags |= AVFMT_FLAG_NOPARSE;
     int64_t start = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream *st = ic->streams[i];
@@ -79,7 +83,75 @@ static int readStreamInfo(VideoState *is, AVFormatContext *ic)
         ic->start_time = start;
     if ((ic->duration == AV_NOPTS_VALUE || ic->duration <= 0) && start != AV_NOPTS_VALUE && end != AV_NOPTS_VALUE)
         ic->duration = end - start;
+    // A container that does not state its length (Windows Media) is probed after all: without
+    // it the player would show no clock.
+    if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0)
+        return avformat_find_stream_info(ic, nullptr);
     return 0;
+}
+
+// Why a file the library cannot open cannot be played, in the user's words.
+static std::string unopenableReason(const std::string &fileName, int error)
+{
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) != 0)
+        return "文件不存在";
+    if (!S_ISREG(st.st_mode))
+        return "不是视频文件";
+    if (st.st_size == 0)
+        return "文件是空的";
+    if (error != AVERROR_INVALIDDATA && error != AVERROR_EOF)
+        return "文件无法读取";
+    // A file that starts like a media container but cannot be opened lacks its end (the index
+    // of an MP4 sits there): cut short, as by a download that did not finish.
+    std::vector<unsigned char> head(4096 + AVPROBE_PADDING_SIZE, 0);
+    FILE *f = std::fopen(fileName.c_str(), "rb");
+    const size_t got = f ? std::fread(head.data(), 1, 4096, f) : 0;
+    if (f)
+        std::fclose(f);
+    AVProbeData probe{};
+    probe.filename = fileName.c_str();
+    probe.buf = head.data();
+    probe.buf_size = int(got);
+    int score = 0;
+    const AVInputFormat *format = av_probe_input_format3(&probe, 1, &score);
+    if (format && score >= AVPROBE_SCORE_EXTENSION + 1)
+        return "文件不完整或已损坏（可能没有下载完）";
+    return "不是视频文件";
+}
+
+// When the container's index places packets past the end of the file (an MP4 whose index
+// comes first, cut short), the seconds of the lesson that are there; -1 when it is whole.
+static double secondsPresent(AVFormatContext *ic, int64_t fileBytes)
+{
+    if (fileBytes <= 0)
+        return -1;
+    double present = -1;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        AVStream *st = ic->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const int entries = avformat_index_get_entries_count(st);
+        const AVIndexEntry *last = entries > 0 ? avformat_index_get_entry(st, entries - 1) : nullptr;
+        if (!last || last->pos + last->size <= fileBytes)
+            continue;
+        // The first packet that is not all there.
+        int lo = 0, hi = entries - 1;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            const AVIndexEntry *e = avformat_index_get_entry(st, mid);
+            if (e->pos + e->size > fileBytes)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        const AVIndexEntry *cut = avformat_index_get_entry(st, lo);
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        const double seconds = FFMAX(0.0, (cut->timestamp - start) * av_q2d(st->time_base));
+        present = present < 0 ? seconds : FFMIN(present, seconds);
+    }
+    return present;
 }
 
 static int openStreamComponent(VideoState *is, int streamIndex)
@@ -249,12 +321,13 @@ int readThreadMain(void *arg)
     is->videoStreamIndex = is->audioStreamIndex = is->subtitleStreamIndex = -1;
     is->endOfFile = 0;
 
+    std::string failure; // told to the user when the reading fails
     AVPacket *pkt = av_packet_alloc();
     AVFormatContext *ic = avformat_alloc_context();
     SDL_mutex *waitMutex = SDL_CreateMutex();
+    double present = -1;
     if (!pkt || !ic || !waitMutex) {
-        av_log(nullptr, AV_LOG_FATAL, "Could not allocate context.\n");
-        is->errorText = "Could not allocate context.";
+        failure = "内存不足";
         ret = AVERROR(ENOMEM);
         goto fail;
     }
@@ -266,19 +339,22 @@ int readThreadMain(void *arg)
         const int err = avformat_open_input(&ic, is->fileName.c_str(), nullptr, &opts);
         av_dict_free(&opts);
         if (err < 0) {
-            char buf[128];
-            av_strerror(err, buf, sizeof(buf));
-            is->errorText = buf;
             ic = nullptr; // freed by avformat_open_input
             ret = -1;
+            // A stop during the opening is no failure of the file.
+            if (!is->stopRequested) {
+                char buf[128];
+                av_strerror(err, buf, sizeof(buf));
+                qCDebug(lcMedia) << "media engine: cannot open" << QString::fromStdString(is->fileName) << buf;
+                failure = unopenableReason(is->fileName, err);
+            }
             goto fail;
         }
     }
     is->formatContext = ic;
     av_format_inject_global_side_data(ic);
     if (readStreamInfo(is, ic) < 0) {
-        av_log(nullptr, AV_LOG_WARNING, "%s: could not find codec parameters\n", is->fileName.c_str());
-        is->errorText = "could not find codec parameters";
+        failure = "不是视频文件，或文件已损坏";
         ret = -1;
         goto fail;
     }
@@ -299,6 +375,16 @@ int readThreadMain(void *arg)
     is->startTimeUs = ic->start_time;
     is->durationSeconds = ic->duration != AV_NOPTS_VALUE && ic->duration > 0 ? int(ic->duration / 1000000) : 0;
     is->fileBytes = ic->pb ? avio_size(ic->pb) : -1;
+    // A lesson cut short is told, not played to where its data ends.
+    present = secondsPresent(ic, is->fileBytes);
+    if (present >= 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "文件不完整：只有%d秒中的前%d秒，可能没有下载完",
+                      is->durationSeconds, int(present));
+        failure = text;
+        ret = -1;
+        goto fail;
+    }
     is->inputOpen = true;
 
     is->showMode = ShowNone;
@@ -312,8 +398,7 @@ int readThreadMain(void *arg)
         openStreamComponent(is, streamIndex[AVMEDIA_TYPE_SUBTITLE]);
 
     if (is->videoStreamIndex < 0 && is->audioStreamIndex < 0) {
-        av_log(nullptr, AV_LOG_FATAL, "Failed to open file '%s' or configure filtergraph\n", is->fileName.c_str());
-        is->errorText = "no playable audio or video stream";
+        failure = "文件中没有可播放的画面或声音";
         ret = -1;
         goto fail;
     }
@@ -328,12 +413,30 @@ int readThreadMain(void *arg)
                 av_read_play(ic);
         }
         if (is->seekPending) {
-            const int64_t target = is->seekTarget;
-            const int64_t minTs = is->seekDelta > 0 ? target - is->seekDelta + 2 : INT64_MIN;
-            const int64_t maxTs = is->seekDelta < 0 ? target - is->seekDelta - 2 : INT64_MAX;
-            if (avformat_seek_file(ic, -1, minTs, target, maxTs, is->seekFlags) < 0) {
-                av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", is->fileName.c_str());
+            int64_t target, delta;
+            int flags, request;
+            {
+                std::lock_guard<std::mutex> lock(is->seekLock);
+                target = is->seekTarget;
+                delta = is->seekDelta;
+                flags = is->seekFlags;
+                request = is->seekRequest;
+            }
+            const int64_t minTs = delta > 0 ? target - delta + 2 : INT64_MIN;
+            const int64_t maxTs = delta < 0 ? target - delta - 2 : INT64_MAX;
+            // A step that finds no key picture in its direction (near the end: none after the
+            // place left) goes to the key picture before the target.
+            int sought = avformat_seek_file(ic, -1, minTs, target, maxTs, flags);
+            if (sought < 0 && (minTs != INT64_MIN || maxTs != INT64_MAX))
+                sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
+            if (sought < 0) {
+                qCDebug(lcMedia) << "media engine: cannot seek to" << target;
             } else {
+                // Set before the flush markers go out: the serials they start.
+                const bool exact = is->paused && !(flags & AVSEEK_FLAG_BYTE);
+                is->skipBefore = target / double(AV_TIME_BASE);
+                is->skipVideoSerial = exact ? int(is->videoPackets.serial) + 1 : -1;
+                is->skipAudioSerial = exact ? int(is->audioPackets.serial) + 1 : -1;
                 if (is->audioStreamIndex >= 0) {
                     packetQueueFlush(&is->audioPackets);
                     packetQueuePutFlush(&is->audioPackets);
@@ -346,7 +449,7 @@ int readThreadMain(void *arg)
                     packetQueueFlush(&is->videoPackets);
                     packetQueuePutFlush(&is->videoPackets);
                 }
-                if (is->seekFlags & AVSEEK_FLAG_BYTE)
+                if (flags & AVSEEK_FLAG_BYTE)
                     clockSet(&is->externalClock, NAN, 0);
                 else
                     clockSet(&is->externalClock, target / double(AV_TIME_BASE), 0);
@@ -355,10 +458,14 @@ int readThreadMain(void *arg)
             is->endOfFile = 0;
             // Show one picture of the new place when paused; then the seek is done (the GUI
             // side keeps refreshing while a seek is pending or a step is due). The GUI side
-            // resumes for that picture: the pause and the picture timer are its own.
-            if (is->paused)
-                is->stepAfterSeek = 1;
-            is->seekPending = 0;
+            // resumes for that picture: the pause and the picture timer are its own. A newer
+            // request keeps the seek pending: the next turn carries it out.
+            std::lock_guard<std::mutex> lock(is->seekLock);
+            if (request == is->seekRequest) {
+                if (is->paused)
+                    is->stepAfterSeek = 1;
+                is->seekPending = 0;
+            }
         }
         if (is->attachmentsRequested) {
             AVStream *video = is->videoStream;
@@ -442,7 +549,7 @@ fail:
     if (waitMutex)
         SDL_DestroyMutex(waitMutex);
     if (ret != 0 && !is->stopRequested)
-        reportFailure(is, is->errorText.empty() ? std::string("read failed") : is->errorText);
+        reportFailure(is, failure.empty() ? std::string("文件无法读取") : failure);
     return 0;
 }
 

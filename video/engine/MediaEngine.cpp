@@ -5,7 +5,9 @@
 #include "video/playback/Logging.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <climits>
+#include <dlfcn.h>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +15,21 @@ using namespace mediaengine;
 
 namespace {
 MediaEngine *s_activeEngine = nullptr;
+
+// ALSA, which SDL opens for the sound, prints its errors (no sound card, no such device) on
+// the console: they are kept off it. SDL's failure to open a device is logged once.
+void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
+void quietSoundLibrary()
+{
+    static const bool done = [] {
+        void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        using SetHandler = int (*)(void (*)(const char *, int, const char *, int, const char *, ...));
+        if (auto set = alsa ? reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")) : nullptr)
+            set(ignoreAlsaError);
+        return true; // the library stays loaded: SDL uses the same one
+    }();
+    Q_UNUSED(done);
+}
 constexpr int PausedPollMs = 200;     // while paused: only engine events are looked at
 constexpr qint64 StatusIntervalUs = 30000;
 constexpr int CursorHideMs = 5000;
@@ -136,23 +153,23 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     m_endReported = false;
     m_endSerial = -1;
     m_soughtSeconds = 0;
+    m_shownPictureSeconds = NAN;
     m_stopping = false;
     m_cursorShown = -1;
     m_mouseMotion.invalidate();
     m_lastReleaseX = m_lastReleaseY = 1.1;
 
-    // The library's messages that matter to a user are errors; its stream dumps and notes stay
-    // off the console.
-    av_log_set_level(AV_LOG_ERROR);
-    av_log_set_flags(AV_LOG_SKIP_REPEATED);
+    // Nothing of the media and sound libraries on the console: what matters is told to the
+    // user (errorOccurred) or logged in the media category by the engine itself.
+    av_log_set_level(AV_LOG_QUIET);
+    quietSoundLibrary();
     avformat_network_init();
     if (m_windowId)
         qputenv("SDL_WINDOWID", QByteArray("0x") + QByteArray::number(qulonglong(m_windowId), 16));
     // No SDL timer subsystem: the engine uses none of its timers, and its thread would wake
     // every millisecond (CPU while paused). No parachute: crashes stay with the debugger.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE)) {
-        av_log(nullptr, AV_LOG_FATAL, "Could not initialize SDL - %s\n", SDL_GetError());
-        av_log(nullptr, AV_LOG_FATAL, "(Did you set the DISPLAY variable?)\n");
+        qCWarning(lcMedia) << "media engine: SDL cannot start:" << SDL_GetError();
         avformat_network_deinit();
         emit errorOccurred(QStringLiteral("无法启动视频播放（%1）。").arg(QString::fromLocal8Bit(SDL_GetError())));
         return false;
@@ -193,8 +210,7 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
         ok = is->readThread != nullptr;
     }
     if (!ok) {
-        av_log(nullptr, AV_LOG_FATAL, "Failed to initialize VideoState!\n");
-        stopWithError(QStringLiteral("Failed to initialize VideoState"));
+        stopWithError(QStringLiteral("内存不足"));
         return true; // started and stopped at once, like a file that cannot be read
     }
     scheduleTick(0);
@@ -244,9 +260,10 @@ void MediaEngine::stop()
 
 void MediaEngine::stopWithError(const QString &detail)
 {
-    const QString name = m_state ? QString::fromStdString(m_state->fileName) : QString();
-    qCDebug(lcMedia) << "media engine stops:" << name << detail;
-    emit errorOccurred(QStringLiteral("视频文件无法播放：%1（%2）").arg(name, detail));
+    const QString path = m_state ? QString::fromStdString(m_state->fileName) : QString();
+    qCWarning(lcMedia) << "media engine stops:" << path << detail;
+    // The user is told the lesson's file name and why, in the program's words.
+    emit errorOccurred(QStringLiteral("视频文件无法播放：%1（%2）").arg(QFileInfo(path).fileName(), detail));
     stop();
 }
 
@@ -259,12 +276,27 @@ void MediaEngine::togglePause()
 {
     if (!m_state)
         return;
+    // Played out: play resumes from the start.
+    if (m_state->paused && m_endReported)
+        seekPermille(0);
     mediaengine::togglePause(m_state);
     m_state->stepping = 0;
     SDL_CondSignal(m_state->continueReading); // the read thread passes the pause to the demuxer
     emit pausedChanged(m_state->paused);
     scheduleTick(0);
 }
+
+namespace {
+// The lesson's first and last second (AV_TIME_BASE units); false when its length is unknown.
+bool lessonSpan(const VideoState *is, int64_t *first, int64_t *last)
+{
+    if (is->durationUs == AV_NOPTS_VALUE || is->durationUs <= 0)
+        return false;
+    *first = is->startTimeUs != AV_NOPTS_VALUE ? is->startTimeUs : 0;
+    *last = *first + is->durationUs;
+    return true;
+}
+} // namespace
 
 void MediaEngine::seekPermille(int permille)
 {
@@ -277,12 +309,12 @@ void MediaEngine::seekPermille(int permille)
         m_startSeekDone = false;
         return;
     }
-    if (is->durationUs != AV_NOPTS_VALUE && is->durationUs > 0) {
-        int64_t target = int64_t(is->durationUs * (permille / 1000.0));
-        if (is->startTimeUs != AV_NOPTS_VALUE)
-            target += is->startTimeUs;
-        if (!is->seekPending)
-            m_soughtSeconds = target / double(AV_TIME_BASE);
+    permille = FFMAX(0, FFMIN(1000, permille));
+    int64_t first, last;
+    if (lessonSpan(is, &first, &last)) {
+        const int64_t target = first + int64_t(is->durationUs * (permille / 1000.0));
+        // The last request wins: a burst of seeks ends where its last one asked.
+        m_soughtSeconds = target / double(AV_TIME_BASE);
         requestSeek(is, target, 0, false);
     } else {
         requestSeek(is, is->fileBytes * permille / 1000, 0, true);
@@ -296,14 +328,19 @@ void MediaEngine::seekBy(double seconds)
     VideoState *is = m_state;
     if (!is || !is->inputOpen)
         return;
-    double pos = masterClock(is);
+    // From the place of a seek still pending (steps in a row add up), else from the clock.
+    int64_t pending;
+    double pos = pendingSeekTarget(is, &pending) ? pending / double(AV_TIME_BASE) : masterClock(is);
     if (std::isnan(pos))
-        pos = double(is->seekTarget) / AV_TIME_BASE;
+        pos = m_soughtSeconds;
     pos += seconds;
-    if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
+    // Never before the start nor past the end: a step past the end goes to the end.
+    int64_t first, last;
+    if (lessonSpan(is, &first, &last))
+        pos = FFMAX(first / double(AV_TIME_BASE), FFMIN(last / double(AV_TIME_BASE), pos));
+    else if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
         pos = is->startTimeUs / double(AV_TIME_BASE);
-    if (!is->seekPending)
-        m_soughtSeconds = pos;
+    m_soughtSeconds = pos;
     requestSeek(is, int64_t(pos * AV_TIME_BASE), int64_t(seconds * AV_TIME_BASE), false);
     m_endReported = false;
     scheduleTick(0);
@@ -321,7 +358,13 @@ double MediaEngine::positionSeconds() const
     // After a seek the clock of the stream sought has no value until its first frame plays,
     // which a paused engine does not do; until then the place sought is the position.
     const double master = m_state->seekPending ? NAN : masterClock(m_state);
-    return std::isnan(master) ? m_soughtSeconds : master;
+    double at = std::isnan(master) ? m_soughtSeconds : master;
+    // From the lesson's start (an MPEG stream's times start later), never past its end (the
+    // external clock runs on there).
+    int64_t first, last;
+    if (lessonSpan(m_state, &first, &last))
+        at = FFMAX(0.0, FFMIN(last, int64_t(at * AV_TIME_BASE)) - first) / double(AV_TIME_BASE);
+    return at;
 }
 
 void MediaEngine::handleKey(int qtKey)
@@ -490,9 +533,8 @@ int MediaEngine::openVideoMode(bool force, int pictureWidth, int pictureHeight, 
     if (screen && screen->format->BitsPerPixel < 16)
         screen = SDL_SetVideoMode(w, h, 32, flags);
     if (!screen) {
-        av_log(nullptr, AV_LOG_FATAL, "SDL: could not set video mode - exiting\n");
         m_surface = nullptr;
-        stopWithError(QStringLiteral("could not set video mode"));
+        stopWithError(QStringLiteral("无法显示画面：%1").arg(QString::fromLocal8Bit(SDL_GetError())));
         return -1;
     }
     SDL_WM_SetCaption(is->fileName.c_str(), is->fileName.c_str());
@@ -515,10 +557,7 @@ void MediaEngine::allocateOverlay()
     vp->overlay = SDL_CreateYUVOverlay(vp->width, vp->height, SDL_YV12_OVERLAY, surfaceOf(m_surface));
     if (!vp->overlay || vp->overlay->pitches[0] < vp->width
         || vp->overlay->pixels[1] - vp->overlay->pixels[0] < ptrdiff_t(vp->height) * vp->overlay->pitches[0]) {
-        av_log(nullptr, AV_LOG_FATAL,
-               "Error: the video system does not support an image\nsize of %dx%d pixels. Try using -lowres or -vf \"scale=w:h\"\nto reduce the image size.\n",
-               vp->width, vp->height);
-        stopWithError(QStringLiteral("picture size %1x%2 not supported").arg(vp->width).arg(vp->height));
+        stopWithError(QStringLiteral("画面尺寸%1x%2无法显示").arg(vp->width).arg(vp->height));
         return;
     }
     SDL_mutexP(is->pictureQueue.mutex);
@@ -658,6 +697,7 @@ void MediaEngine::displayPicture()
     const DisplayRect r = computeDisplayRect(is->left, is->top, is->width, is->height, vp->width, vp->height, vp->sar);
     SDL_Rect rect{Sint16(r.x), Sint16(r.y), Uint16(r.w), Uint16(r.h)};
     SDL_DisplayYUVOverlay(vp->overlay, &rect);
+    m_shownPictureSeconds = vp->pts;
     if (rect.x != is->lastDisplayRect.x || rect.y != is->lastDisplayRect.y || rect.w != is->lastDisplayRect.w
         || rect.h != is->lastDisplayRect.h || is->refreshNow) {
         fillBlackBorders(r.x, r.y, r.w, r.h);
@@ -806,9 +846,11 @@ void MediaEngine::statusUpdate()
         return;
     // Reports stay within the lesson, and hold at its length once it has played out: without
     // a sound device the master clock is the external clock, which runs on past the end.
+    // Seconds from the lesson's start (an MPEG stream's times start later).
+    if (is->startTimeUs != AV_NOPTS_VALUE)
+        master -= is->startTimeUs / double(AV_TIME_BASE);
     const double length = is->durationUs != AV_NOPTS_VALUE && is->durationUs > 0
-        ? (is->durationUs + (is->startTimeUs != AV_NOPTS_VALUE ? is->startTimeUs : 0)) / double(AV_TIME_BASE)
-        : double(m_durationSeconds);
+        ? is->durationUs / double(AV_TIME_BASE) : double(m_durationSeconds);
     if (m_endReported || master > length)
         master = length;
     const int permille = FFMIN(1000, int(master * 1000 / m_durationSeconds));

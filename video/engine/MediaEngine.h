@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QtGui/qwindowdefs.h>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -96,6 +97,9 @@ public:
     int soundPacketsDropped() const { return m_soundDropped; }
     int soundReadingsRejected() const { return m_soundRejected; }
 
+    // Diagnostics and tests: seconds of the picture last shown (NaN before any).
+    double shownPictureSeconds() const { return m_shownPictureSeconds; }
+
     // Diagnostics and tests: called on the picture decoder thread with every decoded picture.
     using FrameObserver = std::function<void(const AVFrame *frame)>;
     void setFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
@@ -138,6 +142,7 @@ private:
     bool m_endReported = false;
     int m_endSerial = -1;
     double m_soughtSeconds = 0; // the place of the last seek by time
+    double m_shownPictureSeconds = NAN;
     QElapsedTimer m_mouseMotion;
     int m_cursorShown = -1;
     double m_lastReleaseX = 1.1, m_lastReleaseY = 1.1;

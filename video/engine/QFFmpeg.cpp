@@ -3,6 +3,13 @@
 #include "video/playback/Logging.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <initializer_list>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +21,7 @@ extern "C" {
 QFFmpeg::QFFmpeg(std::uint8_t scrambleByte, QObject *parent)
     : LessonRemuxer(parent), m_scrambleByte(scrambleByte)
 {
+    qRegisterMetaType<RemuxOutcome>("RemuxOutcome");
     avformat_network_init();
 }
 
@@ -27,55 +35,156 @@ QFFmpeg::~QFFmpeg()
     avformat_network_deinit();
 }
 
+namespace {
+struct AcceptedContainer {
+    const char *muxer;
+    std::initializer_list<AVCodecID> video;
+    std::initializer_list<AVCodecID> sound;
+};
+
+// The table of LessonRemuxer.h, by the muxer the output's name chooses (".m4v" is "ipod").
+const AcceptedContainer kAccepted[] = {
+    {"mp4", {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4}, {AV_CODEC_ID_AAC, AV_CODEC_ID_MP3}},
+    {"mov", {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4}, {AV_CODEC_ID_AAC, AV_CODEC_ID_MP3}},
+    {"ipod", {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4}, {AV_CODEC_ID_AAC}},
+    {"3gp", {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4}, {AV_CODEC_ID_AAC}},
+    {"matroska", {AV_CODEC_ID_H264, AV_CODEC_ID_MPEG4}, {AV_CODEC_ID_AAC, AV_CODEC_ID_MP3}},
+    {"flv", {AV_CODEC_ID_H264}, {AV_CODEC_ID_AAC, AV_CODEC_ID_MP3}},
+    {"avi", {AV_CODEC_ID_MPEG4}, {AV_CODEC_ID_MP3}},
+};
+
+bool contains(std::initializer_list<AVCodecID> list, AVCodecID id)
+{
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+QString codecName(AVCodecID id)
+{
+    const char *name = avcodec_get_name(id);
+    return name ? QString::fromLatin1(name).toUpper() : QStringLiteral("?");
+}
+
+// The library's reason, for the log only.
+QString libraryError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof(text));
+    return QString::fromLocal8Bit(text);
+}
+
+// Flushes the written file to the disk, renames it over target and syncs the folder.
+bool replaceSynced(const QString &part, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(target);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced || ::rename(from.constData(), to.constData()) != 0)
+        return false;
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+} // namespace
+
+QString QFFmpeg::refusalOf(const AVOutputFormat *output) const
+{
+    const QString accepted = QStringLiteral("（可加密：MP4、MOV、M4V、3GP、MKV、FLV、AVI）");
+    const AcceptedContainer *container = nullptr;
+    for (const AcceptedContainer &c : kAccepted) {
+        if (output && !strcmp(output->name, c.muxer))
+            container = &c;
+    }
+    const QString suffix = QFileInfo(m_outputFileName).suffix().toUpper();
+    if (!container)
+        return QStringLiteral("不支持%1格式的文件").arg(suffix.isEmpty() ? QStringLiteral("无扩展名") : suffix) + accepted;
+    const AVCodecID video = m_input->streams[m_videoIndex]->codecpar->codec_id;
+    if (!contains(container->video, video))
+        return QStringLiteral("%1文件中的%2视频无法加密（%1文件只接受%3视频）")
+            .arg(suffix, codecName(video),
+                 container->video.size() == 2 ? QStringLiteral("H264或MPEG4") : codecName(*container->video.begin()));
+    if (m_audioIndex >= 0) {
+        const AVCodecID sound = m_input->streams[m_audioIndex]->codecpar->codec_id;
+        if (!contains(container->sound, sound)) {
+            QStringList names;
+            for (AVCodecID id : container->sound)
+                names << codecName(id);
+            return QStringLiteral("%1文件中的%2音频无法加密（%1文件只接受%3音频）")
+                .arg(suffix, codecName(sound), names.join(QStringLiteral("或")));
+        }
+    }
+    return QString();
+}
+
 int QFFmpeg::openInput()
 {
-    const QByteArray name = m_inputFileName.toUtf8();
+    const QByteArray name = QFile::encodeName(m_inputFileName);
     avcodec_free_context(&m_videoDecoder);
     avformat_close_input(&m_input);
     m_videoIndex = m_audioIndex = -1;
     m_total = 0;
-    // As the player: the library's errors only, no stream dumps on the console.
-    av_log_set_level(AV_LOG_ERROR);
+    m_refusal.clear();
+    m_opened = false;
+    // Nothing of the library on the console: what matters is told by the result.
+    av_log_set_level(AV_LOG_QUIET);
 
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "rtsp_transport", "tcp", 0);
-    const int opened = avformat_open_input(&m_input, name.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
-        m_input = nullptr;
+    const QFileInfo file(m_inputFileName);
+    if (!file.isFile()) {
+        m_refusal = QStringLiteral("文件不存在");
         return -1;
     }
-    if (avformat_find_stream_info(m_input, nullptr) < 0)
+    if (file.size() == 0) {
+        m_refusal = QStringLiteral("文件是空的");
         return -1;
-    if (m_input->nb_streams == 0)
+    }
+    const int opened = avformat_open_input(&m_input, name.constData(), nullptr, nullptr);
+    if (opened < 0) {
+        qCWarning(lcMedia) << "remuxer: cannot open" << m_inputFileName << libraryError(opened);
+        m_input = nullptr;
+        m_refusal = opened == AVERROR_INVALIDDATA ? QStringLiteral("不是视频文件") : QStringLiteral("文件无法读取");
         return -1;
+    }
+    if (avformat_find_stream_info(m_input, nullptr) < 0 || m_input->nb_streams == 0) {
+        m_refusal = QStringLiteral("不是视频文件");
+        return -1;
+    }
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
         const AVMediaType type = m_input->streams[i]->codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_VIDEO && m_videoIndex < 0)
+        if (type == AVMEDIA_TYPE_VIDEO && m_videoIndex < 0
+            && !(m_input->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
             m_videoIndex = int(i);
         else if (type == AVMEDIA_TYPE_AUDIO && m_audioIndex < 0)
             m_audioIndex = int(i);
     }
-    if (m_videoIndex < 0)
-        return -1;
-    if (m_audioIndex >= 0 && !avcodec_find_decoder(m_input->streams[m_audioIndex]->codecpar->codec_id)) {
-        fprintf(stderr, "Unsupported codec!\n");
+    if (m_videoIndex < 0) {
+        m_refusal = QStringLiteral("文件中没有视频画面");
         return -1;
     }
+    m_refusal = refusalOf(av_guess_format(nullptr, QFile::encodeName(m_outputFileName).constData(), nullptr));
+    if (!m_refusal.isEmpty())
+        return -1;
     const AVCodecParameters *videoPar = m_input->streams[m_videoIndex]->codecpar;
     const AVCodec *videoCodec = avcodec_find_decoder(videoPar->codec_id);
     if (!videoCodec) {
-        fprintf(stderr, "Unsupported codec!\n");
+        m_refusal = QStringLiteral("无法解码%1视频").arg(codecName(videoPar->codec_id));
         return -1;
     }
     m_videoDecoder = avcodec_alloc_context3(videoCodec);
-    if (!m_videoDecoder)
+    if (!m_videoDecoder || avcodec_parameters_to_context(m_videoDecoder, videoPar) < 0) {
+        m_refusal = QStringLiteral("内存不足");
         return -1;
-    if (avcodec_parameters_to_context(m_videoDecoder, videoPar) < 0)
-        qCDebug(lcMedia) << "Failed to copy context from input to output stream codec context";
+    }
     m_videoDecoder->pkt_timebase = m_input->streams[m_videoIndex]->time_base;
-    if (avcodec_open2(m_videoDecoder, videoCodec, nullptr) < 0)
+    if (avcodec_open2(m_videoDecoder, videoCodec, nullptr) < 0) {
+        m_refusal = QStringLiteral("无法解码%1视频").arg(codecName(videoPar->codec_id));
         return -1;
+    }
 
     m_opened = true;
     m_total = m_input->streams[m_videoIndex]->nb_frames;
@@ -87,6 +196,7 @@ int QFFmpeg::openInput()
 int QFFmpeg::setOutput(const QString &fileName, bool scramble)
 {
     m_outputFileName = fileName;
+    m_partFileName = fileName + QStringLiteral(".part");
     m_scramble = scramble;
     m_ambiguous = 0;
     m_outputState = OutputRequested;
@@ -102,24 +212,35 @@ void QFFmpeg::run()
     AVPacket *packet = av_packet_alloc();
     SwsContext *scaler = nullptr;
     int packetsRead = 0;
+    bool readError = false;
+    m_sourcePackets[0] = m_sourcePackets[1] = 0;
+    m_failedPackets = 0;
+    const bool started = m_opened;
 
     while (m_opened && frame && packet) {
-        if (av_read_frame(m_input, packet) < 0)
+        const int read = av_read_frame(m_input, packet);
+        if (read < 0) {
+            readError = read != AVERROR_EOF;
+            if (readError)
+                qCWarning(lcMedia) << "remuxer: reading" << m_inputFileName << "ends with" << libraryError(read);
             break;
+        }
         ++packetsRead;
         const int index = packet->stream_index;
         if (index == m_videoIndex)
             decodePreview(packet, frame, &scaler, &packetsRead);
         if (index == m_videoIndex || index == m_audioIndex) {
+            ++m_sourcePackets[index == m_videoIndex ? 0 : 1];
             // The packet that opens the output is written as well: without it the file would
             // start without its first key picture.
             if (m_outputState == OutputRequested)
                 openOutput();
-            if (m_outputState == OutputOpen)
-                writePacket(packet);
+            if (m_outputState != OutputOpen || writePacket(packet) < 0)
+                ++m_failedPackets;
         }
         av_packet_unref(packet);
     }
+    const bool stopped = started && !m_opened;
     // Pictures the decoder still holds at the end of the input.
     if (m_opened && frame && packet && m_videoDecoder)
         decodePreview(nullptr, frame, &scaler, &packetsRead);
@@ -127,8 +248,76 @@ void QFFmpeg::run()
     sws_freeContext(scaler);
     av_packet_free(&packet);
     av_frame_free(&frame);
+
+    RemuxOutcome outcome;
+    if (readError && !stopped)
+        outcome.failure = QStringLiteral("源文件读取出错");
+    if (started)
+        finishRun(stopped, &outcome);
+    else if (outcome.failure.isEmpty())
+        outcome.failure = m_refusal.isEmpty() ? QStringLiteral("源文件无法打开") : m_refusal;
     running.unlock();
+    emit runFinished(outcome);
     emit sendOver(-1);
+}
+
+void QFFmpeg::finishRun(bool stopped, RemuxOutcome *outcome)
+{
+    outcome->stopped = stopped;
+    outcome->failedPackets = m_failedPackets;
+    outcome->ambiguousPackets = m_ambiguous;
+    const bool hadOutput = m_outputState == OutputOpen;
+    const bool trailerWritten = hadOutput && closeOutput();
+    m_outputState = NoOutput;
+    if (stopped) {
+        QFile::remove(m_partFileName);
+        outcome->failure.clear();
+        return;
+    }
+    if (outcome->failure.isEmpty()) {
+        qint64 written[2] = {0, 0};
+        if (!hadOutput)
+            outcome->failure = QStringLiteral("无法写入输出文件");
+        else if (m_failedPackets > 0)
+            outcome->failure = QStringLiteral("有%1个数据包无法写入").arg(m_failedPackets);
+        else if (!trailerWritten)
+            outcome->failure = QStringLiteral("无法写完输出文件");
+        else if (!readBack(written))
+            outcome->failure = QStringLiteral("写出的文件无法读回");
+        else if (written[0] != m_sourcePackets[0] || written[1] != m_sourcePackets[1])
+            outcome->failure = QStringLiteral("写出的文件与源文件不符（视频%1/%2个、音频%3/%4个数据包）")
+                                   .arg(written[0]).arg(m_sourcePackets[0]).arg(written[1]).arg(m_sourcePackets[1]);
+        else if (!replaceSynced(m_partFileName, m_outputFileName))
+            outcome->failure = QStringLiteral("无法保存输出文件");
+    }
+    if (!outcome->failure.isEmpty()) {
+        qCWarning(lcMedia) << "remuxer:" << m_inputFileName << "not written:" << outcome->failure;
+        QFile::remove(m_partFileName);
+        return;
+    }
+    outcome->written = true;
+}
+
+bool QFFmpeg::readBack(qint64 counts[2]) const
+{
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, QFile::encodeName(m_partFileName).constData(), nullptr, nullptr) < 0)
+        return false;
+    // The packets as stored, neither parsed nor decoded (they are scrambled).
+    ic->flags |= AVFMT_FLAG_NOPARSE;
+    AVPacket *packet = av_packet_alloc();
+    int result = 0;
+    while (packet && (result = av_read_frame(ic, packet)) >= 0) {
+        const AVMediaType type = ic->streams[packet->stream_index]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO)
+            ++counts[0];
+        else if (type == AVMEDIA_TYPE_AUDIO)
+            ++counts[1];
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&ic);
+    return result == AVERROR_EOF;
 }
 
 void QFFmpeg::decodePreview(AVPacket *packet, AVFrame *frame, SwsContext **scaler, int *packetsRead)
@@ -152,13 +341,12 @@ void QFFmpeg::decodePreview(AVPacket *packet, AVFrame *frame, SwsContext **scale
 
 int QFFmpeg::openOutput()
 {
-    const QByteArray name = m_outputFileName.toUtf8();
+    // The container follows the output's name; the file written is its part file.
+    const QByteArray name = QFile::encodeName(m_partFileName);
     AVFormatContext *out = nullptr;
-    const int made = avformat_alloc_output_context2(&out, nullptr, nullptr, name.constData());
-    if (made < 0)
-        qCDebug(lcMedia) << "avformat_alloc_output_context2 Failed";
+    avformat_alloc_output_context2(&out, nullptr, nullptr, QFile::encodeName(m_outputFileName).constData());
     if (!out) {
-        qCDebug(lcMedia) << "Could not create output context";
+        qCWarning(lcMedia) << "remuxer: no container for" << m_outputFileName;
         m_outputState = NoOutput;
         return -1;
     }
@@ -170,12 +358,14 @@ int QFFmpeg::openOutput()
         const AVStream *in = m_input->streams[i];
         AVStream *stream = avformat_new_stream(out, nullptr);
         if (!stream) {
-            qCDebug(lcMedia) << "Failed allocating output stream";
+            qCWarning(lcMedia) << "remuxer: cannot add a stream";
             ok = false;
             break;
         }
-        if (avcodec_parameters_copy(stream->codecpar, in->codecpar) < 0)
-            qCDebug(lcMedia) << "Failed to copy context from input to output stream codec context";
+        if (avcodec_parameters_copy(stream->codecpar, in->codecpar) < 0) {
+            ok = false;
+            break;
+        }
         stream->codecpar->codec_tag = 0;
         stream->time_base = in->time_base;
         m_outputIndex[int(i) == m_videoIndex ? 0 : 1] = stream->index;
@@ -184,7 +374,7 @@ int QFFmpeg::openOutput()
     if (ok) {
         if (!(out->oformat->flags & AVFMT_NOFILE)) {
             if (avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) < 0) {
-                qCDebug(lcMedia).noquote() << "Could not open output file '" + m_outputFileName + "'";
+                qCWarning(lcMedia) << "remuxer: cannot create" << m_partFileName;
                 ok = false;
             } else {
                 fileOpen = true;
@@ -194,13 +384,15 @@ int QFFmpeg::openOutput()
     if (ok) {
         const int ret = avformat_write_header(out, nullptr);
         if (ret < 0) {
-            qCDebug(lcMedia) << "Error occurred when opening output file : " << ret;
+            qCWarning(lcMedia) << "remuxer: the container refuses the streams of" << m_inputFileName << libraryError(ret);
             ok = false;
         }
     }
     if (!ok) {
-        if (fileOpen)
+        if (fileOpen) {
             avio_closep(&out->pb);
+            QFile::remove(m_partFileName);
+        }
         avformat_free_context(out);
         m_outputState = NoOutput;
         return -1;
@@ -230,39 +422,39 @@ int QFFmpeg::writePacket(AVPacket *packet)
         ambiguous = LessonScramble::isAmbiguous(packet->data, packet->size, m_scrambleByte);
         LessonScramble::scramble(packet->data, packet->size, m_scrambleByte);
     }
-    if (av_interleaved_write_frame(m_output, packet) < 0) {
-        printf("Error muxing packet\n");
-        fflush(stdout);
+    // A write error of the file (a full disk) stays in its context; the muxer may still take
+    // the packet into its buffer: such a packet is refused as well.
+    if (av_interleaved_write_frame(m_output, packet) < 0 || (m_output->pb && m_output->pb->error < 0))
         return -1;
-    }
     if (ambiguous)
         ++m_ambiguous;
     return 0;
 }
 
-void QFFmpeg::closeOutput()
+bool QFFmpeg::closeOutput()
 {
     if (!m_output) {
         m_outputState = NoOutput;
-        return;
+        return false;
     }
-    const int ret = av_write_trailer(m_output);
-    qCDebug(lcMedia) << "ret:" << ret;
+    bool ok = av_write_trailer(m_output) >= 0;
     if (!(m_output->oformat->flags & AVFMT_NOFILE))
-        avio_closep(&m_output->pb);
+        ok = avio_closep(&m_output->pb) >= 0 && ok;
     avformat_free_context(m_output);
     m_output = nullptr;
     m_outputState = NoOutput;
-    qCDebug(lcMedia) << "写文件尾（Write file trailer）";
+    return ok;
 }
 
 int QFFmpeg::closeFFmpeg()
 {
     std::lock_guard<std::mutex> afterTheRun(m_runLock);
-    if (m_outputState == OutputOpen)
-        m_outputState = OutputFinishing;
-    if (m_outputState == OutputFinishing)
+    // A run that was never started leaves an output it opened unfinished: not a lesson.
+    if (m_output) {
         closeOutput();
+        QFile::remove(m_partFileName);
+    }
+    m_outputState = NoOutput;
     avcodec_free_context(&m_videoDecoder);
     avformat_close_input(&m_input);
     m_opened = false;

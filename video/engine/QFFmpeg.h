@@ -16,13 +16,14 @@ struct AVPacket;
 // Copies the first video stream and the first audio stream of one media file, packet by
 // packet and without re-encoding, into a new file whose container follows the output name
 // (".mp4" for lessons), optionally scrambling every packet for the media engine
-// (see LessonScramble.h). The video is decoded alongside for a preview.
+// (see LessonScramble.h). The video is decoded alongside for a preview. What it takes and how a
+// run is checked: video/playback/LessonRemuxer.h.
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), start(); the run emits
-// getImage() for every decoded picture and sendOver(-1) at its end; after the thread has
-// finished (wait()), closeFFmpeg() writes the trailer and closes everything. setOpened(false)
-// stops a running remux early; the output written so far is still finished by closeFFmpeg().
-// The same object serves any number of runs.
+// getImage() for every decoded picture, runFinished() and sendOver(-1) at its end; it writes
+// the trailer, reads the output back and renames it into place itself. After the thread has
+// finished (wait()), closeFFmpeg() closes the input. setOpened(false) stops a running remux
+// early: its part file is removed. The same object serves any number of runs.
 class QFFmpeg : public LessonRemuxer
 {
     Q_OBJECT
@@ -33,13 +34,14 @@ public:
     void setInputFileName(const QString &fileName) override { m_inputFileName = fileName; }
     QString inputFileName() const override { return m_inputFileName; }
 
-    // 0, or -1 when the input cannot be opened, has no video stream or lacks a decoder.
+    // 0, or -1 when the input cannot be opened or is refused (inputRefusal() says why).
     int openInput() override;
+    QString inputRefusal() const override { return m_refusal; }
     // Output file and scramble switch for the next run; returns 0.
     int setOutput(const QString &fileName, bool scramble) override;
     void setOpened(bool opened) override { m_opened = opened; }
     bool isOpened() const override { return m_opened; }
-    // After the run has ended: finishes the output and closes decoder and input; returns 0.
+    // After the run has ended: closes decoder and input; returns 0.
     int closeFFmpeg() override;
 
     // Frame counts of the video stream plus the audio stream (0 for a stream without a count).
@@ -56,7 +58,14 @@ protected:
 private:
     int openOutput();
     int writePacket(AVPacket *packet);
-    void closeOutput();
+    // Writes the trailer and closes the part file; false when the trailer cannot be written.
+    bool closeOutput();
+    // Counts the packets of the written part file per stream kind (video, sound); false when
+    // it cannot be read.
+    bool readBack(qint64 counts[2]) const;
+    // Refusal of the opened input by the table of LessonRemuxer.h; empty when taken.
+    QString refusalOf(const struct AVOutputFormat *output) const;
+    void finishRun(bool stopped, RemuxOutcome *outcome);
     void decodePreview(AVPacket *packet, struct AVFrame *frame, struct SwsContext **scaler,
                        int *packetsRead);
 
@@ -65,6 +74,8 @@ private:
     std::uint8_t m_scrambleByte;
     QString m_inputFileName;
     QString m_outputFileName;
+    QString m_partFileName; // where the run writes: the output's name + ".part"
+    QString m_refusal;
     bool m_scramble = false;
     AVFormatContext *m_input = nullptr;
     AVFormatContext *m_output = nullptr;
@@ -75,6 +86,10 @@ private:
     int m_outputState = NoOutput;
     std::atomic<bool> m_opened{false};
     std::atomic<int> m_ambiguous{0};
+    // Of the running output (the run's thread only): packets of the video and the sound stream
+    // read from the input, and packets the muxer refused.
+    qint64 m_sourcePackets[2] = {0, 0};
+    int m_failedPackets = 0;
     qint64 m_total = 0;
     std::mutex m_runLock; // held by a run while it works
 };

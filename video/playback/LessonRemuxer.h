@@ -4,14 +4,47 @@
 // when the tool first runs (video/MediaModule.h).
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), start(); the run emits
-// getImage() for every decoded picture and sendOver(-1) at its end; after the thread has
-// finished (wait()), closeFFmpeg() writes the trailer and closes everything. setOpened(false)
-// stops a running remux early.
+// getImage() for every decoded picture, runFinished() with its outcome and sendOver(-1) at its
+// end; after the thread has finished (wait()), closeFFmpeg() closes everything.
+// setOpened(false) stops a running remux early (nothing is written then).
+//
+// What the tool takes (acceptedNameFilters(), checked by openInput() before anything is
+// written): files whose container carries the scrambled packets as they are and whose codecs the
+// player restores exactly. The output has the input's container (its name's extension).
+//
+//   container (extension)           video            sound
+//   MP4, MOV (.mp4, .mov)           H.264, MPEG-4    AAC, MP3, none
+//   M4V, 3GP (.m4v, .3gp)           H.264, MPEG-4    AAC, none
+//   Matroska (.mkv)                 H.264, MPEG-4    AAC, MP3, none
+//   FLV (.flv)                      H.264            AAC, MP3, none
+//   AVI (.avi)                      MPEG-4           MP3, none
+//
+// Refused with the reason (inputRefusal()): any other container (MPEG program or transport
+// streams, Windows Media, RealMedia, ...: their muxers check the packets' start codes or their
+// codecs start packets with arbitrary bytes), H.264 in AVI (stored with start codes, which the
+// scrambled form breaks), any other codec (Opus, Vorbis, Windows Media Audio, AC-3, ...: the
+// player cannot tell their scrambled starts apart), a file without a picture stream.
+// A run counts every packet the muxer refuses; once written, the output is read back and its
+// packets per stream counted. Only a run without a refused packet whose read-back counts equal
+// the source's is written: the output goes to "<name>.part" beside the target and is renamed
+// over it (synced) at the end; otherwise the target stays as it was and the part is removed.
 
 #include <QImage>
+#include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <cstdint>
+
+// The outcome of one run, handed over by runFinished().
+struct RemuxOutcome {
+    bool written = false;     // the output is in place: no packet refused, read back exactly
+    bool stopped = false;     // setOpened(false) ended the run early
+    int failedPackets = 0;    // packets the muxer refused
+    int ambiguousPackets = 0; // as ambiguousPackets()
+    QString failure;          // why the output is not written (Chinese, for the user); empty when written or stopped
+};
+Q_DECLARE_METATYPE(RemuxOutcome)
 
 class LessonRemuxer : public QThread
 {
@@ -22,13 +55,16 @@ public:
 
     virtual void setInputFileName(const QString &fileName) = 0;
     virtual QString inputFileName() const = 0;
-    // 0, or -1 when the input cannot be opened, has no video stream or lacks a decoder.
+    // 0, or -1 when the input cannot be opened or is refused (see the table above; the reason
+    // in inputRefusal()).
     virtual int openInput() = 0;
+    // Why the last openInput() refused the input (Chinese, for the user); empty when it took it.
+    virtual QString inputRefusal() const = 0;
     // Output file and scramble switch for the next run; returns 0.
     virtual int setOutput(const QString &fileName, bool scramble) = 0;
     virtual void setOpened(bool opened) = 0;
     virtual bool isOpened() const = 0;
-    // After the run has ended: finishes the output and closes decoder and input; returns 0.
+    // After the run has ended: closes decoder and input; returns 0.
     virtual int closeFFmpeg() = 0;
     // Frame counts of the video stream plus the audio stream (0 for a stream without a count).
     virtual qint64 total() const = 0;
@@ -36,8 +72,13 @@ public:
     // their other readings (LessonScramble::isAmbiguous).
     virtual int ambiguousPackets() const = 0;
 
+    // Name patterns of the files the tool takes (the extensions of the table above).
+    static QStringList acceptedNameFilters();
+
 signals:
     void getImage(QImage image, int packetsRead, int total);
+    // The run's outcome, emitted on the run's thread just before sendOver().
+    void runFinished(RemuxOutcome outcome);
     void sendOver(int code);
 };
 
