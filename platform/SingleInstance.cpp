@@ -70,6 +70,11 @@ SingleInstance::SingleInstance(const QString &name, const QString &folder, QObje
 {
     const QByteArray hash = QCryptographicHash::hash(m_folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
     m_socketName = name.toUtf8().left(40) + '-' + hash;
+    // studydesk and Jotpad share their folder, and each is one copy per folder on its own: the
+    // flock goes on the program's own file there (its executable), so that one program's lock
+    // never keeps the other from starting; on the folder itself only where no such file is.
+    const QFileInfo own(m_folder + QLatin1Char('/') + name);
+    m_lockTarget = own.isFile() ? own.absoluteFilePath() : m_folder;
 }
 
 SingleInstance::~SingleInstance()
@@ -110,9 +115,9 @@ SingleInstance::Claim SingleInstance::claim(int waitMs)
 SingleInstance::Hold SingleInstance::lockFolder()
 {
     // Read-only: a folder that takes no file (or no write of this user) is locked all the same.
-    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(m_lockTarget).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        qCWarning(lcPlatform, "SingleInstance: cannot open %s to lock it: %s", qPrintable(m_folder), std::strerror(errno));
+        qCWarning(lcPlatform, "SingleInstance: cannot open %s to lock it: %s", qPrintable(m_lockTarget), std::strerror(errno));
         return Hold::Unavailable;
     }
     int rc;
@@ -128,7 +133,7 @@ SingleInstance::Hold SingleInstance::lockFolder()
     if (error == EWOULDBLOCK)
         return Hold::Taken;
     // A file system without flock (some network ones): the name holds on its own.
-    qCWarning(lcPlatform, "SingleInstance: cannot lock %s: %s", qPrintable(m_folder), std::strerror(error));
+    qCWarning(lcPlatform, "SingleInstance: cannot lock %s: %s", qPrintable(m_lockTarget), std::strerror(error));
     return Hold::Unavailable;
 }
 

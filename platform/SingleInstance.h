@@ -75,7 +75,8 @@ private:
 
     QString m_folder;
     QByteArray m_socketName;
-    int m_folderLock = -1; // the folder's descriptor holding the flock
+    QString m_lockTarget;   // what the flock is taken on: the program's own file in the folder
+    int m_folderLock = -1; // the descriptor holding the flock
     int m_nameLock = -1;   // the socket bound to the lock's name (never listening)
     bool m_running = false;
     int m_listener = -1;

@@ -307,6 +307,31 @@ private slots:
         QCOMPARE(start.claim(500), SingleInstance::Claim::Run);
     }
 
+    // studydesk starts Jotpad from the same folder: each program is one copy per folder, and
+    // neither program's locks keep the other from starting (also in a read-only folder).
+    void bothProgramsShareTheirFolder()
+    {
+        QTemporaryDir temp;
+        const QString folder = temp.path();
+        for (const QString &program : {QStringLiteral("studydesk"), QStringLiteral("Jotpad")}) {
+            QFile file(folder + QLatin1Char('/') + program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+        {
+            SingleInstance studydesk(QStringLiteral("studydesk"), folder);
+            QCOMPARE(studydesk.claim(500), SingleInstance::Claim::Run);
+            SingleInstance jotpad(QStringLiteral("Jotpad"), folder);
+            QCOMPARE(jotpad.claim(500), SingleInstance::Claim::Run);
+            // A second copy of either still meets the first.
+            SingleInstance secondJotpad(QStringLiteral("Jotpad"), folder);
+            QVERIFY(secondJotpad.claim(300) != SingleInstance::Claim::Run);
+            SingleInstance secondStudydesk(QStringLiteral("studydesk"), folder);
+            QVERIFY(secondStudydesk.claim(300) != SingleInstance::Claim::Run);
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+    }
+
     // A socket name that is taken means another copy holds the folder, even where the folder's
     // lock is free (a copy of an earlier version, one that holds only the name): the start
     // brings that copy forward, or says that the folder is in use; it never runs beside it.
