@@ -148,7 +148,7 @@ void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
     emit sendSynchronizationFailed(text);
 }
 
-void DataSynchronizationDialog::startWorker(DataSynchronizationThread::Step step, const QString &replyText)
+void DataSynchronizationDialog::startWorker(DataSynchronizationThread::Step step, const QByteArray &reply)
 {
     if (!m_worker) {
         m_worker = new DataSynchronizationThread;
@@ -159,11 +159,11 @@ void DataSynchronizationDialog::startWorker(DataSynchronizationThread::Step step
     m_worker->wait();
     m_worker->setTableList(m_tables);
     m_worker->setStep(step);
-    m_worker->setReplyText(replyText);
+    m_worker->setReplyBody(reply);
     m_worker->start();
 }
 
-void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
+void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body)
 {
     if (!m_busy)
         return;
@@ -172,7 +172,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
         // Whatever part of a body came with a failure means nothing to the user (a server's
         // error page least of all); the log keeps its start.
         if (!body.isEmpty())
-            qCDebug(lcSync) << "sync reply" << status << body.left(200);
+            qCDebug(lcSync) << "sync reply" << status << NetworkManager::decode(body.left(200));
         fail(WebRequest::message(outcome.ok() ? WebRequest::failed(WebRequest::Failure::BadReply, status) : outcome,
                                  kFailed),
              outcome.failure == WebRequest::Failure::NoConnection);
@@ -185,7 +185,9 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
     }
 
     QString sysTime;
-    const QString error = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readReplyJson(body, &sysTime);
+    // The upload's answer is small (WebRequest::kSmallReplyBytes at most).
+    const QString error =
+        ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readReplyJson(NetworkManager::decode(body), &sysTime);
     if (!error.isEmpty()) {
         fail(error);
         return;

@@ -87,7 +87,8 @@ int WebDownload::getJson(QString url)
     m_writeFailed = false;
     m_diskFull = false;
     m_url = QUrl(url, QUrl::TolerantMode);
-    takeReply(WebRequest::get(*manager(), WebRequest::request(m_url, WebRequest::Headers::Product)));
+    takeReply(WebRequest::get(*manager(), WebRequest::request(m_url, WebRequest::Headers::Product),
+                              WebRequest::Reading::Whole, WebRequest::kJsonReplyBytes));
     connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply] { receiveGetJsonFinish(reply); });
     return 0;
 }

@@ -339,7 +339,8 @@ private slots:
         m_server.route("GET", "/getRec.php", reply);
         NetworkManager client;
         QList<QPair<int, QString>> answers;
-        connect(&client, &NetworkManager::sendReplyFinished, [&answers](int s, const QString &b) { answers << qMakePair(s, b); });
+        connect(&client, &NetworkManager::sendReplyFinished,
+                [&answers](int s, const QByteArray &b) { answers << qMakePair(s, NetworkManager::decode(b)); });
         client.setNetWorkType(NetworkManager::Get, kind == "closed" ? ShellFixtures::closedHost() + "/getRec.php"
                                                                     : m_server.baseUrl() + "/getRec.php?a=1");
         client.get();
