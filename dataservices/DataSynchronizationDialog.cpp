@@ -231,7 +231,7 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, DataSynchronizationTh
         // Records that could not be imported are downloaded again next time: nothing is
         // uploaded now, since the accepted upload would move the time stamp past them.
         if (ret < 0 && m_worker->replyUnreadable()) {
-            fail(WebRequest::message(WebRequest::failed(WebRequest::Failure::BadReply, 200), kFailed));
+            fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Unreadable, 200), kFailed));
             return;
         }
         if (ret < 0) {

@@ -61,8 +61,11 @@ QString chainKey(const QUrl &url)
 class OneShotBody : public QIODevice
 {
 public:
-    explicit OneShotBody(const QByteArray &data)
+    // strict: no rewind before the answer even when nothing was read (an empty body, which
+    // makes a GET Qt cannot send a second time).
+    explicit OneShotBody(const QByteArray &data, bool strict = false)
         : m_data(data)
+        , m_read(strict)
     {
         open(QIODevice::ReadOnly);
     }
@@ -253,6 +256,15 @@ QNetworkRequest request(const QUrl &url, Headers headers)
 QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &request, Reading reading, qint64 bound)
 {
     return watch(manager.get(request), reading, bound);
+}
+
+QNetworkReply *getOnce(QNetworkAccessManager &manager, const QNetworkRequest &request, qint64 bound)
+{
+    auto *device = new OneShotBody(QByteArray(), true);
+    QNetworkReply *reply = manager.sendCustomRequest(request, "GET", device);
+    device->setParent(reply);
+    device->setReply(reply);
+    return watch(reply, Reading::Whole, bound);
 }
 
 QNetworkReply *head(QNetworkAccessManager &manager, const QNetworkRequest &request)

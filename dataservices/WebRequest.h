@@ -95,6 +95,9 @@ QNetworkRequest request(const QUrl &url, Headers headers = Headers::Plain);
 // bound: the most bytes of body a reply read whole may bring (ignored for a download).
 QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &request, Reading reading = Reading::Whole,
                    qint64 bound = kSmallReplyBytes);
+// A GET whose every arrival counts on the server (feedback, an error report): Qt never sends it
+// a second time on its own (it goes with an empty body, which Qt cannot rewind before an answer).
+QNetworkReply *getOnce(QNetworkAccessManager &manager, const QNetworkRequest &request, qint64 bound = kSmallReplyBytes);
 QNetworkReply *head(QNetworkAccessManager &manager, const QNetworkRequest &request);
 QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body,
                     qint64 bound = kSmallReplyBytes);

@@ -372,6 +372,8 @@ private slots:
             if (kind != "closed port")
                 QCOMPARE(m_server.requests().size(), 1);
         }
+        if (client == "feedback" && kind == "drop")
+            QCOMPARE(m_server.requests().size(), 1); // each arrival is stored: never sent twice
         if (kind == "redirect loop") {
             // The loop is left, and none is asked after the end. A client may ask more than once
             // (the lesson resume asks for the length, then the body) and Qt may send a request
