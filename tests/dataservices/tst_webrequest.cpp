@@ -197,6 +197,17 @@ private:
             reply = TestHttpServer::Reply::json(QByteArray(4000, ' ') + kAnswer);
             reply.chunkSize = 500;
             reply.chunkDelayMs = kTimeoutMs / 4;
+        } else if (kind == "late first byte" || kind == "pause") {
+            // Just faster than a transfer's least rate once data flows, after a wait for the
+            // first byte or with a pause inside that is shorter than the time-out: counted
+            // from the first byte and with its pause forgiven, the rate is enough.
+            reply = TestHttpServer::Reply::json(QByteArray(3000, ' ') + kAnswer);
+            reply.chunkSize = 160;
+            reply.chunkDelayMs = 100;
+            if (kind == "late first byte")
+                reply.delayMs = kTimeoutMs * 4 / 5;
+            else
+                reply.pauseAfter = 1500, reply.pauseMs = kTimeoutMs * 4 / 5;
         } else if (kind == "trickle") {
             // A byte now and then: never silent for the time-out, but never done either.
             reply = TestHttpServer::Reply::json(QByteArray(60, ' ') + kAnswer);
@@ -311,6 +322,8 @@ private slots:
         const QList<std::tuple<QString, Failure, int, Refusal>> kinds{
             {"answer", Failure::None, 200, Refusal::Unspecified},
             {"slow", Failure::None, 200, Refusal::Unspecified},
+            {"late first byte", Failure::None, 200, Refusal::Unspecified},
+            {"pause", Failure::None, 200, Refusal::Unspecified},
             {"trickle", Failure::TooSlow, 0, Refusal::Unspecified},
             {"redirect", Failure::None, 200, Refusal::Unspecified},
             {"silent", Failure::TimedOut, 0, Refusal::Unspecified},
@@ -390,6 +403,81 @@ private slots:
             // The body would take 28 s: every request ends once it brought too little over one
             // time-out from its first byte.
             QVERIFY2(took >= kTimeoutMs - 50 && took < 8000, qPrintable(QString::number(took)));
+        }
+    }
+
+    // Transfers that keep moving finish however long they take: the synchronisation's download
+    // and upload of 30,000 rows (7.9 MB down, 12.9 MB up), paced so that each takes several
+    // time-outs; a reply trickling a byte every 2 s still ends, as too slow.
+    void longTransfers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<Failure>("failure");
+        QTest::newRow("download of 30,000 rows, paced") << "download" << 300 << Failure::None;
+        QTest::newRow("upload of 30,000 rows, paced") << "upload" << 2000 << Failure::None;
+        QTest::newRow("a byte every 2 s") << "trickle" << 3000 << Failure::TooSlow;
+    }
+    void longTransfers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, timeoutMs);
+        QFETCH(Failure, failure);
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
+        constexpr int kRows = 30000;
+        const QByteArray download(kRows * 263, 'd'); // 7.9 MB
+        const QByteArray upload = kUploadBody + "&rows=" + QByteArray(kRows * 429, 'u'); // 12.9 MB
+        TestHttpServer::Reply reply = TestHttpServer::Reply::text(kind == "download" ? download : kAnswer);
+        if (kind == "download") {
+            // 6 time-outs at least: 256 KiB every 60 ms.
+            reply.chunkSize = 256 * 1024;
+            reply.chunkDelayMs = 60;
+        } else if (kind == "upload") {
+            // The server takes 128 KiB every 40 ms. Qt tells an upload's progress in steps of
+            // what the system's buffers took, and its last megabytes leave those buffers with
+            // nothing to tell (on loopback they hold far more than over a slow link): a longer
+            // time-out than the download's, so the upload is not 4 time-outs long here.
+            m_server.setReadPace(128 * 1024, 40);
+        } else {
+            reply = TestHttpServer::Reply::text(QByteArray(20, ' ') + kAnswer);
+            reply.chunkSize = 1;
+            reply.chunkDelayMs = 2000;
+        }
+        m_server.route("*", "/getRec.php", reply);
+        m_server.route("*", "/recInput.php", reply);
+        Ending end;
+        EndWait waiter(end);
+        NetworkManager m;
+        QByteArray received;
+        QObject::connect(&m, &NetworkManager::sendReplyFinished, [&](int, const QByteArray &body) {
+            received = body;
+            end.done = m.outcome().ok();
+            end.message = WebRequest::message(m.outcome(), QStringLiteral("数据同步失败"));
+            waiter.over();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        if (kind == "upload") {
+            m.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/recInput.php");
+            m.setPostData(upload);
+            m.post();
+        } else {
+            m.setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php?sysTime=0");
+            m.get();
+        }
+        waiter.wait(60000);
+        m_server.setReadPace(0, 0);
+        QVERIFY2(end.over, "the transfer did not end");
+        QCOMPARE(end.message, WebRequest::message(WebRequest::failed(failure), QStringLiteral("数据同步失败")));
+        if (failure == Failure::None) {
+            // The download is longer than the whole-reply deadline of 4 time-outs that once cut
+            // such transfers.
+            if (kind == "download")
+                QVERIFY2(clock.elapsed() > 4 * timeoutMs, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(received, kind == "download" ? download : kAnswer);
+            if (kind == "upload")
+                QCOMPARE(m_server.requestsTo("/recInput.php").value(0).body, upload);
         }
     }
 
