@@ -63,6 +63,8 @@ void NetworkManager::take(QNetworkReply *reply)
 {
     m_reply = reply;
     m_body.clear();
+    // Read as it comes: Qt holds no more of it than this meanwhile.
+    reply->setReadBufferSize(WebRequest::kStreamBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply != m_reply || !reply->isOpen())
             return;
