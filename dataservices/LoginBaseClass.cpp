@@ -142,6 +142,11 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
     reply->deleteLater();
     if (reply->manager() != m_manager)
         return; // an answer of a dropped upload
+    // A redirect is carried on: its hop's answer comes here in turn.
+    if (QNetworkReply *next = WebRequest::nextHop(*m_manager, reply)) {
+        connect(next, &QNetworkReply::errorOccurred, this, &LoginBaseClass::slotError);
+        return;
+    }
     QString msg;
     int status = -1;
     const WebRequest::Outcome outcome = WebRequest::outcome(reply);

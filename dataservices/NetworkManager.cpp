@@ -90,7 +90,7 @@ void NetworkManager::replyFinished(QNetworkReply *reply)
         reply->deleteLater(); // a hop already carried on
         return;
     }
-    // An upload redirected by 307 or 308 goes on with its body to the next address.
+    // A redirect goes on to the next address (an upload only by 307 or 308, with its body).
     if (QNetworkReply *next = WebRequest::nextHop(*this, reply)) {
         reply->deleteLater();
         take(next);

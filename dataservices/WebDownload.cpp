@@ -93,9 +93,29 @@ int WebDownload::getJson(QString url)
     return 0;
 }
 
+bool WebDownload::followRedirect(QNetworkReply *reply, bool toFile)
+{
+    QNetworkReply *next = WebRequest::nextHop(*manager(), reply);
+    if (!next)
+        return false;
+    releaseReply();
+    takeReply(next);
+    if (toFile)
+        connect(next, &QNetworkReply::readyRead, this, &WebDownload::httpReadyRead);
+    connect(next, &QNetworkReply::finished, this, [this, next, toFile] {
+        if (toFile)
+            httpFinished(next);
+        else
+            receiveGetJsonFinish(next);
+    });
+    return true;
+}
+
 void WebDownload::receiveGetJsonFinish(QNetworkReply *reply)
 {
     if (!reply || reply != m_reply)
+        return;
+    if (followRedirect(reply, false))
         return;
     m_outcome = WebRequest::outcome(reply);
     const QByteArray body = m_outcome.ok() ? reply->readAll() : QByteArray();
@@ -170,6 +190,8 @@ void WebDownload::httpFinished(QNetworkReply *reply)
 {
     if (!reply || reply != m_reply)
         return;
+    if (followRedirect(reply, true))
+        return; // a redirect's own body went nowhere (httpReadyRead keeps only a 2xx answer's)
     if (!m_writeFailed)
         httpReadyRead();
     m_outcome = WebRequest::outcome(reply);

@@ -220,21 +220,48 @@ QNetworkReply *watch(QNetworkReply *reply, Reading reading, qint64 bound)
     return reply;
 }
 
-// An upload's request and body sent as one hop of its chain.
-QNetworkReply *sendUpload(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &body,
-                          qint64 bound, int hops, const QStringList &chain)
+// What a request is, for its next hop.
+enum Kind { GetKind, GetOnceKind, HeadKind, UploadKind };
+const char *const kKind = "sdKind";
+const char *const kReading = "sdReading";
+
+// One hop of a request's chain: every redirect is followed by nextHop() (Qt's own hand-over of
+// a redirect asks hops twice now and then, and loses the body of an upload).
+QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kind kind, Reading reading, qint64 bound,
+                    const QByteArray &body, int hops, const QStringList &chain)
 {
-    // Every hop is ours: Qt would resend the body itself, or send it on as a GET.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    auto *device = new OneShotBody(body);
-    QNetworkReply *reply = manager.post(request, device);
-    device->setParent(reply); // read by Qt until the reply has finished
-    device->setReply(reply);
-    reply->setProperty(kUploadBody, body);
+    QNetworkReply *reply = nullptr;
+    OneShotBody *device = nullptr;
+    switch (kind) {
+    case UploadKind:
+        // Qt would resend the body itself on a broken connection.
+        device = new OneShotBody(body);
+        reply = manager.post(request, device);
+        break;
+    case GetOnceKind:
+        device = new OneShotBody(QByteArray(), true);
+        reply = manager.sendCustomRequest(request, "GET", device);
+        break;
+    case HeadKind:
+        reply = manager.head(request);
+        break;
+    case GetKind:
+        reply = manager.get(request);
+        break;
+    }
+    if (device) {
+        device->setParent(reply); // read by Qt until the reply has finished
+        device->setReply(reply);
+    }
+    reply->setProperty(kKind, int(kind));
+    reply->setProperty(kReading, int(reading));
+    if (kind == UploadKind)
+        reply->setProperty(kUploadBody, body);
     reply->setProperty(kHops, hops);
     reply->setProperty(kBound, bound);
     reply->setProperty(kChain, chain + QStringList{chainKey(request.url())});
-    return watch(reply, Reading::Whole, bound);
+    return watch(reply, reading, bound);
 }
 
 } // namespace
@@ -242,9 +269,8 @@ QNetworkReply *sendUpload(QNetworkAccessManager &manager, QNetworkRequest reques
 QNetworkRequest request(const QUrl &url, Headers headers)
 {
     QNetworkRequest r(url);
-    // Qt follows the redirects of a GET or HEAD itself: the policy refuses https down to http
-    // and, like every policy, any target that is not http or https (before the reply tells of
-    // the redirect). An upload's hops are ours (nextHop()).
+    // The redirects are followed by nextHop(); should Qt ever follow one, the policy refuses
+    // https down to http and any target that is not http or https.
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     r.setMaximumRedirectsAllowed(kMaxRedirects);
     r.setTransferTimeout(WebServices::requestTimeoutMs());
@@ -255,43 +281,44 @@ QNetworkRequest request(const QUrl &url, Headers headers)
 
 QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &request, Reading reading, qint64 bound)
 {
-    return watch(manager.get(request), reading, bound);
+    return send(manager, request, GetKind, reading, bound, QByteArray(), 0, QStringList());
 }
 
 QNetworkReply *getOnce(QNetworkAccessManager &manager, const QNetworkRequest &request, qint64 bound)
 {
-    auto *device = new OneShotBody(QByteArray(), true);
-    QNetworkReply *reply = manager.sendCustomRequest(request, "GET", device);
-    device->setParent(reply);
-    device->setReply(reply);
-    return watch(reply, Reading::Whole, bound);
+    return send(manager, request, GetOnceKind, Reading::Whole, bound, QByteArray(), 0, QStringList());
 }
 
 QNetworkReply *head(QNetworkAccessManager &manager, const QNetworkRequest &request)
 {
-    return watch(manager.head(request), Reading::Whole, kSmallReplyBytes);
+    // Its Content-Length is the file's: no body comes, no bound.
+    return send(manager, request, HeadKind, Reading::Whole, -1, QByteArray(), 0, QStringList());
 }
 
 QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body, qint64 bound)
 {
-    return sendUpload(manager, request, body, bound, 0, QStringList());
+    return send(manager, request, UploadKind, Reading::Whole, bound, body, 0, QStringList());
 }
 
 QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply)
 {
-    if (!reply || !reply->property(kUploadBody).isValid() || reply->error() != QNetworkReply::NoError)
+    if (!reply || !reply->property(kKind).isValid() || reply->error() != QNetworkReply::NoError)
         return nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 301 && status != 302 && status != 303 && status != 305 && status != 307 && status != 308)
         return nullptr;
+    const Kind kind = Kind(reply->property(kKind).toInt());
     const auto refuse = [reply, status](Refusal refusal) -> QNetworkReply * {
-        qCDebug(lcServices) << "redirect of an upload refused:" << status << int(refusal)
-                            << reply->url().adjusted(QUrl::RemoveQuery);
+        qCDebug(lcServices) << "redirect refused:" << status << int(refusal) << reply->url().adjusted(QUrl::RemoveQuery);
         reply->setProperty(kRefusal, int(refusal));
         return nullptr;
     };
-    if (status != 307 && status != 308)
+    // An upload goes on only with its method and body (307, 308); a 305 (use a proxy) is not
+    // followed by any request.
+    if (kind == UploadKind && status != 307 && status != 308)
         return refuse(Refusal::UploadRedirected);
+    if (status == 305)
+        return refuse(Refusal::Unspecified);
     const QByteArray location = reply->rawHeader("Location");
     const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
     const QString scheme = target.scheme().toLower();
@@ -311,8 +338,8 @@ QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply)
         return refuse(Refusal::TooManyRedirects);
     QNetworkRequest request = reply->request();
     request.setUrl(target);
-    return sendUpload(manager, request, reply->property(kUploadBody).toByteArray(), reply->property(kBound).toLongLong(),
-                      hops, chain);
+    return send(manager, request, kind, Reading(reply->property(kReading).toInt()), reply->property(kBound).toLongLong(),
+                reply->property(kUploadBody).toByteArray(), hops, chain);
 }
 
 void discard(QNetworkReply *reply, QObject *receiver)

@@ -13,12 +13,12 @@
 //   caller gave (its Content-Length, when announced, is judged before the body comes). A
 //   download (Reading::Stream) has a read buffer of kStreamBufferBytes: what the disk does not
 //   take in time waits on the network instead of in memory.
-// - Redirects: Qt follows those of a GET or HEAD (one request per hop, with the headers and
-//   Range of the first request) up to kMaxRedirects hops, only to http or https, and never from
-//   https down to http. An upload (POST) is carried on by our own code (nextHop()): each 307 or
-//   308 hop gets a fresh request with the same method, headers and body, within the same rules;
-//   a 301, 302, 303 or 305 on it ends the request (it would send the upload on as a GET without
-//   its body). Every refused redirect, and a chain longer than kMaxRedirects, fails as a reply
+// - Redirects: the caller hands every finished reply to nextHop(), which carries a redirected
+//   request on by our own code (Qt's hand-over asks hops twice now and then and loses an
+//   upload's body): each hop a fresh request with the same method, headers (product headers,
+//   Range) and body, up to kMaxRedirects hops, only to http or https, never from https down to
+//   http, never back to an address of the chain. A 301, 302, 303 or 305 on an upload ends the
+//   request (it would go on as a GET without its body). Every refused redirect fails as a reply
 //   that is not what was asked for, each kind (Refusal) with its own words.
 // - An upload is never sent twice by Qt: a connection that breaks after the request went out is
 //   not retried, and is told as such (the records may have arrived).
@@ -102,10 +102,10 @@ QNetworkReply *head(QNetworkAccessManager &manager, const QNetworkRequest &reque
 QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body,
                     qint64 bound = kSmallReplyBytes);
 
-// The next hop of an upload that finished with a redirect: a fresh request of the same method,
-// headers and body to the redirect's target, sent through manager (its finished() comes like the
-// first one's), or null when reply is no redirected upload or the redirect is refused (its
-// outcome() then says why). The caller lets go of reply either way.
+// The next hop of a request that finished with a redirect: a fresh request of the same method,
+// headers and body to the redirect's target, sent through manager and watched like the first
+// (its finished() comes like the first one's), or null when reply is no redirect or the redirect
+// is refused (its outcome() then says why). The caller lets go of reply either way.
 QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply);
 
 // Lets go of a reply the caller no longer wants: no more signals reach receiver and it is

@@ -109,6 +109,11 @@ void DownLoadVideoFilesQThread::lengthQueryFinished(QNetworkReply *reply)
         return;
     m_lengthReply = nullptr;
     reply->deleteLater();
+    if (QNetworkReply *next = WebRequest::nextHop(m_manager, reply)) {
+        m_lengthReply = next;
+        connect(next, &QNetworkReply::finished, this, [this, next] { lengthQueryFinished(next); });
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const WebRequest::Outcome outcome = WebRequest::outcome(reply);
     if (status >= 400) {
@@ -148,7 +153,11 @@ void DownLoadVideoFilesQThread::sendGet()
         request.setRawHeader("Connection", "Keep-Alive");
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     }
-    QNetworkReply *reply = WebRequest::get(m_manager, request, WebRequest::Reading::Stream);
+    connectGet(WebRequest::get(m_manager, request, WebRequest::Reading::Stream));
+}
+
+void DownLoadVideoFilesQThread::connectGet(QNetworkReply *reply)
+{
     m_reply = reply;
     // Each handler is told which request spoke: one that is no longer the pending one is ignored.
     connect(reply, &QNetworkReply::finished, this, [this, reply] { httpFinished(reply); });
@@ -285,6 +294,19 @@ void DownLoadVideoFilesQThread::httpFinished(QNetworkReply *reply)
 {
     if (!m_reply || reply != m_reply)
         return;
+    if (QNetworkReply *next = WebRequest::nextHop(m_manager, reply)) {
+        // A redirect's own body went nowhere (checkAnswer waits for the final answer).
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_checked = false;
+        connectGet(next);
+        return;
+    }
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status <= 399) {
+        failNetwork(WebRequest::outcome(m_reply)); // a redirect refused, in its own words
+        return;
+    }
     if (m_reply->error() != QNetworkReply::NoError) {
         // An HTTP error whose status was not looked at yet.
         const bool answered = m_checked || !checkAnswer();

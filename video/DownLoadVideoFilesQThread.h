@@ -75,6 +75,8 @@ private:
     void slotError(QNetworkReply *reply, QNetworkReply::NetworkError error);
 
     void sendGet();
+    // Makes reply the pending GET (a first request or a redirect's next hop).
+    void connectGet(QNetworkReply *reply);
     // Looks at the status and headers of the GET once; false when the download was failed.
     bool checkAnswer();
     bool startsLikeHtml();

@@ -532,11 +532,11 @@ private slots:
         QCOMPARE(end.message, followed ? QString() : WebRequest::message(refusal, "下载失败"));
         QCOMPARE(end.done, followed);
 
-        // One request per hop: the first and kMaxRedirects more at most; an upload redirected
-        // by a status that would make it a GET goes no further than the first, and one sent
-        // back to an address of its chain no further either (our own hops see the loop).
+        // One request per hop, each asked once: the first and kMaxRedirects more at most; an
+        // upload redirected by a status that would make it a GET goes no further than the
+        // first, and a request sent back to an address of its chain no further either.
         int perChain = methodChanging ? 1 : (followed ? hops + 1 : WebRequest::kMaxRedirects + 1);
-        if (client == "upload" && hops < 0)
+        if (hops < 0)
             perChain = 1;
         QMap<QByteArray, QList<TestHttpServer::Request>> chains;
         for (const TestHttpServer::Request &r : m_server.requests())
@@ -548,18 +548,7 @@ private slots:
         QCOMPARE(methods, expected);
         for (const QByteArray &method : methods) {
             const QList<TestHttpServer::Request> &chain = chains.value(method);
-            if (method == "POST") {
-                QCOMPARE(chain.size(), perChain);
-            } else {
-                // Qt follows a GET's or HEAD's hops itself and, in a real event loop, now and
-                // then asks a hop twice (a GET changes nothing on the server). Every hop is
-                // asked, and none past the limit.
-                QSet<QString> hopsAsked;
-                for (const TestHttpServer::Request &r : chain)
-                    hopsAsked.insert(r.path);
-                QCOMPARE(hopsAsked.size(), hops < 0 ? 1 : qMin(perChain, hops + 1));
-                QVERIFY2(chain.size() >= perChain && chain.size() <= 2 * perChain, qPrintable(QString::number(chain.size())));
-            }
+            QCOMPARE(chain.size(), perChain);
             QString why;
             QVERIFY2(sameAsFirst(chain, &why), qPrintable(why));
         }

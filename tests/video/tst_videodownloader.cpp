@@ -233,6 +233,21 @@ private slots:
         }
     }
 
+    // A lesson larger than any reply read whole: its length query (no body, the file's length)
+    // is no reply past a bound.
+    void largeLessonResumes()
+    {
+        const QByteArray big = content(3 * 1024 * 1024, 17);
+        m_server->route("*", "/v/big.mp4", TestHttpServer::Reply::file(big));
+        write(folder() + "/big.mp4.part", big.left(1000));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/big.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(readFile(folder() + "/big.mp4"), big);
+    }
+
     // Where the length query gave a length, a whole-file answer that ends short of it (its own
     // Content-Length short) is not the lesson: the bytes stay in the .part for a resume.
     void shortAnswerAfterTheLengthQueryIsNotWhole()
