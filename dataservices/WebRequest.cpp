@@ -21,8 +21,8 @@ const char *const kRefusal = "sdRefusal";
 const char *const kTooSlow = "sdTooSlow";
 // The name of a reply's watch among its children (Qt's own are there too).
 const QString kWatchName = QStringLiteral("sdWatch");
-// Set on the reply of an upload (a POST): the body (for the next hop), the hops so far, the
-// addresses of the chain, the size bound of the answer.
+// Set on every reply, for its next hop: an upload's body, the hops so far, the addresses of the
+// chain, the size bound of the answer (and below, what the request is and how it is read).
 const char *const kUploadBody = "sdUploadBody";
 const char *const kHops = "sdHops";
 const char *const kChain = "sdChain";
