@@ -406,6 +406,39 @@ private slots:
         }
     }
 
+    // A reply read whole ends, with its own words, once it passes the bound of what it carries;
+    // one at its bound is taken. (The synchronisation download's 128 MB bound and the memory of
+    // each client with a 200 MB reply are measured in bench/network.)
+    void sizeBounds_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("taken");
+        const qint64 json = WebRequest::kJsonReplyBytes;
+        const qint64 small = WebRequest::kSmallReplyBytes;
+        QTest::newRow("link list at its bound") << "link list" << json << true;
+        QTest::newRow("link list past its bound") << "link list" << json + 1 << false;
+        QTest::newRow("feedback past its bound") << "feedback" << small + 1 << false;
+        QTest::newRow("upload's answer at its bound") << "upload" << small << true;
+        QTest::newRow("upload's answer past its bound") << "upload" << small + 1 << false;
+    }
+    void sizeBounds()
+    {
+        QFETCH(QString, client);
+        QFETCH(qint64, size);
+        QFETCH(bool, taken);
+        // A JSON answer of that size: spaces, then the answer.
+        const QByteArray body = QByteArray(int(size) - kAnswer.size(), ' ') + kAnswer;
+        for (const QString &path : {QStringLiteral("/r"), QStringLiteral("/other/feedback.php")})
+            m_server.route("*", path, TestHttpServer::Reply::json(body));
+        QTemporaryDir folder;
+        const Ending end = run(client, m_server.baseUrl(), folder.path());
+        QVERIFY2(end.over, "the request did not end");
+        QCOMPARE(end.message, taken ? QString()
+                                    : WebRequest::message(WebRequest::refused(Refusal::TooLarge, 200), "下载失败"));
+        QCOMPARE(end.done, taken);
+    }
+
     // Transfers that keep moving finish however long they take: the synchronisation's download
     // and upload of 30,000 rows (7.9 MB down, 12.9 MB up), paced so that each takes several
     // time-outs; a reply trickling a byte every 2 s still ends, as too slow.
