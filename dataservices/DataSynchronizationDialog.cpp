@@ -178,6 +178,12 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
              outcome.failure == WebRequest::Failure::NoConnection);
         return;
     }
+    if (WebRequest::looksLikeWebPage(body)) {
+        // A portal's login or an error page instead of the records (or of the upload's answer).
+        qCDebug(lcSync) << "sync reply is a web page:" << NetworkManager::decode(body.left(200));
+        fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, status), kFailed));
+        return;
+    }
     if (m_stage == 0) {
         ui->label_text_2->setText(QStringLiteral("正在导入服务器端的同步数据"));
         startWorker(DataSynchronizationThread::Step::Import, body);

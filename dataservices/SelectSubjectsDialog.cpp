@@ -212,7 +212,9 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
     if (parseError.error != QJsonParseError::NoError || !doc.isArray()) {
         qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
                            << parseError.errorString() << QStringLiteral("at") << parseError.offset;
-        catalogueFailed(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Unreadable, 200), kCatalogueFailed));
+        catalogueFailed(WebRequest::message(
+            WebRequest::refused(WebRequest::looksLikeWebPage(body) ? WebRequest::Refusal::HtmlPage : WebRequest::Refusal::Unreadable, 200),
+            kCatalogueFailed));
         return;
     }
     const QJsonArray categories = doc.isArray() ? doc.array() : QJsonArray();

@@ -517,6 +517,12 @@ QString reason(const Outcome &outcome)
     return QStringLiteral("服务器返回的内容不正确,请联系客服.");
 }
 
+bool looksLikeWebPage(const QByteArray &body)
+{
+    const QByteArray head = body.left(256).trimmed().toLower();
+    return head.startsWith("<!doctype html") || head.startsWith("<html");
+}
+
 QString message(const Outcome &outcome, const QString &what)
 {
     return what + QLatin1Char(':') + reason(outcome);

@@ -126,5 +126,7 @@ Outcome ofStatus(int status);
 QString reason(const Outcome &outcome);
 // "<what>:<reason>", e.g. message(o, "科目列表加载失败").
 QString message(const Outcome &outcome, const QString &what);
+// True when body starts like a web page (a portal's login or an error page where data was asked for).
+bool looksLikeWebPage(const QByteArray &body);
 
 } // namespace WebRequest

@@ -226,7 +226,7 @@ private slots:
         QTest::newRow("404") << "" << 404 << QByteArray()
                              << "科目列表加载失败:服务器上没有找到所需的文件(错误 404),请联系客服.";
         QTest::newRow("not JSON") << "" << 200 << QByteArray("<html>")
-                                  << "科目列表加载失败:服务器返回的内容无法读取,请联系客服.";
+                                  << "科目列表加载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
         QTest::newRow("an object") << "" << 200 << QByteArray(R"({"name":"x"})")
                                    << "科目列表加载失败:服务器返回的内容无法读取,请联系客服.";
         QTest::newRow("no connection") << "closed" << 200 << QByteArray()

@@ -644,12 +644,13 @@ private slots:
         QTest::newRow("download without answer") << "get" << "silent"
                                                  << failed + QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.") << 0;
         QTest::newRow("download cut off") << "get" << "cut" << cut << 0;
-        QTest::newRow("download is HTML") << "get" << "html" << notRecords << 0;
+        const QString webPage = WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), QStringLiteral("数据同步失败"));
+        QTest::newRow("download is HTML") << "get" << "html" << webPage << 0;
         QTest::newRow("download is JSON") << "get" << "json" << notRecords << 0;
         QTest::newRow("upload 500") << "post" << "500" << fault << 1;
         QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
         QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据,请稍后重试." << 1;
-        QTest::newRow("upload reply is HTML") << "post" << "html" << "同步服务器的回复无法识别,数据未同步,请联系客服." << 1;
+        QTest::newRow("upload reply is HTML") << "post" << "html" << webPage << 1;
         QTest::newRow("upload reply cut off") << "post" << "cut" << cut << 1;
     }
     void failures()
