@@ -271,7 +271,7 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
                 r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
             if (!r.ok()) {
                 qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
-                return QStringLiteral("数据包解压失败：%1.").arg(SafeUnzip::describe(r));
+                return QStringLiteral("数据包解压失败:%1.").arg(SafeUnzip::describe(r));
             }
             QString why;
             if (!SqliteClass::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), &why)) {

@@ -148,7 +148,7 @@ void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
     emit sendSynchronizationFailed(text);
 }
 
-void DataSynchronizationDialog::startWorker(DataSynchronizationThread::Step step, const QString &replyText)
+void DataSynchronizationDialog::startWorker(DataSynchronizationThread::Step step, const QByteArray &reply)
 {
     if (!m_worker) {
         m_worker = new DataSynchronizationThread;
@@ -159,11 +159,11 @@ void DataSynchronizationDialog::startWorker(DataSynchronizationThread::Step step
     m_worker->wait();
     m_worker->setTableList(m_tables);
     m_worker->setStep(step);
-    m_worker->setReplyText(replyText);
+    m_worker->setReplyBody(reply);
     m_worker->start();
 }
 
-void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
+void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body)
 {
     if (!m_busy)
         return;
@@ -172,10 +172,16 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
         // Whatever part of a body came with a failure means nothing to the user (a server's
         // error page least of all); the log keeps its start.
         if (!body.isEmpty())
-            qCDebug(lcSync) << "sync reply" << status << body.left(200);
+            qCDebug(lcSync) << "sync reply" << status << NetworkManager::decode(body.left(200));
         fail(WebRequest::message(outcome.ok() ? WebRequest::failed(WebRequest::Failure::BadReply, status) : outcome,
                                  kFailed),
              outcome.failure == WebRequest::Failure::NoConnection);
+        return;
+    }
+    if (WebRequest::looksLikeWebPage(body)) {
+        // A portal's login or an error page instead of the records (or of the upload's answer).
+        qCDebug(lcSync) << "sync reply is a web page:" << NetworkManager::decode(body.left(200));
+        fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, status), kFailed));
         return;
     }
     if (m_stage == 0) {
@@ -185,7 +191,9 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QString body)
     }
 
     QString sysTime;
-    const QString error = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readReplyJson(body, &sysTime);
+    // The upload's answer is small (WebRequest::kSmallReplyBytes at most).
+    const QString error =
+        ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readReplyJson(NetworkManager::decode(body), &sysTime);
     if (!error.isEmpty()) {
         fail(error);
         return;
@@ -229,7 +237,7 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, DataSynchronizationTh
         // Records that could not be imported are downloaded again next time: nothing is
         // uploaded now, since the accepted upload would move the time stamp past them.
         if (ret < 0 && m_worker->replyUnreadable()) {
-            fail(WebRequest::message(WebRequest::failed(WebRequest::Failure::BadReply, 200), kFailed));
+            fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Unreadable, 200), kFailed));
             return;
         }
         if (ret < 0) {

@@ -48,7 +48,7 @@ signals:
     void sendSynchronizationFailed(const QString &message);
 
 public slots:
-    void receiveReplyFinished(int status, QString body);
+    void receiveReplyFinished(int status, QByteArray body);
     void receiveThreadOver(int ret, DataSynchronizationThread::Step step, QString docstring);
     void receivePressValueAndText(int value, int max, QString text);
 
@@ -66,7 +66,7 @@ private:
     FormQuery accountQuery(const QString &dataKey, const QByteArray &encodedValue) const;
     // Ends a synchronisation that failed: the text shown, the start button ready again.
     void fail(const QString &text, bool unreachable = false);
-    void startWorker(DataSynchronizationThread::Step step, const QString &replyText = QString());
+    void startWorker(DataSynchronizationThread::Step step, const QByteArray &reply = QByteArray());
 
     Ui::DataSynchronizationDialog *ui;
     DataSynchronizationThread *m_worker = nullptr;

@@ -6,6 +6,7 @@
 #include "core/SqliteClass.h"
 #include "dataservices/FormQuery.h"
 #include "dataservices/Logging.h"
+#include "dataservices/NetworkManager.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
 
@@ -42,6 +43,13 @@ void DataSynchronizationThread::setStep(Step step)
 void DataSynchronizationThread::setReplyText(QString text)
 {
     m_replyText = text;
+    m_replyBody.clear();
+}
+
+void DataSynchronizationThread::setReplyBody(const QByteArray &body)
+{
+    m_replyBody = body;
+    m_replyText.clear();
 }
 
 QString DataSynchronizationThread::getMessage() const
@@ -88,6 +96,11 @@ void DataSynchronizationThread::run()
 int DataSynchronizationThread::importRecords()
 {
     m_unreadable = false;
+    if (!m_replyBody.isNull()) {
+        // Decoded here rather than on the GUI thread; the bytes go once they are text.
+        m_replyText = NetworkManager::decode(m_replyBody);
+        m_replyBody = QByteArray();
+    }
     // An empty answer holds no records.
     if (m_replyText.trimmed().isEmpty()) {
         m_message = QStringLiteral("没有需要下载的数据");
@@ -118,6 +131,7 @@ int DataSynchronizationThread::importRecords()
         qCDebug(lcSync) << "imported" << applied << "of" << table->rows.size() << "rows";
     }
     ReadJsonAndWriteJson::deleteTables(tables);
+    m_replyText.clear();
     return ret;
 }
 

@@ -32,6 +32,8 @@ public:
     void setTableList(const QList<SyncTableData *> &tables);
     void setStep(Step step);
     void setReplyText(QString text);
+    // The download as it came: the run decodes it (NetworkManager::decode), off the GUI thread.
+    void setReplyBody(const QByteArray &body);
     QString getMessage() const;
     // True when the last import failed because the download is no record document.
     bool replyUnreadable() const { return m_unreadable; }
@@ -60,6 +62,7 @@ private:
     QList<SyncTableData *> m_tables;
     Step m_step = Step::Import;
     QString m_replyText;
+    QByteArray m_replyBody;
     QString m_message;
     bool m_unreadable = false;
     QByteArray m_encodedDocument;

@@ -16,7 +16,7 @@
 
 namespace {
 const QString kFailed = QStringLiteral("提交失败");
-const QString kBadReply = QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。");
+const QString kBadReply = QStringLiteral("提交失败:服务器的回复无法识别,请联系客服.");
 
 // Phone of the first stored user record (empty when none is stored or the read fails).
 QString storedPhone()
@@ -105,7 +105,8 @@ void LoginBaseClass::send(const QString &path, const FormQuery &query)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     // The query holds the key and the phone number: only the path goes to the log.
     qCDebug(lcServices) << "upload:" << path;
-    QNetworkReply *reply = WebRequest::get(*m_manager, request);
+    // Each arrival is stored by the server: Qt does not send it twice.
+    QNetworkReply *reply = WebRequest::getOnce(*m_manager, request);
     connect(reply, &QNetworkReply::errorOccurred, this, &LoginBaseClass::slotError);
 }
 
@@ -141,6 +142,11 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
     reply->deleteLater();
     if (reply->manager() != m_manager)
         return; // an answer of a dropped upload
+    // A redirect is carried on: its hop's answer comes here in turn.
+    if (QNetworkReply *next = WebRequest::nextHop(*m_manager, reply)) {
+        connect(next, &QNetworkReply::errorOccurred, this, &LoginBaseClass::slotError);
+        return;
+    }
     QString msg;
     int status = -1;
     const WebRequest::Outcome outcome = WebRequest::outcome(reply);

@@ -43,7 +43,7 @@ void NetworkManager::get()
 {
     m_errorText.clear();
     m_outcome = WebRequest::Outcome();
-    m_reply = WebRequest::get(*this, WebRequest::request(m_url));
+    take(WebRequest::get(*this, WebRequest::request(m_url), WebRequest::Reading::Whole, WebRequest::kSyncReplyBytes));
 }
 
 void NetworkManager::post()
@@ -53,11 +53,49 @@ void NetworkManager::post()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     m_errorText.clear();
     m_outcome = WebRequest::Outcome();
-    m_reply = WebRequest::post(*this, request, m_postData);
+    // A fresh connection: an idle one the server may be closing would break under the upload,
+    // which is not sent a second time.
+    clearConnectionCache();
+    take(WebRequest::post(*this, request, m_postData));
+}
+
+void NetworkManager::take(QNetworkReply *reply)
+{
+    m_reply = reply;
+    m_body.clear();
+    // Read as it comes: Qt holds no more of it than this meanwhile.
+    reply->setReadBufferSize(WebRequest::kStreamBufferBytes);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply != m_reply || !reply->isOpen())
+            return;
+        // Read as it comes: the body is held once, not in Qt's buffer and again in a copy.
+        if (m_body.isEmpty()) {
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > 0 && length <= WebRequest::kSyncReplyBytes)
+                m_body.reserve(int(length));
+        }
+        m_body += reply->readAll();
+    });
+}
+
+QString NetworkManager::decode(const QByteArray &body)
+{
+    const int nul = body.indexOf('\0');
+    return QString::fromUtf8(body.constData(), nul >= 0 ? nul : body.size());
 }
 
 void NetworkManager::replyFinished(QNetworkReply *reply)
 {
+    if (reply != m_reply) {
+        reply->deleteLater(); // a hop already carried on
+        return;
+    }
+    // A redirect goes on to the next address (an upload only by 307 or 308, with its body).
+    if (QNetworkReply *next = WebRequest::nextHop(*this, reply)) {
+        reply->deleteLater();
+        take(next);
+        return;
+    }
     int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     m_outcome = WebRequest::outcome(reply);
@@ -69,13 +107,14 @@ void NetworkManager::replyFinished(QNetworkReply *reply)
         if (error < QNetworkReply::ContentAccessDenied)
             status = 0;
     }
-    // An aborted reply (a time-out, a refused redirect) is closed: it has no body to read.
-    QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    const int nul = body.indexOf('\0');
-    if (nul >= 0)
-        body.truncate(nul);
-    if (reply == m_reply)
-        m_reply = nullptr;
+    if (!m_outcome.ok() && m_outcome.failure == WebRequest::Failure::BadReply && error == QNetworkReply::NoError)
+        status = 0; // a redirect refused: no answer to the request
+    // An aborted reply (a time-out, the size bound) is closed: it has no more body to read.
+    if (reply->isOpen())
+        m_body += reply->readAll();
+    QByteArray body;
+    body.swap(m_body);
+    m_reply = nullptr;
     reply->deleteLater(); // finished: nothing to stop
-    emit sendReplyFinished(status, QString::fromUtf8(body));
+    emit sendReplyFinished(status, body);
 }

@@ -1,13 +1,17 @@
 #pragma once
 // HTTP client of the answer-record synchronisation: one request at a time, a plain GET
 // (kind 3) or a form POST (kind 4, with the product headers), and one signal per finished
-// request with the HTTP status and the body (UTF-8, up to a first NUL byte).
+// request with the HTTP status and the body as it came (bytes: decode() makes it text, up to a
+// first NUL byte, off the GUI thread where it is large).
 //
 // Status 0 stands for every failure below HTTP: no connection, a connection lost mid-way
 // (a cut-off body), a time-out, or an upload redirected by a status that would make it a GET;
-// outcome() then says what happened. Time-outs and redirects are those of every request
-// (dataservices/WebRequest.h; both kinds are read whole). Callers percent-encode the values
-// they put into the address or body.
+// outcome() then says what happened. Time-outs, size bounds and redirects are those of every
+// request (dataservices/WebRequest.h): the GET's body is read as it arrives, up to
+// WebRequest::kSyncReplyBytes; the POST's answer up to WebRequest::kSmallReplyBytes. The POST
+// goes on a fresh connection and is never sent twice by Qt; its 307 and 308 hops are sent by
+// this client, each with the same body. Callers percent-encode the values they put into the
+// address or body.
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -36,17 +40,24 @@ public:
     // What happened to the last finished request (WebRequest::message puts it in words).
     WebRequest::Outcome outcome() const { return m_outcome; }
 
+    // A body as text: UTF-8 up to its first NUL byte.
+    static QString decode(const QByteArray &body);
+
 signals:
-    void sendReplyFinished(int status, QString body);
+    void sendReplyFinished(int status, QByteArray body);
 
 public slots:
     void replyFinished(QNetworkReply *reply);
 
 private:
+    // Reads the body of reply (the pending one) as it arrives.
+    void take(QNetworkReply *reply);
+
     QUrl m_url;
     QNetworkReply *m_reply = nullptr;
     int m_type = 0;
     QByteArray m_postData;
+    QByteArray m_body; // of the pending reply, so far
     QString m_errorText;
     WebRequest::Outcome m_outcome;
 };

@@ -70,7 +70,7 @@ QString ReadJsonAndWriteJson::readReplyJson(const QString &text, QString *sysTim
         if (document.isArray())
             qCDebug(lcSync) << "jsonDocument.isArray()";
         qCDebug(lcSync) << "upload reply unreadable:" << error.errorString();
-        return QStringLiteral("同步服务器的回复无法识别，数据未同步，请稍后重试。");
+        return QStringLiteral("同步服务器的回复无法识别,数据未同步,请联系客服.");
     }
     const QJsonObject object = document.object();
     if (object.value(QStringLiteral("status")).toString() == QLatin1String("Y")) {
@@ -79,5 +79,5 @@ QString ReadJsonAndWriteJson::readReplyJson(const QString &text, QString *sysTim
         return QString();
     }
     const QString message = object.value(QStringLiteral("msg")).toVariant().toString();
-    return message.isEmpty() ? QStringLiteral("同步服务器未接受数据，请稍后重试。") : message;
+    return message.isEmpty() ? QStringLiteral("同步服务器未接受数据,请稍后重试.") : message;
 }

@@ -212,7 +212,9 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
     if (parseError.error != QJsonParseError::NoError || !doc.isArray()) {
         qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
                            << parseError.errorString() << QStringLiteral("at") << parseError.offset;
-        catalogueFailed(WebRequest::message(WebRequest::failed(WebRequest::Failure::BadReply), kCatalogueFailed));
+        catalogueFailed(WebRequest::message(
+            WebRequest::refused(WebRequest::looksLikeWebPage(body) ? WebRequest::Refusal::HtmlPage : WebRequest::Refusal::Unreadable, 200),
+            kCatalogueFailed));
         return;
     }
     const QJsonArray categories = doc.isArray() ? doc.array() : QJsonArray();
@@ -458,7 +460,7 @@ void SelectSubjectsDialog::receiveInstalled(bool ok, QString message, QString de
         installer->deleteLater();
     if (!ok) {
         qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
-        downloadFailed(QStringLiteral("科目安装失败：%1.").arg(message));
+        downloadFailed(QStringLiteral("科目安装失败:%1.").arg(message));
         return;
     }
     PublicData::getPublicData()->setConfigValue(ConfigKeys::DBPath, target);

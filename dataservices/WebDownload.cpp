@@ -74,9 +74,9 @@ void WebDownload::abandonPending()
 QString WebDownload::userMessage(const QString &what) const
 {
     if (m_writeFailed && m_diskFull)
-        return what + QStringLiteral("：%1。").arg(DurableFile::diskFullMessage(QFileInfo(m_filePath).absolutePath()));
+        return what + QStringLiteral(":%1.").arg(DurableFile::diskFullMessage(QFileInfo(m_filePath).absolutePath()));
     if (m_writeFailed)
-        return what + QStringLiteral("：无法保存下载的文件，请检查磁盘空间和权限。");
+        return what + QStringLiteral(":无法保存下载的文件,请检查磁盘空间和权限.");
     return WebRequest::message(m_outcome, what);
 }
 
@@ -87,14 +87,35 @@ int WebDownload::getJson(QString url)
     m_writeFailed = false;
     m_diskFull = false;
     m_url = QUrl(url, QUrl::TolerantMode);
-    takeReply(WebRequest::get(*manager(), WebRequest::request(m_url, WebRequest::Headers::Product)));
+    takeReply(WebRequest::get(*manager(), WebRequest::request(m_url, WebRequest::Headers::Product),
+                              WebRequest::Reading::Whole, WebRequest::kJsonReplyBytes));
     connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply] { receiveGetJsonFinish(reply); });
     return 0;
+}
+
+bool WebDownload::followRedirect(QNetworkReply *reply, bool toFile)
+{
+    QNetworkReply *next = WebRequest::nextHop(*manager(), reply);
+    if (!next)
+        return false;
+    releaseReply();
+    takeReply(next);
+    if (toFile)
+        connect(next, &QNetworkReply::readyRead, this, &WebDownload::httpReadyRead);
+    connect(next, &QNetworkReply::finished, this, [this, next, toFile] {
+        if (toFile)
+            httpFinished(next);
+        else
+            receiveGetJsonFinish(next);
+    });
+    return true;
 }
 
 void WebDownload::receiveGetJsonFinish(QNetworkReply *reply)
 {
     if (!reply || reply != m_reply)
+        return;
+    if (followRedirect(reply, false))
         return;
     m_outcome = WebRequest::outcome(reply);
     const QByteArray body = m_outcome.ok() ? reply->readAll() : QByteArray();
@@ -169,6 +190,8 @@ void WebDownload::httpFinished(QNetworkReply *reply)
 {
     if (!reply || reply != m_reply)
         return;
+    if (followRedirect(reply, true))
+        return; // a redirect's own body went nowhere (httpReadyRead keeps only a 2xx answer's)
     if (!m_writeFailed)
         httpReadyRead();
     m_outcome = WebRequest::outcome(reply);

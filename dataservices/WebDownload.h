@@ -65,6 +65,9 @@ private:
     // The error reported for a failed outcome (an HTTP status without a network error: ProtocolFailure).
     static QNetworkReply::NetworkError errorOf(const WebRequest::Outcome &outcome);
     void takeReply(QNetworkReply *reply);
+    // Carries a redirected request on (the pending one becomes the next hop); false when reply
+    // is no redirect or the redirect was refused.
+    bool followRedirect(QNetworkReply *reply, bool toFile);
     QNetworkReply *releaseReply();
 
     QUrl m_url;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QPair>
+#include <QPointer>
 #include <QTimer>
 #include <QVector>
 
@@ -14,13 +15,18 @@
 namespace WebRequest {
 namespace {
 
-// Set on a reply before it is aborted: its redirect was refused, or a time-out rule ended it.
-const char *const kRefusedRedirect = "sdRefusedRedirect";
-const char *const kTimedOut = "sdTimedOut";
+// Set on a reply before it is aborted: its redirect was refused (the Refusal), or a rule of
+// progress or size ended it.
+const char *const kRefusal = "sdRefusal";
+const char *const kTooSlow = "sdTooSlow";
 // The name of a reply's watch among its children (Qt's own are there too).
 const QString kWatchName = QStringLiteral("sdWatch");
-// Set on the reply of an upload (a POST).
-const char *const kUpload = "sdUpload";
+// Set on every reply, for its next hop: an upload's body, the hops so far, the addresses of the
+// chain, the size bound of the answer (and below, what the request is and how it is read).
+const char *const kUploadBody = "sdUploadBody";
+const char *const kHops = "sdHops";
+const char *const kChain = "sdChain";
+const char *const kBound = "sdBound";
 
 bool isRunning(const QNetworkReply *reply)
 {
@@ -32,119 +38,239 @@ bool isWeb(const QString &scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-void endAs(QNetworkReply *reply, const char *why)
+void endAs(QNetworkReply *reply, const char *why, const QVariant &value = true)
 {
     if (!isRunning(reply))
         return;
-    reply->setProperty(why, true);
+    reply->setProperty(why, value);
     reply->abort();
 }
 
-// Watches one reply (its child): the whole reply's deadline or the download's least rate, and
-// for an upload the redirects that Qt would send on as a GET.
+// An address as the chain of a reply remembers it (without the fragment).
+QString chainKey(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+}
+
+// The body of an upload, which Qt's network code may read once: Qt cannot send it a second
+// time on its own. (It would resend a request whose connection broke before any answer came,
+// and the server may have taken the first one.) A rewind is allowed before anything was read,
+// and once the answer came (Qt rewinds the body when a 307 or 308 arrives; its next hop is ours
+// and carries a body of its own). The answer's status is known here by then: the reply's meta
+// data reach this thread before Qt's call to rewind.
+class OneShotBody : public QIODevice
+{
+public:
+    // strict: no rewind before the answer even when nothing was read (an empty body, which
+    // makes a GET Qt cannot send a second time).
+    explicit OneShotBody(const QByteArray &data, bool strict = false)
+        : m_data(data)
+        , m_read(strict)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    void setReply(QNetworkReply *reply) { m_reply = reply; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return mayRewind() && QIODevice::reset(); }
+    bool seek(qint64 position) override { return (position == pos() || mayRewind()) && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_data.size()) - pos());
+        if (n <= 0)
+            return 0;
+        memcpy(data, m_data.constData() + pos(), size_t(n));
+        m_read = true;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool mayRewind() const
+    {
+        if (!m_read)
+            return true;
+        const bool answered = m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (!answered)
+            qCDebug(lcServices) << "upload not sent a second time:" << (m_reply ? m_reply->url().adjusted(QUrl::RemoveQuery) : QUrl());
+        return answered;
+    }
+
+    QByteArray m_data;
+    QPointer<QNetworkReply> m_reply;
+    bool m_read = false;
+};
+
+// Watches one reply (its child): progress (a rate floor once the first byte moved, its longest
+// pause forgiven), the size bound of a reply read whole, and the addresses of its redirects.
 class Watch : public QObject
 {
 public:
-    Watch(QNetworkReply *reply, Reading reading, bool upload)
+    Watch(QNetworkReply *reply, Reading reading, qint64 bound)
         : QObject(reply)
         , m_reply(reply)
+        , m_bound(reading == Reading::Whole ? bound : -1)
     {
         setObjectName(kWatchName);
-        const int timeout = reply->request().transferTimeout() > 0 ? reply->request().transferTimeout()
-                                                                   : WebServices::requestTimeoutMs();
+        m_window = reply->request().transferTimeout() > 0 ? reply->request().transferTimeout()
+                                                          : WebServices::requestTimeoutMs();
         m_clock.start();
-        if (upload)
-            connect(reply, &QNetworkReply::metaDataChanged, this, &Watch::checkUploadRedirect);
+        if (reading == Reading::Stream)
+            reply->setReadBufferSize(kStreamBufferBytes);
+        if (!reply->property(kChain).isValid())
+            reply->setProperty(kChain, QStringList{chainKey(reply->url())});
+        connect(reply, &QNetworkReply::redirected, this, [this](const QUrl &url) {
+            QStringList chain = m_reply->property(kChain).toStringList();
+            chain.append(chainKey(url));
+            m_reply->setProperty(kChain, chain);
+        });
+        connect(reply, &QNetworkReply::metaDataChanged, this, &Watch::checkLength);
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+            m_received = received;
+            moved();
+            if (m_bound >= 0 && received > m_bound) {
+                qCDebug(lcServices) << "reply past its bound:" << received << m_reply->url().adjusted(QUrl::RemoveQuery);
+                endAs(m_reply, kRefusal, int(Refusal::TooLarge));
+            }
+        });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            m_sent = qMax(m_sent, sent);
+            moved();
+        });
         connect(reply, &QNetworkReply::finished, this, [this] { m_timer.stop(); });
-        if (reading == Reading::Whole) {
-            m_timer.setSingleShot(true);
-            m_timer.setTimerType(Qt::PreciseTimer); // a deadline: not a little early
-            connect(&m_timer, &QTimer::timeout, this, [this] {
-                qCDebug(lcServices) << "whole reply not complete in time:" << m_reply->url().adjusted(QUrl::RemoveQuery);
-                endAs(m_reply, kTimedOut);
-            });
-            m_timer.start(kWholeReplyFactor * timeout);
-            return;
-        }
-        m_window = timeout;
-        m_samples.append({0, 0});
-        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) { m_received = received; });
         connect(&m_timer, &QTimer::timeout, this, &Watch::checkRate);
-        m_timer.start(qMax(25, timeout / 4));
+        m_timer.start(qMax<qint64>(25, m_window / 4));
     }
 
 private:
-    // Qt sends a POST on as a GET without its body after 301, 302, 303 and 305; only 307 and
-    // 308 keep the method and body. The status and Location arrive before the redirect is
-    // followed, and an abort here keeps it from being followed. A redirect that Qt refuses by
-    // itself (no usable Location, a target that is not http or https, one hop too many) is
-    // left to Qt: it ends the reply with its own error, which an abort would meet a second time.
-    void checkUploadRedirect()
+    // A reply read whole that announces more than its bound ends before its body comes.
+    void checkLength()
     {
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 301 && status != 302 && status != 303 && status != 305 && status != 307 && status != 308)
+        if (m_bound < 0 || status < 200 || status > 299)
             return;
-        ++m_hops;
-        if (status == 307 || status == 308)
-            return;
-        const QUrl location = QUrl::fromEncoded(m_reply->rawHeader("Location"));
-        const QUrl target = m_reply->url().resolved(location);
-        const bool followedByQt = location.isValid() && isWeb(target.scheme().toLower())
-            && m_hops <= m_reply->request().maximumRedirectsAllowed();
-        qCDebug(lcServices) << "redirect of an upload refused:" << status << m_reply->url().adjusted(QUrl::RemoveQuery);
-        if (followedByQt)
-            endAs(m_reply, kRefusedRedirect);
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_bound) {
+            qCDebug(lcServices) << "reply announced past its bound:" << length.toLongLong()
+                                << m_reply->url().adjusted(QUrl::RemoveQuery);
+            endAs(m_reply, kRefusal, int(Refusal::TooLarge));
+        }
     }
 
-    // Fails the download when it brought less than kMinimumRate over the last stretch of the
-    // time-out (measured between samples taken every quarter of it).
+    void moved()
+    {
+        const qint64 total = m_sent + m_received;
+        if (total <= m_moved)
+            return;
+        const qint64 now = m_clock.elapsed();
+        if (m_samples.isEmpty())
+            m_firstAt = now;
+        m_samples.append({now, total});
+        m_moved = total;
+    }
+
+    // Fails the transfer when, over the last stretch of the time-out (not before one has passed
+    // since its first byte), it moved less than kMinimumRate per second of the stretch's time
+    // without its longest pause. Qt's transfer time-out ends a pause of a whole time-out.
     void checkRate()
     {
-        const qint64 now = m_clock.elapsed();
-        m_samples.append({now, m_received});
-        if (now < m_window)
+        if (m_samples.isEmpty())
             return;
-        // The newest sample at least one time-out old is the start of the stretch.
+        const qint64 now = m_clock.elapsed();
+        if (now - m_firstAt < m_window)
+            return;
+        const qint64 from = now - m_window;
+        // The newest sample at or before the stretch's start is its base.
         int first = 0;
-        while (first + 1 < m_samples.size() && m_samples.at(first + 1).first <= now - m_window)
+        while (first + 1 < m_samples.size() && m_samples.at(first + 1).first <= from)
             ++first;
         m_samples.erase(m_samples.begin(), m_samples.begin() + first);
-        const qint64 span = now - m_samples.first().first;
-        const qint64 brought = m_received - m_samples.first().second;
-        if (brought * 1000 < kMinimumRate * span) {
-            qCDebug(lcServices) << "download too slow:" << brought << "bytes in" << span << "ms:"
-                     << m_reply->url().adjusted(QUrl::RemoveQuery);
-            endAs(m_reply, kTimedOut);
+        qint64 longestPause = 0;
+        qint64 last = from;
+        for (int i = 1; i < m_samples.size(); ++i) {
+            longestPause = qMax(longestPause, m_samples.at(i).first - last);
+            last = m_samples.at(i).first;
+        }
+        longestPause = qMax(longestPause, now - last);
+        const qint64 moving = m_window - longestPause;
+        const qint64 brought = m_moved - m_samples.first().second;
+        if (brought * 1000 < kMinimumRate * moving) {
+            qCDebug(lcServices) << "transfer too slow:" << brought << "bytes in" << moving << "ms of" << m_window
+                                << m_reply->url().adjusted(QUrl::RemoveQuery);
+            endAs(m_reply, kTooSlow);
         }
     }
 
     QNetworkReply *m_reply;
-    int m_hops = 0;
+    const qint64 m_bound;
     QElapsedTimer m_clock;
     QTimer m_timer;
     qint64 m_window = 0;
     qint64 m_received = 0;
-    QVector<QPair<qint64, qint64>> m_samples; // (ms since the start, bytes received then)
+    qint64 m_sent = 0;
+    qint64 m_moved = 0;
+    qint64 m_firstAt = -1;
+    QVector<QPair<qint64, qint64>> m_samples; // (ms since the start, bytes moved then)
 };
 
-QNetworkReply *watch(QNetworkReply *reply, Reading reading, bool upload = false)
+QNetworkReply *watch(QNetworkReply *reply, Reading reading, qint64 bound)
 {
-    new Watch(reply, reading, upload);
+    new Watch(reply, reading, bound);
     return reply;
+}
+
+// What a request is, for its next hop.
+enum Kind { GetKind, GetOnceKind, HeadKind, UploadKind };
+const char *const kKind = "sdKind";
+const char *const kReading = "sdReading";
+
+// One hop of a request's chain: every redirect is followed by nextHop() (Qt's own hand-over of
+// a redirect asks hops twice now and then, and loses the body of an upload).
+QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kind kind, Reading reading, qint64 bound,
+                    const QByteArray &body, int hops, const QStringList &chain)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = nullptr;
+    OneShotBody *device = nullptr;
+    switch (kind) {
+    case UploadKind:
+        // Qt would resend the body itself on a broken connection.
+        device = new OneShotBody(body);
+        reply = manager.post(request, device);
+        break;
+    case GetOnceKind:
+        device = new OneShotBody(QByteArray(), true);
+        reply = manager.sendCustomRequest(request, "GET", device);
+        break;
+    case HeadKind:
+        reply = manager.head(request);
+        break;
+    case GetKind:
+        reply = manager.get(request);
+        break;
+    }
+    if (device) {
+        device->setParent(reply); // read by Qt until the reply has finished
+        device->setReply(reply);
+    }
+    reply->setProperty(kKind, int(kind));
+    reply->setProperty(kReading, int(reading));
+    if (kind == UploadKind)
+        reply->setProperty(kUploadBody, body);
+    reply->setProperty(kHops, hops);
+    reply->setProperty(kBound, bound);
+    reply->setProperty(kChain, chain + QStringList{chainKey(request.url())});
+    return watch(reply, reading, bound);
 }
 
 } // namespace
 
-int wholeReplyDeadlineMs()
-{
-    return kWholeReplyFactor * WebServices::requestTimeoutMs();
-}
-
 QNetworkRequest request(const QUrl &url, Headers headers)
 {
     QNetworkRequest r(url);
-    // Qt follows the redirects itself: the policy refuses https down to http and, like every
-    // policy, any target that is not http or https (before the reply tells of the redirect).
+    // The redirects are followed by nextHop(); should Qt ever follow one, the policy refuses
+    // https down to http and any target that is not http or https.
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     r.setMaximumRedirectsAllowed(kMaxRedirects);
     r.setTransferTimeout(WebServices::requestTimeoutMs());
@@ -153,21 +279,67 @@ QNetworkRequest request(const QUrl &url, Headers headers)
     return r;
 }
 
-QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &request, Reading reading)
+QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &request, Reading reading, qint64 bound)
 {
-    return watch(manager.get(request), reading);
+    return send(manager, request, GetKind, reading, bound, QByteArray(), 0, QStringList());
+}
+
+QNetworkReply *getOnce(QNetworkAccessManager &manager, const QNetworkRequest &request, qint64 bound)
+{
+    return send(manager, request, GetOnceKind, Reading::Whole, bound, QByteArray(), 0, QStringList());
 }
 
 QNetworkReply *head(QNetworkAccessManager &manager, const QNetworkRequest &request)
 {
-    return watch(manager.head(request), Reading::Whole);
+    // Its Content-Length is the file's: no body comes, no bound.
+    return send(manager, request, HeadKind, Reading::Whole, -1, QByteArray(), 0, QStringList());
 }
 
-QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body)
+QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body, qint64 bound)
 {
-    QNetworkReply *reply = manager.post(request, body);
-    reply->setProperty(kUpload, true);
-    return watch(reply, Reading::Whole, true);
+    return send(manager, request, UploadKind, Reading::Whole, bound, body, 0, QStringList());
+}
+
+QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply)
+{
+    if (!reply || !reply->property(kKind).isValid() || reply->error() != QNetworkReply::NoError)
+        return nullptr;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 301 && status != 302 && status != 303 && status != 305 && status != 307 && status != 308)
+        return nullptr;
+    const Kind kind = Kind(reply->property(kKind).toInt());
+    const auto refuse = [reply, status](Refusal refusal) -> QNetworkReply * {
+        qCDebug(lcServices) << "redirect refused:" << status << int(refusal) << reply->url().adjusted(QUrl::RemoveQuery);
+        reply->setProperty(kRefusal, int(refusal));
+        return nullptr;
+    };
+    // An upload goes on only with its method and body (307, 308); a 305 (use a proxy) is not
+    // followed by any request.
+    if (kind == UploadKind && status != 307 && status != 308)
+        return refuse(Refusal::UploadRedirected);
+    if (status == 305)
+        return refuse(Refusal::Unspecified);
+    const QByteArray location = reply->rawHeader("Location");
+    const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
+    const QString scheme = target.scheme().toLower();
+    if (location.isEmpty() || !target.isValid())
+        return refuse(Refusal::Unspecified);
+    if (scheme == QLatin1String("file"))
+        return refuse(Refusal::RedirectToFile);
+    if (!isWeb(scheme) || target.host().isEmpty())
+        return refuse(Refusal::RedirectToOther);
+    if (reply->url().scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+        return refuse(Refusal::RedirectDown);
+    const QStringList chain = reply->property(kChain).toStringList();
+    if (chain.contains(chainKey(target)))
+        return refuse(Refusal::RedirectLoop);
+    const int hops = reply->property(kHops).toInt() + 1;
+    if (hops > kMaxRedirects)
+        return refuse(Refusal::TooManyRedirects);
+    QNetworkRequest request = reply->request();
+    request.setUrl(target);
+    return send(manager, request, kind, Reading(reply->property(kReading).toInt()), reply->property(kBound).toLongLong(),
+                reply->property(kUploadBody).toByteArray(), hops, chain);
 }
 
 void discard(QNetworkReply *reply, QObject *receiver)
@@ -191,6 +363,13 @@ Outcome failed(Failure failure, int status)
     return o;
 }
 
+Outcome refused(Refusal refusal, int status)
+{
+    Outcome o = failed(Failure::BadReply, status);
+    o.refusal = refusal;
+    return o;
+}
+
 Outcome ofStatus(int status)
 {
     if (status >= 200 && status <= 299)
@@ -200,7 +379,7 @@ Outcome ofStatus(int status)
     if (status == 404 || status == 410)
         return failed(Failure::NotFound, status);
     if (status < 200 || (status >= 300 && status <= 399))
-        return failed(Failure::BadReply, status); // no final answer: a redirect not followed (too many, no target)
+        return failed(Failure::BadReply, status); // no final answer: a redirect not followed (no target)
     return failed(Failure::Refused, status);
 }
 
@@ -212,19 +391,14 @@ Outcome outcome(QNetworkReply *reply)
     Outcome o;
     o.status = status;
     o.error = error;
-    if (reply->property(kRefusedRedirect).toBool()) {
+    const QVariant refusal = reply->property(kRefusal);
+    if (refusal.isValid()) {
         o.failure = Failure::BadReply;
+        o.refusal = Refusal(refusal.toInt());
         return o;
     }
-    if (reply->property(kTimedOut).toBool()) {
-        o.failure = Failure::TimedOut;
-        return o;
-    }
-    if (reply->property(kUpload).toBool() && reply->operation() != QNetworkAccessManager::PostOperation) {
-        // Sent on as another method, without the upload's body: whatever came back is no
-        // answer to the upload. (The upload's watch stops such redirects; this holds should
-        // Qt ever follow one the watch let pass.)
-        o.failure = Failure::BadReply;
+    if (reply->property(kTooSlow).toBool()) {
+        o.failure = Failure::TooSlow;
         return o;
     }
     switch (error) {
@@ -239,15 +413,36 @@ Outcome outcome(QNetworkReply *reply)
         o.failure = Failure::TimedOut;
         return o;
     case QNetworkReply::RemoteHostClosedError:
-        o.failure = status > 0 ? Failure::Interrupted : Failure::NoConnection;
+        // The server closed a connection that was made: before its answer the request may
+        // have reached it.
+        o.failure = status > 0 ? Failure::Interrupted : Failure::ConnectionLost;
         return o;
-    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::ContentReSendError: // an upload Qt would have sent again on a new connection
+        o.failure = Failure::ConnectionLost;
+        return o;
+    case QNetworkReply::TooManyRedirectsError: {
+        QStringList chain = reply->property(kChain).toStringList();
+        o.failure = Failure::BadReply;
+        o.refusal = chain.removeDuplicates() > 0 ? Refusal::RedirectLoop : Refusal::TooManyRedirects;
+        return o;
+    }
     case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::ProtocolUnknownError:
+        o.failure = Failure::BadReply;
+        o.refusal = Refusal::RedirectDown;
+        return o;
+    case QNetworkReply::ProtocolUnknownError: {
+        // A redirect to an address Qt does not fetch over the web.
+        const QUrl target = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        o.failure = Failure::BadReply;
+        o.refusal = target.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0 ? Refusal::RedirectToFile
+                                                                                               : Refusal::RedirectToOther;
+        return o;
+    }
     case QNetworkReply::ProtocolInvalidOperationError:
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::UnknownContentError:
         o.failure = Failure::BadReply;
+        o.refusal = Refusal::Unreadable;
         return o;
     default:
         break;
@@ -270,26 +465,67 @@ QString reason(const Outcome &outcome)
     case Failure::None:
         return QString();
     case Failure::NoConnection:
-        return QStringLiteral("无法连接到服务器，请检查网络连接后重试。");
+        return QStringLiteral("无法连接到服务器,请检查网络连接后重试.");
+    case Failure::ConnectionLost:
+        return QStringLiteral("与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
     case Failure::TimedOut:
-        return QStringLiteral("服务器长时间没有响应，请检查网络连接后重试。");
+        return QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.");
+    case Failure::TooSlow:
+        return QStringLiteral("网络传输太慢,传输没有完成,请检查网络连接后重试.");
     case Failure::Interrupted:
-        return QStringLiteral("网络连接中断，数据没有接收完整，请重试。");
+        return QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
     case Failure::ServerFault:
-        return QStringLiteral("服务器出现故障（错误 %1），请稍后重试。").arg(outcome.status);
+        return QStringLiteral("服务器出现故障(错误 %1),请稍后重试.").arg(outcome.status);
     case Failure::NotFound:
-        return QStringLiteral("服务器上没有找到所需的文件（错误 %1），请稍后重试或联系客服。").arg(outcome.status);
+        return QStringLiteral("服务器上没有找到所需的文件(错误 %1),请联系客服.").arg(outcome.status);
     case Failure::Refused:
-        return QStringLiteral("服务器拒绝了请求（错误 %1），请稍后重试。").arg(outcome.status);
+        // Too many requests, or one the server did not wait for: another try may go through.
+        if (outcome.status == 408 || outcome.status == 429)
+            return QStringLiteral("服务器暂时拒绝了请求(错误 %1),请稍后重试.").arg(outcome.status);
+        return QStringLiteral("服务器拒绝了请求(错误 %1),请联系客服.").arg(outcome.status);
     case Failure::BadReply:
-        return QStringLiteral("服务器返回的内容不正确，请稍后重试。");
+        break;
     }
-    return QString();
+    switch (outcome.refusal) {
+    case Refusal::Unspecified:
+        break;
+    case Refusal::RedirectLoop:
+        return QStringLiteral("服务器的转向地址形成了循环,请联系客服.");
+    case Refusal::TooManyRedirects:
+        return QStringLiteral("服务器转向的次数超过了 %1 次,请联系客服.").arg(kMaxRedirects);
+    case Refusal::RedirectToFile:
+        return QStringLiteral("服务器转向了本机的文件(file://),已拒绝,请联系客服.");
+    case Refusal::RedirectToOther:
+        return QStringLiteral("服务器转向了不是 http 或 https 的地址,已拒绝,请联系客服.");
+    case Refusal::RedirectDown:
+        return QStringLiteral("服务器从加密的 https 转向了不加密的 http,已拒绝,请联系客服.");
+    case Refusal::UploadRedirected:
+        return QStringLiteral("服务器把上传转向了别处(错误 %1),数据没有上传,请联系客服.").arg(outcome.status);
+    case Refusal::HtmlPage:
+        return QStringLiteral("服务器返回的是网页而不是所需的文件,网络可能需要先登录.");
+    case Refusal::Unreadable:
+        return QStringLiteral("服务器返回的内容无法读取,请联系客服.");
+    case Refusal::Empty:
+        return QStringLiteral("服务器返回的内容是空的,请稍后重试.");
+    case Refusal::TooLarge:
+        return QStringLiteral("服务器返回的数据超过了允许的大小,已停止接收,请联系客服.");
+    case Refusal::Incomplete:
+        return QStringLiteral("服务器发送的文件比它说的长度短,没有接收完整,请重试.");
+    }
+    if (outcome.status > 0)
+        return QStringLiteral("服务器返回的内容不正确(状态 %1),请联系客服.").arg(outcome.status);
+    return QStringLiteral("服务器返回的内容不正确,请联系客服.");
+}
+
+bool looksLikeWebPage(const QByteArray &body)
+{
+    const QByteArray head = body.left(256).trimmed().toLower();
+    return head.startsWith("<!doctype html") || head.startsWith("<html");
 }
 
 QString message(const Outcome &outcome, const QString &what)
 {
-    return what + QStringLiteral("：") + reason(outcome);
+    return what + QLatin1Char(':') + reason(outcome);
 }
 
 } // namespace WebRequest

@@ -4,17 +4,24 @@
 // synchronisation and the lesson downloads.
 //
 // - Time-outs (T = requestTimeoutMs(), Config.ini "WebServices/RequestTimeoutMs", default 30 s):
-//   every request fails as timed out when no data comes for T. A reply that is read whole
-//   (Reading::Whole: the JSON answers, the synchronisation, feedback, a lesson's length query)
-//   must also be complete within wholeReplyDeadlineMs() = kWholeReplyFactor × T from the
-//   request's start, so a server that trickles a byte now and then cannot hold it. A file
-//   download (Reading::Stream) goes on as long as it keeps bringing data, but fails when it
-//   brings less than kMinimumRate bytes per second over any stretch of T.
-// - Redirects: Qt follows them (one request per hop, with the headers and Range of the first
-//   request; 307 and 308 with the same method and body) up to kMaxRedirects hops, only to http
-//   or https, and never from https down to http; an upload (POST) is never sent on as a GET:
-//   a 301, 302, 303 or 305 on it ends the request. Every refused redirect, and a chain longer
-//   than kMaxRedirects, fails as a reply that is not what was asked for.
+//   every request fails as timed out when nothing comes (or goes) for T. Once the first byte has
+//   moved, a request also fails as too slow when it moves less than kMinimumRate bytes per
+//   second (sent and received together) over a stretch of T, the longest pause of that stretch
+//   left out (a pause shorter than T is forgiven; a trickle is not). A transfer that keeps
+//   moving goes on however long it takes.
+// - Size bounds: a reply read whole ends, as too large, once its body passes the bound its
+//   caller gave (its Content-Length, when announced, is judged before the body comes). A
+//   download (Reading::Stream) has a read buffer of kStreamBufferBytes: what the disk does not
+//   take in time waits on the network instead of in memory.
+// - Redirects: the caller hands every finished reply to nextHop(), which carries a redirected
+//   request on by our own code (Qt's hand-over asks hops twice now and then and loses an
+//   upload's body): each hop a fresh request with the same method, headers (product headers,
+//   Range) and body, up to kMaxRedirects hops, only to http or https, never from https down to
+//   http, never back to an address of the chain. A 301, 302, 303 or 305 on an upload ends the
+//   request (it would go on as a GET without its body). Every refused redirect fails as a reply
+//   that is not what was asked for, each kind (Refusal) with its own words.
+// - An upload is never sent twice by Qt: a connection that breaks after the request went out is
+//   not retried, and is told as such (the records may have arrived).
 // - The product headers ("kestract", "kestraver") go with the requests that send them.
 // - outcome() says what happened to a finished reply and message() puts it in the user's words.
 
@@ -29,43 +36,77 @@ namespace WebRequest {
 
 enum class Failure {
     None,
-    NoConnection, // the server could not be reached (no network, refused, unknown host, TLS)
-    TimedOut,     // no data for the time-out, a whole reply past its deadline, a download too slow
-    Interrupted,  // the connection broke off before the reply was complete
-    ServerFault,  // HTTP 5xx
-    NotFound,     // HTTP 404 or 410
-    Refused,      // any other HTTP status that is not a success
-    BadReply,     // an answer, but not what was asked for (a refused redirect, or found so by the caller)
+    NoConnection,   // no connection to the server was made (no network, refused, unknown host, TLS)
+    ConnectionLost, // the connection broke after the request went out, before any answer came
+    TimedOut,       // nothing came for the time-out
+    TooSlow,        // data came, but less than kMinimumRate over a stretch of the time-out
+    Interrupted,    // the connection broke off before the reply was complete
+    ServerFault,    // HTTP 5xx
+    NotFound,       // HTTP 404 or 410
+    Refused,        // any other HTTP status that is not a success
+    BadReply,       // an answer, but not what was asked for (Refusal says which kind)
+};
+
+// Why an answer is not what was asked for.
+enum class Refusal {
+    Unspecified,      // a status that is no answer (1xx, a 3xx not followed)
+    RedirectLoop,     // a redirect back to an address of the same chain
+    TooManyRedirects, // one hop past kMaxRedirects
+    RedirectToFile,   // a redirect to a local file (file://)
+    RedirectToOther,  // a redirect to an address that is not http or https (ftp://, ...)
+    RedirectDown,     // a redirect from https down to plain http
+    UploadRedirected, // an upload redirected by 301, 302, 303 or 305 (it would go on as a GET)
+    HtmlPage,         // a web page where a file was asked for
+    Unreadable,       // a body the caller cannot read
+    Empty,            // a complete answer without a body where one was asked for
+    TooLarge,         // a body past the bound of what it carries
+    Incomplete,       // a body shorter than the length the server gave for it
 };
 
 struct Outcome {
     Failure failure = Failure::None;
     int status = 0; // the HTTP status, 0 when no answer came
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    Refusal refusal = Refusal::Unspecified; // with BadReply
     bool ok() const { return failure == Failure::None; }
 };
 
 constexpr int kMaxRedirects = 5;
-// A whole reply's deadline in time-outs.
-constexpr int kWholeReplyFactor = 4;
-// The least a file download must bring, in bytes per second, over every stretch of the time-out.
+// The least a transfer must move, in bytes per second, over every stretch of the time-out
+// once its first byte moved (its longest pause left out).
 constexpr qint64 kMinimumRate = 1024;
-
-// The deadline of a whole reply in milliseconds (kWholeReplyFactor × requestTimeoutMs()).
-int wholeReplyDeadlineMs();
+// The read buffer of a download: the most of its body held in memory before the disk takes it.
+constexpr qint64 kStreamBufferBytes = 4 * 1024 * 1024;
+// Size bounds of the replies read whole.
+constexpr qint64 kSmallReplyBytes = 1024 * 1024;        // feedback, the synchronisation's upload answer, a length query
+constexpr qint64 kJsonReplyBytes = 16 * 1024 * 1024;    // link list, subject catalogue, repair information
+constexpr qint64 kSyncReplyBytes = 128 * 1024 * 1024;   // the synchronisation's download
 
 enum class Headers { Plain, Product };
-// How the caller reads the reply (which time-out rule holds beside the one for no data).
+// How the caller reads the reply: whole when it has finished (a size bound), or as it arrives
+// into a file (a read buffer of kStreamBufferBytes).
 enum class Reading { Whole, Stream };
 
 // A request for url with the time-out and the redirect rule (and the product headers when asked).
 QNetworkRequest request(const QUrl &url, Headers headers = Headers::Plain);
 
-// Send request through manager and watch its time-outs and redirects. The reply belongs to the
-// caller; it ends with finished() in every case (a time-out aborts it).
-QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &request, Reading reading = Reading::Whole);
+// Send request through manager and watch its time-outs, size and redirects. The reply belongs to
+// the caller; it ends with finished() in every case (a time-out or the size bound aborts it).
+// bound: the most bytes of body a reply read whole may bring (ignored for a download).
+QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &request, Reading reading = Reading::Whole,
+                   qint64 bound = kSmallReplyBytes);
+// A GET whose every arrival counts on the server (feedback, an error report): Qt never sends it
+// a second time on its own (it goes with an empty body, which Qt cannot rewind before an answer).
+QNetworkReply *getOnce(QNetworkAccessManager &manager, const QNetworkRequest &request, qint64 bound = kSmallReplyBytes);
 QNetworkReply *head(QNetworkAccessManager &manager, const QNetworkRequest &request);
-QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body);
+QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body,
+                    qint64 bound = kSmallReplyBytes);
+
+// The next hop of a request that finished with a redirect: a fresh request of the same method,
+// headers and body to the redirect's target, sent through manager and watched like the first
+// (its finished() comes like the first one's), or null when reply is no redirect or the redirect
+// is refused (its outcome() then says why). The caller lets go of reply either way.
+QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply);
 
 // Lets go of a reply the caller no longer wants: no more signals reach receiver and it is
 // deleted later, which stops it if it still runs. It is not aborted, so a reply is ended once
@@ -76,13 +117,16 @@ void discard(QNetworkReply *reply, QObject *receiver);
 // What happened to a finished reply; ok() for a complete 2xx answer. A reply aborted by its
 // owner should not be judged (it reads as timed out).
 Outcome outcome(QNetworkReply *reply);
-// The outcome of a failure seen by the caller (BadReply), or of an HTTP status.
+// The outcome of a failure seen by the caller (BadReply with its refusal), or of an HTTP status.
 Outcome failed(Failure failure, int status = 0);
+Outcome refused(Refusal refusal, int status = 0);
 Outcome ofStatus(int status);
 
 // Why, in the user's words (Chinese, a full sentence).
 QString reason(const Outcome &outcome);
-// "<what>：<reason>", e.g. message(o, "科目列表加载失败").
+// "<what>:<reason>", e.g. message(o, "科目列表加载失败").
 QString message(const Outcome &outcome, const QString &what);
+// True when body starts like a web page (a portal's login or an error page where data was asked for).
+bool looksLikeWebPage(const QByteArray &body);
 
 } // namespace WebRequest

@@ -89,6 +89,9 @@ int DownLoadVideoFilesQThread::downloadFile(const QString &url, const QString &f
     m_busy = true;
     m_checked = false;
     m_expectedTotal = -1;
+    m_queriedLength = -1;
+    m_restartPending = false;
+    m_rangeComplete = false;
 
     if (m_offset == 0) {
         sendGet();
@@ -106,27 +109,39 @@ void DownLoadVideoFilesQThread::lengthQueryFinished(QNetworkReply *reply)
         return;
     m_lengthReply = nullptr;
     reply->deleteLater();
+    if (QNetworkReply *next = WebRequest::nextHop(m_manager, reply)) {
+        m_lengthReply = next;
+        connect(next, &QNetworkReply::finished, this, [this, next] { lengthQueryFinished(next); });
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const WebRequest::Outcome outcome = WebRequest::outcome(reply);
     if (status >= 400) {
-        fail(WebRequest::message(WebRequest::ofStatus(status), kFailed));
+        // Many servers refuse HEAD (403 or 405 for signed addresses): the Range GET asks again,
+        // and its answer decides.
+        qCDebug(lcMedia) << "video length query refused:" << status << reply->url().adjusted(QUrl::RemoveQuery);
+        sendGet();
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (!outcome.ok()) {
         qCDebug(lcMedia) << "video length query failed:" << reply->url() << reply->errorString();
-        failNetwork(WebRequest::outcome(reply));
+        failNetwork(outcome);
         return;
     }
-    const qint64 length = status >= 200 && status < 300 ? contentLength(reply) : -1;
-    if (length >= 0 && m_offset == length) {
+    // A length counts only from an answer that is a file: not a web page (a portal's login),
+    // not an empty answer. The .part is never cut on this word: the Range GET's Content-Range
+    // says where the file stands.
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+    const qint64 length = contentLength(reply);
+    if (status < 200 || status > 299 || type.startsWith(QLatin1String("text/html")) || length <= 0) {
+        sendGet();
+        return;
+    }
+    m_queriedLength = length;
+    if (m_offset == length) {
         m_expectedTotal = length;
         completeDownload();
         return;
-    }
-    if (length >= 0 && m_offset > length) {
-        // More on disk than the file has: that prefix is not this file's.
-        m_file.resize(0);
-        m_file.seek(0);
-        m_offset = 0;
     }
     sendGet();
 }
@@ -138,7 +153,11 @@ void DownLoadVideoFilesQThread::sendGet()
         request.setRawHeader("Connection", "Keep-Alive");
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     }
-    QNetworkReply *reply = WebRequest::get(m_manager, request, WebRequest::Reading::Stream);
+    connectGet(WebRequest::get(m_manager, request, WebRequest::Reading::Stream));
+}
+
+void DownLoadVideoFilesQThread::connectGet(QNetworkReply *reply)
+{
     m_reply = reply;
     // Each handler is told which request spoke: one that is no longer the pending one is ignored.
     connect(reply, &QNetworkReply::finished, this, [this, reply] { httpFinished(reply); });
@@ -157,8 +176,24 @@ bool DownLoadVideoFilesQThread::checkAnswer()
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid())
         return true; // no answer yet: the error and finish signals tell the rest
-    m_checked = true;
     const int status = statusValue.toInt();
+    if (status >= 300 && status <= 399)
+        return true; // a redirect Qt refused: the reply's error tells which kind, at its end
+    m_checked = true;
+    if (status == 416 && m_offset > 0) {
+        // Nothing after the .part: the Content-Range tells the file's length.
+        qint64 length = -1;
+        const QByteArray range = reply->rawHeader("Content-Range").trimmed();
+        if (range.startsWith("bytes */"))
+            length = range.mid(8).toLongLong();
+        if (length == m_offset || (length <= 0 && m_queriedLength == m_offset)) {
+            m_expectedTotal = m_offset;
+            m_rangeComplete = true;
+            return true;
+        }
+        fail(QStringLiteral("视频下载失败:服务器返回的数据范围不正确."));
+        return false;
+    }
     if (status < 200 || status >= 300) {
         fail(WebRequest::message(WebRequest::ofStatus(status), kFailed));
         return false;
@@ -177,16 +212,14 @@ bool DownLoadVideoFilesQThread::checkAnswer()
             }
             m_expectedTotal = length;
         } else {
-            // The server ignores Range and sends the whole file: start over.
-            if (!m_file.resize(0) || !m_file.seek(0)) {
-                fail(QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
-                return false;
-            }
-            m_offset = 0;
-            m_expectedTotal = contentLength(reply);
+            // The server ignores Range and sends the whole file: it replaces the .part once its
+            // first bytes show a file (httpReadyRead), not before.
+            m_restartPending = true;
+            m_expectedTotal = m_queriedLength >= 0 ? m_queriedLength : contentLength(reply);
         }
     } else {
-        m_expectedTotal = contentLength(reply);
+        // Where the length query gave a length, the file must have it, whatever this answer says.
+        m_expectedTotal = m_queriedLength >= 0 ? m_queriedLength : contentLength(reply);
     }
     return true;
 }
@@ -194,7 +227,7 @@ bool DownLoadVideoFilesQThread::checkAnswer()
 bool DownLoadVideoFilesQThread::startsLikeHtml()
 {
     // Servers that send an error page as a 200 without saying so in Content-Type.
-    if (m_offset > 0 || m_file.size() > 0)
+    if ((m_offset > 0 && !m_restartPending) || m_file.size() > (m_restartPending ? m_offset : 0))
         return false;
     const QByteArray head = m_reply->peek(64).trimmed().toLower();
     return head.startsWith("<!doctype html") || head.startsWith("<html");
@@ -206,9 +239,24 @@ void DownLoadVideoFilesQThread::httpReadyRead(QNetworkReply *reply)
         return;
     if (!checkAnswer())
         return;
+    if (!m_checked || m_reply->bytesAvailable() <= 0)
+        return;
+    if (m_rangeComplete) {
+        m_reply->readAll(); // the 416's own page
+        return;
+    }
     if (startsLikeHtml()) {
         fail(QStringLiteral("视频下载失败:服务器返回的不是视频文件."));
         return;
+    }
+    if (m_restartPending) {
+        // The whole file came instead of the rest: what was on disk is replaced by it.
+        if (!m_file.resize(0) || !m_file.seek(0)) {
+            fail(QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+            return;
+        }
+        m_restartPending = false;
+        m_offset = 0;
     }
     const QByteArray data = m_reply->readAll();
     if (!DurableFile::write(m_file, data)) {
@@ -246,14 +294,36 @@ void DownLoadVideoFilesQThread::httpFinished(QNetworkReply *reply)
 {
     if (!m_reply || reply != m_reply)
         return;
+    if (QNetworkReply *next = WebRequest::nextHop(m_manager, reply)) {
+        // A redirect's own body went nowhere (checkAnswer waits for the final answer).
+        reply->disconnect(this);
+        reply->deleteLater();
+        m_checked = false;
+        connectGet(next);
+        return;
+    }
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status <= 399) {
+        failNetwork(WebRequest::outcome(m_reply)); // a redirect refused, in its own words
+        return;
+    }
     if (m_reply->error() != QNetworkReply::NoError) {
         // An HTTP error whose status was not looked at yet.
-        if ((!m_checked && checkAnswer()) || m_busy)
+        const bool answered = m_checked || !checkAnswer();
+        if (m_busy && m_rangeComplete) {
+            completeDownload(); // a 416 saying the .part is the whole file
+            return;
+        }
+        if (!answered || m_busy)
             failNetwork(WebRequest::outcome(m_reply));
         return;
     }
     if (!checkAnswer())
         return;
+    if (m_rangeComplete) {
+        completeDownload();
+        return;
+    }
     if (m_reply->bytesAvailable() > 0)
         httpReadyRead(m_reply);
     if (!m_busy)
@@ -268,10 +338,24 @@ void DownLoadVideoFilesQThread::httpFinished(QNetworkReply *reply)
                  : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
         return;
     }
-    if (m_file.size() == 0 || (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal)) {
+    if (m_restartPending || m_file.size() == 0) {
+        // A complete answer without a body: not a broken connection, and nothing on disk changes.
+        qCDebug(lcMedia) << "video download: empty answer:" << m_url;
+        fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Empty, 200), kFailed));
+        return;
+    }
+    if (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal) {
+        qCDebug(lcMedia) << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
+        const qint64 announced = contentLength(m_reply);
+        if (m_queriedLength >= 0 && m_file.size() < m_queriedLength && announced >= 0
+            && m_file.size() == m_offset + announced) {
+            // The answer ended where its own length said, short of the length query's: the
+            // prefix stays for a resume.
+            fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Incomplete, 200), kFailed));
+            return;
+        }
         // The connection ended before the whole file came (a dropped connection may end the
         // reply without an error): the prefix stays for a resume, as after any network error.
-        qCDebug(lcMedia) << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
         WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
         cut.error = QNetworkReply::RemoteHostClosedError;
         failNetwork(cut);

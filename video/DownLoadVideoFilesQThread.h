@@ -7,10 +7,14 @@
 // address); only a complete, checked download is renamed to the lesson file, so an error page,
 // a cut transfer or a server's wrong answer never becomes a lesson. A stopped or failed
 // download keeps its ".part" and the next downloadFile() of the same address continues behind
-// it ("Range: bytes=N-"; a 206 whose Content-Range starts at N is appended, a 200 from a server
-// that ignores Range replaces the prefix, anything else fails). Before a resume a HEAD asks
-// the full length (with the product headers; read whole, with its deadline), so a finished
-// ".part" is not fetched again and one longer than the file starts over.
+// it ("Range: bytes=N-"; a 206 whose Content-Range starts at N is appended, a 416 whose
+// Content-Range gives N as the length finishes it, a 200 from a server that ignores Range
+// replaces the prefix once its first bytes show a file, anything else fails and keeps the
+// prefix). Before a resume a HEAD asks the full length (with the product headers), so a finished
+// ".part" is not fetched again. The ".part" is never cut on the HEAD's word: its length counts
+// only from an answer that is a file (not a web page, not empty), and a refused HEAD (403, 405)
+// goes on with the Range GET. Where the length query gave a length, the finished file must
+// have it. A complete answer without a body is told as empty, not as a broken connection.
 //
 // Every download ends with exactly one of sendDownloadFinished, sendNetworkError or
 // sendDownloadFailed, or with stopDownload() (no signal). Only http and https addresses are
@@ -71,6 +75,8 @@ private:
     void slotError(QNetworkReply *reply, QNetworkReply::NetworkError error);
 
     void sendGet();
+    // Makes reply the pending GET (a first request or a redirect's next hop).
+    void connectGet(QNetworkReply *reply);
     // Looks at the status and headers of the GET once; false when the download was failed.
     bool checkAnswer();
     bool startsLikeHtml();
@@ -97,4 +103,7 @@ private:
     QString m_userMessage;
     qint64 m_offset = 0;
     qint64 m_expectedTotal = -1;
+    qint64 m_queriedLength = -1; // the length query's answer (-1: none that is a file's)
+    bool m_restartPending = false; // a 200 to a Range GET: its body replaces the .part once it shows a file
+    bool m_rangeComplete = false;  // a 416 whose Content-Range says the .part is the whole file
 };

@@ -51,7 +51,28 @@ public:
 private:
     void onReadyRead()
     {
-        m_buffer += m_socket->readAll();
+        const int pace = m_server->readPaceBytes();
+        if (pace > 0) {
+            // A slow reader: a piece now, the next after the pace's delay; the system buffers
+            // little of what waits (as over a slow link, not megabytes as on loopback).
+            if (m_socket->readBufferSize() != pace) {
+                m_socket->setReadBufferSize(pace);
+                m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, pace);
+            }
+            if (m_readScheduled)
+                return;
+            const QByteArray piece = m_socket->read(pace);
+            if (!piece.isEmpty()) {
+                m_buffer += piece;
+                m_readScheduled = true;
+                QTimer::singleShot(m_server->readPaceDelayMs(), this, [this] {
+                    m_readScheduled = false;
+                    onReadyRead();
+                });
+            }
+        } else {
+            m_buffer += m_socket->readAll();
+        }
         while (!m_busy) {
             const int headerEnd = m_buffer.indexOf("\r\n\r\n");
             if (headerEnd < 0)
@@ -141,15 +162,16 @@ private:
         if (reply.chunkSize > 0 && !sent.isEmpty()) {
             m_socket->write(out);
             m_socket->flush();
-            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, cut);
+            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, cut, reply.pauseAfter, reply.pauseMs);
             return;
         }
         m_socket->write(out + sent);
         finish(cut);
     }
 
-    // Sends body from offset on, one piece per turn, then finishes the reply.
-    void sendPiece(const QByteArray &body, int offset, int size, int delayMs, bool cut)
+    // Sends body from offset on, one piece per turn, then finishes the reply; once pauseAfter
+    // bytes went out the next piece waits pauseMs (once).
+    void sendPiece(const QByteArray &body, int offset, int size, int delayMs, bool cut, int pauseAfter, int pauseMs)
     {
         m_socket->write(body.mid(offset, size));
         m_socket->flush();
@@ -158,7 +180,14 @@ private:
             finish(cut);
             return;
         }
-        QTimer::singleShot(delayMs, this, [this, body, next, size, delayMs, cut] { sendPiece(body, next, size, delayMs, cut); });
+        int wait = delayMs;
+        if (pauseAfter >= 0 && next >= pauseAfter) {
+            wait = pauseMs;
+            pauseAfter = -1;
+        }
+        QTimer::singleShot(wait, this, [this, body, next, size, delayMs, cut, pauseAfter, pauseMs] {
+            sendPiece(body, next, size, delayMs, cut, pauseAfter, pauseMs);
+        });
     }
 
     void finish(bool cut)
@@ -177,6 +206,7 @@ private:
     TestHttpServer *m_server;
     QByteArray m_buffer;
     bool m_busy = false;
+    bool m_readScheduled = false;
 };
 
 // Hands every accepted connection over as a server-side TLS socket (encrypted before the
@@ -389,6 +419,25 @@ void TestHttpServer::runOnServerThread(const std::function<void()> &work)
         ended.notify_all();
     }, Qt::QueuedConnection);
     ended.wait(caller, [&] { return done; });
+}
+
+void TestHttpServer::setReadPace(int bytes, int delayMs)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_readPaceBytes = qMax(0, bytes);
+    m_readPaceDelayMs = qMax(0, delayMs);
+}
+
+int TestHttpServer::readPaceBytes() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_readPaceBytes;
+}
+
+int TestHttpServer::readPaceDelayMs() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_readPaceDelayMs;
 }
 
 QString TestHttpServer::baseUrl() const

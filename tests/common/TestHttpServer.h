@@ -12,7 +12,7 @@
 // A reply can come with a status, headers, a delay, a body cut off after some bytes (the
 // announced length stays that of the whole body), a body sent slowly in pieces, a redirect, and
 // byte ranges (206 and 416, or a server that ignores Range and sends the whole body with 200),
-// or no answer at all (silence()).
+// or no answer at all (silence()). setReadPace() makes it read what clients send slowly.
 //
 // startTls() makes it an https server with a certificate for 127.0.0.1 that TestTls makes at
 // test time (with the openssl command) and signs by a private certificate authority; a client
@@ -74,6 +74,8 @@ public:
         bool silent = false;     // take the request and never answer (the connection stays open)
         int chunkSize = 0;       // > 0: send the body in pieces of this size ...
         int chunkDelayMs = 0;    // ... with this pause between them (a slow, streaming server)
+        int pauseAfter = -1;     // with pieces: once this many body bytes went out ...
+        int pauseMs = 0;         // ... wait this long before the next piece
 
         static Reply text(const QByteArray &body, int status = 200);
         static Reply json(const QByteArray &body, int status = 200);
@@ -99,6 +101,11 @@ public:
     // A reply computed per request.
     void route(const QByteArray &method, const QString &path, const Handler &handler);
     void clearRoutes();
+    // Reads what clients send at most bytes at a time, one read per delayMs (a slow uplink for
+    // a client's upload); 0 reads at once (the default).
+    void setReadPace(int bytes, int delayMs);
+    int readPaceBytes() const;
+    int readPaceDelayMs() const;
     // Unrouted requests get 404 unless a fallback is set.
     void setFallback(const Handler &handler);
 
@@ -127,6 +134,8 @@ private:
     QObject *m_context = nullptr; // lives on the server thread
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;
+    int m_readPaceBytes = 0;
+    int m_readPaceDelayMs = 0;
     bool m_tls = false;
     QSslCertificate m_certificate;
     QSslKey m_key;

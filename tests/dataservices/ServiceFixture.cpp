@@ -1,5 +1,9 @@
 #include "ServiceFixture.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -80,6 +84,23 @@ void LoopbackProgram::finish()
 {
     ShellFixtures::cleanUp();
     program.reset();
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= ms)
+            loop.quit();
+    });
+    look.start(5);
+    loop.exec();
+    return done();
 }
 
 } // namespace ServiceFixture

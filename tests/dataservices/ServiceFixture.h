@@ -4,6 +4,7 @@
 // through the data layer.
 
 #include <QMap>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,10 @@ bool pointHostsAt(const ShellFixtures::ProgramFolder &program, const QString &ho
                   const QMap<QString, QString> &more = {});
 // First column of the first row of a statement on the open bank.
 QString scalar(const QString &statement, const QVariantList &values = {});
+
+// Runs a real event loop (network replies and workers' signals go on at full speed) until done()
+// holds, looked at every few milliseconds, or ms have passed; done() at the end.
+bool waitUntil(const std::function<bool()> &done, int ms = 20000);
 
 // The loopback service of a test program and, per test, a fresh program folder whose web hosts
 // point at it: start() in initTestCase, renew() in init, finish() in cleanup.

@@ -241,9 +241,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("ret");
         QTest::addColumn<QString>("msg");
-        const QString bad = QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。");
-        const QString serverFault = QStringLiteral("提交失败：服务器出现故障（错误 500），请稍后重试。");
-        const QString network = QStringLiteral("提交失败：无法连接到服务器，请检查网络连接后重试。");
+        const QString bad = QStringLiteral("提交失败:服务器的回复无法识别,请联系客服.");
+        const QString serverFault = QStringLiteral("提交失败:服务器出现故障(错误 500),请稍后重试.");
+        // The server took the request and closed the connection: it may have stored it.
+        const QString network = QStringLiteral("提交失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
         QTest::newRow("refused with message") << QByteArray(R"({"status":1,"msg":"m"})") << 200 << "" << 1 << "m";
         QTest::newRow("accepted, status as text") << QByteArray(R"({"status":"0"})") << 200 << "" << 0 << "";
         QTest::newRow("refused, status as text") << QByteArray(R"({"status":"1","msg":"请勿重复提交"})") << 200 << "" << 1 << "请勿重复提交";
@@ -279,6 +280,8 @@ private slots:
         QCOMPARE(answers, 1);
         QCOMPARE(a.ret, ret);
         QCOMPARE(a.msg, msg);
+        // Sent once, whatever came back: Qt does not send it again on a new connection.
+        QCOMPARE(m_server.requestsTo("/other/feedback.php").size(), 1);
     }
 
     void secondUploadDropsFirst()
@@ -509,7 +512,7 @@ private slots:
         m_server.route("GET", "/other/feedback.php", html);
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
-        QTRY_COMPARE(shownMessage(), QStringLiteral("提交失败，服务器的回复无法识别，请稍后重试。"));
+        QTRY_COMPARE(shownMessage(), QStringLiteral("提交失败:服务器的回复无法识别,请联系客服."));
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("意见"));
         d->close();

@@ -18,6 +18,7 @@
 #include "dataservices/DataSynchronizationDialog.h"
 #include "dataservices/DataSynchronizationThread.h"
 #include "dataservices/NetworkManager.h"
+#include "dataservices/WebRequest.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
 #include "dataservices/ReadJsonAndWriteJson.h"
 #include "video/FilesThread.h"
@@ -116,7 +117,7 @@ private:
     static bool runOnce(DataSynchronizationDialog &d)
     {
         button(d, "pushButton_startdatasync")->click();
-        return QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000);
+        return ServiceFixture::waitUntil([&d] { return !d.isBusy(); });
     }
 
 private slots:
@@ -197,10 +198,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("sysTime");
-        const QString unreadable = QStringLiteral("同步服务器的回复无法识别，数据未同步，请稍后重试。");
+        const QString unreadable = QStringLiteral("同步服务器的回复无法识别,数据未同步,请联系客服.");
         QTest::newRow("accepted") << "{\"status\":\"Y\",\"sysTime\":\"t2\"}" << "" << "t2";
         QTest::newRow("refused with message") << "{\"status\":\"N\",\"msg\":\"账号未激活\"}" << "账号未激活" << "old";
-        QTest::newRow("refused without message") << "{\"status\":\"N\"}" << "同步服务器未接受数据，请稍后重试。" << "old";
+        QTest::newRow("refused without message") << "{\"status\":\"N\"}" << "同步服务器未接受数据,请稍后重试." << "old";
         QTest::newRow("array") << "[{\"status\":\"Y\"}]" << unreadable << "old";
         QTest::newRow("html") << "<html>ok</html>" << unreadable << "old";
         QTest::newRow("cut off") << "{\"status\":\"Y\",\"sysT" << unreadable << "old";
@@ -339,7 +340,8 @@ private slots:
         m_server.route("GET", "/getRec.php", reply);
         NetworkManager client;
         QList<QPair<int, QString>> answers;
-        connect(&client, &NetworkManager::sendReplyFinished, [&answers](int s, const QString &b) { answers << qMakePair(s, b); });
+        connect(&client, &NetworkManager::sendReplyFinished,
+                [&answers](int s, const QByteArray &b) { answers << qMakePair(s, NetworkManager::decode(b)); });
         client.setNetWorkType(NetworkManager::Get, kind == "closed" ? ShellFixtures::closedHost() + "/getRec.php"
                                                                     : m_server.baseUrl() + "/getRec.php?a=1");
         client.get();
@@ -632,22 +634,23 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("posts");
-        const QString failed = QStringLiteral("数据同步失败：");
-        const QString fault = failed + QStringLiteral("服务器出现故障（错误 500），请稍后重试。");
-        const QString cut = failed + QStringLiteral("网络连接中断，数据没有接收完整，请重试。");
-        const QString notRecords = failed + QStringLiteral("服务器返回的内容不正确，请稍后重试。");
+        const QString failed = QStringLiteral("数据同步失败:");
+        const QString fault = failed + QStringLiteral("服务器出现故障(错误 500),请稍后重试.");
+        const QString cut = failed + QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
+        const QString notRecords = failed + QStringLiteral("服务器返回的内容无法读取,请联系客服.");
         QTest::newRow("download 500") << "get" << "500" << fault << 0;
         QTest::newRow("download refused connection") << "get" << "closed"
-                                                     << failed + QStringLiteral("无法连接到服务器，请检查网络连接后重试。") << 0;
+                                                     << failed + QStringLiteral("无法连接到服务器,请检查网络连接后重试.") << 0;
         QTest::newRow("download without answer") << "get" << "silent"
-                                                 << failed + QStringLiteral("服务器长时间没有响应，请检查网络连接后重试。") << 0;
+                                                 << failed + QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.") << 0;
         QTest::newRow("download cut off") << "get" << "cut" << cut << 0;
-        QTest::newRow("download is HTML") << "get" << "html" << notRecords << 0;
+        const QString webPage = WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), QStringLiteral("数据同步失败"));
+        QTest::newRow("download is HTML") << "get" << "html" << webPage << 0;
         QTest::newRow("download is JSON") << "get" << "json" << notRecords << 0;
         QTest::newRow("upload 500") << "post" << "500" << fault << 1;
         QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
-        QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据，请稍后重试。" << 1;
-        QTest::newRow("upload reply is HTML") << "post" << "html" << "同步服务器的回复无法识别，数据未同步，请稍后重试。" << 1;
+        QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据,请稍后重试." << 1;
+        QTest::newRow("upload reply is HTML") << "post" << "html" << webPage << 1;
         QTest::newRow("upload reply cut off") << "post" << "cut" << cut << 1;
     }
     void failures()
@@ -692,7 +695,7 @@ private slots:
         Results results(d);
         QSignalSpy failures(&d, &DataSynchronizationDialog::sendSynchronizationFailed);
         d.setAutoStart(true);
-        QVERIFY(QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000));
+        QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
         QVERIFY2(label(d).startsWith(shown), qPrintable(label(d)));
         QCOMPARE(button(d, "pushButton_startdatasync")->text(), QStringLiteral("开始同步数据"));
         // Ended: the hint tells so, never "in progress" beside the failure.
@@ -748,13 +751,14 @@ private slots:
         DataSynchronizationDialog d;
         QSignalSpy failures(&d, &DataSynchronizationDialog::sendSynchronizationFailed);
         d.setAutoStart(true);
-        QVERIFY(QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000));
+        QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
         const QList<TestHttpServer::Request> posts = m_server.requestsTo("/recInput.php");
         const QList<TestHttpServer::Request> moved = m_server.requestsTo("/moved/recInput.php");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(SyncDocuments::uploadedRows(posts.first().body).size(), 1);
         if (!followed) {
-            QCOMPARE(label(d), QStringLiteral("数据同步失败：服务器返回的内容不正确，请稍后重试。"));
+            QCOMPARE(label(d), WebRequest::message(WebRequest::refused(WebRequest::Refusal::UploadRedirected, status),
+                                                   QStringLiteral("数据同步失败")));
             QCOMPARE(failures.size(), 1);
             QCOMPARE(moved.size(), 0);
             QCOMPARE(storedState(), before);
@@ -807,7 +811,7 @@ private slots:
         // The close button answers at once, also while a request is pending.
         button(d, "pushButton_exit")->click();
         QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});
-        QVERIFY(QTest::qWaitFor([&d] { return !d.isBusy(); }, 20000));
+        QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
         QCOMPARE(m_server.requestsTo("/getRec.php").size(), 1);
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
         // Without automatic start nothing more is reported.
@@ -834,7 +838,7 @@ private slots:
         connect(d, &QObject::objectNameChanged, [] {});
         auto *progress = d->findChild<QProgressBar *>("progressBar_2");
         d->setAutoStart(true);
-        QVERIFY(QTest::qWaitFor([&] { importing = progress->maximum() == 3000 && progress->value() > 0; return importing; }, 20000));
+        QVERIFY(ServiceFixture::waitUntil([&] { importing = progress->maximum() == 3000 && progress->value() > 0; return importing; }));
         delete d; // waits for the worker, which rolls its import back
         const QString imported = ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'");
         QVERIFY2(imported == "0" || imported == "3000", qPrintable(imported));

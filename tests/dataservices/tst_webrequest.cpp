@@ -16,7 +16,9 @@
 #include "video/DownLoadVideoFilesQThread.h"
 
 using WebRequest::Failure;
+using WebRequest::Refusal;
 Q_DECLARE_METATYPE(WebRequest::Failure)
+Q_DECLARE_METATYPE(WebRequest::Refusal)
 
 namespace {
 
@@ -50,19 +52,51 @@ struct Ending {
     QString message;
 };
 
+// Runs a real event loop until end is over (set by the client's signals, which quit the loop)
+// or ms have passed.
+class EndWait
+{
+public:
+    explicit EndWait(Ending &end)
+        : m_end(end)
+    {
+    }
+    // Called by the handlers when the request ended.
+    void over()
+    {
+        m_end.over = true;
+        m_loop.quit();
+    }
+    void wait(int ms = 20000)
+    {
+        if (m_end.over)
+            return;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        guard.start(ms);
+        m_loop.exec();
+    }
+
+private:
+    Ending &m_end;
+    QEventLoop m_loop;
+};
+
 // Sends one request with the client named and waits for its end.
 Ending run(const QString &client, const QString &base, const QString &folder)
 {
     Ending end;
     const QString address = base + firstPath(client);
-    const auto wait = [&end] { return QTest::qWaitFor([&end] { return end.over; }, 20000); };
+    EndWait waiter(end);
+    const auto wait = [&waiter] { waiter.wait(); };
     if (client == "link list" || client == "package") {
         WebDownload d;
-        QObject::connect(&d, &WebDownload::sendGetJsonFinish, [&] { end.done = end.over = true; });
-        QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { end.done = end.over = true; });
+        QObject::connect(&d, &WebDownload::sendGetJsonFinish, [&] { end.done = true, waiter.over(); });
+        QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { end.done = true, waiter.over(); });
         QObject::connect(&d, &WebDownload::sendNetworkError, [&] {
             end.message = d.userMessage(QStringLiteral("下载失败"));
-            end.over = true;
+            waiter.over();
         });
         if (client == "link list")
             d.getJson(address);
@@ -78,7 +112,7 @@ Ending run(const QString &client, const QString &base, const QString &folder)
                 end.done = true;
             else
                 end.message = WebRequest::message(m.outcome(), QStringLiteral("下载失败"));
-            end.over = true;
+            waiter.over();
         });
         if (client == "upload") {
             m.setNetWorkType(NetworkManager::Post, address);
@@ -96,10 +130,10 @@ Ending run(const QString &client, const QString &base, const QString &folder)
         QObject::connect(&c, &LoginBaseClass::sendUserFinish, [&](int ret, const QString &msg) {
             end.done = ret == 0;
             // The client words its failures after "提交失败"; the reason is what counts here.
-            end.message = ret == 0 ? QString() : msg.section(QStringLiteral("提交失败："), 1);
+            end.message = ret == 0 ? QString() : msg.section(QStringLiteral("提交失败:"), 1);
             if (!end.message.isEmpty())
-                end.message = QStringLiteral("下载失败：") + end.message;
-            end.over = true;
+                end.message = QStringLiteral("下载失败:") + end.message;
+            waiter.over();
         });
         c.UserFeedBack(QStringLiteral("意见"), QStringLiteral("2024-01-01 00:00:00"));
         wait();
@@ -114,10 +148,10 @@ Ending run(const QString &client, const QString &base, const QString &folder)
     }
     DownLoadVideoFilesQThread v;
     const auto failed = [&] {
-        end.message = v.userMessage().replace(QStringLiteral("视频下载失败："), QStringLiteral("下载失败："));
-        end.over = true;
+        end.message = v.userMessage().replace(QStringLiteral("视频下载失败:"), QStringLiteral("下载失败:"));
+        waiter.over();
     };
-    QObject::connect(&v, &DownLoadVideoFilesQThread::sendDownloadFinished, [&] { end.done = end.over = true; });
+    QObject::connect(&v, &DownLoadVideoFilesQThread::sendDownloadFinished, [&] { end.done = true, waiter.over(); });
     QObject::connect(&v, &DownLoadVideoFilesQThread::sendNetworkError, failed);
     QObject::connect(&v, &DownLoadVideoFilesQThread::sendDownloadFailed, failed);
     if (v.downloadFile(address, folder) != 0)
@@ -163,6 +197,17 @@ private:
             reply = TestHttpServer::Reply::json(QByteArray(4000, ' ') + kAnswer);
             reply.chunkSize = 500;
             reply.chunkDelayMs = kTimeoutMs / 4;
+        } else if (kind == "late first byte" || kind == "pause") {
+            // Just faster than a transfer's least rate once data flows, after a wait for the
+            // first byte or with a pause inside that is shorter than the time-out: counted
+            // from the first byte and with its pause forgiven, the rate is enough.
+            reply = TestHttpServer::Reply::json(QByteArray(3000, ' ') + kAnswer);
+            reply.chunkSize = 160;
+            reply.chunkDelayMs = 100;
+            if (kind == "late first byte")
+                reply.delayMs = kTimeoutMs * 4 / 5;
+            else
+                reply.pauseAfter = 1500, reply.pauseMs = kTimeoutMs * 4 / 5;
         } else if (kind == "trickle") {
             // A byte now and then: never silent for the time-out, but never done either.
             reply = TestHttpServer::Reply::json(QByteArray(60, ' ') + kAnswer);
@@ -263,7 +308,6 @@ private slots:
         QFETCH(int, used);
         QVERIFY(m_loopback.program->writeConfig({{ConfigKeys::RequestTimeoutMs, stored}}));
         QCOMPARE(WebServices::requestTimeoutMs(), used);
-        QCOMPARE(WebRequest::wholeReplyDeadlineMs(), WebRequest::kWholeReplyFactor * used);
         QCOMPARE(WebRequest::request(QUrl("http://127.0.0.1/")).transferTimeout(), used);
         QCOMPARE(WebRequest::request(QUrl("http://127.0.0.1/")).maximumRedirectsAllowed(), WebRequest::kMaxRedirects);
     }
@@ -274,30 +318,35 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<int>("status");
-        const QList<std::tuple<QString, Failure, int>> kinds{
-            {"answer", Failure::None, 200},
-            {"slow", Failure::None, 200},
-            {"trickle", Failure::TimedOut, 0},
-            {"redirect", Failure::None, 200},
-            {"silent", Failure::TimedOut, 0},
-            {"closed port", Failure::NoConnection, 0},
-            {"drop", Failure::NoConnection, 0},
-            {"cut", Failure::Interrupted, 200},
-            {"500", Failure::ServerFault, 500},
-            {"404", Failure::NotFound, 404},
-            {"403", Failure::Refused, 403},
-            {"redirect loop", Failure::BadReply, 0},
-            {"redirect to ftp", Failure::BadReply, 0},
-            {"redirect to file", Failure::BadReply, 0},
+        QTest::addColumn<Refusal>("refusal");
+        const QList<std::tuple<QString, Failure, int, Refusal>> kinds{
+            {"answer", Failure::None, 200, Refusal::Unspecified},
+            {"slow", Failure::None, 200, Refusal::Unspecified},
+            {"late first byte", Failure::None, 200, Refusal::Unspecified},
+            {"pause", Failure::None, 200, Refusal::Unspecified},
+            {"trickle", Failure::TooSlow, 0, Refusal::Unspecified},
+            {"redirect", Failure::None, 200, Refusal::Unspecified},
+            {"silent", Failure::TimedOut, 0, Refusal::Unspecified},
+            {"closed port", Failure::NoConnection, 0, Refusal::Unspecified},
+            {"drop", Failure::ConnectionLost, 0, Refusal::Unspecified},
+            {"cut", Failure::Interrupted, 200, Refusal::Unspecified},
+            {"500", Failure::ServerFault, 500, Refusal::Unspecified},
+            {"404", Failure::NotFound, 404, Refusal::Unspecified},
+            {"403", Failure::Refused, 403, Refusal::Unspecified},
+            {"redirect loop", Failure::BadReply, 0, Refusal::RedirectLoop},
+            {"redirect to ftp", Failure::BadReply, 0, Refusal::RedirectToOther},
+            {"redirect to file", Failure::BadReply, 0, Refusal::RedirectToFile},
         };
         for (const QString &client : kClients) {
             for (const auto &k : kinds) {
                 Failure failure = std::get<1>(k);
+                int status = std::get<2>(k);
+                Refusal refusal = std::get<3>(k);
                 // An upload is never sent on by a 302 (as a GET without its records).
-                if (client == "upload" && std::get<0>(k) == "redirect")
-                    failure = Failure::BadReply;
+                if (client == "upload" && std::get<0>(k).startsWith("redirect"))
+                    failure = Failure::BadReply, status = 302, refusal = Refusal::UploadRedirected;
                 QTest::addRow("%s, %s", qPrintable(client), qPrintable(std::get<0>(k)))
-                    << client << std::get<0>(k) << failure << std::get<2>(k);
+                    << client << std::get<0>(k) << failure << status << refusal;
             }
         }
     }
@@ -307,6 +356,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(Failure, failure);
         QFETCH(int, status);
+        QFETCH(Refusal, refusal);
         QTemporaryDir folder;
         serve(kind, folder.path());
         const QString base = kind == "closed port" ? ShellFixtures::closedHost() : m_server.baseUrl();
@@ -320,17 +370,23 @@ private slots:
         const Ending end = run(client, base, folder.path() + QStringLiteral("/files"));
         const qint64 took = clock.elapsed();
         QVERIFY2(end.over, "the request did not end");
-        const QString expected =
-            failure == Failure::None ? QString() : WebRequest::message(WebRequest::failed(failure, status), "下载失败");
+        WebRequest::Outcome outcome = WebRequest::failed(failure, status);
+        outcome.refusal = refusal;
+        const QString expected = failure == Failure::None ? QString() : WebRequest::message(outcome, "下载失败");
         QCOMPARE(end.message, expected);
         QCOMPARE(end.done, failure == Failure::None);
         if (kind == "redirect" && client != "upload")
             QCOMPARE(m_server.requestsTo("/target").size(), client == "lesson resume" ? 2 : 1);
         if (client == "upload") {
-            // Whatever the answer, the records went once, and only with the upload.
+            // Whatever the answer, the records went once, and only with the upload: a broken
+            // connection is not tried again with them.
             for (const TestHttpServer::Request &r : m_server.requests())
                 QCOMPARE(r.method, QByteArray("POST"));
+            if (kind != "closed port")
+                QCOMPARE(m_server.requests().size(), 1);
         }
+        if (client == "feedback" && kind == "drop")
+            QCOMPARE(m_server.requests().size(), 1); // each arrival is stored: never sent twice
         if (kind == "redirect loop") {
             // The loop is left, and none is asked after the end. A client may ask more than once
             // (the lesson resume asks for the length, then the body) and Qt may send a request
@@ -344,11 +400,117 @@ private slots:
         if (kind == "silent")
             QVERIFY2(took >= kTimeoutMs - 50, qPrintable(QString::number(took)));
         if (kind == "trickle") {
-            // The body would take 28 s. A reply read whole ends at its deadline; a download ends
-            // once it brought too little for one time-out.
-            const bool download = client == "package" || client.startsWith("lesson");
-            const qint64 least = download ? kTimeoutMs : WebRequest::kWholeReplyFactor * kTimeoutMs;
-            QVERIFY2(took >= least - 50 && took < 8000, qPrintable(QString::number(took)));
+            // The body would take 28 s: every request ends once it brought too little over one
+            // time-out from its first byte.
+            QVERIFY2(took >= kTimeoutMs - 50 && took < 8000, qPrintable(QString::number(took)));
+        }
+    }
+
+    // A reply read whole ends, with its own words, once it passes the bound of what it carries;
+    // one at its bound is taken. (The synchronisation download's 128 MB bound and the memory of
+    // each client with a 200 MB reply are measured in bench/network.)
+    void sizeBounds_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("taken");
+        const qint64 json = WebRequest::kJsonReplyBytes;
+        const qint64 small = WebRequest::kSmallReplyBytes;
+        QTest::newRow("link list at its bound") << "link list" << json << true;
+        QTest::newRow("link list past its bound") << "link list" << json + 1 << false;
+        QTest::newRow("feedback past its bound") << "feedback" << small + 1 << false;
+        QTest::newRow("upload's answer at its bound") << "upload" << small << true;
+        QTest::newRow("upload's answer past its bound") << "upload" << small + 1 << false;
+    }
+    void sizeBounds()
+    {
+        QFETCH(QString, client);
+        QFETCH(qint64, size);
+        QFETCH(bool, taken);
+        // A JSON answer of that size: spaces, then the answer.
+        const QByteArray body = QByteArray(int(size) - kAnswer.size(), ' ') + kAnswer;
+        for (const QString &path : {QStringLiteral("/r"), QStringLiteral("/other/feedback.php")})
+            m_server.route("*", path, TestHttpServer::Reply::json(body));
+        QTemporaryDir folder;
+        const Ending end = run(client, m_server.baseUrl(), folder.path());
+        QVERIFY2(end.over, "the request did not end");
+        QCOMPARE(end.message, taken ? QString()
+                                    : WebRequest::message(WebRequest::refused(Refusal::TooLarge, 200), "下载失败"));
+        QCOMPARE(end.done, taken);
+    }
+
+    // Transfers that keep moving finish however long they take: the synchronisation's download
+    // and upload of 30,000 rows (7.9 MB down, 12.9 MB up), paced so that each takes several
+    // time-outs; a reply trickling a byte every 2 s still ends, as too slow.
+    void longTransfers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<Failure>("failure");
+        QTest::newRow("download of 30,000 rows, paced") << "download" << 300 << Failure::None;
+        QTest::newRow("upload of 30,000 rows, paced") << "upload" << 2000 << Failure::None;
+        QTest::newRow("a byte every 2 s") << "trickle" << 3000 << Failure::TooSlow;
+    }
+    void longTransfers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, timeoutMs);
+        QFETCH(Failure, failure);
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
+        constexpr int kRows = 30000;
+        const QByteArray download(kRows * 263, 'd'); // 7.9 MB
+        const QByteArray upload = kUploadBody + "&rows=" + QByteArray(kRows * 429, 'u'); // 12.9 MB
+        TestHttpServer::Reply reply = TestHttpServer::Reply::text(kind == "download" ? download : kAnswer);
+        if (kind == "download") {
+            // 6 time-outs at least: 256 KiB every 60 ms.
+            reply.chunkSize = 256 * 1024;
+            reply.chunkDelayMs = 60;
+        } else if (kind == "upload") {
+            // The server takes 128 KiB every 40 ms. Qt tells an upload's progress in steps of
+            // what the system's buffers took, and its last megabytes leave those buffers with
+            // nothing to tell (on loopback they hold far more than over a slow link): a longer
+            // time-out than the download's, so the upload is not 4 time-outs long here.
+            m_server.setReadPace(128 * 1024, 40);
+        } else {
+            reply = TestHttpServer::Reply::text(QByteArray(20, ' ') + kAnswer);
+            reply.chunkSize = 1;
+            reply.chunkDelayMs = 2000;
+        }
+        m_server.route("*", "/getRec.php", reply);
+        m_server.route("*", "/recInput.php", reply);
+        Ending end;
+        EndWait waiter(end);
+        NetworkManager m;
+        QByteArray received;
+        QObject::connect(&m, &NetworkManager::sendReplyFinished, [&](int, const QByteArray &body) {
+            received = body;
+            end.done = m.outcome().ok();
+            end.message = WebRequest::message(m.outcome(), QStringLiteral("数据同步失败"));
+            waiter.over();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        if (kind == "upload") {
+            m.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/recInput.php");
+            m.setPostData(upload);
+            m.post();
+        } else {
+            m.setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php?sysTime=0");
+            m.get();
+        }
+        waiter.wait(60000);
+        m_server.setReadPace(0, 0);
+        QVERIFY2(end.over, "the transfer did not end");
+        QCOMPARE(end.message, WebRequest::message(WebRequest::failed(failure), QStringLiteral("数据同步失败")));
+        if (failure == Failure::None) {
+            // The download is longer than the whole-reply deadline of 4 time-outs that once cut
+            // such transfers.
+            if (kind == "download")
+                QVERIFY2(clock.elapsed() > 4 * timeoutMs, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(received, kind == "download" ? download : kAnswer);
+            if (kind == "upload")
+                QCOMPARE(m_server.requestsTo("/recInput.php").value(0).body, upload);
         }
     }
 
@@ -362,7 +524,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("hops"); // -1: a loop
         for (const QString &client : kClients) {
-            for (const int status : {301, 302, 307}) {
+            for (const int status : {301, 302, 307, 308}) {
                 for (int hops = 1; hops <= WebRequest::kMaxRedirects + 1; ++hops)
                     QTest::addRow("%s, %d, %d hops", qPrintable(client), status, hops) << client << status << hops;
                 QTest::addRow("%s, %d, loop", qPrintable(client), status) << client << status << -1;
@@ -395,15 +557,20 @@ private slots:
         const Ending end = run(client, m_server.baseUrl(), files);
         QVERIFY2(end.over, "the request did not end");
 
-        const bool methodChanging = client == "upload" && status != 307;
+        const bool methodChanging = client == "upload" && status != 307 && status != 308;
         const bool followed = !methodChanging && hops >= 1 && hops <= WebRequest::kMaxRedirects;
-        QCOMPARE(end.message,
-                 followed ? QString() : WebRequest::message(WebRequest::failed(Failure::BadReply), "下载失败"));
+        WebRequest::Outcome refusal = WebRequest::refused(hops < 0 ? Refusal::RedirectLoop : Refusal::TooManyRedirects);
+        if (methodChanging)
+            refusal = WebRequest::refused(Refusal::UploadRedirected, status);
+        QCOMPARE(end.message, followed ? QString() : WebRequest::message(refusal, "下载失败"));
         QCOMPARE(end.done, followed);
 
-        // One request per hop: the first and kMaxRedirects more at most; an upload redirected
-        // by a status that would make it a GET goes no further than the first.
-        const int perChain = methodChanging ? 1 : (followed ? hops + 1 : WebRequest::kMaxRedirects + 1);
+        // One request per hop, each asked once: the first and kMaxRedirects more at most; an
+        // upload redirected by a status that would make it a GET goes no further than the
+        // first, and a request sent back to an address of its chain no further either.
+        int perChain = methodChanging ? 1 : (followed ? hops + 1 : WebRequest::kMaxRedirects + 1);
+        if (hops < 0)
+            perChain = 1;
         QMap<QByteArray, QList<TestHttpServer::Request>> chains;
         for (const TestHttpServer::Request &r : m_server.requests())
             chains[r.method].append(r);
@@ -436,6 +603,62 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), lesson);
         }
+    }
+
+    // An upload through 1 to kMaxRedirects hops of 307 or 308, many times over in a real event
+    // loop: every run reaches the last server with the records, each hop asked once.
+    void uploadRedirects_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("hops");
+        for (const int status : {307, 308}) {
+            for (int hops = 1; hops <= WebRequest::kMaxRedirects; ++hops)
+                QTest::addRow("%d, %d hops", status, hops) << status << hops;
+        }
+    }
+    void uploadRedirects()
+    {
+        QFETCH(int, status);
+        QFETCH(int, hops);
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kChainTimeoutMs)}}));
+        // A body of some size, so its hand-over to Qt's network thread takes more than a turn.
+        const QByteArray body = kUploadBody + "&pad=" + QByteArray(2 * 1024 * 1024, 'x');
+        m_server.route("*", "/r", [=](const TestHttpServer::Request &r) {
+            return TestHttpServer::Reply::redirect(hop(1, r), status);
+        });
+        for (int k = 1; k <= hops; ++k) {
+            m_server.route("*", QStringLiteral("/hop/%1").arg(k), [=](const TestHttpServer::Request &r) {
+                return k < hops ? TestHttpServer::Reply::redirect(hop(k + 1, r), status) : TestHttpServer::Reply::json(kAnswer);
+            });
+        }
+        int failures = 0;
+        for (int round = 0; round < 20; ++round) {
+            m_server.clearRequests();
+            Ending end;
+            EndWait waiter(end);
+            NetworkManager m;
+            QObject::connect(&m, &NetworkManager::sendReplyFinished, [&](int answer, const QByteArray &reply) {
+                end.done = m.outcome().ok() && answer == 200 && reply == kAnswer;
+                if (!end.done)
+                    end.message = WebRequest::message(m.outcome(), QStringLiteral("上传失败"));
+                waiter.over();
+            });
+            m.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/r?k=1");
+            m.setPostData(body);
+            m.post();
+            waiter.wait();
+            QVERIFY2(end.over, "the upload did not end");
+            const QList<TestHttpServer::Request> requests = m_server.requests();
+            bool asExpected = end.done && requests.size() == hops + 1;
+            for (const TestHttpServer::Request &r : requests)
+                asExpected = asExpected && r.method == "POST" && r.body == body && queryOf(r) == "k=1";
+            if (!asExpected) {
+                ++failures;
+                qWarning() << "round" << round << end.message << requests.size() << "requests";
+            }
+        }
+        QCOMPARE(failures, 0);
     }
 
     // Over TLS: a redirect that stays on https is followed; one down to plain http is refused
@@ -474,7 +697,7 @@ private slots:
         QTemporaryDir folder;
         const Ending end = run(client, secure.baseUrl(), folder.path() + QStringLiteral("/files"));
         QVERIFY2(end.over, "the request did not end");
-        QCOMPARE(end.message, down ? WebRequest::message(WebRequest::failed(Failure::BadReply), "下载失败") : QString());
+        QCOMPARE(end.message, down ? WebRequest::message(WebRequest::refused(Refusal::RedirectDown), "下载失败") : QString());
         QCOMPARE(end.done, !down);
         QVERIFY(!secure.requestsTo(firstPath(client)).isEmpty());
         QCOMPARE(m_server.requests().size(), 0);
@@ -486,21 +709,47 @@ private slots:
     {
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<int>("status");
+        QTest::addColumn<Refusal>("refusal");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no connection") << Failure::NoConnection << 0 << "科目列表加载失败：无法连接到服务器，请检查网络连接后重试。";
-        QTest::newRow("time-out") << Failure::TimedOut << 0 << "科目列表加载失败：服务器长时间没有响应，请检查网络连接后重试。";
-        QTest::newRow("cut off") << Failure::Interrupted << 200 << "科目列表加载失败：网络连接中断，数据没有接收完整，请重试。";
-        QTest::newRow("500") << Failure::ServerFault << 500 << "科目列表加载失败：服务器出现故障（错误 500），请稍后重试。";
-        QTest::newRow("404") << Failure::NotFound << 404 << "科目列表加载失败：服务器上没有找到所需的文件（错误 404），请稍后重试或联系客服。";
-        QTest::newRow("403") << Failure::Refused << 403 << "科目列表加载失败：服务器拒绝了请求（错误 403），请稍后重试。";
-        QTest::newRow("not what was asked") << Failure::BadReply << 200 << "科目列表加载失败：服务器返回的内容不正确，请稍后重试。";
+        const auto row = [](const char *name, Failure failure, int status, const char *text, Refusal refusal = Refusal::Unspecified) {
+            QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text);
+        };
+        row("no connection", Failure::NoConnection, 0, "科目列表加载失败:无法连接到服务器,请检查网络连接后重试.");
+        row("lost", Failure::ConnectionLost, 0, "科目列表加载失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
+        row("time-out", Failure::TimedOut, 0, "科目列表加载失败:服务器长时间没有响应,请检查网络连接后重试.");
+        row("too slow", Failure::TooSlow, 0, "科目列表加载失败:网络传输太慢,传输没有完成,请检查网络连接后重试.");
+        row("cut off", Failure::Interrupted, 200, "科目列表加载失败:网络连接中断,数据没有接收完整,请重试.");
+        row("500", Failure::ServerFault, 500, "科目列表加载失败:服务器出现故障(错误 500),请稍后重试.");
+        row("404", Failure::NotFound, 404, "科目列表加载失败:服务器上没有找到所需的文件(错误 404),请联系客服.");
+        row("403", Failure::Refused, 403, "科目列表加载失败:服务器拒绝了请求(错误 403),请联系客服.");
+        row("405", Failure::Refused, 405, "科目列表加载失败:服务器拒绝了请求(错误 405),请联系客服.");
+        row("429", Failure::Refused, 429, "科目列表加载失败:服务器暂时拒绝了请求(错误 429),请稍后重试.");
+        row("not what was asked", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容不正确(状态 200),请联系客服.");
+        row("loop", Failure::BadReply, 0, "科目列表加载失败:服务器的转向地址形成了循环,请联系客服.", Refusal::RedirectLoop);
+        row("6th hop", Failure::BadReply, 0, "科目列表加载失败:服务器转向的次数超过了 5 次,请联系客服.", Refusal::TooManyRedirects);
+        row("file", Failure::BadReply, 0, "科目列表加载失败:服务器转向了本机的文件(file://),已拒绝,请联系客服.", Refusal::RedirectToFile);
+        row("ftp", Failure::BadReply, 0, "科目列表加载失败:服务器转向了不是 http 或 https 的地址,已拒绝,请联系客服.", Refusal::RedirectToOther);
+        row("down to http", Failure::BadReply, 0, "科目列表加载失败:服务器从加密的 https 转向了不加密的 http,已拒绝,请联系客服.", Refusal::RedirectDown);
+        row("upload redirected", Failure::BadReply, 303, "科目列表加载失败:服务器把上传转向了别处(错误 303),数据没有上传,请联系客服.", Refusal::UploadRedirected);
+        row("html", Failure::BadReply, 200, "科目列表加载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.", Refusal::HtmlPage);
+        row("unreadable", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容无法读取,请联系客服.", Refusal::Unreadable);
+        row("empty", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容是空的,请稍后重试.", Refusal::Empty);
+        row("too large", Failure::BadReply, 200, "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,请联系客服.", Refusal::TooLarge);
+        row("short", Failure::BadReply, 200, "科目列表加载失败:服务器发送的文件比它说的长度短,没有接收完整,请重试.", Refusal::Incomplete);
     }
     void messages()
     {
         QFETCH(Failure, failure);
         QFETCH(int, status);
+        QFETCH(Refusal, refusal);
         QFETCH(QString, text);
-        QCOMPARE(WebRequest::message(WebRequest::failed(failure, status), QStringLiteral("科目列表加载失败")), text);
+        WebRequest::Outcome outcome = WebRequest::failed(failure, status);
+        outcome.refusal = refusal;
+        QCOMPARE(WebRequest::message(outcome, QStringLiteral("科目列表加载失败")), text);
+        // Every kind in words of its own.
+        static QSet<QString> seen;
+        QVERIFY2(!seen.contains(WebRequest::reason(outcome)), qPrintable(text));
+        seen.insert(WebRequest::reason(outcome));
         if (status >= 400)
             QCOMPARE(int(WebRequest::ofStatus(status).failure), int(failure));
     }

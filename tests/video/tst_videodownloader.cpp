@@ -11,6 +11,7 @@
 #include "VideoFixture.h"
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
+#include "dataservices/WebRequest.h"
 #include "video/DownLoadVideoFilesQThread.h"
 #include "video/VideoLessonData.h"
 
@@ -186,6 +187,111 @@ private slots:
         // Progress counts the reply's bytes on top of what was on disk (none after a 200).
         QCOMPARE(r.progress.last().at(2), honourRange ? 100000 : 0);
         QCOMPARE(r.progress.last().at(0) + r.progress.last().at(2), qlonglong(m_body.size()));
+    }
+
+    // A resume keeps its .part whatever the length query answers: a portal's web page, an empty
+    // answer, a refusal of HEAD or a wrong length never cut or delete it; the Range GET's answer
+    // decides (a 206 continues, a 416 whose Content-Range is the .part's length finishes it).
+    void resumeKeepsThePartWhateverTheLengthQuerySays_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<int>("kept"); // bytes on disk before the resume
+        for (const char *head : {"web page", "empty", "403", "405", "shorter than the part", "the file's length"})
+            QTest::newRow(head) << QString::fromLatin1(head) << 100000;
+        QTest::newRow("403, the part is whole") << "403" << int(m_body.size());
+    }
+    void resumeKeepsThePartWhateverTheLengthQuerySays()
+    {
+        QFETCH(QString, head);
+        QFETCH(int, kept);
+        TestHttpServer::Reply lengthReply = TestHttpServer::Reply::file(m_body);
+        if (head == "web page") {
+            lengthReply = TestHttpServer::Reply::text("<html><body>请先登录</body></html>");
+            lengthReply.contentType = "text/html; charset=utf-8";
+        } else if (head == "empty") {
+            lengthReply = TestHttpServer::Reply::file(QByteArray());
+        } else if (head == "403" || head == "405") {
+            lengthReply = TestHttpServer::Reply::text("no", head.toInt());
+        } else if (head == "shorter than the part") {
+            lengthReply = TestHttpServer::Reply::file(m_body.left(50000));
+        }
+        m_server->route("HEAD", "/v/keep.mp4", lengthReply);
+        m_server->route("GET", "/v/keep.mp4", TestHttpServer::Reply::file(m_body));
+        write(folder() + "/keep.mp4.part", m_body.left(kept));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/keep.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(readFile(folder() + "/keep.mp4"), m_body);
+        const auto requests = m_server->requestsTo("/v/keep.mp4");
+        if (head == "the file's length" || kept == m_body.size()) {
+            QVERIFY(requests.size() <= 2);
+        } else {
+            QCOMPARE(requests.size(), 2);
+            QCOMPARE(requests.at(1).header("Range"), "bytes=" + QByteArray::number(kept) + "-");
+        }
+    }
+
+    // A lesson larger than any reply read whole: its length query (no body, the file's length)
+    // is no reply past a bound.
+    void largeLessonResumes()
+    {
+        const QByteArray big = content(3 * 1024 * 1024, 17);
+        m_server->route("*", "/v/big.mp4", TestHttpServer::Reply::file(big));
+        write(folder() + "/big.mp4.part", big.left(1000));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/big.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(readFile(folder() + "/big.mp4"), big);
+    }
+
+    // Where the length query gave a length, a whole-file answer that ends short of it (its own
+    // Content-Length short) is not the lesson: the bytes stay in the .part for a resume.
+    void shortAnswerAfterTheLengthQueryIsNotWhole()
+    {
+        TestHttpServer::Reply whole = TestHttpServer::Reply::file(m_body.left(m_body.size() - 100));
+        whole.honourRange = false;
+        m_server->route("HEAD", "/v/short.mp4", TestHttpServer::Reply::file(m_body));
+        m_server->route("GET", "/v/short.mp4", whole);
+        write(folder() + "/short.mp4.part", m_body.left(1000));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/short.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"failed"});
+        QCOMPARE(r.message, WebRequest::message(WebRequest::refused(WebRequest::Refusal::Incomplete, 200), "视频下载失败"));
+        QCOMPARE(filesIn(folder()), QStringList{"short.mp4.part"});
+        QCOMPARE(readFile(folder() + "/short.mp4.part"), m_body.left(m_body.size() - 100));
+    }
+
+    // A complete answer without a body is told as empty (not as a broken connection), and a
+    // .part it met stays as it was.
+    void emptyAnswerIsToldAsEmpty_data()
+    {
+        QTest::addColumn<int>("kept");
+        QTest::newRow("fresh") << 0;
+        QTest::newRow("resume, server ignores Range") << 2000;
+    }
+    void emptyAnswerIsToldAsEmpty()
+    {
+        QFETCH(int, kept);
+        TestHttpServer::Reply empty = TestHttpServer::Reply::file(QByteArray());
+        empty.honourRange = false;
+        m_server->route("*", "/v/empty.mp4", empty);
+        if (kept > 0)
+            write(folder() + "/empty.mp4.part", m_body.left(kept));
+        DownLoadVideoFilesQThread d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/empty.mp4", folder()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QCOMPARE(r.events, QStringList{"failed"});
+        QCOMPARE(r.message, WebRequest::message(WebRequest::refused(WebRequest::Refusal::Empty, 200), "视频下载失败"));
+        QCOMPARE(filesIn(folder()), kept > 0 ? QStringList{"empty.mp4.part"} : QStringList());
+        if (kept > 0)
+            QCOMPARE(readFile(folder() + "/empty.mp4.part"), m_body.left(kept));
     }
 
     void finishedPartialIsNotFetchedAgain()

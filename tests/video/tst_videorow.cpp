@@ -149,7 +149,7 @@ private slots:
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
         QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
-        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败：服务器长时间没有响应，请检查网络连接后重试。"),
+        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败:服务器长时间没有响应,请检查网络连接后重试."),
                                   10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QVERIFY(showsDownloadState(row));
@@ -166,7 +166,7 @@ private slots:
         VideoTableWidgetCell row;
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败：网络连接中断，数据没有接收完整，请重试。"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败:网络连接中断,数据没有接收完整,请重试."), 10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QVERIFY(showsDownloadState(row));
         QCOMPARE(row.state(), 1);
