@@ -42,6 +42,9 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
     , ui(new Ui::HomePageUpUi)
 {
     ui->setupUi(this);
+    // The tiles' hover pictures are decoded when the pointer first comes, not for the first
+    // paint (a button shown below polishes its style sheet at once).
+    HoverPictures::deferTo(this);
     prepareBackground();
     ui->widget->installEventFilter(this);
     ui->stackedWidget->setCurrentIndex(0);
@@ -95,8 +98,6 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
         ui->label_proxy_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_proxy_new.png);").arg(logoDir));
         ui->label_kestra_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_kestra_new.png);").arg(logoDir));
     }
-    // The tiles' hover pictures are decoded when the pointer first comes, not for the first paint.
-    HoverPictures::deferTo(this);
 }
 
 void HomePageUpUi::prepareBackground()
