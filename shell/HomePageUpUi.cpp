@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDebug>
 #include <QFile>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -114,7 +115,10 @@ void HomePageUpUi::prepareBackground()
         job = std::async(std::launch::async, decode).share();
     } catch (const std::system_error &) {
         job = std::async(std::launch::deferred, decode).share(); // no thread: decoded when painted
+        return;
     }
+    // A program that ends at once does not leave the thread reading the resources as they go.
+    qAddPostRoutine([] { backgroundJob().wait(); });
 }
 
 bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
