@@ -3,6 +3,7 @@
 
 #include "platform/SingleInstance.h"
 #include "shell/MainWidget.h"
+#include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
 #include "widgets/UserNotice.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     }
     }
 
+    // The bank's key derivation runs while the window is made.
+    StartUpController::prepareConfiguredBank();
     MainWidget window;
     window.setSingleInstance(&instance);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
