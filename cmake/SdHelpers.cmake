@@ -57,7 +57,7 @@ endfunction()
 # folders of the layers it depends on: its include root is a view in the build tree that links
 # just those folders, so a header of a higher layer does not resolve. It is linked with
 # -Wl,--no-undefined against only the layers it declares (and their libraries), so a call into
-# a layer it does not declare fails its own link.
+# a layer it does not declare fails its own link, and with -Bsymbolic-functions.
 function(sd_add_layer target folder)
   cmake_parse_arguments(L "" "" "DEPS;LINK;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
@@ -65,7 +65,9 @@ function(sd_add_layer target folder)
     list(REMOVE_ITEM _src ${PROJECT_SOURCE_DIR}/${folder}/${x})
   endforeach()
   add_library(${target} SHARED ${_src})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # Calls between the functions of one library are bound when it is linked, not looked up by the
+  # loader at every start (as Qt's own libraries are linked).
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${SD_APP_DIR}
     BUILD_RPATH_USE_ORIGIN ON)

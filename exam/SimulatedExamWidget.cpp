@@ -222,7 +222,7 @@ QTreeWidgetItem *SimulatedExamWidget::newItem(const ChapterRow &record, int leve
     item->setToolTip(Name, QStringLiteral("%1 共<font color=\"#00aaff\">%2</font>题").arg(name, QString::number(record.questions)));
     const int choose = record.choose;
     const QString state = (choose == 1 || choose == 2) ? QString::number(choose) : QStringLiteral("0");
-    item->setIcon(Name, QIcon(state == QLatin1String("0") ? m_untickedIcon : m_tickedIcon));
+    item->setIcon(Name, state == QLatin1String("0") ? m_untickedIcon : m_tickedIcon);
     item->setText(State, state);
     if (choose == 1) {
         ++m_ticked;
@@ -330,12 +330,12 @@ void SimulatedExamWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
     }
     const QString state = item->text(State);
     if (state == QLatin1String("0")) {
-        item->setIcon(Name, QIcon(m_tickedIcon));
+        item->setIcon(Name, m_tickedIcon);
         item->setText(State, QStringLiteral("1"));
         ++m_ticked;
         changeTotals(counts, 1);
     } else if (state == QLatin1String("1")) {
-        item->setIcon(Name, QIcon(m_untickedIcon));
+        item->setIcon(Name, m_untickedIcon);
         item->setText(State, QStringLiteral("0"));
         m_ticked = qMax(0, m_ticked - 1);
         changeTotals(counts, -1);

@@ -10,6 +10,7 @@
 // never runs the counting of the whole tree. A click stores its choice on a writer thread of
 // the page, so the bank's write does not hold the click up; the start waits for those writes.
 
+#include <QIcon>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -95,6 +96,7 @@ private:
     int m_ticked = 0;
     bool m_loading = false;
     bool m_counting = false;
-    const QString m_tickedIcon = QStringLiteral(":/QuestionCell/images/QuestionCell/checkboxon.png");
-    const QString m_untickedIcon = QStringLiteral(":/QuestionCell/images/QuestionCell/checkbox.png");
+    // One icon each for every row of the tree: a QIcon made from a path decodes its picture.
+    const QIcon m_tickedIcon{QStringLiteral(":/QuestionCell/images/QuestionCell/checkboxon.png")};
+    const QIcon m_untickedIcon{QStringLiteral(":/QuestionCell/images/QuestionCell/checkbox.png")};
 };

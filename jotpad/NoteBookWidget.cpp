@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMenu>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace jotpad {
@@ -69,14 +70,16 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     m_storeTimer = new QTimer(this);
     m_storeTimer->setSingleShot(true);
     m_storeTimer->setInterval(kStorePauseMs);
-    connect(m_storeTimer, &QTimer::timeout, this, &NoteBookWidget::storeTypedText);
+    connect(m_storeTimer, &QTimer::timeout, this, &NoteBookWidget::storeAfterPause);
+    m_storeThread = new QThreadPool(this);
+    m_storeThread->setMaxThreadCount(1);
     // The program may end without closing this page first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &NoteBookWidget::storeTypedText);
 }
 
 NoteBookWidget::~NoteBookWidget()
 {
-    storeTypedText();
+    storeTypedText(); // after the stores still running
     ui->listView->setModel(nullptr);
     PublicData::clearModel(m_model);
     m_model = nullptr;
@@ -112,6 +115,7 @@ void NoteBookWidget::loadDayNotes(CellData *cell)
     if (!cell)
         return;
     m_day = cell->date;
+    finishStores();
     QList<NoteRecord *> notes;
     if (SqliteClass::instance()->queryDayNotes(m_day.toString(QStringLiteral("yyyyMMdd")), &notes,
                                                QString::fromLatin1(kNoteKind)) == -1)
@@ -186,6 +190,7 @@ void NoteBookWidget::on_pushButton_delete_clicked()
         qCDebug(lcJotpad) << "data is empty";
         return;
     }
+    finishStores();
     if (note->key != QLatin1String("0") && SqliteClass::instance()->deleteNote(note->key) == -1) {
         qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
         return;
@@ -283,12 +288,78 @@ bool NoteBookWidget::takeTypedText()
 
 void NoteBookWidget::storeTypedText()
 {
+    finishStores();
     if (takeTypedText())
         storeAndRepaint(m_openNote);
 }
 
+void NoteBookWidget::storeAfterPause()
+{
+    if (!takeTypedText())
+        return;
+    NoteRecord *note = m_openNote;
+    // A placeholder that was never opened has no key of its own yet (see storeAndRepaint).
+    if (note->key == QLatin1String("0")) {
+        repaint(note);
+        return;
+    }
+    note->v2 = QString::fromLatin1(kNoteKind);
+    // The row shows the text at once; the write (with its disk syncs) does not hold the window.
+    repaint(note);
+    ++m_storesRunning;
+    m_storeThread->start([this, copy = *note]() mutable {
+        SqliteClass *store = SqliteClass::instance();
+        StoreOutcome outcome;
+        outcome.key = copy.key;
+        outcome.failed = store->storeNote(&copy) == -1;
+        if (outcome.failed)
+            outcome.error = store->getLastError();
+        outcome.order = copy.v5;
+        // This widget waits for the thread before it goes (finishStores), so it is there.
+        QMetaObject::invokeMethod(this, [this, outcome] { storeEnded(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void NoteBookWidget::storeEnded(const StoreOutcome &outcome)
+{
+    --m_storesRunning;
+    if (!outcome.failed) {
+        // An insert numbered the note; the record may have left the list meanwhile.
+        for (NoteRecord *note : qAsConst(m_records)) {
+            if (note->key == outcome.key) {
+                note->v5 = outcome.order;
+                break;
+            }
+        }
+    }
+    tellStore(outcome.failed, outcome.error);
+}
+
+void NoteBookWidget::finishStores()
+{
+    if (m_storesRunning == 0)
+        return;
+    m_storeThread->waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void NoteBookWidget::tellStore(bool failed, const QString &error)
+{
+    if (!failed) {
+        m_storeFailureTold = false;
+        return;
+    }
+    // The typed text stays in the editor (and in the record) for the user to copy.
+    qCDebug(lcJotpad) << error;
+    if (!m_storeFailureTold) {
+        m_storeFailureTold = true;
+        StoreNotice::show(window(), StoreNotice::storeText(error));
+    }
+}
+
 void NoteBookWidget::storeAndRepaint(NoteRecord *note)
 {
+    finishStores();
     // A badge change of the open note stores what was typed with it.
     if (note == m_openNote)
         takeTypedText();
@@ -296,17 +367,8 @@ void NoteBookWidget::storeAndRepaint(NoteRecord *note)
     // typed into, with the values set meanwhile.
     if (note->key != QLatin1String("0")) {
         note->v2 = QString::fromLatin1(kNoteKind);
-        if (SqliteClass::instance()->storeNote(note) == -1) {
-            // The typed text stays in the editor (and in the record) for the user to copy.
-            const QString error = SqliteClass::instance()->getLastError();
-            qCDebug(lcJotpad) << error;
-            if (!m_storeFailureTold) {
-                m_storeFailureTold = true;
-                StoreNotice::show(window(), StoreNotice::storeText(error));
-            }
-        } else {
-            m_storeFailureTold = false;
-        }
+        const bool failed = SqliteClass::instance()->storeNote(note) == -1;
+        tellStore(failed, failed ? SqliteClass::instance()->getLastError() : QString());
     }
     repaint(note);
 }
@@ -403,6 +465,7 @@ void NoteBookWidget::receiveComBoBoxChangeIndex(int index)
 
 void NoteBookWidget::queryNotes(int category, int level, int completion)
 {
+    finishStores();
     QList<NoteRecord *> notes;
     const QString search = ui->lineEdit->text();
     if (SqliteClass::instance()->queryNotes(search, &notes, category, level, completion) == -1)
@@ -413,6 +476,7 @@ void NoteBookWidget::queryNotes(int category, int level, int completion)
 // After a drag the stored notes of the list take their order numbers in the new order of the rows.
 void NoteBookWidget::saveListOrder()
 {
+    finishStores(); // an insert running numbers its note first
     QList<NoteRecord *> stored;
     QList<qlonglong> numbers;
     for (int row = 0; row < rowCount(); ++row) {

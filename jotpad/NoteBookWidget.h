@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QMenu;
+class QThreadPool;
 class QTimer;
 
 namespace jotpad {
@@ -55,6 +56,8 @@ private slots:
     void saveListOrder();
     // Stores what was typed into the open note since it was last stored.
     void storeTypedText();
+    // The same once typing pauses, off the GUI thread (see m_storeThread).
+    void storeAfterPause();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -69,6 +72,19 @@ private:
     // Takes the editor's text into the open note when typing left it behind; true if it did.
     bool takeTypedText();
     void repaint(NoteRecord *note);
+    // What a store after a pause came to, on the GUI thread: the order number an insert gave
+    // the note, or the failure, told as a failed store is.
+    struct StoreOutcome {
+        QString key;
+        QString order;
+        QString error;
+        bool failed = false;
+    };
+    void storeEnded(const StoreOutcome &outcome);
+    void tellStore(bool failed, const QString &error);
+    // Waits for the stores after a pause still running and takes their outcomes, so that what
+    // the GUI thread reads or writes next comes after them. Called before every use of the store.
+    void finishStores();
     int rowOf(const NoteRecord *note) const;
     QMenu *badgeMenu(int sendtype);
 
@@ -84,6 +100,10 @@ private:
     // when typing pauses and whenever the note is left.
     bool m_textChanged = false;
     QTimer *m_storeTimer = nullptr;
+    // One thread: the stores after a pause in typing, one after the other, each with a copy of
+    // the note (the HTML is taken on the GUI thread, the write and its disk syncs run there).
+    QThreadPool *m_storeThread = nullptr;
+    int m_storesRunning = 0;
     // A failed store is told once, and again only after a store has succeeded in between.
     bool m_storeFailureTold = false;
     QMenu *m_levelMenu = nullptr;

@@ -13,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    DesktopDefaults::skipGlIntegration();
     QApplication app(argc, argv);
     // Diagnostics are off unless asked for (QT_LOGGING_RULES="jotpad.debug=true"; the desktop
     // layer's "sd.platform.debug=true").

@@ -37,7 +37,6 @@ PaperPage::PaperPage(const Kind &kind, QWidget *parent)
     ui->textEdit->setHtml(QStringLiteral("<p style=\"font-size:12pt\">%1</p><p style=\"font-size:12pt\"></p>")
                               .arg(kind.about.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))));
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
-    connect(ui->widget_yatireport, &LearnReportWidget::sendReturn, this, &PaperPage::receiveReturn);
     ui->stackedWidget_YaTi->setCurrentIndex(0);
     ui->stackedWidget->setCurrentIndex(0);
 }
@@ -51,9 +50,19 @@ PaperPage::~PaperPage()
     delete ui;
 }
 
-LearnReportWidget *PaperPage::reportPage() const
+LearnReportWidget *PaperPage::reportPage()
 {
-    return ui->widget_yatireport;
+    // Most showings of a paper module never open its reports: the page (a report view with its
+    // editor and combo boxes) is made when it is first wanted.
+    if (!m_report) {
+        m_report = new LearnReportWidget(ui->page_4);
+        m_report->setObjectName(QStringLiteral("widget_yatireport"));
+        ui->verticalLayout_11->addWidget(m_report);
+        connect(m_report, &LearnReportWidget::sendReturn, this, &PaperPage::receiveReturn);
+        if (!m_colour.isEmpty())
+            m_report->setSkinColor(m_colour);
+    }
+    return m_report;
 }
 
 int PaperPage::outerIndex() const
@@ -89,7 +98,8 @@ void PaperPage::setSkinColor(const QString &colour)
     if (m_tabs.applySkin(colour))
         initTabButtons(colour);
     ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
-    ui->widget_yatireport->setSkinColor(colour);
+    if (m_report)
+        m_report->setSkinColor(colour);
     for (YaTiCell *row : rows())
         row->setSkinColor(colour);
 }
@@ -115,7 +125,7 @@ void PaperPage::selectTab(int id)
         ui->stackedWidget->setCurrentIndex(1);
         break;
     case 2:
-        ui->widget_yatireport->setType(m_kind.examKind);
+        reportPage()->setType(m_kind.examKind);
         ui->stackedWidget_YaTi->setCurrentIndex(1);
         break;
     default:

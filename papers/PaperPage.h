@@ -58,7 +58,8 @@ public:
     ChoiceDialog *confirmDialog() const { return m_confirm; }
     MyMessageBox *refusalBox() const { return m_refusal; }
     NewTalkExamForm *examWindow() const { return m_exam; }
-    LearnReportWidget *reportPage() const;
+    // The reports tab's page, made on its first showing (or here, when asked before).
+    LearnReportWidget *reportPage();
     PushButton *tabButton(int id) const { return m_tabs.button(id); }
     int outerIndex() const;
     int innerIndex() const;
@@ -95,4 +96,5 @@ private:
     QPointer<MyMessageBox> m_refusal;
     bool m_listLoaded = false;
     PaperTabs m_tabs;
+    LearnReportWidget *m_report = nullptr;
 };

@@ -19,7 +19,6 @@
 #include "papers/Logging.h"
 #include "papers/ReadingWindow.h"
 #include "papers/TreeWidgetComboBoxCell.h"
-#include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
 #include "ui_ReadTestSitesUi.h"
 #include "widgets/DialogStyles.h"
@@ -48,7 +47,6 @@ ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
                                 "考点搭配明题灯题库、明题灯押题、明题灯视频等同科目辅导资料共同学习，会使复习效果更佳。")
                      .replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))));
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
-    connect(ui->widget_yatireport, &LearnReportWidget::sendReturn, this, &ReadTestSitesUi::receiveReturn);
     ui->stackedWidget_ReadTestSites->setCurrentIndex(0);
     ui->stackedWidget->setCurrentIndex(0);
     ui->treeWidget->setMouseTracking(true);
@@ -138,7 +136,6 @@ void ReadTestSitesUi::setSkinColor(const QString &colour)
         initTabButtons(colour);
     ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
     ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
-    ui->widget_yatireport->setSkinColor(colour);
     if (m_treeLoaded && m_delegate)
         colourDelegate();
     if (m_menu)

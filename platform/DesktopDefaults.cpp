@@ -1,6 +1,7 @@
 #include "platform/DesktopDefaults.h"
 
 #include <QFont>
+#include <QtGlobal>
 #include <QLocale>
 #include <QStringList>
 
@@ -23,6 +24,13 @@ void apply()
 {
     installFontSubstitutes();
     installDefaultLocale();
+}
+
+void skipGlIntegration()
+{
+    // An empty value counts as set: whoever set it chose the platform's default.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 }

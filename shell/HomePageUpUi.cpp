@@ -6,7 +6,13 @@
 #include <QDate>
 #include <QDebug>
 #include <QFile>
+#include <QCoreApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
+
+#include <future>
+#include <system_error>
 
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
@@ -14,12 +20,35 @@
 #include "core/SqliteClass.h"
 #include "platform/FocusFrame.h"
 #include "shell/Logging.h"
+#include "widgets/HoverPictures.h"
+
+namespace {
+// The background picture: 1504 × 578, grey shapes of low opacity over the skin colour, stretched
+// to the background widget as a border image was. Decoding it is the largest single picture of
+// the first screen, so it is decoded on a thread of its own while the window is made.
+std::shared_future<QImage> &backgroundJob()
+{
+    static std::shared_future<QImage> job;
+    return job;
+}
+
+const QImage &background()
+{
+    HomePageUpUi::prepareBackground();
+    return backgroundJob().get(); // waits if the thread is not done yet (the first paint only)
+}
+} // namespace
 
 HomePageUpUi::HomePageUpUi(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::HomePageUpUi)
 {
     ui->setupUi(this);
+    // The tiles' hover pictures are decoded when the pointer first comes, not for the first
+    // paint (a button shown below polishes its style sheet at once).
+    HoverPictures::deferTo(this);
+    prepareBackground();
+    ui->widget->installEventFilter(this);
     ui->stackedWidget->setCurrentIndex(0);
     const ModuleSet &set = ModuleSet::current();
 
@@ -90,6 +119,40 @@ QList<QWidget *> HomePageUpUi::tiles() const
             ui->pushButton_choosesubject_2, ui->pushButton_setExamTime};
 }
 
+void HomePageUpUi::prepareBackground()
+{
+    std::shared_future<QImage> &job = backgroundJob();
+    if (job.valid())
+        return;
+    const auto decode = [] {
+        QImage picture(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
+        // The format the window's painter blends without converting.
+        return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    try {
+        job = std::async(std::launch::async, decode).share();
+    } catch (const std::system_error &) {
+        job = std::async(std::launch::deferred, decode).share(); // no thread: decoded when painted
+        return;
+    }
+    // A program that ends at once does not leave the thread reading the resources as they go.
+    qAddPostRoutine([] { backgroundJob().wait(); });
+}
+
+bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->widget && event->type() == QEvent::Paint) {
+        // Over the skin colour the style sheet paints, stretched and smoothed as a border image is.
+        const QImage &picture = background();
+        if (!picture.isNull()) {
+            QPainter painter(ui->widget);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(ui->widget->rect(), picture);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 HomePageUpUi::~HomePageUpUi()
 {
     delete m_menu;
@@ -154,9 +217,9 @@ void HomePageUpUi::initConfigMenu(int, const QStringList &names)
 
 void HomePageUpUi::setSkinColor(const QString &colour)
 {
-    // Only the background widget itself: its children keep their own pictures on it.
-    ui->widget->setStyleSheet(
-        QStringLiteral("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);background-color: rgba(%1);}").arg(colour));
+    // Only the background widget itself: its children keep their own pictures on it. The
+    // background picture is painted over the colour by eventFilter.
+    ui->widget->setStyleSheet(QStringLiteral("#widget{background-color: rgba(%1);}").arg(colour));
     if (m_menu)
         m_menu->setStyleSheet(QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
                                              "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;background-color: transparent;"

@@ -29,6 +29,10 @@ public:
     void setExamTimeText(const QString &text);
     // The controls that take Tab, in their order (shown or not).
     QList<QWidget *> tiles() const;
+    // Starts decoding the home screen's background picture off the GUI thread (once per
+    // process; later calls do nothing). The main window calls it while the bank opens; the first
+    // paint of a home screen waits for it if it is not done by then.
+    static void prepareBackground();
 
 signals:
     void sendButtonClieckId(int id);
@@ -52,6 +56,7 @@ private slots:
     void on_pushButton_website_clicked();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -31,6 +31,7 @@
 #include "dataservices/FeedbackDialog.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
+#include "widgets/HoverPictures.h"
 #include "papers/MiJuanUi.h"
 #include "shell/MoreFunctionsPage.h"
 #include "widgets/MyMessageBox.h"
@@ -111,6 +112,9 @@ MainWidget::MainWidget(QWidget *parent)
     ui->pushButton->setStyleSheet(QStringLiteral("QPushButton{%1}QToolTip{color: rgb(34, 34, 34);background-color: rgb(255, 255, 255);"
                                                  "border: 1px solid rgb(200, 200, 200);font: 10pt \"微软雅黑\";}")
                                       .arg(ui->pushButton->styleSheet()));
+
+    // The title bar's hover pictures wait for the pointer (the home screen covers the bar at start).
+    HoverPictures::deferTo(this);
 
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons);
     // The smallest window is set here, not taken from the page shown: every page fits it, so no
@@ -194,7 +198,9 @@ void MainWidget::connectStartUp()
     connect(startUp, &StartUpController::catalogueWanted, this, &MainWidget::showSelectSubjectsDialog);
     connect(startUp, &StartUpController::bankOpening, this, [this] {
         // What needs no bank is done while the key of the bank is derived: the skin, the logos,
-        // the style sheets of the whole window and its native window (otherwise made by show()).
+        // the style sheets of the whole window and its native window (otherwise made by show()),
+        // the home screen's background picture (on a thread of its own).
+        HomePageUpUi::prepareBackground();
         receiveSkinDialogColor(m_skinName, m_skinColor, m_lightColor);
         applyLogos();
         ensurePolished();

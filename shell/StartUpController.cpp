@@ -35,6 +35,18 @@ bool bankPresent(const QString &folder)
     return info.isFile() && info.size() > 0;
 }
 
+// The folder whose bank prepareConfiguredBank began to open, until start() takes it.
+QString g_preparedFolder;
+
+void prepareBank(const QString &folder)
+{
+    // Its file is made writable first (the program's files must not be read-only).
+    const QString bankFile = folder + kBankFile;
+    if (!FileAttributes::isNormal(bankFile))
+        FileAttributes::setNormal(bankFile);
+    SqliteClass::getSqliteClass()->prepareOpen(folder, SqliteClass::bankKey());
+}
+
 // Writes a setting only when it changes: each write replaces Config.ini and syncs it to disk.
 void writeSetting(const QString &key, const QString &value)
 {
@@ -76,12 +88,11 @@ StartUpController::Result StartUpController::start()
     }
 
     // The bank opens on a thread of its own while the window prepares: the key derivation of
-    // its first read takes tens of ms. Its file is made writable first (the program's files must
-    // not be read-only); nothing reads the bank before openBank takes the open over.
-    const QString bankFile = m_folder + kBankFile;
-    if (!FileAttributes::isNormal(bankFile))
-        FileAttributes::setNormal(bankFile);
-    SqliteClass::getSqliteClass()->prepareOpen(m_folder, SqliteClass::bankKey());
+    // its first read takes tens of ms. Nothing reads the bank before openBank takes the open
+    // over. An open begun before the window was made (prepareConfiguredBank) is this one.
+    if (g_preparedFolder != m_folder)
+        prepareBank(m_folder);
+    g_preparedFolder.clear();
     raiseStoredVersions();
     data->version = version;
 
@@ -106,6 +117,21 @@ StartUpController::Result StartUpController::start()
     if (data->isDataSynchronization && m_syncOffered && !data->sysKeMu.isEmpty())
         emit synchronisationWanted();
     return Result::Window;
+}
+
+void StartUpController::prepareConfiguredBank()
+{
+    // A disc installation to be taken over names another folder: start() opens that one.
+    if (QFile::exists(kSubjectIni) && ConfigIni(kSubjectIni).value(QStringLiteral("pname/IsSave")).toString().isEmpty())
+        return;
+    QString folder = ConfigIni().value(ConfigKeys::DBPath).toString();
+    if (folder.isEmpty())
+        folder = kDataFolder;
+    // Without a bank there start() looks further (or shows the catalogue).
+    if (!bankPresent(folder))
+        return;
+    prepareBank(folder);
+    g_preparedFolder = folder;
 }
 
 QString StartUpController::takeOverDiscInstallation()

@@ -43,6 +43,12 @@ public:
     void setSynchronisationOffered(bool offered) { m_syncOffered = offered; }
 
     Result start();
+    // Called by main() once the program runs (single instance claimed), before the main window
+    // is made: when the bank folder Config.ini names (or "./data" when it names none) holds a
+    // bank and no disc installation is to be taken over, the bank begins to open on its thread
+    // at once (SqliteClass::prepareOpen), so its key derivation runs while the window is made
+    // and not only from start() on. start() of that folder then takes that open over.
+    static void prepareConfiguredBank();
 
     // A disc installation ("subject.ini" beside the program, not taken over yet) names the bank
     // folder once: it becomes Data/DBPath and is returned; otherwise an empty text.

@@ -4,6 +4,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLoggingCategory>
 #include <QTranslator>
 
@@ -21,11 +24,35 @@ void prepareProcess()
     // The windows are drawn at a device pixel ratio of 1 (their artwork is made for it): Qt's
     // high-DPI scaling stays off.
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    // No OpenGL is drawn: the first native window loads no GL stack.
+    DesktopDefaults::skipGlIntegration();
     // Diagnostics are off unless asked for: each layer logs in its category ("sd.core",
     // "sd.sync", …), shown by QT_LOGGING_RULES="sd.sync.debug=true" (or "sd.*.debug=true").
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nsd.*.debug=false"));
     // Local times (every answer time read from the bank) without a zone-file check each.
     LocalZone::pinForRun();
+}
+
+QIcon windowIcon(const QString &fileName)
+{
+    QIcon icon;
+    QImageReader reader(fileName);
+    if (!reader.canRead())
+        return icon;
+    // An icon file holds several pictures; the reader tells each one's size from its header.
+    const int count = qMax(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > kIconSideMax || size.height() > kIconSideMax))
+            continue;
+        const QImage picture = reader.read();
+        if (!picture.isNull())
+            icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    // Only large pictures: the icon as the file gives it.
+    return icon.isNull() ? QIcon(fileName) : icon;
 }
 
 void prepareApplication(QTranslator &translator)
@@ -34,7 +61,7 @@ void prepareApplication(QTranslator &translator)
     DesktopDefaults::apply();
     initStudyResources();
     DialogStyles::applyFocusFrame();
-    QApplication::setWindowIcon(QIcon(QStringLiteral("kestra.ico")));
+    QApplication::setWindowIcon(windowIcon(QStringLiteral("kestra.ico")));
     translator.load(QStringLiteral(":/qm/images/qm/qtbase_zh_CN.qm"));
     QCoreApplication::installTranslator(&translator);
     // A setting that cannot be written is told once, on the GUI thread.

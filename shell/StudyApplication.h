@@ -1,13 +1,22 @@
 #pragma once
 // Preparation of the studydesk process around its QApplication.
 
+class QIcon;
+class QString;
 class QTranslator;
 
 namespace StudyApplication {
-// Before the application object exists: one device pixel for every window pixel.
+// Before the application object exists: one device pixel for every window pixel, no OpenGL
+// integration for the X connection (DesktopDefaults::skipGlIntegration).
 void prepareProcess();
 // After it exists: the program folder becomes the current directory (every relative path of
 // the program resolves against it), the desktop defaults and the compiled-in resources are
-// installed, the window icon is set and Qt's own Chinese texts are loaded into translator.
+// installed, the window icon is set (windowIcon) and Qt's own Chinese texts are loaded into translator.
 void prepareApplication(QTranslator &translator);
+// The window icon from the icon file fileName ("kestra.ico" beside the executable): the pictures
+// of at most kIconSideMax pixels a side, the sizes a title bar and a task bar show. The larger
+// ones of the file (a 256-pixel picture) are not decoded; a file with only large pictures gives
+// all of them. A file that is missing or unreadable gives a null icon (the windows have none).
+constexpr int kIconSideMax = 64;
+QIcon windowIcon(const QString &fileName);
 }

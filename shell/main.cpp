@@ -4,6 +4,7 @@
 #include "platform/EndSignals.h"
 #include "platform/SingleInstance.h"
 #include "shell/MainWidget.h"
+#include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
 #include "widgets/UserNotice.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
     // SIGTERM (the session's end) ends the program as its own exit does: the bank's writers
     // finish and what is not stored yet is stored.
     EndSignals::install();
+    // The bank's key derivation runs while the window is made.
+    StartUpController::prepareConfiguredBank();
     MainWidget window;
     window.setSingleInstance(&instance);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Starts studydesk (on the demo bank), Jotpad and a plain Qt window in turn, several rounds,
-and prints the medians of the time to the end of the first paint and of the resident memory
-1.5 s later, with the ratios to the plain window.
+"""Starts studydesk (on the demo bank), Jotpad and two plain Qt windows (one of the main
+window's size, one of 400 x 300) in turn, several rounds, and prints the medians of the time to
+the end of the first paint and of the resident memory 1.5 s later, with the ratios to the plain
+window of the main window's size (the median of the ratios of each round) and to the small one.
 
     python3 bench/startup/run.py BUILD_DIR [ROUNDS]
 
@@ -13,7 +14,9 @@ import os, shutil, statistics, subprocess, sys, tempfile, time
 build = os.path.abspath(sys.argv[1])
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
 app = os.path.join(build, 'app')
-programs = ['startup_minimal', 'startup_studydesk', 'startup_jotpad']
+# (name, executable, arguments)
+programs = [('plain window', 'startup_minimal', []), ('plain 400x300', 'startup_minimal', ['small']),
+            ('studydesk', 'startup_studydesk', []), ('Jotpad', 'startup_jotpad', [])]
 
 folder = tempfile.mkdtemp(prefix='sd-startup-')
 try:
@@ -25,33 +28,40 @@ try:
             shutil.copy(os.path.join(app, name), folder)
     with open(os.path.join(folder, 'Config.ini'), 'ab') as ini:
         ini.write(b'\n[AppModel]\nIsDataSycnchronization=0\n')
-    for p in programs:
-        shutil.copy(os.path.join(build, 'bench', 'startup', p), folder)
+    for exe in sorted({p[1] for p in programs}):
+        shutil.copy(os.path.join(build, 'bench', 'startup', exe), folder)
 
-    results = {p: {'paint': [], 'rss': [], 'libs': []} for p in programs}
+    results = {p[0]: {'paint': [], 'rss': [], 'libs': [], 'ratio': [], 'small': []} for p in programs}
     for r in range(rounds + 1):
         order = programs if r % 2 == 0 else list(reversed(programs))
-        for p in order:
+        figures = {}
+        for name, exe, arguments in order:
             env = dict(os.environ, SD_START_NS=str(time.monotonic_ns()))
-            out = subprocess.run([os.path.join(folder, p)], cwd=folder, env=env, capture_output=True,
+            out = subprocess.run([os.path.join(folder, exe)] + arguments, cwd=folder, env=env, capture_output=True,
                                  text=True, timeout=60).stdout
             line = [l for l in out.splitlines() if l.startswith('first-paint-ms')]
             if not line:
-                sys.exit('%s printed no figures: %s' % (p, out))
+                sys.exit('%s printed no figures: %s' % (name, out))
             f = line[0].split()
-            if r == 0:
-                continue  # the first round fills the file cache
-            results[p]['paint'].append(float(f[1]))
-            results[p]['rss'].append(int(f[3]) / 1024)
-            results[p]['libs'].append(int(f[5]))
-    floor = results['startup_minimal']
-    fp0 = statistics.median(floor['paint'])
-    rss0 = statistics.median(floor['rss'])
-    print('%-20s %14s %8s %14s %8s %10s' % ('program', 'first paint', 'ratio', 'memory', 'ratio', 'libraries'))
-    for p in programs:
-        fp = statistics.median(results[p]['paint'])
-        rss = statistics.median(results[p]['rss'])
-        print('%-20s %11.1f ms %8.2f %11.1f MB %8.2f %10d' % (p, fp, fp / fp0, rss, rss / rss0,
-                                                           max(results[p]['libs'])))
+            figures[name] = (float(f[1]), int(f[3]) / 1024, int(f[5]))
+        if r == 0:
+            continue  # the first round fills the file cache
+        for name, _, _ in programs:
+            paint, rss, libs = figures[name]
+            results[name]['paint'].append(paint)
+            results[name]['rss'].append(rss)
+            results[name]['libs'].append(libs)
+            results[name]['ratio'].append(paint / figures['plain window'][0])
+            results[name]['small'].append(paint / figures['plain 400x300'][0])
+    rss0 = statistics.median(results['plain window']['rss'])
+    print('%-16s %14s %8s %10s %14s %8s %10s' % ('program', 'first paint', 'ratio', 'to small', 'memory', 'ratio',
+                                                  'libraries'))
+    for name, _, _ in programs:
+        r = results[name]
+        rss = statistics.median(r['rss'])
+        print('%-16s %11.1f ms %8.2f %10.2f %11.1f MB %8.2f %10d' % (
+            name, statistics.median(r['paint']), statistics.median(r['ratio']), statistics.median(r['small']),
+            rss, rss / rss0, max(r['libs'])))
+    print('%d rounds; first-paint ratios: median of the ratios of each round' % rounds)
 finally:
     shutil.rmtree(folder, ignore_errors=True)

@@ -8,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    DesktopDefaults::skipGlIntegration();
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\njotpad.debug=false\nsd.*.debug=false"));
     QDir::setCurrent(QCoreApplication::applicationDirPath());

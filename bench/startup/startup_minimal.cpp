@@ -1,5 +1,6 @@
-// The floor of the start-up benchmark: a plain Qt Widgets window of the main window's size,
-// with a label, built with the same Qt.
+// The floors of the start-up benchmark: a plain Qt Widgets window of the main window's size,
+// with a label, built with the same Qt; with the argument "small" a plain window of 400 × 300
+// with the same label.
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -10,7 +11,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     StartupProbe::install();
     QWidget window;
-    window.resize(1078, 680);
+    if (app.arguments().contains(QStringLiteral("small")))
+        window.resize(400, 300);
+    else
+        window.resize(1078, 680);
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("最小窗口")));
     window.show();

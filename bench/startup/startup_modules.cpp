@@ -19,6 +19,7 @@
 #include "GuiStretch.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/MainWidget.h"
+#include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
 #include "widgets/NavigateButton.h"
 
@@ -77,6 +78,8 @@ int main(int argc, char *argv[])
     QTranslator translator;
     StudyApplication::prepareApplication(translator);
     GuiStretch::install();
+    // The bank's key derivation runs while the window is made.
+    StartUpController::prepareConfiguredBank();
     MainWidget window;
     if (window.initStartUp() == -1)
         return 1;

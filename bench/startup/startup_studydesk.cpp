@@ -3,6 +3,7 @@
 
 #include "StartupProbe.h"
 #include "shell/MainWidget.h"
+#include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
 
 int main(int argc, char *argv[])
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     QTranslator translator;
     StudyApplication::prepareApplication(translator);
     StartupProbe::install();
+    // The bank's key derivation runs while the window is made.
+    StartUpController::prepareConfiguredBank();
     MainWidget window;
     if (window.initStartUp() == -1)
         return 1;

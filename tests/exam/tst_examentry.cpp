@@ -376,6 +376,14 @@ private slots:
         QCOMPARE(page.chapterItem(leaves.at(1))->text(2), QStringLiteral("2"));
         QCOMPARE(page.chapterItem(leaves.at(2))->text(2), QStringLiteral("0"));
         QCOMPARE(page.tickedCount(), 1);
+        // The box of a row shows its choice; the rows share one icon of each kind.
+        const auto looksLike = [](QTreeWidgetItem *row, const char *picture) {
+            const QString path = QStringLiteral(":/QuestionCell/images/QuestionCell/%1").arg(QLatin1String(picture));
+            return row->icon(0).pixmap(16).toImage() == QIcon(path).pixmap(16).toImage();
+        };
+        QVERIFY(looksLike(page.chapterItem(leaves.at(0)), "checkboxon.png"));
+        QVERIFY(looksLike(page.chapterItem(leaves.at(2)), "checkbox.png"));
+        QCOMPARE(page.chapterItem(leaves.at(0))->icon(0).cacheKey(), page.chapterItem(leaves.at(1))->icon(0).cacheKey());
         screenshot(&page, QStringLiteral("exam-simulated-setup.png"));
         const int row1 = rowOfType(&page, 1);
         QVERIFY(row1 >= 0);
@@ -390,6 +398,7 @@ private slots:
         QTreeWidgetItem *third = page.chapterItem(leaves.at(2));
         emit tree->itemClicked(third, 0);
         QCOMPARE(third->text(2), QStringLiteral("1"));
+        QVERIFY(looksLike(third, "checkboxon.png"));
         QCOMPARE(db->isExamWindowOpen(), false);
         // Stored on the page's writer thread, soon after the click.
         QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaves.at(2)}).toString(),

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTextEdit>
 #include "WindowKeys.h"
 
@@ -197,6 +198,7 @@ private slots:
     void typedTextStoredOnLeaving_data();
     void typedTextStoredOnLeaving();
     void deletedWhileTypingStaysDeleted();
+    void storeAfterPauseComesFirst();
     void placeholderWithBadgeStaysANote();
     void badgeOnUnopenedPlaceholderStoresNothing();
     void deletingOpenNoteClosesEditor();
@@ -895,6 +897,51 @@ void TestWidgets::deletedWhileTypingStaysDeleted()
     QTest::qWait(1500);
     QCOMPARE(SqliteClass::instance()->countNotes("20240618"), 1);
     QCOMPARE(storedNote("20240618080000001").key, QString());
+}
+
+// The store after a pause runs beside the window: what the user does next (deleting the new
+// note, searching) comes after it, and the note takes the order number the store gave it.
+void TestWidgets::storeAfterPauseComesFirst()
+{
+    QScopedPointer<MainWidget> w(newWindow());
+    CellData cell;
+    cell.date = QDate(2024, 6, 19);
+    w->receiveCheckTableView(&cell);
+    NoteBookWidget *book = w->noteBook();
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 3);
+    auto *edit = child<QTextEdit>(book, "textEdit");
+    QTimer *pause = nullptr;
+    for (QTimer *timer : book->findChildren<QTimer *>())
+        if (timer->isSingleShot() && timer->interval() == 800)
+            pause = timer;
+    QVERIFY(pause);
+    QSignalSpy paused(pause, &QTimer::timeout);
+
+    // A new note: its store after the pause inserts it and numbers it.
+    QTest::keyClicks(edit, "first");
+    QVERIFY(paused.wait(5000));
+    NoteRecord *note = book->openNote();
+    QTRY_VERIFY(!note->v5.isEmpty());
+    QCOMPARE(storedNote(note->key).v5, note->v5);
+
+    // Typed on and deleted right after the pause: the store running then ends first, the
+    // deletion holds.
+    QTest::keyClicks(edit, " and more");
+    QVERIFY(paused.wait(5000));
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    QCOMPARE(SqliteClass::instance()->countNotes("20240619"), 0);
+
+    // Another new note, searched for right after its pause: the search finds it.
+    clickRow(book, book->rowCount() - 1);
+    QTest::keyClicks(edit, "searched");
+    QVERIFY(paused.wait(5000));
+    QTest::keyClicks(child<SearchLineEdit>(book, "lineEdit"), "searched");
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), 1);
+    QVERIFY(book->noteAt(0)->v3.contains("searched"));
+    QVERIFY(!book->noteAt(0)->v5.isEmpty());
 }
 
 void TestWidgets::placeholderWithBadgeStaysANote()

@@ -290,8 +290,12 @@ void TestPaperPages::reportTab()
     ExamFixture::DemoBank bank;
     QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
     QScopedPointer<PaperPage> p(makePage(page));
+    // The reports are made when their tab is first shown.
+    QVERIFY(!p->findChild<LearnReportWidget *>());
     p->tabButton(2)->click();
     QCOMPARE(p->outerIndex(), 1);
+    QCOMPARE(p->findChildren<LearnReportWidget *>().size(), 1);
+    QVERIFY(p->reportPage()->isVisibleTo(p.data()));
     QCOMPARE(p->reportPage()->type(), std::optional<ExamKind>(page));
     QCOMPARE(p->selectedTab(), 2);
     emit p->reportPage()->sendReturn(page);

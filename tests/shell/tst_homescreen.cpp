@@ -25,6 +25,7 @@
 #include "ShellTestTools.h"
 #include "core/SqliteClass.h"
 #include "TestHttpServer.h"
+#include "widgets/HoverPictures.h"
 #include "widgets/MyMessageBox.h"
 
 using ShellFixtures::ProgramFolder;
@@ -228,6 +229,93 @@ private slots:
         QCOMPARE(about.contains("Logo/about_normal.png"), files.contains("about_normal.png"));
         if (page == 1)
             QCOMPARE(up.findChild<QLabel *>("label_proxy_new")->styleSheet(), QStringLiteral("border-image: url(Logo/label_proxy_new.png);"));
+    }
+
+    // The style sheet of a picture button without the rules of the pointer's states.
+    void pointerRulesLeft_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("left");
+        const QString normal = "QPushButton{border-image: url(:/a_normal.png);background-color: transparent;}";
+        QTest::newRow("no rules of the pointer") << normal << normal;
+        QTest::newRow("hover") << normal + "QPushButton:hover{border-image: url(:/a_hover.png);}" << normal;
+        QTest::newRow("hover and pressed") << normal + "QPushButton:hover{border-image: url(:/h.png);}QPushButton:pressed{border-image: url(:/p.png);}"
+                                           << normal;
+        QTest::newRow("with another state") << "QPushButton:pressed:!checked{color: red;}" + normal << normal;
+        QTest::newRow("a sub-control stays") << normal + "QPushButton::menu-indicator{\n\t image:None;}QPushButton:hover{border-image: url(:/h.png);}"
+                                             << normal + "QPushButton::menu-indicator{\n\t image:None;}";
+        QTest::newRow("not hovered stays") << "QPushButton:!hover{color: red;}" << "QPushButton:!hover{color: red;}";
+        QTest::newRow("declarations alone") << "border-image: url(:/a.png);" << "border-image: url(:/a.png);";
+    }
+    void pointerRulesLeft()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, left);
+        QCOMPARE(HoverPictures::withoutPointerRules(sheet), left);
+    }
+
+    // The tiles' hover pictures wait for the pointer: a tile looks as its whole style sheet draws
+    // it, and has that sheet back when the pointer first enters it.
+    void upperHoverPicturesOnFirstHover()
+    {
+        ModuleSet::current().set(Module::QuestionBank, true);
+        WindowHost host;
+        auto *up = new HomePageUpUi(&host);
+        host.resize(1078, 600);
+        up->resize(1078, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *tile = up->findChild<QPushButton *>("pushButton");
+        QVERIFY(!tile->styleSheet().contains(":hover"));
+        QVERIFY(tile->styleSheet().contains("tiku_normal.png"));
+        const QImage before = tile->grab().toImage();
+
+        QTest::mouseMove(tile, tile->rect().center());
+        QTRY_VERIFY(tile->styleSheet().contains("QPushButton:hover{border-image: url(:/MainHomePage/images/MainHomePage/tiku_hover.png);}"));
+        QVERIFY(tile->styleSheet().contains("tiku_normal.png"));
+
+        // Not under the pointer, a button with the whole sheet looks as the tile did.
+        QPushButton whole;
+        whole.setStyleSheet(tile->styleSheet());
+        whole.setFixedSize(tile->size());
+        whole.setText(tile->text());
+        whole.setFont(tile->font());
+        QCOMPARE(whole.grab().toImage().convertToFormat(before.format()), before);
+    }
+
+    // The background picture is painted over the skin colour as the border image was.
+    void upperBackgroundAsBorderImage()
+    {
+        HomePageUpUi up;
+        up.resize(1078, 600);
+        up.setSkinColor(QStringLiteral("38,120,200,255"));
+        auto *background = up.findChild<QWidget *>("widget");
+        QVERIFY(background);
+        up.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&up));
+        QImage painted(background->size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::black);
+        background->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+
+        QWidget reference;
+        reference.setObjectName("widget");
+        reference.setStyleSheet("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);"
+                                "background-color: rgba(38,120,200,255);}");
+        reference.resize(background->size());
+        QImage expected(background->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        reference.render(&expected, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = painted.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QString("largest difference of a channel: %1").arg(worst)));
+        QVERIFY(painted != QImage(painted.size(), painted.format())); // something was painted
     }
 
     // Without a readable bank the countdown keeps its caption; the failure is logged.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include "core/Account.h"
 #include "core/InstalledEdition.h"
@@ -738,6 +739,43 @@ private slots:
         QVERIFY(w.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
         QVERIFY(w.windowOpacity() < 0.1);
+    }
+
+    // The window icon takes the small pictures of the icon file, as a title bar shows them.
+    void windowIconOfTheIconFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::newRow("the program's icon (16, 32, 48 and 256)") << "program" << QList<QSize>{{16, 16}, {32, 32}, {48, 48}};
+        QTest::newRow("only a large picture") << "large" << QList<QSize>{{256, 256}};
+        QTest::newRow("a picture of one size") << "png" << QList<QSize>{{32, 32}};
+        QTest::newRow("missing") << "missing" << QList<QSize>{};
+        QTest::newRow("not a picture") << "text" << QList<QSize>{};
+    }
+    void windowIconOfTheIconFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QList<QSize>, sizes);
+        QTemporaryDir dir;
+        QString file = dir.filePath("kestra.ico");
+        QImage picture(kind == "large" ? 256 : 32, kind == "large" ? 256 : 32, QImage::Format_ARGB32);
+        picture.fill(qRgba(200, 40, 40, 255));
+        if (kind == "program")
+            file = qEnvironmentVariable("SD_SOURCE_DIR") + "/shell/kestra.ico";
+        else if (kind == "large")
+            QVERIFY(picture.save(file, "ICO"));
+        else if (kind == "png")
+            QVERIFY(picture.save(file, "PNG"));
+        else if (kind == "text") {
+            QFile text(file);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("no picture");
+        }
+        const QIcon icon = StudyApplication::windowIcon(file);
+        QCOMPARE(icon.availableSizes(), sizes);
+        QCOMPARE(icon.isNull(), sizes.isEmpty());
+        for (const QSize &size : sizes)
+            QCOMPARE(icon.pixmap(size).size(), size);
     }
 
     // Started from anywhere, the program works in its own folder.

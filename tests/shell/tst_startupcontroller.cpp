@@ -86,17 +86,23 @@ private slots:
         QTest::addColumn<QString>("events");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("storedAfter");
-        QTest::newRow("configured bank") << "data/A" << "data/A" << "0" << "K" << true << "opening absent:2 opened" << "data/A" << "data/A";
-        QTest::newRow("configured missing, ./data") << "data/A" << "data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data";
-        QTest::newRow("none configured, ./data") << "" << "data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data";
-        QTest::newRow("0-byte configured, ./data") << "data/A" << "zero:data/A,data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data";
-        QTest::newRow("no bank") << "data/A" << "" << "0" << "K" << true << "catalogue" << "./data" << "data/A";
-        QTest::newRow("0-byte only") << "" << "zero:data" << "0" << "K" << true << "catalogue" << "./data" << "";
-        QTest::newRow("synchronisation on") << "" << "data" << "1" << "K" << true << "opening absent:2 opened sync" << "./data" << "./data";
-        QTest::newRow("synchronisation by default") << "" << "data" << "" << "K" << true << "opening absent:2 opened sync" << "./data" << "./data";
-        QTest::newRow("synchronisation on, no subject code") << "" << "data" << "1" << "" << true << "opening absent:2 opened" << "./data" << "./data";
-        QTest::newRow("synchronisation on, not offered") << "" << "data" << "1" << "K" << false << "opening absent:2 opened" << "./data" << "./data";
+        QTest::addColumn<bool>("early"); // prepareConfiguredBank before the controller, as main() does
+        QTest::newRow("configured bank") << "data/A" << "data/A" << "0" << "K" << true << "opening absent:2 opened" << "data/A" << "data/A" << false;
+        QTest::newRow("configured missing, ./data") << "data/A" << "data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data" << false;
+        QTest::newRow("none configured, ./data") << "" << "data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data" << false;
+        QTest::newRow("0-byte configured, ./data") << "data/A" << "zero:data/A,data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data" << false;
+        QTest::newRow("no bank") << "data/A" << "" << "0" << "K" << true << "catalogue" << "./data" << "data/A" << false;
+        QTest::newRow("0-byte only") << "" << "zero:data" << "0" << "K" << true << "catalogue" << "./data" << "" << false;
+        QTest::newRow("synchronisation on") << "" << "data" << "1" << "K" << true << "opening absent:2 opened sync" << "./data" << "./data" << false;
+        QTest::newRow("synchronisation by default") << "" << "data" << "" << "K" << true << "opening absent:2 opened sync" << "./data" << "./data" << false;
+        QTest::newRow("synchronisation on, no subject code") << "" << "data" << "1" << "" << true << "opening absent:2 opened" << "./data" << "./data" << false;
+        QTest::newRow("synchronisation on, not offered") << "" << "data" << "1" << "K" << false << "opening absent:2 opened" << "./data" << "./data" << false;
+        QTest::newRow("configured bank, opened early") << "data/A" << "data/A" << "0" << "K" << true << "opening absent:2 opened" << "data/A" << "data/A" << true;
+        QTest::newRow("configured missing, ./data, early") << "data/A" << "data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data" << true;
+        QTest::newRow("none configured, ./data, early") << "" << "data" << "0" << "K" << true << "opening absent:2 opened" << "./data" << "./data" << true;
+        QTest::newRow("no bank, early") << "data/A" << "" << "0" << "K" << true << "catalogue" << "./data" << "data/A" << true;
     }
+
     void decisions()
     {
         QFETCH(QString, configured);
@@ -107,6 +113,7 @@ private slots:
         QFETCH(QString, events);
         QFETCH(QString, folder);
         QFETCH(QString, storedAfter);
+        QFETCH(bool, early);
 
         ProgramFolder program;
         QVERIFY(program.writeConfig({{"Data/DBPath", configured}, {"AppModel/IsDataSycnchronization", syncSwitch},
@@ -128,6 +135,8 @@ private slots:
         InstalledEdition::current().setCode(99999);
         data->version = QStringLiteral("13.0");
 
+        if (early)
+            StartUpController::prepareConfiguredBank();
         StartUpController controller;
         Recorder told(controller);
         controller.setBankFolder(configured);
@@ -153,18 +162,24 @@ private slots:
     void failedOpen_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("not a bank") << "garbage";
-        QTest::newRow("wrong key") << "wrongkey";
+        QTest::addColumn<bool>("early"); // prepareConfiguredBank before the controller
+        QTest::newRow("not a bank") << "garbage" << false;
+        QTest::newRow("wrong key") << "wrongkey" << false;
+        QTest::newRow("not a bank, opened early") << "garbage" << true;
+        QTest::newRow("wrong key, opened early") << "wrongkey" << true;
     }
     void failedOpen()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, early);
         ProgramFolder program;
         const QString bank = program.path("data/A/DarezedAD.db");
         QVERIFY(ShellFixtures::makeUnopenableBank(program, kind));
         PublicData::getPublicData()->dbPath = QStringLiteral("data/A");
         const QByteArray before = fileBytes(bank);
 
+        if (early) // Config.ini names data/A
+            StartUpController::prepareConfiguredBank();
         StartUpController controller;
         Recorder told(controller);
         controller.setBankFolder(QStringLiteral("data/A"));
