@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/X11Display.h"
+
 namespace Compositing {
 namespace {
 int g_override = -1;
@@ -12,28 +14,16 @@ int g_cached = -1;
 
 bool askX11()
 {
-    int screen = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
-        return false;
-    }
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-    bool running = false;
-    if (atom) {
+    return X11Display::ask([](xcb_connection_t *connection, int screenNumber) {
+        const xcb_atom_t atom = X11Display::atom(connection, "_NET_WM_CM_S" + QByteArray::number(screenNumber), false);
+        if (atom == XCB_NONE)
+            return false;
         xcb_get_selection_owner_reply_t *owner =
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-        if (owner) {
-            running = owner->owner != XCB_NONE;
-            free(owner);
-        }
-        free(atom);
-    }
-    xcb_disconnect(connection);
-    return running;
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr);
+        const bool running = owner && owner->owner != XCB_NONE;
+        free(owner);
+        return running;
+    });
 }
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/X11Display.h"
+
 namespace WindowManager {
 namespace {
 int g_override = -1;
@@ -28,28 +30,17 @@ xcb_window_t checkWindow(xcb_connection_t *connection, xcb_atom_t atom, xcb_wind
 
 bool askX11()
 {
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
-        return false;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    bool running = false;
-    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
-    if (atom && atom->atom != XCB_NONE && screens.rem) {
-        const xcb_window_t named = checkWindow(connection, atom->atom, screens.data->root);
+    return X11Display::ask([](xcb_connection_t *connection, int screenNumber) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        const xcb_atom_t atom = X11Display::atom(connection, "_NET_SUPPORTING_WM_CHECK", true);
+        if (atom == XCB_NONE || !screens.rem)
+            return false;
+        const xcb_window_t named = checkWindow(connection, atom, screens.data->root);
         // A manager that died leaves the root's property naming a window that is gone.
-        running = named != XCB_NONE && checkWindow(connection, atom->atom, named) == named;
-    }
-    std::free(atom);
-    xcb_disconnect(connection);
-    return running;
+        return named != XCB_NONE && checkWindow(connection, atom, named) == named;
+    });
 }
 } // namespace
 
