@@ -163,16 +163,16 @@ BankRequest<int, QuestionRecord> BankReader::recordList(ListKind kind)
         int result = -1;
         switch (kind) {
         case ListKind::Wrong:
-            result = bank()->loadWrongQuestions(&sink);
+            result = bank()->loadWrongQuestions(sink);
             break;
         case ListKind::Done:
-            result = bank()->loadDoneQuestions(&sink);
+            result = bank()->loadDoneQuestions(sink);
             break;
         case ListKind::Favourite:
-            result = bank()->loadFavouriteQuestions(&sink);
+            result = bank()->loadFavouriteQuestions(sink);
             break;
         case ListKind::Noted:
-            result = bank()->loadNotedQuestions(&sink);
+            result = bank()->loadNotedQuestions(sink);
             break;
         }
         flush();
@@ -223,7 +223,7 @@ BankRequest<QuestionPage> BankReader::chapterPage(int sectionId, int first, int 
         sink.page = [&](QList<MainQuestion *> questions, int pageFirst, int pageCount) {
             channel.finish(QuestionPage{QuestionRecords(std::move(questions)), pageFirst, pageCount});
         };
-        if (bank()->loadCategoryPage(sectionId, first, count, &sink) < 0)
+        if (bank()->loadCategoryPage(sectionId, first, count, sink) < 0)
             channel.failWithBankError();
     });
 }
@@ -237,7 +237,7 @@ BankRequest<int, QuestionRecord> BankReader::sectionGroups(int sectionId)
             ++count;
             channel.post(QuestionRecord(record));
         };
-        if (bank()->loadQuickQuestions(sectionId, &sink) < 0)
+        if (bank()->loadQuickQuestions(sectionId, sink) < 0)
             channel.failWithBankError();
         else
             channel.finish(count);
@@ -354,7 +354,7 @@ BankRequest<int> BankReader::storeChapterChoices(const QVector<ChapterChoice> &c
     });
 }
 
-BankRequest<int, DrawnQuestions> BankReader::drawPaper(std::function<int(int, DataDelivery *)> drawItem,
+BankRequest<int, DrawnQuestions> BankReader::drawPaper(std::function<int(int, DataDelivery &)> drawItem,
                                                        int items, bool goOnAfterFailure)
 {
     return submit<int, DrawnQuestions>("drawPaper", [drawItem = std::move(drawItem), items, goOnAfterFailure](
@@ -369,7 +369,7 @@ BankRequest<int, DrawnQuestions> BankReader::drawPaper(std::function<int(int, Da
         for (int i = 0; i < items; ++i) {
             if (channel.stopped())
                 return;
-            if (drawItem(i, &sink) >= 0)
+            if (drawItem(i, sink) >= 0)
                 continue;
             if (failure.isEmpty())
                 failure = bank()->lastErrorText(); // this thread's, right where it failed
@@ -389,7 +389,7 @@ BankRequest<int, DrawnQuestions> BankReader::randomPaper(SqliteClass::QuestionTa
                                                          const QVector<PaperSection> &sections)
 {
     return drawPaper(
-        [tables, sections](int i, DataDelivery *sink) {
+        [tables, sections](int i, DataDelivery &sink) {
             const PaperSection &section = sections.at(i);
             return QuestionTypes::isGroup(section.queTypeId)
                        ? bank()->selectRandomGroups(tables, section.count, section.queTypeId, sink)
@@ -401,7 +401,7 @@ BankRequest<int, DrawnQuestions> BankReader::randomPaper(SqliteClass::QuestionTa
 BankRequest<int, DrawnQuestions> BankReader::simulatedPaper(const QVector<PaperSection> &sections)
 {
     return drawPaper(
-        [sections](int i, DataDelivery *sink) {
+        [sections](int i, DataDelivery &sink) {
             return bank()->selectRandomChosen(sections.at(i).count, sections.at(i).queTypeId, sink);
         },
         sections.size(), false);
@@ -411,7 +411,7 @@ BankRequest<int, DrawnQuestions> BankReader::fixedPaper(SqliteClass::QuestionTab
                                                         const QList<int> &types)
 {
     return drawPaper(
-        [tables, paperId, types](int i, DataDelivery *sink) {
+        [tables, paperId, types](int i, DataDelivery &sink) {
             return bank()->selectPaperQuestions(tables, paperId, types.at(i), sink);
         },
         types.size(), false);
@@ -420,7 +420,7 @@ BankRequest<int, DrawnQuestions> BankReader::fixedPaper(SqliteClass::QuestionTab
 BankRequest<int, DrawnQuestions> BankReader::tagPaper(int tagId, const QList<int> &types)
 {
     return drawPaper(
-        [tagId, types](int i, DataDelivery *sink) { return bank()->selectTagQuestions(tagId, types.at(i), sink); },
+        [tagId, types](int i, DataDelivery &sink) { return bank()->selectTagQuestions(tagId, types.at(i), sink); },
         types.size(), false);
 }
 

@@ -168,7 +168,7 @@ private:
     template <class Result, class Part, class Work>
     BankRequest<Result, Part> submit(const char *call, Work work);
     // Draws items 0 .. items-1 with drawItem(i, sink), each handing its questions to the sink.
-    BankRequest<int, DrawnQuestions> drawPaper(std::function<int(int, DataDelivery *)> drawItem, int items,
+    BankRequest<int, DrawnQuestions> drawPaper(std::function<int(int, DataDelivery &)> drawItem, int items,
                                                bool goOnAfterFailure);
 
     BackgroundJob m_jobs;

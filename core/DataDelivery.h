@@ -1,11 +1,10 @@
 #pragma once
 // Where the loaders of SqliteClass hand their records when the bank reader runs them.
 //
-// Every loader that streams records takes an optional DataDelivery. Without one (a direct
-// call) it emits the SqliteClass signal of the same name. With one, the records go to that
-// delivery only: the bank reader (core/BankReader.cpp) implements it for each request and
-// passes them on to the page that asked, as long as the request stands. A delivery takes
-// ownership of every record handed to it.
+// Every loader that streams records hands them to the DataDelivery it is given, and only to
+// it: the bank reader (core/BankReader.cpp) implements it for each request and passes them on
+// to the page that asked, as long as the request stands. A delivery takes ownership of every
+// record handed to it. The clearing and the merge report their progress to one when given.
 
 #include <QList>
 #include <QString>
@@ -22,7 +21,7 @@ public:
     // True once the request has been dropped: loaders stop at the next row and return -1.
     virtual bool isCancelled() const = 0;
 
-    // One method per record signal of SqliteClass, with that signal's arguments.
+    // One method per kind of hand-over.
     virtual void deliverTalkQuestions(int queTypeId, const QList<MainQuestion *> &questions) = 0;
     virtual void deliverQuickQuestion(MainQuestion *group) = 0;
     virtual void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) = 0;

@@ -106,7 +106,7 @@ public:
     // serial becomes the largest lsh read and the count the number of rows held.
     int getJournalSince(QList<SyncTableState *> &entries);
     // flags "answers,favourites,notes" (1 = clear) for the groups filed under the chapter;
-    // progress in sendClearQuestions (or the delivery) after each group.
+    // progress to the delivery (when one is given) after each group.
     int clearCategoryRecords(const QString &flags, int cateId, DataDelivery *delivery = nullptr);
     // Marks right every stored answer that equals the right answer once blanks are dropped,
     // in one transaction; removes the journal rows already uploaded. -1 when any write failed.
@@ -200,25 +200,23 @@ public:
     int getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids);
 
     // --- practice and list loaders (SqliteClass_Loaders.cpp) --------------------------------
-    // Loaders that stream records take an optional DataDelivery (see DataDelivery.h): with
-    // one, the records go to it only; without, the SqliteClass signal is emitted. Either way
-    // the receiver owns the records.
+    // Loaders that stream records hand them to a DataDelivery (see DataDelivery.h), which
+    // owns them from then on.
     //
     // One page of a chapter: one MainQuestion per question (group fields repeated), in type,
-    // group and ord order, with options; sendQuestionBycateIdBycount(list, first, count).
-    int loadCategoryPage(int cateId, int first, int count, DataDelivery *delivery = nullptr);
+    // group and ord order, with options; deliverCategoryPage(list, first, count).
+    int loadCategoryPage(int cateId, int first, int count, DataDelivery &delivery);
     // The chapter's groups in ord order, each with its live questions (stored answers kept)
-    // and their options: one sendQuickQuestion per group.
-    int loadQuickQuestions(int cateId, DataDelivery *delivery = nullptr);
+    // and their options: one deliverQuickQuestion per group.
+    int loadQuickQuestions(int cateId, DataDelivery &delivery);
     // Appends the live questions of a group (blankAnswers 1: empty userAnswer) with options.
     int loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateListId, int blankAnswers);
     // Record lists, oldest answer time first, one record (one question, no options) per
-    // signal with a running index: sendErrorQuestion, sendNewKnowQuestion,
-    // sendCollectoQuestion, sendNoteQuestion.
-    int loadWrongQuestions(DataDelivery *delivery = nullptr);
-    int loadDoneQuestions(DataDelivery *delivery = nullptr);
-    int loadFavouriteQuestions(DataDelivery *delivery = nullptr);
-    int loadNotedQuestions(DataDelivery *delivery = nullptr);
+    // deliverListQuestion with its kind and a running index.
+    int loadWrongQuestions(DataDelivery &delivery);
+    int loadDoneQuestions(DataDelivery &delivery);
+    int loadFavouriteQuestions(DataDelivery &delivery);
+    int loadNotedQuestions(DataDelivery &delivery);
     // The group's type (null when the group or its type is unknown).
     int getGroupInfo(QuestionTypeInfo **typeInfo, int cateListId);
     int loadOptions(QList<OptionData *> *list, int queId);
@@ -249,22 +247,21 @@ public:
     // only ever made from one of these fixed prefixes.
     enum class QuestionTables { Main, Video, Predicted, Secret };
 
-    // Each hands its records out in sendPaperQuestions(queTypeId, list) (or the delivery): one
+    // Each hands its records to the delivery in deliverTalkQuestions(queTypeId, list): one
     // record per question, unanswered. -1 when a statement or a group failed (the other
     // groups are still drawn).
     // Random groups or questions of the type from the bank's or the video lessons' tables.
-    int selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery *delivery = nullptr);
-    int selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery);
+    int selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery);
     // From the chapters chosen for the simulated exam: one list for the whole type.
-    int selectRandomChosen(int count, int queTypeId, DataDelivery *delivery = nullptr);
-    int selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId,
-                                 DataDelivery *delivery = nullptr);
+    int selectRandomChosen(int count, int queTypeId, DataDelivery &delivery);
+    int selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId, DataDelivery &delivery);
     int selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId);
     // Every group of the type in a predicted/circled (Predicted) or secret (Secret) paper, one
     // list per group.
-    int selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery &delivery);
     // The questions linked to a knowledge tag: single types in one list, groups one by one.
-    int selectTagQuestions(int tagId, int queTypeId, DataDelivery *delivery = nullptr);
+    int selectTagQuestions(int tagId, int queTypeId, DataDelivery &delivery);
 
     // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
     // table: "ytCate" or "mjCate"; hType 0 lists the top level without filters.
@@ -447,15 +444,6 @@ public:
     void rollbackTransaction();
 
 signals:
-    void sendPaperQuestions(int radiomul, QList<MainQuestion *> manquestion);
-    void sendQuickQuestion(MainQuestion *question);
-    void sendQuestionBycateIdBycount(QList<MainQuestion *> questions, int total, int index);
-    void sendNewKnowQuestion(int index, MainQuestion *question);
-    void sendCollectoQuestion(int index, MainQuestion *question);
-    void sendErrorQuestion(int index, MainQuestion *question);
-    void sendNoteQuestion(int index, MainQuestion *question);
-    void sendClearQuestions(int total, int index);
-    void sendCopyTable(int total, int index, QString text);
     // restoreBank put another bank in place of the open one (emitted on the thread that ran
     // it): whatever a page shows of the bank is to be read again.
     void bankReplaced();
@@ -498,18 +486,17 @@ private:
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
     int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
     int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);
-    int loadRecordList(ListKind kind, DataDelivery *delivery);
+    int loadRecordList(ListKind kind, DataDelivery &delivery);
     struct GroupHeaderRow {
         int cateId;
         int queTypeId;
         QString stem;
         int cateListId;
     };
-    void handOverPaper(DataDelivery *delivery, int queTypeId, const QList<MainQuestion *> &questions);
     static QString tablePrefix(QuestionTables tables);
     int loadExamGroup(QuestionTables tables, QList<MainQuestion *> &list, const MainQuestion *header, int groupId);
     int readGroupHeaders(const QString &statement, const QVariantList &values, QList<GroupHeaderRow> &rows);
-    int drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery *delivery,
+    int drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
                    QList<MainQuestion *> *into);
     int drawSingleQuestions(const QString &statement, const QVariantList &values, QuestionTables tables, int queTypeId,
                             bool withGroup, QList<MainQuestion *> &records);

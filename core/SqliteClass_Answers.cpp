@@ -230,8 +230,6 @@ int SqliteClass::clearCategoryRecords(const QString &flags, int cateId, DataDeli
         }
         if (delivery)
             delivery->deliverClearProgress(total, i + 1);
-        else
-            emit sendClearQuestions(total, i + 1);
     }
     return commitTransaction() ? 0 : -1;
 }

@@ -125,7 +125,7 @@ int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QSt
     return 0;
 }
 
-int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery *delivery)
+int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery &delivery)
 {
     QList<MainQuestion *> page;
     QList<QuestionData *> questions;
@@ -172,14 +172,11 @@ int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery
             return -1;
         }
     }
-    if ((delivery && delivery->isCancelled()) || loadOptionsOf(questions, QStringLiteral("t")) < 0) {
+    if (delivery.isCancelled() || loadOptionsOf(questions, QStringLiteral("t")) < 0) {
         qDeleteAll(page);
-        return delivery && delivery->isCancelled() ? cancelled() : -1;
+        return delivery.isCancelled() ? cancelled() : -1;
     }
-    if (delivery)
-        delivery->deliverCategoryPage(page, first, count);
-    else
-        emit sendQuestionBycateIdBycount(page, first, count);
+    delivery.deliverCategoryPage(page, first, count);
     return 0;
 }
 
@@ -222,7 +219,7 @@ int SqliteClass::loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateL
     return 0;
 }
 
-int SqliteClass::loadQuickQuestions(int cateId, DataDelivery *delivery)
+int SqliteClass::loadQuickQuestions(int cateId, DataDelivery &delivery)
 {
     struct GroupRow {
         int cateListId;
@@ -240,7 +237,7 @@ int SqliteClass::loadQuickQuestions(int cateId, DataDelivery *delivery)
             groups.append({q.value(0).toInt(), q.value(2).toInt(), q.value(3).toString()});
     }
     for (const GroupRow &row : qAsConst(groups)) {
-        if (delivery && delivery->isCancelled())
+        if (delivery.isCancelled())
             return cancelled();
         auto *group = new MainQuestion;
         group->cateListId = row.cateListId;
@@ -255,15 +252,12 @@ int SqliteClass::loadQuickQuestions(int cateId, DataDelivery *delivery)
             delete group;
             return -1;
         }
-        if (delivery)
-            delivery->deliverQuickQuestion(group);
-        else
-            emit sendQuickQuestion(group);
+        delivery.deliverQuickQuestion(group);
     }
     return 0;
 }
 
-int SqliteClass::loadRecordList(ListKind kind, DataDelivery *delivery)
+int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
 {
     // One statement over the questions joined with their group: the group's type and stem
     // come with each row. Options are left to the page (the question the user opens).
@@ -335,49 +329,31 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery *delivery)
         }
     }
     for (int i = 0; i < records.size(); ++i) {
-        if (delivery && delivery->isCancelled()) {
+        if (delivery.isCancelled()) {
             qDeleteAll(records.mid(i));
             return cancelled();
         }
-        MainQuestion *record = records.at(i);
-        if (delivery) {
-            delivery->deliverListQuestion(kind, i, record);
-            continue;
-        }
-        switch (kind) {
-        case ListKind::Wrong:
-            emit sendErrorQuestion(i, record);
-            break;
-        case ListKind::Done:
-            emit sendNewKnowQuestion(i, record);
-            break;
-        case ListKind::Favourite:
-            emit sendCollectoQuestion(i, record);
-            break;
-        case ListKind::Noted:
-            emit sendNoteQuestion(i, record);
-            break;
-        }
+        delivery.deliverListQuestion(kind, i, records.at(i));
     }
     return 0;
 }
 
-int SqliteClass::loadWrongQuestions(DataDelivery *delivery)
+int SqliteClass::loadWrongQuestions(DataDelivery &delivery)
 {
     return loadRecordList(ListKind::Wrong, delivery);
 }
 
-int SqliteClass::loadDoneQuestions(DataDelivery *delivery)
+int SqliteClass::loadDoneQuestions(DataDelivery &delivery)
 {
     return loadRecordList(ListKind::Done, delivery);
 }
 
-int SqliteClass::loadFavouriteQuestions(DataDelivery *delivery)
+int SqliteClass::loadFavouriteQuestions(DataDelivery &delivery)
 {
     return loadRecordList(ListKind::Favourite, delivery);
 }
 
-int SqliteClass::loadNotedQuestions(DataDelivery *delivery)
+int SqliteClass::loadNotedQuestions(DataDelivery &delivery)
 {
     return loadRecordList(ListKind::Noted, delivery);
 }

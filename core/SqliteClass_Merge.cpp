@@ -105,8 +105,6 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
     auto progress = [&](int max, int value, const QString &text) {
         if (delivery)
             delivery->deliverCopyTable(max, value, text);
-        else
-            emit sendCopyTable(max, value, text);
     };
     auto failWith = [&](const QString &text) {
         setLastErrorText(text);

@@ -12,14 +12,6 @@
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass_p.h"
 
-void SqliteClass::handOverPaper(DataDelivery *delivery, int queTypeId, const QList<MainQuestion *> &questions)
-{
-    if (delivery)
-        delivery->deliverTalkQuestions(queTypeId, questions);
-    else
-        emit sendPaperQuestions(queTypeId, questions);
-}
-
 QString SqliteClass::tablePrefix(QuestionTables tables)
 {
     switch (tables) {
@@ -100,7 +92,7 @@ int SqliteClass::readGroupHeaders(const QString &statement, const QVariantList &
     return 0;
 }
 
-int SqliteClass::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery *delivery,
+int SqliteClass::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
                             QList<MainQuestion *> *into)
 {
     // Each group is loaded and handed over on its own (or appended to "into"); a group that
@@ -108,7 +100,7 @@ int SqliteClass::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &
     int result = 0;
     MainQuestion header;
     for (const GroupHeaderRow &row : rows) {
-        if (delivery && delivery->isCancelled())
+        if (delivery.isCancelled())
             return cancelled();
         header.cateId = row.cateId;
         header.queTypeId = row.queTypeId;
@@ -124,12 +116,12 @@ int SqliteClass::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &
             result = -1;
             continue;
         }
-        handOverPaper(delivery, row.queTypeId, group);
+        delivery.deliverTalkQuestions(row.queTypeId, group);
     }
     return result;
 }
 
-int SqliteClass::selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
 {
     QList<GroupHeaderRow> rows;
     if (readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from %1Cate a,%1CateList "
@@ -183,7 +175,7 @@ int SqliteClass::drawSingleQuestions(const QString &statement, const QVariantLis
     return 0;
 }
 
-int SqliteClass::selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
 {
     QList<MainQuestion *> records;
     if (drawSingleQuestions(QStringLiteral("select %1Que.queId,%1Que.queText,%1Que.answer,%1Que.prompt from %1Que,%1CateList "
@@ -194,11 +186,11 @@ int SqliteClass::selectRandomQuestions(QuestionTables tables, int count, int que
         < 0)
         return -1;
     for (MainQuestion *record : qAsConst(records))
-        handOverPaper(delivery, queTypeId, {record});
+        delivery.deliverTalkQuestions(queTypeId, {record});
     return 0;
 }
 
-int SqliteClass::selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId, DataDelivery &delivery)
 {
     QList<GroupHeaderRow> rows;
     if (readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate a,tCateList b "
@@ -223,20 +215,20 @@ int SqliteClass::selectRandomChosenQuestions(QList<MainQuestion *> &list, int co
         {queTypeId, count}, QuestionTables::Main, queTypeId, true, list);
 }
 
-int SqliteClass::selectRandomChosen(int count, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectRandomChosen(int count, int queTypeId, DataDelivery &delivery)
 {
     QList<MainQuestion *> list;
     const int result = QuestionTypes::isGroup(queTypeId) ? selectRandomChosenGroups(list, count, queTypeId, delivery)
                                               : selectRandomChosenQuestions(list, count, queTypeId);
-    if (delivery && delivery->isCancelled()) {
+    if (delivery.isCancelled()) {
         qDeleteAll(list);
         return cancelled();
     }
-    handOverPaper(delivery, queTypeId, list);
+    delivery.deliverTalkQuestions(queTypeId, list);
     return result;
 }
 
-int SqliteClass::selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery &delivery)
 {
     // The groups of the paper in their order within it; a paper is always delivered whole.
     QList<GroupHeaderRow> rows;
@@ -255,7 +247,7 @@ int SqliteClass::selectPaperQuestions(QuestionTables tables, int paperId, int qu
     return result;
 }
 
-int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *delivery)
+int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery &delivery)
 {
     if (QuestionTypes::isGroup(queTypeId)) {
         const QString statement = QStringLiteral(
@@ -315,6 +307,6 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery *deli
         qDeleteAll(records);
         return -1;
     }
-    handOverPaper(delivery, queTypeId, records);
+    delivery.deliverTalkQuestions(queTypeId, records);
     return 0;
 }

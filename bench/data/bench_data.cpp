@@ -33,6 +33,7 @@
 #include "BankBuilder.h"
 #include "cells/QuestionHtml.h"
 #include "core/BankReader.h"
+#include "core/DataDelivery.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
@@ -804,10 +805,16 @@ int main(int argc, char **argv)
     out << QStringLiteral("first open with index creation: %1 ms (once per bank)\n\n").arg(firstOpen, 0, 'f', 1);
     raw.open(dbPath);
 
-    QObject sink;
-    QObject::connect(db, &SqliteClass::sendQuestionBycateIdBycount, &sink,
-                     [](QList<MainQuestion *> l, int, int) { qDeleteAll(l); });
-    QObject::connect(db, &SqliteClass::sendPaperQuestions, &sink, [](int, QList<MainQuestion *> l) { qDeleteAll(l); });
+    // Pages and papers are freed as they come.
+    struct : DataDelivery {
+        bool isCancelled() const override { return false; }
+        void deliverTalkQuestions(int, const QList<MainQuestion *> &l) override { qDeleteAll(l); }
+        void deliverQuickQuestion(MainQuestion *g) override { delete g; }
+        void deliverCategoryPage(const QList<MainQuestion *> &l, int, int) override { qDeleteAll(l); }
+        void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
+        void deliverClearProgress(int, int) override {}
+        void deliverCopyTable(int, int, const QString &) override {}
+    } sink;
 
     out << "-- each operation: through SqliteClass / directly over the C API "
            "(median) --\n";
@@ -827,10 +834,10 @@ int main(int argc, char **argv)
 
     // Warm both caches once.
     qDeleteAll(rawPage(raw, leaf, 0, 50));
-    db->loadCategoryPage(leaf, 0, 50);
+    db->loadCategoryPage(leaf, 0, 50, sink);
 
     reportAlternated(
-        QStringLiteral("50-question chapter page with options"), 31, [&] { db->loadCategoryPage(leaf, 0, 50); },
+        QStringLiteral("50-question chapter page with options"), 31, [&] { db->loadCategoryPage(leaf, 0, 50, sink); },
         [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); }, false);
     reportAlternated(
         QStringLiteral("chapter list with counts (40 children)"), 31,
@@ -861,9 +868,9 @@ int main(int argc, char **argv)
         [&] {
             for (const Section &s : paper) {
                 if (QuestionTypes::isGroup(s.type))
-                    db->selectRandomGroups(SqliteClass::QuestionTables::Main, s.count, s.type);
+                    db->selectRandomGroups(SqliteClass::QuestionTables::Main, s.count, s.type, sink);
                 else
-                    db->selectRandomQuestions(SqliteClass::QuestionTables::Main, s.count, s.type);
+                    db->selectRandomQuestions(SqliteClass::QuestionTables::Main, s.count, s.type, sink);
             }
         },
         [&] { qDeleteAll(rawPaper(raw, paper)); }, false);

@@ -352,7 +352,7 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 const double cpu0 = processCpuMs();
                 t.start();
-                db->loadDoneQuestions(&nothing);
+                db->loadDoneQuestions(nothing);
                 times << t.nsecsElapsed() / 1e6;
                 cpus << processCpuMs() - cpu0;
             }

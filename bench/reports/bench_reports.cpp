@@ -28,6 +28,7 @@
 
 #include "BenchCommon.h"
 #include "cells/QuestionHtml.h"
+#include "core/DataDelivery.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -265,10 +266,19 @@ int main(int argc, char **argv)
 
     // 3. Exam report of the same questions.
     phase(QStringLiteral("exam reports (after loading the section directly on this thread)"));
-    QList<MainQuestion *> groups;
-    QObject receiver;
-    QObject::connect(db, &SqliteClass::sendQuickQuestion, &receiver, [&groups](MainQuestion *g) { groups << g; });
-    db->loadQuickQuestions(sectionId);
+    // The section's groups, kept (freed at the end).
+    struct : DataDelivery {
+        QList<MainQuestion *> groups;
+        bool isCancelled() const override { return false; }
+        void deliverTalkQuestions(int, const QList<MainQuestion *> &l) override { qDeleteAll(l); }
+        void deliverQuickQuestion(MainQuestion *g) override { groups << g; }
+        void deliverCategoryPage(const QList<MainQuestion *> &l, int, int) override { qDeleteAll(l); }
+        void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
+        void deliverClearProgress(int, int) override {}
+        void deliverCopyTable(int, int, const QString &) override {}
+    } loaded;
+    db->loadQuickQuestions(sectionId, loaded);
+    const QList<MainQuestion *> groups = loaded.groups;
     for (const int size : {100, 500}) {
         phase(QStringLiteral("exam reports of %1 questions").arg(size));
         QVector<double> exams, saves, examStalls;

@@ -2,11 +2,11 @@
 // clearing, re-grading and the user record.
 
 #include <QtTest>
-#include <QSignalSpy>
 #include <QSqlQuery>
 
 #include "BankFixture.h"
 #include "DataFixture.h"
+#include "DeliveryLog.h"
 #include "core/Account.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
@@ -347,12 +347,12 @@ private slots:
         // Chapter 3 has four groups; chapter 4's question 7 must stay untouched.
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='A', userTime='2026-01-01 00:00:00:000', "
                                     "userFav='1', userNote='n' where queId in (1,2,6,7)")));
-        QSignalSpy spy(db, &SqliteClass::sendClearQuestions);
-        QCOMPARE(db->clearCategoryRecords(flags, 3), 0);
-        QCOMPARE(spy.count(), 4);
-        QCOMPARE(spy.at(0).at(0).toInt(), 4);
-        QCOMPARE(spy.at(0).at(1).toInt(), 1);
-        QCOMPARE(spy.at(3).at(1).toInt(), 4);
+        DeliveryLog delivery;
+        QCOMPARE(db->clearCategoryRecords(flags, 3, &delivery), 0);
+        QCOMPARE(delivery.clearProgress.size(), 4);
+        QCOMPARE(delivery.clearProgress.at(0).total, 4);
+        QCOMPARE(delivery.clearProgress.at(0).index, 1);
+        QCOMPARE(delivery.clearProgress.at(3).index, 4);
         for (int queId : {1, 2, 6}) {
             QSqlQuery q(db->database());
             QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userTime, userFav, userNote from tQue "
@@ -370,11 +370,11 @@ private slots:
 
     void clearRecordsEdges()
     {
-        QSignalSpy spy(db, &SqliteClass::sendClearQuestions);
-        QCOMPARE(db->clearCategoryRecords(QStringLiteral("1,1,1"), 1), 0); // a chapter without groups
-        QCOMPARE(spy.count(), 0);
-        QCOMPARE(db->clearCategoryRecords(QStringLiteral("0,0,0"), 3), -1); // nothing chosen
-        QCOMPARE(spy.count(), 0);
+        DeliveryLog delivery;
+        QCOMPARE(db->clearCategoryRecords(QStringLiteral("1,1,1"), 1, &delivery), 0); // a chapter without groups
+        QCOMPARE(delivery.clearProgress.size(), 0);
+        QCOMPARE(db->clearCategoryRecords(QStringLiteral("0,0,0"), 3, &delivery), -1); // nothing chosen
+        QCOMPARE(delivery.clearProgress.size(), 0);
     }
 
     void regrade()

@@ -2,10 +2,10 @@
 // the stored state of one question.
 
 #include <QtTest>
-#include <QSignalSpy>
 
 #include "BankFixture.h"
 #include "DataFixture.h"
+#include "DeliveryLog.h"
 #include "core/SqliteClass.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -65,12 +65,12 @@ private slots:
         QFETCH(int, count);
         QFETCH(QList<int>, questions);
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='C', userNote='记', userFav='1' where queId=2")));
-        QSignalSpy spy(db, &SqliteClass::sendQuestionBycateIdBycount);
-        QCOMPARE(db->loadCategoryPage(cateId, first, count), 0);
-        QCOMPARE(spy.count(), 1);
-        const auto page = spy.at(0).at(0).value<QList<MainQuestion *>>();
-        QCOMPARE(spy.at(0).at(1).toInt(), first);
-        QCOMPARE(spy.at(0).at(2).toInt(), count);
+        DeliveryLog delivery;
+        QCOMPARE(db->loadCategoryPage(cateId, first, count, delivery), 0);
+        QCOMPARE(delivery.pages.size(), 1);
+        const auto page = delivery.pages.at(0).questions;
+        QCOMPARE(delivery.pages.at(0).first, first);
+        QCOMPARE(delivery.pages.at(0).count, count);
         QCOMPARE(idsOf(page), questions);
         for (const MainQuestion *r : page) {
             QCOMPARE(r->questions.size(), 1);
@@ -100,15 +100,14 @@ private slots:
                 QCOMPARE(letters, QStringList({"A", "B", "C", "D", "E"}));
             }
         }
-        qDeleteAll(page);
     }
 
     void categoryPageFailure()
     {
         QVERIFY(exec(QStringLiteral("alter table tQueOpt rename to tQueOptGone")));
-        QSignalSpy spy(db, &SqliteClass::sendQuestionBycateIdBycount);
-        QCOMPARE(db->loadCategoryPage(3, 0, 10), -1);
-        QCOMPARE(spy.count(), 0);
+        DeliveryLog delivery;
+        QCOMPARE(db->loadCategoryPage(3, 0, 10, delivery), -1);
+        QCOMPARE(delivery.pages.size(), 0);
         QVERIFY(db->lastErrorText().contains(QStringLiteral("tQueOpt")));
     }
 
@@ -116,9 +115,10 @@ private slots:
     // lock (a restore must get the bank's write lock), and a bank opened again is read afresh.
     void categoryPageKeepsNoLock()
     {
-        QSignalSpy spy(db, &SqliteClass::sendQuestionBycateIdBycount);
-        QCOMPARE(db->loadCategoryPage(3, 0, 3), 0);
-        qDeleteAll(spy.takeFirst().at(0).value<QList<MainQuestion *>>());
+        DeliveryLog delivery;
+        QCOMPARE(db->loadCategoryPage(3, 0, 3, delivery), 0);
+        QCOMPARE(delivery.pages.size(), 1);
+        delivery.clear();
 
         const QString folder = db->getDataDir();
         sqlite3 *other = nullptr;
@@ -136,23 +136,22 @@ private slots:
 
         db->closeDatabase();
         QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
-        QCOMPARE(db->loadCategoryPage(3, 0, 3), 0);
-        const auto page = spy.takeFirst().at(0).value<QList<MainQuestion *>>();
+        QCOMPARE(db->loadCategoryPage(3, 0, 3, delivery), 0);
+        QCOMPARE(delivery.pages.size(), 1);
+        const auto page = delivery.pages.at(0).questions;
         QCOMPARE(idsOf(page), QList<int>({1, 2, 3}));
         QCOMPARE(page.first()->questions.first()->userNote, QStringLiteral("别处"));
         QCOMPARE(page.at(1)->questions.first()->options.size(), 3);
-        qDeleteAll(page);
     }
 
     void quickRecitation()
     {
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='X' where queId in (1, 2, 6)")));
-        QSignalSpy spy(db, &SqliteClass::sendQuickQuestion);
-        QCOMPARE(db->loadQuickQuestions(3), 0);
-        QCOMPARE(spy.count(), 4); // four groups in ord order, the deleted one empty
+        DeliveryLog delivery;
+        QCOMPARE(db->loadQuickQuestions(3, delivery), 0);
+        QCOMPARE(delivery.groups.size(), 4); // four groups in ord order, the deleted one empty
         QList<int> sizes;
-        for (const QList<QVariant> &args : spy) {
-            auto *group = args.at(0).value<MainQuestion *>();
+        for (const MainQuestion *group : qAsConst(delivery.groups)) {
             sizes << group->questions.size();
             QCOMPARE(group->cateId, 3);
             for (const QuestionData *q : group->questions) {
@@ -161,7 +160,6 @@ private slots:
                 QVERIFY(!q->options.isEmpty());
                 QCOMPARE(q->cateListId, group->cateListId);
             }
-            delete group;
         }
         QCOMPARE(sizes, QList<int>({1, 3, 0, 1}));
     }
@@ -194,31 +192,32 @@ private slots:
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='A', userTime='2025-01-01 00:00:00:000', userFav='1', userNote='n5' where queId=5")));
         QVERIFY(exec(QStringLiteral("update tQue set userNote='' where queId=1")));
 
-        QScopedPointer<QSignalSpy> spy;
+        DeliveryLog delivery;
         int result = 0;
+        ListKind kind = ListKind::Wrong;
         switch (list) {
         case 0:
-            spy.reset(new QSignalSpy(db, &SqliteClass::sendErrorQuestion));
-            result = db->loadWrongQuestions();
+            result = db->loadWrongQuestions(delivery);
             break;
         case 1:
-            spy.reset(new QSignalSpy(db, &SqliteClass::sendNewKnowQuestion));
-            result = db->loadDoneQuestions();
+            kind = ListKind::Done;
+            result = db->loadDoneQuestions(delivery);
             break;
         case 2:
-            spy.reset(new QSignalSpy(db, &SqliteClass::sendCollectoQuestion));
-            result = db->loadFavouriteQuestions();
+            kind = ListKind::Favourite;
+            result = db->loadFavouriteQuestions(delivery);
             break;
         default:
-            spy.reset(new QSignalSpy(db, &SqliteClass::sendNoteQuestion));
-            result = db->loadNotedQuestions();
+            kind = ListKind::Noted;
+            result = db->loadNotedQuestions(delivery);
             break;
         }
         QCOMPARE(result, 0);
         QList<int> ids;
-        for (int i = 0; i < spy->count(); ++i) {
-            QCOMPARE(spy->at(i).at(0).toInt(), i);
-            auto *record = spy->at(i).at(1).value<MainQuestion *>();
+        for (int i = 0; i < delivery.listRecords.size(); ++i) {
+            QCOMPARE(delivery.listRecords.at(i).kind, kind);
+            QCOMPARE(delivery.listRecords.at(i).index, i);
+            const MainQuestion *record = delivery.listRecords.at(i).question;
             QCOMPARE(record->questions.size(), 1);
             const QuestionData *q = record->questions.first();
             ids << q->queId;
@@ -239,7 +238,6 @@ private slots:
                 QCOMPARE(record->queTypeId, 99); // type unknown to the map: no type record
                 QVERIFY(!record->typeInfo);
             }
-            delete record;
         }
         QCOMPARE(ids, questions);
     }

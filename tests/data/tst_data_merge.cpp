@@ -10,6 +10,7 @@
 
 #include "BankBuilder.h"
 #include "DataFixture.h"
+#include "DeliveryLog.h"
 #include "core/BankReader.h"
 #include "core/SqliteClass.h"
 
@@ -100,10 +101,11 @@ private slots:
     {
         QVERIFY(makePackage(m_package));
         SqliteClass *db = SqliteClass::getSqliteClass();
+        DeliveryLog delivery;
+        QCOMPARE(db->mergeDatabases(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db", &delivery), 0);
         QList<QString> texts;
-        connect(db, &SqliteClass::sendCopyTable, this, [&](int, int, QString text) { texts << text; });
-        QCOMPARE(db->mergeDatabases(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db"), 0);
-        disconnect(db, &SqliteClass::sendCopyTable, this, nullptr);
+        for (const DeliveryLog::Progress &step : qAsConst(delivery.copySteps))
+            texts << step.text;
         QVERIFY(texts.contains(QStringLiteral("获取数据库中所有表及字段")));
         QCOMPARE(texts.last(), QStringLiteral("正在存储数据表的所有数据..."));
         QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File), 2);

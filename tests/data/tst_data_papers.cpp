@@ -1,10 +1,10 @@
 // Exam paper drawing from every source, and the paper, knowledge-tree and lesson catalogues.
 
 #include <QtTest>
-#include <QSignalSpy>
 
 #include "BankFixture.h"
 #include "DataFixture.h"
+#include "DeliveryLog.h"
 #include "core/ExamSectionData.h"
 #include "core/SqliteClass.h"
 
@@ -12,17 +12,17 @@ using DataFixture::exec;
 using DataFixture::scalar;
 
 namespace {
-// Every sendPaperQuestions of a spy: per emission the type and the question ids; frees the records.
+// Every paper handed to the delivery: per hand-over the type and the question ids; frees the records.
 struct Emission {
     int type;
     QList<int> ids;
 };
-QList<Emission> takeEmissions(QSignalSpy &spy, bool *allUnanswered = nullptr, QList<bool> *deleted = nullptr)
+QList<Emission> takeEmissions(DeliveryLog &delivery, bool *allUnanswered = nullptr, QList<bool> *deleted = nullptr)
 {
     QList<Emission> out;
-    for (const QList<QVariant> &args : spy) {
-        Emission e{args.at(0).toInt(), {}};
-        const auto records = args.at(1).value<QList<MainQuestion *>>();
+    for (const DeliveryLog::Paper &paper : qAsConst(delivery.papers)) {
+        Emission e{paper.queTypeId, {}};
+        const auto records = paper.questions;
         for (const MainQuestion *r : records) {
             if (r->questions.size() != 1)
                 e.ids << -1;
@@ -34,10 +34,9 @@ QList<Emission> takeEmissions(QSignalSpy &spy, bool *allUnanswered = nullptr, QL
                     *deleted << q->isDel;
             }
         }
-        qDeleteAll(records);
         out << e;
     }
-    spy.clear();
+    delivery.clear();
     return out;
 }
 // Every field of a tree row or tag, in the order the tables store them.
@@ -118,28 +117,28 @@ private slots:
         QFETCH(int, type);
         QFETCH(QList<int>, emissionSizes);
         QFETCH(int, distinct);
-        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
+        DeliveryLog delivery;
         int result = -2;
         using Tables = SqliteClass::QuestionTables;
         if (source == QLatin1String("groups"))
-            result = db->selectRandomGroups(Tables::Main, id, type);
+            result = db->selectRandomGroups(Tables::Main, id, type, delivery);
         else if (source == QLatin1String("questions"))
-            result = db->selectRandomQuestions(Tables::Main, id, type);
+            result = db->selectRandomQuestions(Tables::Main, id, type, delivery);
         else if (source == QLatin1String("vtgroups"))
-            result = db->selectRandomGroups(Tables::Video, id, type);
+            result = db->selectRandomGroups(Tables::Video, id, type, delivery);
         else if (source == QLatin1String("vtquestions"))
-            result = db->selectRandomQuestions(Tables::Video, id, type);
+            result = db->selectRandomQuestions(Tables::Video, id, type, delivery);
         else if (source == QLatin1String("chosen"))
-            result = db->selectRandomChosen(id, type);
+            result = db->selectRandomChosen(id, type, delivery);
         else if (source == QLatin1String("paper"))
-            result = db->selectPaperQuestions(Tables::Predicted, id, type);
+            result = db->selectPaperQuestions(Tables::Predicted, id, type, delivery);
         else if (source == QLatin1String("secret"))
-            result = db->selectPaperQuestions(Tables::Secret, id, type);
+            result = db->selectPaperQuestions(Tables::Secret, id, type, delivery);
         else
-            result = db->selectTagQuestions(id, type);
+            result = db->selectTagQuestions(id, type, delivery);
         QCOMPARE(result, 0);
         bool unanswered = true;
-        const QList<Emission> emissions = takeEmissions(spy, &unanswered);
+        const QList<Emission> emissions = takeEmissions(delivery, &unanswered);
         QList<int> s = sizes(emissions);
         std::sort(s.begin(), s.end());
         if (emissionSizes == QList<int>{-1}) {
@@ -161,9 +160,10 @@ private slots:
 
     void groupRecordsCarryTheGroup()
     {
-        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
-        QCOMPARE(db->selectRandomChosen(5, 3), 0);
-        const auto records = spy.at(0).at(1).value<QList<MainQuestion *>>();
+        DeliveryLog delivery;
+        QCOMPARE(db->selectRandomChosen(5, 3, delivery), 0);
+        QCOMPARE(delivery.papers.size(), 1);
+        const auto records = delivery.papers.at(0).questions;
         QCOMPARE(records.size(), 3);
         QList<int> ids;
         for (const MainQuestion *r : records) {
@@ -174,16 +174,15 @@ private slots:
             ids << r->questions.first()->queId;
         }
         QCOMPARE(ids, QList<int>({2, 3, 4})); // a group's questions consecutive, in ord order
-        qDeleteAll(records);
     }
 
     void papersAreStable()
     {
-        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
-        QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1), 0);
-        const QList<Emission> first = takeEmissions(spy);
-        QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1), 0);
-        const QList<Emission> second = takeEmissions(spy);
+        DeliveryLog delivery;
+        QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1, delivery), 0);
+        const QList<Emission> first = takeEmissions(delivery);
+        QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1, delivery), 0);
+        const QList<Emission> second = takeEmissions(delivery);
         QCOMPARE(first.size(), second.size());
         for (int i = 0; i < first.size(); ++i)
             QCOMPARE(first.at(i).ids, second.at(i).ids);
@@ -191,10 +190,10 @@ private slots:
 
     void tagKeepsDeletedQuestion()
     {
-        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
-        QCOMPARE(db->selectTagQuestions(10, 1), 0);
+        DeliveryLog delivery;
+        QCOMPARE(db->selectTagQuestions(10, 1, delivery), 0);
         QList<bool> deleted;
-        const QList<Emission> emissions = takeEmissions(spy, nullptr, &deleted);
+        const QList<Emission> emissions = takeEmissions(delivery, nullptr, &deleted);
         QCOMPARE(emissions.first().ids, QList<int>({1, 7, 5}));
         QCOMPARE(deleted, QList<bool>({false, false, true}));
     }
@@ -212,18 +211,18 @@ private slots:
     {
         QFETCH(QString, source);
         QVERIFY(exec(QStringLiteral("alter table tQueOpt rename to gone")));
-        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
+        DeliveryLog delivery;
         int result = 0;
         if (source == QLatin1String("groups"))
-            result = db->selectRandomGroups(SqliteClass::QuestionTables::Main, 5, 3);
+            result = db->selectRandomGroups(SqliteClass::QuestionTables::Main, 5, 3, delivery);
         else if (source == QLatin1String("questions"))
-            result = db->selectRandomQuestions(SqliteClass::QuestionTables::Main, 5, 1);
+            result = db->selectRandomQuestions(SqliteClass::QuestionTables::Main, 5, 1, delivery);
         else if (source == QLatin1String("chosen"))
-            result = db->selectRandomChosen(5, 3);
+            result = db->selectRandomChosen(5, 3, delivery);
         else
-            result = db->selectTagQuestions(10, 1);
+            result = db->selectTagQuestions(10, 1, delivery);
         QCOMPARE(result, -1);
-        takeEmissions(spy);
+        takeEmissions(delivery);
     }
 
     // Each set of tables is read from its own tables only: with one set's options table gone,
@@ -244,11 +243,12 @@ private slots:
         QFETCH(QList<int>, results);
         using Tables = SqliteClass::QuestionTables;
         QVERIFY(exec(QStringLiteral("alter table %1 rename to gone").arg(gone)));
-        QSignalSpy spy(db, &SqliteClass::sendPaperQuestions);
-        const QList<int> got{db->selectRandomGroups(Tables::Main, 5, 3), db->selectRandomGroups(Tables::Video, 5, 3),
-                             db->selectPaperQuestions(Tables::Predicted, 1, 3),
-                             db->selectPaperQuestions(Tables::Secret, 1, 1)};
-        takeEmissions(spy);
+        DeliveryLog delivery;
+        const QList<int> got{db->selectRandomGroups(Tables::Main, 5, 3, delivery),
+                             db->selectRandomGroups(Tables::Video, 5, 3, delivery),
+                             db->selectPaperQuestions(Tables::Predicted, 1, 3, delivery),
+                             db->selectPaperQuestions(Tables::Secret, 1, 1, delivery)};
+        takeEmissions(delivery);
         QCOMPARE(got, results);
     }
 

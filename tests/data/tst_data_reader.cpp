@@ -273,7 +273,6 @@ private slots:
         if (!breakWith.isEmpty())
             QVERIFY(exec(breakWith));
         TestSupport::WarningTrap trap(TestSupport::threadWarningFragments());
-        QSignalSpy singleton(db, &SqliteClass::sendErrorQuestion);
         Page page;
         Request request;
         start(request, page, Call(call), value, text);
@@ -281,7 +280,6 @@ private slots:
         QVERIFY(waitForEnd(page));
         QCOMPARE(page.log, expected);
         QVERIFY(!request.isPending());
-        QCOMPARE(singleton.count(), 0); // nothing through the singleton
         if (expected.last() == QLatin1String("failed"))
             QVERIFY2(page.failure.startsWith(QLatin1String("[Error:]")) && page.failure.size() > 8, qPrintable(page.failure));
         QVERIFY2(trap.caught().isEmpty(), qPrintable(trap.caught().join(QLatin1Char('\n'))));

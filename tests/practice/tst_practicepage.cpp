@@ -73,6 +73,28 @@ ChapterRow sectionRecord(int section)
     return record.value_or(ChapterRow());
 }
 
+// One page of a section as the bank reader reads it for the practice page; the caller owns the
+// records (none when the read fails).
+QList<MainQuestion *> readChapterPage(int section, int first, int count)
+{
+    QList<MainQuestion *> records;
+    QEventLoop loop;
+    QObject receiver;
+    BankRequest<QuestionPage> read = BankReader::instance().chapterPage(section, first, count);
+    read.then(&receiver,
+              [&](QuestionPage page) {
+                  records = page.questions.takeAll();
+                  loop.quit();
+              })
+        .orElse(&receiver, [&](const BankError &error) {
+            qWarning() << error.text;
+            loop.quit();
+        });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a guard should the reply never come
+    loop.exec();
+    return records;
+}
+
 QList<int> questionIds(ChapterPracticePage *page)
 {
     QList<int> ids;
@@ -213,14 +235,10 @@ private slots:
                 return false;
             }
         } counter;
+        const QList<MainQuestion *> records = readChapterPage(SectionPaging, 0, 12);
+        QVERIFY(!records.isEmpty());
         counter.list = contents;
         qApp->installEventFilter(&counter);
-        QList<MainQuestion *> records;
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        auto catcher = connect(db, &SqliteClass::sendQuestionBycateIdBycount, this,
-                               [&records](QList<MainQuestion *> list, int, int) { records = list; });
-        QCOMPARE(db->loadCategoryPage(SectionPaging, 0, 12), 0);
-        disconnect(catcher);
         page->receiveQuestionBycateIdBycount(records, 0, 12);
         QVERIFY(page->isLoading());
         QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
@@ -240,11 +258,7 @@ private slots:
         for (QWidget *cell : page->cells())
             old << cell;
         // A page arrives as the bank reader delivers it: its first slice is built and shown at once.
-        QList<MainQuestion *> records;
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        auto catcher = connect(db, &SqliteClass::sendQuestionBycateIdBycount, this,
-                               [&records](QList<MainQuestion *> list, int, int) { records = list; });
-        QCOMPARE(db->loadCategoryPage(SectionPaging, 2, 12), 0);
+        QList<MainQuestion *> records = readChapterPage(SectionPaging, 2, 12);
         QCOMPARE(records.size(), 10);
         page->receiveQuestionBycateIdBycount(records, 2, 12);
         const int firstSlice = page->cells().size();
@@ -267,8 +281,7 @@ private slots:
             QVERIFY(!cell);
         QCOMPARE(questionIds(page.data()).last(), 12);
         // Leaving with cells still to build frees their records (the sanitizer build checks).
-        QCOMPARE(db->loadCategoryPage(SectionPaging, 0, 12), 0);
-        disconnect(catcher);
+        records = readChapterPage(SectionPaging, 0, 12);
         QCOMPARE(records.size(), 12);
         page->receiveQuestionBycateIdBycount(records, 0, 12);
         QVERIFY(page->isLoading());
