@@ -8,7 +8,9 @@
 //     bank's page makes it on the GUI thread) while the learning record runs on another thread,
 //   - the list of answered questions (loadDoneQuestions, records dropped as they come),
 //   - the answer counts of the home page (countQuestionStates, the GUI thread),
-//   - a search that finds nothing (every question's text read).
+//   - a search that finds nothing (every question's text read),
+//   - the simulated exam's chapter tree through the bank reader (every level with its counts),
+//     from the call to its end received on this thread.
 // Each figure is the median of the runs after a first one that warms the cache; the last column
 // divides it by the thousands of questions, so a cost that grows linearly keeps that column.
 //
@@ -30,6 +32,7 @@
 
 #include "BankBuilder.h"
 #include "BenchCommon.h"
+#include "core/BankReader.h"
 #include "core/DataDelivery.h"
 #include "core/SqliteClass.h"
 
@@ -181,6 +184,20 @@ bool measure(const QString &folder, int questions, int repeats)
     row(QStringLiteral("search finding nothing"), questions, timed(repeats, [db] {
             QVector<SearchHit> hits;
             return db->searchQuestions(QStringLiteral("无此词语"), hits) == 0 && hits.isEmpty();
+        }, &ok));
+    row(QStringLiteral("simulated-exam chapter tree (bank reader)"), questions, timed(repeats, [] {
+            bool done = false;
+            bool treeOk = false;
+            QObject receiver;
+            BankRequest<int, ChapterTreeLevel> tree = BankReader::instance().chapterTree();
+            tree.onPart(&receiver, [](ChapterTreeLevel) {}).then(&receiver, [&](int result) {
+                treeOk = result > 0; // the number of rows read
+                done = true;
+            });
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            BankReader::instance().waitForIdle();
+            return treeOk;
         }, &ok));
     if (!ok)
         out << "  a read failed: " << db->lastErrorText() << "\n";
