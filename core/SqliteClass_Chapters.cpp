@@ -3,8 +3,11 @@
 
 #include "core/SqliteClass.h"
 
+#include <limits>
+
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include "core/Logging.h"
@@ -300,23 +303,72 @@ int SqliteClass::getCategoryStatistics(std::optional<ChapterRow> &row, int cateI
 
 int SqliteClass::getRecentCategories(QVector<RecentChapter> &list)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!runQuery(q, QStringLiteral("select max(c.userTime),a.cateId,a.cateName,c.queId, a.faId from tCate a,tCateList "
-                                    "b,tQue c where a.cateId = b.cateId and b.cateListId = c.cateListId and "
-                                    "c.userStatus != '0' and c.IsDel != '1' group by a.cateId order by c.userTime desc")))
-        return -1;
-    int rows = 0;
-    while (q.next() && ++rows <= 11) {
-        RecentChapter recent;
-        recent.chapter.lastAnswer = SqlText::parseTime(q.value(0));
-        recent.chapter.id = q.value(1).toInt();
-        recent.chapter.name = q.value(2).toString();
-        recent.lastQuestionId = q.value(3).toInt();
-        recent.parentId = q.value(4).toInt();
-        list.append(recent);
+    // The eleven chapters answered most recently, each with its newest answer. The answered
+    // questions are walked newest first along the index on userTime (the first row of a chapter
+    // is its newest answer) until eleven chapters are found, in slices: the lock is released
+    // between them, so a read of another thread never waits for more than one slice, however
+    // many questions were answered. Answers without a time come last, as in a grouping by
+    // chapter ordered by the newest time.
+    const int wanted = 11;
+    const int slice = 256;
+    static const QString columns =
+        QStringLiteral("select c.userTime, a.cateId, a.cateName, c.queId, a.faId from tQue c, tCateList b, tCate a "
+                       "where c.userStatus != '0' and c.IsDel != '1' and b.cateListId = c.cateListId and "
+                       "a.cateId = b.cateId and ");
+    static const QString firstDated = columns + QStringLiteral("c.userTime is not null "
+                                                               "order by c.userTime desc, c.queId desc limit ?");
+    static const QString nextDated = columns + QStringLiteral("c.userTime <= ? and (c.userTime < ? or c.queId < ?) "
+                                                              "order by c.userTime desc, c.queId desc limit ?");
+    static const QString undated =
+        columns + QStringLiteral("c.userTime is null and c.queId < ? order by c.queId desc limit ?");
+
+    QSet<int> seen;
+    QVector<RecentChapter> found;
+    bool dated = true;
+    bool started = false;
+    QVariant lastTime;
+    int lastQuestion = std::numeric_limits<int>::max();
+    while (found.size() < wanted) {
+        SqlLock lock(this);
+        QSqlQuery *query = nullptr;
+        if (dated && !started)
+            query = runCached(firstDated, {slice});
+        else if (dated)
+            query = runCached(nextDated, {lastTime, lastTime, lastQuestion, slice});
+        else
+            query = runCached(undated, {lastQuestion, slice});
+        if (!query)
+            return -1;
+        SqlText::Finish finish(query);
+        QSqlQuery &q = *query;
+        started = true;
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            lastTime = q.value(0);
+            lastQuestion = q.value(3).toInt();
+            const int chapter = q.value(1).toInt();
+            if (seen.contains(chapter))
+                continue;
+            seen.insert(chapter);
+            RecentChapter recent;
+            recent.chapter.lastAnswer = SqlText::parseTime(lastTime);
+            recent.chapter.id = chapter;
+            recent.chapter.name = q.value(2).toString();
+            recent.lastQuestionId = lastQuestion;
+            recent.parentId = q.value(4).toInt();
+            found.append(recent);
+            if (found.size() == wanted)
+                break;
+        }
+        if (rows < slice && found.size() < wanted) {
+            if (!dated)
+                break; // every answered question read
+            dated = false;
+            lastQuestion = std::numeric_limits<int>::max();
+        }
     }
+    list += found;
     return 0;
 }
 

@@ -40,6 +40,9 @@ const WantedIndex kIndexes[] = {
     {"sd_ConfigTable_V2", "ConfigTable", "V2, V5"},
     // The answer counts of the bank home page, read from the index alone.
     {"sd_tQue_userStatus", "tQue", "userStatus, IsDel"},
+    // The chapters answered most recently (the home page's learning record), newest first
+    // without grouping every answered question.
+    {"sd_tQue_userTime", "tQue", "userTime"},
 };
 } // namespace
 

@@ -31,10 +31,13 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
         setLastErrorText(QStringLiteral("查找内容过长，请缩短后再试."));
         return -1;
     }
-    const QString statement = QStringLiteral(
+    // Kept prepared and read through the C API: a search of a common character lists tens of
+    // thousands of hits, and each column goes straight into its string.
+    static const QByteArray statement =
         "select a.cateName, c.queText, d.queTypeId,a.cateId, b.publicQueText,c.queId,c.prompt from tCate a, "
         "tCateList b, tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = c.cateListId and b.queTypeId = "
-        "d.queTypeId and  c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' and c.queId > ? order by c.queId limit ?");
+        "d.queTypeId and  c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' and c.queId > ? order by c.queId limit ?";
+    const QByteArray patternText = pattern.toUtf8();
     qint64 last = std::numeric_limits<qint64>::min();
     for (int batchNumber = 0;; ++batchNumber) {
         if (delivery && delivery->isCancelled())
@@ -43,24 +46,32 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
         QVector<SearchHit> hits;
         {
             SqlLock lock(this);
-            QSqlQuery q(database());
-            q.setForwardOnly(true);
-            if (!runQuery(q, statement, {pattern, last, batch}))
+            sqlite3_stmt *q = rawCached(statement);
+            if (!q)
                 return -1;
+            SqlText::RawReset reset(q);
+            sqlite3_bind_text(q, 1, patternText.constData(), patternText.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(q, 2, last);
+            sqlite3_bind_int(q, 3, batch);
             hits.reserve(batch);
-            while (q.next()) {
+            int step;
+            while ((step = sqlite3_step(q)) == SQLITE_ROW) {
                 SearchHit hit;
-                hit.chapterName = q.value(0).toString();
-                hit.questionText = q.value(1).toString();
-                hit.typeId = q.value(2).toInt();
+                hit.chapterName = SqlText::columnText(q, 0);
+                hit.questionText = SqlText::columnText(q, 1);
+                hit.typeId = SqlText::columnInt(q, 2);
                 const QuestionTypeInfo *info = typeInfoLocked(hit.typeId);
                 hit.typeName = info ? info->queTypeName : QStringLiteral("");
-                hit.chapterId = q.value(3).toInt();
-                hit.stem = q.value(4).toString();
-                last = q.value(5).toLongLong();
+                hit.chapterId = SqlText::columnInt(q, 3);
+                hit.stem = SqlText::columnText(q, 4);
+                last = sqlite3_column_int64(q, 5);
                 hit.questionId = int(last);
-                hit.prompt = q.value(6).toString();
+                hit.prompt = SqlText::columnText(q, 6);
                 hits.append(std::move(hit));
+            }
+            if (step != SQLITE_DONE) {
+                setRawError(statement);
+                return -1;
             }
         }
         const bool more = hits.size() == batch;

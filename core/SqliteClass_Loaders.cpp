@@ -260,7 +260,9 @@ int SqliteClass::loadQuickQuestions(int cateId, DataDelivery &delivery)
 int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
 {
     // One statement over the questions joined with their group: the group's type and stem
-    // come with each row. Options are left to the page (the question the user opens).
+    // come with each row. Options are left to the page (the question the user opens). The
+    // questions are read in table order and sorted ("+": not along the index on userTime, which
+    // would fetch each row out of order, most of them only to skip them).
     QString condition;
     switch (kind) {
     case ListKind::Wrong:
@@ -285,7 +287,7 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
                       QStringLiteral("select a.queId,a.queText,a.answer,a.IsDel,a.userNote,a.userAnswer,a.userTime,"
                                      "a.userFav,a.cateListId,a.prompt,a.userStatus,b.publicQueText,b.queTypeId  from tQue "
                                      "a, tCateList b where %1 and a.cateListId = b.cateListId and a.IsDel != '1' order by "
-                                     "a.userTime")
+                                     "+a.userTime")
                           .arg(condition)))
             return -1;
         while (q.next()) {

@@ -180,6 +180,34 @@ private slots:
         QCOMPARE(list.last().chapter.id, 109);
     }
 
+    void recentChaptersBehindManyAnswers()
+    {
+        // The newest answers (more than are read at a time) all lie in one chapter, several at
+        // the same time; the others follow, those answered without a time last.
+        // time: a printf pattern of the answer's number modulo 60, or none.
+        auto addChapter = [](int chapter, int first, int count, const QString &time) {
+            QVERIFY(exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values (?, ?, 8, ?, '0')"),
+                         {chapter, QStringLiteral("章%1").arg(chapter), chapter}));
+            QVERIFY(exec(QStringLiteral("insert into tCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (?, ?, 1, '', 1)"),
+                         {chapter, chapter}));
+            QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i + 1 < ?) "
+                                        "insert into tQue (queId, cateListId, queText, answer, prompt, ord, IsDel, userStatus, userTime, userFav) "
+                                        "select ? + i, ?, 'q', 'A', '', i, '0', '3', case when ? = '' then null else printf(?, i % 60) end, '0' from n"),
+                         {count, first, chapter, time, time}));
+        };
+        addChapter(200, 2000, 700, QStringLiteral("2028-01-01 00:00:%02d:000")); // 700 answers, times repeated
+        addChapter(201, 3000, 2, QStringLiteral("2027-12-31 00:00:%02d:000"));
+        addChapter(202, 4000, 3, QString()); // answered, no time
+        QVector<RecentChapter> list;
+        QCOMPARE(db->getRecentCategories(list), 0);
+        QCOMPARE(field(list, [](const RecentChapter &r) { return r.chapter.id; }), QStringList({"200", "201", "3", "4", "202"}));
+        // The newest answer of the chapter: of the equal times, the last question of them.
+        QCOMPARE(list.first().lastQuestionId, 2000 + 659);
+        QCOMPARE(list.first().chapter.lastAnswer, QDateTime(QDate(2028, 1, 1), QTime(0, 0, 59)));
+        QCOMPARE(list.at(1).lastQuestionId, 3001);
+        QVERIFY(!list.last().chapter.lastAnswer.isValid());
+    }
+
     void questionTypeIds_data()
     {
         QTest::addColumn<QList<int>>("types");
@@ -294,7 +322,8 @@ private slots:
 
     void indexesMadeOnOpen()
     {
-        for (const char *name : {"sd_tQueOpt_queId", "sd_tQue_cateListId", "sd_tCateList_cateId", "sd_tCate_faId"})
+        for (const char *name : {"sd_tQueOpt_queId", "sd_tQue_cateListId", "sd_tCateList_cateId", "sd_tCate_faId",
+                                 "sd_tQue_userTime"})
             QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"),
                             {QString::fromLatin1(name)}).toInt(), 1);
         // An index the bank already has on the same column is not doubled.

@@ -1,0 +1,228 @@
+// Scale benchmark. Builds synthetic banks of 1,750, 17,500 and 175,000 questions (options,
+// chapters and journal rows in the proportions of the data benchmark's bank: 4 options per
+// question, one chapter per 83 questions, 0.4 journal rows per question; a third answered), opens
+// each as the user's bank (its indexes made) and times, with the page cache the data layer gives
+// it:
+//   - the learning record of the home page (getRecentCategories, the bank reader's thread),
+//   - the longest wait of a chapter read (getChildCategoriesWithChoice, as the navigation of the
+//     bank's page makes it on the GUI thread) while the learning record runs on another thread,
+//   - the list of answered questions (loadDoneQuestions, records dropped as they come),
+//   - the answer counts of the home page (countQuestionStates, the GUI thread),
+//   - a search that finds nothing (every question's text read),
+//   - the simulated exam's chapter tree through the bank reader (every level with its counts),
+//     from the call to its end received on this thread.
+// Each figure is the median of the runs after a first one that warms the cache; the last column
+// divides it by the thousands of questions, so a cost that grows linearly keeps that column.
+//
+//   bench_scale [--bank DIR] [--repeats N] [--sizes 1750,17500,175000]
+//   --bank DIR: keep / reuse the banks there (DIR/<size>/bank; default: a temporary folder)
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+#include "BankBuilder.h"
+#include "BenchCommon.h"
+#include "core/BankReader.h"
+#include "core/DataDelivery.h"
+#include "core/SqliteClass.h"
+
+namespace {
+
+QTextStream out(stdout);
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Records dropped as they come: what a load costs without a page.
+struct NullDelivery : DataDelivery {
+    bool isCancelled() const override { return false; }
+    void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
+    void deliverQuickQuestion(MainQuestion *) override {}
+    void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
+    void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
+    void deliverClearProgress(int, int) override {}
+    void deliverCopyTable(int, int, const QString &) override {}
+};
+
+struct Timed {
+    double wall = 0, cpu = 0;
+};
+
+// Median wall and CPU time of repeats runs, after one that is not counted.
+Timed timed(int repeats, const std::function<bool()> &work, bool *ok)
+{
+    QVector<double> walls, cpus;
+    for (int i = 0; i <= repeats; ++i) {
+        QElapsedTimer t;
+        const double cpu0 = cpuMs();
+        t.start();
+        if (!work())
+            *ok = false;
+        if (i == 0)
+            continue;
+        walls << t.nsecsElapsed() / 1e6;
+        cpus << cpuMs() - cpu0;
+    }
+    const BenchCommon::Figures w = BenchCommon::figures(walls), c = BenchCommon::figures(cpus);
+    return {w.median, c.median};
+}
+
+void row(const QString &what, int questions, const Timed &t)
+{
+    out << QStringLiteral("  %1 %2 ms (CPU %3 ms)  %4 ms per 1,000 questions\n")
+               .arg(what, -46)
+               .arg(t.wall, 9, 'f', 2)
+               .arg(t.cpu, 9, 'f', 2)
+               .arg(t.wall / (questions / 1000.0), 8, 'f', 3);
+    out.flush();
+}
+
+bool measure(const QString &folder, int questions, int repeats)
+{
+    BankBuilder::SyntheticSize size;
+    size.questions = questions;
+    size.options = 4 * questions;
+    size.chapters = qMax(21, questions * 600 / 50000);
+    size.journalRows = questions * 2 / 5;
+    if (!BenchCommon::openSyntheticBank(folder, size))
+        return false;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqliteClass::QuestionStateCounts counts;
+    db->countQuestionStates(counts);
+    out << QStringLiteral("%1 questions (%2 answered), %3 chapters, bank %4 MB, page cache %5 MB\n")
+               .arg(questions)
+               .arg(counts.done)
+               .arg(size.chapters)
+               .arg(QFileInfo(folder + QStringLiteral("/bank/DarezedAD.db")).size() / 1e6, 0, 'f', 1)
+               .arg(db->pageCacheKiB() / 1024.0, 0, 'f', 1);
+    bool ok = true;
+
+    row(QStringLiteral("learning record (getRecentCategories)"), questions, timed(repeats, [db] {
+            QVector<RecentChapter> list;
+            return db->getRecentCategories(list) == 0 && list.size() == 11;
+        }, &ok));
+
+    // The same eleven chapters by one statement grouping every answered question by chapter,
+    // as the record was read before: for comparison.
+    const std::function<bool()> grouped = [db] {
+        SqlLock lock(db);
+        QSqlQuery q(db->database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select max(c.userTime),a.cateId,a.cateName,c.queId, a.faId from tCate a,"
+                                   "tCateList b,tQue c where a.cateId = b.cateId and b.cateListId = c.cateListId "
+                                   "and c.userStatus != '0' and c.IsDel != '1' group by a.cateId order by "
+                                   "c.userTime desc")))
+            return false;
+        int rows = 0;
+        while (rows < 11 && q.next())
+            ++rows;
+        return rows == 11;
+    };
+    row(QStringLiteral("  the same by grouping every answer"), questions, timed(repeats, grouped, &ok));
+
+    // A chapter read of the GUI thread while the learning record runs over and over on another
+    // thread (for at least half a second): the longest and the median time of the read.
+    const auto during = [&](const QString &what, const std::function<bool()> &background) {
+        std::atomic<bool> done{false};
+        std::atomic<bool> threadOk{true};
+        std::thread reader([&] {
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < 3 * repeats || t.elapsed() < 500; ++i) {
+                if (!background())
+                    threadOk = false;
+            }
+            done = true;
+        });
+        QVector<double> waits;
+        while (!done) {
+            QElapsedTimer t;
+            t.start();
+            QVector<ChapterRow> chapters;
+            if (db->getChildCategoriesWithChoice(chapters, 0) != 0)
+                ok = false;
+            waits << t.nsecsElapsed() / 1e6;
+        }
+        reader.join();
+        ok = ok && threadOk;
+        const BenchCommon::Figures w = BenchCommon::figures(waits);
+        out << QStringLiteral("  %1 longest %2 ms, median %3 ms (%4 reads)\n")
+                   .arg(what, -46)
+                   .arg(w.max, 0, 'f', 2)
+                   .arg(w.median, 0, 'f', 3)
+                   .arg(waits.size());
+        out.flush();
+    };
+    during(QStringLiteral("chapter read during the learning record"), [db] {
+        QVector<RecentChapter> list;
+        return db->getRecentCategories(list) == 0;
+    });
+    during(QStringLiteral("  during the grouping statement"), grouped);
+
+    row(QStringLiteral("answered questions (loadDoneQuestions)"), questions, timed(repeats, [db] {
+            NullDelivery nothing;
+            return db->loadDoneQuestions(&nothing) == 0;
+        }, &ok));
+    row(QStringLiteral("answer counts (countQuestionStates)"), questions, timed(repeats, [db] {
+            SqliteClass::QuestionStateCounts c;
+            return db->countQuestionStates(c) == 0;
+        }, &ok));
+    row(QStringLiteral("search finding nothing"), questions, timed(repeats, [db] {
+            QVector<SearchHit> hits;
+            return db->searchQuestions(QStringLiteral("无此词语"), hits) == 0 && hits.isEmpty();
+        }, &ok));
+    row(QStringLiteral("simulated-exam chapter tree (bank reader)"), questions, timed(repeats, [] {
+            bool done = false;
+            bool treeOk = false;
+            QObject receiver;
+            BankRequest<int, ChapterTreeLevel> tree = BankReader::instance().chapterTree();
+            tree.onPart(&receiver, [](ChapterTreeLevel) {}).then(&receiver, [&](int result) {
+                treeOk = result > 0; // the number of rows read
+                done = true;
+            });
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            BankReader::instance().waitForIdle();
+            return treeOk;
+        }, &ok));
+    if (!ok)
+        out << "  a read failed: " << db->lastErrorText() << "\n";
+    db->closeDatabase();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTemporaryDir temporary;
+    const QString root = QDir(BenchCommon::programFolder(args, temporary.path())).absolutePath();
+    const int repeats = BenchCommon::repeats(args, 5);
+    QList<int> sizes{1750, 17500, 175000};
+    const int at = args.indexOf(QStringLiteral("--sizes"));
+    if (at > 0 && at + 1 < args.size()) {
+        sizes.clear();
+        for (const QString &n : args.at(at + 1).split(QLatin1Char(',')))
+            sizes << n.toInt();
+    }
+    bool ok = true;
+    for (int questions : qAsConst(sizes))
+        ok = measure(root + QStringLiteral("/%1").arg(questions), questions, repeats) && ok;
+    return ok ? 0 : 1;
+}
