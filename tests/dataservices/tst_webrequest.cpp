@@ -394,6 +394,7 @@ private slots:
             // let a single request follow the loop 50 times.
             const int asked = m_server.requests().size();
             QVERIFY2(asked < 50, qPrintable(QString::number(asked)));
+            // A fixed wait on purpose: what is checked is that nothing more comes in this time.
             QTest::qWait(300);
             QCOMPARE(m_server.requests().size(), asked);
         }
@@ -683,8 +684,10 @@ private slots:
         TestHttpServer secure;
         QVERIFY(secure.startTls(tls));
         QVERIFY(secure.baseUrl().startsWith("https://"));
+        // What is tested is where the redirect may go, not the server's silence: a time-out long
+        // enough that a TLS handshake on a busy machine never ends the request first.
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, secure.baseUrl(),
-                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kChainTimeoutMs)}}));
         const QByteArray lesson = QByteArray(3000, 'v') + kAnswer;
         const TestHttpServer::Reply final =
             client.startsWith("lesson") ? TestHttpServer::Reply::file(lesson) : TestHttpServer::Reply::json(kAnswer);
