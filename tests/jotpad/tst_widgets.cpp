@@ -894,6 +894,7 @@ void TestWidgets::deletedWhileTypingStaysDeleted()
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 18), {"gone", "kept"});
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed ");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    // A fixed wait on purpose, past the store's pause: nothing may be stored in this time.
     QTest::qWait(1500);
     QCOMPARE(SqliteClass::instance()->countNotes("20240618"), 1);
     QCOMPARE(storedNote("20240618080000001").key, QString());
