@@ -578,7 +578,8 @@ void TestWidgets::openedPlaceholderRowShowsTyping()
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "milk");
     QVERIFY(book->noteAt(0)->v1.startsWith("2024-06-13 "));
     QTRY_VERIFY(book->noteAt(0)->v3.contains("milk"));
-    QVERIFY(storedNote(book->noteAt(0)->key).v3.contains("milk"));
+    // The store runs beside the window: its end is waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(storedNote(book->noteAt(0)->key).v3.contains("milk"), 20000);
     QVERIFY(!storedNote(book->noteAt(0)->key).v3.contains("点击添加便签"));
 }
 
