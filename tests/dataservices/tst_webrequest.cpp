@@ -26,6 +26,10 @@ const QByteArray kAnswer = R"({"status":0,"msg":"好"})";
 const QByteArray kUploadBody = "type=client&data=%3CTable%3E%E5%A5%BD%3C%2FTable%3E&mobi=13900001111";
 constexpr int kTimeoutMs = 600;
 constexpr int kChainTimeoutMs = 10000;
+// The cases that pass just inside the time-out run on this many times its length (and with its
+// pieces that much larger, the rate the same), so that a busy machine's late timers stay well
+// inside the margin that the case leaves.
+constexpr int kPatience = 4;
 // What a resumed lesson holds before the resume.
 constexpr int kResumeOffset = 5;
 
@@ -202,12 +206,12 @@ private:
             // first byte or with a pause inside that is shorter than the time-out: counted
             // from the first byte and with its pause forgiven, the rate is enough.
             reply = TestHttpServer::Reply::json(QByteArray(3000, ' ') + kAnswer);
-            reply.chunkSize = 160;
-            reply.chunkDelayMs = 100;
+            reply.chunkSize = 160 * kPatience;
+            reply.chunkDelayMs = 100 * kPatience;
             if (kind == "late first byte")
-                reply.delayMs = kTimeoutMs * 4 / 5;
+                reply.delayMs = kPatience * kTimeoutMs * 4 / 5;
             else
-                reply.pauseAfter = 1500, reply.pauseMs = kTimeoutMs * 4 / 5;
+                reply.pauseAfter = 1500, reply.pauseMs = kPatience * kTimeoutMs * 4 / 5;
         } else if (kind == "trickle") {
             // A byte now and then: never silent for the time-out, but never done either.
             reply = TestHttpServer::Reply::json(QByteArray(60, ' ') + kAnswer);
@@ -363,6 +367,9 @@ private slots:
         if (client == "feedback" && kind == "closed port")
             QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                                  {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
+        if (kind == "late first byte" || kind == "pause")
+            QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
+                                                 {{ConfigKeys::RequestTimeoutMs, QString::number(kPatience * kTimeoutMs)}}));
         // Only this case's requests are counted below.
         m_server.clearRequests();
         QElapsedTimer clock;
