@@ -26,8 +26,8 @@ const QByteArray kAnswer = R"({"status":0,"msg":"好"})";
 const QByteArray kUploadBody = "type=client&data=%3CTable%3E%E5%A5%BD%3C%2FTable%3E&mobi=13900001111";
 constexpr int kTimeoutMs = 600;
 constexpr int kChainTimeoutMs = 10000;
-// The cases that pass just inside the time-out run on this many times its length (and with its
-// pieces that much larger, the rate the same), so that a busy machine's late timers stay well
+// The cases that pass just inside the time-out (slow, late first byte, pause) run on this many
+// times its length (with their pieces that much larger, the rate the same), so that a busy machine's late timers stay well
 // inside the margin that the case leaves.
 constexpr int kPatience = 4;
 // What a resumed lesson holds before the resume.
@@ -198,9 +198,9 @@ private:
         } else if (kind == "slow") {
             // Longer than the time-out in all, but data keeps coming faster than a download's
             // least rate, and the whole reply is there before its deadline.
-            reply = TestHttpServer::Reply::json(QByteArray(4000, ' ') + kAnswer);
-            reply.chunkSize = 500;
-            reply.chunkDelayMs = kTimeoutMs / 4;
+            reply = TestHttpServer::Reply::json(QByteArray(4000 * kPatience, ' ') + kAnswer);
+            reply.chunkSize = 500 * kPatience;
+            reply.chunkDelayMs = kPatience * kTimeoutMs / 4;
         } else if (kind == "late first byte" || kind == "pause") {
             // Just faster than a transfer's least rate once data flows, after a wait for the
             // first byte or with a pause inside that is shorter than the time-out: counted
@@ -367,7 +367,7 @@ private slots:
         if (client == "feedback" && kind == "closed port")
             QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                                  {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
-        if (kind == "late first byte" || kind == "pause")
+        if (kind == "slow" || kind == "late first byte" || kind == "pause")
             QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                                  {{ConfigKeys::RequestTimeoutMs, QString::number(kPatience * kTimeoutMs)}}));
         // Only this case's requests are counted below.
