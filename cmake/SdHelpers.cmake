@@ -1,16 +1,16 @@
-# sd_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
+# sd_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] TIMEOUT <s>)
 # Builds one QtTest executable and registers it with CTest. Tests run offscreen with the
-# CJK font available and their working directory in the build tree. A test given a longer
-# time-out is one of the long ones: CTest starts it among the first (its COST), so that it does
-# not run on alone at the end of a parallel run (once CTest has timed a run, its own figures
-# decide).
+# CJK font available and their working directory in the build tree. Every test states its own
+# time-out, one that holds on a busy machine (300 s for most). A test given a longer time-out
+# is one of the long ones: CTest starts it among the first (its COST), so that it does not run
+# on alone at the end of a parallel run (once CTest has timed a run, its own figures decide).
 function(sd_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport Qt5::Test)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    message(FATAL_ERROR "sd_add_test(${name}): no TIMEOUT given")
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}

@@ -1,10 +1,10 @@
 #include "ChildKill.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -14,45 +14,71 @@
 
 namespace ChildKill {
 
+namespace {
+// How long a child has to print the line its kill is counted from.
+constexpr int kReportMs = 120000;
+} // namespace
+
 bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs)
 {
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     base.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     std::vector<std::unique_ptr<QProcess>> children;
-    for (const Run &run : runs) {
-        auto child = std::make_unique<QProcess>();
-        QProcessEnvironment env = base;
-        env.insert(QString::fromLatin1(variable), run.value);
-        child->setProcessEnvironment(env);
-        child->setWorkingDirectory(run.workingDirectory);
-        child->start(QCoreApplication::applicationFilePath(), QStringList());
-        children.push_back(std::move(child));
-    }
-    // Each child's moment to die, counted from its "ready".
-    std::vector<QDeadlineTimer> killAt;
     bool ok = true;
-    for (auto &child : children) {
-        if (!child->waitForStarted() || !child->waitForReadyRead(20000)) {
-            ok = false;
-            killAt.emplace_back(0);
-            continue;
-        }
-        killAt.emplace_back(QRandomGenerator::global()->bounded(0, std::max(1, maxDelayMs)));
-    }
-    std::vector<size_t> order(children.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return killAt[a] < killAt[b]; });
-    for (const size_t i : order) {
-        const qint64 left = killAt[i].remainingTime();
-        if (left > 0)
-            QThread::msleep(ulong(left));
-        const qint64 pid = children[i]->processId();
+    int running = 0;
+    QEventLoop loop;
+    const auto kill = [](QProcess *child) {
+        const qint64 pid = child->processId();
         if (pid > 0)
             ::kill(pid_t(pid), SIGKILL);
+    };
+    for (const Run &run : runs) {
+        auto child = std::make_unique<QProcess>();
+        QProcess *p = child.get();
+        QProcessEnvironment env = base;
+        env.insert(QString::fromLatin1(variable), run.value);
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(run.workingDirectory);
+        // A child that never reports its line is killed, and the run fails.
+        auto *silent = new QTimer(p);
+        silent->setSingleShot(true);
+        QObject::connect(silent, &QTimer::timeout, p, [&ok, p, kill] {
+            ok = false;
+            kill(p);
+        });
+        // Its moment to die, counted from the line.
+        auto *death = new QTimer(p);
+        death->setSingleShot(true);
+        QObject::connect(death, &QTimer::timeout, p, [p, kill] { kill(p); });
+        const QByteArray after = run.after;
+        QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p, silent, death, after, maxDelayMs] {
+            while (p->canReadLine()) {
+                if (p->readLine().trimmed() == after && silent->isActive()) {
+                    silent->stop();
+                    death->start(QRandomGenerator::global()->bounded(0, std::max(1, maxDelayMs)));
+                }
+            }
+        });
+        QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, [&ok, silent, &running, &loop] {
+            if (silent->isActive())
+                ok = false; // ended before it reported
+            if (--running == 0)
+                loop.quit();
+        });
+        QObject::connect(p, &QProcess::errorOccurred, &loop, [&ok, &running, &loop](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            ok = false;
+            if (--running == 0)
+                loop.quit();
+        });
+        ++running;
+        silent->start(kReportMs);
+        p->start(QCoreApplication::applicationFilePath(), QStringList());
+        children.push_back(std::move(child));
     }
-    for (auto &child : children)
-        ok = child->waitForFinished() && ok;
+    if (running > 0)
+        loop.exec();
     return ok;
 }
 
@@ -63,7 +89,13 @@ bool runAndKill(const char *variable, const QString &value, const QString &worki
 
 void reportReady()
 {
-    std::fputs("ready\n", stdout);
+    reportStep("ready");
+}
+
+void reportStep(const char *line)
+{
+    std::fputs(line, stdout);
+    std::fputs("\n", stdout);
     std::fflush(stdout);
 }
 

@@ -12,11 +12,15 @@ namespace ChildKill {
 struct Run {
     QString value;            // of the variable
     QString workingDirectory;
+    // The line of the child's output from which its random moment to die is counted: "ready",
+    // or a line the child prints at a later step (reportStep), so that the kill comes after it.
+    QByteArray after = "ready";
 };
 
 // Starts one child per run at once, each with variable=run.value in its working directory,
-// waits for each one's "ready" line, lets each run for its own random 0..maxDelayMs ms after it
-// and kills it; returns once all have ended. False when one did not start or report.
+// waits for each one's run.after line, lets each run for its own random 0..maxDelayMs ms after
+// it and kills it; returns once all have ended. False when one did not start or report (each
+// has two minutes for it, however busy the machine).
 bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs);
 
 // One child, as above.
@@ -24,5 +28,8 @@ bool runAndKill(const char *variable, const QString &value, const QString &worki
 
 // For the child: tells the parent that the work begins.
 void reportReady();
+
+// For the child: tells the parent that a step is through (one line, flushed).
+void reportStep(const char *line);
 
 } // namespace ChildKill

@@ -151,6 +151,8 @@ int backupForever(const QString &folder)
     for (int i = answer + 1;; ++i) {
         db->saveAnswer(queId, QString::number(i), AnswerState::Answered, journalCode(JournalKind::Answer));
         db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
+        if (i == answer + 1)
+            ChildKill::reportStep("backed up");
     }
 }
 
@@ -214,11 +216,14 @@ private:
         }
         return lanes;
     }
-    QList<ChildKill::Run> runsIn(const QStringList &lanes) const
+    // The first `afterStep` lanes count their kill from the child's step line instead of its
+    // "ready".
+    QList<ChildKill::Run> runsIn(const QStringList &lanes, int afterStep = 0, const QByteArray &step = {}) const
     {
         QList<ChildKill::Run> runs;
         for (const QString &lane : lanes)
-            runs << ChildKill::Run{lane, QFileInfo(lane + "/../..").absoluteFilePath()};
+            runs << ChildKill::Run{lane, QFileInfo(lane + "/../..").absoluteFilePath(),
+                                   runs.size() < afterStep ? step : QByteArray("ready")};
         return runs;
     }
 
@@ -770,7 +775,8 @@ private slots:
     // A backup killed at random moments (SIGKILL) while answers are saved between backups: the
     // live bank and the backup both pass the integrity check, and the backup never holds a
     // later answer than the live bank. Kills are spread over four times a save and backup's time
-    // (measured first); the rounds run six at a time.
+    // (measured first); the rounds run six at a time, one lane's kills counted from the child's
+    // word that its first backup is through, so that backups are there however busy the machine.
     void killedBackup()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -789,8 +795,8 @@ private slots:
         const QStringList lanes = copyLanes(6);
         int backups = 0;
         int round = 0;
-        while (round < 12 || (backups == 0 && round < 30)) {
-            QVERIFY(ChildKill::runAndKillEach(kBackupChildVariable, runsIn(lanes), spreadMs));
+        while (round < 12) {
+            QVERIFY(ChildKill::runAndKillEach(kBackupChildVariable, runsIn(lanes, 1, "backed up"), spreadMs));
             for (const QString &lane : lanes) {
                 ++round;
                 // Opened first: a save cut off leaves a journal that the opening plays back.

@@ -60,6 +60,7 @@ int repairForever()
     std::function<void()> next = [&next] {
         auto *dialog = new DataRecoveryWidget;
         QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next] {
+            ChildKill::reportStep("repaired");
             dialog->close();
             QTimer::singleShot(0, next);
         });
@@ -603,7 +604,7 @@ private slots:
             holder = std::thread([&] {
                 SqlLock lock(db);
                 held.release();
-                QThread::msleep(500);
+                QThread::msleep(500); // on purpose: the lock is held while the dialog goes
             });
             held.acquire();
             merging = true;
@@ -626,9 +627,10 @@ private slots:
 
     // The repair killed (SIGKILL) at random moments: the live bank opens with the key and holds
     // the user's answer, before or after the merge. The kills are spread over a few repairs'
-    // time as this machine takes them (measured first), and rounds go on until a kill has come
-    // after a finished repair. The rounds run five at a time, each lane in a program folder of
-    // its own that its rounds go on with.
+    // time as this machine takes them (measured first); in two of the five lanes they are
+    // counted from the child's word that a repair is through, so that kills after a finished
+    // repair come however busy the machine is. The rounds run five at a time, each lane in a
+    // program folder of its own that its rounds go on with.
     void killedRepair()
     {
         const QByteArray original = readFile(live());
@@ -650,12 +652,12 @@ private slots:
             QVERIFY(QDir().mkpath(root + "/data/ZY"));
             QVERIFY(QFile::copy(m_program->path("Config.ini"), root + "/Config.ini"));
             QVERIFY(writeFile(root + "/data/ZY/DarezedAD.db", original));
-            runs << ChildKill::Run{"1", root};
+            runs << ChildKill::Run{"1", root, i < 3 ? QByteArray("ready") : QByteArray("repaired")};
             lanes << root + "/data/ZY";
         }
         QSet<QString> counts;
         int round = 0;
-        while (round < 20 || (!counts.contains("8") && round < 60)) {
+        while (round < 20) {
             QVERIFY(ChildKill::runAndKillEach(kChildVariable, runs, spreadMs));
             for (const QString &lane : lanes) {
                 QVERIFY2(SqliteClass::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));

@@ -297,6 +297,7 @@ private slots:
         QCOMPARE(client.UserFeedBack(QStringLiteral("1"), QStringLiteral("t")), 0);
         QCOMPARE(client.UserQuestionError(QStringLiteral("2"), 0, QString(), 1, QString()), 0);
         QTRY_COMPARE(answers, QStringList{"second"});
+        // A fixed wait on purpose, past the first reply's delay: it may not be told.
         QTest::qWait(500);
         QCOMPARE(answers, QStringList{"second"});
     }
@@ -527,6 +528,7 @@ private slots:
         QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
         d->findChild<QPushButton *>("pushButton_cancel")->click();
         QTRY_VERIFY(d.isNull());
+        // A fixed wait on purpose, past the reply's delay: nothing may be shown after the close.
         QTest::qWait(500);
         QCOMPARE(shownMessage(), QString());
     }

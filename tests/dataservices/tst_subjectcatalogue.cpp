@@ -588,7 +588,8 @@ private slots:
         topLevels<ChoiceDialog>().first()->findChild<QPushButton *>("pushButton_save")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_dialog.isNull());
-        // Nothing was installed; the next load empties the package folder.
+        // Nothing was installed; the next load empties the package folder. A fixed wait on
+        // purpose: the cancelled download may install nothing in this time.
         QTest::qWait(1700);
         QVERIFY(!QFile::exists(m_program->path("data/installnew_A1")));
         QCOMPARE(m_program->config("Data/DBPath"), QStringLiteral("data/installnew_A3"));

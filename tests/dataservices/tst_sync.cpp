@@ -365,8 +365,9 @@ private slots:
         connect(client, &NetworkManager::sendReplyFinished, [&answers] { ++answers; });
         client->setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php");
         client->get();
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 10000); // the request is out
         delete client; // aborts the request; no answer follows
+        // A fixed wait on purpose, past the reply's delay: no answer may come in this time.
         QTest::qWait(400);
         QCOMPARE(answers, 0);
     }

@@ -24,7 +24,7 @@ private:
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(child, {program.path()});
         QVERIFY(process.waitForStarted());
-        QTest::qWait(waitMs);
+        QTest::qWait(waitMs); // on purpose: the moment of the kill is what each round varies
         QCOMPARE(process.state(), QProcess::Running); // it never stops by itself
         process.kill();
         QVERIFY(process.waitForFinished());

@@ -298,6 +298,7 @@ private slots:
             QCOMPARE(d.downloadFile(m_server.url("/pkg/slow.zip").toString(), dir.path()), 0);
             QTRY_COMPARE(m_server.requests().size(), 1);
         }
+        // A fixed wait on purpose: nothing may be signalled after the end in this time.
         QTest::qWait(400);
         QVERIFY(!signalled);
         QCOMPARE(filesIn(dir.path()), QStringList());
@@ -317,6 +318,7 @@ private slots:
         QTRY_COMPARE(m_server.requests().size(), 1);
         QCOMPARE(d.downloadFile(m_server.url("/pkg/quick.zip").toString(), dir.path()), 0);
         QTRY_VERIFY(r.done());
+        // A fixed wait on purpose: the first, slow download may end nothing in this time.
         QTest::qWait(400);
         QCOMPARE(r.events, QStringList{"file"});
         QCOMPARE(filesIn(dir.path()), QStringList{"quick.zip"});

@@ -26,6 +26,10 @@ const QByteArray kAnswer = R"({"status":0,"msg":"好"})";
 const QByteArray kUploadBody = "type=client&data=%3CTable%3E%E5%A5%BD%3C%2FTable%3E&mobi=13900001111";
 constexpr int kTimeoutMs = 600;
 constexpr int kChainTimeoutMs = 10000;
+// The cases that pass just inside the time-out (slow, late first byte, pause) run on this many
+// times its length (with their pieces that much larger, the rate the same), so that a busy machine's late timers stay well
+// inside the margin that the case leaves.
+constexpr int kPatience = 4;
 // What a resumed lesson holds before the resume.
 constexpr int kResumeOffset = 5;
 
@@ -194,20 +198,20 @@ private:
         } else if (kind == "slow") {
             // Longer than the time-out in all, but data keeps coming faster than a download's
             // least rate, and the whole reply is there before its deadline.
-            reply = TestHttpServer::Reply::json(QByteArray(4000, ' ') + kAnswer);
-            reply.chunkSize = 500;
-            reply.chunkDelayMs = kTimeoutMs / 4;
+            reply = TestHttpServer::Reply::json(QByteArray(4000 * kPatience, ' ') + kAnswer);
+            reply.chunkSize = 500 * kPatience;
+            reply.chunkDelayMs = kPatience * kTimeoutMs / 4;
         } else if (kind == "late first byte" || kind == "pause") {
             // Just faster than a transfer's least rate once data flows, after a wait for the
             // first byte or with a pause inside that is shorter than the time-out: counted
             // from the first byte and with its pause forgiven, the rate is enough.
             reply = TestHttpServer::Reply::json(QByteArray(3000, ' ') + kAnswer);
-            reply.chunkSize = 160;
-            reply.chunkDelayMs = 100;
+            reply.chunkSize = 160 * kPatience;
+            reply.chunkDelayMs = 100 * kPatience;
             if (kind == "late first byte")
-                reply.delayMs = kTimeoutMs * 4 / 5;
+                reply.delayMs = kPatience * kTimeoutMs * 4 / 5;
             else
-                reply.pauseAfter = 1500, reply.pauseMs = kTimeoutMs * 4 / 5;
+                reply.pauseAfter = 1500, reply.pauseMs = kPatience * kTimeoutMs * 4 / 5;
         } else if (kind == "trickle") {
             // A byte now and then: never silent for the time-out, but never done either.
             reply = TestHttpServer::Reply::json(QByteArray(60, ' ') + kAnswer);
@@ -363,6 +367,9 @@ private slots:
         if (client == "feedback" && kind == "closed port")
             QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                                  {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
+        if (kind == "slow" || kind == "late first byte" || kind == "pause")
+            QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
+                                                 {{ConfigKeys::RequestTimeoutMs, QString::number(kPatience * kTimeoutMs)}}));
         // Only this case's requests are counted below.
         m_server.clearRequests();
         QElapsedTimer clock;
@@ -394,6 +401,7 @@ private slots:
             // let a single request follow the loop 50 times.
             const int asked = m_server.requests().size();
             QVERIFY2(asked < 50, qPrintable(QString::number(asked)));
+            // A fixed wait on purpose: what is checked is that nothing more comes in this time.
             QTest::qWait(300);
             QCOMPARE(m_server.requests().size(), asked);
         }
@@ -683,8 +691,10 @@ private slots:
         TestHttpServer secure;
         QVERIFY(secure.startTls(tls));
         QVERIFY(secure.baseUrl().startsWith("https://"));
+        // What is tested is where the redirect may go, not the server's silence: a time-out long
+        // enough that a TLS handshake on a busy machine never ends the request first.
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, secure.baseUrl(),
-                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kChainTimeoutMs)}}));
         const QByteArray lesson = QByteArray(3000, 'v') + kAnswer;
         const TestHttpServer::Reply final =
             client.startsWith("lesson") ? TestHttpServer::Reply::file(lesson) : TestHttpServer::Reply::json(kAnswer);

@@ -149,10 +149,12 @@ private slots:
 
             // Typing on, the next failed store is not told again; the text is all there.
             QTest::keyClicks(edit, "def");
-            QTest::qWait(1500);
+            // The store after the pause takes the text; a fixed wait then on purpose, for its
+            // failure to come back: nothing more may be told in this time.
+            QTRY_VERIFY_WITH_TIMEOUT(book->openNote()->v3.contains("abcdef"), 20000);
+            QTest::qWait(700);
             QCOMPARE(notices(&w).size(), 1);
             QCOMPARE(edit->toPlainText(), QStringLiteral("abcdef"));
-            QCOMPARE(book->openNote()->v3.contains("abcdef"), true);
         }
 
         // The file is left exactly as it was.
@@ -202,7 +204,10 @@ private slots:
         w.receiveCheckTableView(&cell);
         w.noteBook()->findChild<QPushButton *>("pushButton_additem")->click();
         QTest::keyClicks(w.noteBook()->findChild<QTextEdit *>("textEdit"), "abc");
-        QTest::qWait(1200);
+        // The store after the pause takes the text; then, a fixed wait on purpose: its
+        // success may tell nothing in this time.
+        QTRY_VERIFY_WITH_TIMEOUT(w.noteBook()->openNote()->v3.contains("abc"), 20000);
+        QTest::qWait(700);
         QCOMPARE(notices(&w).size(), 0);
     }
 

@@ -578,7 +578,8 @@ void TestWidgets::openedPlaceholderRowShowsTyping()
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "milk");
     QVERIFY(book->noteAt(0)->v1.startsWith("2024-06-13 "));
     QTRY_VERIFY(book->noteAt(0)->v3.contains("milk"));
-    QVERIFY(storedNote(book->noteAt(0)->key).v3.contains("milk"));
+    // The store runs beside the window: its end is waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(storedNote(book->noteAt(0)->key).v3.contains("milk"), 20000);
     QVERIFY(!storedNote(book->noteAt(0)->key).v3.contains("点击添加便签"));
 }
 
@@ -894,6 +895,7 @@ void TestWidgets::deletedWhileTypingStaysDeleted()
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 18), {"gone", "kept"});
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed ");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    // A fixed wait on purpose, past the store's pause: nothing may be stored in this time.
     QTest::qWait(1500);
     QCOMPARE(SqliteClass::instance()->countNotes("20240618"), 1);
     QCOMPARE(storedNote("20240618080000001").key, QString());

@@ -763,7 +763,7 @@ private slots:
             QPointer<ChapterPracticePage> left = host.practicePage();
             QVERIFY(left && left->isLoading());
             if (round % 2)
-                QTest::qWait(10 * round);
+                QTest::qWait(10 * round); // on purpose: the load left at different stages
             button(left, "pushButton_return")->click();
             QVERIFY(list->isVisible());
             // Then the mixed section: only its questions appear.
@@ -772,7 +772,9 @@ private slots:
             QVERIFY(page && page != left);
             QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
             QTRY_VERIFY(!left);
-            QTest::qWait(SlowPages::delayMs + 20); // the dropped load ends meanwhile
+            // The dropped load ends, and whatever it sent is handed over.
+            QTRY_COMPARE_WITH_TIMEOUT(SlowPages::alive(), 0, 20000);
+            QCoreApplication::processEvents();
             QCOMPARE(page->sectionId(), int(SectionMixed));
             QCOMPARE(page->firstNumber(), 1);
             QCOMPARE(page->lastNumber(), 5);

@@ -101,16 +101,22 @@ private slots:
         QVERIFY(!Practice2Fixture::screenshot(report, QStringLiteral("demo-quick-report-picture.png")).isEmpty());
 
         // Its print preview (the button is hidden; its slot is what it would run).
+        // Taken once the preview is the modal window, however long it takes to open.
         QString previewShot;
-        QTimer::singleShot(300, [&] {
+        QTimer openPreview;
+        openPreview.setInterval(50);
+        QObject::connect(&openPreview, &QTimer::timeout, [&] {
             if (auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+                openPreview.stop();
                 preview->resize(900, 700);
-                QTest::qWait(200);
+                QTest::qWait(200); // the pages drawn at the new size, for the picture only
                 previewShot = Practice2Fixture::screenshot(preview, QStringLiteral("demo-print-preview.png"));
                 preview->reject();
             }
         });
+        openPreview.start();
         report->findChild<QPushButton *>(QStringLiteral("pushButton_print"))->click();
+        openPreview.stop();
         QVERIFY(!previewShot.isEmpty());
 
         // An exam of that section's first questions, saved; the learning-report page lists it.

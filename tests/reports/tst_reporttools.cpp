@@ -60,14 +60,18 @@ T *part(ViewReport *report, const char *name)
     return report->findChild<T *>(QString::fromLatin1(name));
 }
 
-// Answers the colour dialog that the next action opens: picks the colour, or cancels when it
-// is invalid.
+// Answers the colour dialog that the next action opens, once it is the modal window however
+// long it takes to open: picks the colour, or cancels when it is invalid.
 void answerColourDialog(const QColor &colour)
 {
-    QTimer::singleShot(200, [colour] {
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, [poll, colour] {
         auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        poll->stop();
+        poll->deleteLater();
         if (!colour.isValid()) {
             dialog->reject();
             return;
@@ -75,6 +79,7 @@ void answerColourDialog(const QColor &colour)
         dialog->setCurrentColor(colour);
         dialog->accept();
     });
+    poll->start();
 }
 } // namespace
 

@@ -530,16 +530,22 @@ private slots:
 
         int pages = -1;
         QString previewShot;
-        QTimer::singleShot(300, [&] {
+        // Taken once the preview is the modal window, however long it takes to open.
+        QTimer openPreview;
+        openPreview.setInterval(50);
+        QObject::connect(&openPreview, &QTimer::timeout, [&] {
             auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
             if (!preview)
                 return;
+            openPreview.stop();
             if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
                 pages = widget->pageCount();
             previewShot = Practice2Fixture::screenshot(preview, QStringLiteral("report-print-preview.png"));
             preview->reject();
         });
+        openPreview.start();
         report->findChild<QPushButton *>(QStringLiteral("pushButton_print"))->click();
+        openPreview.stop();
         QVERIFY(pages >= 1);
         QVERIFY(!previewShot.isEmpty());
 

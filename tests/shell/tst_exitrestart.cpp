@@ -26,12 +26,13 @@ using ShellTestTools::topLevels;
 namespace {
 const char *const kExtraArguments[] = {"--from-test", "第二个参数"};
 
-// Runs f inside an event loop and returns the loop's exit code (99 when nothing ended it).
-int exitCodeAround(const std::function<void()> &f)
+// Runs f inside an event loop and returns the loop's exit code (99 when nothing ended it within
+// waitMs: long where an end is awaited, short where the test is that none comes).
+int exitCodeAround(const std::function<void()> &f, int waitMs)
 {
     QEventLoop loop;
     QTimer::singleShot(0, &loop, f);
-    QTimer::singleShot(500, &loop, [&loop] { loop.exit(99); });
+    QTimer::singleShot(waitMs, &loop, [&loop] { loop.exit(99); });
     return loop.exec();
 }
 
@@ -94,7 +95,7 @@ private slots:
         ShellTestTools::FakeLauncher launcher;
         launcher.result = false;
         bool restarted = true;
-        QCOMPARE(exitCodeAround([&] { restarted = s.window->restartApplication(); }), 99);
+        QCOMPARE(exitCodeAround([&] { restarted = s.window->restartApplication(); }, 500), 99);
         QVERIFY(!restarted);
         QCOMPARE(launcher.starts.size(), 1);
         QVERIFY(s.window->isVisible());
@@ -110,7 +111,7 @@ private slots:
         Started s;
         start(s, "0", "K");
         ShellTestTools::FakeLauncher launcher;
-        QCOMPARE(exitCodeAround([&] { s.window->restartApplication(); }), 0);
+        QCOMPARE(exitCodeAround([&] { s.window->restartApplication(); }, 30000), 0);
         QCOMPARE(launcher.starts.size(), 1);
         const auto &started = launcher.starts.first();
         QCOMPARE(started.program, QCoreApplication::applicationFilePath());

@@ -411,7 +411,7 @@ private slots:
             SingleInstance next(QStringLiteral("StudyTest"), folder.path());
             successor = int(next.claim());
         });
-        QThread::msleep(700);
+        QThread::msleep(700); // on purpose: the second copy waits as long as the first runs
         QCOMPARE(successor.load(), -1); // still waiting while the first copy runs
         first.reset();
         start.join();

@@ -729,7 +729,7 @@ private slots:
         QCOMPARE(confirm->findChild<QLabel *>("label_message")->text(), QStringLiteral("确定要退出程序吗？"));
         // Cancel keeps the program open.
         confirm->findChild<QPushButton *>("pushButton_save_2")->click();
-        QTest::qWait(600);
+        QTest::qWait(600); // on purpose: the window stays for longer than a fade-out takes
         QVERIFY(w.isVisible());
 
         w.findChild<QPushButton *>("pushButton_exit")->click();
