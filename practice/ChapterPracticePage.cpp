@@ -574,22 +574,32 @@ ChoiceDialog *ChapterPracticePage::leaveQuestion() const
 
 void ChapterPracticePage::leave(PracticeExit exit)
 {
+    askBeforeLeaving([this, exit] { emit sendQuestionsFormCloseEvent(exit); });
+}
+
+bool ChapterPracticePage::askBeforeLeaving(std::function<void()> go)
+{
     if (!hasUnrecordedAnswers()) {
-        emit sendQuestionsFormCloseEvent(exit);
-        return;
+        go();
+        return true;
     }
     // Typed answers would be lost: the user confirms, or stays (取消, close, Esc).
-    m_pendingExit = exit;
+    m_pendingLeave = std::move(go);
     if (!m_leaveQuestion) {
         m_leaveQuestion = new ChoiceDialog(nullptr);
-        connect(m_leaveQuestion.data(), &ChoiceDialog::sendOk, this,
-                [this] { emit sendQuestionsFormCloseEvent(m_pendingExit); });
+        connect(m_leaveQuestion.data(), &ChoiceDialog::sendOk, this, [this] {
+            const std::function<void()> go = std::move(m_pendingLeave);
+            m_pendingLeave = nullptr;
+            if (go)
+                go();
+        });
     }
     m_leaveQuestion->setTitle(QStringLiteral("提示"));
     m_leaveQuestion->setMessage(leaveQuestionText());
     m_leaveQuestion->setButtonColor(m_skinColour);
     m_leaveQuestion->show();
     m_leaveQuestion->raise();
+    return false;
 }
 
 bool ChapterPracticePage::eventFilter(QObject *watched, QEvent *event)
