@@ -33,6 +33,7 @@
 #include "widgets/MyMessageBox.h"
 
 class ChoiceDialog;
+class LetterKeyRouter;
 class FeedbackDialog;
 class InterpretationForm;
 class MainQuestion;
@@ -171,5 +172,6 @@ private:
     QPointer<ReturnQuestionsDialog> m_summary;
     QHash<int, QString> m_typedAnswers; // of questions not shown now, by question id
     QPointer<ChoiceDialog> m_leaveQuestion;
+    LetterKeyRouter *m_letters = nullptr;
     std::function<void()> m_pendingLeave; // what a confirmed leaveQuestion does
 };

@@ -39,6 +39,7 @@
 #include "widgets/PushButton.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
+#include "WindowKeys.h"
 #include "cells/YNCellForm.h"
 
 using namespace PracticeFixture;
@@ -510,6 +511,23 @@ private slots:
         button(question, "pushButton_save")->click();
         QCOMPARE(closing.count(), 1);
         QCOMPARE(closing.at(0).at(0).value<PracticeExit>(), expected);
+    }
+
+    // Keys typed back to back, with no wait between → and the letter: the letter answers the
+    // question the move shows (letters typed while it comes wait for it), none is dropped.
+    void lettersRightAfterAMoveAnswerTheNextQuestion()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "1"}});
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
+        page->activateWindow();
+        QApplication::setActiveWindow(page.data());
+        QVERIFY(QTest::qWaitForWindowActive(page.data()));
+        for (const int key : {Qt::Key_A, Qt::Key_Right, Qt::Key_C, Qt::Key_Right, Qt::Key_D})
+            WindowKeys::click(page.data(), Qt::Key(key));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QCOMPARE(page->lastNumber(), 3);
+        QCOMPARE(scalar("select group_concat(trim(userAnswer), '') from (select userAnswer from tQue where queId in (1, 2, 3) order by queId)").toString(),
+                 QStringLiteral("ACD"));
     }
 
     // Leaving through the module's navigation bar asks too: while the question is open and
