@@ -1,6 +1,8 @@
 #include "cells/LetterKeyRouter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QWidget>
@@ -83,8 +85,40 @@ QWidget *LetterKeyRouter::targetCell() const
     return nullptr;
 }
 
+void LetterKeyRouter::setHeld(bool held)
+{
+    m_held = held;
+    while (!m_held && !m_heldKeys.isEmpty())
+        m_heldKeys.takeFirst()();
+}
+
+void LetterKeyRouter::addMoveButton(QAbstractButton *button)
+{
+    const QKeySequence keys = button->shortcut();
+    if (keys.isEmpty())
+        return;
+    button->setShortcut(QKeySequence());
+    auto *shortcut = new QShortcut(keys, button->window());
+    shortcut->setContext(Qt::WindowShortcut);
+    const QPointer<QAbstractButton> target = button;
+    const auto move = [target] {
+        if (target && target->isVisible() && target->isEnabled())
+            target->click();
+    };
+    connect(shortcut, &QShortcut::activated, this, [this, move] {
+        if (m_held)
+            m_heldKeys << move;
+        else
+            move();
+    });
+}
+
 bool LetterKeyRouter::routeKey(int key)
 {
+    if (m_held) {
+        m_heldKeys << [this, key] { routeKey(key); };
+        return true;
+    }
     QWidget *cell = targetCell();
     if (!cell)
         return false;

@@ -11,11 +11,18 @@
 // paper is in, so a later letter changes its answer as a click would.
 //
 // Install once on the page: `new LetterKeyRouter(page);` (the page owns it). Keys typed into a
-// text box of the page stay with the text box.
+// text box of the page stay with the text box. A page whose next question comes later (read on
+// a worker) holds the letters meanwhile (setHeld): they answer the question shown once it is
+// there, in the order typed. The move buttons' keys (← →) click at once (addMoveButton), and
+// while held wait with the letters, so a letter typed right after a move lands on the question
+// the move shows.
 
 #include <QList>
+
+#include <functional>
 #include <QObject>
 
+class QAbstractButton;
 class QShortcut;
 class QWidget;
 class B1CellForm;
@@ -32,8 +39,17 @@ public:
     QWidget *targetCell() const;
     // Sends a letter key (Qt::Key_A ... Qt::Key_M) to the target cell; true when a cell took it.
     bool routeKey(int key);
+    // While held, letters and moves are kept; released, they run in the order typed (a move
+    // that holds again keeps the rest waiting).
+    void setHeld(bool held);
+    // The button's own shortcut clicks only after showing the press for a moment, and a key
+    // typed meanwhile would reach the question still shown: its shortcut is replaced by one of
+    // the window that clicks it at once (or once released, while held).
+    void addMoveButton(QAbstractButton *button);
 
 private:
     QWidget *m_page;
     QList<QShortcut *> m_shortcuts;
+    bool m_held = false;
+    QList<std::function<void()>> m_heldKeys; // letters and moves typed while held
 };

@@ -147,6 +147,13 @@ QString SqliteClass::keyCheckMessage(int code)
     }
 }
 
+bool SqliteClass::mayBeDamagedBank(const QString &path)
+{
+    // SQLite's smallest page is 512 bytes; every bank is a whole number of its pages.
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0 && info.size() % 512 == 0;
+}
+
 void SqliteClass::makeCommitsDurable()
 {
     // In rollback-journal mode a commit is the deletion of the journal. With synchronous=FULL
@@ -220,10 +227,18 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
         qCDebug(lcCore) << "create sql sucess";
         setLastErrorText(QStringLiteral("缺少[%1]数据库文件.").arg(folderOrPath));
         break;
-    case 0:
-        // The key itself is never shown or logged.
-        setLastErrorText(keyCheckMessage(m_keyCheckCode));
+    case 0: {
+        // The key itself is never shown or logged. A first page that cannot be read looks the
+        // same as a wrong key: where the key is the configured one and the file has the size of
+        // a bank, the user is shown the way to the repair too.
+        QString text = keyCheckMessage(m_keyCheckCode);
+        const QString path = at == BankAt::File ? folderOrPath : folderOrPath + QStringLiteral("/DarezedAD.db");
+        if (m_keyCheckCode != 11 && m_keyCheckCode != 5 && m_keyCheckCode != 6 && key == bankKey()
+            && mayBeDamagedBank(path))
+            text += QStringLiteral("，若题库文件已损坏，请使用“数据修复”修复题库.");
+        setLastErrorText(text);
         break;
+    }
     case -3:
         setLastErrorText(m_journalError);
         break;

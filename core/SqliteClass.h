@@ -356,6 +356,10 @@ public:
     // True when path is a bank that opens with key: it is read on a short-lived read-only
     // connection of its own (the program's connection is not touched). Any thread.
     static bool probeBankFile(const QString &path, const QString &key, QString *error = nullptr);
+    // True when the file at path has the size of a bank (not empty, a whole number of pages):
+    // one that does not open with the configured key may be a bank whose first page is
+    // damaged (the key check cannot tell that from a wrong key) and is offered the repair.
+    static bool mayBeDamagedBank(const QString &path);
     // probeBankFile, and the file passes PRAGMA integrity_check opened with key. Any thread.
     static bool checkBankFile(const QString &path, const QString &key, QString *error = nullptr);
     // The value of a sysConfig key in the bank file at path, read as probeBankFile reads (its

@@ -23,6 +23,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
+#include "dataservices/InstalledSubjects.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebDownload.h"
 #include "dataservices/SafeUnzip.h"
@@ -138,9 +139,51 @@ int DataRecoveryWidget::startRecovery()
     QString goods;
     QString isn;
     QString memo;
+    m_subjectCode = PublicData::getPublicData()->sysKeMu;
+    if (!db->isOpen() && !m_dataDir.isEmpty()) {
+        // The bank did not open (its first page may be damaged): the subject is read from the
+        // backup beside it, or known by the folder the catalogue installed it into. Read off
+        // the GUI thread (each read derives the key).
+        const QString folder = m_dataDir;
+        auto subject = std::make_shared<QStringList>();
+        runJob(
+            [folder, subject]() -> QString {
+                const QString backup = folder + QStringLiteral("/BKDarezedAD.db");
+                QString goods, isn, code;
+                if (!SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeGoods"), &goods)
+                    || !SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeISN"), &isn)) {
+                    goods.clear();
+                    isn.clear();
+                }
+                if (!SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysKeMu"), &code))
+                    code = InstalledSubjects::codeOfPackage(QFileInfo(folder).fileName());
+                *subject = QStringList{goods, isn, code};
+                return goods.isEmpty() && code.isEmpty() ? QStringLiteral("读取科目信息失败，请重新尝试.") : QString();
+            },
+            [this, subject](const QString &message) {
+                ui->pushButton_startdatarecovery->setEnabled(true);
+                if (!message.isEmpty()) {
+                    setStatus(message);
+                    backToReady();
+                    return;
+                }
+                if (m_subjectCode.isEmpty())
+                    m_subjectCode = subject->at(2);
+                if (askForPackage(subject->at(0), subject->at(1)) != 0) {
+                    setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+                    backToReady();
+                }
+            });
+        return 0;
+    }
     if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0
         || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, memo) != 0)
         return -1;
+    return askForPackage(goods, isn);
+}
+
+int DataRecoveryWidget::askForPackage(const QString &goods, const QString &isn)
+{
     if (!m_net) {
         m_net = new WebDownload(nullptr);
         connect(m_net, &WebDownload::sendUpdateDataProgress, this, &DataRecoveryWidget::receiveUpdateDataProgress);
@@ -189,8 +232,8 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
         url = download + QStringLiteral("/installnew_N12_全国_口腔执业助理医师.zip");
     else if (data->sysTypeISN == QLatin1String("[KQ_S]") && dental)
         url = download + QStringLiteral("/installnew_N11_全国_口腔执业医师.zip");
-    else if (!data->sysKeMu.isEmpty())
-        url = download + QStringLiteral("/installnew_%1.zip").arg(data->sysKeMu);
+    else if (!m_subjectCode.isEmpty())
+        url = download + QStringLiteral("/installnew_%1.zip").arg(m_subjectCode);
     else
         url = parseDownlink(json);
     const QUrl parsed(url, QUrl::TolerantMode);
@@ -282,7 +325,12 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
             QFile::remove(scratch + QStringLiteral("-journal"));
             // What the copy was taken from: the merged bank replaces the live one only while
             // the live one is still in that state.
-            const int result = SqliteClass::getSqliteClass()->backupBank(scratch, copied.get());
+            int result = SqliteClass::getSqliteClass()->backupBank(scratch, copied.get());
+            // A bank that does not open with the key but has a bank's size has a damaged first
+            // page (its schema): it is rescued as any damaged bank is.
+            if (result == SqliteClass::BankFileFailed && SqliteClass::mayBeDamagedBank(live)
+                && !SqliteClass::probeBankFile(live, SqliteClass::bankKey()))
+                result = SqliteClass::BankFileDamaged;
             if (result == SqliteClass::BankFileDamaged) {
                 // A damaged bank cannot be merged: what can still be read of the user's records
                 // goes into the package's bank instead, and the damaged file is kept aside.

@@ -68,6 +68,8 @@ protected:
 private:
     enum class Waiting { Nothing, Json, Package };
     void setStatus(const QString &text);
+    // Asks the API host which package holds the subject (goods and isn: its sysConfig values).
+    int askForPackage(const QString &goods, const QString &isn);
     void backToReady();
     // Runs work off the GUI thread; then, on the GUI thread, done with work's message (empty: ok).
     void runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done);
@@ -90,6 +92,7 @@ private:
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy
     SqliteClass::BankState m_copiedState; // the live bank's state the scratch copy was taken from
+    QString m_subjectCode; // the subject's code (sysKeMu): its package is "installnew_<code>.zip"
     QString m_rescued; // what a repair of a damaged bank rescued (empty for a healthy bank)
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;

@@ -66,8 +66,12 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
         area->setFocusPolicy(Qt::NoFocus);
 
     // Letter keys answer the question shown, unless the viewer brings its own router.
-    if (findChildren<LetterKeyRouter *>().isEmpty())
-        new LetterKeyRouter(this);
+    // ← and → move at once: a letter typed right after answers the question the move shows.
+    LetterKeyRouter *letters = findChild<LetterKeyRouter *>();
+    if (!letters)
+        letters = new LetterKeyRouter(this);
+    letters->addMoveButton(ui->btn_last);
+    letters->addMoveButton(ui->btn_next);
 
     ui->label_question_count->setText(kCountText);
     SqliteClass::getSqliteClass()->setExamWindowOpen(true);

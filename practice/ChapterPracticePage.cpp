@@ -50,8 +50,11 @@ ChapterPracticePage::ChapterPracticePage(QWidget *parent)
     connect(m_buildTimer, &QTimer::timeout, this, &ChapterPracticePage::buildSlice);
     // Scrolling during a build shows the cells as they are built.
     connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChapterPracticePage::endQuietBuild);
-    // Letter keys answer the choice cells of the page.
-    new LetterKeyRouter(this);
+    // Letter keys answer the choice cells of the page; ← and → page at once, and keys typed
+    // while the next page comes wait for it.
+    m_letters = new LetterKeyRouter(this);
+    m_letters->addMoveButton(ui->pushButton_up);
+    m_letters->addMoveButton(ui->pushButton_down);
 
     // The practice settings as Config.ini holds them.
     ConfigIni ini;
@@ -195,12 +198,14 @@ void ChapterPracticePage::loadPage(int sectionId, int first, int count)
               [this](QuestionPage page) { receiveQuestionBycateIdBycount(page.questions.takeAll(), page.first, page.count); })
         .orElse(this, [this](const BankError &error) { receiveLoadFailure(error); });
     m_loading = true;
+    m_letters->setHeld(true);
 }
 
 void ChapterPracticePage::receiveLoadFailure(const BankError &error)
 {
     // A page that failed in the data layer: the previous cells stay, the user can page again.
     m_loading = false;
+    m_letters->setHeld(false);
     qCDebug(lcPractice) << error.text;
 }
 
@@ -351,6 +356,8 @@ void ChapterPracticePage::buildSlice()
         m_buildTimer->start();
     else if (m_dismantling)
         deleteLater(); // its cells are gone: the page itself now
+    else
+        m_letters->setHeld(false);
 }
 
 QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QString numberText, int type)
@@ -574,22 +581,32 @@ ChoiceDialog *ChapterPracticePage::leaveQuestion() const
 
 void ChapterPracticePage::leave(PracticeExit exit)
 {
+    askBeforeLeaving([this, exit] { emit sendQuestionsFormCloseEvent(exit); });
+}
+
+bool ChapterPracticePage::askBeforeLeaving(std::function<void()> go)
+{
     if (!hasUnrecordedAnswers()) {
-        emit sendQuestionsFormCloseEvent(exit);
-        return;
+        go();
+        return true;
     }
     // Typed answers would be lost: the user confirms, or stays (取消, close, Esc).
-    m_pendingExit = exit;
+    m_pendingLeave = std::move(go);
     if (!m_leaveQuestion) {
         m_leaveQuestion = new ChoiceDialog(nullptr);
-        connect(m_leaveQuestion.data(), &ChoiceDialog::sendOk, this,
-                [this] { emit sendQuestionsFormCloseEvent(m_pendingExit); });
+        connect(m_leaveQuestion.data(), &ChoiceDialog::sendOk, this, [this] {
+            const std::function<void()> go = std::move(m_pendingLeave);
+            m_pendingLeave = nullptr;
+            if (go)
+                go();
+        });
     }
     m_leaveQuestion->setTitle(QStringLiteral("提示"));
     m_leaveQuestion->setMessage(leaveQuestionText());
     m_leaveQuestion->setButtonColor(m_skinColour);
     m_leaveQuestion->show();
     m_leaveQuestion->raise();
+    return false;
 }
 
 bool ChapterPracticePage::eventFilter(QObject *watched, QEvent *event)

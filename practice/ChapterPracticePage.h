@@ -24,6 +24,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -31,6 +33,7 @@
 #include "widgets/MyMessageBox.h"
 
 class ChoiceDialog;
+class LetterKeyRouter;
 class FeedbackDialog;
 class InterpretationForm;
 class MainQuestion;
@@ -81,6 +84,9 @@ public:
     // The question asked before the page is left with such answers (null before the first).
     ChoiceDialog *leaveQuestion() const;
     static QString leaveQuestionText();
+    // Runs go once the page may be left: at once without typed, unrecorded answers (true), else
+    // after the user confirms leaveQuestion (false; nothing runs when the user stays).
+    bool askBeforeLeaving(std::function<void()> go);
 
 signals:
     // 1 back to the bank, 0 next section. The host deletes the page on it (later).
@@ -166,5 +172,6 @@ private:
     QPointer<ReturnQuestionsDialog> m_summary;
     QHash<int, QString> m_typedAnswers; // of questions not shown now, by question id
     QPointer<ChoiceDialog> m_leaveQuestion;
-    PracticeExit m_pendingExit = PracticeExit::BackToBank;
+    LetterKeyRouter *m_letters = nullptr;
+    std::function<void()> m_pendingLeave; // what a confirmed leaveQuestion does
 };

@@ -142,6 +142,13 @@ void NavigationForm::clickExamQuestions()
     ui->pushButton_ExamQuestions->click();
 }
 
+void NavigationForm::showSelected(int id)
+{
+    for (PushButton *b : qAsConst(m_buttons))
+        b->setState(b->getIndex() == id ? 2 : 0);
+    m_currentIndex = id;
+}
+
 void NavigationForm::receiveButtonSlot(PushButton *button)
 {
     if (!button)

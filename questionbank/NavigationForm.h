@@ -41,6 +41,8 @@ public:
     void collapse();
     void clickHomePage();
     void clickExamQuestions();
+    // Shows the button of id selected (the others not) without sending its id.
+    void showSelected(int id);
 
     int currentIndex() const { return m_currentIndex; }
     bool isExpanded() const { return m_expanded; }

@@ -275,7 +275,7 @@ void QuestionsMainUI::createNavigation()
 {
     if (!m_navigation) {
         m_navigation = new NavigationForm(this);
-        connect(m_navigation, &NavigationForm::sendClickedButtonId, this, &QuestionsMainUI::receiveButtonSlot);
+        connect(m_navigation, &NavigationForm::sendClickedButtonId, this, &QuestionsMainUI::receiveNavigationButton);
         connect(m_navigation, &NavigationForm::sendHoverIn, this, &QuestionsMainUI::receiveHoverIn);
         connect(m_navigation, &NavigationForm::sendHoverOut, this, &QuestionsMainUI::receiveHoverOut);
     }
@@ -425,6 +425,25 @@ void QuestionsMainUI::receiveButtonSlot(int id)
         break;
     }
     closeSubForms();
+}
+
+void QuestionsMainUI::receiveNavigationButton(int id)
+{
+    // The practice page with typed, unrecorded answers asks first; while it asks (and when the
+    // user stays) the bar shows the page still shown.
+    ChapterPracticePage *practice = m_practice && currentPage() == m_practice ? m_practice.data() : nullptr;
+    if (!practice) {
+        receiveButtonSlot(id);
+        return;
+    }
+    const int shown = m_currentId;
+    const bool left = practice->askBeforeLeaving([this, id] {
+        if (m_navigation)
+            m_navigation->showSelected(id);
+        receiveButtonSlot(id);
+    });
+    if (!left && m_navigation)
+        m_navigation->showSelected(shown);
 }
 
 bool QuestionsMainUI::focusInPageArea() const

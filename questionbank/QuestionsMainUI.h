@@ -106,6 +106,9 @@ public slots:
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
     void receiveStartlearn();
+    // A button of the navigation bar: its page is shown, after the practice page shown asks
+    // when typed answers would be lost.
+    void receiveNavigationButton(int id);
     void receiveChapterPracticePage(const ChapterRow &data, SectionEntry entry, QString twoclass);
     void receiveSingReturn(PracticeExit exit);
 

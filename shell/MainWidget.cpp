@@ -206,11 +206,15 @@ void MainWidget::connectStartUp()
         ensurePolished();
         winId();
     });
-    connect(startUp, &StartUpController::bankFailed, this, [](const QString &reason) {
+    connect(startUp, &StartUpController::bankFailed, this, [this, startUp](const QString &reason) {
         UserNotice::Notice notice;
         notice.text = reason;
         notice.centred = true;
         UserNotice::showAndWait(notice);
+        // A bank whose first page is damaged does not open at all: 数据修复 is offered at once
+        // (the home screen and its tile need an open bank).
+        m_offerRepair = SqliteClass::mayBeDamagedBank(startUp->bankFolder() + QStringLiteral("/DarezedAD.db"))
+                        && reason.contains(QStringLiteral("数据修复"));
     });
     connect(startUp, &StartUpController::modulesAbsent, this, &MainWidget::removeModules);
     connect(startUp, &StartUpController::bankOpened, this, [this] {
@@ -279,6 +283,10 @@ void MainWidget::showSelectSubjectsDialog()
         m_subjectDialog->startLoad(m_packageUrl, SelectSubjectsDialog::Load::Package);
     else
         m_subjectDialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
+    if (m_offerRepair) {
+        m_offerRepair = false;
+        receiveDataRecoveryWidget(false);
+    }
 }
 
 void MainWidget::takeOverUpdater()

@@ -216,5 +216,7 @@ private:
     QPropertyAnimation *m_fadeOut = nullptr;
 
     bool m_closing = false;
+    // The bank did not open and may be damaged: the repair is offered over the catalogue.
+    bool m_offerRepair = false;
     int m_openingId = -1; // a module openModule made, to be shown in the next turn
 };

@@ -82,13 +82,16 @@ private slots:
                     << setup << key << at << result << openAfter << errorStart << dataDirSet << true;
         };
         const SqliteClass::BankAt folder = SqliteClass::BankAt::Folder;
+        // A file of a bank's size that the configured key does not open may be a bank whose
+        // first page is damaged: the user is pointed to the repair too.
+        const QString kMayBeDamaged = QStringLiteral("错误的数据库密码，若题库文件已损坏，请使用“数据修复”修复题库.");
         const SqliteClass::BankAt file = SqliteClass::BankAt::File;
         row("right key", "good", kKey, folder, 2, true, "", true);
         row("wrong key", "good", "not the key", folder, 0, false, "错误的数据库密码", true);
         row("missing file", "missing", kKey, folder, 1, true, "缺少[", true);
         row("0-byte file", "zero", kKey, folder, 1, true, "缺少[", true);
-        row("garbage file", "garbage", kKey, folder, 0, false, "错误的数据库密码", true);
-        row("plain SQLite file", "plain", kKey, folder, 0, false, "错误的数据库密码", true);
+        row("garbage file", "garbage", kKey, folder, 0, false, kMayBeDamaged, true);
+        row("plain SQLite file", "plain", kKey, folder, 0, false, kMayBeDamaged, true);
         row("cut by one page", "cut", kKey, folder, 0, false, "题库文件已损坏，请使用“数据修复”修复题库.", true);
         row("held by another program", "held", kKey, folder, 0, false, "题库正被其他程序使用，请关闭该程序后再试.", true);
         row("unopenable file", "directory", kKey, folder, -2, false, "打开[", true);

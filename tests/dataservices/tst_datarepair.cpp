@@ -259,6 +259,54 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
 
+    // A bank whose first page (the schema) is overwritten does not open: the start-up notice
+    // says so as for a wrong key and points to the repair; the repair, run with no bank open
+    // (the subject read from the backup), ends with a bank that opens and passes its check,
+    // the damaged file kept aside.
+    void repairsABankWhoseFirstPageIsDamaged()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const int pageSize = scalar("PRAGMA page_size").toInt();
+        QVERIFY(pageSize >= 512);
+        db->closeDatabase();
+        {
+            QFile f(live());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+        const QByteArray damaged = readFile(live());
+        // At start the subject's settings come from the bank: none were read.
+        PublicData::getPublicData()->sysKeMu.clear();
+        m_server.route("GET", "/mobi/verDb.php",
+                       TestHttpServer::Reply::json("{\"downlink\":\"" + m_server.baseUrl().toUtf8() + "/install_ZY1.zip\"}"));
+
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 0);
+        QVERIFY(!db->isOpen());
+        QCOMPARE(db->lastError(), QStringLiteral("错误的数据库密码，若题库文件已损坏，请使用“数据修复”修复题库."));
+        // Another key (not the configured one) is only told it is wrong.
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), QStringLiteral("not the key"), SqliteClass::BankAt::Folder), 0);
+        QCOMPARE(db->lastError(), QStringLiteral("错误的数据库密码"));
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 0);
+
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(m_dialog->stage(), 2);
+        const auto info = m_server.requestsTo("/mobi/verDb.php");
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.first().query.queryItemValue("dir1"), QStringLiteral("ZY"));
+        const QStringList kept = QDir(m_program->path("data/ZY")).entryList({"DarezedAD-damaged-*.db"});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readFile(m_program->path("data/ZY/" + kept.first())), damaged);
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("[数据修复完成]")), qPrintable(m_dialog->statusText()));
+        QString why;
+        QVERIFY2(SqliteClass::checkBankFile(live(), SqliteClass::bankKey(), &why), qPrintable(why));
+        QVERIFY(db->isOpen());
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
+        QCOMPARE(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
+        QVERIFY(!QFile::exists(live() + ".repair"));
+    }
+
     // Failures: told, back to ready, live bank and backup byte-identical.
     void failures_data()
     {

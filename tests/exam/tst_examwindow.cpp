@@ -605,6 +605,28 @@ private slots:
         destroy(w);
     }
 
+    // Keys typed back to back, with no wait between the move and the letter: each letter
+    // answers the question shown after the moves typed before it, and none is dropped.
+    void lettersRightAfterAMoveAnswerTheNextQuestion()
+    {
+        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QTest::qWait(20); // the paper description goes; the question shown is laid out
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (const int key : {Qt::Key_B, Qt::Key_Right, Qt::Key_C, Qt::Key_Right, Qt::Key_A, Qt::Key_Left, Qt::Key_D})
+            WindowKeys::click(w, Qt::Key(key));
+        const auto answer = [&w](int question) {
+            return w->section(0)->questions.at(question)->questions.at(0)->userAnswer.simplified();
+        };
+        QCOMPARE(answer(0), QStringLiteral("B"));
+        QCOMPARE(answer(1), QStringLiteral("D"));
+        QCOMPARE(answer(2), QStringLiteral("A"));
+        QCOMPARE(w->currentQuestion(), 1);
+        QCOMPARE(w->answeredCount(), 3);
+        destroy(w);
+    }
+
     // Letter keys answer every question with options that the window shows, until the paper is
     // handed in: yes/no by the letters of its two buttons in the order shown, and a later
     // letter changes the answer as a click on another option would.

@@ -34,8 +34,12 @@
 #include "cells/WrittenAnswerCellForm.h"
 #include "ShellFixtures.h"
 #include "practice/ChapterPracticePage.h"
+#include "questionbank/NavigationForm.h"
+#include "questionbank/QuestionsMainUI.h"
+#include "widgets/PushButton.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
+#include "WindowKeys.h"
 #include "cells/YNCellForm.h"
 
 using namespace PracticeFixture;
@@ -520,6 +524,73 @@ private slots:
         button(question, "pushButton_save")->click();
         QCOMPARE(closing.count(), 1);
         QCOMPARE(closing.at(0).at(0).value<PracticeExit>(), expected);
+    }
+
+    // Keys typed back to back, with no wait between → and the letter: the letter answers the
+    // question the move shows (letters typed while it comes wait for it), none is dropped.
+    void lettersRightAfterAMoveAnswerTheNextQuestion()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "1"}});
+        QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
+        page->activateWindow();
+        QApplication::setActiveWindow(page.data());
+        QVERIFY(QTest::qWaitForWindowActive(page.data()));
+        for (const int key : {Qt::Key_A, Qt::Key_Right, Qt::Key_C, Qt::Key_Right, Qt::Key_D})
+            WindowKeys::click(page.data(), Qt::Key(key));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QCOMPARE(page->lastNumber(), 3);
+        QCOMPARE(scalar("select group_concat(trim(userAnswer), '') from (select userAnswer from tQue where queId in (1, 2, 3) order by queId)").toString(),
+                 QStringLiteral("ACD"));
+    }
+
+    // Leaving through the module's navigation bar asks too: while the question is open and
+    // when the user stays, the bar shows the button of the page still shown; confirmed, the
+    // page of the button pressed comes.
+    void navigationBarAsksBeforeTypedAnswersGo()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "10"}});
+        QuestionsMainUI module;
+        module.resize(1000, 620);
+        module.show();
+        module.initModulePages();
+        module.setSkinColor(QStringLiteral("blue"), QStringLiteral("95,182,2,255"));
+        NavigationForm *bar = module.navigation();
+        QVERIFY(bar);
+        bar->button(1)->click();
+        const int shown = module.currentId();
+        QCOMPARE(shown, 1);
+        module.receiveChapterPracticePage(sectionRecord(SectionMixed), SectionEntry::ChapterList, QStringLiteral("第一章"));
+        QPointer<ChapterPracticePage> page = module.practicePage();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([&page] { return !page->isLoading(); }, 5000));
+        TextAnswerCell *blank = nullptr;
+        for (QWidget *cell : page->cells()) {
+            if (auto *text = qobject_cast<TextAnswerCell *>(cell))
+                blank = blank ? blank : text;
+        }
+        QVERIFY(blank);
+        blank->answerBox()->setPlainText(QStringLiteral("土"));
+
+        bar->button(3)->click();
+        QCOMPARE(module.practicePage(), page.data());
+        QCOMPARE(module.currentPage(), static_cast<QWidget *>(page.data()));
+        QPointer<ChoiceDialog> question = page->leaveQuestion();
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(question->message(), ChapterPracticePage::leaveQuestionText());
+        QCOMPARE(bar->currentIndex(), shown);
+        // Stays: the typed answer is still there, the bar shows the practice's button.
+        button(question, "pushButton_save_2")->click();
+        QVERIFY(!question->isVisible());
+        QCOMPARE(module.practicePage(), page.data());
+        QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("土"));
+        QCOMPARE(bar->currentIndex(), shown);
+        // Confirmed: the page of the button pressed.
+        bar->button(3)->click();
+        QVERIFY(question->isVisible());
+        button(question, "pushButton_save")->click();
+        QVERIFY(!module.practicePage());
+        QCOMPARE(module.currentId(), 3);
+        QCOMPARE(bar->currentIndex(), 3);
     }
 
     void recordedOrEmptiedAnswersLeaveWithoutAQuestion()

@@ -102,6 +102,12 @@ bool makeUnopenableBank(const ProgramFolder &program, const QString &kind)
             return false;
     } else if (!makeBank(folder)) {
         return false;
+    } else if (kind == QLatin1String("firstpage")) {
+        // The bank's first page (its schema) overwritten: the configured key no longer opens it.
+        QFile file(folder + QStringLiteral("/DarezedAD.db"));
+        if (!file.open(QIODevice::ReadWrite) || file.write(QByteArray(1024, char(0xA5))) != 1024)
+            return false;
+        return program.writeConfig({{"Data/DBPath", "data/A"}});
     }
     return program.writeConfig({{"Data/DBPath", "data/A"}, {"Data/BankKey", "another key"}});
 }

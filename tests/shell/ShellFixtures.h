@@ -55,7 +55,8 @@ bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig = {
 
 // A bank in program's data/A that does not open: "garbage" (4 KB that are no database) or
 // "wrongkey" (a bank under another key than Config.ini names, which the program folder's
-// Config.ini points to). False where it cannot be written.
+// Config.ini points to) or "firstpage" (a bank whose first page is overwritten). False where it
+// cannot be written.
 bool makeUnopenableBank(const ProgramFolder &program, const QString &kind);
 
 // A file's whole contents (empty where it cannot be read).

@@ -13,6 +13,7 @@
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "widgets/ChoiceDialog.h"
+#include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
@@ -185,6 +186,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("not a bank") << "garbage";
         QTest::newRow("wrong key") << "wrongkey";
+        QTest::newRow("first page overwritten") << "firstpage";
     }
     void failedOpenKeepsTheBank()
     {
@@ -202,6 +204,16 @@ private slots:
         QVERIFY(!closer.texts.first().contains("another key"));
         QVERIFY(!w.isVisible());
         QVERIFY(catalogue());
+        // A file of a bank's size may be a bank with a damaged first page: the notice points to
+        // 数据修复, which is offered over the catalogue with no bank open.
+        QVERIFY2(closer.texts.first().endsWith("，若题库文件已损坏，请使用“数据修复”修复题库."), qPrintable(closer.texts.first()));
+        DataRecoveryWidget *repair = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<DataRecoveryWidget *>(top))
+                repair = dialog->isVisible() ? dialog : repair;
+        QVERIFY(repair);
+        QCOMPARE(repair->stage(), 0);
+        QVERIFY(!SqliteClass::getSqliteClass()->isOpen());
         QCOMPARE(fileBytes(bank), before);
         QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/A"));
     }

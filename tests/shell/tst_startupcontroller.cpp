@@ -165,13 +165,18 @@ private slots:
         QTest::addColumn<bool>("early"); // prepareConfiguredBank before the controller
         QTest::newRow("not a bank") << "garbage" << false;
         QTest::newRow("wrong key") << "wrongkey" << false;
+        QTest::newRow("first page overwritten") << "firstpage" << false;
         QTest::newRow("not a bank, opened early") << "garbage" << true;
         QTest::newRow("wrong key, opened early") << "wrongkey" << true;
+        QTest::newRow("first page overwritten, opened early") << "firstpage" << true;
     }
     void failedOpen()
     {
         QFETCH(QString, kind);
         QFETCH(bool, early);
+        // A first page that cannot be read looks like a wrong key: a file of a bank's size under
+        // the configured key is pointed to the repair as well.
+        const QString expected = QStringLiteral("[Error:]错误的数据库密码，若题库文件已损坏，请使用“数据修复”修复题库.");
         ProgramFolder program;
         const QString bank = program.path("data/A/DarezedAD.db");
         QVERIFY(ShellFixtures::makeUnopenableBank(program, kind));
@@ -185,7 +190,7 @@ private slots:
         controller.setBankFolder(QStringLiteral("data/A"));
         QCOMPARE(controller.start(), StartUpController::Result::Catalogue);
         QCOMPARE(told.joined(), QStringLiteral("opening failed catalogue"));
-        QVERIFY2(told.reason.startsWith("[Error:]"), qPrintable(told.reason));
+        QCOMPARE(told.reason, expected);
         QVERIFY(!told.reason.contains("another key"));
         QCOMPARE(fileBytes(bank), before);
         QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/A"));
