@@ -7,36 +7,33 @@
 
 #include "core/SqliteClass.h"
 
+#include <memory>
 #include <mutex>
 
 namespace {
-// One lock for all owners and the bank reader's requests (handOverLock()).
-std::mutex g_handOver;
-
-// A job as the pool holds it. Unlike a runnable of QRunnable::create, it takes the hand-over
-// lock before it reads anything of itself: the pool hands it to its thread under Qt's lock.
+// A job as the pool holds it. The pool hands it to its thread under Qt's lock, which the race
+// checker does not see: the job's own lock, held while it is handed over and taken first on
+// its thread, shows that order, and nothing else (a lock shared by all hand-overs would order
+// unrelated threads and hide their races).
 class HandedOverTask : public QRunnable
 {
 public:
-    explicit HandedOverTask(std::function<void()> task)
+    HandedOverTask(std::function<void()> task, std::shared_ptr<std::mutex> handOver)
         : m_task(std::move(task))
+        , m_handOver(std::move(handOver))
     {
     }
     void run() override
     {
-        { std::lock_guard<std::mutex> taken(g_handOver); }
+        { std::lock_guard<std::mutex> taken(*m_handOver); }
         m_task();
     }
 
 private:
     std::function<void()> m_task;
+    std::shared_ptr<std::mutex> m_handOver;
 };
 } // namespace
-
-std::mutex &BackgroundJob::handOverLock()
-{
-    return g_handOver;
-}
 
 void JobControl::takeBankError()
 {
@@ -65,16 +62,19 @@ void BackgroundJob::setThreadExpiry(int msecs)
 
 void BackgroundJob::start(std::function<void()> task)
 {
-    std::lock_guard<std::mutex> lock(g_handOver);
-    m_pool->start(new HandedOverTask(std::move(task)));
+    auto handOver = std::make_shared<std::mutex>();
+    std::lock_guard<std::mutex> lock(*handOver);
+    m_pool->start(new HandedOverTask(std::move(task), handOver));
 }
 
 void BackgroundJob::post(std::function<void()> delivery)
 {
-    // Called on a job's thread; this object stands until every job has ended.
-    std::lock_guard<std::mutex> lock(g_handOver);
-    QMetaObject::invokeMethod(this, [this, delivery = std::move(delivery)] {
-        { std::lock_guard<std::mutex> taken(g_handOver); }
+    // Called on a job's thread; this object stands until every job has ended. The delivery's
+    // own lock shows the checker the order of the event queue (as for the job's start).
+    auto handOver = std::make_shared<std::mutex>();
+    std::lock_guard<std::mutex> lock(*handOver);
+    QMetaObject::invokeMethod(this, [this, handOver, delivery = std::move(delivery)] {
+        { std::lock_guard<std::mutex> taken(*handOver); }
         --m_pending;
         delivery();
     }, Qt::QueuedConnection);

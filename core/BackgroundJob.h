@@ -84,10 +84,9 @@ public:
     void finish();
 
     // The thread pool and the event queue hand work over under Qt's own locks, which
-    // ThreadSanitizer does not see. Whoever hands something to another thread through them
-    // holds this lock while handing it over, and the receiving side takes it before it reads
-    // anything handed over; so the checker sees the order Qt keeps.
-    static std::mutex &handOverLock();
+    // ThreadSanitizer does not see. Each job's start and each delivery has a lock of its own,
+    // held while it is handed over and taken first by the receiving side; so the checker sees
+    // the order Qt keeps for that hand-over, and no other.
 
 private:
     void start(std::function<void()> task);

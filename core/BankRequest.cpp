@@ -88,12 +88,13 @@ void ChannelBase::scheduleLocked()
         return; // the reader is gone: nothing is handed over any more
     m_drainQueued = true;
     // The event queue orders the wake under Qt's lock, which the race checker does not see: the
-    // hand-over lock shows it (m_lock is always taken before it, never inside it).
-    std::lock_guard<std::mutex> handOver(BackgroundJob::handOverLock());
+    // request's own hand-over lock shows it, and orders nothing of other requests (m_lock is
+    // always taken before it, never inside it).
+    std::lock_guard<std::mutex> handOver(m_handOver);
     QMetaObject::invokeMethod(
         context,
         [self = shared_from_this()] {
-            { std::lock_guard<std::mutex> taken(BackgroundJob::handOverLock()); }
+            { std::lock_guard<std::mutex> taken(self->m_handOver); }
             self->drain();
         },
         Qt::QueuedConnection);
