@@ -7,31 +7,21 @@
 
 #include "core/SqliteClass.h"
 
-#include <memory>
 #include <mutex>
 
 namespace {
-// A job as the pool holds it. The pool hands it to its thread under Qt's lock, which the race
-// checker does not see: the job's own lock, held while it is handed over and taken first on
-// its thread, shows that order, and nothing else (a lock shared by all hand-overs would order
-// unrelated threads and hide their races).
+// A job as the pool holds it (the pool hands it to its thread under Qt's lock; see HandedOver).
 class HandedOverTask : public QRunnable
 {
 public:
-    HandedOverTask(std::function<void()> task, std::shared_ptr<std::mutex> handOver)
+    explicit HandedOverTask(std::function<void()> task)
         : m_task(std::move(task))
-        , m_handOver(std::move(handOver))
     {
     }
-    void run() override
-    {
-        { std::lock_guard<std::mutex> taken(*m_handOver); }
-        m_task();
-    }
+    void run() override { m_task(); }
 
 private:
-    std::function<void()> m_task;
-    std::shared_ptr<std::mutex> m_handOver;
+    HandedOver<std::function<void()>> m_task;
 };
 } // namespace
 
@@ -62,22 +52,17 @@ void BackgroundJob::setThreadExpiry(int msecs)
 
 void BackgroundJob::start(std::function<void()> task)
 {
-    auto handOver = std::make_shared<std::mutex>();
-    std::lock_guard<std::mutex> lock(*handOver);
-    m_pool->start(new HandedOverTask(std::move(task), handOver));
+    m_pool->start(new HandedOverTask(std::move(task)));
 }
 
 void BackgroundJob::post(std::function<void()> delivery)
 {
-    // Called on a job's thread; this object stands until every job has ended. The delivery's
-    // own lock shows the checker the order of the event queue (as for the job's start).
-    auto handOver = std::make_shared<std::mutex>();
-    std::lock_guard<std::mutex> lock(*handOver);
-    QMetaObject::invokeMethod(this, [this, handOver, delivery = std::move(delivery)] {
-        { std::lock_guard<std::mutex> taken(*handOver); }
+    // Called on a job's thread; this object stands until every job has ended. The event queue
+    // hands the delivery over (HandedOver shows the checker that order, and no other).
+    QMetaObject::invokeMethod(this, HandedOver<std::function<void()>>([this, delivery = std::move(delivery)] {
         --m_pending;
         delivery();
-    }, Qt::QueuedConnection);
+    }), Qt::QueuedConnection);
 }
 
 void BackgroundJob::stop()

@@ -126,7 +126,6 @@ private:
     std::atomic<bool> m_dropped{false};
     std::atomic<bool> m_workEnded{false};
     bool m_drainQueued = false; // guarded by m_lock
-    std::mutex m_handOver; // held while a wake is handed over, taken first by the wake
     const JobControl *m_control = nullptr;
 };
 
