@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/BackgroundJob.h"
+#include "core/PublicData.h"
 
 #include <mutex>
 
@@ -58,6 +59,11 @@ int RemoveExtraDataDialog::removeData()
         &loop, [progress](JobControl &) { return SqliteClass::getSqliteClass()->runMaintenance(progress); },
         [&result, &loop](const SqliteClass::MaintenanceResult &done, const QString &) {
             result = done;
+            // The shared copy of the synchronisation state follows the stored one here, on the
+            // GUI thread that reads it (the job only says what it stored).
+            PublicData *shared = PublicData::getPublicData();
+            if (!done.syncState.after.isNull() && shared->sysDataSynchronization == done.syncState.before)
+                shared->sysDataSynchronization = done.syncState.after;
             loop.quit();
         });
     loop.exec();

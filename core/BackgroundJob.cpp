@@ -10,11 +10,7 @@
 #include <mutex>
 
 namespace {
-// One lock for all owners and the bank reader's requests (handOverLock()).
-std::mutex g_handOver;
-
-// A job as the pool holds it. Unlike a runnable of QRunnable::create, it takes the hand-over
-// lock before it reads anything of itself: the pool hands it to its thread under Qt's lock.
+// A job as the pool holds it (the pool hands it to its thread under Qt's lock; see HandedOver).
 class HandedOverTask : public QRunnable
 {
 public:
@@ -22,21 +18,12 @@ public:
         : m_task(std::move(task))
     {
     }
-    void run() override
-    {
-        { std::lock_guard<std::mutex> taken(g_handOver); }
-        m_task();
-    }
+    void run() override { m_task(); }
 
 private:
-    std::function<void()> m_task;
+    HandedOver<std::function<void()>> m_task;
 };
 } // namespace
-
-std::mutex &BackgroundJob::handOverLock()
-{
-    return g_handOver;
-}
 
 void JobControl::takeBankError()
 {
@@ -65,19 +52,17 @@ void BackgroundJob::setThreadExpiry(int msecs)
 
 void BackgroundJob::start(std::function<void()> task)
 {
-    std::lock_guard<std::mutex> lock(g_handOver);
     m_pool->start(new HandedOverTask(std::move(task)));
 }
 
 void BackgroundJob::post(std::function<void()> delivery)
 {
-    // Called on a job's thread; this object stands until every job has ended.
-    std::lock_guard<std::mutex> lock(g_handOver);
-    QMetaObject::invokeMethod(this, [this, delivery = std::move(delivery)] {
-        { std::lock_guard<std::mutex> taken(g_handOver); }
+    // Called on a job's thread; this object stands until every job has ended. The event queue
+    // hands the delivery over (HandedOver shows the checker that order, and no other).
+    QMetaObject::invokeMethod(this, HandedOver<std::function<void()>>([this, delivery = std::move(delivery)] {
         --m_pending;
         delivery();
-    }, Qt::QueuedConnection);
+    }), Qt::QueuedConnection);
 }
 
 void BackgroundJob::stop()

@@ -87,15 +87,10 @@ void ChannelBase::scheduleLocked()
     if (!context)
         return; // the reader is gone: nothing is handed over any more
     m_drainQueued = true;
-    // The event queue orders the wake under Qt's lock, which the race checker does not see: the
-    // hand-over lock shows it (m_lock is always taken before it, never inside it).
-    std::lock_guard<std::mutex> handOver(BackgroundJob::handOverLock());
+    // The event queue orders the wake under Qt's lock, which the race checker does not see:
+    // HandedOver shows it that order, and nothing of other requests.
     QMetaObject::invokeMethod(
-        context,
-        [self = shared_from_this()] {
-            { std::lock_guard<std::mutex> taken(BackgroundJob::handOverLock()); }
-            self->drain();
-        },
+        context, HandedOver<std::function<void()>>([self = shared_from_this()] { self->drain(); }),
         Qt::QueuedConnection);
 }
 

@@ -110,7 +110,13 @@ public:
     int clearCategoryRecords(const QString &flags, int cateId, DataDelivery *delivery = nullptr);
     // Marks right every stored answer that equals the right answer once blanks are dropped,
     // in one transaction; removes the journal rows already uploaded. -1 when any write failed.
-    int regradeAnswers();
+    // When the stored synchronisation state had to follow (its serial lowered), *syncState
+    // gets the state before and after (the caller's thread brings the shared copy along).
+    struct SyncStateChange {
+        QString before;
+        QString after; // null: the stored state was not changed
+    };
+    int regradeAnswers(SyncStateChange *syncState = nullptr);
     // Appends the registered user's rows (the last one is the user; its phone and id card also
     // go to PublicData).
     int loadUserData(QVector<UserRecord> &list);
@@ -292,6 +298,9 @@ public:
         int cleanUp = -1;
         int regrade = -1;
         QString error;
+        // The synchronisation state stored by the run (after null: unchanged); the shared copy
+        // (PublicData) is brought along by the receiver of the result, on its thread.
+        SyncStateChange syncState;
     };
     // The five answer counts of the whole bank (questions not deleted) in one statement:
     // all, answered (status not "0"), right ("3"), wrong ("2"), answered but not judged ("1").
@@ -466,7 +475,7 @@ private:
     int writeWithJournal(const QString &update, const QVariantList &updateValues, const QString &journal,
                          const QVariantList &journalValues);
     int readSyncSerial(const QString &table, bool *found = nullptr);
-    int lowerSyncSerial(const QString &table, int serial);
+    int lowerSyncSerial(const QString &table, int serial, SyncStateChange *change);
     // Ends a dropped request's loader: sets the last error and returns -1.
     int cancelled();
     int scalarInt(const QString &statement, const QVariantList &values, int noRow);

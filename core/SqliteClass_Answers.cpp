@@ -15,7 +15,6 @@
 #include "core/DataDelivery.h"
 #include "core/Kinds.h"
 #include "core/Logging.h"
-#include "core/PublicData.h"
 #include "core/SqliteClass_p.h"
 #include "core/SyncTableState.h"
 
@@ -260,7 +259,7 @@ int SqliteClass::readSyncSerial(const QString &table, bool *found)
     return 0;
 }
 
-int SqliteClass::lowerSyncSerial(const QString &table, int serial)
+int SqliteClass::lowerSyncSerial(const QString &table, int serial, SyncStateChange *change)
 {
     QString value, memo;
     if (getSysConfig(kSyncStateKey, value, memo) < 0)
@@ -280,15 +279,15 @@ int SqliteClass::lowerSyncSerial(const QString &table, int serial)
     const QString text = QString::fromUtf8(document.toJson(QJsonDocument::Indented));
     if (!updateSysConfig(kSyncStateKey, text).ok())
         return -1;
-    // The shared copy of the state follows the stored one.
-    PublicData *shared = PublicData::getPublicData();
-    if (shared->sysDataSynchronization == value)
-        shared->sysDataSynchronization = text;
+    // The shared copy of the state follows the stored one, on the caller's thread.
+    change->before = value;
+    change->after = text;
     return 0;
 }
 
-int SqliteClass::regradeAnswers()
+int SqliteClass::regradeAnswers(SyncStateChange *syncState)
 {
+    SyncStateChange change;
     // 1. The journal keeps what has not been uploaded yet: only rows at or below the stored
     //    serial go, and never the newest row, so the serial numbering cannot start again
     //    below the serial.
@@ -305,9 +304,12 @@ int SqliteClass::regradeAnswers()
             return -1;
         const qint64 largest = q.next() ? q.value(0).toLongLong() : 0;
         q.finish();
-        if (serial > largest && lowerSyncSerial(kJournalTable, int(largest)) < 0)
+        if (serial > largest && lowerSyncSerial(kJournalTable, int(largest), &change) < 0)
             return -1;
     }
+    // Stored now (unless a transaction of the caller is rolled back).
+    if (syncState)
+        *syncState = change;
 
     // 2. The stored answers that equal the right answer once blanks are dropped.
     QList<int> right;

@@ -143,11 +143,12 @@ SqliteClass::MaintenanceResult SqliteClass::runMaintenance(const std::function<v
     }
     QString cleanUpError;
     result.cleanUp = cleanUpBank(this, progress, &cleanUpError);
+    SyncStateChange syncState;
 
     // The regrade in a savepoint of its own: when it fails, nothing of it stays.
     if (!beginTransaction()) {
         result.error = lastErrorText();
-    } else if (regradeAnswers() < 0) {
+    } else if (regradeAnswers(&syncState) < 0) {
         result.error = lastErrorText();
         rollbackTransaction();
     } else if (!setSysConfig(kMaintainedKey, kMaintainedValue).ok()) {
@@ -165,6 +166,8 @@ SqliteClass::MaintenanceResult SqliteClass::runMaintenance(const std::function<v
         result.error = lastErrorText();
         result.cleanUp = -1;
         result.regrade = -1;
+    } else if (result.regrade == 0) {
+        result.syncState = syncState; // a rolled-back regrade stored none
     }
     return result;
 }

@@ -3,7 +3,6 @@
 
 #include <QDebug>
 #include <QKeyEvent>
-#include <QTimer>
 
 #include "core/Account.h"
 #include "core/BackgroundJob.h"
@@ -227,12 +226,7 @@ void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QSt
 
 void DataSynchronizationDialog::receiveThreadOver(int ret, DataSynchronizationThread::Step step, QString docstring)
 {
-    // The worker tells its end just before its thread lets go of the run: the result is taken
-    // once it has, without the GUI thread waiting for that thread.
-    if (m_worker && m_worker->isRunning()) {
-        QTimer::singleShot(1, this, [this, ret, step, docstring] { receiveThreadOver(ret, step, docstring); });
-        return;
-    }
+    // Told on this thread with the run's result: the run has ended.
     if (step == DataSynchronizationThread::Step::Import) {
         // Records that could not be imported are downloaded again next time: nothing is
         // uploaded now, since the accepted upload would move the time stamp past them.

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 #include "core/BackgroundJob.h"
 #include "core/SqliteClass.h"
 #include "dataservices/FormQuery.h"
@@ -26,8 +28,7 @@ DataSynchronizationThread::DataSynchronizationThread(QObject *parent)
 DataSynchronizationThread::~DataSynchronizationThread()
 {
     requestStop();
-    m_job->wait(); // before the run's data goes
-    delete m_document;
+    m_job->wait(); // its result is not delivered
 }
 
 void DataSynchronizationThread::setTableList(const QList<SyncTableData *> &tables)
@@ -67,7 +68,24 @@ void DataSynchronizationThread::start()
     if (isRunning())
         return;
     m_stop.storeRelaxed(0);
-    m_job->run([this](JobControl &) { run(); });
+    const auto done = [this](Outcome outcome, const QString &) { takeOutcome(std::move(outcome)); };
+    if (m_step == Step::Import) {
+        // The reply goes with the job: this object keeps none of it.
+        QString text;
+        QByteArray body;
+        std::swap(text, m_replyText);
+        std::swap(body, m_replyBody);
+        m_job->run(this, [this, text, body](JobControl &) mutable {
+            return importRecords(std::move(text), std::exchange(body, QByteArray()));
+        }, done);
+        return;
+    }
+    // The run works on copies of the table states; they come back with the result.
+    QVector<SyncTableData> tables;
+    tables.reserve(m_tables.size());
+    for (const SyncTableData *table : qAsConst(m_tables))
+        tables.append(*table);
+    m_job->run(this, [this, tables](JobControl &) { return exportRecords(tables); }, done);
 }
 
 bool DataSynchronizationThread::isRunning() const
@@ -80,40 +98,42 @@ bool DataSynchronizationThread::wait(int msecs)
     return m_job->wait(msecs);
 }
 
-void DataSynchronizationThread::run()
+void DataSynchronizationThread::takeOutcome(Outcome outcome)
 {
-    if (!m_document)
-        m_document = new ReadAndWriteAddDataXML;
-    if (m_step == Step::Import) {
-        const int ret = importRecords();
-        emit sendThreadOver(ret, Step::Import, QString());
-    } else {
-        const int ret = exportRecords();
-        emit sendThreadOver(ret, Step::Export, ret == 0 ? m_document->getXmlString() : QString());
+    m_message = outcome.message;
+    m_unreadable = outcome.unreadable;
+    m_encodedDocument = std::move(outcome.encodedDocument);
+    if (outcome.step == Step::Export && outcome.ret == 0) {
+        for (int i = 0; i < m_tables.size() && i < outcome.tables.size(); ++i)
+            *m_tables[i] = outcome.tables.at(i);
     }
+    emit sendThreadOver(outcome.ret, outcome.step, outcome.document);
 }
 
-int DataSynchronizationThread::importRecords()
+DataSynchronizationThread::Outcome DataSynchronizationThread::importRecords(QString replyText, QByteArray replyBody)
 {
-    m_unreadable = false;
-    if (!m_replyBody.isNull()) {
-        // Decoded here rather than on the GUI thread; the bytes go once they are text.
-        m_replyText = NetworkManager::decode(m_replyBody);
-        m_replyBody = QByteArray();
+    Outcome outcome;
+    outcome.step = Step::Import;
+    // Decoded here rather than on the GUI thread; the bytes go once they are text.
+    if (!replyBody.isNull()) {
+        replyText = NetworkManager::decode(replyBody);
+        replyBody = QByteArray();
     }
     // An empty answer holds no records.
-    if (m_replyText.trimmed().isEmpty()) {
-        m_message = QStringLiteral("没有需要下载的数据");
-        return 0;
+    if (replyText.trimmed().isEmpty()) {
+        outcome.message = QStringLiteral("没有需要下载的数据");
+        return outcome;
     }
+    ReadAndWriteAddDataXML document;
     QList<SyncTableData *> tables;
-    if (m_document->readSyncXml(m_replyText, tables) < 0) {
-        m_message = m_document->getErrorString();
-        m_unreadable = true;
-        qCDebug(lcSync) << "download unreadable:" << m_message;
-        return -1;
+    if (document.readSyncXml(replyText, tables) < 0) {
+        outcome.message = document.getErrorString();
+        outcome.unreadable = true;
+        outcome.ret = -1;
+        qCDebug(lcSync) << "download unreadable:" << outcome.message;
+        return outcome;
     }
-    int ret = 0;
+    replyText.clear();
     SqliteClass *db = SqliteClass::getSqliteClass();
     for (SyncTableData *table : qAsConst(tables)) {
         if (table->tableName != kJournalTable)
@@ -124,38 +144,46 @@ int DataSynchronizationThread::importRecords()
         };
         int applied = 0;
         if (db->importSyncRecords(kQuestionTable, table->rows, progress, &applied) < 0) {
-            m_message = db->lastErrorText();
-            ret = -1;
+            outcome.message = db->lastErrorText();
+            outcome.ret = -1;
             break;
         }
         qCDebug(lcSync) << "imported" << applied << "of" << table->rows.size() << "rows";
     }
     ReadJsonAndWriteJson::deleteTables(tables);
-    m_replyText.clear();
-    return ret;
+    return outcome;
 }
 
-int DataSynchronizationThread::exportRecords()
+DataSynchronizationThread::Outcome DataSynchronizationThread::exportRecords(QVector<SyncTableData> tables)
 {
-    m_encodedDocument.clear();
+    Outcome outcome;
+    outcome.step = Step::Export;
+    outcome.ret = -1;
     emit sendPressValueAndText(10, 100, QStringLiteral("正在获取需要同步的数据"));
+    QList<SyncTableData *> states;
+    for (SyncTableData &table : tables)
+        states.append(&table);
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->getJournalSince(m_tables) < 0) {
-        m_message = db->lastErrorText();
-        emit sendPressValueAndText(100, 100, m_message);
-        return -1;
+    if (db->getJournalSince(states) < 0) {
+        outcome.message = db->lastErrorText();
+        emit sendPressValueAndText(100, 100, outcome.message);
+        return outcome;
     }
     if (m_stop.loadRelaxed()) {
-        m_message = QStringLiteral("数据同步已取消");
-        return -1;
+        outcome.message = QStringLiteral("数据同步已取消");
+        return outcome;
     }
+    ReadAndWriteAddDataXML document;
     // The upload text is kept even when the file cannot be written; the file is only a copy.
-    if (m_document->writeSyncXml(documentFileName(), m_tables) < 0)
-        qCDebug(lcSync) << "sync document file:" << m_document->getErrorString();
+    if (document.writeSyncXml(documentFileName(), states) < 0)
+        qCDebug(lcSync) << "sync document file:" << document.getErrorString();
+    outcome.document = document.getXmlString();
     // The upload body is large: its encoding is done here, not on the GUI thread.
-    m_encodedDocument = FormQuery::encode(m_document->getXmlString());
-    m_message = QStringLiteral("获取同步数据完毕正在同步");
-    emit sendPressValueAndText(30, 100, m_message);
-    qCDebug(lcSync) << m_message;
-    return 0;
+    outcome.encodedDocument = FormQuery::encode(outcome.document);
+    outcome.message = QStringLiteral("获取同步数据完毕正在同步");
+    outcome.tables = std::move(tables);
+    outcome.ret = 0;
+    emit sendPressValueAndText(30, 100, outcome.message);
+    qCDebug(lcSync) << outcome.message;
+    return outcome;
 }

@@ -3,10 +3,13 @@
 // the question table (all rows in one transaction; a row only when it is newer than the local
 // state), Step::Export collects the journal rows not yet uploaded into the synchronisation
 // document.
-// The table states are the dialog's; it leaves them alone while the worker runs.
+// The table states are the dialog's: the run works on copies of them and hands them back in its
+// result, with its message and the encoded document; everything the GUI thread reads here is
+// written on the GUI thread, when the result arrives.
 
 #include <QAtomicInt>
 #include <QList>
+#include <QVector>
 #include <QString>
 #include <QObject>
 
@@ -14,8 +17,10 @@
 
 class BackgroundJob;
 class ReadAndWriteAddDataXML;
+class JobControl;
 
-// Each run is a job of its own BackgroundJob; its signals reach receivers on their threads.
+// Each run is a job of its own BackgroundJob; sendPressValueAndText comes from the run's thread,
+// sendThreadOver on this object's thread once the run's result is here.
 class DataSynchronizationThread : public QObject
 {
     Q_OBJECT
@@ -34,6 +39,7 @@ public:
     void setReplyText(QString text);
     // The download as it came: the run decodes it (NetworkManager::decode), off the GUI thread.
     void setReplyBody(const QByteArray &body);
+    // The last run's message, set when its result arrives (before sendThreadOver).
     QString getMessage() const;
     // True when the last import failed because the download is no record document.
     bool replyUnreadable() const { return m_unreadable; }
@@ -54,11 +60,20 @@ signals:
     void sendThreadOver(int ret, DataSynchronizationThread::Step step, QString docstring);
 
 private:
-    void run();
-    int importRecords();
-    int exportRecords();
+    // What a run made; it travels in the job's result to this object's thread.
+    struct Outcome {
+        int ret = 0;
+        Step step = Step::Import;
+        QString message;
+        bool unreadable = false;
+        QByteArray encodedDocument;
+        QString document;           // the export's document text
+        QVector<SyncTableData> tables; // the export's copies of the table states
+    };
+    Outcome importRecords(QString replyText, QByteArray replyBody);
+    Outcome exportRecords(QVector<SyncTableData> tables);
+    void takeOutcome(Outcome outcome);
 
-    ReadAndWriteAddDataXML *m_document = nullptr;
     QList<SyncTableData *> m_tables;
     Step m_step = Step::Import;
     QString m_replyText;

@@ -141,8 +141,12 @@ PackageInstaller::~PackageInstaller()
 
 void PackageInstaller::start()
 {
-    if (!isRunning())
-        m_job->run([this](JobControl &) { run(); });
+    if (isRunning())
+        return;
+    // The install's outcome travels in the job's result; the end is told on this thread.
+    m_job->run(this, [this](JobControl &) { return run(); }, [this](const Outcome &outcome, const QString &) {
+        emit sendInstalled(outcome.ok, outcome.message, outcome.detail);
+    });
 }
 
 bool PackageInstaller::isRunning() const
@@ -155,14 +159,13 @@ bool PackageInstaller::wait(int msecs)
     return m_job->wait(msecs);
 }
 
-void PackageInstaller::run()
+PackageInstaller::Outcome PackageInstaller::run()
 {
-    QString message;
-    QString detail;
-    const bool ok = install(&message, &detail);
-    if (!ok)
-        qCDebug(lcServices).noquote() << QStringLiteral("PackageInstaller:") << detail;
-    emit sendInstalled(ok, message, detail);
+    Outcome outcome;
+    outcome.ok = install(&outcome.message, &outcome.detail);
+    if (!outcome.ok)
+        qCDebug(lcServices).noquote() << QStringLiteral("PackageInstaller:") << outcome.detail;
+    return outcome;
 }
 
 bool PackageInstaller::install(QString *message, QString *detail)

@@ -49,7 +49,8 @@ int emptyPackageFolder(const QString &folder);
 
 class BackgroundJob;
 
-// The install is a job of its own BackgroundJob; its signals reach receivers on their threads.
+// The install is a job of its own BackgroundJob: sendProgress comes from the install's thread,
+// sendInstalled on this object's thread with the install's result.
 class PackageInstaller : public QObject
 {
     Q_OBJECT
@@ -74,7 +75,12 @@ signals:
     void sendInstalled(bool ok, QString message, QString detail);
 
 private:
-    void run();
+    struct Outcome {
+        bool ok = false;
+        QString message;
+        QString detail;
+    };
+    Outcome run();
     bool install(QString *message, QString *detail);
     bool moveIntoPlace(const QString &staging, QString *detail);
 

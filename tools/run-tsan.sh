@@ -20,6 +20,16 @@
 #   leaves unchecked: a block freed or copied with those functions while another thread still
 #   uses it (the address sanitizer build catches the use after a free).
 # * tests/tsan.supp: suppressions, for frames of Qt and the system's libraries only.
+#
+# The second pass (SD_TSAN_QT_TESTS, the threaded tests) runs without
+# ignore_noninstrumented_modules, with tests/tsan-qt.supp: there the checker also sees what
+# Qt's code allocates, frees and copies through the C library, so a Qt value (QString,
+# QByteArray, QImage) assigned on one thread while another copies it is reported (tsan_canary
+# qvalue: seen by this pass only). Qt's own locks stay unseen there too, so Qt's internal
+# hand-overs look like races; tests/tsan-qt.supp names the Qt functions where each such report
+# was read and found to be one. Neither pass sees a race inside Qt's own code on memory Qt
+# keeps for itself without the C library (a plain member of a Qt object written out of line).
+#   SD_TSAN_QT_TESTS="a b" the second pass's tests (default: the job owner's and the bank reader's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -45,15 +55,23 @@ export SD_TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$root/test
 # The canaries: each case must be reported.
 canary=$root/build-tsan/tests/core/tsan_canary
 missed=0
-for case in plain job destroyed vector; do
+for case in plain job destroyed vector unrelated; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
   if ! cat "$logs/canary.$case.tsan".* 2>/dev/null | grep -q '^WARNING: ThreadSanitizer:'; then
     echo "The race checker missed the race of tsan_canary $case: its options or suppressions hide our own races."
     missed=$((missed + 1))
   fi
 done
+export SD_TSAN_QT_OPTIONS="suppressions=$root/tests/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
+for case in plain job destroyed vector unrelated qvalue; do
+  TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$logs/canary-qt.$case.tsan" "$canary" "$case" >"$logs/canary-qt.$case.out" 2>&1 || true
+  if ! cat "$logs/canary-qt.$case.tsan".* 2>/dev/null | grep -q '^WARNING: ThreadSanitizer:'; then
+    echo "The second pass missed the race of tsan_canary $case: tests/tsan-qt.supp hides our own races."
+    missed=$((missed + 1))
+  fi
+done
 [ "$missed" -eq 0 ] || exit 1
-echo "The race checker reports each of the 4 canary races."
+echo "The race checker reports each of the 5 canary races, and its second pass each of the 6."
 
 # One ctest run per test and repetition; each writes its reports to files of its own.
 run_one() {
@@ -78,4 +96,16 @@ for name in "${tests[@]}"; do
   printf '%-28s %4d reports  %d of %d runs failed\n' "$name" "$count" "$failed" "$repeat"
 done
 echo "ThreadSanitizer reports: $total in ${#tests[@]} tests x $repeat runs; failed runs: $failures (logs in $logs)"
-[ "$total" -eq 0 ] && [ "$failures" -eq 0 ]
+
+# The second pass: the threaded tests, once each, with Qt's C-library calls checked.
+read -r -a qtTests <<<"${SD_TSAN_QT_TESTS:-tst_backgroundjob tst_data_reader}"
+qtTotal=0
+for name in "${qtTests[@]}"; do
+  out=$logs/qt.$name
+  TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$out.tsan" ctest --test-dir build-tsan -R "^${name}\$" --output-on-failure >"$out.ctest" 2>&1 || failures=$((failures + 1))
+  count=$(cat "$out".tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer:' || true)
+  qtTotal=$((qtTotal + count))
+  printf '%-28s %4d reports (second pass)\n' "$name" "$count"
+done
+echo "Second pass: $qtTotal reports in ${#qtTests[@]} tests"
+[ "$total" -eq 0 ] && [ "$qtTotal" -eq 0 ] && [ "$failures" -eq 0 ]

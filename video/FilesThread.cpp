@@ -3,6 +3,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QMetaType>
+#include <QPair>
+
+#include <memory>
 
 #include "core/BackgroundJob.h"
 #include "video/playback/Logging.h"
@@ -49,7 +52,24 @@ void FilesThread::start()
     if (isRunning())
         return;
     m_stop = false;
-    m_job->run([this](JobControl &) { run(); });
+    // The walk gets its own copy of the task; its result comes back to this thread.
+    auto walk = std::make_shared<Walk>();
+    walk->nameFilters = m_nameFilters;
+    walk->number = m_number;
+    const Task task = m_task;
+    const QString folder = m_folder;
+    m_job->run(
+        this,
+        [this, walk, task, folder](JobControl &) {
+            walk->batchClock.start();
+            const int ret = task == Task::FindFiles ? findFiles(*walk, folder) : 0;
+            sendBatch(*walk);
+            return qMakePair(ret, walk->message);
+        },
+        [this](const QPair<int, QString> &result, const QString &) {
+            m_message = result.second;
+            emit sendThread(result.first, result.second);
+        });
 }
 
 bool FilesThread::isRunning() const
@@ -62,48 +82,38 @@ bool FilesThread::wait(int msecs)
     return m_job->wait(msecs);
 }
 
-void FilesThread::run()
+void FilesThread::sendBatch(Walk &walk)
 {
-    m_message.clear();
-    m_batch.clear();
-    m_batchClock.start();
-    const int result = m_task == Task::FindFiles ? findFiles(m_folder) : 0;
-    sendBatch();
-    emit sendThread(result, m_message);
-}
-
-void FilesThread::sendBatch()
-{
-    if (!m_batch.isEmpty()) {
-        const int first = m_number - m_batch.size();
-        emit sendFindFiles(m_batch, first);
-        m_batch.clear();
+    if (!walk.batch.isEmpty()) {
+        const int first = walk.number - walk.batch.size();
+        emit sendFindFiles(walk.batch, first);
+        walk.batch.clear();
     }
-    m_batchClock.restart();
+    walk.batchClock.restart();
 }
 
-int FilesThread::findFiles(const QString &folder)
+int FilesThread::findFiles(Walk &walk, const QString &folder)
 {
     QDir dir(folder);
     if (!dir.exists()) {
-        m_message = QStringLiteral("[error]:dir.exists(%1)").arg(folder);
+        walk.message = QStringLiteral("[error]:dir.exists(%1)").arg(folder);
         return -1;
     }
     // Sub-folders first, then files, each by name; the patterns apply to both, and links are
     // not followed (no walking in circles).
-    const QFileInfoList entries = dir.entryInfoList(m_nameFilters, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+    const QFileInfoList entries = dir.entryInfoList(walk.nameFilters, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                                                     QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         if (m_stop)
             break;
         qCDebug(lcMedia) << QStringLiteral("%1 %2 %3").arg(entry.size(), 10).arg(entry.fileName(), 10).arg(entry.path());
         if (entry.isDir()) {
-            findFiles(entry.filePath());
+            findFiles(walk, entry.filePath());
         } else {
-            m_batch.append(entry);
-            ++m_number;
-            if (m_batch.size() >= BatchFiles || m_batchClock.elapsed() >= BatchMs)
-                sendBatch();
+            walk.batch.append(entry);
+            ++walk.number;
+            if (walk.batch.size() >= BatchFiles || walk.batchClock.elapsed() >= BatchMs)
+                sendBatch(walk);
         }
     }
     return 0;

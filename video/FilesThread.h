@@ -30,7 +30,8 @@ struct DirAndFiles {
 
 class BackgroundJob;
 
-// The walk runs as a job of its own BackgroundJob; its signals reach receivers on their threads.
+// The walk runs as a job of its own BackgroundJob: its batches come from the walk's thread, its
+// end (sendThread) on this object's thread with the walk's result, after its last batch.
 class FilesThread : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,7 @@ public:
     bool wait(int msecs = -1);
     // Ends a running or starting walk early (the run still reports its end).
     void stop() { m_stop = true; }
+    // The last walk's message, set when its result arrives.
     QString message() const { return m_message; }
 
     // The media files of the video library (the default patterns of a walk).
@@ -71,17 +73,22 @@ signals:
     void sendThread(int ret, QString debug);
 
 private:
-    void run();
-    int findFiles(const QString &folder);
-    void sendBatch();
+    // What one walk keeps while it runs, on its thread only; its result is ret and message.
+    struct Walk {
+        QStringList nameFilters;
+        int number = 0;
+        QString message;
+        QFileInfoList batch;
+        QElapsedTimer batchClock;
+    };
+    int findFiles(Walk &walk, const QString &folder);
+    void sendBatch(Walk &walk);
 
     Task m_task = Task::None;
     QString m_folder;
     QStringList m_nameFilters = getNameFilters();
     int m_number = 0;
-    QString m_message;
-    QFileInfoList m_batch;
-    QElapsedTimer m_batchClock;
+    QString m_message; // written on this object's thread only
     std::atomic<bool> m_stop{false};
     BackgroundJob *m_job;
 };

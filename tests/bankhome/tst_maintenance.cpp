@@ -15,6 +15,7 @@
 #include "ShellTestTools.h"
 #include "bankhome/HomePageWidget.h"
 #include "bankhome/RemoveExtraDataDialog.h"
+#include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
@@ -335,6 +336,28 @@ private slots:
         dialog->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dialog.isNull());
+    }
+
+    // A stored serial above every journal row is lowered by the run; the shared copy of the
+    // state follows it on the GUI thread, from the run's result (the job writes no shared copy).
+    void sharedSyncStateFollowsTheStoredOne()
+    {
+        Bank bank({{"Remove/Type", "0"}});
+        QVERIFY(addJournal());
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QString before = QStringLiteral("[{\"id\": 9, \"tableName\": \"tQueLog\"}]");
+        QVERIFY(db->setSysConfig(QStringLiteral("sysDataSynchronization"), before).ok());
+        PublicData::getPublicData()->sysDataSynchronization = before;
+        RemoveExtraDataDialog dialog(nullptr);
+        QCOMPARE(dialog.removeData(), 0);
+        QString stored, memo;
+        QCOMPARE(db->getSysConfig(QStringLiteral("sysDataSynchronization"), stored, memo), 0);
+        QVERIFY(stored != before);
+        QVERIFY(stored.contains(QStringLiteral("\"id\": 5")));
+        QCOMPARE(dialog.result().syncState.before, before);
+        QCOMPARE(dialog.result().syncState.after, stored);
+        QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, stored);
+        PublicData::getPublicData()->sysDataSynchronization.clear();
     }
 
     // Killed half-way (SIGKILL, in a child process with the changes already in the bank file):

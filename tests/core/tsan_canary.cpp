@@ -2,9 +2,12 @@
 // threads. tools/run-tsan.sh runs each and expects ThreadSanitizer to report it: a checker that
 // stays silent here would stay silent about our code too (options or suppressions that hide
 // too much).
-//   tsan_canary plain|job|destroyed|vector
+//   tsan_canary plain|job|destroyed|vector|unrelated|qvalue
+// qvalue is seen only by the second pass of tools/run-tsan.sh (see there).
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QString>
 #include <QVector>
 
 #include "core/BackgroundJob.h"
@@ -73,6 +76,49 @@ int vectorRace()
     return values.size();
 }
 
+// A job writes what its owner reads while it runs; between the two, unrelated work is handed
+// over (the job starts another job, the owner gets the delivery of a third). Nothing hands the
+// value over: a lock shared by those hand-overs would hide the race.
+int unrelatedHandOverRace()
+{
+    static int progress = 0;
+    BackgroundJob side;
+    BackgroundJob writer;
+    BackgroundJob other;
+    writer.run([&side](JobControl &) {
+        progress = 1;
+        side.run([](JobControl &) {});
+        pause(80);
+    });
+    pause(20);
+    int seen = -1;
+    QEventLoop loop;
+    other.run(&loop, [](JobControl &) { return 0; }, [&loop, &seen](int, const QString &) {
+        seen = progress;
+        loop.quit();
+    });
+    loop.exec();
+    writer.wait();
+    return seen;
+}
+
+// A job copy-assigns a QString its owner copies while the job runs (the kind of race that
+// can free a text under the reader). The assignment runs in Qt's own code.
+int qtValueRace()
+{
+    static QString text = QString::number(12345);
+    BackgroundJob jobs;
+    jobs.run([](JobControl &) {
+        const QString made = QString::number(67890);
+        text = made; // QString::operator=(const QString &), out of line
+        pause(50);
+    });
+    pause(20);
+    const QString seen = text;
+    jobs.wait();
+    return seen.size();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,6 +133,10 @@ int main(int argc, char **argv)
         return destroyedRace() >= 0 ? 0 : 1;
     if (!std::strcmp(which, "vector"))
         return vectorRace() > 0 ? 0 : 1;
-    std::fprintf(stderr, "usage: tsan_canary plain|job|destroyed|vector\n");
+    if (!std::strcmp(which, "unrelated"))
+        return unrelatedHandOverRace() >= 0 ? 0 : 1;
+    if (!std::strcmp(which, "qvalue"))
+        return qtValueRace() > 0 ? 0 : 1;
+    std::fprintf(stderr, "usage: tsan_canary plain|job|destroyed|vector|unrelated|qvalue\n");
     return 2;
 }

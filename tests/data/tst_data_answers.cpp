@@ -417,17 +417,23 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY(db->saveFavourite(4, i % 2).ok());
         setSyncState(state);
-        PublicData::getPublicData()->sysDataSynchronization = state;
-        QCOMPARE(db->regradeAnswers(), 0);
+        SqliteClass::SyncStateChange change;
+        QCOMPARE(db->regradeAnswers(&change), 0);
         QCOMPARE(scalar(QStringLiteral("select group_concat(lsh) from tQueLog")).toString(), remaining);
         QString value, memo;
         QCOMPARE(db->getSysConfig(QStringLiteral("sysDataSynchronization"), value, memo), 0);
         if (storedSerial >= 0) {
             const QJsonArray array = QJsonDocument::fromJson(value.toUtf8()).array();
             QCOMPARE(array.first().toObject().value(QStringLiteral("id")).toVariant().toInt(), storedSerial);
-            QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, value);
+            // A change is told to the caller, with the state it replaced.
+            QCOMPARE(change.after.isNull(), value == state);
+            if (value != state) {
+                QCOMPARE(change.before, state);
+                QCOMPARE(change.after, value);
+            }
         } else {
             QCOMPARE(value, state);
+            QVERIFY(change.after.isNull());
         }
         // New rows continue above every serial.
         QVERIFY(db->saveFavourite(4, 1).ok());

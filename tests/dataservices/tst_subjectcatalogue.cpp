@@ -530,7 +530,9 @@ private slots:
         PackageInstaller installer("IniFilePath/p.zip", target, SqliteClass::bankKey());
         QSignalSpy done(&installer, &PackageInstaller::sendInstalled);
         installer.start();
-        QVERIFY(installer.wait(20000));
+        // The end is told on this thread, with the install's result.
+        QVERIFY(done.wait(20000));
+        QVERIFY(!installer.isRunning());
         DurableFile::setSyncObserverForTesting({});
         QCOMPARE(done.size(), 1);
         QVERIFY2(done.first().first().toBool(), qPrintable(done.first().at(2).toString()));

@@ -865,7 +865,6 @@ private slots:
         QFETCH(bool, scan);
         QFETCH(bool, atOnce);
         std::atomic<int> reports{0};
-        std::atomic<int> result{1};
         if (scan) {
             // More files than one batch holds: a scan stopped at its first batch sends no other.
             const int total = 3 * FilesThread::BatchFiles;
@@ -885,13 +884,14 @@ private slots:
                         scanner.stop();
                 }
             }, Qt::DirectConnection);
-            connect(&scanner, &FilesThread::sendThread, &scanner, [&](int ret) { result = ret; }, Qt::DirectConnection);
+            // The end is told on this thread, with the walk's result.
+            QSignalSpy over(&scanner, &FilesThread::sendThread);
             scanner.setTask(FilesThread::Task::FindFiles, dir.path(), 0);
             scanner.start();
             if (atOnce)
                 scanner.stop();
-            QVERIFY(scanner.wait(20000));
-            QCOMPARE(result.load(), 0);
+            QVERIFY(over.wait(20000));
+            QCOMPARE(over.first().first().toInt(), 0);
             QCOMPARE(reports.load(), atOnce ? 0 : 1);
             QCOMPARE(found.load(), firstBatch.load());
             QVERIFY(found.load() < total);
@@ -914,15 +914,15 @@ private slots:
             if (++reports == 1 && !atOnce)
                 worker.requestStop();
         }, Qt::DirectConnection);
-        connect(&worker, &DataSynchronizationThread::sendThreadOver, &worker, [&](int ret) { result = ret; },
-                Qt::DirectConnection);
+        // The end is told on this thread, with the run's result.
+        QSignalSpy over(&worker, &DataSynchronizationThread::sendThreadOver);
         worker.setStep(DataSynchronizationThread::Step::Import);
         worker.setReplyText(QString::fromUtf8(SyncDocuments::document(rows)));
         worker.start();
         if (atOnce)
             worker.requestStop();
-        QVERIFY(worker.wait(60000));
-        QCOMPARE(result.load(), -1);
+        QVERIFY(over.wait(60000));
+        QCOMPARE(over.first().first().toInt(), -1);
         QCOMPARE(worker.getMessage(), QStringLiteral("[Error:]数据同步已取消"));
         QCOMPARE(reports.load(), 1); // the import ended at its first report
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
