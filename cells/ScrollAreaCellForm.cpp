@@ -5,9 +5,9 @@
 
 #include "cells/AnswerRules.h"
 #include "cells/B1CellForm.h"
+#include "cells/ErrorReports.h"
 #include "cells/LetterKeyRouter.h"
 #include "cells/BLANKCellForm.h"
-#include "dataservices/FeedbackDialog.h"
 #include "core/Kinds.h"
 #include "core/PublicIniData.h"
 #include "cells/QuestionCellForm.h"
@@ -305,10 +305,5 @@ void ScrollAreaCellForm::receiveScrollState(int id, AnswerState state, QString u
 void ScrollAreaCellForm::receiveChangeError(int type, int queid, QString queText)
 {
     Q_UNUSED(type)
-    auto *dialog = new FeedbackDialog(nullptr);
-    m_errorDialog = dialog;
-    dialog->setSkinColor(m_skinColor);
-    dialog->setFeedbackType(1);
-    dialog->setQuestion(m_examKind == ExamKind::PredictedPaper ? 1 : 0, queid, queText);
-    dialog->show();
+    m_errorDialog = ErrorReports::open({m_skinColor, m_examKind == ExamKind::PredictedPaper, queid, queText});
 }

@@ -24,7 +24,6 @@
 
 #include "cells/CellMode.h"
 #include "core/Kinds.h"
-#include "dataservices/FeedbackDialog.h"
 class MainQuestion;
 class TextAnswerCell;
 
@@ -66,7 +65,8 @@ public:
     QString findText() const { return m_findText; }
     QString questionColor() const { return m_questionColor; }
     QString fontSize() const { return m_fontSize; }
-    FeedbackDialog *lastErrorDialog() const { return m_errorDialog; }
+    // The error report this viewer opened last (cells/ErrorReports.h), while it is open.
+    QWidget *lastErrorDialog() const { return m_errorDialog; }
 
 signals:
     void sendScrollState(int id, AnswerState state, QString useranswer);
@@ -93,6 +93,6 @@ private:
     bool m_answerShown = false;
     std::optional<ExamKind> m_examKind;
     QString m_findText;
-    QPointer<FeedbackDialog> m_errorDialog;
+    QPointer<QWidget> m_errorDialog;
     std::unique_ptr<MainQuestion> m_group; // the copy the cell shows
 };

@@ -370,17 +370,23 @@ public:
         });
     }
 
+    // The columns of table that both banks have, in the order of the user's bank.
+    QStringList commonColumns(const QString &table)
+    {
+        const QStringList theirs = m_to.columns(table);
+        QStringList common;
+        for (const QString &c : m_from.columns(table)) {
+            if (contains(theirs, c))
+                common << c;
+        }
+        return common;
+    }
+
     // A table whose rows are all the user's: the rows read replace the package's (which stay
     // when none could be read).
     bool userRows(const QString &table)
     {
-        const QStringList mine = m_from.columns(table);
-        const QStringList theirs = m_to.columns(table);
-        QStringList common;
-        for (const QString &c : mine) {
-            if (contains(theirs, c))
-                common << c;
-        }
+        const QStringList common = commonColumns(table);
         if (common.isEmpty())
             return lost();
         QVector<Row> rows;
@@ -396,13 +402,7 @@ public:
     bool userSettings()
     {
         const QString table = QStringLiteral("sysConfig");
-        const QStringList mine = m_from.columns(table);
-        const QStringList theirs = m_to.columns(table);
-        QStringList common;
-        for (const QString &c : mine) {
-            if (contains(theirs, c))
-                common << c;
-        }
+        const QStringList common = commonColumns(table);
         const int key = indexOf(common, QStringLiteral("key"));
         if (key < 0)
             return lost();

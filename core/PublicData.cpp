@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <mutex>
-#include <QNetworkRequest>
 #include <QStringList>
 
 #include "core/PublicIniData.h"
@@ -56,12 +55,6 @@ void PublicData::setDataSynchronization(bool on)
 {
     isDataSynchronization = on;
     setConfigValue(ConfigKeys::IsDataSynchronization, on ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
-void PublicData::setRequestHeaders(QNetworkRequest &request) const
-{
-    request.setRawHeader("kestract", "client");
-    request.setRawHeader("kestraver", version.toLatin1());
 }
 
 QString PublicData::lightenColor(const QString &color)

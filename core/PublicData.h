@@ -10,8 +10,6 @@
 
 #include "core/Kinds.h"
 
-class QNetworkRequest;
-
 // Main and light colour of one skin (colour texts "r,g,b,a").
 class SkinColors
 {
@@ -34,8 +32,6 @@ public:
     QString getConfigValue(const QString &key);
     // Sets isDataSynchronization and stores it as "AppModel/IsDataSycnchronization" ("1"/"0").
     void setDataSynchronization(bool on);
-    // The two product headers every web request of ours carries.
-    void setRequestHeaders(QNetworkRequest &request) const;
 
     // Red and green raised by 20 (at most 255); "0,0,0,255" for a malformed colour.
     static QString lightenColor(const QString &color);

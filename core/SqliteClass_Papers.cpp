@@ -12,6 +12,28 @@
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass_p.h"
 
+namespace {
+// A question of a paper from the first ten columns of a row (queId, queText, answer, IsDel,
+// userNote, userStatus, userAnswer, userTime, userFav, prompt) in group groupId, not answered:
+// an exam starts afresh.
+QuestionData *paperQuestion(const QSqlQuery &q, int groupId)
+{
+    auto *question = new QuestionData;
+    question->queId = q.value(0).toInt();
+    question->cateListId = groupId;
+    question->queText = q.value(1).toString();
+    question->answer = q.value(2).toString();
+    question->isDel = q.value(3).toInt() != 0;
+    question->userNote = q.value(4).toString();
+    question->userStatus = AnswerState::NotAnswered;
+    question->userAnswer = QStringLiteral("");
+    question->userTime = SqlText::parseTime(q.value(7));
+    question->userFav = q.value(8).toInt() != 0;
+    question->prompt = q.value(9).toString();
+    return question;
+}
+} // namespace
+
 QString SqliteClass::tablePrefix(QuestionTables tables)
 {
     switch (tables) {
@@ -54,18 +76,7 @@ int SqliteClass::loadExamGroup(QuestionTables tables, QList<MainQuestion *> &lis
             record->queTypeId = header->queTypeId;
             record->publicQueText = header->publicQueText;
             record->typeInfo = typeInfoLocked(header->queTypeId);
-            auto *question = new QuestionData;
-            question->queId = q.value(0).toInt();
-            question->cateListId = groupId;
-            question->queText = q.value(1).toString();
-            question->answer = q.value(2).toString();
-            question->isDel = q.value(3).toInt() != 0;
-            question->userNote = q.value(4).toString();
-            question->userStatus = AnswerState::NotAnswered;
-            question->userAnswer = QStringLiteral("");
-            question->userTime = SqlText::parseTime(q.value(7));
-            question->userFav = q.value(8).toInt() != 0;
-            question->prompt = q.value(9).toString();
+            auto *question = paperQuestion(q, groupId);
             record->questions.append(question);
             records.append(record);
             questions.append(question);
@@ -286,18 +297,7 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery &deli
             record->typeInfo = typeInfoLocked(queTypeId);
             record->cateListId = q.value(12).toInt();
             record->publicQueText = q.value(13).toString();
-            auto *question = new QuestionData;
-            question->queId = q.value(0).toInt();
-            question->cateListId = record->cateListId;
-            question->queText = q.value(1).toString();
-            question->answer = q.value(2).toString();
-            question->isDel = q.value(3).toInt() != 0;
-            question->userNote = q.value(4).toString();
-            question->userStatus = AnswerState::NotAnswered;
-            question->userAnswer = QStringLiteral("");
-            question->userTime = SqlText::parseTime(q.value(7));
-            question->userFav = q.value(8).toInt() != 0;
-            question->prompt = q.value(9).toString();
+            auto *question = paperQuestion(q, record->cateListId);
             record->questions.append(question);
             records.append(record);
             questions.append(question);

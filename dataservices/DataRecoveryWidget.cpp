@@ -24,6 +24,7 @@
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/InstalledSubjects.h"
+#include "dataservices/ByteProgress.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebDownload.h"
 #include "dataservices/SafeUnzip.h"
@@ -268,14 +269,8 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
 
 void DataRecoveryWidget::receiveUpdateDataProgress(qint64 current, qint64 total)
 {
-    if (total <= 0)
+    if (!ByteProgress::show(*ui->progressBar, current, total))
         return;
-    if (total > 0x7fffffff) {
-        current /= 1024;
-        total /= 1024;
-    }
-    ui->progressBar->setRange(0, int(total));
-    ui->progressBar->setValue(int(qMin(current, total)));
     const QString words = statusText().section(QLatin1Char('.'), 0, 0);
     const int percent = int(current * 100 / total);
     setStatus(QStringLiteral("%1.%2%").arg(words).arg(percent));

@@ -46,6 +46,17 @@ FeedbackDialog::~FeedbackDialog()
     delete ui;
 }
 
+FeedbackDialog *FeedbackDialog::openQuestionReport(const QString &colour, bool predictedPaper, int queId,
+                                                   const QString &queText)
+{
+    auto *dialog = new FeedbackDialog(nullptr);
+    dialog->setSkinColor(colour);
+    dialog->setFeedbackType(1);
+    dialog->setQuestion(predictedPaper ? 1 : 0, queId, queText);
+    dialog->show();
+    return dialog;
+}
+
 void FeedbackDialog::setFeedbackType(int type)
 {
     m_type = type;

@@ -27,6 +27,11 @@ public:
     void setQuestion(int flag, int queId, const QString &queText);
     void setSkinColor(const QString &colour);
 
+    // An error report on one question (asked for from a predicted-paper exam or elsewhere), a
+    // window of its own in the skin colour, shown.
+    static FeedbackDialog *openQuestionReport(const QString &colour, bool predictedPaper, int queId,
+                                              const QString &queText);
+
 public slots:
     void receiveUserFinish(int ret, QString msg, QString type);
 

@@ -20,6 +20,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
+#include "dataservices/ByteProgress.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebDownload.h"
 #include "dataservices/InstalledSubjects.h"
@@ -423,14 +424,8 @@ void SelectSubjectsDialog::downloadFile(QString urlpath, int type)
 
 void SelectSubjectsDialog::updateDataReadProgress(qint64 current, qint64 total)
 {
-    if (total <= 0)
+    if (!ByteProgress::show(*ui->progressBar, current, total))
         return;
-    if (total > 0x7fffffff) {
-        current /= 1024;
-        total /= 1024;
-    }
-    ui->progressBar->setRange(0, int(total));
-    ui->progressBar->setValue(int(qMin(current, total)));
     if (m_loadMode == Load::Package)
         ui->label_title->setText(QStringLiteral("正在下载科目请稍候:%1...").arg(ui->progressBar->text()));
 }

@@ -274,8 +274,11 @@ QNetworkRequest request(const QUrl &url, Headers headers)
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     r.setMaximumRedirectsAllowed(kMaxRedirects);
     r.setTransferTimeout(WebServices::requestTimeoutMs());
-    if (headers == Headers::Product)
-        PublicData::getPublicData()->setRequestHeaders(r);
+    if (headers == Headers::Product) {
+        // The two product headers every web request of ours carries.
+        r.setRawHeader("kestract", "client");
+        r.setRawHeader("kestraver", PublicData::getPublicData()->version.toLatin1());
+    }
     return r;
 }
 

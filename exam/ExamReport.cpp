@@ -14,7 +14,7 @@
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 #include "exam/Logging.h"
-#include "reports/ReportComposer.h"
+#include "cells/ReportComposer.h"
 #include "widgets/UserNotice.h"
 
 namespace {

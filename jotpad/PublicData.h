@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <functional>
-
 class QAbstractItemModel;
 
 namespace jotpad {
@@ -26,9 +24,6 @@ public:
     // survives a power cut). False when it could not be written, with what the user is told in
     // failure: a full disk with the folder, or that the file could not be written.
     static bool writeConfig(const QString &key, const QString &value, QString *failure = nullptr);
-    // Called with the folder after each successful sync of Config.ini's folder; any thread. For
-    // tests; empty to stop.
-    static void setFolderSyncObserverForTesting(std::function<void(const QString &folder)> observer);
 
     // Removes every row of the model and deletes it; nothing for null.
     static void clearModel(QAbstractItemModel *model);

@@ -6,6 +6,8 @@
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
 #include "papers/Logging.h"
+#include "papers/QtRadioExamForm.h"
+#include "papers/QuanTiCell.h"
 #include "papers/YaTiCell.h"
 #include "papers/YtRadioExamForm.h"
 #include "reports/LearnReportWidget.h"
@@ -23,13 +25,45 @@ bool knownTable(const QString &table)
 }
 } // namespace
 
-PaperPage::PaperPage(const Kind &kind, QWidget *parent)
+const QVector<PaperPage::Kind> &PaperPage::kinds()
+{
+    static const QVector<Kind> table{
+        {ExamKind::PredictedPaper, "predictedPaperPage", QStringLiteral("押题"),
+         QStringLiteral("      押题试卷由专业医考专家团队根据本年度考试大纲或目标考点，参考历年考试真题严选精编而成，"
+                        "与真实考卷考点较为吻合，与真实考卷题型非常相似。押题试卷的做题过程全真模仿了国家专业人机对话考试环境，"
+                        "学员通过对押题试卷的反复练习，能持续积累考试经验，掌握考试重点，习惯考场环境，为有效通过相关卫生职称考试奠定扎实基础。"),
+         QStringLiteral("ytCate"), 4, true, false},
+        {ExamKind::CircledPaper, "circledPaperPage", QStringLiteral("圈题"),
+         QStringLiteral("      圈题是由历年精选考点题目以及本年度考试预测考点题目组成的全仿真套卷，在原有的押题试卷基础上增至更多试卷量，"
+                        "考点更精准，题目更标准。圈题形式采用了国家标准人机对话考试环境，学员通过对圈题的练习，"
+                        "可以迅速掌握历年考试的高频考点以及当期考试的预测考点。是考生进行考前冲刺的利器。"),
+         QStringLiteral("ytCate"), 9, true, true},
+        {ExamKind::SecretPaper, "secretPaperPage", QStringLiteral("密卷"),
+         QStringLiteral("      密卷由全国医学考试研究专家组根据历年考试真题和本年度预测考点汇编而成，密卷答题过程全真模仿国家专业人机对话考试环境。"
+                        "明题灯密卷具有题型真实、考点全面的特色，是考生在考前进行自我测试和考前冲刺的最佳选择。"),
+         QStringLiteral("mjCate"), 0, false, false},
+    };
+    return table;
+}
+
+const PaperPage::Kind *PaperPage::kindOf(ExamKind examKind)
+{
+    for (const Kind &kind : kinds())
+        if (kind.examKind == examKind)
+            return &kind;
+    return nullptr;
+}
+
+PaperPage::PaperPage(ExamKind examKind, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::YaTiWidget)
-    , m_kind(kind)
+    , m_kind(kindOf(examKind) ? *kindOf(examKind) : kinds().first())
 {
-    Q_ASSERT(knownTable(kind.table));
+    Q_ASSERT(kindOf(examKind));
+    Q_ASSERT(knownTable(m_kind.table));
     ui->setupUi(this);
+    setObjectName(QLatin1String(m_kind.pageName));
+    const Kind &kind = m_kind;
     ui->pushButton_1->setText(QStringLiteral("  %1首页").arg(kind.name));
     ui->pushButton_2->setText(QStringLiteral("  %1试题").arg(kind.name));
     ui->pushButton_3->setText(QStringLiteral("  %1报表").arg(kind.name));
@@ -198,8 +232,19 @@ void PaperPage::loadPaperList(int category)
     }
 }
 
+void PaperPage::initPaperList()
+{
+    if (!isListLoaded())
+        loadPaperList(0);
+}
+
 YaTiCell *PaperPage::createRow()
 {
+    if (m_kind.circledForms) {
+        auto *row = new QuanTiCell;
+        connect(row, &QuanTiCell::sendQuanTiCell, this, &PaperPage::receiveCellState);
+        return row;
+    }
     auto *row = new YaTiCell;
     connect(row, &YaTiCell::sendYaTiCell, this, &PaperPage::receiveCellState);
     return row;
@@ -207,6 +252,8 @@ YaTiCell *PaperPage::createRow()
 
 YtRadioExamForm *PaperPage::createChoiceForm()
 {
+    if (m_kind.circledForms)
+        return new QtRadioExamForm(this);
     return new YtRadioExamForm(this);
 }
 

@@ -2,7 +2,8 @@
 // PaperPage: the frame the paper pages share (predicted, secret and circled papers): a tab column
 // (about, papers, reports), the about text, the list of paper rows read from the bank, the
 // module's learning reports, the one-time professional-title choice and the opening of a paper
-// in the exam window. Each page fills in its texts, its bank table and its exam kind.
+// in the exam window. What differs between the pages is one row of a table, found by the exam
+// kind the page's papers open as.
 
 #include <QList>
 #include <QPointer>
@@ -30,26 +31,39 @@ class PaperPage : public QWidget
 {
     Q_OBJECT
 public:
-    // What differs between the paper pages.
+    // What differs between the paper pages: one row of the table of kinds.
     struct Kind
     {
+        ExamKind examKind;   // the kind of its exams and learning records (the row's key)
+        const char *pageName; // the page's object name
         QString name;        // "押题", "密卷", "圈题": tab texts and the about heading
         QString about;       // the about paragraph
         QString table;       // bank table of the papers (one of a fixed list)
-        int proType = 0;     // paper kind within the table under a title category
-        ExamKind examKind = ExamKind::PredictedPaper; // the kind of its exams and learning records
-        bool titleChoice = false; // the list depends on the one-time title category
+        int proType;         // paper kind within the table under a title category
+        bool titleChoice;    // the list depends on the one-time title category
+        bool circledForms;   // rows and title choice of the circled papers (QuanTiCell, QtRadioExamForm)
     };
+    // The pages: the predicted papers (押题: ytCate, proType 4, under a title category), the
+    // circled papers (圈题: ytCate, proType 9, under the same category) and the secret papers
+    // (密卷: every paper of mjCate, listed when the page is first shown).
+    static const QVector<Kind> &kinds();
+    // The row of examKind (PredictedPaper, CircledPaper or SecretPaper); null for another kind.
+    static const Kind *kindOf(ExamKind examKind);
 
-    explicit PaperPage(const Kind &kind, QWidget *parent = nullptr);
+    // The page of the papers that open as examKind, one of the table's.
+    explicit PaperPage(ExamKind examKind, QWidget *parent = nullptr);
     ~PaperPage() override;
 
     void initTabButtons(const QString &colour);
     void setSkinColor(const QString &colour);
     void showPaperList();
     void loadPaperList(int category);
+    // Loads the list of every paper (category 0) unless it is already loaded (the secret papers,
+    // on the page's first showing).
+    void initPaperList();
 
     // What the page shows (for its owner and tests).
+    const Kind &kind() const { return m_kind; }
     int selectedTab() const { return m_tabs.selected(); }
     int chosenCategory() const { return m_category; }
     bool isListLoaded() const { return m_listLoaded; }
@@ -74,15 +88,13 @@ public slots:
     void receiveRadioExam(int buttontype, int index, QString text);
     void receiveChooseOK();
 
-protected:
-    // A new row of the page's own kind, connected to receiveCellState.
-    virtual YaTiCell *createRow();
-    virtual YtRadioExamForm *createChoiceForm();
-    // Runs the opener of the page's kind on a window just opened.
-    virtual void startExam(NewTalkExamForm *window, int paperId);
-    void selectTab(int id);
-
 private:
+    // A new row of the page's own kind, connected to receiveCellState.
+    YaTiCell *createRow();
+    YtRadioExamForm *createChoiceForm();
+    // Runs the opener of the page's kind on a window just opened.
+    void startExam(NewTalkExamForm *window, int paperId);
+    void selectTab(int id);
     void clearRecords();
 
     Ui::YaTiWidget *ui;

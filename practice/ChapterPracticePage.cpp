@@ -8,11 +8,11 @@
 #include <QTimer>
 
 #include "cells/B1CellForm.h"
+#include "cells/ErrorReports.h"
 #include "cells/BLANKCellForm.h"
 #include "cells/TextAnswerCell.h"
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
-#include "dataservices/FeedbackDialog.h"
 #include "practice/InterpretationForm.h"
 #include "practice/Logging.h"
 #include "widgets/PracticeColors.h"
@@ -551,12 +551,7 @@ void ChapterPracticePage::receiveQuestionConfigSlot(QString bkname, QString bkco
 
 void ChapterPracticePage::receiveChangeError(int, int queid, QString queText)
 {
-    auto *dialog = new FeedbackDialog;
-    m_feedback = dialog;
-    dialog->setSkinColor(m_skinColour);
-    dialog->setFeedbackType(1);
-    dialog->setQuestion(0, queid, queText);
-    dialog->show();
+    m_feedback = ErrorReports::open({m_skinColour, false, queid, queText});
 }
 
 void ChapterPracticePage::receiveReturnQuestion(PracticeExit exit)

@@ -34,7 +34,6 @@
 
 class ChoiceDialog;
 class LetterKeyRouter;
-class FeedbackDialog;
 class InterpretationForm;
 class MainQuestion;
 class QTimer;
@@ -168,7 +167,7 @@ private:
     BankRequest<QuestionPage> m_pageLoad;
     QuestionConfig *m_config = nullptr;
     InterpretationForm *m_interpretation = nullptr;
-    QPointer<FeedbackDialog> m_feedback;
+    QPointer<QWidget> m_feedback; // the last error report opened
     QPointer<ReturnQuestionsDialog> m_summary;
     QHash<int, QString> m_typedAnswers; // of questions not shown now, by question id
     QPointer<ChoiceDialog> m_leaveQuestion;

@@ -32,7 +32,7 @@
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "reports/Logging.h"
-#include "reports/ReportComposer.h"
+#include "cells/ReportComposer.h"
 #include "reports/ToHtmlDialog.h"
 #include "reports/ReportTextCover.h"
 #include "widgets/WaitingForm.h"

@@ -1,10 +1,8 @@
 #include "shell/MainPageTable.h"
 
 #include "core/PublicIniData.h"
-#include "papers/MiJuanUi.h"
-#include "papers/QuanTiWidget.h"
+#include "papers/PaperPage.h"
 #include "papers/ReadTestSitesUi.h"
-#include "papers/YaTiWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/MoreFunctionsPage.h"
@@ -31,7 +29,7 @@ const MainWidget::PageEntry *MainWidget::pageEntry(int id)
         {2, "button_YaTi", QT_TRANSLATE_NOOP("MainWidget", "押题"), 249, 240, 152, 2,
          [](W &w) -> QWidget * {
              if (!w.m_yaTi) {
-                 w.m_yaTi = new YaTiWidget;
+                 w.m_yaTi = new PaperPage(ExamKind::PredictedPaper);
                  w.m_yaTi->initTabButtons(w.m_skinColor);
                  w.m_yaTi->setSkinColor(w.m_skinColor);
              }
@@ -45,7 +43,7 @@ const MainWidget::PageEntry *MainWidget::pageEntry(int id)
         {3, "button_QuanTi", QT_TRANSLATE_NOOP("MainWidget", "圈题"), 249, 240, 152, 8,
          [](W &w) -> QWidget * {
              if (!w.m_quanTi) {
-                 w.m_quanTi = new QuanTiWidget;
+                 w.m_quanTi = new PaperPage(ExamKind::CircledPaper);
                  w.m_quanTi->initTabButtons(w.m_skinColor);
                  w.m_quanTi->setSkinColor(w.m_skinColor);
              }
@@ -77,7 +75,7 @@ const MainWidget::PageEntry *MainWidget::pageEntry(int id)
         {5, "button_MiJuan", QT_TRANSLATE_NOOP("MainWidget", "密卷"), 214, 250, 178, 4,
          [](W &w) -> QWidget * {
              if (!w.m_miJuan) {
-                 w.m_miJuan = new MiJuanUi;
+                 w.m_miJuan = new PaperPage(ExamKind::SecretPaper);
                  w.m_miJuan->setSkinColor(w.m_skinColor);
              }
              return w.m_miJuan;

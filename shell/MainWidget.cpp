@@ -32,7 +32,6 @@
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "widgets/HoverPictures.h"
-#include "papers/MiJuanUi.h"
 #include "shell/MoreFunctionsPage.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
@@ -43,8 +42,8 @@
 #include "platform/SingleInstance.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
-#include "papers/QuanTiWidget.h"
 #include "questionbank/QuestionsMainUI.h"
+#include "papers/PaperPage.h"
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "platform/ScreenRoom.h"
@@ -53,7 +52,6 @@
 #include "shell/SkinDialog.h"
 #include "core/SqliteClass.h"
 #include "video/VideoMainUi.h"
-#include "papers/YaTiWidget.h"
 
 namespace {
 const QString kDataFolder = QStringLiteral("./data");

@@ -25,14 +25,13 @@ class DataSynchronizationDialog;
 class FeedbackDialog;
 class HomePageDownUi;
 class HomePageUpUi;
-class MiJuanUi;
 class MoreFunctionsPage;
 class MyMessageBox;
 class NavigateButton;
+class PaperPage;
 class QMenu;
 class QParallelAnimationGroup;
 class QPropertyAnimation;
-class QuanTiWidget;
 class QuestionsMainUI;
 class ReadTestSitesUi;
 class SelectSubjectsDialog;
@@ -41,7 +40,6 @@ class SetExamTime;
 class SkinDialog;
 class StartUpController;
 class VideoMainUi;
-class YaTiWidget;
 
 namespace Ui {
 class MainWidget;
@@ -188,10 +186,10 @@ private:
 
     // Module pages, built on first use.
     QuestionsMainUI *m_questions = nullptr;
-    YaTiWidget *m_yaTi = nullptr;
-    QuanTiWidget *m_quanTi = nullptr;
+    PaperPage *m_yaTi = nullptr;
+    PaperPage *m_quanTi = nullptr;
     VideoMainUi *m_video = nullptr;
-    MiJuanUi *m_miJuan = nullptr;
+    PaperPage *m_miJuan = nullptr;
     ReadTestSitesUi *m_testSites = nullptr;
     MoreFunctionsPage *m_moreFunctions = nullptr;
     HomePageUpUi *m_homeUp = nullptr;

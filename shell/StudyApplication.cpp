@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QTranslator>
 
+#include "cells/ErrorReports.h"
+#include "dataservices/FeedbackDialog.h"
 #include "platform/DesktopDefaults.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/StudyResources.h"
@@ -70,6 +72,14 @@ void prepareApplication(QTranslator &translator)
         QMetaObject::invokeMethod(qApp, [text] {
             UserNotice::showOnce(QStringLiteral("config-write"), nullptr, text);
         }, Qt::QueuedConnection);
+    });
+    installErrorReportForm();
+}
+
+void installErrorReportForm()
+{
+    ErrorReports::setOpener([](const QuestionErrorReport &r) -> QWidget * {
+        return FeedbackDialog::openQuestionReport(r.skinColour, r.predictedPaper, r.questionId, r.questionText);
     });
 }
 

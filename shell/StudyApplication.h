@@ -13,6 +13,9 @@ void prepareProcess();
 // the program resolves against it), the desktop defaults and the compiled-in resources are
 // installed, the window icon is set (windowIcon) and Qt's own Chinese texts are loaded into translator.
 void prepareApplication(QTranslator &translator);
+// The form the error button of a question cell opens: the feedback dialog of the data services
+// (cells/ErrorReports.h). Part of prepareApplication.
+void installErrorReportForm();
 // The window icon from the icon file fileName ("kestra.ico" beside the executable): the pictures
 // of at most kIconSideMax pixels a side, the sizes a title bar and a task bar show. The larger
 // ones of the file (a 256-pixel picture) are not decoded; a file with only large pictures gives

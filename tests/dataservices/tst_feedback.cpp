@@ -23,6 +23,7 @@
 #include "core/SqliteClass.h"
 #include "dataservices/FeedbackDialog.h"
 #include "dataservices/LoginBaseClass.h"
+#include "shell/StudyApplication.h"
 #include "widgets/MyMessageBox.h"
 
 using ShellTestTools::topLevels;
@@ -105,6 +106,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_loopback.start());
+        StudyApplication::installErrorReportForm();
     }
     void init()
     {
@@ -490,7 +492,7 @@ private slots:
         auto *cell = qobject_cast<QuestionCellForm *>(host.cell());
         QVERIFY(cell);
         cell->on_pushButton_error_clicked();
-        QPointer<FeedbackDialog> d = host.lastErrorDialog();
+        QPointer<FeedbackDialog> d = qobject_cast<FeedbackDialog *>(host.lastErrorDialog());
         QVERIFY(d && d->isVisible());
         d->findChild<QCheckBox *>("checkBox_3")->setChecked(true);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("选项B有错别字"));

@@ -1,5 +1,6 @@
 #include "FullDisk.h"
 #include "platform/Autostart.h"
+#include "platform/DurableIni.h"
 #include "jotpad/PublicData.h"
 
 #include <QCoreApplication>
@@ -169,12 +170,12 @@ void TestPublicData::execQuoting()
 void TestPublicData::configWriteSyncsItsFolderAfterTheRename()
 {
     QStringList synced;
-    PublicData::setFolderSyncObserverForTesting([&](const QString &folder) {
+    DurableIni::setFolderSyncObserverForTesting([&](const QString &folder) {
         QFile f(QDir(folder).filePath("Config.ini"));
         synced << folder + (f.open(QIODevice::ReadOnly) && f.readAll().contains("Title=") ? " renamed" : " before");
     });
     QVERIFY(PublicData::writeConfig("Note/Title", "便签"));
-    PublicData::setFolderSyncObserverForTesting({});
+    DurableIni::setFolderSyncObserverForTesting({});
     QCOMPARE(synced, QStringList{QDir::currentPath() + " renamed"});
 }
 

@@ -11,12 +11,10 @@
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "exam/NewTalkExamForm.h"
-#include "papers/MiJuanUi.h"
+#include "papers/PaperPage.h"
 #include "papers/QuanTiCell.h"
-#include "papers/QuanTiWidget.h"
 #include "papers/QtRadioExamForm.h"
 #include "papers/YaTiCell.h"
-#include "papers/YaTiWidget.h"
 #include "papers/YtRadioExamForm.h"
 #include "reports/LearnReportWidget.h"
 #include "widgets/ChoiceDialog.h"
@@ -58,19 +56,13 @@ QString storedChoice()
 // The paper page of an exam kind.
 PaperPage *makePage(ExamKind which)
 {
-    PaperPage *page = nullptr;
-    if (which == ExamKind::PredictedPaper)
-        page = new YaTiWidget;
-    else if (which == ExamKind::SecretPaper)
-        page = new MiJuanUi;
-    else
-        page = new QuanTiWidget;
+    auto *page = new PaperPage(which);
     page->resize(800, 500);
     page->initTabButtons(kColour);
     page->setSkinColor(kColour);
     page->show();
     if (which == ExamKind::SecretPaper)
-        static_cast<MiJuanUi *>(page)->initPaperList();
+        page->initPaperList();
     else
         page->tabButton(1)->click();
     return page;
@@ -359,7 +351,7 @@ void TestPaperPages::listFailureIsTold()
     // Read again once the bank answers.
     QCOMPARE(db->execSql(QStringLiteral("alter table %1Gone rename to %1").arg(table)), 0);
     if (page == ExamKind::SecretPaper) {
-        static_cast<MiJuanUi *>(p.data())->initPaperList();
+        p->initPaperList();
     } else {
         p->tabButton(0)->click();
         p->tabButton(1)->click();

@@ -13,6 +13,7 @@
 #include "core/Records.h"
 #include "practice/ProxyReadHtmlWidget.h"
 #include "practice/ChapterPracticePage.h"
+#include "shell/StudyApplication.h"
 #include "widgets/StudyResources.h"
 
 namespace Practice2Fixture {
@@ -36,6 +37,7 @@ void initTest()
     initStudyResources();
     DesktopDefaults::apply();
     QApplication::setQuitOnLastWindowClosed(false);
+    StudyApplication::installErrorReportForm();
     registerRecordMetaTypes();
     // The skill-practice page loads its web view from the build tree's program folder.
     if (qEnvironmentVariableIsSet("SD_APP_DIR"))

@@ -17,6 +17,7 @@
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/BLANKCellForm.h"
+#include "cells/ErrorReports.h"
 #include "BankFixture.h"
 #include "CellFixture.h"
 #include "dataservices/FeedbackDialog.h"
@@ -28,6 +29,7 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
+#include "shell/StudyApplication.h"
 #include "cells/YNCellForm.h"
 
 using namespace CellFixture;
@@ -432,7 +434,7 @@ private slots:
         h->setQuestion(single.get(), 0, CellMode::Practice);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         cell->on_pushButton_error_clicked();
-        QPointer<FeedbackDialog> first = h->lastErrorDialog();
+        QPointer<FeedbackDialog> first = qobject_cast<FeedbackDialog *>(h->lastErrorDialog());
         QVERIFY(first && first->isVisible());
         cell->on_pushButton_error_clicked();
         QVERIFY(h->lastErrorDialog() != first.data());
@@ -447,6 +449,22 @@ private slots:
         first->close();
         Practice2Fixture::runDeferredDeletes();
         QVERIFY(!first);
+    }
+
+    // A program that set no report form: the error button opens nothing (the request is logged).
+    void errorReportWithoutAForm()
+    {
+        ErrorReports::setOpener({});
+        ScrollAreaCellForm *h = host();
+        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
+        h->setQuestion(single.get(), 0, CellMode::Practice);
+        qobject_cast<QuestionCellForm *>(h->cell())->on_pushButton_error_clicked();
+        StudyApplication::installErrorReportForm();
+        QVERIFY(!h->lastErrorDialog());
+        QVERIFY(ShellTestTools::topLevels<FeedbackDialog>().isEmpty());
+        // The program's form again.
+        qobject_cast<QuestionCellForm *>(h->cell())->on_pushButton_error_clicked();
+        QVERIFY(qobject_cast<FeedbackDialog *>(h->lastErrorDialog()));
     }
 
     void screenshot()

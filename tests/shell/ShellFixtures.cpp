@@ -17,6 +17,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
+#include "shell/StudyApplication.h"
 #include "widgets/StudyResources.h"
 
 namespace ShellFixtures {
@@ -26,6 +27,7 @@ void initShellTest()
     initStudyResources();
     DesktopDefaults::apply();
     QApplication::setQuitOnLastWindowClosed(false);
+    StudyApplication::installErrorReportForm();
 }
 
 ProgramFolder::ProgramFolder()

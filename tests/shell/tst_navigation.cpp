@@ -25,7 +25,6 @@
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/MainWidget.h"
-#include "papers/MiJuanUi.h"
 #include "shell/MoreFunctionsPage.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/NavigateButton.h"
@@ -33,8 +32,8 @@
 #include "platform/ProgramFiles.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
-#include "papers/QuanTiWidget.h"
 #include "questionbank/QuestionsMainUI.h"
+#include "papers/PaperPage.h"
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "bankhome/SetExamTime.h"
@@ -43,7 +42,6 @@
 #include "shell/SkinDialog.h"
 #include "core/SqliteClass.h"
 #include "video/VideoMainUi.h"
-#include "papers/YaTiWidget.h"
 
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
@@ -52,6 +50,15 @@ using Settings = QMap<QString, QString>;
 namespace {
 const char *const kButtons[] = {"button_HomePage", "button_Questions", "button_YaTi", "button_QuanTi",
                                 "button_Video", "button_MiJuan", "button_ReadTestSites", "button_movefuntions"};
+
+// The name a module page is known by: a paper page's object name (the three share one class),
+// else its class.
+QString pageName(const QObject *page)
+{
+    if (qobject_cast<const PaperPage *>(page))
+        return page->objectName();
+    return QString::fromLatin1(page->metaObject()->className());
+}
 
 QString dateText(int daysFromToday)
 {
@@ -140,10 +147,10 @@ private slots:
         QTest::addColumn<QString>("url");      // address handed to the browser
         QTest::newRow("0 home") << 0 << "" << "" << "button_HomePage" << true << "";
         QTest::newRow("1 question bank") << 1 << "QuestionsMainUI" << "" << "button_Questions" << false << "";
-        QTest::newRow("2 predicted papers") << 2 << "YaTiWidget" << "" << "button_YaTi" << false << "";
-        QTest::newRow("3 circled papers (no button)") << 3 << "QuanTiWidget" << "" << "" << false << "";
+        QTest::newRow("2 predicted papers") << 2 << "predictedPaperPage" << "" << "button_YaTi" << false << "";
+        QTest::newRow("3 circled papers (no button)") << 3 << "circledPaperPage" << "" << "" << false << "";
         QTest::newRow("4 video") << 4 << "VideoMainUi" << "" << "button_Video" << false << "";
-        QTest::newRow("5 secret papers") << 5 << "MiJuanUi" << "" << "button_MiJuan" << false << "";
+        QTest::newRow("5 secret papers") << 5 << "secretPaperPage" << "" << "button_MiJuan" << false << "";
         QTest::newRow("6 test sites") << 6 << "ReadTestSitesUi" << "" << "button_ReadTestSites" << false << "";
         QTest::newRow("7 more functions") << 7 << "MoreFunctionsPage" << "" << "button_movefuntions" << false << "";
         QTest::newRow("8 nothing") << 8 << "" << "" << "button_ReadTestSites" << false << "";
@@ -189,15 +196,15 @@ private slots:
         if (!page.isEmpty()) {
             QList<QWidget *> pages;
             for (QWidget *child : w.findChildren<QWidget *>())
-                if (page == child->metaObject()->className())
+                if (page == pageName(child))
                     pages << child;
             QCOMPARE(pages.size(), 1);
             QVERIFY(pages.first()->isVisible());
             // It is the only page in the page area.
-            for (const char *other : {"QuestionsMainUI", "YaTiWidget", "QuanTiWidget", "VideoMainUi", "MiJuanUi",
+            for (const char *other : {"QuestionsMainUI", "predictedPaperPage", "circledPaperPage", "VideoMainUi", "secretPaperPage",
                                       "ReadTestSitesUi", "MoreFunctionsPage"})
                 for (QWidget *child : w.findChildren<QWidget *>())
-                    if (page != other && child->metaObject()->className() == QByteArray(other))
+                    if (page != other && pageName(child) == QLatin1String(other))
                         QVERIFY2(!child->isVisible(), other);
         } else if (id != 0) {
             QVERIFY(w.findChild<ReadTestSitesUi *>()->isVisible());
@@ -536,8 +543,8 @@ private slots:
         const struct {
             int id;
             const char *page;
-        } pages[] = {{1, "QuestionsMainUI"}, {2, "YaTiWidget"}, {3, "QuanTiWidget"}, {4, "VideoMainUi"},
-                     {5, "MiJuanUi"}, {6, "ReadTestSitesUi"}, {7, "MoreFunctionsPage"}};
+        } pages[] = {{1, "QuestionsMainUI"}, {2, "predictedPaperPage"}, {3, "circledPaperPage"}, {4, "VideoMainUi"},
+                     {5, "secretPaperPage"}, {6, "ReadTestSitesUi"}, {7, "MoreFunctionsPage"}};
         for (const auto &p : pages) {
             QTest::addRow("%d %s made before", p.id, p.page) << p.id << QString::fromLatin1(p.page) << true;
             QTest::addRow("%d %s made after", p.id, p.page) << p.id << QString::fromLatin1(p.page) << false;
@@ -550,7 +557,7 @@ private slots:
         QFETCH(bool, madeBefore);
         const auto pageOf = [&page](MainWidget &w) -> QWidget * {
             for (QWidget *child : w.findChildren<QWidget *>())
-                if (page == child->metaObject()->className())
+                if (page == pageName(child))
                     return child;
             return nullptr;
         };

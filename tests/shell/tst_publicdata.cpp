@@ -13,11 +13,12 @@
 
 #include <mutex>
 
-#include "core/DurableFile.h"
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/TextEncoding.h"
+#include "platform/DurableIni.h"
+#include "dataservices/WebRequest.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/ElidedText.h"
 #include "ShellFixtures.h"
@@ -182,8 +183,7 @@ private slots:
     {
         PublicData *d = PublicData::getPublicData();
         d->version = QStringLiteral("14.044");
-        QNetworkRequest request;
-        d->setRequestHeaders(request);
+        const QNetworkRequest request = WebRequest::request(QUrl("https://api.example.com/"), WebRequest::Headers::Product);
         QCOMPARE(request.rawHeader("kestract"), QByteArray("client"));
         QCOMPARE(request.rawHeader("kestraver"), QByteArray("14.044"));
     }
@@ -384,10 +384,9 @@ private slots:
         const QString folder = QFileInfo(QStringLiteral("Config.ini")).absolutePath();
         QStringList synced;
         std::mutex lock;
-        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+        DurableIni::setFolderSyncObserverForTesting([&](const QString &path) {
             std::lock_guard<std::mutex> locker(lock);
-            if (kind == 'd')
-                synced << path;
+            synced << path;
         });
         if (how == QLatin1String("object")) {
             ConfigIni ini;
@@ -397,7 +396,7 @@ private slots:
         } else {
             QCOMPARE(ConfigIni().value(QStringLiteral("Skin/SkinName")).toString(), QStringLiteral("蓝色"));
         }
-        DurableFile::setSyncObserverForTesting({});
+        DurableIni::setFolderSyncObserverForTesting({});
         QCOMPARE(synced, QStringList(QVector<QString>(folderSyncs, folder).toList()));
         if (folderSyncs)
             QCOMPARE(ConfigIni().value(QStringLiteral("Skin/SkinName")).toString(), QStringLiteral("绿色"));

@@ -21,7 +21,7 @@
 #include "widgets/NavigateButton.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
-#include "papers/QuanTiWidget.h"
+#include "papers/PaperPage.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
@@ -677,8 +677,8 @@ private slots:
 
         // A module from the home screen: its page replaces the question bank, the overlay leaves.
         emit up->sendButtonClieckId(3);
-        QuanTiWidget *circled = nullptr;
-        QTRY_VERIFY((circled = w.findChild<QuanTiWidget *>()) && circled->isVisible());
+        PaperPage *circled = nullptr;
+        QTRY_VERIFY((circled = w.findChild<PaperPage *>("circledPaperPage")) && circled->isVisible());
         QVERIFY(!questions->isVisible());
         QVERIFY(w.findChild<NavigateButton *>("button_QuanTi")->isSelected());
         QVERIFY(!w.findChild<NavigateButton *>("button_Questions")->isSelected());

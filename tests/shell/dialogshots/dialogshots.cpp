@@ -41,7 +41,7 @@
 #include "exam/TalkScreens.h"
 #include "exam/TalkWidget.h"
 #include "papers/MyTxtBook.h"
-#include "papers/YaTiWidget.h"
+#include "papers/PaperPage.h"
 #include "practice/CellBk.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/FontBk.h"
@@ -351,7 +351,7 @@ int main(int argc, char **argv)
     // The predicted-paper page of a bank whose title category is still to choose.
     SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'H' where key = 'sysTypeGoods'"), {});
     {
-        auto *page = new YaTiWidget(&main);
+        auto *page = new PaperPage(ExamKind::PredictedPaper, &main);
         page->setGeometry(0, 100, main.width(), main.height() - 100);
         page->initTabButtons(colour);
         page->setSkinColor(colour);

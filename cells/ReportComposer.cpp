@@ -1,4 +1,4 @@
-#include "reports/ReportComposer.h"
+#include "cells/ReportComposer.h"
 
 #include <QRegularExpression>
 #include <QTextDocument>

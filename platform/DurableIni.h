@@ -1,0 +1,35 @@
+#pragma once
+// The one writer of an INI settings file the user cannot lose (Config.ini, which studydesk and
+// Jotpad share): Qt's settings writer puts a new file in place by a rename; this makes the rename
+// survive a power cut (the folder synced after it), and puts the old content back when the
+// writer cut the new file short (a disk that fills up during its last flush leaves the file cut
+// short while the writer reports success).
+
+#include <QString>
+
+#include <functional>
+
+class QSettings;
+
+namespace DurableIni {
+
+struct Outcome {
+    bool ok = true;        // the changes are on the disk, or there were none to write
+    bool diskFull = false; // when not ok: the failure was a full disk
+};
+
+// Writes settings' pending changes (QSettings::sync) and, when the file was replaced, checks it
+// is whole and syncs its folder. A file cut short gets its old content back (a synced temporary
+// file renamed over it, the folder synced; removed when there was none before) and counts as a
+// full disk. Any thread, on that thread's settings object.
+Outcome sync(QSettings &settings);
+
+// What the user is told about a failed write of fileName: a full disk with the folder
+// ("设置没有保存：磁盘空间不足,无法写入<folder>。"), else that the file could not be written.
+QString failureMessage(const QString &fileName, bool diskFull);
+
+// Called with the folder after each successful sync of a settings file's folder; any thread.
+// For tests; empty to stop.
+void setFolderSyncObserverForTesting(std::function<void(const QString &folder)> observer);
+
+} // namespace DurableIni
