@@ -175,7 +175,7 @@ bool measure(const QString &folder, int questions, int repeats)
 
     row(QStringLiteral("answered questions (loadDoneQuestions)"), questions, timed(repeats, [db] {
             NullDelivery nothing;
-            return db->loadDoneQuestions(&nothing) == 0;
+            return db->loadDoneQuestions(nothing) == 0;
         }, &ok));
     row(QStringLiteral("answer counts (countQuestionStates)"), questions, timed(repeats, [db] {
             SqliteClass::QuestionStateCounts c;
