@@ -1,5 +1,9 @@
 #include "ShellTestTools.h"
 
+#include <QSignalSpy>
+
+#include "bankhome/RemoveExtraDataDialog.h"
+
 #include <QDesktopServices>
 #include <mutex>
 
@@ -81,6 +85,16 @@ void LogCatcher::clear()
 {
     std::lock_guard<std::mutex> lock(g_lock);
     g_lines.clear();
+}
+
+bool bankTidyEnds(int msecs)
+{
+    for (RemoveExtraDataDialog *dialog : topLevels<RemoveExtraDataDialog>(false)) {
+        QSignalSpy gone(dialog, &QObject::destroyed);
+        if (!gone.wait(msecs))
+            return false;
+    }
+    return true;
 }
 
 } // namespace ShellTestTools

@@ -78,4 +78,9 @@ QList<T *> topLevels(bool visibleOnly = true)
     return found;
 }
 
+// The first opening of the question bank tidies a new bank as a job of a modal dialog of its
+// own, which goes when the job has ended: waits for that in the event loop (true at once when
+// no tidying runs).
+bool bankTidyEnds(int msecs = 30000);
+
 } // namespace ShellTestTools
