@@ -62,8 +62,7 @@ private slots:
             // every question.
             auto *bankModule = w.findChild<QuestionsMainUI *>();
             QVERIFY(bankModule && bankModule->homePage());
-            if (bankModule->homePage()->isMaintaining())
-                QVERIFY(QSignalSpy(bankModule->homePage(), &HomePageWidget::maintenanceEnded).wait(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(!bankModule->homePage()->isMaintaining(), 30000);
             QCOMPARE(program.config(ConfigKeys::RemoveType), QStringLiteral("2"));
             QVERIFY(SqliteClass::getSqliteClass()->isMaintained());
             const int live = DataFixture::scalar("select count(*) from tQue where IsDel != '1'").toInt();

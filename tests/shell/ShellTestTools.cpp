@@ -1,7 +1,5 @@
 #include "ShellTestTools.h"
 
-#include <QSignalSpy>
-
 #include "bankhome/RemoveExtraDataDialog.h"
 
 #include <QDesktopServices>
@@ -87,14 +85,9 @@ void LogCatcher::clear()
     g_lines.clear();
 }
 
-bool bankTidyEnds(int msecs)
+bool bankTidying()
 {
-    for (RemoveExtraDataDialog *dialog : topLevels<RemoveExtraDataDialog>(false)) {
-        QSignalSpy gone(dialog, &QObject::destroyed);
-        if (!gone.wait(msecs))
-            return false;
-    }
-    return true;
+    return !topLevels<RemoveExtraDataDialog>().isEmpty();
 }
 
 } // namespace ShellTestTools

@@ -79,8 +79,7 @@ QList<T *> topLevels(bool visibleOnly = true)
 }
 
 // The first opening of the question bank tidies a new bank as a job of a modal dialog of its
-// own, which goes when the job has ended: waits for that in the event loop (true at once when
-// no tidying runs).
-bool bankTidyEnds(int msecs = 30000);
+// own, shown until the job has ended: true while it is shown (tests wait until it is false).
+bool bankTidying();
 
 } // namespace ShellTestTools

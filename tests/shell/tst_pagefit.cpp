@@ -65,7 +65,7 @@ class tst_PageFit : public QObject
     static void go(MainWidget &w, const PageStep &step)
     {
         w.receiveButtonSlot(step.module);
-        QVERIFY(ShellTestTools::bankTidyEnds());
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         if (step.bankPage >= 0 || step.practice) {
             auto *bank = w.findChild<QuestionsMainUI *>();
             QVERIFY(bank);
