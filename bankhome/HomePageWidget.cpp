@@ -52,6 +52,7 @@ HomePageWidget::HomePageWidget(QWidget *parent)
 HomePageWidget::~HomePageWidget()
 {
     m_recent.drop(); // a list still being read never arrives; nobody waits for it
+    delete m_maintenance; // waits for a maintenance still running
     releaseRecords();
     delete ui;
 }
@@ -143,7 +144,31 @@ void HomePageWidget::runOneTimeMaintenance()
         ini.setValue(ConfigKeys::RemoveType, kMaintained);
         return;
     }
-    const SqliteClass::MaintenanceResult result = removeExtraData();
+    // The page reads the bank once the maintenance has ended (initData waits for it).
+    auto *dialog = new RemoveExtraDataDialog(nullptr);
+    m_maintenance = dialog;
+    connect(dialog, &RemoveExtraDataDialog::maintenanceEnded, this, &HomePageWidget::maintenanceDone);
+    dialog->setModal(true);
+    dialog->show();
+    dialog->removeData();
+}
+
+void HomePageWidget::maintenanceDone(const SqliteClass::MaintenanceResult &result)
+{
+    recordMaintenance(result);
+    if (m_maintenance)
+        m_maintenance->close(); // deletes it later, not inside its own signal
+    m_maintenance = nullptr;
+    emit maintenanceEnded();
+    if (m_refreshAfterMaintenance) {
+        m_refreshAfterMaintenance = false;
+        initData();
+    }
+}
+
+void HomePageWidget::recordMaintenance(const SqliteClass::MaintenanceResult &result)
+{
+    ConfigIni ini;
     if (result.cleanUp != -1)
         ini.setValue(ConfigKeys::RemoveType, kCleanedUp);
     if (result.regrade == -1) {
@@ -153,21 +178,14 @@ void HomePageWidget::runOneTimeMaintenance()
     ini.setValue(ConfigKeys::RemoveType, kMaintained);
 }
 
-SqliteClass::MaintenanceResult HomePageWidget::removeExtraData()
-{
-    auto *dialog = new RemoveExtraDataDialog(nullptr);
-    dialog->setModal(true);
-    dialog->show();
-    dialog->removeData();
-    const SqliteClass::MaintenanceResult result = dialog->result();
-    dialog->close(); // deletes it
-    return result;
-}
-
 // --- refreshing ---------------------------------------------------------------------------
 
 int HomePageWidget::initData()
 {
+    if (isMaintaining()) {
+        m_refreshAfterMaintenance = true;
+        return 0;
+    }
     if (m_recent.isPending())
         return 0;
 

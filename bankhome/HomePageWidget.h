@@ -2,7 +2,9 @@
 // Page 0 of the question-bank module: how far the whole bank has been worked (five counts and
 // two bars), how long ago the user last practised, the chapters practised most recently (one
 // row each, "继续学习" opens chapter practice there), a start button and the service links of
-// the edition. Building the page runs the one-time maintenance of a newly installed bank.
+// the edition. Building the page starts the one-time maintenance of a newly installed bank (in
+// its modal progress dialog, bankhome/RemoveExtraDataDialog); the page reads the bank only after
+// it has ended.
 //
 // The counts are read on the GUI thread; the continue-learning list comes from a request of the
 // bank reader (recentChapters). The page never writes to the bank itself.
@@ -11,6 +13,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +24,7 @@
 namespace Ui {
 class HomePageWidget;
 }
+class RemoveExtraDataDialog;
 
 class HomePageWidget : public QWidget
 {
@@ -42,12 +46,16 @@ public:
     static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
     // True while the continue-learning list loads.
     bool isLoading() const { return m_recent.isPending(); }
+    // True while the one-time maintenance runs; an initData() meanwhile is made once it ends.
+    bool isMaintaining() const { return !m_maintenance.isNull(); }
 
 signals:
     void sendStartlearn();
     // A row was chosen: the chapter with its counts, the continue-learning entry and the
     // parent's name.
     void chapterChosen(const ChapterRow &chapter, SectionEntry entry, QString parentName);
+    // The one-time maintenance started with the page has ended (its state is in Config.ini).
+    void maintenanceEnded();
 
 private slots:
     void receivetQueLogAnswerHistory(int index, const RecentChapter &chapter);
@@ -64,7 +72,8 @@ private:
     void applyServiceArea();
     // The one-time maintenance, as far as Config.ini "Remove/Type" and the bank say it is due.
     void runOneTimeMaintenance();
-    SqliteClass::MaintenanceResult removeExtraData();
+    void maintenanceDone(const SqliteClass::MaintenanceResult &result);
+    void recordMaintenance(const SqliteClass::MaintenanceResult &result);
     void showCounts();
     void showStudyState();
     void releaseRecords();
@@ -74,4 +83,6 @@ private:
     QString m_skinColor;
     Edition m_edition = Edition::Maker;
     BankRequest<QVector<RecentChapter>> m_recent;
+    QPointer<RemoveExtraDataDialog> m_maintenance; // while the one-time maintenance runs
+    bool m_refreshAfterMaintenance = false;
 };

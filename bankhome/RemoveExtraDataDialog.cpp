@@ -1,7 +1,6 @@
 #include "bankhome/RemoveExtraDataDialog.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -38,38 +37,41 @@ namespace {
 std::mutex g_progressHandOver;
 } // namespace
 
-int RemoveExtraDataDialog::removeData()
+RemoveExtraDataDialog::~RemoveExtraDataDialog()
 {
-    // The bank is changed on a worker thread inside one transaction; this thread keeps the
-    // dialog painted and shows the steps as they end.
+    m_job.wait(); // a transaction half-way is not left to a thread of a dialog that has gone
+}
+
+bool RemoveExtraDataDialog::removeData()
+{
+    // The bank is changed by a job inside one transaction; the GUI thread goes on with its own
+    // loop, keeps the dialog painted and shows the steps as they end.
+    if (m_running)
+        return false;
     m_running = true;
-    SqliteClass::MaintenanceResult result;
     auto progress = [this](int value) {
         // The event queue hands the step over under Qt's own lock, which ThreadSanitizer does
-        // not see; this one, taken on both sides, it sees.
+        // not see; this one, taken on both sides, it sees. The dialog waits for the job before
+        // it goes, so it stands when the step is posted.
         std::lock_guard<std::mutex> lock(g_progressHandOver);
         QMetaObject::invokeMethod(this, [this, value] {
             { std::lock_guard<std::mutex> taken(g_progressHandOver); }
             m_progressBar->setValue(value);
         }, Qt::QueuedConnection);
     };
-    QEventLoop loop;
-    BackgroundJob job;
-    job.run(
-        &loop, [progress](JobControl &) { return SqliteClass::getSqliteClass()->runMaintenance(progress); },
-        [&result, &loop](const SqliteClass::MaintenanceResult &done, const QString &) {
-            result = done;
+    m_job.run(
+        this, [progress](JobControl &) { return SqliteClass::getSqliteClass()->runMaintenance(progress); },
+        [this](const SqliteClass::MaintenanceResult &done, const QString &) {
+            m_running = false;
+            m_result = done;
             // The shared copy of the synchronisation state follows the stored one here, on the
             // GUI thread that reads it (the job only says what it stored).
             PublicData *shared = PublicData::getPublicData();
             if (!done.syncState.after.isNull() && shared->sysDataSynchronization == done.syncState.before)
                 shared->sysDataSynchronization = done.syncState.after;
-            loop.quit();
+            emit maintenanceEnded(done);
         });
-    loop.exec();
-    m_running = false;
-    m_result = result;
-    return result.cleanUp;
+    return true;
 }
 
 void RemoveExtraDataDialog::closeEvent(QCloseEvent *event)

@@ -1,10 +1,13 @@
 #pragma once
 // The small progress dialog of the one-time maintenance of a newly installed bank. The
-// maintenance runs on a worker thread while the dialog, modal, shows how far the clean-up has
-// got; the dialog cannot be closed by the user while it runs and deletes itself when closed.
+// maintenance runs as a job of the dialog's BackgroundJob while the dialog, modal, shows how far
+// the clean-up has got; nothing waits for it in a loop of its own, so no event is handled inside
+// a call while the bank is rewritten. The dialog takes no input meanwhile (Esc and closing are
+// ignored while the work runs) and deletes itself when closed.
 
 #include <QDialog>
 
+#include "core/BackgroundJob.h"
 #include "core/SqliteClass.h"
 
 class QLabel;
@@ -15,12 +18,20 @@ class RemoveExtraDataDialog : public QDialog
     Q_OBJECT
 public:
     explicit RemoveExtraDataDialog(QWidget *parent = nullptr);
+    // While the work runs: waits for it (it cannot be stopped half-way).
+    ~RemoveExtraDataDialog() override;
 
-    // Runs the whole maintenance (clean-up, then regrade) and returns the clean-up's result:
-    // 0, or -1 when a step failed or the clean-up was refused (nothing of it stays).
-    int removeData();
-    // What the last removeData did, with the regrade's result and the error text.
+    // Starts the whole maintenance (clean-up, then regrade) and returns at once; false (nothing
+    // started) while a run is still going. Its end comes as maintenanceEnded() on this thread.
+    bool removeData();
+    bool isRunning() const { return m_running; }
+    // What the last finished run did (as maintenanceEnded() told it).
     SqliteClass::MaintenanceResult result() const { return m_result; }
+
+signals:
+    // The run has ended: the clean-up's result (0, or -1 when a step failed or the clean-up was
+    // refused: nothing of it stays), the regrade's result and the error text.
+    void maintenanceEnded(const SqliteClass::MaintenanceResult &result);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -31,4 +42,5 @@ private:
     QLabel *m_label = nullptr;
     bool m_running = false;
     SqliteClass::MaintenanceResult m_result;
+    BackgroundJob m_job;
 };

@@ -8,6 +8,7 @@
 #include <QShortcut>
 
 #include "core/SqliteClass.h"
+#include "platform/FramelessWindow.h"
 #include "platform/ScreenRoom.h"
 
 // --- title level -----------------------------------------------------------------------------
@@ -17,7 +18,8 @@ RadioExamForm::RadioExamForm(QWidget *parent)
     , ui(new Ui::RadioExamForm)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+    setWindowFlags(FramelessWindow::flags(FramelessWindow::Type::Dialog,
+                                          FramelessWindow::Hint::StaysOnTop | FramelessWindow::Hint::DesktopFrame));
     setAttribute(Qt::WA_DeleteOnClose);
 }
 

@@ -4,7 +4,7 @@
 #include "ui_CustomizeCalendarWidget.h"
 
 #include "jotpad/CalendarTableViewItem.h"
-#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/MonthCellBuilder.h"
 #include "jotpad/Logging.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
@@ -40,12 +40,7 @@ CustomizeCalendarWidget::CustomizeCalendarWidget(QWidget *parent)
 CustomizeCalendarWidget::~CustomizeCalendarWidget()
 {
     m_closing = true;
-    if (m_builder) {
-        m_builder->requestInterruption();
-        m_builder->wait();
-        delete m_builder; // with the cells of a build nobody took
-
-    }
+    delete m_builder; // stops and waits for a build, with the cells nobody took
     delete m_monthMenu;
     QAbstractItemModel *model = ui->tableView->model();
     ui->tableView->setModel(nullptr);
@@ -280,8 +275,8 @@ void CustomizeCalendarWidget::updateNavigation()
 void CustomizeCalendarWidget::loadMonth(int task, const QDate &date)
 {
     if (!m_builder) {
-        m_builder = new CustomizeCalendarThread;
-        connect(m_builder, &CustomizeCalendarThread::sendThreadOver, this,
+        m_builder = new MonthCellBuilder;
+        connect(m_builder, &MonthCellBuilder::sendThreadOver, this,
                 &CustomizeCalendarWidget::receiveThreadOver);
     }
     m_month = date.month();

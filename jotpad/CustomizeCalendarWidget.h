@@ -16,7 +16,7 @@ namespace jotpad {
 namespace Ui {
 class CustomizeCalendarWidget;
 }
-class CustomizeCalendarThread;
+class MonthCellBuilder;
 class CalendarTableViewItem;
 
 // The month view: zodiac, year, month and lunar labels above six weeks of days, Monday first.
@@ -78,7 +78,7 @@ private:
     QPersistentModelIndex m_lastClicked;
     QPoint m_keyCell; // the day the keys act on (column, row)
     QList<CellData *> m_cells;
-    CustomizeCalendarThread *m_builder = nullptr;
+    MonthCellBuilder *m_builder = nullptr;
     CalendarTableViewItem *m_delegate = nullptr;
     QDate m_pending;           // latest month asked for while a build runs
     bool m_loading = false;

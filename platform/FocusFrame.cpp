@@ -104,6 +104,8 @@ protected:
         if (qobject_cast<FrameLine *>(widget))
             return false;
         if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
+            if (type == QEvent::WindowActivate && widget->isWindow() && !widget->isVisible())
+                giveLateKeysBack(widget);
             refreshAll();
             return false;
         }
@@ -163,8 +165,12 @@ private:
         if (opener == window)
             opener = nullptr;
         if (!m_openers.contains(window))
-            connect(window, &QObject::destroyed, this, [this, window] { m_openers.remove(window); });
+            connect(window, &QObject::destroyed, this, [this, window] {
+                m_openers.remove(window);
+                m_closedBeforeActive.remove(window);
+            });
         m_openers.insert(window, opener);
+        m_closedBeforeActive.remove(window);
         m_lastShown = window;
     }
 
@@ -181,7 +187,23 @@ private:
             return;
         QWidget *active = QApplication::activeWindow();
         const bool hadKeys = active == window || (!active && !WindowManager::isRunning());
-        if (!hadKeys)
+        if (!hadKeys) {
+            // Its activation may still be on its way (a window that closes as soon as it is
+            // shown): when it comes, the keys go back as well.
+            if (active == opener && !WindowManager::isRunning())
+                m_closedBeforeActive.insert(window, opener);
+            return;
+        }
+        opener->raise();
+        opener->activateWindow();
+    }
+
+    // The activation of a window arrived after the window had closed: without a window
+    // manager the keys would stay with a window that is not shown.
+    void giveLateKeysBack(QWidget *window)
+    {
+        const QPointer<QWidget> opener = m_closedBeforeActive.take(window);
+        if (!opener || !opener->isVisible() || opener->isMinimized() || !takesActivation(opener))
             return;
         opener->raise();
         opener->activateWindow();
@@ -247,6 +269,7 @@ private:
 
     QHash<QWidget *, QPointer<FrameLine>> m_lines;
     QHash<QWidget *, QPointer<QWidget>> m_openers;
+    QHash<QWidget *, QPointer<QWidget>> m_closedBeforeActive; // closed while their activation was on its way
     QPointer<QWidget> m_lastShown;
     QSet<QWindow *> m_watched;
 };

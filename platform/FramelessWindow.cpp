@@ -4,7 +4,7 @@ namespace FramelessWindow {
 
 Qt::WindowFlags flags(Type type, Hints hints)
 {
-    Qt::WindowFlags result = Qt::FramelessWindowHint;
+    Qt::WindowFlags result = (hints & Hint::DesktopFrame) ? Qt::WindowFlags() : Qt::WindowFlags(Qt::FramelessWindowHint);
     switch (type) {
     case Type::Dialog:
         result |= Qt::Dialog;
@@ -18,6 +18,9 @@ Qt::WindowFlags flags(Type type, Hints hints)
     case Type::Overlay:
         result |= Qt::Window | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
         break;
+    case Type::Tip:
+        result |= Qt::ToolTip;
+        break;
     case Type::Panel:
         break;
     }
@@ -26,7 +29,7 @@ Qt::WindowFlags flags(Type type, Hints hints)
     // The buttons keep their own hints: beside Qt::CustomizeWindowHint they would bring the frame back.
     if (hints & Hint::MinMaxButtons)
         result |= Qt::WindowMinMaxButtonsHint;
-    else
+    else if (!(hints & Hint::DesktopFrame))
         result |= Qt::CustomizeWindowHint; // only the hints given here, none of Qt's defaults
     return result;
 }

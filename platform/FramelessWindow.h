@@ -2,7 +2,7 @@
 #include <Qt>
 
 // The window flags of a frameless window: what it is to the desktop and which hints it keeps.
-// The one place that chooses them; studydesk's dialogs and panels reach it through
+// The one place that chooses them (for the few windows that keep the desktop's frame as well); studydesk's dialogs and panels reach it through
 // widgets/FramelessDialog.h (which adds their look, moving and modality), Jotpad's main window
 // directly.
 //
@@ -11,10 +11,12 @@
 //   Window    Qt::Window                       yes
 //   Popup     Qt::Popup                        yes; closes on Esc or a click elsewhere
 //   Overlay   Qt::Window, passes input on      yes; never takes the focus or activates
+//   Tip       Qt::ToolTip                      yes; above the others, never takes the keys (a
+//                                              completion list under the field being typed in)
 //   Panel     none                             no: drawn inside its parent (a window only without one)
 namespace FramelessWindow {
 
-enum class Type { Dialog, Window, Popup, Overlay, Panel };
+enum class Type { Dialog, Window, Popup, Overlay, Tip, Panel };
 
 enum class Hint {
     None = 0,
@@ -22,6 +24,9 @@ enum class Hint {
     StaysOnTop = 0x01,
     // The desktop may minimise and maximise it (its task bar entry): the programs' main windows.
     MinMaxButtons = 0x02,
+    // Keeps the desktop's frame and title bar, for a small window without a title bar of its
+    // own (the computer-based exam's choice of title level); no FramelessWindowHint then.
+    DesktopFrame = 0x04,
 };
 Q_DECLARE_FLAGS(Hints, Hint)
 

@@ -30,7 +30,6 @@ NavigationForm::NavigationForm(QWidget *parent)
     , ui(new Ui::NavigationForm)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::WindowStaysOnTopHint);
     ui->pushButton_hover->installEventFilter(this);
 
     const PublicData *data = PublicData::getPublicData();

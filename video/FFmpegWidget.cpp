@@ -220,7 +220,7 @@ void FFmpegWidget::startOrStopEncrypt()
         m_stopRequested = true;
         m_run = Run::OneFile;
         if (m_ffmpeg)
-            m_ffmpeg->setOpened(false);
+            m_ffmpeg->stopRun();
         return;
     }
     m_currentRow = row;
@@ -238,15 +238,13 @@ void FFmpegWidget::startOrStopEncrypt()
             return;
         }
         connect(m_ffmpeg, &LessonRemuxer::getImage, this, &FFmpegWidget::getImageSlot);
-        connect(m_ffmpeg, &LessonRemuxer::runFinished, this, [this](const RemuxOutcome &outcome) { m_outcome = outcome; });
-        connect(m_ffmpeg, &LessonRemuxer::sendOver, this, &FFmpegWidget::receiveOver);
+        connect(m_ffmpeg, &LessonRemuxer::runFinished, this, &FFmpegWidget::receiveOver);
     }
     ui->pushButton_startorpause->setText(QStringLiteral("停止加密"));
     m_ffmpeg->setInputFileName(m_inputPath);
     m_ffmpeg->setOutput(m_outputPath, ui->checkBox_encry->isChecked());
     setRowState(row, Running);
     m_stopRequested = false;
-    m_outcome = RemuxOutcome();
     if (m_ffmpeg->openInput() != 0) {
         // Refused before anything is written: the reason goes with the row.
         m_ffmpeg->closeFFmpeg();
@@ -254,8 +252,12 @@ void FFmpegWidget::startOrStopEncrypt()
         finishRun(false, m_ffmpeg->inputRefusal());
         return;
     }
+    // The last run was joined as it ended (receiveOver), so this one starts.
+    if (!m_ffmpeg->startRun()) {
+        finishRun(false, QStringLiteral("上一个视频仍在加密"));
+        return;
+    }
     m_running = true;
-    m_ffmpeg->start();
 }
 
 void FFmpegWidget::getImageSlot(QImage image, int value, int max)
@@ -275,20 +277,17 @@ void FFmpegWidget::receiveProgress(int value, int max)
     ui->label->setText(QStringLiteral("%1/%2帧").arg(value).arg(max));
 }
 
-void FFmpegWidget::receiveOver(int ret)
+void FFmpegWidget::receiveOver(const RemuxOutcome &outcome)
 {
-    Q_UNUSED(ret);
     if (!m_running || !m_ffmpeg)
         return;
     m_running = false;
-    m_ffmpeg->wait();
-    m_ffmpeg->closeFFmpeg();
-    // Done only when every packet was written and the file read back holds them all
-    // (runFinished() came before this signal, from the same thread).
-    const bool ok = m_outcome.written;
+    m_ffmpeg->closeFFmpeg(); // joins the run's thread, which has ended with this signal
+    // Done only when every packet was written and the file read back holds them all.
+    const bool ok = outcome.written;
     if (ok)
-        m_ambiguousPackets += m_outcome.ambiguousPackets;
-    finishRun(ok, m_outcome.failure.isEmpty() ? QStringLiteral("未能写完") : m_outcome.failure);
+        m_ambiguousPackets += outcome.ambiguousPackets;
+    finishRun(ok, outcome.failure.isEmpty() ? QStringLiteral("未能写完") : outcome.failure);
 }
 
 void FFmpegWidget::finishRun(bool ok, const QString &reason)
@@ -340,11 +339,8 @@ void FFmpegWidget::releaseFFmpeg()
 {
     if (!m_ffmpeg)
         return;
-    if (m_ffmpeg->isRunning()) {
-        m_ffmpeg->setOpened(false);
-        m_ffmpeg->wait();
-        m_ffmpeg->closeFFmpeg();
-    }
+    m_ffmpeg->stopRun();
+    m_ffmpeg->closeFFmpeg(); // joins a run still going
     delete m_ffmpeg;
     m_ffmpeg = nullptr;
     m_running = false;

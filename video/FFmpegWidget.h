@@ -48,7 +48,8 @@ public slots:
     void receiveThread(int ret, QString debug);
     void getImageSlot(QImage image, int value, int max);
     void receiveProgress(int value, int max);
-    void receiveOver(int ret);
+    // The remuxer's run has ended with this outcome.
+    void receiveOver(const RemuxOutcome &outcome);
 
 private slots:
     void on_pushButton_open_clicked();
@@ -81,6 +82,5 @@ private:
     Run m_run = Run::OneFile;
     bool m_running = false;
     bool m_stopRequested = false;
-    RemuxOutcome m_outcome; // of the running file, from the remuxer's runFinished()
     int m_ambiguousPackets = 0; // of the files scrambled by this run (one file or a batch)
 };

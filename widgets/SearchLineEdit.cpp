@@ -1,4 +1,5 @@
 #include "widgets/SearchLineEdit.h"
+#include "platform/FramelessWindow.h"
 #include "platform/KeywordLimit.h"
 #include "widgets/Logging.h"
 
@@ -14,7 +15,7 @@ SearchLineEdit::SearchLineEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     m_popup = new QListView(parent);
-    m_popup->setWindowFlags(Qt::ToolTip);
+    m_popup->setWindowFlags(FramelessWindow::flags(FramelessWindow::Type::Tip));
     m_popup->setObjectName(QStringLiteral("searchPopup"));
     m_popup->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_model = new QStringListModel(this);

@@ -5,7 +5,7 @@
 //   bench_jotpad --day [rounds=15]: only opening a day in the main window whose list holds a
 //       note of 100,000 characters, against the same day with that note at 200 characters
 #include "GuiStretch.h"
-#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/MonthCellBuilder.h"
 #include "jotpad/MainWidget.h"
 #include "jotpad/LunarCalendarClass.h"
 #include "jotpad/FindBaseListView.h"
@@ -335,7 +335,7 @@ int main(int argc, char *argv[])
         std::printf("store: %d notes inserted in %.0f ms\n", noteCount, timer.nsecsElapsed() / 1e6);
     }
     {
-        CustomizeCalendarThread builder;
+        MonthCellBuilder builder;
         QElapsedTimer timer;
         timer.start();
         int total = 0;
@@ -349,7 +349,7 @@ int main(int argc, char *argv[])
         const double direct = timer.nsecsElapsed() / 1e6 / rounds;
 
         QList<CellData *> received;
-        QObject::connect(&builder, &CustomizeCalendarThread::sendThreadOver, &app,
+        QObject::connect(&builder, &MonthCellBuilder::sendThreadOver, &app,
                          [&received, &builder](int, QString) { received = builder.takeCells(); },
                          Qt::DirectConnection);
         timer.restart();

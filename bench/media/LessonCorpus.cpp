@@ -63,8 +63,8 @@ bool remux(const QString &source, const QString &out, bool scramble, int *ambigu
     remuxer.setOutput(out, scramble);
     if (remuxer.openInput() != 0)
         return false;
-    remuxer.start();
-    remuxer.wait();
+    remuxer.startRun();
+    remuxer.waitForRun();
     remuxer.closeFFmpeg();
     if (ambiguous)
         *ambiguous = remuxer.ambiguousPackets();

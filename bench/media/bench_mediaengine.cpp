@@ -229,8 +229,8 @@ int main(int argc, char **argv)
             return 1;
         QElapsedTimer t;
         t.start();
-        remuxer.start();
-        remuxer.wait();
+        remuxer.startRun();
+        remuxer.waitForRun();
         remuxer.closeFFmpeg();
         printf("remux with preview of the lesson: %.2f s wall\n", t.elapsed() / 1000.0);
     }

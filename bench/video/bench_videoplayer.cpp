@@ -123,8 +123,8 @@ int main(int argc, char **argv)
         remuxer.setOutput(scrambled, true);
         if (remuxer.openInput() != 0)
             return 1;
-        remuxer.start();
-        remuxer.wait();
+        remuxer.startRun();
+        remuxer.waitForRun();
         remuxer.closeFFmpeg();
     }
 

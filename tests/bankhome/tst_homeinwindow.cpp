@@ -58,7 +58,11 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             // The question-bank module is made when it is first shown.
             w.receiveButtonSlot(1);
-            // The first start tidied the demo bank once, and it kept every question.
+            // The first start tidies the demo bank once (a job of its dialog), and it keeps
+            // every question.
+            auto *bankModule = w.findChild<QuestionsMainUI *>();
+            QVERIFY(bankModule && bankModule->homePage());
+            QTRY_VERIFY_WITH_TIMEOUT(!bankModule->homePage()->isMaintaining(), 30000);
             QCOMPARE(program.config(ConfigKeys::RemoveType), QStringLiteral("2"));
             QVERIFY(SqliteClass::getSqliteClass()->isMaintained());
             const int live = DataFixture::scalar("select count(*) from tQue where IsDel != '1'").toInt();

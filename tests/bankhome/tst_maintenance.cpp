@@ -23,6 +23,15 @@
 using BankHomeFixture::Bank;
 
 namespace {
+// The page's maintenance runs as a job of its dialog: waits for its end in the event loop.
+bool maintenanceEnds(HomePageWidget &page)
+{
+    if (!page.isMaintaining())
+        return true;
+    QSignalSpy ended(&page, &HomePageWidget::maintenanceEnded);
+    return ended.wait(30000) && !page.isMaintaining();
+}
+
 QString ids(const QString &table, const QString &column)
 {
     return DataFixture::scalar(QStringLiteral("select group_concat(%1) from (select %1 from %2 order by %1)").arg(column, table))
@@ -176,6 +185,7 @@ private slots:
         QVERIFY(addMisfits());
         ShellTestTools::LogCatcher log;
         HomePageWidget page;
+        QVERIFY(maintenanceEnds(page));
         QCOMPARE(ids("tCate", "cateId"), kTemplateChapters);
         QCOMPARE(ids("tCateList", "cateListId"), kTemplateGroups);
         QCOMPARE(ids("tQue", "queId"), kTemplateQuestions);
@@ -195,6 +205,7 @@ private slots:
         QVERIFY(addJournal());
         const Snapshot before = snapshot();
         HomePageWidget page;
+        QVERIFY(maintenanceEnds(page));
         const Snapshot after = snapshot();
         QCOMPARE(after.chapters, before.chapters);
         QCOMPARE(after.groups, before.groups);
@@ -250,6 +261,7 @@ private slots:
             QVERIFY(DataFixture::exec(statement));
         ShellTestTools::LogCatcher log;
         HomePageWidget page;
+        QVERIFY(maintenanceEnds(page));
         QCOMPARE(bank.config("Remove/Type"), after);
         QCOMPARE(ids("tCate", "cateId") == kTemplateChapters, misfitsGone);
         QCOMPARE(ids("tQue", "queId") == kTemplateQuestions, misfitsGone);
@@ -267,6 +279,7 @@ private slots:
         Bank bank({{"Remove/Type", "0"}});
         {
             HomePageWidget first;
+            QVERIFY(maintenanceEnds(first));
         }
         QCOMPARE(bank.config("Remove/Type"), QStringLiteral("2"));
         QVERIFY(SqliteClass::getSqliteClass()->isMaintained());
@@ -276,6 +289,7 @@ private slots:
         const Snapshot before = snapshot();
         ShellTestTools::LogCatcher log;
         HomePageWidget second;
+        QVERIFY(!second.isMaintaining());
         QVERIFY(snapshot() == before);
         QCOMPARE(bank.config("Remove/Type"), QStringLiteral("2"));
         QVERIFY(log.lines().join(QLatin1Char('\n')).isEmpty() || !log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("maintenance")));
@@ -294,6 +308,7 @@ private slots:
         const Snapshot before = snapshot();
         ShellTestTools::LogCatcher log;
         HomePageWidget page;
+        QVERIFY(maintenanceEnds(page));
         const Snapshot after = snapshot();
         QCOMPARE(after.chapters, before.chapters);
         QCOMPARE(after.questions, before.questions);
@@ -327,8 +342,28 @@ private slots:
         probe.start(0);
         dialog->setModal(true);
         dialog->show();
-        QCOMPARE(dialog->removeData(), 0);
-        probe.stop();
+        SqliteClass::MaintenanceResult ended;
+        int endings = 0;
+        QEventLoop loop;
+        connect(dialog.data(), &RemoveExtraDataDialog::maintenanceEnded, this, [&](const SqliteClass::MaintenanceResult &result) {
+            probe.stop(); // the dialog may close from here on
+            ended = result;
+            ++endings;
+            loop.quit();
+        });
+        QVERIFY(dialog->removeData());
+        // Its end comes through the event loop only: until then the dialog runs, takes no
+        // second run and ignores Esc and closing.
+        QVERIFY(dialog->isRunning());
+        QVERIFY(!dialog->removeData());
+        QTest::keyClick(dialog.data(), Qt::Key_Escape);
+        dialog->close();
+        QVERIFY(dialog && dialog->isVisible());
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(endings, 1);
+        QVERIFY(!dialog->isRunning());
+        QCOMPARE(ended.cleanUp, 0);
         QCoreApplication::processEvents();
         QCOMPARE(values, (QList<int>{25, 40, 70, 100}));
         QVERIFY(!closedDuringRun);
@@ -349,7 +384,9 @@ private slots:
         QVERIFY(db->setSysConfig(QStringLiteral("sysDataSynchronization"), before).ok());
         PublicData::getPublicData()->sysDataSynchronization = before;
         RemoveExtraDataDialog dialog(nullptr);
-        QCOMPARE(dialog.removeData(), 0);
+        QSignalSpy ended(&dialog, &RemoveExtraDataDialog::maintenanceEnded);
+        QVERIFY(dialog.removeData());
+        QVERIFY(ended.count() == 1 || ended.wait(60000));
         QString stored, memo;
         QCOMPARE(db->getSysConfig(QStringLiteral("sysDataSynchronization"), stored, memo), 0);
         QVERIFY(stored != before);
@@ -358,6 +395,34 @@ private slots:
         QCOMPARE(dialog.result().syncState.after, stored);
         QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, stored);
         PublicData::getPublicData()->sysDataSynchronization.clear();
+    }
+
+    // Nothing waits for the run inside removeData: an event queued before it is handled by the
+    // caller's loop after it returned (while the run goes on), never inside it; the page that
+    // started it does not read the bank before its end.
+    void removeDataHandlesNoEvent()
+    {
+        Bank bank({{"Remove/Type", "0"}});
+        QVERIFY(addMisfits());
+        bool inside = false;
+        bool handled = false;
+        bool handledInside = false;
+        QMetaObject::invokeMethod(this, [&] {
+            handled = true;
+            handledInside = inside;
+        }, Qt::QueuedConnection);
+        inside = true;
+        HomePageWidget page; // starts the maintenance in its dialog
+        page.initData();
+        inside = false;
+        QVERIFY(!handled);
+        QVERIFY(page.isMaintaining());
+        QVERIFY(!page.isLoading()); // the refresh waits for the end of the run
+        QVERIFY(maintenanceEnds(page));
+        QVERIFY(handled);
+        QVERIFY(!handledInside);
+        QCOMPARE(bank.config("Remove/Type"), QStringLiteral("2"));
+        QCOMPARE(ids("tQue", "queId"), kTemplateQuestions);
     }
 
     // Killed half-way (SIGKILL, in a child process with the changes already in the bank file):

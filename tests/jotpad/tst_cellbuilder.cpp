@@ -1,4 +1,4 @@
-#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/MonthCellBuilder.h"
 #include "jotpad/SqliteClass.h"
 
 #include <QTemporaryDir>
@@ -42,7 +42,7 @@ void TestCellBuilder::cleanupTestCase()
 
 QList<CellData *> TestCellBuilder::build(const QDate &date)
 {
-    CustomizeCalendarThread builder;
+    MonthCellBuilder builder;
     QList<CellData *> cells;
     if (builder.buildMonthCells(date, &cells) != 0)
         return {};
@@ -201,8 +201,8 @@ void TestCellBuilder::noteCounts()
 
 void TestCellBuilder::otherTaskGivesEmptyList()
 {
-    CustomizeCalendarThread builder;
-    SignalLog spy(&builder, &CustomizeCalendarThread::sendThreadOver);
+    MonthCellBuilder builder;
+    SignalLog spy(&builder, &MonthCellBuilder::sendThreadOver);
     builder.setTask(2, QDate(2024, 1, 1));
     builder.start();
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
@@ -213,8 +213,8 @@ void TestCellBuilder::otherTaskGivesEmptyList()
 
 void TestCellBuilder::invalidDateRefused()
 {
-    CustomizeCalendarThread builder;
-    SignalLog spy(&builder, &CustomizeCalendarThread::sendThreadOver);
+    MonthCellBuilder builder;
+    SignalLog spy(&builder, &MonthCellBuilder::sendThreadOver);
     builder.setTask(1, QDate(2024, 4, 31));
     builder.start();
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
@@ -228,8 +228,8 @@ void TestCellBuilder::invalidDateRefused()
 // A run's cells are handed over once, to whoever takes them after its signal.
 void TestCellBuilder::cellsTakenOnce()
 {
-    CustomizeCalendarThread builder;
-    SignalLog spy(&builder, &CustomizeCalendarThread::sendThreadOver);
+    MonthCellBuilder builder;
+    SignalLog spy(&builder, &MonthCellBuilder::sendThreadOver);
     builder.setTask(1, QDate(2024, 2, 10));
     builder.start();
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
@@ -246,8 +246,8 @@ void TestCellBuilder::cellsTakenOnce()
 // checker of the sanitizer build sees a cell that stays).
 void TestCellBuilder::untakenCellsGoWithTheBuilder()
 {
-    CustomizeCalendarThread builder;
-    SignalLog spy(&builder, &CustomizeCalendarThread::sendThreadOver);
+    MonthCellBuilder builder;
+    SignalLog spy(&builder, &MonthCellBuilder::sendThreadOver);
     for (int run = 1; run <= 2; ++run) {
         builder.setTask(1, QDate(2024, run, 10));
         builder.start();

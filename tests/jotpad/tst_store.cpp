@@ -1,4 +1,4 @@
-#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/MonthCellBuilder.h"
 #include "jotpad/SqliteClass.h"
 
 #include <QSqlDatabase>
@@ -444,10 +444,10 @@ void TestStore::builderCountsWhileGuiStores()
 {
     SqliteClass *s = SqliteClass::instance();
     QCOMPARE(s->openStore(path()), 0);
-    CustomizeCalendarThread builder;
+    MonthCellBuilder builder;
     QList<QList<CellData *>> results;
     int signalled = 0;
-    connect(&builder, &CustomizeCalendarThread::sendThreadOver, this, [&signalled](int ret, QString) {
+    connect(&builder, &MonthCellBuilder::sendThreadOver, this, [&signalled](int ret, QString) {
         if (ret == 0)
             ++signalled;
     });
@@ -455,7 +455,7 @@ void TestStore::builderCountsWhileGuiStores()
     for (int round = 0; round < 40; ++round) {
         builder.setTask(1, QDate(2024, 3, 15));
         builder.start();
-        while (!builder.isFinished()) {
+        while (builder.isRunning()) {
             NoteRecord *n = makeNote(QString("20240315%1").arg(stored, 9, 10, QChar('0')), "x");
             QCOMPARE(s->storeNote(n), 0);
             delete n;

@@ -311,8 +311,8 @@ void TestMediaEngine::initTestCase()
         remuxer.setInputFileName(m_clip);
         remuxer.setOutput(out, k >= 0);
         QCOMPARE(remuxer.openInput(), 0);
-        remuxer.start();
-        QVERIFY(remuxer.wait(60000));
+        QVERIFY(remuxer.startRun());
+        remuxer.waitForRun();
         remuxer.closeFFmpeg();
         QVERIFY(QFileInfo(out).size() > 1000);
     }
@@ -510,8 +510,8 @@ void TestMediaEngine::soundWhereTheFormerReaderFailedIsExact()
         remuxer.setInputFileName(clip);
         remuxer.setOutput(scramble ? lesson : plain, scramble);
         QCOMPARE(remuxer.openInput(), 0);
-        remuxer.start();
-        QVERIFY(remuxer.wait(60000));
+        QVERIFY(remuxer.startRun());
+        remuxer.waitForRun();
         remuxer.closeFFmpeg();
     }
     // The fixture holds the fault: the former reader gets frames wrong by that cause.
@@ -596,8 +596,8 @@ void TestMediaEngine::loudOrNearSilentSoundIsExact()
         remuxer.setInputFileName(clip);
         remuxer.setOutput(scramble ? lesson : plain, scramble);
         QCOMPARE(remuxer.openInput(), 0);
-        remuxer.start();
-        QVERIFY(remuxer.wait(60000));
+        QVERIFY(remuxer.startRun());
+        remuxer.waitForRun();
         remuxer.closeFFmpeg();
     }
     const QStringList reference = referenceSoundHashes(plain);
@@ -747,8 +747,8 @@ void TestMediaEngine::unplayableFilesStopWithMessage()
         remuxer.setInputFileName(longLesson(m_dir));
         remuxer.setOutput(path, true);
         QCOMPARE(remuxer.openInput(), 0);
-        remuxer.start();
-        QVERIFY(remuxer.wait(60000));
+        QVERIFY(remuxer.startRun());
+        remuxer.waitForRun();
         remuxer.closeFFmpeg();
     } else if (kind != "missing") {
         QByteArray content;
@@ -1047,8 +1047,8 @@ void TestMediaEngine::everyContainerShowsItsClock()
         remuxer.setInputFileName(source);
         remuxer.setOutput(file, true);
         QCOMPARE(remuxer.openInput(), 0);
-        remuxer.start();
-        QVERIFY(remuxer.wait(60000));
+        QVERIFY(remuxer.startRun());
+        remuxer.waitForRun();
         remuxer.closeFFmpeg();
         QVERIFY(QFileInfo::exists(file));
     }

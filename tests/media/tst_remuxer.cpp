@@ -3,11 +3,15 @@
 #include "video/engine/QFFmpeg.h"
 
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "FullDisk.h"
 #include "SignalLog.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 // The packets of a file as stored (neither parsed nor decoded), per media type.
@@ -51,6 +55,7 @@ private slots:
     void refusedPacketsSpoilTheRun();
     void existingOutputIsOverwritten();
     void stopEndsRunEarly();
+    void stopDuringRunTellsStoppedOutcome();
     void objectServesSeveralRuns();
 
 private:
@@ -79,17 +84,16 @@ int TestRemuxer::remux(QFFmpeg &f, const QString &in, const QString &out, bool s
 {
     SignalLog images(&f, &QFFmpeg::getImage); // emitted on the remuxer's thread
     SignalLog finished(&f, &QFFmpeg::runFinished);
-    SignalLog over(&f, &QFFmpeg::sendOver);
     f.setInputFileName(in);
     f.setOutput(out, scramble);
     const int r = f.openInput();
     if (openResult)
         *openResult = r;
-    f.start();
-    f.wait();
+    f.startRun();
+    f.waitForRun();
     f.closeFFmpeg();
     QCoreApplication::processEvents(); // deliver the queued signals
-    if (over.size() != 1 || over.first().first().toInt() != -1 || finished.size() != 1)
+    if (finished.size() != 1)
         return -1;
     if (outcome)
         *outcome = finished.first().first().value<RemuxOutcome>();
@@ -190,8 +194,8 @@ void TestRemuxer::previewAndTotal()
     QCOMPARE(f.openInput(), 0);
     const int frames = 20, audioFrames = readPackets(m_clip).size() - frames;
     QCOMPARE(f.total(), qint64(frames + audioFrames));
-    f.start();
-    f.wait();
+    f.startRun();
+    f.waitForRun();
     f.closeFFmpeg();
     QCoreApplication::processEvents();
     QCOMPARE(images.size(), frames);
@@ -394,20 +398,68 @@ void TestRemuxer::existingOutputIsOverwritten()
 void TestRemuxer::stopEndsRunEarly()
 {
     QFFmpeg f(0x80);
-    SignalLog over(&f, &QFFmpeg::sendOver);
+    SignalLog finished(&f, &QFFmpeg::runFinished);
     f.setInputFileName(m_clip);
     f.setOutput(m_dir.filePath("stopped.mp4"), true);
     QCOMPARE(f.openInput(), 0);
-    f.setOpened(false); // stop before the first packet
-    f.start();
-    QVERIFY(f.wait(30000));
+    f.stopRun(); // stop before the first packet
+    QVERIFY(f.startRun());
+    f.waitForRun();
     f.closeFFmpeg();
-    QCoreApplication::processEvents();
-    QCOMPARE(over.size(), 1);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!finished.first().first().value<RemuxOutcome>().written);
     QVERIFY(!f.isOpened());
     // Nothing of a stopped run is left.
     QVERIFY(!QFile::exists(m_dir.filePath("stopped.mp4")));
     QVERIFY(!QFile::exists(m_dir.filePath("stopped.mp4.part")));
+}
+
+// A stop asked while the run writes ends it after its packet; the outcome reaches a receiver on
+// the GUI thread as a value, the run's thread is joined and nothing of the output stays.
+void TestRemuxer::stopDuringRunTellsStoppedOutcome()
+{
+    const QString out = m_dir.filePath("stopped-midway.mp4");
+    QFFmpeg f(0x80);
+    std::atomic<int> imagesSeen{0};
+    std::atomic<bool> secondStartTried{false};
+    connect(&f, &QFFmpeg::getImage, &f, [&] {
+        if (++imagesSeen != 1)
+            return;
+        // On the run's thread, while it writes: the run stands until the test has tried a
+        // second start.
+        while (!secondStartTried)
+            std::this_thread::yield();
+        f.stopRun();
+    }, Qt::DirectConnection);
+    QEventLoop loop;
+    RemuxOutcome outcome;
+    int outcomes = 0;
+    connect(&f, &QFFmpeg::runFinished, this, [&](const RemuxOutcome &ended) {
+        QCOMPARE(QThread::currentThread(), thread());
+        outcome = ended;
+        ++outcomes;
+        loop.quit();
+    });
+    f.setInputFileName(m_clip);
+    f.setOutput(out, true);
+    QCOMPARE(f.openInput(), 0);
+    QVERIFY(f.startRun());
+    const bool secondRefused = !f.startRun(); // one run at a time
+    secondStartTried = true;
+    QVERIFY(secondRefused);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(outcomes, 1);
+    QVERIFY(outcome.stopped);
+    QVERIFY(!outcome.written);
+    QVERIFY(outcome.failure.isEmpty());
+    QCOMPARE(f.closeFFmpeg(), 0);
+    QCOMPARE(imagesSeen.load(), 1); // no picture after the stop
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(!QFile::exists(out + ".part"));
+    // The same object runs again to the end.
+    QVERIFY(remux(f, m_clip, out, true) > 0);
+    QVERIFY(QFile::exists(out));
 }
 
 void TestRemuxer::objectServesSeveralRuns()

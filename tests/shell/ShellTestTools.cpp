@@ -1,5 +1,7 @@
 #include "ShellTestTools.h"
 
+#include "bankhome/RemoveExtraDataDialog.h"
+
 #include <QDesktopServices>
 #include <mutex>
 
@@ -81,6 +83,11 @@ void LogCatcher::clear()
 {
     std::lock_guard<std::mutex> lock(g_lock);
     g_lines.clear();
+}
+
+bool bankTidying()
+{
+    return !topLevels<RemoveExtraDataDialog>().isEmpty();
 }
 
 } // namespace ShellTestTools

@@ -78,4 +78,8 @@ QList<T *> topLevels(bool visibleOnly = true)
     return found;
 }
 
+// The first opening of the question bank tidies a new bank as a job of a modal dialog of its
+// own, shown until the job has ended: true while it is shown (tests wait until it is false).
+bool bankTidying();
+
 } // namespace ShellTestTools

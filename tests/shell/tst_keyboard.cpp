@@ -165,6 +165,7 @@ private slots:
         if (where >= 1) {
             w.receiveButtonSlot(1);
             QTRY_VERIFY(!w.isHomePageShown());
+            QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         }
         if (where == 2) {
             auto *bank = w.findChild<QuestionsMainUI *>();
@@ -245,6 +246,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.receiveButtonSlot(1);
         QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
 
         QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
         auto *chooser = w.findChild<SkinDialog *>();
@@ -490,6 +492,7 @@ private slots:
         // The framed tile opens.
         WindowKeys::click(&w, Qt::Key(key));
         QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         QVERIFY(bank);
         QTRY_VERIFY(bank->isVisible());
@@ -562,6 +565,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.receiveButtonSlot(1);
         QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         bank->receiveButtonSlot(1);
         ExamQuestionsWidget *list = bank->chapterList();
@@ -663,6 +667,7 @@ private slots:
         // Home screen: Return on 题库. (The first opening tidies the new bank in a dialog of its
         // own; the keys come back to the main window after it.)
         press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
         QTRY_COMPARE(keys(), &w);

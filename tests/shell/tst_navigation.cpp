@@ -191,6 +191,7 @@ private slots:
 
         w.receiveButtonSlot(id);
         w.receiveButtonSlot(id);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000); // a first opening of the bank
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         if (!page.isEmpty()) {
@@ -276,6 +277,7 @@ private slots:
         start(s);
         MainWidget &w = *s.window;
         w.receiveButtonSlot(1); // the question-bank module is made when first shown
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         const QStringList texts{"切换科目", "数据备份", "意见反馈", "关于软件", "数据修复", "数据同步"};
         for (QPushButton *menuButton : {w.findChild<QPushButton *>("pushButton_config"),
                                         w.findChild<HomePageUpUi *>()->findChild<QPushButton *>("pushButton_config")}) {

@@ -18,6 +18,7 @@
 #include "practice/ExamQuestionsWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "ShellFixtures.h"
+#include "ShellTestTools.h"
 #include "TestSupport.h"
 
 using ShellFixtures::ProgramFolder;
@@ -64,6 +65,7 @@ class tst_PageFit : public QObject
     static void go(MainWidget &w, const PageStep &step)
     {
         w.receiveButtonSlot(step.module);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         if (step.bankPage >= 0 || step.practice) {
             auto *bank = w.findChild<QuestionsMainUI *>();
             QVERIFY(bank);

@@ -520,7 +520,8 @@ private slots:
     }
 
     // What a frameless window is to the desktop: a dialog or window with a page as parent is still
-    // a window of its own; a panel is drawn inside its parent; no type brings Qt's frame back.
+    // a window of its own; a panel is drawn inside its parent; no type brings Qt's frame back,
+    // only the hint that keeps the desktop's frame (with its title bar's buttons).
     void framelessWindowTypes_data()
     {
         QTest::addColumn<int>("type");
@@ -528,13 +529,17 @@ private slots:
         QTest::addColumn<bool>("window");
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<bool>("minMax");
+        QTest::addColumn<bool>("frameless");
         using T = FramelessWindow::Type;
         using H = FramelessWindow::Hint;
-        QTest::newRow("dialog") << int(T::Dialog) << int(H::StaysOnTop) << true << true << false;
-        QTest::newRow("main window") << int(T::Window) << int(H::MinMaxButtons) << true << false << true;
-        QTest::newRow("popup") << int(T::Popup) << 0 << true << false << false;
-        QTest::newRow("overlay") << int(T::Overlay) << 0 << true << false << false;
-        QTest::newRow("panel") << int(T::Panel) << 0 << false << false << false;
+        QTest::newRow("dialog") << int(T::Dialog) << int(H::StaysOnTop) << true << true << false << true;
+        QTest::newRow("main window") << int(T::Window) << int(H::MinMaxButtons) << true << false << true << true;
+        QTest::newRow("popup") << int(T::Popup) << 0 << true << false << false << true;
+        QTest::newRow("overlay") << int(T::Overlay) << 0 << true << false << false << true;
+        QTest::newRow("tip") << int(T::Tip) << 0 << true << false << false << true;
+        QTest::newRow("panel") << int(T::Panel) << 0 << false << false << false << true;
+        QTest::newRow("dialog in the desktop's frame")
+            << int(T::Dialog) << int(H::StaysOnTop | H::DesktopFrame) << true << true << false << false;
     }
     void framelessWindowTypes()
     {
@@ -543,15 +548,18 @@ private slots:
         QFETCH(bool, window);
         QFETCH(bool, onTop);
         QFETCH(bool, minMax);
+        QFETCH(bool, frameless);
         QWidget page;
         QWidget child(&page);
         child.setWindowFlags(FramelessWindow::flags(FramelessWindow::Type(type), FramelessWindow::Hints(hints)));
         QCOMPARE(child.isWindow(), window);
-        QVERIFY(child.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(bool(child.windowFlags() & Qt::FramelessWindowHint), frameless);
         QCOMPARE(bool(child.windowFlags() & Qt::WindowStaysOnTopHint), onTop);
         QCOMPARE(bool(child.windowFlags() & Qt::WindowMinimizeButtonHint), minMax);
-        if (!minMax)
-            QVERIFY(child.windowFlags() & Qt::CustomizeWindowHint);
+        // Only the hints given, none of Qt's defaults; the desktop's frame keeps its buttons.
+        QCOMPARE(bool(child.windowFlags() & Qt::CustomizeWindowHint), !minMax && frameless);
+        if (FramelessWindow::Type(type) == FramelessWindow::Type::Tip)
+            QCOMPARE(child.windowType(), Qt::ToolTip);
         if (FramelessWindow::Type(type) == FramelessWindow::Type::Overlay)
             QVERIFY(child.windowFlags() & Qt::WindowDoesNotAcceptFocus);
     }

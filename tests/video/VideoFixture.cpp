@@ -111,9 +111,9 @@ bool makeScrambledLesson(const QString &lessonPath, double seconds)
     remuxer.setOutput(lessonPath, true);
     if (remuxer.openInput() != 0)
         return false;
-    remuxer.start();
-    if (!remuxer.wait(60000))
+    if (!remuxer.startRun())
         return false;
+    remuxer.waitForRun();
     remuxer.closeFFmpeg();
     return QFileInfo(lessonPath).size() > 1000;
 }

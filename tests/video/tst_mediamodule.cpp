@@ -103,17 +103,15 @@ private slots:
         QVERIFY2(remuxer, qPrintable(reason));
         // The remuxer's thread emits these: recorded under a lock the test takes as well.
         SignalLog images(remuxer.get(), &LessonRemuxer::getImage);
-        SignalLog over(remuxer.get(), &LessonRemuxer::sendOver);
+        SignalLog over(remuxer.get(), &LessonRemuxer::runFinished);
         const QString lesson = m_dir.filePath("lesson.mp4");
         remuxer->setInputFileName(m_clip);
         QCOMPARE(remuxer->inputFileName(), m_clip);
         QCOMPARE(remuxer->setOutput(lesson, true), 0);
         QCOMPARE(remuxer->openInput(), 0);
-        remuxer->setOpened(true);
-        remuxer->start();
+        QVERIFY(remuxer->startRun());
         QTRY_VERIFY_WITH_TIMEOUT(over.size() == 1, 30000);
-        QCOMPARE(over.first().first().toInt(), -1);
-        QVERIFY(remuxer->wait(10000));
+        QVERIFY(over.first().first().value<RemuxOutcome>().written);
         QCOMPARE(remuxer->closeFFmpeg(), 0);
         QVERIFY(!images.isEmpty());
         QVERIFY(remuxer->total() > 0);

@@ -27,11 +27,8 @@ QFFmpeg::QFFmpeg(std::uint8_t scrambleByte, QObject *parent)
 
 QFFmpeg::~QFFmpeg()
 {
-    if (isRunning()) {
-        m_opened = false;
-        wait();
-    }
-    closeFFmpeg();
+    stopRun();
+    closeFFmpeg(); // joins the run's thread first
     avformat_network_deinit();
 }
 
@@ -203,11 +200,27 @@ int QFFmpeg::setOutput(const QString &fileName, bool scramble)
     return 0;
 }
 
+bool QFFmpeg::startRun()
+{
+    if (!m_runEnded)
+        return false;
+    waitForRun(); // an ended run's thread
+    m_runEnded = false;
+    m_runThread = std::thread([this] {
+        run();
+        m_runEnded = true;
+    });
+    return true;
+}
+
+void QFFmpeg::waitForRun()
+{
+    if (m_runThread.joinable())
+        m_runThread.join();
+}
+
 void QFFmpeg::run()
 {
-    // Held while the run works; closeFFmpeg() takes it after the run, so that the checker sees
-    // the order (waiting for a thread that has already ended orders it only under Qt's lock).
-    std::unique_lock<std::mutex> running(m_runLock);
     AVFrame *frame = av_frame_alloc();
     AVPacket *packet = av_packet_alloc();
     SwsContext *scaler = nullptr;
@@ -256,9 +269,7 @@ void QFFmpeg::run()
         finishRun(stopped, &outcome);
     else if (outcome.failure.isEmpty())
         outcome.failure = m_refusal.isEmpty() ? QStringLiteral("源文件无法打开") : m_refusal;
-    running.unlock();
     emit runFinished(outcome);
-    emit sendOver(-1);
 }
 
 void QFFmpeg::finishRun(bool stopped, RemuxOutcome *outcome)
@@ -448,7 +459,7 @@ bool QFFmpeg::closeOutput()
 
 int QFFmpeg::closeFFmpeg()
 {
-    std::lock_guard<std::mutex> afterTheRun(m_runLock);
+    waitForRun(); // the join orders what the run wrote before what follows here
     // A run that was never started leaves an output it opened unfinished: not a lesson.
     if (m_output) {
         closeOutput();

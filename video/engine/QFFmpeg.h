@@ -5,7 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <thread>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -19,11 +19,11 @@ struct AVPacket;
 // (see LessonScramble.h). The video is decoded alongside for a preview. What it takes and how a
 // run is checked: video/playback/LessonRemuxer.h.
 //
-// Use (GUI thread): set the input name, setOutput(), openInput(), start(); the run emits
-// getImage() for every decoded picture, runFinished() and sendOver(-1) at its end; it writes
-// the trailer, reads the output back and renames it into place itself. After the thread has
-// finished (wait()), closeFFmpeg() closes the input. setOpened(false) stops a running remux
-// early: its part file is removed. The same object serves any number of runs.
+// Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
+// std::thread this object owns and joins, emits getImage() for every decoded picture and
+// runFinished() at its end; it writes the trailer, reads the output back and renames it into
+// place itself. closeFFmpeg() joins the run's thread and closes the input. stopRun() stops a
+// running remux early: its part file is removed. The same object serves any number of runs.
 class QFFmpeg : public LessonRemuxer
 {
     Q_OBJECT
@@ -39,9 +39,11 @@ public:
     QString inputRefusal() const override { return m_refusal; }
     // Output file and scramble switch for the next run; returns 0.
     int setOutput(const QString &fileName, bool scramble) override;
-    void setOpened(bool opened) override { m_opened = opened; }
+    bool startRun() override;
+    void stopRun() override { m_opened = false; }
+    void waitForRun() override;
     bool isOpened() const override { return m_opened; }
-    // After the run has ended: closes decoder and input; returns 0.
+    // Joins the run's thread, then closes decoder and input; returns 0.
     int closeFFmpeg() override;
 
     // Frame counts of the video stream plus the audio stream (0 for a stream without a count).
@@ -50,12 +52,10 @@ public:
     // by the plain rule (LessonScramble::isAmbiguous): it tries their other readings.
     int ambiguousPackets() const override { return m_ambiguous; }
 
-    // The signals getImage() and sendOver() are declared in LessonRemuxer.
-
-protected:
-    void run() override;
+    // The signals getImage() and runFinished() are declared in LessonRemuxer.
 
 private:
+    void run();
     int openOutput();
     int writePacket(AVPacket *packet);
     // Writes the trailer and closes the part file; false when the trailer cannot be written.
@@ -91,5 +91,8 @@ private:
     qint64 m_sourcePackets[2] = {0, 0};
     int m_failedPackets = 0;
     qint64 m_total = 0;
-    std::mutex m_runLock; // held by a run while it works
+    // The thread of the last run: started by startRun(), joined by waitForRun() (the next
+    // startRun(), closeFFmpeg(), the destructor). Set at the run's very end.
+    std::thread m_runThread;
+    std::atomic<bool> m_runEnded{true};
 };

@@ -3,10 +3,10 @@
 // module, see video/engine/QFFmpeg.h for the behaviour of each call). The module is loaded
 // when the tool first runs (video/MediaModule.h).
 //
-// Use (GUI thread): set the input name, setOutput(), openInput(), start(); the run emits
-// getImage() for every decoded picture, runFinished() with its outcome and sendOver(-1) at its
-// end; after the thread has finished (wait()), closeFFmpeg() closes everything.
-// setOpened(false) stops a running remux early (nothing is written then).
+// Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
+// thread the remuxer owns and emits getImage() for every decoded picture and, at its end,
+// runFinished() with its outcome as a value; then closeFFmpeg() closes everything. stopRun()
+// ends a running remux early (nothing is written then; the outcome says it was stopped).
 //
 // What the tool takes (acceptedNameFilters(), checked by openInput() before anything is
 // written): files whose container carries the scrambled packets as they are and whose codecs the
@@ -32,25 +32,26 @@
 #include <QImage>
 #include <QMetaType>
 #include <QString>
+#include <QObject>
 #include <QStringList>
-#include <QThread>
 #include <cstdint>
 
 // The outcome of one run, handed over by runFinished().
 struct RemuxOutcome {
     bool written = false;     // the output is in place: no packet refused, read back exactly
-    bool stopped = false;     // setOpened(false) ended the run early
+    bool stopped = false;     // stopRun() ended the run early
     int failedPackets = 0;    // packets the muxer refused
     int ambiguousPackets = 0; // as ambiguousPackets()
     QString failure;          // why the output is not written (Chinese, for the user); empty when written or stopped
 };
 Q_DECLARE_METATYPE(RemuxOutcome)
 
-class LessonRemuxer : public QThread
+class LessonRemuxer : public QObject
 {
     Q_OBJECT
 public:
-    using QThread::QThread;
+    using QObject::QObject;
+    // A remuxer stops its run and joins its thread when it goes.
     ~LessonRemuxer() override;
 
     virtual void setInputFileName(const QString &fileName) = 0;
@@ -62,9 +63,19 @@ public:
     virtual QString inputRefusal() const = 0;
     // Output file and scramble switch for the next run; returns 0.
     virtual int setOutput(const QString &fileName, bool scramble) = 0;
-    virtual void setOpened(bool opened) = 0;
+    // Starts a run of the opened input on the remuxer's own thread and returns at once; false
+    // (nothing started) while an earlier run has not ended. Every started run emits
+    // runFinished() once.
+    virtual bool startRun() = 0;
+    // Asks a running run to end after its current packet; does not wait (runFinished() tells the
+    // end, with stopped set). Nothing is written then.
+    virtual void stopRun() = 0;
+    // Blocks until the run has ended and its thread is joined: for tools, tests and teardown
+    // (a window waits for runFinished() instead).
+    virtual void waitForRun() = 0;
+    // True while an input is open and no stop was asked.
     virtual bool isOpened() const = 0;
-    // After the run has ended: closes decoder and input; returns 0.
+    // Waits for a run to end (waitForRun()), then closes decoder and input; returns 0.
     virtual int closeFFmpeg() = 0;
     // Frame counts of the video stream plus the audio stream (0 for a stream without a count).
     virtual qint64 total() const = 0;
@@ -76,10 +87,10 @@ public:
     static QStringList acceptedNameFilters();
 
 signals:
+    // Emitted on the run's thread: a receiver on another thread gets them queued.
     void getImage(QImage image, int packetsRead, int total);
-    // The run's outcome, emitted on the run's thread just before sendOver().
+    // The run's outcome, emitted on the run's thread as its last act.
     void runFinished(RemuxOutcome outcome);
-    void sendOver(int code);
 };
 
 // The module's entry point, resolved by name: a new remuxer scrambling with scrambleByte.

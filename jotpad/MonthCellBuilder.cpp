@@ -1,8 +1,9 @@
-#include "jotpad/CustomizeCalendarThread.h"
+#include "jotpad/MonthCellBuilder.h"
 
 #include "jotpad/SqliteClass.h"
 
 #include <QDebug>
+#include <QThreadPool>
 
 namespace jotpad {
 
@@ -39,9 +40,11 @@ void setColors(CellData *cell)
 
 }
 
-CustomizeCalendarThread::CustomizeCalendarThread(QObject *parent)
-    : QThread(parent)
+MonthCellBuilder::MonthCellBuilder(QObject *parent)
+    : QObject(parent)
+    , m_pool(new QThreadPool(this))
 {
+    m_pool->setMaxThreadCount(1);
     m_solarFestivals.insert(QStringLiteral("11"), QStringLiteral("元旦"));
     m_solarFestivals.insert(QStringLiteral("214"), QStringLiteral("情人节"));
     m_solarFestivals.insert(QStringLiteral("38"), QStringLiteral("妇女节"));
@@ -57,14 +60,32 @@ CustomizeCalendarThread::CustomizeCalendarThread(QObject *parent)
     m_solarFestivals.insert(QStringLiteral("1225"), QStringLiteral("圣诞节"));
 }
 
-CustomizeCalendarThread::~CustomizeCalendarThread()
+MonthCellBuilder::~MonthCellBuilder()
 {
-    requestInterruption();
+    m_stop = true;
     wait();
-    qDeleteAll(takeCells()); // under the lock: the race checker sees no order in wait() on an ended thread
+    qDeleteAll(takeCells()); // under the lock: the race checker sees no order in the pool's wait
 }
 
-QList<CellData *> CustomizeCalendarThread::takeCells()
+bool MonthCellBuilder::start()
+{
+    if (m_running.exchange(true))
+        return false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pool->start([this] {
+        { std::lock_guard<std::mutex> taken(m_lock); }
+        run();
+        m_running = false;
+    });
+    return true;
+}
+
+void MonthCellBuilder::wait()
+{
+    m_pool->waitForDone();
+}
+
+QList<CellData *> MonthCellBuilder::takeCells()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     QList<CellData *> cells;
@@ -72,14 +93,14 @@ QList<CellData *> CustomizeCalendarThread::takeCells()
     return cells;
 }
 
-void CustomizeCalendarThread::setTask(int task, const QVariant &date)
+void MonthCellBuilder::setTask(int task, const QVariant &date)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_task = task;
     m_date = date;
 }
 
-void CustomizeCalendarThread::run()
+void MonthCellBuilder::run()
 {
     int task;
     QDate date;
@@ -108,7 +129,7 @@ void CustomizeCalendarThread::run()
     emit sendThreadOver(ret, reason);
 }
 
-int CustomizeCalendarThread::buildMonthCells(const QDate &date, QList<CellData *> *cells)
+int MonthCellBuilder::buildMonthCells(const QDate &date, QList<CellData *> *cells)
 {
     if (!date.isValid() || !cells)
         return -1;
@@ -123,7 +144,7 @@ int CustomizeCalendarThread::buildMonthCells(const QDate &date, QList<CellData *
     const LunarCalendarClass lunar;
     SqliteClass *store = SqliteClass::instance();
     for (int i = 0; i < 42; ++i) {
-        if (isInterruptionRequested() && QThread::currentThread() == this) {
+        if (m_stop) {
             qDeleteAll(built);
             return -1;
         }

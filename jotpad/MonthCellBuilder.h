@@ -1,0 +1,66 @@
+#pragma once
+#include "jotpad/CellData.h"
+
+#include <QMap>
+#include <QObject>
+#include <QVariant>
+
+#include <atomic>
+#include <mutex>
+
+class QThreadPool;
+
+namespace jotpad {
+
+// Builds the 42 day cells (six weeks, Monday first) of a month on a thread of its own (one
+// thread of a pool the builder owns; the builder stops and waits for it when it goes).
+class MonthCellBuilder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MonthCellBuilder(QObject *parent = nullptr);
+    // Asks a running build to stop and waits for it.
+    ~MonthCellBuilder() override;
+
+    // What the next run does: task 1 builds the cells of the date's month; any other task builds
+    // nothing.
+    void setTask(int task, const QVariant &date);
+    // Starts a run of the task set; false (nothing started) while a run has not ended.
+    bool start();
+    // True from start() until the run has ended (after its signal).
+    bool isRunning() const { return m_running; }
+    // Waits until the run has ended.
+    void wait();
+
+    // Appends the 42 cells of the date's month to cells; -1 (nothing appended) for an invalid date, or
+    // when the builder is asked to stop (the cells built so far are deleted).
+    int buildMonthCells(const QDate &date, QList<CellData *> *cells);
+
+    // The cells of the last run that ended, for its receiver, who owns them (empty for a refused
+    // or other task, and once taken). Cells nobody takes go with this object.
+    QList<CellData *> takeCells();
+
+signals:
+    // Once per run that was not stopped, on the run's thread (a receiver on the owner's thread
+    // gets it queued): ret 0 when its cells are ready (takeCells()); ret -1 with the reason for a
+    // refused task. The cells do not travel in the signal: they are handed
+    // over under a lock, which the race checker sees (Qt's event queue it does not).
+    void sendThreadOver(int ret, QString debug);
+
+private:
+    void run();
+
+    // The task, set on the owner's thread and read by the run; the built cells. Held as well
+    // while a run is handed to the pool and first thing in the run: the pool hands it over
+    // under Qt's own lock, which the race checker does not see.
+    std::mutex m_lock;
+    QThreadPool *m_pool;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stop{false};
+    int m_task = 0;
+    QVariant m_date;
+    QList<CellData *> m_built;
+    QMap<QString, QString> m_solarFestivals;
+};
+
+} // namespace jotpad
