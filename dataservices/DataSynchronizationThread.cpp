@@ -110,7 +110,7 @@ int DataSynchronizationThread::importRecords()
     if (m_document->readSyncXml(m_replyText, tables) < 0) {
         m_message = m_document->getErrorString();
         m_unreadable = true;
-        qCDebug(lcSync) << "download unreadable:" << m_message;
+        qCWarning(lcSync) << "download unreadable:" << m_message;
         return -1;
     }
     int ret = 0;
@@ -151,7 +151,7 @@ int DataSynchronizationThread::exportRecords()
     }
     // The upload text is kept even when the file cannot be written; the file is only a copy.
     if (m_document->writeSyncXml(documentFileName(), m_tables) < 0)
-        qCDebug(lcSync) << "sync document file:" << m_document->getErrorString();
+        qCWarning(lcSync) << "sync document file:" << m_document->getErrorString();
     // The upload body is large: its encoding is done here, not on the GUI thread.
     m_encodedDocument = FormQuery::encode(m_document->getXmlString());
     m_message = QStringLiteral("获取同步数据完毕正在同步");
