@@ -67,7 +67,7 @@ void ExamOutlineWidget::initData()
     SqliteClass *db = SqliteClass::getSqliteClass();
     QList<ExamOutlineData *> topLevel;
     if (db->getExamOutlineEntries(topLevel, kTopLevelPattern) == -1) {
-        qCDebug(lcBankHome) << db->lastErrorText();
+        qCWarning(lcBankHome) << db->lastErrorText();
         qDeleteAll(topLevel);
         return;
     }
@@ -85,7 +85,7 @@ bool ExamOutlineWidget::addChildren(QTreeWidgetItem *item, const QString &parent
     SqliteClass *db = SqliteClass::getSqliteClass();
     QList<ExamOutlineData *> entries;
     if (db->getExamOutlineEntries(entries, childPattern(parentId)) == -1) {
-        qCDebug(lcBankHome) << db->lastErrorText();
+        qCWarning(lcBankHome) << db->lastErrorText();
         qDeleteAll(entries);
         return false;
     }
@@ -114,7 +114,7 @@ void ExamOutlineWidget::on_treeWidget_clicked(QModelIndex index)
     SqliteClass *db = SqliteClass::getSqliteClass();
     QString text;
     if (db->getExamOutlineContent(text, id) == -1) {
-        qCDebug(lcBankHome) << db->lastErrorText();
+        qCWarning(lcBankHome) << db->lastErrorText();
         return;
     }
     ui->widget_view->setReportText(text);

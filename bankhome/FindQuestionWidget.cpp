@@ -48,7 +48,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     QString memo;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getSysConfig(kHistoryKey, stored, memo) < 0)
-        qCDebug(lcBankHome) << db->lastErrorText();
+        qCWarning(lcBankHome) << db->lastErrorText();
     m_storedHistory = stored;
     if (!stored.isEmpty()) {
         m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
@@ -198,7 +198,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
     m_search.onPart(this, [this](QVector<SearchHit> hits) { receiveFoundQuestions(std::move(hits)); })
         .then(this, [this](int) { receiveFindQuestions(0); })
         .orElse(this, [this](const BankError &error) {
-            qCDebug(lcBankHome) << error.text;
+            qCWarning(lcBankHome) << error.text;
             receiveFindQuestions(-1);
         });
     m_searching = true;
@@ -263,7 +263,7 @@ void FindQuestionWidget::storeHistory()
     SqliteClass *db = SqliteClass::getSqliteClass();
     const BankResult stored = db->setSysConfig(kHistoryKey, history);
     if (!stored.ok()) {
-        qCDebug(lcBankHome) << stored.error();
+        qCWarning(lcBankHome) << stored.error();
         return;
     }
     m_storedHistory = history;
@@ -283,7 +283,7 @@ void FindQuestionWidget::receiveClicked(int row)
     SqliteClass *db = SqliteClass::getSqliteClass();
     QuestionData *question = nullptr;
     if (db->getAnswerState(question, hit->questionId) < 0) {
-        qCDebug(lcBankHome) << db->lastErrorText();
+        qCWarning(lcBankHome) << db->lastErrorText();
         delete question;
         m_busy = false;
         return;

@@ -110,7 +110,7 @@ void HomePageWidget::openContactUrl(const QString &key)
         return;
     if (DesktopBrowser::open(address))
         return;
-    qCDebug(lcBankHome) << "HomePageWidget: link not opened:" << key << address;
+    qCWarning(lcBankHome) << "HomePageWidget: link not opened:" << key << address;
     UserNotice::showAndWait({QStringLiteral("无法打开该网页链接。"), nullptr, m_skinColor});
 }
 
@@ -172,7 +172,7 @@ void HomePageWidget::recordMaintenance(const SqliteClass::MaintenanceResult &res
     if (result.cleanUp != -1)
         ini.setValue(ConfigKeys::RemoveType, kCleanedUp);
     if (result.regrade == -1) {
-        qCDebug(lcBankHome) << result.error;
+        qCWarning(lcBankHome) << result.error;
         return;
     }
     ini.setValue(ConfigKeys::RemoveType, kMaintained);
@@ -205,7 +205,7 @@ int HomePageWidget::initData()
                   receiveThreadRet(0);
               })
         .orElse(this, [this](const BankError &error) {
-            qCDebug(lcBankHome) << "HomePageWidget: continue-learning list:" << error.text;
+            qCWarning(lcBankHome) << "HomePageWidget: continue-learning list:" << error.text;
             receiveThreadRet(-1);
         });
     return 0;
@@ -216,7 +216,7 @@ void HomePageWidget::showCounts()
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqliteClass::QuestionStateCounts counts;
     if (db->countQuestionStates(counts) < 0)
-        qCDebug(lcBankHome) << "HomePageWidget: counts:" << db->lastErrorText();
+        qCWarning(lcBankHome) << "HomePageWidget: counts:" << db->lastErrorText();
     const int total = counts.all;
     const int done = counts.done;
     const int right = counts.right;

@@ -103,14 +103,14 @@ QPixmap picture(const QString &path)
 
 void logDataError()
 {
-    qCDebug(lcCells) << SqliteClass::getSqliteClass()->lastErrorText();
+    qCWarning(lcCells) << SqliteClass::getSqliteClass()->lastErrorText();
 }
 
 int writeFavourite(QWidget *cell, int queId, bool favourite)
 {
     const BankResult result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
     if (!result.ok()) {
-        qCDebug(lcCells) << result.error();
+        qCWarning(lcCells) << result.error();
         tellNotSaved(cell);
         return -1;
     }
@@ -121,7 +121,7 @@ int writeNote(QWidget *cell, int queId, const QString &note)
 {
     const BankResult result = SqliteClass::getSqliteClass()->saveNote(queId, note);
     if (!result.ok()) {
-        qCDebug(lcCells) << result.error();
+        qCWarning(lcCells) << result.error();
         tellNotSaved(cell);
         return -1;
     }
@@ -167,7 +167,7 @@ QString notSavedMessage(const QString &error)
 void tellNotSaved(QWidget *cell)
 {
     const QString error = SqliteClass::getSqliteClass()->lastErrorText();
-    qCDebug(lcCells) << error;
+    qCWarning(lcCells) << error;
     UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error));
 }
 

@@ -135,7 +135,7 @@ Converted convert(QString text, TextUse use, const QString &dataFolder)
             path.clear();
         const QFileInfo file(path);
         if (use == TextUse::Question && !file.exists())
-            qCDebug(lcCells) << "no_imagepath:" << path;
+            qCWarning(lcCells) << "no_imagepath:" << path;
         const int height = pictureHeight(file);
         converted.pictureHeight = height;
         replacements.insert(tag, imageElement(path, height));

@@ -51,7 +51,7 @@ void RecordList::load()
     m_load.onPart(this, [this](QuestionRecord record) { take(std::move(record)); })
         .then(this, [this](int) { finishLoad(0); })
         .orElse(this, [this](const BankError &error) {
-            qCDebug(lcCells) << error.text;
+            qCWarning(lcCells) << error.text;
             finishLoad(-1);
         });
 }
@@ -146,7 +146,7 @@ void RecordList::showRow(const QModelIndex &index)
     // The options are read afresh every time the question is shown.
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->reloadOptions(question) == -1)
-        qCDebug(lcCells) << db->lastErrorText();
+        qCWarning(lcCells) << db->lastErrorText();
     m_viewer->setQuestion(record, row, CellMode::Practice);
 }
 

@@ -4,7 +4,7 @@
 //
 //   m_sections = BankReader::instance().chapterSections(chapterId);
 //   m_sections.then(this, [this](QVector<ChapterRow> rows) { show(rows); })
-//       .orElse(this, [this](const BankError &error) { qCDebug(lcCore) << error.text; });
+//       .orElse(this, [this](const BankError &error) { qCWarning(lcCore) << error.text; });
 //
 // Delivery
 // * Everything arrives on the GUI thread, in the order the request made it: the parts of a

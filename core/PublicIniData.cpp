@@ -137,7 +137,7 @@ QString WebServices::host(Host host)
         const QString usable = normalisedHost(stored);
         if (!usable.isEmpty())
             return usable;
-        qCDebug(lcCore) << "Config.ini" << key << "is not an http or https host, the default is used:" << stored;
+        qCWarning(lcCore) << "Config.ini" << key << "is not an http or https host, the default is used:" << stored;
     }
     return defaultValue(host);
 }

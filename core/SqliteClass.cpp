@@ -161,7 +161,7 @@ void SqliteClass::makeCommitsDurable()
     // the journal back and roll the answer back. EXTRA syncs the folder after the deletion.
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA")))
-        qCDebug(lcCore) << "synchronous=EXTRA not set:" << q.lastError().text();
+        qCWarning(lcCore) << "synchronous=EXTRA not set:" << q.lastError().text();
 }
 
 void SqliteClass::prepareOpen(const QString &folder, const QString &key)
@@ -224,7 +224,7 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
             ensureIndexes();
         break;
     case 1:
-        qCDebug(lcCore) << "create sql sucess";
+        qCWarning(lcCore) << "create sql sucess";
         setLastErrorText(QStringLiteral("缺少[%1]数据库文件.").arg(folderOrPath));
         break;
     case 0: {

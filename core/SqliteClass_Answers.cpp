@@ -135,7 +135,7 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
             continue;
         if (!SqlText::isPlainIdentifier(entry->tableName)) {
             setLastErrorText(QStringLiteral("getJournalSince:%1").arg(entry->tableName));
-            qCDebug(lcCore) << lastErrorText();
+            qCWarning(lcCore) << lastErrorText();
             return -1;
         }
         const QString statement =
@@ -150,7 +150,7 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
             QSqlQuery q(database());
             q.setForwardOnly(true);
             if (!runQuery(q, statement, {last, batch})) {
-                qCDebug(lcCore) << lastErrorText();
+                qCWarning(lcCore) << lastErrorText();
                 return -1;
             }
             while (q.next()) {
@@ -346,7 +346,7 @@ int SqliteClass::regradeAnswers(SyncStateChange *syncState)
                 q.bindValue(0, queId);
                 if (!q.exec()) {
                     setQueryError(statement, q);
-                    qCDebug(lcCore) << lastErrorText();
+                    qCWarning(lcCore) << lastErrorText();
                     allOk = false;
                 }
             }

@@ -478,7 +478,7 @@ int SqliteClass::backupBank(const QString &target, BankState *copied)
         if (!t_diskFull)
             result = tellMissing(result, temp.path(), scratchOpened, &error);
         setLastErrorText(QStringLiteral("backupBank:%1").arg(error));
-        qCDebug(lcCore).noquote() << lastErrorText();
+        qCWarning(lcCore).noquote() << lastErrorText();
         if (result == BankFileFailed && t_diskFull) {
             setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
             return BankFileDiskFull;
@@ -583,7 +583,7 @@ int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
         if (!t_diskFull)
             result = tellMissing(result, staged.path(), stagedOpened, &error);
         setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));
-        qCDebug(lcCore).noquote() << lastErrorText();
+        qCWarning(lcCore).noquote() << lastErrorText();
         if (result == BankFileFailed && t_diskFull) {
             setLastErrorText(DurableFile::diskFullMessage(folder));
             return BankFileDiskFull;
@@ -624,7 +624,7 @@ int SqliteClass::copyBankAsIs(const QString &path, const QString &target, BankSt
     if (result != BankFileDone) {
         setText(&error, error.isEmpty() ? QStringLiteral("复制[%1]失败").arg(path) : error);
         getSqliteClass()->setLastErrorText(QStringLiteral("copyBankAsIs:%1").arg(error));
-        qCDebug(lcCore).noquote() << QStringLiteral("copyBankAsIs:") << error;
+        qCWarning(lcCore).noquote() << QStringLiteral("copyBankAsIs:") << error;
         if (result == BankFileFailed && t_diskFull) {
             getSqliteClass()->setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
             return BankFileDiskFull;

@@ -85,7 +85,7 @@ int cleanUpBank(SqliteClass *db, const std::function<void(int)> &progress, QStri
     // A bank whose chapter tree is shaped otherwise would lose most of its questions: such a
     // clean-up is not done.
     if (2 * (before.questions - after.questions) > before.questions) {
-        qCDebug(lcCore).noquote() << "maintenance: clean-up refused, it would delete" << counts;
+        qCWarning(lcCore).noquote() << "maintenance: clean-up refused, it would delete" << counts;
         *error = QStringLiteral("[Error:]clean-up refused: it would delete %1").arg(counts);
         db->rollbackTransaction();
         return -1;

@@ -46,7 +46,7 @@ void SqliteClass::sizePageCache(const QString &path)
     QSqlQuery q(m_db);
     // A negative size is in KiB; the figure is ours, never outside input.
     if (!q.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib)))
-        qCDebug(lcCore) << "page cache not sized:" << q.lastError().text();
+        qCWarning(lcCore) << "page cache not sized:" << q.lastError().text();
 }
 
 int SqliteClass::pageCacheKiB()

@@ -15,7 +15,7 @@ int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hTy
 {
     if (!SqlText::isPlainIdentifier(table)) {
         setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(table));
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     QString statement;
@@ -31,7 +31,7 @@ int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hTy
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, statement, values)) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next())
@@ -44,7 +44,7 @@ int SqliteClass::getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId)
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select treeId,faId,name,con,descript from kTree where faId = ? "), {faId})) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next())
@@ -58,7 +58,7 @@ int SqliteClass::sectionsOfTypes(QList<ExamSectionData *> &list, const QString &
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, statement, {id})) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next()) {

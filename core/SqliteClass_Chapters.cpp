@@ -414,7 +414,7 @@ bool SqliteClass::hasQuestionType(int queTypeId)
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select queTypeId from tCateList where queTypeId= ?"), {queTypeId})) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return true;
     }
     return q.next() && q.value(0).toInt() != 0;
@@ -454,7 +454,7 @@ int SqliteClass::cleanUpCategoryTree()
         QSqlQuery q(database());
         q.setForwardOnly(true);
         if (!runQuery(q, QStringLiteral("select cateId, faId from tCate order by rowid"))) {
-            qCDebug(lcCore) << lastErrorText();
+            qCWarning(lcCore) << lastErrorText();
             return -1;
         }
         while (q.next()) {
@@ -496,7 +496,7 @@ int SqliteClass::cleanUpCategoryTree()
     }
     for (int id : qAsConst(marked)) {
         if (execSql(QStringLiteral("delete  from tCate where cateId=? "), {id}) < 0) {
-            qCDebug(lcCore) << lastErrorText();
+            qCWarning(lcCore) << lastErrorText();
             return -1;
         }
     }
@@ -521,11 +521,11 @@ int SqliteClass::deleteOrphanRows(OrphanRows rows)
     }
     if (statement.isEmpty()) {
         setLastErrorText(QStringLiteral(":no statement for rows %1").arg(int(rows)));
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     if (execSql(statement) < 0) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     return 0;
@@ -563,7 +563,7 @@ int SqliteClass::getKnowledgeTags(int treeId, QStringList &names, QList<int> &id
     SqlLock lock(this);
     QSqlQuery q(database());
     if (!runQuery(q, QStringLiteral("select tId,tagName from kTags where treeId=?"), {treeId})) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next()) {

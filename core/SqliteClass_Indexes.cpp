@@ -91,6 +91,6 @@ void SqliteClass::ensureIndexes()
         const QString create = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                    .arg(QLatin1String(wanted.name), table, QLatin1String(wanted.columns));
         if (!q.exec(create))
-            qCDebug(lcCore) << "index not created:" << create << q.lastError().text();
+            qCWarning(lcCore) << "index not created:" << create << q.lastError().text();
     }
 }

@@ -108,7 +108,7 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
     };
     auto failWith = [&](const QString &text) {
         setLastErrorText(text);
-        qCDebug(lcCore).noquote() << QStringLiteral("mergeDatabases:") << text;
+        qCWarning(lcCore).noquote() << QStringLiteral("mergeDatabases:") << text;
         return -1;
     };
 
@@ -241,7 +241,7 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
             if (!dflt.isEmpty())
                 statement += QStringLiteral(" DEFAULT ") + dflt;
             else if (!c.dflt.isEmpty())
-                qCDebug(lcCore).noquote() << QStringLiteral("mergeDatabases: default of %1.%2 left out: %3").arg(p.name, c.name, c.dflt);
+                qCWarning(lcCore).noquote() << QStringLiteral("mergeDatabases: default of %1.%2 left out: %3").arg(p.name, c.name, c.dflt);
             if (!exec(statement))
                 return abandon();
         }

@@ -249,12 +249,12 @@ int SqliteClass::selectPaperQuestions(QuestionTables tables, int paperId, int qu
                              .arg(tablePrefix(tables)),
                          {paperId, queTypeId}, rows)
         < 0) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     const int result = drawGroups(tables, rows, delivery, nullptr);
     if (result < 0)
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
     return result;
 }
 
@@ -267,12 +267,12 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery &deli
         qCDebug(lcCore) << "sql:" << statement << tagId << queTypeId;
         QList<GroupHeaderRow> rows;
         if (readGroupHeaders(statement, {tagId, queTypeId}, rows) < 0) {
-            qCDebug(lcCore) << lastErrorText();
+            qCWarning(lcCore) << lastErrorText();
             return -1;
         }
         const int result = drawGroups(QuestionTables::Main, rows, delivery, nullptr);
         if (result < 0)
-            qCDebug(lcCore) << lastErrorText();
+            qCWarning(lcCore) << lastErrorText();
         return result;
     }
 

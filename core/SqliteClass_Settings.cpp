@@ -123,7 +123,7 @@ BankResult SqliteClass::InsertExamTable(const LearningRecord &record)
     qCDebug(lcCore) << "mysql:" << maxSql;
     if (!q.exec(maxSql)) {
         setQueryError(QStringLiteral("InsertExamTable:"), q);
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return resultOf(-1);
     }
     QString largest = q.next() ? q.value(0).toString() : QString();
@@ -145,7 +145,7 @@ BankResult SqliteClass::InsertExamTable(const LearningRecord &record)
     }
     if (!ok) {
         setQueryError(QStringLiteral("InsertExamTable:"), q);
-        qCDebug(lcCore) << "[ERROR:]" << lastErrorText();
+        qCWarning(lcCore) << "[ERROR:]" << lastErrorText();
         return resultOf(-1);
     }
     return BankResult::success();

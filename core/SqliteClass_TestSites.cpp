@@ -26,7 +26,7 @@ int SqliteClass::getKnowledgeTree(QVector<KnowledgeNode> &list)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!runQuery(q, QStringLiteral("select treeId,faId,name,con,descript from kTree order by rowid"), {})) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next())
@@ -40,7 +40,7 @@ int SqliteClass::getAllKnowledgeTags(QVector<KnowledgeTag> &list)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!runQuery(q, QStringLiteral("select treeId,tId,tagName from kTags order by rowid"), {})) {
-        qCDebug(lcCore) << lastErrorText();
+        qCWarning(lcCore) << lastErrorText();
         return -1;
     }
     while (q.next())

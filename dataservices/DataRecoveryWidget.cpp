@@ -125,7 +125,7 @@ void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
     // A press while the package information is on its way asks for it again (the pending
     // request is dropped); a request that gets no answer fails after the time-out.
     if (startRecovery() != 0) {
-        qCDebug(lcServices).noquote() << SqliteClass::getSqliteClass()->lastErrorText();
+        qCWarning(lcServices).noquote() << SqliteClass::getSqliteClass()->lastErrorText();
         setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
         backToReady();
     }
@@ -278,7 +278,7 @@ void DataRecoveryWidget::receiveUpdateDataProgress(qint64 current, qint64 total)
 
 void DataRecoveryWidget::receiveNetworkError(QNetworkReply::NetworkError error)
 {
-    qCDebug(lcServices) << "DataRecoveryWidget: network error" << int(error);
+    qCWarning(lcServices) << "DataRecoveryWidget: network error" << int(error);
     setStatus(m_net->userMessage(m_waiting == Waiting::Package ? QStringLiteral("数据包下载失败")
                                                                 : QStringLiteral("获取数据包信息失败")));
     if (m_waiting != Waiting::Nothing)
@@ -308,12 +308,12 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
             if (r.ok() && QFileInfo(folder + QStringLiteral("/images.zip")).isFile())
                 r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
             if (!r.ok()) {
-                qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
+                qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
                 return QStringLiteral("数据包解压失败:%1.").arg(SafeUnzip::describe(r));
             }
             QString why;
             if (!SqliteClass::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), &why)) {
-                qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << why;
+                qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << why;
                 return QStringLiteral("数据包中没有可用的题库.");
             }
             // The merge works on a scratch copy; the live bank stays as it is until the end.
@@ -388,7 +388,7 @@ void DataRecoveryWidget::receiveSqliteClass(int ret)
     ui->pushButton_startdatarecovery->setEnabled(true);
     ui->pushButton->setEnabled(true);
     if (ret != 0) {
-        qCDebug(lcServices).noquote() << m_mergeError;
+        qCWarning(lcServices).noquote() << m_mergeError;
         // SQLite says so when the scratch copy could not grow (any write cut short).
         const bool full = m_mergeError.contains(QLatin1String("database or disk is full"));
         setStatus(full ? QStringLiteral("数据合并失败，%1，题库没有改变.").arg(DurableFile::diskFullMessage(m_dataDir))
@@ -412,7 +412,7 @@ void DataRecoveryWidget::finishRepair()
             if (QFileInfo(images).isDir()) {
                 QString error;
                 if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error)) {
-                    qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << error;
+                    qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << error;
                     if (DurableFile::isDiskFull(DurableFile::lastErrorNumber()))
                         return QStringLiteral("拷贝图片失败，%1，题库没有改变.")
                             .arg(DurableFile::diskFullMessage(dataDir + QStringLiteral("/images")));
@@ -426,7 +426,7 @@ void DataRecoveryWidget::finishRepair()
                 return resultText(QStringLiteral("还原数据库"), restored);
             QString error;
             if (SqliteClass::copyBankReplacing(scratch, dataDir + QStringLiteral("/BKDarezedAD.db"), &error) != 0)
-                qCDebug(lcServices).noquote() << QStringLiteral("DataRecoveryWidget: backup not replaced:") << error;
+                qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget: backup not replaced:") << error;
             QFile::remove(scratch);
             QFile::remove(scratch + QStringLiteral("-journal"));
             return QString();
@@ -447,7 +447,7 @@ void DataRecoveryWidget::finishRepair()
             qCDebug(lcServices).noquote() << statusText();
             QString error;
             if (!FileOps::removeAll(m_packageFolder, &error))
-                qCDebug(lcServices).noquote() << error;
+                qCWarning(lcServices).noquote() << error;
             emit sendDataRecovery();
         });
 }

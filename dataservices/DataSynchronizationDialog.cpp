@@ -115,7 +115,8 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
         ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readJson(PublicData::getPublicData()->sysDataSynchronization, m_tables);
     QString sysTime;
     if (m_tables.isEmpty()) {
-        qCDebug(lcSync) << "ReadJsonAndWriteJson::getReadJsonAndWriteJson():error:" << error;
+        if (!PublicData::getPublicData()->sysDataSynchronization.isEmpty())
+            qCWarning(lcSync) << "ReadJsonAndWriteJson::getReadJsonAndWriteJson():error:" << error;
         auto *table = new SyncTableData;
         table->tableName = QStringLiteral("tQueLog");
         m_tables.append(table);
@@ -171,7 +172,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
         // Whatever part of a body came with a failure means nothing to the user (a server's
         // error page least of all); the log keeps its start.
         if (!body.isEmpty())
-            qCDebug(lcSync) << "sync reply" << status << NetworkManager::decode(body.left(200));
+            qCWarning(lcSync) << "sync reply" << status << NetworkManager::decode(body.left(200));
         fail(WebRequest::message(outcome.ok() ? WebRequest::failed(WebRequest::Failure::BadReply, status) : outcome,
                                  kFailed),
              outcome.failure == WebRequest::Failure::NoConnection);
@@ -179,7 +180,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
     }
     if (WebRequest::looksLikeWebPage(body)) {
         // A portal's login or an error page instead of the records (or of the upload's answer).
-        qCDebug(lcSync) << "sync reply is a web page:" << NetworkManager::decode(body.left(200));
+        qCWarning(lcSync) << "sync reply is a web page:" << NetworkManager::decode(body.left(200));
         fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, status), kFailed));
         return;
     }
@@ -204,7 +205,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
     SqliteClass *db = SqliteClass::getSqliteClass();
     const BankResult stored = db->setSysConfig(kStateKey, state);
     if (!stored.ok()) {
-        qCDebug(lcSync) << stored.error();
+        qCWarning(lcSync) << stored.error();
         fail(QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
         return;
     }

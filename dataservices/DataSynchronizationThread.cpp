@@ -130,7 +130,7 @@ DataSynchronizationThread::Outcome DataSynchronizationThread::importRecords(QStr
         outcome.message = document.getErrorString();
         outcome.unreadable = true;
         outcome.ret = -1;
-        qCDebug(lcSync) << "download unreadable:" << outcome.message;
+        qCWarning(lcSync) << "download unreadable:" << outcome.message;
         return outcome;
     }
     replyText.clear();
@@ -176,7 +176,7 @@ DataSynchronizationThread::Outcome DataSynchronizationThread::exportRecords(QVec
     ReadAndWriteAddDataXML document;
     // The upload text is kept even when the file cannot be written; the file is only a copy.
     if (document.writeSyncXml(documentFileName(), states) < 0)
-        qCDebug(lcSync) << "sync document file:" << document.getErrorString();
+        qCWarning(lcSync) << "sync document file:" << document.getErrorString();
     outcome.document = document.getXmlString();
     // The upload body is large: its encoding is done here, not on the GUI thread.
     outcome.encodedDocument = FormQuery::encode(outcome.document);

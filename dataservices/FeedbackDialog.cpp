@@ -155,7 +155,7 @@ void FeedbackDialog::on_pushButton_submit_clicked()
     if (!users.isEmpty()) {
         const BankResult stored = SqliteClass::getSqliteClass()->updateUserPhone(phone, users.first().recordKey);
         if (!stored.ok()) {
-            qCDebug(lcServices) << "FeedbackDialog: phone not stored:" << stored.error();
+            qCWarning(lcServices) << "FeedbackDialog: phone not stored:" << stored.error();
             tell(QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), true);
         }
     }

@@ -70,7 +70,7 @@ int LoginBaseClass::UserQuestionError(const QString &con, int conType, const QSt
     QString goods, isn, title;
     if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, title) < 0
         || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, title) < 0) {
-        qCDebug(lcServices) << db->lastErrorText();
+        qCWarning(lcServices) << db->lastErrorText();
         return -1;
     }
     FormQuery query;
@@ -151,7 +151,7 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
     int status = -1;
     const WebRequest::Outcome outcome = WebRequest::outcome(reply);
     if (!outcome.ok()) {
-        qCDebug(lcServices) << "upload failed:" << reply->error() << outcome.status;
+        qCWarning(lcServices) << "upload failed:" << reply->error() << outcome.status;
         msg = WebRequest::message(outcome, kFailed);
     } else {
         status = parseReply(reply->readAll(), &msg);
@@ -161,5 +161,5 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
 
 void LoginBaseClass::slotError(QNetworkReply::NetworkError error)
 {
-    qCDebug(lcServices) << "slotError:" << int(error);
+    qCWarning(lcServices) << "slotError:" << int(error);
 }

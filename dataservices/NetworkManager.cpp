@@ -100,7 +100,7 @@ void NetworkManager::replyFinished(QNetworkReply *reply)
     const QNetworkReply::NetworkError error = reply->error();
     m_outcome = WebRequest::outcome(reply);
     if (error != QNetworkReply::NoError) {
-        qCDebug(lcServices) << "Error:" << reply->errorString();
+        qCWarning(lcServices) << "Error:" << reply->errorString();
         m_errorText = reply->errorString();
         // A failure of the connection itself (refused, lost, timed out) is no HTTP answer,
         // even when a status line had arrived before the body was cut off.

@@ -68,8 +68,8 @@ QString ReadJsonAndWriteJson::readReplyJson(const QString &text, QString *sysTim
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         if (document.isArray())
-            qCDebug(lcSync) << "jsonDocument.isArray()";
-        qCDebug(lcSync) << "upload reply unreadable:" << error.errorString();
+            qCWarning(lcSync) << "jsonDocument.isArray()";
+        qCWarning(lcSync) << "upload reply unreadable:" << error.errorString();
         return QStringLiteral("同步服务器的回复无法识别,数据未同步,请联系客服.");
     }
     const QJsonObject object = document.object();

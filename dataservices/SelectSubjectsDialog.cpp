@@ -211,7 +211,7 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     QStringList words;
     if (parseError.error != QJsonParseError::NoError || !doc.isArray()) {
-        qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
+        qCWarning(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: catalogue is not a JSON array:")
                            << parseError.errorString() << QStringLiteral("at") << parseError.offset;
         catalogueFailed(WebRequest::message(
             WebRequest::refused(WebRequest::looksLikeWebPage(body) ? WebRequest::Refusal::HtmlPage : WebRequest::Refusal::Unreadable, 200),
@@ -304,7 +304,7 @@ int SelectSubjectsDialog::stateOf(const QString &folder)
 
 void SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error)
 {
-    qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error):")
+    qCWarning(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog::receiveerror(QNetworkReply::NetworkError error):")
                        << int(error);
     const Pending pending = m_pending;
     m_pending = Pending::None;
@@ -408,14 +408,14 @@ void SelectSubjectsDialog::downloadFile(QString urlpath, int type)
     m_packageUrl = type == kPackageKind ? SubjectPackage::packageUrl(urlpath) : urlpath;
     m_packageName = SubjectPackage::packageName(m_packageUrl);
     if (m_loadMode == Load::Catalogue && m_packageName.isEmpty()) {
-        qCDebug(lcServices).noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
+        qCWarning(lcServices).noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
         downloadFailed(QStringLiteral("该科目的下载地址无效，请稍后再试."));
         return;
     }
     qCDebug(lcServices).noquote() << QStringLiteral("downloadFile:") << m_packageFolder;
     qCDebug(lcServices).noquote() << QStringLiteral("访问地址url：") << m_packageUrl;
     if (m_net->downloadFile(m_packageUrl, m_packageFolder) != 0) {
-        qCDebug(lcServices).noquote() << QStringLiteral("打开[%1]文件失败").arg(m_net->getErrorString());
+        qCWarning(lcServices).noquote() << QStringLiteral("打开[%1]文件失败").arg(m_net->getErrorString());
         downloadFailed(QStringLiteral("无法保存下载的科目数据，请检查磁盘空间和权限."));
         return;
     }
@@ -454,7 +454,7 @@ void SelectSubjectsDialog::receiveInstalled(bool ok, QString message, QString de
     if (installer)
         installer->deleteLater();
     if (!ok) {
-        qCDebug(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
+        qCWarning(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
         downloadFailed(QStringLiteral("科目安装失败:%1.").arg(message));
         return;
     }

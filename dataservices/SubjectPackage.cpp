@@ -91,7 +91,7 @@ int removeSubjectFolder(const QString &folder, const QString &currentFolder)
     const QString clean = QDir::cleanPath(folder);
     const QStringList parts = clean.split(QLatin1Char('/'));
     if (parts.size() != 2 || parts.first() != DataFolder || !isPlainSegment(parts.last())) {
-        qCDebug(lcServices).noquote() << QStringLiteral("removeSubjectFolder: refused [%1]").arg(folder);
+        qCWarning(lcServices).noquote() << QStringLiteral("removeSubjectFolder: refused [%1]").arg(folder);
         return -1;
     }
     const QFileInfo info(clean);
@@ -99,13 +99,13 @@ int removeSubjectFolder(const QString &folder, const QString &currentFolder)
         return 0;
     const QString path = canonical(clean);
     if (path == canonical(DataFolder) || (!currentFolder.isEmpty() && path == canonical(currentFolder))) {
-        qCDebug(lcServices).noquote() << QStringLiteral("removeSubjectFolder: [%1] is in use").arg(folder);
+        qCWarning(lcServices).noquote() << QStringLiteral("removeSubjectFolder: [%1] is in use").arg(folder);
         return -1;
     }
     QString error;
     if (FileOps::removeAll(clean, &error))
         return 0;
-    qCDebug(lcServices).noquote() << QStringLiteral("removeSubjectFolder:") << error;
+    qCWarning(lcServices).noquote() << QStringLiteral("removeSubjectFolder:") << error;
     return -1;
 }
 
@@ -164,7 +164,7 @@ PackageInstaller::Outcome PackageInstaller::run()
     Outcome outcome;
     outcome.ok = install(&outcome.message, &outcome.detail);
     if (!outcome.ok)
-        qCDebug(lcServices).noquote() << QStringLiteral("PackageInstaller:") << outcome.detail;
+        qCWarning(lcServices).noquote() << QStringLiteral("PackageInstaller:") << outcome.detail;
     return outcome;
 }
 

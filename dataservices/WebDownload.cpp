@@ -181,7 +181,7 @@ void WebDownload::httpReadyRead()
         m_writeFailed = true;
         m_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         m_error = QStringLiteral("[Error]write:[%1] fail.").arg(m_filePath);
-        qCDebug(lcServices).noquote() << m_error;
+        qCWarning(lcServices).noquote() << m_error;
         m_reply->abort(); // finishes the request at once
     }
 }
@@ -206,7 +206,7 @@ void WebDownload::httpFinished(QNetworkReply *reply)
         m_writeFailed = true;
         m_diskFull = !flushed && DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         m_error = QStringLiteral("[Error]write:[%1] fail.").arg(m_filePath);
-        qCDebug(lcServices).noquote() << m_error;
+        qCWarning(lcServices).noquote() << m_error;
         error = QNetworkReply::UnknownContentError;
     }
     if (error != QNetworkReply::NoError)
@@ -236,6 +236,6 @@ void WebDownload::updateDataReadProgress(qint64 current, qint64 total)
 
 void WebDownload::slotError(QNetworkReply::NetworkError error)
 {
-    qCDebug(lcServices) << "slotError:" << int(error);
+    qCWarning(lcServices) << "slotError:" << int(error);
     emit sendNetworkError(error);
 }

@@ -93,7 +93,7 @@ private:
             return true;
         const bool answered = m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         if (!answered)
-            qCDebug(lcServices) << "upload not sent a second time:" << (m_reply ? m_reply->url().adjusted(QUrl::RemoveQuery) : QUrl());
+            qCWarning(lcServices) << "upload not sent a second time:" << (m_reply ? m_reply->url().adjusted(QUrl::RemoveQuery) : QUrl());
         return answered;
     }
 
@@ -130,7 +130,7 @@ public:
             m_received = received;
             moved();
             if (m_bound >= 0 && received > m_bound) {
-                qCDebug(lcServices) << "reply past its bound:" << received << m_reply->url().adjusted(QUrl::RemoveQuery);
+                qCWarning(lcServices) << "reply past its bound:" << received << m_reply->url().adjusted(QUrl::RemoveQuery);
                 endAs(m_reply, kRefusal, int(Refusal::TooLarge));
             }
         });
@@ -152,8 +152,8 @@ private:
             return;
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_bound) {
-            qCDebug(lcServices) << "reply announced past its bound:" << length.toLongLong()
-                                << m_reply->url().adjusted(QUrl::RemoveQuery);
+            qCWarning(lcServices) << "reply announced past its bound:" << length.toLongLong()
+                                  << m_reply->url().adjusted(QUrl::RemoveQuery);
             endAs(m_reply, kRefusal, int(Refusal::TooLarge));
         }
     }
@@ -196,8 +196,8 @@ private:
         const qint64 moving = m_window - longestPause;
         const qint64 brought = m_moved - m_samples.first().second;
         if (brought * 1000 < kMinimumRate * moving) {
-            qCDebug(lcServices) << "transfer too slow:" << brought << "bytes in" << moving << "ms of" << m_window
-                                << m_reply->url().adjusted(QUrl::RemoveQuery);
+            qCWarning(lcServices) << "transfer too slow:" << brought << "bytes in" << moving << "ms of" << m_window
+                                  << m_reply->url().adjusted(QUrl::RemoveQuery);
             endAs(m_reply, kTooSlow);
         }
     }
@@ -312,7 +312,7 @@ QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply)
         return nullptr;
     const Kind kind = Kind(reply->property(kKind).toInt());
     const auto refuse = [reply, status](Refusal refusal) -> QNetworkReply * {
-        qCDebug(lcServices) << "redirect refused:" << status << int(refusal) << reply->url().adjusted(QUrl::RemoveQuery);
+        qCWarning(lcServices) << "redirect refused:" << status << int(refusal) << reply->url().adjusted(QUrl::RemoveQuery);
         reply->setProperty(kRefusal, int(refusal));
         return nullptr;
     };

@@ -131,7 +131,7 @@ void ExamReport::save(const QList<ExamSectionData *> &sections, const ExamRules:
 void ExamReport::ended(int result, const QString &error)
 {
     if (result != 0) {
-        qCDebug(lcExam).noquote() << error;
+        qCWarning(lcExam).noquote() << error;
         UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, m_skinColor});
     }
     if (!m_going)

@@ -246,7 +246,7 @@ void NewTalkExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
                 [this](DrawnQuestions drawn) { receiveTalkQuestion(drawn.queTypeId, drawn.questions.takeAll()); })
         .then(this, [this](int) { receiveTalkError(0); })
         .orElse(this, [this](const BankError &error) {
-            qCDebug(lcExam) << "\"" + error.text + "\"";
+            qCWarning(lcExam) << "\"" + error.text + "\"";
             receiveTalkError(-1);
         });
 }

@@ -93,7 +93,7 @@ void SimulatedExamWidget::buildTypeTable()
     bool memoFailed = false;
     QList<int> types;
     if (db->getQuestionTypeIds(types) < 0) {
-        qCDebug(lcExam) << db->lastErrorText();
+        qCWarning(lcExam) << db->lastErrorText();
         typesFailed = true;
     }
     for (int type : qAsConst(types)) {
@@ -101,7 +101,7 @@ void SimulatedExamWidget::buildTypeTable()
         db->getQuestionType(info, type);
         if (!info) {
             // Without the type's record the row cannot be titled; the rows end here.
-            qCDebug(lcExam) << "no question type" << type << db->lastErrorText();
+            qCWarning(lcExam) << "no question type" << type << db->lastErrorText();
             typesFailed = true;
             break;
         }
@@ -111,7 +111,7 @@ void SimulatedExamWidget::buildTypeTable()
         section->caption = titleOfType(type, info->queTypeName, &subjective);
         section->subjective = subjective;
         if (db->getQuestionTypeMemo(section->description, type) < 0) {
-            qCDebug(lcExam) << db->lastErrorText();
+            qCWarning(lcExam) << db->lastErrorText();
             memoFailed = true;
         }
         const int stored = info->extra1;
@@ -200,7 +200,7 @@ void SimulatedExamWidget::loadChapterTree()
                 })
         .then(this, [this](int) { receiveAllChapters(4, 0, 0, {}); })
         .orElse(this, [this](const BankError &error) {
-            qCDebug(lcExam) << error.text;
+            qCWarning(lcExam) << error.text;
             receiveTreeFailed(-1);
         });
 }
@@ -292,7 +292,7 @@ void SimulatedExamWidget::finishLoading(const QMap<int, int> &counts, const QStr
 {
     if (!error.isEmpty()) {
         // The chapters stay ticked; only their questions are not counted in the totals.
-        qCDebug(lcExam).noquote() << error;
+        qCWarning(lcExam).noquote() << error;
         UserNotice::show(nullptr, QStringLiteral("已选章节的题目数量未能读取，请重新打开题库后再试.\n%1").arg(error), true);
     }
     changeTotals(counts, 1);
@@ -324,7 +324,7 @@ void SimulatedExamWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
     const int cateId = item->text(Id).toInt();
     QMap<int, int> counts;
     if (db->countQuestionsPerTypeOfChapters({cateId}, counts) < 0) {
-        qCDebug(lcExam) << db->lastErrorText();
+        qCWarning(lcExam) << db->lastErrorText();
         counts.clear(); // the totals stay as they are, and the user knows they are short
         showMessage(QStringLiteral("章节题数读取失败，请重新打开题库后再试."));
     }
@@ -355,7 +355,7 @@ void SimulatedExamWidget::storeChoice(int cateId, int state)
         [this](const QString &error) {
             if (error.isEmpty())
                 return;
-            qCDebug(lcExam) << error;
+            qCWarning(lcExam) << error;
             showMessage(QStringLiteral("章节选择未能保存."));
         });
 }
@@ -382,7 +382,7 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
         section->count = m_fields.at(row)->text().toInt();
         const BankResult stored = db->setExamCount(section->queTypeId, section->count);
         if (!stored.ok())
-            qCDebug(lcExam) << stored.error();
+            qCWarning(lcExam) << stored.error();
         any = any || section->count > 0;
     }
     if (!any) {

@@ -34,7 +34,7 @@ CustomizeCalendarWidget::CustomizeCalendarWidget(QWidget *parent)
     ui->tableView->setMouseTracking(true);
 
     if (SqliteClass::instance()->openStore(QStringLiteral("./NoteBook.db")) == -1)
-        qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
+        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
 }
 
 CustomizeCalendarWidget::~CustomizeCalendarWidget()
@@ -298,7 +298,7 @@ void CustomizeCalendarWidget::receiveThreadOver(int ret, QString debug)
     m_builder->wait();
     const QList<CellData *> datalist = m_builder->takeCells();
     if (ret != 0) {
-        qCDebug(lcJotpad) << "CustomizeCalendarWidget::receiveThreadOver" << ret << debug;
+        qCWarning(lcJotpad) << "CustomizeCalendarWidget::receiveThreadOver" << ret << debug;
         qDeleteAll(datalist);
     } else {
         const QList<CellData *> old = m_cells;

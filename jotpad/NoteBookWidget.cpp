@@ -119,7 +119,7 @@ void NoteBookWidget::loadDayNotes(CellData *cell)
     QList<NoteRecord *> notes;
     if (SqliteClass::instance()->queryDayNotes(m_day.toString(QStringLiteral("yyyyMMdd")), &notes,
                                                QString::fromLatin1(kNoteKind)) == -1)
-        qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
+        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
     if (notes.isEmpty())
         notes.append(newNote(m_day));
     resetListModel(notes, true);
@@ -187,12 +187,12 @@ void NoteBookWidget::on_pushButton_delete_clicked()
     }
     NoteRecord *note = noteAt(current.row());
     if (!note) {
-        qCDebug(lcJotpad) << "data is empty";
+        qCWarning(lcJotpad) << "data is empty";
         return;
     }
     finishStores();
     if (note->key != QLatin1String("0") && SqliteClass::instance()->deleteNote(note->key) == -1) {
-        qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
+        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
         return;
     }
     if (note == m_openNote) {
@@ -233,7 +233,7 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
     }
     NoteRecord *note = noteAt(index.row());
     if (!note) {
-        qCDebug(lcJotpad) << "data is empty";
+        qCWarning(lcJotpad) << "data is empty";
         return;
     }
     storeTypedText(); // the note the editor leaves
@@ -261,7 +261,7 @@ void NoteBookWidget::on_textEdit_textChanged()
     // Always the note that was loaded into the editor, whichever row is current now.
     NoteRecord *note = m_openNote;
     if (!note) {
-        qCDebug(lcJotpad) << "data is empty";
+        qCWarning(lcJotpad) << "data is empty";
         return;
     }
     if (note->v1.isEmpty()) {
@@ -350,7 +350,7 @@ void NoteBookWidget::tellStore(bool failed, const QString &error)
         return;
     }
     // The typed text stays in the editor (and in the record) for the user to copy.
-    qCDebug(lcJotpad) << error;
+    qCWarning(lcJotpad) << error;
     if (!m_storeFailureTold) {
         m_storeFailureTold = true;
         StoreNotice::show(window(), StoreNotice::storeText(error));
@@ -393,7 +393,7 @@ void NoteBookWidget::receiveCheckedButton(int sendtype, QModelIndex index, QPoin
     }
     NoteRecord *note = noteAt(index.row());
     if (!note) {
-        qCDebug(lcJotpad) << "listView:currentIndex.row:" << index.row() << " is empty ";
+        qCWarning(lcJotpad) << "listView:currentIndex.row:" << index.row() << " is empty ";
         return;
     }
     if (sendtype == 1) {
@@ -469,7 +469,7 @@ void NoteBookWidget::queryNotes(int category, int level, int completion)
     QList<NoteRecord *> notes;
     const QString search = ui->lineEdit->text();
     if (SqliteClass::instance()->queryNotes(search, &notes, category, level, completion) == -1)
-        qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
+        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
     resetListModel(notes, search.isEmpty());
 }
 
@@ -494,7 +494,7 @@ void NoteBookWidget::saveListOrder()
         if (stored.at(i)->v5 == order)
             continue;
         if (SqliteClass::instance()->setNoteOrder(stored.at(i)->key, order) == -1) {
-            qCDebug(lcJotpad) << SqliteClass::instance()->getLastError();
+            qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
             continue;
         }
         stored.at(i)->v5 = order;

@@ -83,7 +83,7 @@ bool PublicData::setAutoRun(bool on, QString *failure)
 {
     const QString name = QCoreApplication::applicationName();
     if (!Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on))
-        qCDebug(lcJotpad) << "PublicData::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
+        qCWarning(lcJotpad) << "PublicData::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
     return writeConfig(QStringLiteral("AutoRun/Jotpad"), on ? QStringLiteral("1") : QStringLiteral("0"), failure);
 }
 

@@ -43,7 +43,7 @@ void makeCommitsDurable(QSqlDatabase &db)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA synchronous = EXTRA")))
-        qCDebug(lcJotpad) << "jotpad: synchronous=EXTRA not set:" << query.lastError().text();
+        qCWarning(lcJotpad) << "jotpad: synchronous=EXTRA not set:" << query.lastError().text();
 }
 
 NoteRecord *recordFromQuery(const QSqlQuery &query)
@@ -137,7 +137,7 @@ SqliteClass::ThreadConnection::ThreadConnection()
     db.setConnectOptions(SqliteClass::connectOptions());
     db.setDatabaseName(path);
     if (!db.open())
-        qCDebug(lcJotpad) << "SqliteClass::ThreadConnection:" << db.lastError().text();
+        qCWarning(lcJotpad) << "SqliteClass::ThreadConnection:" << db.lastError().text();
     else
         makeCommitsDurable(db);
 }

@@ -179,7 +179,7 @@ void PaperPage::showPaperList()
     QString memo;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0) {
-        qCDebug(lcPapers) << db->lastErrorText();
+        qCWarning(lcPapers) << db->lastErrorText();
         goods.clear();
     }
     if (goods != QLatin1String("H")) {
@@ -217,7 +217,7 @@ void PaperPage::loadPaperList(int category)
     if (db->getPaperCategories(m_records, 0, category, m_kind.table, m_kind.proType) != 0) {
         // The list stays unloaded (the next showing reads it again); an empty page alone would
         // read as a module without papers.
-        qCDebug(lcPapers) << db->lastErrorText();
+        qCWarning(lcPapers) << db->lastErrorText();
         clearRecords();
         UserNotice::show({listFailedText(), this, m_colour});
         return;

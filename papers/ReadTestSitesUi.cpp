@@ -257,7 +257,7 @@ void ReadTestSitesUi::treeRead()
 {
     QTreeWidget *tree = ui->treeWidget;
     if (m_plan->result != 0) {
-        qCDebug(lcPapers) << m_plan->error;
+        qCWarning(lcPapers) << m_plan->error;
         m_progress->setText(0, QStringLiteral("考点读取失败，请重新打开题库后再试."));
         m_progress = nullptr; // stays as the tree's note
         m_plan.reset();

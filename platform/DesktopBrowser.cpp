@@ -30,7 +30,7 @@ bool isWebAddress(const QString &address)
 bool open(const QUrl &url)
 {
     if (!isWebAddress(url)) {
-        qCDebug(lcPlatform) << "not a web address, not opened:" << url.toString();
+        qCWarning(lcPlatform) << "not a web address, not opened:" << url.toString();
         return false;
     }
     return g_opener ? g_opener(url) : QDesktopServices::openUrl(url);

@@ -105,7 +105,7 @@ void DesktopCalculator::setLauncher(CalculatorLauncher *launcher)
     connect(m_launcher, &CalculatorLauncher::failedToStart, this, [this] {
         if (m_trying.isEmpty())
             return;
-        qCDebug(lcPlatform) << "calculator did not start:" << m_trying;
+        qCWarning(lcPlatform) << "calculator did not start:" << m_trying;
         m_trying.clear();
         tryNext();
     });

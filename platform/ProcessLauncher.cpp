@@ -27,7 +27,7 @@ bool DesktopProcessLauncher::startDetached(const QString &program, const QString
                                            const QString &workingDirectory)
 {
     if (program.isEmpty() || !QFileInfo(program).isAbsolute()) {
-        qCDebug(lcPlatform) << "not started, no absolute program path:" << program;
+        qCWarning(lcPlatform) << "not started, no absolute program path:" << program;
         return false;
     }
     QProcess process;

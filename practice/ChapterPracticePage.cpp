@@ -206,7 +206,7 @@ void ChapterPracticePage::receiveLoadFailure(const BankError &error)
     // A page that failed in the data layer: the previous cells stay, the user can page again.
     m_loading = false;
     m_letters->setHeld(false);
-    qCDebug(lcPractice) << error.text;
+    qCWarning(lcPractice) << error.text;
 }
 
 void ChapterPracticePage::clearCells()
@@ -438,14 +438,14 @@ void ChapterPracticePage::showSummary()
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int right = db->countCategoryRightQuestions(m_sectionId);
     if (right == -1) {
-        qCDebug(lcPractice) << db->lastErrorText();
+        qCWarning(lcPractice) << db->lastErrorText();
         return;
     }
     // "错误" counts the answers judged wrong; text answers recorded without a judgement are
     // neither right nor wrong.
     const int wrong = db->countCategoryWrongQuestions(m_sectionId);
     if (wrong == -1) {
-        qCDebug(lcPractice) << db->lastErrorText();
+        qCWarning(lcPractice) << db->lastErrorText();
         return;
     }
     m_right = right;
@@ -500,7 +500,7 @@ void ChapterPracticePage::countAnswered()
     SqliteClass *db = SqliteClass::getSqliteClass();
     const int done = db->countCategoryDoneQuestions(m_sectionId);
     if (done == -1) {
-        qCDebug(lcPractice) << db->lastErrorText();
+        qCWarning(lcPractice) << db->lastErrorText();
         return;
     }
     m_answered = done;

@@ -109,7 +109,7 @@ void ClearQuestionsRecord::recieveSqliteClass(int ret)
 {
     setBusy(false);
     if (ret == -1) {
-        qCDebug(lcPractice) << m_error;
+        qCWarning(lcPractice) << m_error;
         ui->label_tishi->setText(m_error);
         ui->progressBar->hide();
         ui->label_tishi->show();

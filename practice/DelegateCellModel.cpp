@@ -19,7 +19,7 @@ void DelegateCellModel::loadChildren(int cateId)
     m_load = BankReader::instance().chapterSections(cateId);
     m_load.then(this, [this](QVector<ChapterRow> sections) { receiveSections(0, std::move(sections)); })
         .orElse(this, [this](const BankError &error) {
-            qCDebug(lcPractice) << error.text;
+            qCWarning(lcPractice) << error.text;
             receiveSections(-1, {});
         });
 }
@@ -44,7 +44,7 @@ void DelegateCellModel::updateItem(int row)
     SqliteClass *db = SqliteClass::getSqliteClass();
     std::optional<ChapterRow> fresh;
     if (db->getCategoryStatistics(fresh, m_records.at(row).id) == -1)
-        qCDebug(lcPractice) << db->lastErrorText();
+        qCWarning(lcPractice) << db->lastErrorText();
     if (!fresh)
         return;
     m_records[row] = *fresh;

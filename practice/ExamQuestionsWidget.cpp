@@ -180,7 +180,7 @@ void ExamQuestionsWidget::openRow(int row)
 {
     const ChapterRow *record = m_cellModel->getItem(row);
     if (!record) {
-        qCDebug(lcPractice) << "下一节：index:" << row << "错误";
+        qCWarning(lcPractice) << "下一节：index:" << row << "错误";
         return;
     }
     m_openedRow = row;

@@ -27,7 +27,7 @@ void NavModel::loadTree()
     SqliteClass *db = SqliteClass::getSqliteClass();
     QVector<ChapterRow> topRows;
     if (db->getChildCategoriesWithChoice(topRows, 0) == -1)
-        qCDebug(lcPractice) << db->lastErrorText();
+        qCWarning(lcPractice) << db->lastErrorText();
 
     QList<NavNode *> nodes;
     for (const ChapterRow &row : qAsConst(topRows)) {
@@ -38,7 +38,7 @@ void NavModel::loadTree()
         top->count = row.children;
         QVector<ChapterRow> chapterRows;
         if (db->getChildCategoriesWithChoice(chapterRows, top->id) == -1)
-            qCDebug(lcPractice) << "error:" << db->lastErrorText();
+            qCWarning(lcPractice) << "error:" << db->lastErrorText();
         for (const ChapterRow &chapterRow : qAsConst(chapterRows)) {
             auto *chapter = new NavNode;
             chapter->level = 2;

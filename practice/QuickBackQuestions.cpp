@@ -85,7 +85,7 @@ int QuickBackQuestions::indexTreeWidget(int id, QString name)
 
     const int result = SqliteClass::getSqliteClass()->getChildCategoryList(id, m_sections);
     if (result == -1) {
-        qCDebug(lcPractice) << "quick recitation: the sections of chapter" << id
+        qCWarning(lcPractice) << "quick recitation: the sections of chapter" << id
                  << "could not be read:" << SqliteClass::getSqliteClass()->lastErrorText();
         clearSections();
         return -1;

@@ -514,7 +514,7 @@ void QuestionsMainUI::receiveSingReturn(PracticeExit exit)
             break;
         SqliteClass *db = SqliteClass::getSqliteClass();
         if (db->getSiblingCategories(m_keptChapter->id, *m_keptChapter) == -1) {
-            qCDebug(lcQuestionBank) << db->lastErrorText();
+            qCWarning(lcQuestionBank) << db->lastErrorText();
             break;
         }
         const ChapterRow next = *m_keptChapter;

@@ -159,7 +159,7 @@ void LearnReportWidget::loadHistory(ExamKind code)
     clearRecords();
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getConfigRecordsOfKind(m_records, code) != 0) {
-        qCDebug(lcReports) << db->lastErrorText();
+        qCWarning(lcReports) << db->lastErrorText();
         clearRecords();
         UserNotice::show({QStringLiteral("学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
     }
@@ -191,7 +191,7 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
         QString report;
         QString counts;
         if (db->getConfigRecordV3V4(cell->key(), report, counts) != 0) {
-            qCDebug(lcReports) << db->lastErrorText();
+            qCWarning(lcReports) << db->lastErrorText();
             clearShownRecord(); // the record shown before is not the one asked for
             UserNotice::show({QStringLiteral("该学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
             return;
@@ -239,7 +239,7 @@ void LearnReportWidget::receiveOK()
     const BankResult deleted = db->deleteConfigRecord(m_pendingKey);
     if (!deleted.ok()) {
         // The record is still there: its row stays, and the user is told.
-        qCDebug(lcReports) << deleted.error();
+        qCWarning(lcReports) << deleted.error();
         UserNotice::show({QStringLiteral("学习记录删除失败，请稍后再试。"), nullptr, m_skinColor});
         return;
     }

@@ -435,7 +435,7 @@ void ViewReport::finishQuickReport()
     m_loading = false;
     closeWaiting();
     if (m_loadResult < 0) {
-    qCDebug(lcReports) << m_loadError;
+    qCWarning(lcReports) << m_loadError;
         UserNotice::show({QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), nullptr, m_skinColor});
     }
     showOverlay(0);

@@ -23,7 +23,7 @@ bool startForTile(int id)
     if (started)
         qCDebug(lcShell).noquote() << QStringLiteral("启动[%1]成功").arg(name);
     else
-        qCDebug(lcShell).noquote() << QStringLiteral("启动[%1]失败.").arg(name);
+        qCWarning(lcShell).noquote() << QStringLiteral("启动[%1]失败.").arg(name);
     return started;
 }
 

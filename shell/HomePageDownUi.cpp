@@ -134,7 +134,7 @@ int HomePageDownUi::requestIndexUrl(const QString &baseUrl)
     QString memo;
     if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0
         || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, memo) != 0) {
-        qCDebug(lcShell) << db->lastErrorText();
+        qCWarning(lcShell) << db->lastErrorText();
         return -1;
     }
     if (!m_downloader) {
@@ -163,13 +163,13 @@ int HomePageDownUi::parseIndexUrlJson(const QByteArray &json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
-        qCDebug(lcShell) << error.errorString();
+        qCWarning(lcShell) << error.errorString();
         return -1;
     }
     if (document.isNull() || document.isEmpty())
         return -1;
     if (!document.isObject()) {
-        qCDebug(lcShell) << "msg:" << QString();
+        qCWarning(lcShell) << "msg:" << QString();
         return -1;
     }
     const QJsonObject object = document.object();
@@ -189,7 +189,7 @@ int HomePageDownUi::parseIndexUrlJson(const QByteArray &json)
 void HomePageDownUi::receiveGetJsonFinish(QByteArray json)
 {
     if (json.isEmpty()) {
-        qCDebug(lcShell) << "没有获取到Json文件信息.";
+        qCWarning(lcShell) << "没有获取到Json文件信息.";
         return;
     }
     if (parseIndexUrlJson(json) != 0)
@@ -217,7 +217,7 @@ void HomePageDownUi::openLink(const QString &caption)
         if (link->name == caption) {
             // Only web addresses are opened; anything else from the server is told, not run.
             if (!DesktopBrowser::isWebAddress(link->url)) {
-                qCDebug(lcShell) << "link is no web address:" << caption << link->url;
+                qCWarning(lcShell) << "link is no web address:" << caption << link->url;
                 UserNotice::show(this, QStringLiteral("“%1”的网址无效，无法打开。").arg(caption));
                 return;
             }
@@ -240,7 +240,7 @@ void HomePageDownUi::on_pushButton_clicked()
     if (address.isEmpty())
         address = WebServices::address(WebServices::Host::WebSite, QStringLiteral("/clientCorvin.php"));
     if (!DesktopBrowser::isWebAddress(address)) {
-        qCDebug(lcShell) << "banner link is no web address:" << address;
+        qCWarning(lcShell) << "banner link is no web address:" << address;
         UserNotice::show(this, QStringLiteral("该链接不是有效的网址，无法打开：\n%1").arg(address), true);
         return;
     }

@@ -193,7 +193,7 @@ void HomePageUpUi::readExamCountdown()
     SqliteClass *db = SqliteClass::getSqliteClass();
     std::optional<QString> examDate;
     if (db->getExamDate(examDate) != 0) {
-        qCDebug(lcShell) << db->lastErrorText();
+        qCWarning(lcShell) << db->lastErrorText();
         return;
     }
     if (!examDate)

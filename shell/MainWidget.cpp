@@ -590,7 +590,7 @@ void MainWidget::showSetExamTime()
     SqliteClass *db = SqliteClass::getSqliteClass();
     std::optional<QString> examDate;
     if (db->getExamDate(examDate) != 0)
-        qCDebug(lcShell) << db->lastErrorText();
+        qCWarning(lcShell) << db->lastErrorText();
     if (examDate) {
         const QStringList parts = examDate->split(QLatin1Char('-'));
         m_examTimeDialog->setDate(QDate(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()));
@@ -615,7 +615,7 @@ void MainWidget::receiveDateTime(QDate date)
     SqliteClass *db = SqliteClass::getSqliteClass();
     const BankResult stored = db->saveExamDate(chosen);
     if (!stored.ok()) {
-        qCDebug(lcShell) << stored.error();
+        qCWarning(lcShell) << stored.error();
         showMessage(QStringLiteral("考试时间未能保存,请重新设置."));
         return;
     }
@@ -1014,7 +1014,7 @@ bool MainWidget::restartApplication()
     if (!ProcessLauncher::instance()->startDetached(QCoreApplication::applicationFilePath(), arguments, QDir::currentPath())) {
         if (m_instance)
             m_instance->cancelHandOver();
-        qCDebug(lcShell) << "restart failed:" << QCoreApplication::applicationFilePath();
+        qCWarning(lcShell) << "restart failed:" << QCoreApplication::applicationFilePath();
         showMessage(QStringLiteral("程序重新启动失败，请关闭后手动启动程序。"));
         return false;
     }

@@ -75,7 +75,7 @@ void MoreFunctionsPage::fill()
 
     const int guides = SqliteClass::getSqliteClass()->countExamOutline();
     if (guides < 0)
-        qCDebug(lcShell) << SqliteClass::getSqliteClass()->lastErrorText();
+        qCWarning(lcShell) << SqliteClass::getSqliteClass()->lastErrorText();
 
     auto *grid = new NormalAppForm(this);
     grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
@@ -84,7 +84,7 @@ void MoreFunctionsPage::fill()
 
     if (QFile::exists(QStringLiteral("MoreData.xml"))
         && m_reader->readAddDataXml(QStringLiteral("MoreData.xml"), m_items) == -1)
-        qCDebug(lcShell) << m_reader->getErrorString();
+        qCWarning(lcShell) << m_reader->getErrorString();
 }
 
 void MoreFunctionsPage::setSkinColor(QString colour)

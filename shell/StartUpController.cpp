@@ -184,7 +184,7 @@ void StartUpController::makeWritable(const QString &filePath)
     if (FileAttributes::setNormal(filePath))
         qCDebug(lcShell) << "修改文件属性成功.";
     else
-        qCDebug(lcShell) << "修改文件属性失败.";
+        qCWarning(lcShell) << "修改文件属性失败.";
 }
 
 bool StartUpController::openBank(const QString &folder)
@@ -231,7 +231,7 @@ bool StartUpController::openBank(const QString &folder)
 
     QVector<UserRecord> users;
     if (db->loadUserData(users) != 0)
-        qCDebug(lcShell) << db->lastErrorText();
+        qCWarning(lcShell) << db->lastErrorText();
     return true;
 }
 
@@ -245,7 +245,7 @@ QList<int> StartUpController::absentModules(Edition edition, bool *ok)
     const auto read = [db](const QString &key, QString &value) {
         QString memo;
         if (db->getSysConfig(key, value, memo) != 0) {
-            qCDebug(lcShell) << db->lastErrorText();
+            qCWarning(lcShell) << db->lastErrorText();
             return false;
         }
         return true;
@@ -270,7 +270,7 @@ QList<int> StartUpController::absentModules(Edition edition, bool *ok)
             // The question bank is always offered: a bank that says otherwise is corrected.
             const BankResult corrected = db->updateSysConfig(key, QStringLiteral("Y"));
             if (!corrected.ok()) {
-                qCDebug(lcShell) << corrected.error();
+                qCWarning(lcShell) << corrected.error();
                 return absent;
             }
             if (!read(key, value))
@@ -315,5 +315,5 @@ void StartUpController::takeOverUpdater()
     if (ok)
         qCDebug(lcShell).noquote() << QStringLiteral("%1改名[%2]成功").arg(fresh, current);
     else
-        qCDebug(lcShell).noquote() << QStringLiteral("[%1]失败").arg(current);
+        qCWarning(lcShell).noquote() << QStringLiteral("[%1]失败").arg(current);
 }

@@ -124,7 +124,7 @@ void DownLoadVideoFilesQThread::lengthQueryFinished(QNetworkReply *reply)
         return;
     }
     if (!outcome.ok()) {
-        qCDebug(lcMedia) << "video length query failed:" << reply->url() << reply->errorString();
+        qCWarning(lcMedia) << "video length query failed:" << reply->url().adjusted(QUrl::RemoveQuery) << reply->errorString();
         failNetwork(outcome);
         return;
     }
@@ -332,7 +332,7 @@ void DownLoadVideoFilesQThread::httpFinished(QNetworkReply *reply)
     // could leave the lesson's name on an empty file.
     QString why;
     if (!DurableFile::syncFile(m_file, &why)) {
-        qCDebug(lcMedia) << "video file not synced:" << m_partialPath << why;
+        qCWarning(lcMedia) << "video file not synced:" << m_partialPath << why;
         fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
                  ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
                  : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
@@ -340,12 +340,12 @@ void DownLoadVideoFilesQThread::httpFinished(QNetworkReply *reply)
     }
     if (m_restartPending || m_file.size() == 0) {
         // A complete answer without a body: not a broken connection, and nothing on disk changes.
-        qCDebug(lcMedia) << "video download: empty answer:" << m_url;
+        qCWarning(lcMedia) << "video download: empty answer:" << m_url.adjusted(QUrl::RemoveQuery);
         fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Empty, 200), kFailed));
         return;
     }
     if (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal) {
-        qCDebug(lcMedia) << "video download incomplete:" << m_url << m_file.size() << "of" << m_expectedTotal;
+        qCWarning(lcMedia) << "video download incomplete:" << m_url.adjusted(QUrl::RemoveQuery) << m_file.size() << "of" << m_expectedTotal;
         const qint64 announced = contentLength(m_reply);
         if (m_queriedLength >= 0 && m_file.size() < m_queriedLength && announced >= 0
             && m_file.size() == m_offset + announced) {
@@ -390,7 +390,7 @@ void DownLoadVideoFilesQThread::completeDownload()
 
 void DownLoadVideoFilesQThread::fail(const QString &message)
 {
-    qCDebug(lcMedia) << "video download failed:" << m_url << message;
+    qCWarning(lcMedia) << "video download failed:" << m_url.adjusted(QUrl::RemoveQuery) << message;
     m_errorText = QStringLiteral("[Error]download:[%1] %2").arg(m_url.toString(), message);
     m_userMessage = message;
     release();

@@ -140,7 +140,7 @@ void FFmpegWidget::loadVideoFiles(const QString &dir)
         connect(m_scanner, &FilesThread::sendThread, this, &FFmpegWidget::receiveThread);
     }
     if (m_scanner->isRunning()) {
-        qCDebug(lcMedia) << "线程还未结束.";
+        qCWarning(lcMedia) << "线程还未结束.";
         return;
     }
     m_inputFolder = dir;
@@ -174,7 +174,7 @@ void FFmpegWidget::receiveThread(int ret, QString debug)
     if (m_scanner)
         m_scanner->wait();
     if (ret == -1) {
-        qCDebug(lcMedia) << "[Error]:" << debug;
+        qCWarning(lcMedia) << "[Error]:" << debug;
         ui->label->setText(QStringLiteral("无法读取视频目录."));
     }
 }

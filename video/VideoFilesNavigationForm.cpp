@@ -83,11 +83,12 @@ int VideoFilesNavigationForm::loadFilesTree()
         m_xml = new ReadAndWriteXml(this);
     const int before = m_folders.size();
     if (m_xml->readXmlFile(m_listFile, m_folders) == -1) {
-        qCDebug(lcMedia) << m_xml->getErrorString();
         // A first start has no list yet; a list that cannot be read is told, and stays as it
         // is until the next change writes a new one.
-        if (QFileInfo::exists(m_listFile))
+        if (QFileInfo::exists(m_listFile)) {
+            qCWarning(lcMedia) << m_xml->getErrorString();
             UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频列表文件无法读取(%1),添加视频后将重新保存.").arg(m_xml->getErrorString()));
+        }
         return -1;
     }
     for (int i = before; i < m_folders.size(); ++i) {
@@ -127,7 +128,7 @@ void VideoFilesNavigationForm::on_pushButton_openvideofiles_clicked()
 bool VideoFilesNavigationForm::addFolder(const QString &path)
 {
     if (isScanning()) {
-        qCDebug(lcMedia) << "FilesThread is running";
+        qCWarning(lcMedia) << "FilesThread is running";
         return false;
     }
     m_filling = new DirAndFiles;
@@ -169,7 +170,7 @@ void VideoFilesNavigationForm::receiveThread(int ret, QString debug)
     if (!record)
         return;
     if (ret == -1) {
-        qCDebug(lcMedia) << debug;
+        qCWarning(lcMedia) << debug;
         m_model->removeEntry(row);
         delete record;
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法读取视频目录."));
@@ -184,7 +185,7 @@ void VideoFilesNavigationForm::saveList()
     if (!m_xml)
         m_xml = new ReadAndWriteXml(this);
     if (m_xml->writeXmlFile(m_listFile, m_folders) == -1) {
-        qCDebug(lcMedia) << m_xml->getErrorString();
+        qCWarning(lcMedia) << m_xml->getErrorString();
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频列表无法保存:%1").arg(m_xml->getErrorString()));
     }
 }

@@ -62,7 +62,7 @@ void VideoFilesUi::initCategoryTree()
     QVector<LessonCategory> categories;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getVideoCategories(categories) == -1) {
-        qCDebug(lcMedia) << db->lastErrorText();
+        qCWarning(lcMedia) << db->lastErrorText();
         return;
     }
     for (const LessonCategory &category : qAsConst(categories)) {
@@ -107,7 +107,7 @@ void VideoFilesUi::loadCategory(int categoryIndex)
     QVector<LessonEntry> lessons;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->getVideoLessons(item->text(1).toInt(), lessons) == -1) {
-        qCDebug(lcMedia) << db->lastErrorText();
+        qCWarning(lcMedia) << db->lastErrorText();
         lessons.clear();
     }
     auto *page = new CategoryPage;

@@ -80,13 +80,13 @@ bool VideoTableWidgetCell::saveLesson()
     SqliteClass *db = SqliteClass::getSqliteClass();
     bool saved = true;
     if (db->setVideoChosen(m_lesson->lessonId, m_state) == -1) {
-        qCDebug(lcMedia) << db->lastErrorText();
+        qCWarning(lcMedia) << db->lastErrorText();
         saved = false;
     }
     if (db->saveVideoProgress(m_lesson->lessonId, QString::number(m_lesson->total), QString::number(m_lesson->current),
                               m_dirPath)
         == -1) {
-        qCDebug(lcMedia) << db->lastErrorText();
+        qCWarning(lcMedia) << db->lastErrorText();
         saved = false;
     }
     // Tried once per change: a bank that refuses is not asked again with every packet.
@@ -250,9 +250,9 @@ void VideoTableWidgetCell::startDownload()
         return;
     }
     m_downloadClock.start();
-    qCDebug(lcMedia) << "download url:" << m_lesson->url;
+    qCDebug(lcMedia) << "download url:" << QUrl(m_lesson->url).adjusted(QUrl::RemoveQuery);
     if (m_downloader->downloadFile(m_lesson->url, m_dirPath) != 0) {
-        qCDebug(lcMedia) << m_downloader->getErrorString();
+        qCWarning(lcMedia) << m_downloader->getErrorString();
         UserNotice::showShared(VideoFiles::noticeGroup(), m_downloader->userMessage());
         return;
     }
@@ -317,7 +317,7 @@ void VideoTableWidgetCell::on_pushButton_downloadagain_clicked()
     m_lesson->current = 0;
     for (const QString &path : {playPath(), partialPath()}) {
         if (QFileInfo(path).isFile() && !QFile::remove(path))
-            qCDebug(lcMedia) << "cannot remove" << path;
+            qCWarning(lcMedia) << "cannot remove" << path;
     }
     setBar(0, 100);
     ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));

@@ -128,7 +128,7 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
 {
     m_playState = m_playState == 1 ? 2 : model;
     if (info.isDir() || !info.exists()) {
-        qCDebug(lcMedia) << "no video file" << info.filePath();
+        qCWarning(lcMedia) << "no video file" << info.filePath();
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频文件已不存在."));
         return -1;
     }

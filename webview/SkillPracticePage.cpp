@@ -39,7 +39,7 @@ protected:
         const QString scheme = request.url().scheme().toLower();
         if (isHttp(request.url()) || scheme == QLatin1String("data"))
             return QNetworkAccessManager::createRequest(op, request, outgoingData);
-        qCDebug(lcWebView) << "skill practice: request refused:" << request.url().toString();
+        qCWarning(lcWebView) << "skill practice: request refused:" << request.url().toString();
         QNetworkRequest refused(request);
         refused.setUrl(QUrl(QStringLiteral("refused:")));
         return QNetworkAccessManager::createRequest(op, refused, outgoingData);

@@ -11,7 +11,7 @@ namespace WebLink {
 bool open(QWidget *parent, const QUrl &url)
 {
     if (!DesktopBrowser::isWebAddress(url)) {
-        qCDebug(lcWidgets) << "not a web address, not opened:" << url.toString();
+        qCWarning(lcWidgets) << "not a web address, not opened:" << url.toString();
         return false;
     }
     if (DesktopBrowser::open(url))

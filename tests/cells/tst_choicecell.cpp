@@ -557,11 +557,11 @@ private slots:
         QuestionCellForm *cell = practiceCell(record.get());
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         SqliteClass::getSqliteClass()->closeDatabase();
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
         clickRow(cell, 1);
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
         QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         mark->click();
         QCOMPARE(mark->text(), QStringLiteral("已收藏")); // the button follows the click all the same

@@ -257,7 +257,7 @@ private slots:
         QVERIFY(dialog);
         SqliteClass::getSqliteClass()->closeDatabase();
         dialog->setText(QStringLiteral("写不进去"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
         QCOMPARE(button->text(), QStringLiteral("添加笔记"));
     }

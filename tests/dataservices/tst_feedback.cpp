@@ -447,8 +447,7 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("create trigger refuse before update on sysRegInfo begin "
                                       "select raise(abort, 'phone refused'); end")));
         q.finish();
-        QLoggingCategory::setFilterRules(QStringLiteral("sd.services.debug=true"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("phone not stored.*update sysRegInfo.*phone refused")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("phone not stored.*update sysRegInfo.*phone refused")));
         QPointer<FeedbackDialog> d = new FeedbackDialog;
         d->setFeedbackType(0);
         d->show();
@@ -457,7 +456,6 @@ private slots:
         QString told;
         closeNextMessage(&told);
         d->findChild<QPushButton *>("pushButton_submit")->click();
-        QLoggingCategory::setFilterRules(QString());
         QCOMPARE(told, QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"));
         // Nothing technical is shown to the user.
         QVERIFY(!told.contains(QStringLiteral("sysRegInfo")));

@@ -144,7 +144,7 @@ private slots:
         QVERIFY(page->isLoading());
         QCOMPARE(sections->getCount(), 0);
         QSignalSpy opened(page.data(), &ExamQuestionsWidget::sendDataToSingleQuestionForm);
-        QTest::ignoreMessage(QtDebugMsg, "下一节：index: 0 错误");
+        QTest::ignoreMessage(QtWarningMsg, "下一节：index: 0 错误");
         page->openRow(0); // nothing listed yet: nothing opens
         QCOMPARE(opened.count(), 0);
         page->indexTreeWidget(Chapter1, QStringLiteral("第一章"));
@@ -205,7 +205,7 @@ private slots:
         page->openRow(2);
         QCOMPARE(opened.at(1).at(1).value<SectionEntry>(), SectionEntry::LastSection);
         // Beyond the last row: logged, nothing opened, the opened row stays.
-        QTest::ignoreMessage(QtDebugMsg, "下一节：index: 3 错误");
+        QTest::ignoreMessage(QtWarningMsg, "下一节：index: 3 错误");
         page->openRow(3);
         QCOMPARE(opened.count(), 2);
         QCOMPARE(page->getOpenedRow(), 2);

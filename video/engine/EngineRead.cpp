@@ -177,7 +177,7 @@ static int openStreamComponent(VideoState *is, int streamIndex)
     avctx->lowres = 0;
     ret = avcodec_open2(avctx, codec, nullptr);
     if (ret < 0) {
-        qCDebug(lcMedia) << "goto fail";
+        qCWarning(lcMedia) << "goto fail";
         avcodec_free_context(&avctx);
         return ret;
     }
@@ -193,7 +193,7 @@ static int openStreamComponent(VideoState *is, int streamIndex)
         av_channel_layout_uninit(&layout);
         if (bufferSize < 0) {
             av_channel_layout_uninit(&target.layout);
-            qCDebug(lcMedia) << "goto fail";
+            qCWarning(lcMedia) << "goto fail";
             avcodec_free_context(&avctx);
             return -1;
         }
@@ -345,7 +345,7 @@ int readThreadMain(void *arg)
             if (!is->stopRequested) {
                 char buf[128];
                 av_strerror(err, buf, sizeof(buf));
-                qCDebug(lcMedia) << "media engine: cannot open" << QString::fromStdString(is->fileName) << buf;
+                qCWarning(lcMedia) << "media engine: cannot open" << QString::fromStdString(is->fileName) << buf;
                 failure = unopenableReason(is->fileName, err);
             }
             goto fail;
@@ -430,7 +430,7 @@ int readThreadMain(void *arg)
             if (sought < 0 && (minTs != INT64_MIN || maxTs != INT64_MAX))
                 sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
             if (sought < 0) {
-                qCDebug(lcMedia) << "media engine: cannot seek to" << target;
+                qCWarning(lcMedia) << "media engine: cannot seek to" << target;
             } else {
                 // Set before the flush markers go out: the serials they start.
                 const bool exact = is->paused && !(flags & AVSEEK_FLAG_BYTE);
