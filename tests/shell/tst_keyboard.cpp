@@ -599,18 +599,20 @@ private slots:
         QCOMPARE(w.focusWidget(), sections);
         QCOMPARE(list->cellDelegate()->keyButton(), 0);
         QVERIFY(sections->currentIndex().isValid());
-        const QRect cell = sections->visualRect(sections->currentIndex());
+        // The row is looked up at each look: the section list may lay its rows out again when the
+        // counts of the chapter arrive.
         const auto framedAt = [&](int button) {
+            const QRect cell = sections->visualRect(sections->currentIndex());
             const QImage shot = sections->viewport()->grab().toImage();
             const QRect r = list->cellDelegate()->buttonRect(cell, button);
             return shot.pixelColor(r.left() - 2, r.center().y()) == FocusFrame::colour();
         };
-        QVERIFY(framedAt(0));
+        QTRY_VERIFY(framedAt(0));
         QVERIFY(!framedAt(1));
         WindowKeys::click(&w, Qt::Key_Tab);
         QCOMPARE(w.focusWidget(), sections);
         QCOMPARE(list->cellDelegate()->keyButton(), 1);
-        QVERIFY(framedAt(1));
+        QTRY_VERIFY(framedAt(1));
         QVERIFY(!framedAt(0));
         WindowKeys::click(&w, Qt::Key_Backtab);
         QCOMPARE(list->cellDelegate()->keyButton(), 0);
