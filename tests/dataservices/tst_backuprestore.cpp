@@ -25,6 +25,7 @@
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "TestSupport.h"
+#include "RepairBanks.h"
 #include "ZipFixtures.h"
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
@@ -38,6 +39,7 @@
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
 using ZipFixtures::readFile;
+using RepairBanks::OtherConnection;
 
 namespace {
 const char kChildVariable[] = "SD_RESTORE_CHILD";
@@ -102,36 +104,6 @@ bool damagePage(const QString &path)
         return false;
     return f.seek((page - 1) * size + size / 2) && f.write(QByteArray(32, 'x')) == 32;
 }
-
-// Another program's connection to a bank (here a second connection of this process, whose
-// locks SQLite honours in the same way).
-class OtherConnection
-{
-public:
-    explicit OtherConnection(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
-        sqlite3_exec(m_db, keying, nullptr, nullptr, nullptr);
-        sqlite3_free(keying);
-    }
-    ~OtherConnection() { sqlite3_close(m_db); }
-    // How long a statement waits for the bank's lock (none by default, as in SQLite).
-    void waitForLocks(int ms) { sqlite3_busy_timeout(m_db, ms); }
-    int exec(const QString &statement) { return sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, nullptr); }
-    QString text(const QString &statement)
-    {
-        sqlite3_stmt *s = nullptr;
-        QString value = QStringLiteral("<none>");
-        if (sqlite3_prepare_v2(m_db, statement.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
-        return value;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 int backupForever(const QString &folder)
 {

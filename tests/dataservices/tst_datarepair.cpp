@@ -24,6 +24,7 @@
 #include "ShellFixtures.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "RepairBanks.h"
 #include "ZipFixtures.h"
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
@@ -32,24 +33,10 @@
 
 using ShellFixtures::ProgramFolder;
 using namespace ZipFixtures;
+using RepairBanks::OtherConnection;
+using RepairBanks::makeBank;
 
 namespace {
-// A bank of n questions; the user's one answers question 1.
-bool makeBank(const QString &folder, int questions, bool answered)
-{
-    BankBuilder b(folder, SqliteClass::bankKey());
-    bool ok = b.create() && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
-    const int chapter = b.addChapter(QStringLiteral("t"), 0, QStringLiteral("第一章"));
-    const int group = b.addGroup(QStringLiteral("t"), chapter, 1);
-    for (int i = 1; ok && i <= questions; ++i)
-        ok = b.addQuestion(QStringLiteral("t"), group, QStringLiteral("题%1").arg(i), QStringLiteral("A"), QString()) == i;
-    ok = ok && b.addConfig(QStringLiteral("sysTypeGoods"), QStringLiteral("ZY"))
-        && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[ZY_S]"));
-    if (answered)
-        ok = ok && b.exec(QStringLiteral("update tQue set userAnswer = 'B''s', userStatus = '2' where queId = 1"));
-    return ok && b.finish();
-}
-
 const char kChildVariable[] = "SD_REPAIR_CHILD";
 
 // The child program: repairs the bank of data/ZY again and again until it is killed.
@@ -70,27 +57,6 @@ int repairForever()
     ChildKill::reportReady();
     return QCoreApplication::exec();
 }
-
-// Another program's connection to the bank (a second connection of this process: SQLite
-// honours its locks in the same way).
-class OtherConnection
-{
-public:
-    explicit OtherConnection(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
-        sqlite3_exec(m_db, keying, nullptr, nullptr, nullptr);
-        sqlite3_free(keying);
-    }
-    ~OtherConnection() { sqlite3_close(m_db); }
-    int exec(const char *statement) { return sqlite3_exec(m_db, statement, nullptr, nullptr, nullptr); }
-    // How long a statement waits for the bank's lock (none by default, as in SQLite).
-    void waitForLocks(int ms) { sqlite3_busy_timeout(m_db, ms); }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 // Runs once when the watched button is disabled (enabled: false) or enabled again (true): the
 // dialog disables its close button as the merge starts, before the merge's thread runs, and

@@ -20,6 +20,7 @@
 #include "BankBuilder.h"
 #include "ShellFixtures.h"
 #include "TestHttpServer.h"
+#include "RepairBanks.h"
 #include "ZipFixtures.h"
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
@@ -30,69 +31,21 @@
 
 using ShellFixtures::ProgramFolder;
 using namespace ZipFixtures;
+using RepairBanks::OtherConnection;
+using RepairBanks::makeBank;
 
 namespace {
-// A bank of n questions; the user's one answers question 1.
-bool makeBank(const QString &folder, int questions, bool answered)
-{
-    BankBuilder b(folder, SqliteClass::bankKey());
-    bool ok = b.create() && b.addQuestionType(1, QStringLiteral("A1型题"), QStringLiteral("单选"), 20) > 0;
-    const int chapter = b.addChapter(QStringLiteral("t"), 0, QStringLiteral("第一章"));
-    const int group = b.addGroup(QStringLiteral("t"), chapter, 1);
-    for (int i = 1; ok && i <= questions; ++i)
-        ok = b.addQuestion(QStringLiteral("t"), group, QStringLiteral("题%1").arg(i), QStringLiteral("A"), QString()) == i;
-    ok = ok && b.addConfig(QStringLiteral("sysTypeGoods"), QStringLiteral("ZY"))
-        && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[ZY_S]"));
-    if (answered)
-        ok = ok && b.exec(QStringLiteral("update tQue set userAnswer = 'B''s', userStatus = '2' where queId = 1"));
-    return ok && b.finish();
-}
-
-// Another program's connection to a bank (a second connection of this process: SQLite honours
-// its locks, and its WAL mode, in the same way).
-class OtherConnection
-{
-public:
-    explicit OtherConnection(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
-        sqlite3_exec(m_db, keying, nullptr, nullptr, nullptr);
-        sqlite3_free(keying);
-        sqlite3_busy_timeout(m_db, 3000);
-    }
-    ~OtherConnection() { close(); }
-    void close()
-    {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-    int exec(const QString &statement) { return sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, nullptr); }
-    QString text(const QString &statement)
-    {
-        sqlite3_stmt *s = nullptr;
-        QString value = QStringLiteral("<none>");
-        if (sqlite3_prepare_v2(m_db, statement.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
-        return value;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
 // Switches the bank at path to WAL mode as a tool would, and closes: the mode stays in the file.
 bool switchToWal(const QString &path)
 {
-    OtherConnection tool(path);
+    OtherConnection tool(path, 3000);
     return tool.text(QStringLiteral("PRAGMA journal_mode=WAL")) == QLatin1String("wal");
 }
 
 // One value of the bank file at path, read on a connection of its own.
 QString valueOf(const QString &path, const QString &statement)
 {
-    OtherConnection reader(path);
+    OtherConnection reader(path, 3000);
     reader.text(QStringLiteral("select count(*) from sqlite_master")); // the mode shows once read
     return reader.text(statement);
 }
@@ -241,7 +194,7 @@ private slots:
             // before its checkpoint): the file alone does not hold it.
             const QString held = data() + "/held.db";
             {
-                OtherConnection tool(backup());
+                OtherConnection tool(backup(), 3000);
                 QCOMPARE(tool.text("PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
                 QCOMPARE(tool.exec("PRAGMA wal_autocheckpoint=0"), SQLITE_OK);
                 QCOMPARE(tool.exec("update tQue set userAnswer = 'V'"), SQLITE_OK);
@@ -274,7 +227,7 @@ private slots:
             DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
                 if (committed != -1 || kind != 'd' || QFileInfo(path).canonicalFilePath() != canonical)
                     return;
-                other.reset(new OtherConnection(live()));
+                other.reset(new OtherConnection(live(), 3000));
                 committed = other->text("PRAGMA journal_mode=WAL") == QLatin1String("wal")
                     ? other->exec("update tQue set userNote = 'other' where queId = 2")
                     : -2;
@@ -334,7 +287,7 @@ private slots:
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
         SqliteClass::setBankLockWaitForTesting(300);
-        OtherConnection other(live());
+        OtherConnection other(live(), 3000);
         QCOMPARE(other.text("PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
         QCOMPARE(other.exec("update tQue set userNote = 'held' where queId = 3"), SQLITE_OK);
         QCOMPARE(db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), -3);
