@@ -437,3 +437,17 @@ BankRequest<int, MergeStep> BankReader::mergeBanks(const QString &target, const 
             channel.finish(0);
     });
 }
+
+// --- shell --------------------------------------------------------------------------------------
+
+BankRequest<std::optional<QString>> BankReader::examDate()
+{
+    using Date = std::optional<QString>;
+    return submit<Date, NoParts>("examDate", [](BankRequestDetail::Channel<Date, NoParts> &channel) {
+        Date date;
+        if (bank()->getExamDate(date) != 0)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(date));
+    });
+}

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "core/BackgroundJob.h"
 #include "core/BankRequest.h"
@@ -149,6 +150,10 @@ public:
     // The repair merge of the package bank into the target bank (SqliteClass::mergeDatabases,
     // which reopens the one connection on the target): its steps, then 0.
     BankRequest<int, MergeStep> mergeBanks(const QString &target, const QString &package);
+
+    // --- shell ---------------------------------------------------------------------------
+    // The exam date the user set ("yyyy-MM-dd" as stored), none when none is set.
+    BankRequest<std::optional<QString>> examDate();
 
     // --- for tests and benchmarks -----------------------------------------------------------
     // Requests whose work has not ended (queued or running), dropped ones too.
