@@ -4,7 +4,7 @@
 
 #include "core/BankReader.h"
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
+#include "core/BankWriter.h"
 #include "shell/Logging.h"
 
 namespace {
@@ -54,11 +54,11 @@ void ExamDateController::choose(const QDate &date)
         emit refused(QStringLiteral("考试时间已过期,请重新设置."));
         return;
     }
-    const BankResult stored = SqliteClass::getSqliteClass()->saveExamDate(chosen);
-    if (!stored.ok()) {
-        qCWarning(lcShell) << stored.error();
-        emit refused(QStringLiteral("考试时间未能保存,请重新设置."));
-        return;
-    }
-    emit countdownChanged(countdownText(days));
+    // Stored by the bank's writer; the countdown shows once it is in the bank.
+    m_save = BankWriter::instance().saveExamDate(date);
+    m_save.then(this, [this, days](const Written &) { emit countdownChanged(countdownText(days)); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcShell) << "exam date not saved:" << error.text;
+            emit refused(QStringLiteral("考试时间未能保存,请重新设置."));
+        });
 }

@@ -7,9 +7,11 @@
 //                 when one is stored, then countdownChanged(text) when it is a day or more
 //                 ahead. A failed read is logged; the dialog stays as it is.
 //   choose(date)  today or earlier: refused("考试时间已过期,请重新设置."), nothing is stored.
-//                 A later date is stored, then countdownChanged("距离考试还有N天"); a failed
-//                 save is logged with the bank's text and refused("考试时间未能保存,请重新设置.").
-// The signals come on the GUI thread, after the call returns or from within it.
+//                 A later date is stored by the bank's writer (core/BankWriter), then, once it
+//                 is in the bank, countdownChanged("距离考试还有N天"); a failed save is logged
+//                 with the bank's text and refused("考试时间未能保存,请重新设置.").
+// The signals come on the GUI thread: a refusal of the date from within choose(), the rest
+// after the call returns.
 
 #include <QDate>
 #include <QObject>
@@ -18,6 +20,7 @@
 #include <optional>
 
 #include "core/BankRequest.h"
+#include "core/BankWriter.h"
 
 class ExamDateController : public QObject
 {
@@ -39,4 +42,5 @@ signals:
 
 private:
     BankRequest<std::optional<QString>> m_read;
+    BankRequest<Written> m_save;
 };

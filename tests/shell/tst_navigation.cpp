@@ -379,8 +379,9 @@ private slots:
         auto dialogs = topLevels<SetExamTime>();
         QCOMPARE(dialogs.size(), 1);
         emit dialogs.first()->sendDateTime(QDate::currentDate().addDays(1));
+        // The countdown shows once the date is in the bank.
+        QTRY_COMPARE(countdownText(w), QStringLiteral("距离考试还有1天"));
         QCOMPARE(storedExamDate(), dateText(1));
-        QCOMPARE(countdownText(w), QStringLiteral("距离考试还有1天"));
         QVERIFY(topLevels<MyMessageBox>().isEmpty());
 
         // Opened again: the dialog shows the stored date; the previous dialog is gone.
@@ -469,6 +470,7 @@ private slots:
         QVERIFY(dialog);
         ShellTestTools::LogCatcher log;
         emit dialog->sendDateTime(QDate::currentDate().addDays(5));
+        QTRY_COMPARE(topLevels<MyMessageBox>().size(), 1);
         QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
         // The failure's own text: the statement and the database's error.
         const QString logged = log.lines().join('\n');
