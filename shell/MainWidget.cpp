@@ -77,6 +77,7 @@ MainWidget::~MainWidget()
 {
     delete m_pages;
     delete m_home;
+    delete m_titleBar;
     delete m_dialogs;
     delete m_sync;
     delete m_skinDialog;

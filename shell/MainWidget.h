@@ -4,14 +4,13 @@
 // composes the parts that decide without a widget and shows what they tell:
 //   StartUpController   the start-up (initStartUp): the window, or the subject catalogue when
 //                       no usable bank exists;
-//   SyncFlow            what follows a synchronisation;
+//   SyncFlow            what follows a synchronisation (SyncSession runs its dialogs);
 //   SkinController, ExamDateController, RepairController, RestartController  their flows;
 //   MainCommands        what the menu entries, tiles and buttons past the modules stand for
 //                       (run() does a command);
-// and the widget parts: ModulePages (the module buttons' table and the pages, made once) and
-// HomeOverlay (the home screen sliding over the page area).
+// and the widget parts: TitleBar, ModulePages (the modules' table and their pages, made once),
+// HomeOverlay (the home screen sliding over the page area) and MainDialogs.
 
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>

@@ -39,10 +39,12 @@ QWidget *paperPage(ExamKind kind, bool tabs, const QString &color)
 }
 } // namespace
 
-// How the page of an id is made (everything but its skin) and how it takes a skin.
+// How the page of an id is made (everything but its skin), how it takes a skin and what is done
+// each time it has been shown.
 struct ModulePages::Maker {
     QWidget *(*make)(ModulePages &pages);
     void (*recolour)(QWidget *page, const QString &name, const QString &color);
+    void (*shown)(QWidget *page);
 };
 
 const ModulePages::Maker *ModulePages::maker(int id)
@@ -53,7 +55,8 @@ const ModulePages::Maker *ModulePages::maker(int id)
         {[](P &p) { return paperPage(ExamKind::PredictedPaper, true, p.m_skinColor); }, &recolour<PaperPage>},
         {[](P &p) { return paperPage(ExamKind::CircledPaper, true, p.m_skinColor); }, &recolour<PaperPage>},
         {[](P &p) { return p.makeVideo(); }, &recolour<VideoMainUi>},
-        {[](P &p) { return paperPage(ExamKind::SecretPaper, false, p.m_skinColor); }, &recolour<PaperPage>},
+        {[](P &p) { return paperPage(ExamKind::SecretPaper, false, p.m_skinColor); }, &recolour<PaperPage>,
+         [](QWidget *page) { static_cast<PaperPage *>(page)->initPaperList(); }},
         {[](P &) -> QWidget * { return new ReadTestSitesUi; }, &recolour<ReadTestSitesUi>},
         {[](P &p) { return p.makeMoreFunctions(); }, &recolour<MoreFunctionsPage>},
     };
@@ -124,8 +127,9 @@ QWidget *ModulePages::madePage(int id) const
 
 void ModulePages::shown(int id)
 {
-    if (id == 5)
-        static_cast<PaperPage *>(page(id))->initPaperList();
+    const Maker *make = maker(id);
+    if (make && make->shown)
+        make->shown(page(id));
 }
 
 QuestionsMainUI *ModulePages::questions(bool staged)
