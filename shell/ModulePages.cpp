@@ -44,7 +44,7 @@ QWidget *paperPage(ExamKind kind, bool tabs, const QString &color)
 struct ModulePages::Maker {
     QWidget *(*make)(ModulePages &pages);
     void (*recolour)(QWidget *page, const QString &name, const QString &color);
-    void (*shown)(QWidget *page);
+    void (*shown)(QWidget *page) = nullptr;
 };
 
 const ModulePages::Maker *ModulePages::maker(int id)
