@@ -30,7 +30,6 @@ public:
     std::function<void(MainQuestion *)> group;
     std::function<void(QList<MainQuestion *>, int, int)> page;
     std::function<void(MainQuestion *)> listRecord;
-    std::function<void(int, int)> clearProgress;
     std::function<void(int, int, const QString &)> mergeStep;
 
     bool isCancelled() const override { return m_channel.stopped(); }
@@ -62,11 +61,7 @@ public:
         else
             delete question;
     }
-    void deliverClearProgress(int total, int index) override
-    {
-        if (clearProgress)
-            clearProgress(total, index);
-    }
+    void deliverClearProgress(int, int) override {}
     void deliverCopyTable(int total, int index, const QString &text) override
     {
         if (mergeStep)
@@ -286,18 +281,6 @@ BankRequest<QVector<RecentChapter>> BankReader::recentChapters()
     });
 }
 
-BankRequest<int, ClearProgress> BankReader::clearRecords(int sectionId, const QString &flags)
-{
-    return submit<int, ClearProgress>("clearRecords", [sectionId, flags](BankRequestDetail::Channel<int, ClearProgress> &channel) {
-        Sink sink(channel);
-        sink.clearProgress = [&](int total, int done) { channel.post(ClearProgress{total, done}); };
-        if (bank()->clearCategoryRecords(flags, sectionId, &sink) < 0)
-            channel.failWithBankError();
-        else
-            channel.finish(0);
-    });
-}
-
 // --- exams --------------------------------------------------------------------------------------
 
 BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
@@ -332,25 +315,6 @@ BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
             }
         }
         channel.finish(rows);
-    });
-}
-
-BankRequest<int> BankReader::storeChapterChoices(const QVector<ChapterChoice> &choices)
-{
-    return submit<int, NoParts>("storeChapterChoices", [choices](BankRequestDetail::Channel<int, NoParts> &channel) {
-        SqliteClass *db = bank();
-        QString failure;
-        for (const ChapterChoice &choice : choices) {
-            if (channel.stopped())
-                return;
-            const BankResult stored = db->setCategoryChosen(choice.chapterId, choice.choose);
-            if (!stored.ok() && failure.isEmpty())
-                failure = stored.error();
-        }
-        if (!failure.isEmpty())
-            channel.fail(failure);
-        else
-            channel.finish(choices.size());
     });
 }
 
@@ -435,5 +399,19 @@ BankRequest<int, MergeStep> BankReader::mergeBanks(const QString &target, const 
             channel.failWithBankError();
         else
             channel.finish(0);
+    });
+}
+
+// --- shell --------------------------------------------------------------------------------------
+
+BankRequest<std::optional<QString>> BankReader::examDate()
+{
+    using Date = std::optional<QString>;
+    return submit<Date, NoParts>("examDate", [](BankRequestDetail::Channel<Date, NoParts> &channel) {
+        Date date;
+        if (bank()->getExamDate(date) != 0)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(date));
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The one way pages read the bank in the background: a typed call per request, run on the
 // reader's threads (a parallel core/BackgroundJob), its result delivered to the page that asked
-// through the request's token (core/BankRequest.h).
+// through the request's token (core/BankRequest.h). Pages write through core/BankWriter.h.
 //
 //   m_load = BankReader::instance().recordList(ListKind::Wrong);
 //   m_load.onPart(this, [this](QuestionRecord record) { take(std::move(record)); })
@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "core/BackgroundJob.h"
 #include "core/BankRequest.h"
@@ -72,26 +73,12 @@ struct ChapterTreeLevel
     QVector<ChapterRow> chapters;
 };
 
-// The progress of a clearing: groups done of all.
-struct ClearProgress
-{
-    int total = 0;
-    int done = 0;
-};
-
 // A step of the repair merge, in its own words.
 struct MergeStep
 {
     int total = 0;
     int index = 0;
     QString text;
-};
-
-// The simulated exam's choice of one chapter (tCate.choose).
-struct ChapterChoice
-{
-    int chapterId = 0;
-    int choose = 0;
 };
 
 class BankReader : public QObject
@@ -121,16 +108,10 @@ public:
     // The chapters practised last (at most eleven, newest first) with their counts, parents and
     // last questions.
     BankRequest<QVector<RecentChapter>> recentChapters();
-    // Clears the records named by flags ("answers,favourites,notes", 1 = clear) of a section's
-    // groups in one transaction; progress after each group; then 0.
-    BankRequest<int, ClearProgress> clearRecords(int sectionId, const QString &flags);
 
     // --- exams ---------------------------------------------------------------------------
     // The simulated exam's chapter tree, level by level; then the number of rows read.
     BankRequest<int, ChapterTreeLevel> chapterTree();
-    // Stores the chapters' choices in order, going on past a failing one; then their number
-    // (or the first failure, once all are tried).
-    BankRequest<int> storeChapterChoices(const QVector<ChapterChoice> &choices);
     // A paper drawn at random from the bank's (Main) or the video lessons' (Video) tables, a part
     // per section (groups of a group type as one part). The bank's paper draws every section
     // and fails at the end when one failed; the video lessons' stops at the first failure.
@@ -149,6 +130,10 @@ public:
     // The repair merge of the package bank into the target bank (SqliteClass::mergeDatabases,
     // which reopens the one connection on the target): its steps, then 0.
     BankRequest<int, MergeStep> mergeBanks(const QString &target, const QString &package);
+
+    // --- shell ---------------------------------------------------------------------------
+    // The exam date the user set ("yyyy-MM-dd" as stored), none when none is set.
+    BankRequest<std::optional<QString>> examDate();
 
     // --- for tests and benchmarks -----------------------------------------------------------
     // Requests whose work has not ended (queued or running), dropped ones too.

@@ -59,13 +59,13 @@ bool ChannelBase::stopped() const
     return isDropped() || (m_control && m_control->stopRequested());
 }
 
-void ChannelBase::fail(const QString &text)
+void ChannelBase::fail(const QString &text, int code)
 {
     if (isDropped())
         return;
     beforeQueue();
     std::lock_guard<std::mutex> lock(m_lock);
-    setFailureLocked(BankError{text});
+    setFailureLocked(BankError{text, code});
 }
 
 void ChannelBase::failWithBankError()

@@ -51,6 +51,7 @@ class QThread;
 struct BankError
 {
     QString text;
+    int code = -1; // the database's result code, where the failure has one (writes)
 };
 
 // The part type of a request that delivers only its end.
@@ -85,8 +86,8 @@ public:
     bool waitForWork(int msecs);
     // True once the request is dropped or the reader stops: end at the next row.
     bool stopped() const;
-    // A failure with the given text, or with this thread's last bank error.
-    void fail(const QString &text);
+    // A failure with the given text (and result code), or with this thread's last bank error.
+    void fail(const QString &text, int code = -1);
     void failWithBankError();
 
     // Called on the reader's thread between a request's check and its queueing (tests).

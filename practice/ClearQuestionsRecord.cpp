@@ -75,11 +75,7 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
     ui->label_tishi->hide();
     ui->progressBar->setValue(0);
     ui->progressBar->show();
-    const QString choice = QStringLiteral("%1,%2,%3")
-                               .arg(answers ? QStringLiteral("1") : QStringLiteral("0"),
-                                    favourites ? QStringLiteral("1") : QStringLiteral("0"),
-                                    notes ? QStringLiteral("1") : QStringLiteral("0"));
-    m_clear = BankReader::instance().clearRecords(m_cateId, choice);
+    m_clear = BankWriter::instance().clearRecords(m_cateId, RecordsToClear{answers, favourites, notes});
     m_clear.onPart(this, [this](ClearProgress progress) { receiveClearQuestions(progress.total, progress.done); })
         .then(this, [this](int) { recieveSqliteClass(0); })
         .orElse(this, [this](const BankError &error) {

@@ -1,6 +1,6 @@
 #pragma once
 // The dialog of a section cell's "清空记录": clears, for every question of one section, the
-// kinds of record ticked (answers, favourites, notes) by a request of the bank reader, with a
+// kinds of record ticked (answers, favourites, notes) by a request of the bank writer, with a
 // progress bar over the section's question groups. The whole section is cleared in one
 // transaction: a failure leaves it as it was (its text is shown in the dialog). While the
 // clearing runs the dialog cannot be confirmed again or closed. Every close emits
@@ -10,7 +10,7 @@
 #include <QPoint>
 #include <QString>
 
-#include "core/BankReader.h"
+#include "core/BankWriter.h"
 
 namespace Ui {
 class ClearQuestionsRecord;

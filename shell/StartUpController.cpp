@@ -235,11 +235,10 @@ bool StartUpController::openBank(const QString &folder)
     return true;
 }
 
-QList<int> StartUpController::absentModules(Edition edition, bool *ok)
+Modules StartUpController::absentModules(Edition edition, bool *ok)
 {
-    PublicData *data = PublicData::getPublicData();
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<int> absent;
+    Modules absent;
     if (ok)
         *ok = false;
     const auto read = [db](const QString &key, QString &value) {
@@ -251,22 +250,14 @@ QList<int> StartUpController::absentModules(Edition edition, bool *ok)
         return true;
     };
 
-    // Module ids as the navigation numbers them: 1 question bank, 2 predicted papers, 3 circled
-    // papers, 4 video, 5 secret papers, 6 test sites.
     ModuleSet &set = ModuleSet::current();
-    const struct {
-        Module flag;
-        int module;
-    } modules[] = {
-        {Module::Video, 4},           {Module::SecretPapers, 5},  {Module::QuestionBank, 1},
-        {Module::PredictedPapers, 2}, {Module::CircledPapers, 3}, {Module::TestSites, 6},
-    };
-    for (const auto &module : modules) {
-        const QString key = ModuleSet::storedKey(module.flag);
+    for (Module module : {Module::Video, Module::SecretPapers, Module::QuestionBank, Module::PredictedPapers,
+                          Module::CircledPapers, Module::TestSites}) {
+        const QString key = ModuleSet::storedKey(module);
         QString value;
         if (!read(key, value))
             return absent;
-        if (module.module == 1 && value == QLatin1String("N")) {
+        if (module == Module::QuestionBank && value == QLatin1String("N")) {
             // The question bank is always offered: a bank that says otherwise is corrected.
             const BankResult corrected = db->updateSysConfig(key, QStringLiteral("Y"));
             if (!corrected.ok()) {
@@ -277,20 +268,20 @@ QList<int> StartUpController::absentModules(Edition edition, bool *ok)
                 return absent;
         }
         bool present = value == QLatin1String("Y");
-        if (module.module == 4 || module.module == 5)
+        if (module == Module::Video || module == Module::SecretPapers)
             present = present && edition == Edition::AllModules;
-        set.set(module.flag, present);
+        set.set(module, present);
 
-        if (module.module == 3) {
+        if (module == Module::CircledPapers) {
             // Circled papers take the place of the predicted papers.
             if (present) {
-                absent << 2;
+                absent |= Module::PredictedPapers;
                 set.set(Module::PredictedPapers, false);
             } else {
-                absent << 3;
+                absent |= Module::CircledPapers;
             }
         } else if (!present) {
-            absent << module.module;
+            absent |= module;
         }
     }
     if (ok)

@@ -9,7 +9,7 @@
 //                                                        or in "./data"
 //   bankOpening(), bankFailed(reason), catalogueWanted() the bank did not open (the file stays
 //                                                        as it is: its records may be recovered)
-//   bankOpening(), modulesAbsent(ids), bankOpened() [, synchronisationWanted()]
+//   bankOpening(), modulesAbsent(modules), bankOpened() [, synchronisationWanted()]
 // bankOpening() comes while the key of the bank is derived on the other thread: what needs no
 // bank is done then. The slots connected run before start() goes on (bankFailed may wait for
 // the user: the catalogue follows once it returns).
@@ -19,6 +19,7 @@
 #include <QString>
 
 #include "core/Kinds.h"
+#include "core/ModuleSet.h"
 
 class QTimer;
 
@@ -66,10 +67,10 @@ public:
     // Config.ini, the bank file and Config.ini made writable, the open, the question types and
     // the bank's sysConfig rows. False when it did not open (SqliteClass::lastErrorText says why).
     static bool openBank(const QString &folder);
-    // The module ids (1–6) whose buttons go for the bank's sysGoodsHave rows and the edition;
-    // the PublicData flags are set on the way. A failed read stops there: ok is then false and
-    // the list holds what was decided before it.
-    static QList<int> absentModules(Edition edition, bool *ok = nullptr);
+    // The modules whose buttons go for the bank's sysGoodsHave rows and the edition (circled
+    // papers take the place of the predicted papers); ModuleSet::current() is set on the way. A
+    // failed read stops there: ok is then false and the set holds what was decided before it.
+    static Modules absentModules(Edition edition, bool *ok = nullptr);
     // Puts a new updater ("NewUpdateKestra") in place of the old one; stops the timer of start.
     void takeOverUpdater();
 
@@ -77,7 +78,7 @@ signals:
     void catalogueWanted();
     void bankOpening();
     void bankFailed(const QString &reason);
-    void modulesAbsent(const QList<int> &ids);
+    void modulesAbsent(Modules absent);
     void bankOpened();
     void synchronisationWanted();
 

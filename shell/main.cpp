@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include "core/BankWriter.h"
 #include "platform/EndSignals.h"
 #include "platform/SingleInstance.h"
 #include "shell/MainWidget.h"
@@ -47,5 +48,9 @@ int main(int argc, char *argv[])
     });
     if (window.initStartUp() == -1 || EndSignals::received())
         return 0;
-    return app.exec();
+    const int code = app.exec();
+    // Every write the pages asked for is in the bank before the windows go; what they write
+    // as they go is finished by the writer when the application object takes it along.
+    BankWriter::instance().finish();
+    return code;
 }

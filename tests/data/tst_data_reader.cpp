@@ -61,7 +61,7 @@ private:
     int m_index = 0;
 };
 
-enum class Call { Wrong, Favourites, Notes, Done, Search, Groups, Page, Recent, Tree, Clear, Merge };
+enum class Call { Wrong, Favourites, Notes, Done, Search, Groups, Page, Recent, Tree, Merge };
 
 // Starts the call's request and connects the page to it.
 struct Request
@@ -71,13 +71,12 @@ struct Request
     BankRequest<QuestionPage> page;
     BankRequest<QVector<RecentChapter>> recent;
     BankRequest<int, ChapterTreeLevel> tree;
-    BankRequest<int, ClearProgress> clear;
     BankRequest<int, MergeStep> merge;
 
     bool isPending() const
     {
         return records.isPending() || search.isPending() || page.isPending() || recent.isPending()
-               || tree.isPending() || clear.isPending() || merge.isPending();
+               || tree.isPending() || merge.isPending();
     }
 };
 
@@ -152,12 +151,6 @@ void start(Request &r, Page &p, Call call, int value, const QString &text)
                                      .arg(level.childIndex)
                                      .arg(level.chapters.size());
                     })
-            .then(&p, p.end())
-            .orElse(&p, p.failed());
-        break;
-    case Call::Clear:
-        r.clear = reader.clearRecords(value, text);
-        r.clear.onPart(&p, [&p](ClearProgress c) { p.log << QStringLiteral("clear %1/%2").arg(c.done).arg(c.total); })
             .then(&p, p.end())
             .orElse(&p, p.failed());
         break;
@@ -259,7 +252,6 @@ private slots:
             << QStringList{"tree 1 0 0 x2", "tree 2 0 0 x2", "tree 3 0 0 x2", "tree 3 0 1 x1", "tree 2 1 0 x1", "tree 3 1 0 x1", "end 9"};
         QTest::newRow("chapter tree failing")
             << int(Call::Tree) << 0 << none << "alter table tQue rename to gone" << QStringList{"tree 1 0 0 x2", "tree 2 0 0 x2", "failed"};
-        QTest::newRow("clearing") << int(Call::Clear) << 3 << "1,1,1" << none << QStringList{"clear 1/4", "clear 2/4", "clear 3/4", "clear 4/4", "end 0"};
         QTest::newRow("merge of files that are no banks") << int(Call::Merge) << 0 << none << none << QStringList{"failed"};
     }
 
@@ -362,27 +354,6 @@ private slots:
         follow(request, page);
         QVERIFY(waitForEnd(page));
         QCOMPARE(page.log, expected);
-    }
-
-    void chapterChoices()
-    {
-        // A refused write does not stop the others; the request ends with its failure.
-        QVERIFY(exec(QStringLiteral("create trigger refuse before update on tCate when new.cateId = 4 begin "
-                                    "select raise(abort, 'refused'); end")));
-        Page page;
-        BankRequest<int> request = BankReader::instance().storeChapterChoices({{1, 2}, {2, 2}, {3, 1}, {4, 2}, {7, 1}});
-        request.then(&page, page.end()).orElse(&page, page.failed());
-        QVERIFY(waitForEnd(page));
-        QCOMPARE(page.log, QStringList{"failed"});
-        QCOMPARE(DataFixture::scalar(QStringLiteral("select group_concat(choose, '') from (select choose from tCate where cateId in (1,2,3,4,7) order by cateId)")).toString(),
-                 QStringLiteral("22101"));
-        QVERIFY(page.failure.contains(QStringLiteral("refused")));
-        // Every write taken: their number.
-        page.clear();
-        request = BankReader::instance().storeChapterChoices({{1, 0}, {7, 0}});
-        request.then(&page, page.end()).orElse(&page, page.failed());
-        QVERIFY(waitForEnd(page));
-        QCOMPARE(page.log, QStringList{"end 2"});
     }
 
     void droppedWhileItWaitsForTheBank()

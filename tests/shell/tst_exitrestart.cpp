@@ -12,6 +12,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
+#include "questionbank/QuestionsMainUI.h"
 #include "shell/MainWidget.h"
 #include "widgets/MyMessageBox.h"
 #include "core/PublicData.h"
@@ -136,19 +137,20 @@ private slots:
         ShellTestTools::FakeLauncher launcher;
         MainWidget &w = *s.window;
         if (caller == "subject") {
-            w.receiveCellPress(4);
+            w.run(MainCommand::SubjectCatalogue);
             QVERIFY(topLevels<SelectSubjectsDialog>().size() == 1);
             w.receiveCurrentDBPath("data/NEW");
             QCOMPARE(s.program.config("Data/DBPath"), QStringLiteral("data/NEW"));
             QCOMPARE(s.program.config("Remove/Type"), QStringLiteral("0"));
             QVERIFY(topLevels<SelectSubjectsDialog>().isEmpty());
         } else if (caller == "repair") {
-            w.receiveDataRecoveryWidget(false);
+            w.run(MainCommand::Repair);
             QVERIFY(topLevels<DataRecoveryWidget>().size() == 1);
-            w.receiveDataRecovery();
+            emit topLevels<DataRecoveryWidget>().first()->sendDataRecovery();
             QVERIFY(topLevels<DataRecoveryWidget>().isEmpty());
         } else {
-            w.receiveMainWidget();
+            w.receiveButtonSlot(1);
+            emit w.findChild<QuestionsMainUI *>()->sendMainWidget();
         }
         QCOMPARE(launcher.starts.size(), 1);
         QCOMPARE(launcher.starts.first().program, QCoreApplication::applicationFilePath());

@@ -24,6 +24,7 @@
 #include "dataservices/FeedbackDialog.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWidget.h"
 #include "shell/MoreFunctionsPage.h"
 #include "widgets/MyMessageBox.h"
@@ -46,6 +47,7 @@
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
 using Settings = QMap<QString, QString>;
+Q_DECLARE_METATYPE(MainCommand)
 
 namespace {
 const char *const kButtons[] = {"button_HomePage", "button_Questions", "button_YaTi", "button_QuanTi",
@@ -303,36 +305,39 @@ private slots:
         }
     }
 
-    // Tiles of the home screen and the more-functions page, and the functions behind them.
+    // Tiles of the home screen and the more-functions page, and the commands behind them.
     void tilesAndFunctions_data()
     {
-        QTest::addColumn<bool>("function"); // receiveMoveFunctionOutOutline instead of receiveCellPress
-        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("tile"); // -1: the command itself
+        QTest::addColumn<MainCommand>("command");
         QTest::addColumn<int>("edition");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("url");
-        QTest::newRow("tile 0, edition 0") << false << 0 << 0 << "" << "https://site.example.net/chanpin";
-        QTest::newRow("tile 1, edition 0") << false << 1 << 0 << "" << "https://site.example.net/chanpin";
-        QTest::newRow("tile 0, edition 1") << false << 0 << 1 << ""
+        const MainCommand none = MainCommand::None;
+        QTest::newRow("tile 0, edition 0") << 0 << none << 0 << "" << "https://site.example.net/chanpin";
+        QTest::newRow("tile 1, edition 0") << 1 << none << 0 << "" << "https://site.example.net/chanpin";
+        QTest::newRow("tile 0, edition 1") << 0 << none << 1 << ""
                                            << "https://member.partner.example.net/selcourse/selectCourse.shtm?courseEduId=90168";
-        QTest::newRow("tile 1, edition 1") << false << 1 << 1 << "" << "https://partner.example.net/";
-        QTest::newRow("tile 2: nothing") << false << 2 << 0 << "" << "";
-        QTest::newRow("tile 3: repair") << false << 3 << 0 << "DataRecoveryWidget" << "";
-        QTest::newRow("tile 4: subject catalogue") << false << 4 << 0 << "SelectSubjectsDialog" << "";
-        QTest::newRow("tile 5: synchronisation") << false << 5 << 0 << "DataSynchronizationDialog" << "";
-        QTest::newRow("tile 6: nothing") << false << 6 << 0 << "" << "";
-        QTest::newRow("function 0") << true << 0 << 0 << "" << "https://site.example.net/chanpin";
-        QTest::newRow("function 1: backup") << true << 1 << 0 << "ConfigDialog" << "";
-        QTest::newRow("function 2: feedback") << true << 2 << 0 << "FeedbackDialog" << "";
-        QTest::newRow("function 3") << true << 3 << 0 << "" << "https://site.example.net/chanpin";
-        QTest::newRow("function 4: about") << true << 4 << 0 << "AboutApp" << "";
-        QTest::newRow("function 5: repair") << true << 5 << 0 << "DataRecoveryWidget" << "";
-        QTest::newRow("function 6: nothing") << true << 6 << 0 << "" << "";
+        QTest::newRow("tile 1, edition 1") << 1 << none << 1 << "" << "https://partner.example.net/";
+        QTest::newRow("tile 2: nothing") << 2 << none << 0 << "" << "";
+        QTest::newRow("tile 3: repair") << 3 << none << 0 << "DataRecoveryWidget" << "";
+        QTest::newRow("tile 4: subject catalogue") << 4 << none << 0 << "SelectSubjectsDialog" << "";
+        QTest::newRow("tile 5: synchronisation") << 5 << none << 0 << "DataSynchronizationDialog" << "";
+        QTest::newRow("tile 6: nothing") << 6 << none << 0 << "" << "";
+        QTest::newRow("curriculum") << -1 << MainCommand::OnLineCurriculum << 0 << "" << "https://site.example.net/chanpin";
+        QTest::newRow("backup") << -1 << MainCommand::Backup << 0 << "ConfigDialog" << "";
+        QTest::newRow("feedback") << -1 << MainCommand::Feedback << 0 << "FeedbackDialog" << "";
+        QTest::newRow("information") << -1 << MainCommand::OnLineInformation << 0 << "" << "https://site.example.net/chanpin";
+        QTest::newRow("about") << -1 << MainCommand::About << 0 << "AboutApp" << "";
+        QTest::newRow("repair") << -1 << MainCommand::Repair << 0 << "DataRecoveryWidget" << "";
+        QTest::newRow("exam date") << -1 << MainCommand::ExamDate << 0 << "SetExamTime" << "";
+        QTest::newRow("web site") << -1 << MainCommand::WebSite << 0 << "" << "https://site.example.net";
+        QTest::newRow("none: nothing") << -1 << none << 0 << "" << "";
     }
     void tilesAndFunctions()
     {
-        QFETCH(bool, function);
-        QFETCH(int, id);
+        QFETCH(int, tile);
+        QFETCH(MainCommand, command);
         QFETCH(int, edition);
         QFETCH(QString, dialog);
         QFETCH(QString, url);
@@ -343,10 +348,7 @@ private slots:
                   {"WebServices/PartnerMemberHost", "https://member.partner.example.net"}});
         MainWidget &w = *s.window;
         ShellTestTools::UrlCatcher urls;
-        if (function)
-            w.receiveMoveFunctionOutOutline(id);
-        else
-            w.receiveCellPress(id);
+        w.run(tile >= 0 ? MainCommands::ofTile(tile) : command);
         QStringList shown;
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->isVisible() && top != &w)
@@ -355,18 +357,16 @@ private slots:
         QCOMPARE(urls.urls, url.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(url)});
     }
 
-    // The web-page names and the host settings behind them.
+    // The web pages and the host settings behind them.
     void webPageAddresses()
     {
-        Started s;
-        start(s, {{"WebServices/WebSiteHost", "ftp://files.example.net"}});
-        MainWidget &w = *s.window;
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"WebServices/WebSiteHost", "ftp://files.example.net"}}));
         // An unusable setting gives the default host.
-        QCOMPARE(w.onLinePageAddress("OnLineInformation"), QStringLiteral("https://www.example.com/chanpin"));
-        QCOMPARE(w.onLinePageAddress("Other"), QString());
-        ShellTestTools::UrlCatcher urls;
-        QCOMPARE(w.openOnLinePage("Other"), 0);
-        QVERIFY(urls.urls.isEmpty());
+        QCOMPARE(MainCommands::webAddress(MainCommand::OnLineInformation, Edition::Maker),
+                 QStringLiteral("https://www.example.com/chanpin"));
+        QCOMPARE(MainCommands::webAddress(MainCommand::About, Edition::Maker), QString());
+        QCOMPARE(MainCommands::webAddress(MainCommand::None, Edition::PartnerSite), QString());
     }
 
     void examDateTomorrowIsStored()
@@ -379,8 +379,9 @@ private slots:
         auto dialogs = topLevels<SetExamTime>();
         QCOMPARE(dialogs.size(), 1);
         emit dialogs.first()->sendDateTime(QDate::currentDate().addDays(1));
+        // The countdown shows once the date is in the bank.
+        QTRY_COMPARE(countdownText(w), QStringLiteral("距离考试还有1天"));
         QCOMPARE(storedExamDate(), dateText(1));
-        QCOMPARE(countdownText(w), QStringLiteral("距离考试还有1天"));
         QVERIFY(topLevels<MyMessageBox>().isEmpty());
 
         // Opened again: the dialog shows the stored date; the previous dialog is gone.
@@ -388,7 +389,8 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialogs = topLevels<SetExamTime>(false);
         QCOMPARE(dialogs.size(), 1);
-        QCOMPARE(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(1));
+        // The stored date is read in the background.
+        QTRY_COMPARE(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(1));
     }
 
     void examDateRefused_data()
@@ -404,8 +406,11 @@ private slots:
         Started s;
         start(s);
         MainWidget &w = *s.window;
+        w.receiveButtonSlot(12);
+        SetExamTime *dialog = topLevels<SetExamTime>().value(0);
+        QVERIFY(dialog);
         for (int round = 0; round < 2; ++round) {
-            w.receiveDateTime(QDate::currentDate().addDays(days));
+            emit dialog->sendDateTime(QDate::currentDate().addDays(days));
             QCOMPARE(storedExamDate(), QStringLiteral("<none>"));
             QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
             // One message box, shown again for each refusal (the previous one is replaced).
@@ -416,7 +421,7 @@ private slots:
         }
         // An earlier date stays as it was.
         QVERIFY(storeExamDate(dateText(30)));
-        w.receiveDateTime(QDate::currentDate().addDays(days));
+        emit dialog->sendDateTime(QDate::currentDate().addDays(days));
         QCOMPARE(storedExamDate(), dateText(30));
     }
 
@@ -449,7 +454,8 @@ private slots:
         w.receiveButtonSlot(12);
         const auto dialogs = topLevels<SetExamTime>();
         QCOMPARE(dialogs.size(), 1);
-        QCOMPARE(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(stored));
+        // The stored date is read in the background.
+        QTRY_COMPARE(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(stored));
         QCOMPARE(countdownText(w), countdownAfterOpening);
     }
 
@@ -459,8 +465,12 @@ private slots:
         start(s);
         MainWidget &w = *s.window;
         QCOMPARE(SqliteClass::getSqliteClass()->execSql("drop table ConfigTable"), 0);
+        w.receiveButtonSlot(12);
+        SetExamTime *dialog = topLevels<SetExamTime>().value(0);
+        QVERIFY(dialog);
         ShellTestTools::LogCatcher log;
-        w.receiveDateTime(QDate::currentDate().addDays(5));
+        emit dialog->sendDateTime(QDate::currentDate().addDays(5));
+        QTRY_COMPARE(topLevels<MyMessageBox>().size(), 1);
         QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
         // The failure's own text: the statement and the database's error.
         const QString logged = log.lines().join('\n');
@@ -663,8 +673,8 @@ private slots:
         QCOMPARE(about->pos(), QPoint(w.x() + (w.width() - about->width()) / 2, w.y() + (w.height() - about->height()) / 2));
         about->findChild<QPushButton *>("pushButton_exit")->click();
         QVERIFY(!about->isVisible());
-        w.receiveConfigAction(-1); // no such entry: nothing
-        w.receiveMoveFunctionOutOutline(4);
+        w.run(MainCommands::ofMenuEntry(-1)); // no such entry: nothing
+        w.run(MainCommand::About);
         QCOMPARE(topLevels<AboutApp>(false).size(), 1);
         QVERIFY(about->isVisible());
     }

@@ -705,7 +705,7 @@ private slots:
         QCOMPARE(w.initStartUp(), 0);
         for (int i = 0; i < 3; ++i) {
             QMetaObject::invokeMethod(&w, "on_pushButton_clicked");
-            w.receiveCellPress(4);
+            w.run(MainCommand::SubjectCatalogue);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), 1);

@@ -12,6 +12,7 @@
 #include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
+#include "shell/ModulePages.h"
 #include "shell/StartUpController.h"
 #include "shell/SyncFlow.h"
 
@@ -37,10 +38,14 @@ struct Recorder {
             events << "failed";
             reason = why;
         });
-        QObject::connect(&c, &StartUpController::modulesAbsent, [this](const QList<int> &ids) {
+        QObject::connect(&c, &StartUpController::modulesAbsent, [this](Modules absent) {
+            // As the navigation numbers the modules, in the order they are read.
             QStringList names;
-            for (int id : ids)
-                names << QString::number(id);
+            for (Module module : {Module::Video, Module::SecretPapers, Module::QuestionBank, Module::PredictedPapers,
+                                  Module::CircledPapers, Module::TestSites}) {
+                if (absent.testFlag(module))
+                    names << QString::number(ModulePages::idOf(module));
+            }
             events << "absent:" + names.join(',');
         });
         QObject::connect(&c, &StartUpController::bankOpened, [this] { events << "opened"; });

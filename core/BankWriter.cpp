@@ -1,0 +1,242 @@
+#include "core/BankWriter.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "core/DataDelivery.h"
+#include "core/SqliteClass_p.h"
+
+namespace {
+
+SqliteClass *bank()
+{
+    return SqliteClass::getSqliteClass();
+}
+
+// Where a clearing hands its progress: never cancelled (a write is made whole, whoever still
+// waits for it).
+class ClearSink : public DataDelivery
+{
+public:
+    explicit ClearSink(BankRequestDetail::Channel<int, ClearProgress> &channel)
+        : m_channel(channel)
+    {
+    }
+    bool isCancelled() const override { return false; }
+    void deliverTalkQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
+    void deliverQuickQuestion(MainQuestion *record) override { delete record; }
+    void deliverCategoryPage(const QList<MainQuestion *> &questions, int, int) override { qDeleteAll(questions); }
+    void deliverListQuestion(ListKind, int, MainQuestion *question) override { delete question; }
+    void deliverClearProgress(int total, int index) override { m_channel.post(ClearProgress{total, index}); }
+    void deliverCopyTable(int, int, const QString &) override {}
+
+private:
+    BankRequestDetail::Channel<int, ClearProgress> &m_channel;
+};
+
+template <class Result, class Part>
+void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankResult &stored, Result result)
+{
+    if (stored.ok())
+        channel.finish(std::move(result));
+    else
+        channel.fail(stored.error(), stored.code());
+}
+
+} // namespace
+
+std::atomic<void (*)(const char *)> BankWriter::beforeWorkForTests{nullptr};
+
+BankWriter &BankWriter::instance()
+{
+    static BankWriter *writer = nullptr;
+    if (!writer) {
+        Q_ASSERT(QCoreApplication::instance());
+        Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+        bank(); // registers the record types
+        writer = new BankWriter(QCoreApplication::instance());
+        QObject::connect(writer, &QObject::destroyed, [] { writer = nullptr; });
+    }
+    return *writer;
+}
+
+BankWriter::BankWriter(QObject *parent)
+    : QObject(parent)
+    , m_jobs(nullptr, BackgroundJob::Serial)
+{
+    // The thread ends as soon as the queue is empty, so no thread that wrote to the bank is
+    // still ending its encryption state when the program exits.
+    m_jobs.setThreadExpiry(0);
+}
+
+BankWriter::~BankWriter()
+{
+    // The writes pay no heed to the jobs' stop flag: every one queued is made here.
+    finish();
+}
+
+bool BankWriter::finish(int msecs)
+{
+    return m_jobs.wait(msecs);
+}
+
+QString BankWriter::storedAnswer(const QString &answer)
+{
+    return SqlText::storedAnswer(answer);
+}
+
+template <class Result, class Part, class Work>
+BankRequest<Result, Part> BankWriter::submit(const char *call, Work work)
+{
+    using Channel = BankRequestDetail::Channel<Result, Part>;
+    auto channel = std::make_shared<Channel>(this);
+    ++m_pending;
+    // The channel is not attached to the job's control: neither a dropped token nor the jobs'
+    // stop flag stops a write; a dropped request only delivers nothing.
+    m_jobs.run([this, call, channel, work = std::move(work)](JobControl &) mutable {
+        if (auto seam = beforeWorkForTests.load())
+            seam(call);
+        work(*channel);
+        channel->markWorkEnded();
+        --m_pending;
+    });
+    return BankRequest<Result, Part>(channel);
+}
+
+// --- answers, favourites, notes -----------------------------------------------------------------
+
+BankRequest<SavedAnswer> BankWriter::saveAnswer(int queId, const QString &answer, AnswerState state,
+                                                JournalKind journal)
+{
+    return submit<SavedAnswer, NoParts>("saveAnswer", [queId, answer, state, journal](
+                                                          BankRequestDetail::Channel<SavedAnswer, NoParts> &channel) {
+        QString stored = answer;
+        const BankResult result = bank()->saveAnswer(queId, stored, state, journalCode(journal));
+        finishOrFail(channel, result, SavedAnswer{queId, stored, state});
+    });
+}
+
+BankRequest<SavedFavourite> BankWriter::saveFavourite(int queId, bool favourite)
+{
+    return submit<SavedFavourite, NoParts>("saveFavourite", [queId, favourite](
+                                                                BankRequestDetail::Channel<SavedFavourite, NoParts> &channel) {
+        // Stored as userFav 1 or 0.
+        finishOrFail(channel, bank()->saveFavourite(queId, favourite ? 1 : 0), SavedFavourite{queId, favourite});
+    });
+}
+
+BankRequest<SavedNote> BankWriter::saveNote(int queId, const QString &note)
+{
+    return submit<SavedNote, NoParts>("saveNote", [queId, note](BankRequestDetail::Channel<SavedNote, NoParts> &channel) {
+        finishOrFail(channel, bank()->saveNote(queId, note), SavedNote{queId, note});
+    });
+}
+
+BankRequest<int, ClearProgress> BankWriter::clearRecords(int sectionId, RecordsToClear what)
+{
+    return submit<int, ClearProgress>("clearRecords", [sectionId, what](BankRequestDetail::Channel<int, ClearProgress> &channel) {
+        // Stored choice: "answers,favourites,notes", 1 = clear.
+        const QString flags = QStringLiteral("%1,%2,%3").arg(int(what.answers)).arg(int(what.favourites)).arg(int(what.notes));
+        ClearSink sink(channel);
+        if (bank()->clearCategoryRecords(flags, sectionId, &sink) < 0)
+            channel.failWithBankError();
+        else
+            channel.finish(0);
+    });
+}
+
+// --- settings, learning records, exam date ------------------------------------------------------
+
+BankRequest<Written> BankWriter::saveSetting(const QString &key, const QString &value)
+{
+    return submit<Written, NoParts>("saveSetting", [key, value](BankRequestDetail::Channel<Written, NoParts> &channel) {
+        finishOrFail(channel, bank()->setSysConfig(key, value), Written{});
+    });
+}
+
+BankRequest<Written> BankWriter::deleteLearningRecord(const QString &key)
+{
+    return submit<Written, NoParts>("deleteLearningRecord", [key](BankRequestDetail::Channel<Written, NoParts> &channel) {
+        finishOrFail(channel, bank()->deleteConfigRecord(key), Written{});
+    });
+}
+
+BankRequest<Written> BankWriter::saveLearningRecord(const LearningRecord &record)
+{
+    return submit<Written, NoParts>("saveLearningRecord", [record](BankRequestDetail::Channel<Written, NoParts> &channel) {
+        finishOrFail(channel, bank()->InsertExamTable(record), Written{});
+    });
+}
+
+BankRequest<Written> BankWriter::saveExamDate(const QDate &date)
+{
+    const QString stored = date.toString(QStringLiteral("yyyy-MM-dd"));
+    return submit<Written, NoParts>("saveExamDate", [stored](BankRequestDetail::Channel<Written, NoParts> &channel) {
+        finishOrFail(channel, bank()->saveExamDate(stored), Written{});
+    });
+}
+
+BankRequest<Written> BankWriter::updateUserPhone(const QString &phone, const QString &recordKey)
+{
+    return submit<Written, NoParts>("updateUserPhone", [phone, recordKey](BankRequestDetail::Channel<Written, NoParts> &channel) {
+        finishOrFail(channel, bank()->updateUserPhone(phone, recordKey), Written{});
+    });
+}
+
+// --- simulated exam -----------------------------------------------------------------------------
+
+BankRequest<int> BankWriter::saveChapterChoices(const QVector<ChapterChoice> &choices)
+{
+    return submit<int, NoParts>("saveChapterChoices", [choices](BankRequestDetail::Channel<int, NoParts> &channel) {
+        BankResult failure = BankResult::success();
+        for (const ChapterChoice &choice : choices) {
+            const BankResult stored = bank()->setCategoryChosen(choice.chapterId, int(choice.state));
+            if (!stored.ok() && failure.ok())
+                failure = stored;
+        }
+        finishOrFail(channel, failure, int(choices.size()));
+    });
+}
+
+BankRequest<int> BankWriter::saveExamCounts(const QVector<ExamCount> &counts)
+{
+    return submit<int, NoParts>("saveExamCounts", [counts](BankRequestDetail::Channel<int, NoParts> &channel) {
+        BankResult failure = BankResult::success();
+        for (const ExamCount &count : counts) {
+            const BankResult stored = bank()->setExamCount(count.queTypeId, count.count);
+            if (!stored.ok() && failure.ok())
+                failure = stored;
+        }
+        finishOrFail(channel, failure, int(counts.size()));
+    });
+}
+
+// --- video lessons ------------------------------------------------------------------------------
+
+BankRequest<Written> BankWriter::saveLessonProgress(const LessonProgress &lesson)
+{
+    return submit<Written, NoParts>("saveLessonProgress", [lesson](BankRequestDetail::Channel<Written, NoParts> &channel) {
+        SqliteClass *db = bank();
+        QString failure;
+        if (db->setVideoChosen(lesson.lessonId, int(lesson.stage)) == -1)
+            failure = db->lastErrorText();
+        if (db->saveVideoProgress(lesson.lessonId, QString::number(lesson.total), QString::number(lesson.current),
+                                  lesson.localPath)
+                == -1
+            && failure.isEmpty())
+            failure = db->lastErrorText();
+        if (failure.isEmpty())
+            channel.finish(Written{});
+        else
+            channel.fail(failure);
+    });
+}
+
+// --- bank home: one-time maintenance ------------------------------------------------------------
+
+BankRequest<SqliteClass::MaintenanceResult, int> BankWriter::runMaintenance()
+{
+    return submit<SqliteClass::MaintenanceResult, int>("runMaintenance", [](BankRequestDetail::Channel<SqliteClass::MaintenanceResult, int> &channel) {
+        channel.finish(bank()->runMaintenance([&channel](int percent) { channel.post(percent); }));
+    });
+}

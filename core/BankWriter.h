@@ -1,0 +1,182 @@
+#pragma once
+// The one way pages write the bank: a typed call per write, run in the order asked on the
+// writer's one thread, its result delivered to the page that asked through the request's token
+// (core/BankRequest.h), as a read of the reader is (core/BankReader.h).
+//
+//   m_save = BankWriter::instance().saveAnswer(queId, answer, AnswerState::Wrong);
+//   m_save.then(this, [this](const SavedAnswer &saved) { showSaved(saved); })
+//       .orElse(this, [this](const BankError &error) { tellNotSaved(error); });
+//
+// Who may call: the GUI thread, with the bank open; receivers live on the GUI thread.
+// Order: writes run one after the other in the order they were asked, whoever asked, on one
+//   thread off the GUI thread; a write asked after another sees what that one stored. A read
+//   of the reader asked after a write's result has arrived sees the write.
+// Where the result arrives: on the GUI thread, through the handlers of the token, only while
+//   the token and the receiver stand (BankRequest.h). A page shows a change as saved when its
+//   result has arrived, not before.
+// When the page goes (or drops the token, or puts another request in its place): the write is
+//   still made, whole, in its turn; only its delivery goes. A write is never dropped.
+// How a failure is told: orElse gets the data layer's text ("statement:error") and the
+//   database's result code (BankError::code, -1 when there is none); the page logs the text
+//   and tells the user in its own words (cells/CellCommon.h, widgets/UserNotice.h).
+// Exit and bank changes: finish() waits until every write asked so far is in the bank. The
+//   program calls it when its event loop has ended (shell/main.cpp), and the writer (a child of
+//   the application object) finishes once more when it goes, after the windows' last writes.
+//   Whatever closes, replaces or reopens the bank (backup's restore, repair, synchronisation
+//   import) calls finish() first, so that no queued write lands in the other bank or fails on a
+//   closed one.
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+
+#include "core/BackgroundJob.h"
+#include "core/BankRequest.h"
+#include "core/Kinds.h"
+#include "core/Records.h"
+#include "core/SqliteClass.h"
+
+// A write that brings nothing back but its success.
+struct Written
+{
+};
+
+// What an answer's save stored: the answer in its stored form (SqlText::storedAnswer).
+struct SavedAnswer
+{
+    int queId = 0;
+    QString answer;
+    AnswerState state = AnswerState::NotAnswered;
+};
+
+struct SavedFavourite
+{
+    int queId = 0;
+    bool favourite = false;
+};
+
+struct SavedNote
+{
+    int queId = 0;
+    QString note;
+};
+
+// The simulated exam's choice of one chapter (tCate.choose: 0 not chosen, 1 chosen).
+struct ChapterChoice
+{
+    enum class State { NotChosen = 0, Chosen = 1 };
+    int chapterId = 0;
+    State state = State::NotChosen;
+};
+
+// The number of questions of one type the simulated exam draws (its stored exam count).
+struct ExamCount
+{
+    int queTypeId = 0;
+    int count = 0;
+};
+
+// What a clearing clears of a section's questions.
+struct RecordsToClear
+{
+    bool answers = false;
+    bool favourites = false;
+    bool notes = false;
+};
+
+// The progress of a clearing: groups done of all.
+struct ClearProgress
+{
+    int total = 0;
+    int done = 0;
+};
+
+// A video lesson's state as its row stores it (vCateList: choose, VideoSize, PlaybackProgress,
+// LocalVideoPath).
+struct LessonProgress
+{
+    enum class Stage { NotDownloaded = 0, Partial = 1, Downloaded = 2, Played = 3 };
+    int lessonId = 0; // cateListId
+    Stage stage = Stage::NotDownloaded;
+    qint64 total = 0;   // bytes of the whole file; once played, the duration in seconds
+    qint64 current = 0; // bytes on disk; once played, the last played second
+    QString localPath;
+};
+
+class BankWriter : public QObject
+{
+    Q_OBJECT
+public:
+    // The program's writer, made on first use (on the GUI thread) as a child of the application.
+    static BankWriter &instance();
+    // Finishes the queue: every write asked is made before the writer goes.
+    ~BankWriter() override;
+
+    // Waits until every write asked so far (and any asked while it waits) is in the bank; their
+    // deliveries stay queued for the event loop. false when a write still runs after msecs.
+    // Any thread but the writer's own; on the GUI thread only at exit and before the bank is
+    // closed or replaced (a page never waits for a write).
+    bool finish(int msecs = -1);
+    // Writes asked whose work has not ended (queued or running).
+    int pendingWrites() const { return m_pending.load(); }
+
+    // --- answers, favourites, notes (cells) ---------------------------------------------------
+    // The form in which saveAnswer stores an answer (' -> ", < -> ＜, > -> ＞), for a page that
+    // hands the answer on at once.
+    static QString storedAnswer(const QString &answer);
+    // The answer and its state, with its journal row, in one transaction.
+    BankRequest<SavedAnswer> saveAnswer(int queId, const QString &answer, AnswerState state,
+                                        JournalKind journal = JournalKind::Answer);
+    BankRequest<SavedFavourite> saveFavourite(int queId, bool favourite);
+    BankRequest<SavedNote> saveNote(int queId, const QString &note);
+    // The records of a section's questions, in one transaction (all of its groups or none);
+    // progress after each group; then the number of groups.
+    BankRequest<int, ClearProgress> clearRecords(int sectionId, RecordsToClear what);
+
+    // --- settings, learning records, exam date (pages, reports, shell) ------------------------
+    // A setting (sysConfig): its row updated, or inserted when absent.
+    BankRequest<Written> saveSetting(const QString &key, const QString &value);
+    // Removes a learning record (ConfigTable) by its key.
+    BankRequest<Written> deleteLearningRecord(const QString &key);
+    // Saves a learning record under a new key and the next serial.
+    BankRequest<Written> saveLearningRecord(const LearningRecord &record);
+    // The exam date the user set (stored "yyyy-MM-dd").
+    BankRequest<Written> saveExamDate(const QDate &date);
+    // The registered user's phone, by the user's record key.
+    BankRequest<Written> updateUserPhone(const QString &phone, const QString &recordKey);
+
+    // --- simulated exam -------------------------------------------------------------------------
+    // Stores the chapters' choices in order, going on past a failing one; then their number (or
+    // the first failure, once all are tried).
+    BankRequest<int> saveChapterChoices(const QVector<ChapterChoice> &choices);
+    // Stores the exam counts in order, going on past a failing one; then their number (or the
+    // first failure, once all are tried).
+    BankRequest<int> saveExamCounts(const QVector<ExamCount> &counts);
+
+    // --- video lessons --------------------------------------------------------------------------
+    // The lesson's stage, sizes and folder; both statements are tried, the first failure told.
+    BankRequest<Written> saveLessonProgress(const LessonProgress &lesson);
+
+    // --- bank home: one-time maintenance ------------------------------------------------------
+    // SqliteClass::runMaintenance: its progress (25, 40, 70, 100) as parts, then what it did
+    // (each part's result and its error: the result tells a failure itself, never orElse).
+    BankRequest<SqliteClass::MaintenanceResult, int> runMaintenance();
+
+    // --- for tests ------------------------------------------------------------------------------
+    // Runs on the writer's thread before each write, with the name of its call ("saveAnswer",
+    // "clearRecords", ...).
+    static std::atomic<void (*)(const char *call)> beforeWorkForTests;
+
+private:
+    explicit BankWriter(QObject *parent);
+
+    // Runs work(channel) on the writer's thread in its turn; the request's token is returned.
+    template <class Result, class Part, class Work>
+    BankRequest<Result, Part> submit(const char *call, Work work);
+
+    BackgroundJob m_jobs; // one thread: the writes in the order asked
+    std::atomic<int> m_pending{0};
+};

@@ -1,0 +1,136 @@
+#include "shell/MainDialogs.h"
+
+#include <QWidget>
+
+#include "bankhome/SetExamTime.h"
+#include "core/InstalledEdition.h"
+#include "dataservices/ConfigDialog.h"
+#include "dataservices/DataRecoveryWidget.h"
+#include "dataservices/FeedbackDialog.h"
+#include "dataservices/SelectSubjectsDialog.h"
+#include "shell/AboutApp.h"
+#include "shell/SkinController.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
+
+MainDialogs::MainDialogs(QWidget *window, const SkinController *skin)
+    : QObject(window)
+    , m_window(window)
+    , m_skin(skin)
+{
+}
+
+MainDialogs::~MainDialogs()
+{
+    delete m_message;
+    delete m_exit;
+    delete m_catalogue;
+    delete m_backup;
+    delete m_feedback;
+    delete m_repair;
+    delete m_examDate;
+    delete m_about;
+}
+
+void MainDialogs::centre(QWidget *dialog) const
+{
+    dialog->move(m_window->x() + (m_window->width() - dialog->width()) / 2,
+                 m_window->y() + (m_window->height() - dialog->height()) / 2);
+}
+
+template <class Dialog>
+Dialog *MainDialogs::replace(QPointer<Dialog> &slot)
+{
+    if (slot)
+        slot->deleteLater();
+    slot = new Dialog;
+    slot->setSkinColor(m_skin->skin().color);
+    return slot;
+}
+
+void MainDialogs::openCatalogue(bool centred, const QString &packageUrl)
+{
+    replace(m_catalogue);
+    connect(m_catalogue, &SelectSubjectsDialog::sendCurrentDBPath, this, &MainDialogs::bankChosen);
+    if (centred)
+        centre(m_catalogue);
+    m_catalogue->show();
+    if (!centred && !packageUrl.isEmpty())
+        m_catalogue->startLoad(packageUrl, SelectSubjectsDialog::Load::Package);
+    else
+        m_catalogue->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
+}
+
+void MainDialogs::closeCatalogue()
+{
+    if (m_catalogue)
+        m_catalogue->close();
+}
+
+void MainDialogs::openBackup()
+{
+    centre(replace(m_backup));
+    m_backup->show();
+}
+
+void MainDialogs::openFeedback()
+{
+    replace(m_feedback)->setFeedbackType(0);
+    centre(m_feedback);
+    m_feedback->show();
+}
+
+void MainDialogs::openRepair(bool atStart)
+{
+    replace(m_repair);
+    connect(m_repair, &DataRecoveryWidget::sendDataRecovery, this, [this] {
+        m_repair->close();
+        emit repaired();
+    });
+    m_repair->init(atStart);
+    centre(m_repair);
+    m_repair->show();
+}
+
+void MainDialogs::openExamDate()
+{
+    replace(m_examDate);
+    connect(m_examDate, &SetExamTime::sendDateTime, this, &MainDialogs::examDateChosen);
+    centre(m_examDate);
+    m_examDate->show();
+}
+
+void MainDialogs::setExamDate(const QDate &date)
+{
+    if (m_examDate)
+        m_examDate->setDate(date);
+}
+
+void MainDialogs::openAbout(const QString &version, Edition edition)
+{
+    if (!m_about)
+        m_about = new AboutApp;
+    m_about->setVersionText(version, QString::number(toStored(edition)));
+    m_about->setLogo(edition, InstalledEdition::bigLogoPath());
+    centre(m_about);
+    m_about->show();
+}
+
+void MainDialogs::confirmExit()
+{
+    if (!m_exit) {
+        m_exit = new ChoiceDialog;
+        connect(m_exit, &ChoiceDialog::sendOk, this, &MainDialogs::exitConfirmed);
+    }
+    m_exit->setButtonColor(m_skin->skin().color);
+    centre(m_exit);
+    m_exit->setMessage(QStringLiteral("确定要退出程序吗？"));
+    m_exit->show();
+}
+
+void MainDialogs::showMessage(const QString &message)
+{
+    UserNotice::showIn(m_message, {message, nullptr, m_skin->skin().color});
+    centre(m_message);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The main window's dialogs, each in the skin's colour and centred over the window: the ones
+// made anew on each opening (the last one goes: subject catalogue, backup, feedback, repair,
+// exam date) and the ones kept (about box, exit confirmation, message box). What the user
+// decides in them comes back as a signal the window hands to the flow it concerns.
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "core/Kinds.h"
+
+class AboutApp;
+class ChoiceDialog;
+class ConfigDialog;
+class DataRecoveryWidget;
+class FeedbackDialog;
+class MyMessageBox;
+class QWidget;
+class SelectSubjectsDialog;
+class SetExamTime;
+class SkinController;
+
+class MainDialogs : public QObject
+{
+    Q_OBJECT
+public:
+    MainDialogs(QWidget *window, const SkinController *skin);
+    ~MainDialogs() override;
+
+    // The subject catalogue. centred: over the window, the catalogue of the subjects; else where
+    // it opens by itself (in place of the window), with the package of packageUrl when one is set.
+    void openCatalogue(bool centred, const QString &packageUrl = QString());
+    void closeCatalogue();
+    void openBackup();
+    void openFeedback();
+    // atStart: asked for by the synchronisation at start.
+    void openRepair(bool atStart);
+    void openExamDate();
+    // The stored date for the exam-date dialog, when one is open.
+    void setExamDate(const QDate &date);
+    void openAbout(const QString &version, Edition edition);
+    void confirmExit();
+    void showMessage(const QString &message);
+    void centre(QWidget *dialog) const;
+
+signals:
+    void bankChosen(const QString &folder);
+    // The repair is done (its dialog closed).
+    void repaired();
+    void examDateChosen(const QDate &date);
+    void exitConfirmed();
+
+private:
+    template <class Dialog>
+    Dialog *replace(QPointer<Dialog> &slot);
+
+    QWidget *const m_window;
+    const SkinController *const m_skin;
+    QPointer<SelectSubjectsDialog> m_catalogue;
+    QPointer<ConfigDialog> m_backup;
+    QPointer<FeedbackDialog> m_feedback;
+    QPointer<DataRecoveryWidget> m_repair;
+    QPointer<SetExamTime> m_examDate;
+    AboutApp *m_about = nullptr;
+    ChoiceDialog *m_exit = nullptr;
+    QPointer<MyMessageBox> m_message;
+};

@@ -1,0 +1,28 @@
+#include "shell/RepairController.h"
+
+#include "core/SqliteClass.h"
+
+RepairController::RepairController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void RepairController::bankFailed(const QString &bankFolder, const QString &reason)
+{
+    // A bank whose first page is damaged does not open at all: 数据修复 is offered at once (the
+    // home screen and its tile need an open bank).
+    m_offer = SqliteClass::mayBeDamagedBank(bankFolder + QStringLiteral("/DarezedAD.db"))
+              && reason.contains(QStringLiteral("数据修复"));
+}
+
+bool RepairController::takeOffer()
+{
+    const bool offer = m_offer;
+    m_offer = false;
+    return offer;
+}
+
+void RepairController::repaired()
+{
+    emit restartWanted();
+}

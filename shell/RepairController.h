@@ -1,0 +1,35 @@
+#pragma once
+// The data repair without a widget: when the program offers it by itself, and what follows a
+// finished repair. The repair itself is the repair dialog's (dataservices/DataRecoveryWidget);
+// the main window owns one controller, opens the dialog when it is wanted and connects the
+// dialog's end to repaired(); a test drives the controller alone.
+//
+//   bankFailed(folder, reason)  the bank of folder did not open: when its file may be a bank
+//                               with a damaged first page (SqliteClass::mayBeDamagedBank) and
+//                               the reason told the user points to 数据修复, the repair is
+//                               offered over the subject catalogue: takeOffer() is true once.
+//   repaired()                  the repair is done: restartWanted() (the program starts again
+//                               on the repaired bank).
+// The user's own requests (the menu, the tiles) and the one a synchronisation asks for
+// (SyncFlow) open the dialog directly.
+
+#include <QObject>
+#include <QString>
+
+class RepairController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RepairController(QObject *parent = nullptr);
+
+    void bankFailed(const QString &bankFolder, const QString &reason);
+    // True once after a bankFailed that offers the repair.
+    bool takeOffer();
+    void repaired();
+
+signals:
+    void restartWanted();
+
+private:
+    bool m_offer = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The synchronisation dialogs of the main window and what follows each: a new dialog for each
+// synchronisation (the last one goes), and the step SyncFlow answers for its outcome or failure,
+// done or told to the window. The window tells it when an exit is under way (the occasion is
+// then AtExit) and does what the signals ask.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "shell/SyncFlow.h"
+
+class DataSynchronizationDialog;
+class QWidget;
+
+class SyncSession : public QObject
+{
+    Q_OBJECT
+public:
+    // window: the dialogs open centred over it.
+    explicit SyncSession(QWidget *window);
+    ~SyncSession() override;
+
+    // A new synchronisation dialog in colour; atStart: the synchronisation at start-up.
+    void open(bool autoStart, const QString &color, bool atStart = false);
+    // An exit under way: the synchronisation's end decides whether it goes on.
+    void setExiting(bool exiting) { m_exiting = exiting; }
+    bool isExiting() const { return m_exiting; }
+
+signals:
+    // The text of the 数据同步 button's tool tip: a failure at start, or empty.
+    void toolTipChanged(const QString &text);
+    void pagesReloadWanted();
+    void automaticOffWanted();
+    // The exit under way goes on (the dialog is closed).
+    void exitGoesOn();
+    // The data repair (the exit, if any, is called off).
+    void repairWanted();
+
+private:
+    SyncFlow::Occasion occasion(const DataSynchronizationDialog *dialog) const;
+    void outcome(DataSynchronizationDialog *dialog, SyncOutcome outcome);
+    void failure(DataSynchronizationDialog *dialog, const QString &message);
+    void follow(DataSynchronizationDialog *dialog, SyncFlow::Occasion occasion, const SyncFlow::Step &step);
+
+    QWidget *const m_window;
+    QPointer<DataSynchronizationDialog> m_dialog;
+    QPointer<DataSynchronizationDialog> m_startDialog; // the synchronisation at start-up
+    bool m_exiting = false;
+};

@@ -1,0 +1,157 @@
+#include "shell/TitleBar.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
+
+#include "platform/FocusFrame.h"
+#include "shell/Logging.h"
+#include "shell/MainCommands.h"
+#include "shell/ModulePages.h"
+#include "shell/SkinController.h"
+#include "widgets/NavigateButton.h"
+
+namespace {
+QString menuStyle(const QString &light, const QString &color)
+{
+    return QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
+                          "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;background-color: transparent;"
+                          "padding:5px 25px 5px 20px;margin:2px;}"
+                          "QMenu::item:selected{background-color: rgba(%2);color:rgb(255,255,255);}")
+        .arg(light, color);
+}
+
+QString caption(const ModulePages::Button &button)
+{
+    return QCoreApplication::translate("MainWidget", button.text);
+}
+} // namespace
+
+TitleBar::TitleBar(QWidget *window, QWidget *bar)
+    : QObject(window)
+    , m_window(window)
+    , m_bar(bar)
+{
+    // The title bar (window buttons, module buttons, the synchronisation box) is worked with the
+    // mouse only: a key meant for a page never switches modules or changes a setting.
+    for (QAbstractButton *button : bar->findChildren<QAbstractButton *>())
+        button->setFocusPolicy(Qt::NoFocus);
+    const struct {
+        const char *name;
+        const char *toolTip;
+    } controls[] = {{"pushButton_skin", "换肤"}, {"pushButton_config", "菜单"}, {"pushButton_min", "最小化"},
+                    {"pushButton_max", "最大化"}, {"pushButton_exit", "退出"},  {"checkBox", nullptr},
+                    {"pushButton", nullptr}};
+    for (const auto &control : controls) {
+        auto *widget = window->findChild<QWidget *>(QLatin1String(control.name));
+        widget->setFocusPolicy(Qt::NoFocus);
+        if (control.toolTip)
+            widget->setToolTip(QString::fromUtf8(control.toolTip));
+    }
+    // The synchronisation button's white caption is no colour for the tool tip that tells of a
+    // failed synchronisation at start: its form's declarations go to the button alone.
+    QWidget *sync = window->findChild<QWidget *>(QStringLiteral("pushButton"));
+    sync->setStyleSheet(QStringLiteral("QPushButton{%1}QToolTip{color: rgb(34, 34, 34);background-color: rgb(255, 255, 255);"
+                                       "border: 1px solid rgb(200, 200, 200);font: 10pt \"微软雅黑\";}")
+                            .arg(sync->styleSheet()));
+}
+
+TitleBar::~TitleBar()
+{
+    delete m_menu;
+}
+
+NavigateButton *TitleBar::buttonOf(int id) const
+{
+    const ModulePages::Button *button = ModulePages::button(id);
+    return button ? m_window->findChild<NavigateButton *>(QString::fromLatin1(button->name)) : nullptr;
+}
+
+void TitleBar::makeButtons()
+{
+    if (m_made)
+        return;
+    m_made = true;
+    m_menu = new QMenu(m_window);
+    const QStringList texts = MainCommands::menuTexts();
+    for (int i = 0; i < texts.size(); ++i) {
+        auto *action = new QAction(texts.at(i), m_window);
+        action->setData(i);
+        connect(action, &QAction::triggered, this, [this, i] { emit menuEntry(i); });
+        m_menu->addAction(action);
+    }
+    m_window->findChild<QPushButton *>(QStringLiteral("pushButton_config"))->setMenu(m_menu);
+    // Captions and plates now; the animation strips (eight large pictures) once the first
+    // screen is painted: the home screen covers the title bar at start.
+    for (int id = 0; id < ModulePages::kModules; ++id) {
+        NavigateButton *button = buttonOf(id);
+        m_buttons.append(button);
+        button->init(caption(*ModulePages::button(id)), ModulePages::button(id)->plate, QString(), QString(), QString());
+        button->setIndex(id);
+        // The module buttons take Tab and open their module with Space or Return.
+        button->setFocusPolicy(Qt::StrongFocus);
+        FocusFrame::pressOnReturn(button);
+        connect(button, &NavigateButton::clicked, this, [this, button] {
+            qCDebug(lcShell) << "button:" << button->getIndex();
+            emit moduleClicked(button->getIndex());
+        });
+    }
+}
+
+void TitleBar::loadPictures()
+{
+    if (m_picturesLoaded)
+        return;
+    m_picturesLoaded = true;
+    for (int id = 0; id < ModulePages::kModules; ++id) {
+        const ModulePages::Button &entry = *ModulePages::button(id);
+        buttonOf(id)->init(caption(entry), entry.plate, QString(),
+                           QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
+        buttonOf(id)->setSelected(id == m_selected);
+    }
+}
+
+void TitleBar::select(int id)
+{
+    m_selected = id;
+    for (NavigateButton *button : qAsConst(m_buttons))
+        button->setSelected(button->getIndex() == id);
+}
+
+void TitleBar::hideModules(Modules absent)
+{
+    for (Module module : {Module::QuestionBank, Module::PredictedPapers, Module::Video, Module::SecretPapers,
+                          Module::TestSites, Module::CircledPapers}) {
+        if (!absent.testFlag(module))
+            continue;
+        NavigateButton *button = buttonOf(ModulePages::idOf(module));
+        button->hide();
+        m_buttons.removeAll(button);
+    }
+}
+
+void TitleBar::setSkin(const Skin &skin)
+{
+    m_bar->setStyleSheet(
+        QStringLiteral("#widget_user,#widget_2{border-image:none;}#widget_title{background-color: rgba(%1);"
+                       "border-image: url(:/images/NavigationLabel/OneNavigation_BK_Normal.png);border:0px;}"
+                       "QToopTip{border-image:none;color:rgba(255,255,255,255);}")
+            .arg(skin.color));
+    m_window->findChild<QWidget *>(QStringLiteral("widget_user"))->setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
+    if (m_menu)
+        m_menu->setStyleSheet(menuStyle(skin.light, skin.color));
+}
+
+void TitleBar::setMaximised(bool maximised)
+{
+    static const QString normal = QStringLiteral(
+        "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_normal.png);}"
+        "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_hover.png);}QToopTip{border-image:none;}");
+    static const QString max = QStringLiteral(
+        "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_normal.png);}"
+        "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_hover.png);}QToopTip{border-image:none;}");
+    m_window->findChild<QPushButton *>(QStringLiteral("pushButton_max"))->setStyleSheet(maximised ? max : normal);
+}
+

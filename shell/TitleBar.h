@@ -1,0 +1,54 @@
+#pragma once
+// The main window's title bar as the window works it: the module buttons made from the modules'
+// table (ModulePages), their animation strips loaded once, the selected one, the ones the bank
+// lacks hidden; the settings menu with the entries of MainCommands; the bar's and the menu's
+// skin; the maximise button's picture; the window buttons' tool tips. The bar's buttons are
+// worked with the mouse only, but the module buttons, which take Tab and open their module with
+// Space or Return.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "core/ModuleSet.h"
+
+class NavigateButton;
+class QMenu;
+class QPushButton;
+class QWidget;
+struct Skin;
+
+class TitleBar : public QObject
+{
+    Q_OBJECT
+public:
+    // bar: the title bar ("widget_title") of window, which holds the buttons.
+    TitleBar(QWidget *window, QWidget *bar);
+    ~TitleBar() override;
+
+    // The settings menu and the module buttons with captions and plates (once).
+    void makeButtons();
+    // The module buttons' animation strips (once: after the first paint, or when the bar is
+    // first needed).
+    void loadPictures();
+    bool picturesLoaded() const { return m_picturesLoaded; }
+    void select(int id);
+    void hideModules(Modules absent);
+    void setSkin(const Skin &skin);
+    void setMaximised(bool maximised);
+
+signals:
+    void moduleClicked(int id);
+    void menuEntry(int entry);
+
+private:
+    NavigateButton *buttonOf(int id) const;
+
+    QWidget *const m_window;
+    QWidget *const m_bar;
+    QList<NavigateButton *> m_buttons; // the module buttons shown
+    QMenu *m_menu = nullptr;
+    int m_selected = -1;
+    bool m_made = false;
+    bool m_picturesLoaded = false;
+};
