@@ -4,18 +4,8 @@
 #include <QDebug>
 
 #include "bankhome/Logging.h"
-#include "core/Records.h"
-#include "core/SqliteClass.h"
 
 namespace {
-// Top-level entries have three-character ids that begin with "00"; the entries below an entry
-// are all longer ids that begin with its id.
-const QString kTopLevelPattern = QStringLiteral("00_");
-QString childPattern(const QString &id)
-{
-    return QStringLiteral("%1%_").arg(id);
-}
-
 // The item of a model index of the tree (top-level rows, then children row by row).
 QTreeWidgetItem *itemOf(QTreeWidget *tree, const QModelIndex &index)
 {
@@ -27,11 +17,11 @@ QTreeWidgetItem *itemOf(QTreeWidget *tree, const QModelIndex &index)
     return parent ? parent->child(index.row()) : nullptr;
 }
 
-QTreeWidgetItem *newItem(const ExamOutlineData *entry)
+QTreeWidgetItem *newItem(const ExamOutlineEntry &entry)
 {
     auto *item = new QTreeWidgetItem;
-    item->setText(0, entry->title);
-    item->setText(1, entry->id);
+    item->setText(0, entry.title);
+    item->setText(1, entry.id);
     return item;
 }
 } // namespace
@@ -64,40 +54,28 @@ void ExamOutlineWidget::initData()
     ui->treeWidget->clear();
     ui->treeWidget->setColumnCount(1);
 
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<ExamOutlineData *> topLevel;
-    if (db->getExamOutlineEntries(topLevel, kTopLevelPattern) == -1) {
-        qCWarning(lcBankHome) << db->lastErrorText();
-        qDeleteAll(topLevel);
-        return;
-    }
-    for (const ExamOutlineData *entry : qAsConst(topLevel)) {
-        QTreeWidgetItem *item = newItem(entry);
-        ui->treeWidget->addTopLevelItem(item);
-        addChildren(item, entry->id, true);
-    }
-    // The records only serve to build the tree.
-    qDeleteAll(topLevel);
+    m_outline = BankReader::instance().examOutline();
+    m_outline.then(this, [this](const QVector<ExamOutlineEntry> &entries) { showOutline(entries); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcBankHome) << error.text;
+            emit outlineRead();
+        });
 }
 
-bool ExamOutlineWidget::addChildren(QTreeWidgetItem *item, const QString &parentId, bool nextLevel)
+void ExamOutlineWidget::showOutline(const QVector<ExamOutlineEntry> &entries)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<ExamOutlineData *> entries;
-    if (db->getExamOutlineEntries(entries, childPattern(parentId)) == -1) {
-        qCWarning(lcBankHome) << db->lastErrorText();
-        qDeleteAll(entries);
-        return false;
+    // Top-level entries come before the entries below them.
+    QVector<QTreeWidgetItem *> items;
+    items.reserve(entries.size());
+    for (const ExamOutlineEntry &entry : entries) {
+        QTreeWidgetItem *item = newItem(entry);
+        if (entry.parent < 0)
+            ui->treeWidget->addTopLevelItem(item);
+        else
+            items.at(entry.parent)->addChild(item);
+        items.append(item);
     }
-    for (const ExamOutlineData *entry : qAsConst(entries)) {
-        QTreeWidgetItem *child = newItem(entry);
-        item->addChild(child);
-        // A second-level entry gets entries of its own unless its third column says otherwise.
-        if (nextLevel && entry->content.isEmpty())
-            addChildren(child, entry->id, false);
-    }
-    qDeleteAll(entries);
-    return true;
+    emit outlineRead();
 }
 
 void ExamOutlineWidget::on_treeWidget_clicked(QModelIndex index)
@@ -111,13 +89,10 @@ void ExamOutlineWidget::on_treeWidget_clicked(QModelIndex index)
     }
     QTreeWidgetItem *current = ui->treeWidget->currentItem();
     const QString id = (current ? current : clicked)->text(1);
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QString text;
-    if (db->getExamOutlineContent(text, id) == -1) {
-        qCWarning(lcBankHome) << db->lastErrorText();
-        return;
-    }
-    ui->widget_view->setReportText(text);
+    // The entry clicked last wins: a text still being read for another one is dropped.
+    m_text = BankReader::instance().examOutlineText(id);
+    m_text.then(this, [this](const QString &text) { ui->widget_view->setReportText(text); })
+        .orElse(this, [](const BankError &error) { qCWarning(lcBankHome) << error.text; });
 }
 
 void ExamOutlineWidget::on_pushButton_return_clicked()

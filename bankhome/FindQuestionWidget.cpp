@@ -44,16 +44,12 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     ui->tableView->setWordWrap(false);
     ui->widget_cell->hide();
 
-    QString stored;
-    QString memo;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->getSysConfig(kHistoryKey, stored, memo) < 0)
-        qCWarning(lcBankHome) << db->lastErrorText();
-    m_storedHistory = stored;
-    if (!stored.isEmpty()) {
-        m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-        ui->lineEdit->setWordList(m_history);
-    }
+    m_historyRead = BankReader::instance().settings({kHistoryKey});
+    m_historyRead.then(this, [this](const QStringList &values) { takeStoredHistory(values.value(0)); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcBankHome) << error.text;
+            takeStoredHistory(QString());
+        });
     ui->lineEdit->setMatchMode(SearchLineEdit::Match::All);
     connect(ui->lineEdit, &SearchLineEdit::sendSearch, this, &FindQuestionWidget::on_btnSearch_clicked);
 
@@ -110,12 +106,34 @@ QString FindQuestionWidget::fittedCountLine(const QString &keyword, int hits, co
     return QString::number(hits);
 }
 
+void FindQuestionWidget::takeStoredHistory(const QString &stored)
+{
+    m_storedHistory = stored;
+    // Keywords of searches that ended before the stored history arrived go first, as they would
+    // have (a keyword the history holds keeps its place).
+    const QStringList found = std::exchange(m_history, {});
+    if (!stored.isEmpty())
+        m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    for (int i = found.size() - 1; i >= 0; --i) {
+        if (!m_history.contains(found.at(i)))
+            m_history.prepend(found.at(i));
+    }
+    while (m_history.size() > kHistorySize)
+        m_history.removeLast();
+    ui->lineEdit->setWordList(m_history);
+    if (!found.isEmpty())
+        storeHistory();
+    emit historyRead();
+}
+
 FindQuestionWidget::~FindQuestionWidget()
 {
     // A running search ends at its next batch on its own thread; what it did not deliver is freed
     // there.
     m_search.drop();
-    if (!m_history.isEmpty())
+    m_lookup.drop();
+    // A history not read yet is not written over.
+    if (!m_history.isEmpty() && !m_historyRead.isPending())
         storeHistory();
     m_shown.reset();
     // The listed hits go with the model; those not listed yet here, off the GUI thread.
@@ -188,6 +206,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
         return;
 
     ui->widget_cell->hide();
+    m_lookup.drop(); // a hit of the last search is not shown any more
     m_row = 0;
     resetTable();
     m_searchText = text;
@@ -250,7 +269,8 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
         m_history.prepend(m_searchText);
     while (m_history.size() > kHistorySize)
         m_history.removeLast();
-    storeHistory();
+    if (!m_historyRead.isPending()) // else stored with the history once it arrives
+        storeHistory();
 }
 
 void FindQuestionWidget::storeHistory()
@@ -277,27 +297,24 @@ void FindQuestionWidget::on_tableView_clicked(QModelIndex index)
 void FindQuestionWidget::receiveClicked(int row)
 {
     const SearchHit *hit = m_model->hit(row);
-    if (m_busy || !hit)
+    if (!hit)
         return;
-    m_busy = true;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QuestionData *question = nullptr;
-    if (db->getAnswerState(question, hit->questionId) < 0) {
-        qCWarning(lcBankHome) << db->lastErrorText();
-        delete question;
-        m_busy = false;
-        return;
-    }
-    std::unique_ptr<MainQuestion> group(new MainQuestion);
-    group->publicQueText = hit->stem;
-    question->queText = hit->questionText;
-    question->prompt = hit->prompt;
-    question->publicQueText = hit->stem;
-    QuestionTypeInfo *type = nullptr;
-    db->getQuestionType(type, hit->typeId);
-    group->typeInfo = type;
-    group->queTypeId = type ? type->queTypeId : hit->typeId;
-    group->questions.append(question);
+    // The hit clicked last is shown: a question still being read for another click is dropped.
+    m_lookup = BankReader::instance().searchedQuestion(hit->questionId, hit->typeId);
+    m_lookup.then(this, [this, row, stem = hit->stem, text = hit->questionText, prompt = hit->prompt](QuestionRecord group) {
+                showHit(row, std::move(group), stem, text, prompt);
+            })
+        .orElse(this, [](const BankError &error) { qCWarning(lcBankHome) << error.text; });
+}
+
+void FindQuestionWidget::showHit(int row, QuestionRecord group, const QString &stem, const QString &text,
+                                 const QString &prompt)
+{
+    group->publicQueText = stem;
+    QuestionData *question = group->questions.first();
+    question->queText = text;
+    question->prompt = prompt;
+    question->publicQueText = stem;
     // The viewer shows its own copy; the group stays with the page until the next click.
     m_shown = std::move(group);
     ui->widget_cell->setFindText(m_keyword);
@@ -308,7 +325,7 @@ void FindQuestionWidget::receiveClicked(int row)
         ui->widget_cell->show();
         ui->splitter->setSizes({width / 2, width - width / 2});
     }
-    m_busy = false;
+    emit hitShown(row);
 }
 
 void FindQuestionWidget::keyPressEvent(QKeyEvent *event)
@@ -325,6 +342,7 @@ void FindQuestionWidget::clearData()
     dropHits();
     // Nothing more of the search reaches the page; it ends at its next batch.
     m_search.drop();
+    m_lookup.drop();
     m_searching = false;
     m_shown.reset();
     ui->widget_cell->hide();

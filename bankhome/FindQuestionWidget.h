@@ -9,6 +9,9 @@
 // The count line is shortened to the width of its column, whole in its tool tip; the number of
 // hits always shows (the keyword gives way first, then the words around the number).
 //
+// The stored history and a clicked hit's question are read by requests of the bank reader too
+// and shown when they arrive; keywords found before the history arrives are put before it.
+//
 // The keyword is searched as literal text, with its blanks simplified, by a request of the bank
 // reader (core/BankReader.h). Hits are listed as its batches are read; a row's preview and
 // marking are made when it is first shown. The count line and the history take the box's text
@@ -72,6 +75,12 @@ public:
     static QString countLine(const QString &keyword, int hits);
     static QString fittedCountLine(const QString &keyword, int hits, const QFontMetrics &metrics, int room);
 
+signals:
+    // The stored history has been read (or its read failed, logged) and is offered by the box.
+    void historyRead();
+    // The question of the hit in the row is shown in the viewer.
+    void hitShown(int row);
+
 public slots:
     void on_btnSearch_clicked();
     void receiveFoundQuestions(QVector<SearchHit> hits);
@@ -89,13 +98,16 @@ private:
     void fitCountLine();
     void storeHistory();
     void dropHits();
+    void takeStoredHistory(const QString &stored);
+    void showHit(int row, QuestionRecord group, const QString &stem, const QString &text, const QString &prompt);
 
     Ui::FindQuestionWidget *ui;
     std::unique_ptr<MainQuestion> m_shown;
     BankRequest<int, QVector<SearchHit>> m_search;
+    BankRequest<QStringList> m_historyRead;
+    BankRequest<QuestionRecord> m_lookup; // the question of the hit clicked last
     QString m_colour;
     int m_row = 0;
-    bool m_busy = false;
     bool m_searching = false;
     QStringList m_history;
     QString m_storedHistory; // the history as the bank holds it

@@ -45,13 +45,17 @@ HomePageWidget::HomePageWidget(QWidget *parent)
     ui->stackedWidget->setCurrentIndex(0);
 
     m_edition = editionFromStored(ConfigIni().value(ConfigKeys::LogoType).toInt());
+    showNoCounts();
     applyServiceArea();
     runOneTimeMaintenance();
 }
 
 HomePageWidget::~HomePageWidget()
 {
-    m_recent.drop(); // a list still being read never arrives; nobody waits for it
+    // Reads still running never arrive; nobody waits for them.
+    m_maintenanceCheck.drop();
+    m_counts.drop();
+    m_recent.drop();
     delete m_maintenance; // waits for a maintenance still running
     releaseRecords();
     delete ui;
@@ -133,18 +137,27 @@ void HomePageWidget::on_pushButton_3_clicked()
 
 void HomePageWidget::runOneTimeMaintenance()
 {
-    ConfigIni ini;
-    if (ini.value(ConfigKeys::RemoveType).toInt() == kMaintained)
+    if (ConfigIni().value(ConfigKeys::RemoveType).toInt() == kMaintained)
         return;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (!db->isOpen())
-        return; // no bank, nothing to tidy
-    if (db->isMaintained()) {
+    // The page reads the bank once the check, and the maintenance it starts, have ended
+    // (initData waits for them).
+    m_maintenanceCheck = BankReader::instance().maintenanceDue();
+    m_maintenanceCheck.then(this, [this](MaintenanceDue due) { startMaintenance(due); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcBankHome) << "HomePageWidget: maintenance check:" << error.text;
+            maintenanceOver();
+        });
+}
+
+void HomePageWidget::startMaintenance(MaintenanceDue due)
+{
+    if (due == MaintenanceDue::NoBank)
+        return maintenanceOver(); // no bank, nothing to tidy
+    if (due == MaintenanceDue::Done) {
         // This bank was tidied before (the user switched subjects back to it).
-        ini.setValue(ConfigKeys::RemoveType, kMaintained);
-        return;
+        ConfigIni().setValue(ConfigKeys::RemoveType, kMaintained);
+        return maintenanceOver();
     }
-    // The page reads the bank once the maintenance has ended (initData waits for it).
     auto *dialog = new RemoveExtraDataDialog(nullptr);
     m_maintenance = dialog;
     connect(dialog, &RemoveExtraDataDialog::maintenanceEnded, this, &HomePageWidget::maintenanceDone);
@@ -159,6 +172,11 @@ void HomePageWidget::maintenanceDone(const SqliteClass::MaintenanceResult &resul
     if (m_maintenance)
         m_maintenance->close(); // deletes it later, not inside its own signal
     m_maintenance = nullptr;
+    maintenanceOver();
+}
+
+void HomePageWidget::maintenanceOver()
+{
     emit maintenanceEnded();
     if (m_refreshAfterMaintenance) {
         m_refreshAfterMaintenance = false;
@@ -186,10 +204,16 @@ int HomePageWidget::initData()
         m_refreshAfterMaintenance = true;
         return 0;
     }
-    if (m_recent.isPending())
+    if (isLoading())
         return 0;
 
-    showCounts();
+    // The counts shown stay until the new ones arrive.
+    m_counts = BankReader::instance().questionStateCounts();
+    m_counts.then(this, [this](const SqliteClass::QuestionStateCounts &counts) { showCounts(counts); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcBankHome) << "HomePageWidget: counts:" << error.text;
+            showCounts({});
+        });
 
     releaseRecords();
     ui->tableWidget->clearContents();
@@ -211,12 +235,24 @@ int HomePageWidget::initData()
     return 0;
 }
 
-void HomePageWidget::showCounts()
+void HomePageWidget::showNoCounts()
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteClass::QuestionStateCounts counts;
-    if (db->countQuestionStates(counts) < 0)
-        qCWarning(lcBankHome) << "HomePageWidget: counts:" << db->lastErrorText();
+    // Until the first counts arrive: the words without numbers.
+    ui->progress_study_progress->setRange(0, 100);
+    ui->progress_study_progress->setValue(0);
+    ui->progress_right_rate->setRange(0, 100);
+    ui->progress_right_rate->setValue(0);
+    ui->label_yizuoti->clear();
+    ui->label_righttext->clear();
+    ui->label_total->setText(QStringLiteral("总题量："));
+    ui->label_yizuo->setText(QStringLiteral("已做题："));
+    ui->label_right->setText(QStringLiteral("正确："));
+    ui->label_error->setText(QStringLiteral("错误："));
+    ui->label_subjecttive->setText(QStringLiteral("主观题："));
+}
+
+void HomePageWidget::showCounts(const SqliteClass::QuestionStateCounts &counts)
+{
     const int total = counts.all;
     const int done = counts.done;
     const int right = counts.right;

@@ -6,8 +6,9 @@
 // its modal progress dialog, bankhome/RemoveExtraDataDialog); the page reads the bank only after
 // it has ended.
 //
-// The counts are read on the GUI thread; the continue-learning list comes from a request of the
-// bank reader (recentChapters). The page never writes to the bank itself.
+// The counts and the continue-learning list come from requests of the bank reader
+// (questionStateCounts, recentChapters), as does the check whether the maintenance is due; until
+// the first counts arrive their labels show no numbers. The page never writes to the bank itself.
 
 #include <QDate>
 #include <QDateTime>
@@ -33,8 +34,8 @@ public:
     explicit HomePageWidget(QWidget *parent = nullptr);
     ~HomePageWidget() override;
 
-    // Refreshes the counts and reloads the continue-learning list; while a load runs nothing
-    // changes. Returns 0.
+    // Reads the counts and the continue-learning list again (shown as they arrive); while a load
+    // runs nothing changes. Returns 0.
     int initData();
     void closePage();
     void setSkinColor(QString colour);
@@ -44,17 +45,19 @@ public:
     // The study-state line for the latest answer seen from today.
     // hasRecord false: nothing practised yet.
     static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
-    // True while the continue-learning list loads.
-    bool isLoading() const { return m_recent.isPending(); }
-    // True while the one-time maintenance runs; an initData() meanwhile is made once it ends.
-    bool isMaintaining() const { return !m_maintenance.isNull(); }
+    // True while the counts or the continue-learning list load.
+    bool isLoading() const { return m_counts.isPending() || m_recent.isPending(); }
+    // True while the page checks whether the one-time maintenance is due and while it runs; an
+    // initData() meanwhile is made once it ends.
+    bool isMaintaining() const { return m_maintenanceCheck.isPending() || !m_maintenance.isNull(); }
 
 signals:
     void sendStartlearn();
     // A row was chosen: the chapter with its counts, the continue-learning entry and the
     // parent's name.
     void chapterChosen(const ChapterRow &chapter, SectionEntry entry, QString parentName);
-    // The one-time maintenance started with the page has ended (its state is in Config.ini).
+    // The check for the one-time maintenance started with the page has ended, with the
+    // maintenance it started if it was due (its state is in Config.ini).
     void maintenanceEnded();
 
 private slots:
@@ -72,9 +75,12 @@ private:
     void applyServiceArea();
     // The one-time maintenance, as far as Config.ini "Remove/Type" and the bank say it is due.
     void runOneTimeMaintenance();
+    void startMaintenance(MaintenanceDue due);
     void maintenanceDone(const SqliteClass::MaintenanceResult &result);
+    void maintenanceOver();
     void recordMaintenance(const SqliteClass::MaintenanceResult &result);
-    void showCounts();
+    void showNoCounts();
+    void showCounts(const SqliteClass::QuestionStateCounts &counts);
     void showStudyState();
     void releaseRecords();
 
@@ -82,6 +88,8 @@ private:
     QVector<RecentChapter> m_records;
     QString m_skinColor;
     Edition m_edition = Edition::Maker;
+    BankRequest<MaintenanceDue> m_maintenanceCheck;
+    BankRequest<SqliteClass::QuestionStateCounts> m_counts;
     BankRequest<QVector<RecentChapter>> m_recent;
     QPointer<RemoveExtraDataDialog> m_maintenance; // while the one-time maintenance runs
     bool m_refreshAfterMaintenance = false;

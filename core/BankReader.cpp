@@ -402,7 +402,44 @@ BankRequest<int, MergeStep> BankReader::mergeBanks(const QString &target, const 
     });
 }
 
-// --- shell --------------------------------------------------------------------------------------
+// --- home, reports, video -----------------------------------------------------------------------
+
+BankRequest<QStringList> BankReader::settings(const QStringList &keys)
+{
+    return submit<QStringList, NoParts>("settings", [keys](BankRequestDetail::Channel<QStringList, NoParts> &channel) {
+        QStringList values;
+        for (const QString &key : keys) {
+            QString value;
+            QString memo;
+            if (bank()->getSysConfig(key, value, memo) < 0)
+                return channel.failWithBankError();
+            values.append(value);
+        }
+        channel.finish(std::move(values));
+    });
+}
+
+BankRequest<SqliteClass::QuestionStateCounts> BankReader::questionStateCounts()
+{
+    using Counts = SqliteClass::QuestionStateCounts;
+    return submit<Counts, NoParts>("questionStateCounts", [](BankRequestDetail::Channel<Counts, NoParts> &channel) {
+        Counts counts;
+        if (bank()->countQuestionStates(counts) < 0)
+            channel.failWithBankError();
+        else
+            channel.finish(counts);
+    });
+}
+
+BankRequest<MaintenanceDue> BankReader::maintenanceDue()
+{
+    return submit<MaintenanceDue, NoParts>("maintenanceDue", [](BankRequestDetail::Channel<MaintenanceDue, NoParts> &channel) {
+        SqliteClass *db = bank();
+        if (!db->isOpen())
+            return channel.finish(MaintenanceDue::NoBank);
+        channel.finish(db->isMaintained() ? MaintenanceDue::Done : MaintenanceDue::Due);
+    });
+}
 
 BankRequest<std::optional<QString>> BankReader::examDate()
 {
@@ -413,5 +450,133 @@ BankRequest<std::optional<QString>> BankReader::examDate()
             channel.failWithBankError();
         else
             channel.finish(std::move(date));
+    });
+}
+
+BankRequest<QVector<ExamOutlineEntry>> BankReader::examOutline()
+{
+    using Entries = QVector<ExamOutlineEntry>;
+    return submit<Entries, NoParts>("examOutline", [](BankRequestDetail::Channel<Entries, NoParts> &channel) {
+        SqliteClass *db = bank();
+        Entries entries;
+        // Appends the entries whose ids match the pattern below parent; added gets, for each,
+        // its id when it has no text of its own (else an empty id) and its index. False when the
+        // read failed.
+        auto readLevel = [&](const QString &pattern, int parent, QVector<QPair<QString, int>> &added) {
+            QList<ExamOutlineData *> read;
+            const bool ok = db->getExamOutlineEntries(read, pattern) != -1;
+            for (const ExamOutlineData *entry : qAsConst(read)) {
+                entries.append(ExamOutlineEntry{entry->id, entry->title, parent});
+                added.append({entry->content.isEmpty() ? entry->id : QString(), entries.size() - 1});
+            }
+            qDeleteAll(read);
+            return ok;
+        };
+        const auto below = [](const QString &id) { return QStringLiteral("%1%_").arg(id); };
+        QVector<QPair<QString, int>> tops;
+        if (!readLevel(QStringLiteral("00_"), -1, tops))
+            return channel.failWithBankError();
+        for (const auto &top : qAsConst(tops)) {
+            if (channel.stopped())
+                return;
+            QVector<QPair<QString, int>> children;
+            if (!readLevel(below(entries.at(top.second).id), top.second, children))
+                return channel.failWithBankError();
+            for (const auto &child : qAsConst(children)) {
+                // A second-level entry has entries of its own unless it has a text.
+                QVector<QPair<QString, int>> grandchildren;
+                if (!child.first.isEmpty() && !readLevel(below(child.first), child.second, grandchildren))
+                    return channel.failWithBankError();
+            }
+        }
+        channel.finish(std::move(entries));
+    });
+}
+
+BankRequest<QString> BankReader::examOutlineText(const QString &id)
+{
+    return submit<QString, NoParts>("examOutlineText", [id](BankRequestDetail::Channel<QString, NoParts> &channel) {
+        QString text;
+        if (bank()->getExamOutlineContent(text, id) == -1)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(text));
+    });
+}
+
+BankRequest<int> BankReader::examOutlineCount()
+{
+    return submit<int, NoParts>("examOutlineCount", [](BankRequestDetail::Channel<int, NoParts> &channel) {
+        const int count = bank()->countExamOutline();
+        if (count < 0)
+            channel.failWithBankError();
+        else
+            channel.finish(count);
+    });
+}
+
+BankRequest<QuestionRecord> BankReader::searchedQuestion(int queId, int typeId)
+{
+    return submit<QuestionRecord, NoParts>("searchedQuestion", [queId, typeId](BankRequestDetail::Channel<QuestionRecord, NoParts> &channel) {
+        SqliteClass *db = bank();
+        QuestionData *read = nullptr;
+        const bool ok = db->getAnswerState(read, queId) >= 0;
+        std::unique_ptr<QuestionData> question(read);
+        if (!ok)
+            return channel.failWithBankError();
+        QuestionRecord group(new MainQuestion);
+        QuestionTypeInfo *type = nullptr;
+        db->getQuestionType(type, typeId);
+        group->typeInfo = type;
+        group->queTypeId = type ? type->queTypeId : typeId;
+        group->questions.append(question.release());
+        channel.finish(std::move(group));
+    });
+}
+
+BankRequest<QVector<LearningRecord>> BankReader::learningRecords(ExamKind kind)
+{
+    using Records = QVector<LearningRecord>;
+    return submit<Records, NoParts>("learningRecords", [kind](BankRequestDetail::Channel<Records, NoParts> &channel) {
+        Records records;
+        if (bank()->getConfigRecordsOfKind(records, kind) != 0)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(records));
+    });
+}
+
+BankRequest<LearningReport> BankReader::learningReport(const QString &key)
+{
+    return submit<LearningReport, NoParts>("learningReport", [key](BankRequestDetail::Channel<LearningReport, NoParts> &channel) {
+        LearningReport report;
+        if (bank()->getConfigRecordV3V4(key, report.report, report.counts) != 0)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(report));
+    });
+}
+
+BankRequest<QVector<LessonCategory>> BankReader::lessonCategories()
+{
+    using Categories = QVector<LessonCategory>;
+    return submit<Categories, NoParts>("lessonCategories", [](BankRequestDetail::Channel<Categories, NoParts> &channel) {
+        Categories categories;
+        if (bank()->getVideoCategories(categories) == -1)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(categories));
+    });
+}
+
+BankRequest<QVector<LessonEntry>> BankReader::lessons(int categoryId)
+{
+    using Lessons = QVector<LessonEntry>;
+    return submit<Lessons, NoParts>("lessons", [categoryId](BankRequestDetail::Channel<Lessons, NoParts> &channel) {
+        Lessons lessons;
+        if (bank()->getVideoLessons(categoryId, lessons) == -1)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(lessons));
     });
 }

@@ -81,6 +81,30 @@ struct MergeStep
     QString text;
 };
 
+// One entry of the exam guide's tree: parent is the index of its parent entry in the list (which
+// comes before it), -1 for a top-level entry.
+struct ExamOutlineEntry
+{
+    QString id;
+    QString title;
+    int parent = -1;
+};
+
+// Whether the open bank's one-time maintenance is still to run.
+enum class MaintenanceDue
+{
+    NoBank, // no bank is open
+    Done,   // the bank records that it has been maintained
+    Due,
+};
+
+// A learning record's report (V3) and its counts (V4, "total/right/not done").
+struct LearningReport
+{
+    QString report;
+    QString counts;
+};
+
 class BankReader : public QObject
 {
     Q_OBJECT
@@ -131,9 +155,36 @@ public:
     // which reopens the one connection on the target): its steps, then 0.
     BankRequest<int, MergeStep> mergeBanks(const QString &target, const QString &package);
 
-    // --- shell ---------------------------------------------------------------------------
-    // The exam date the user set ("yyyy-MM-dd" as stored), none when none is set.
+    // --- home, reports, video ------------------------------------------------------------------
+    // The bank's settings (sysConfig values) of the keys, in the keys' order; a key the bank does
+    // not hold reads as an empty text.
+    BankRequest<QStringList> settings(const QStringList &keys);
+    // The five answer counts of the whole bank.
+    BankRequest<SqliteClass::QuestionStateCounts> questionStateCounts();
+    // Whether the open bank's one-time maintenance is due (a bank whose record of it cannot be
+    // read counts as due).
+    BankRequest<MaintenanceDue> maintenanceDue();
+    // The exam date the user set ("yyyy-MM-dd"); none when none is set.
     BankRequest<std::optional<QString>> examDate();
+    // The exam guide's tree, parents before their entries: the top-level entries (ids "00_"),
+    // the entries below each ("<id>%_"), and below those the entries of each one that has no
+    // text of its own; in the bank's order, each level after its parent.
+    BankRequest<QVector<ExamOutlineEntry>> examOutline();
+    // The text of the guide entry with the id.
+    BankRequest<QString> examOutlineText(const QString &id);
+    // The number of the guide's entries.
+    BankRequest<int> examOutlineCount();
+    // A question found by the search with its options and the user's answer state, alone in a
+    // group of the type typeId (its type info from the bank's type map); the group's and the
+    // question's texts are left to the caller. A question deleted since comes without options.
+    BankRequest<QuestionRecord> searchedQuestion(int queId, int typeId);
+    // The learning records of an exam kind, newest first (key, savedAt and kind).
+    BankRequest<QVector<LearningRecord>> learningRecords(ExamKind kind);
+    // The report and counts of the learning record with the key.
+    BankRequest<LearningReport> learningReport(const QString &key);
+    // The video lessons' categories and the lessons of one category, in catalogue order.
+    BankRequest<QVector<LessonCategory>> lessonCategories();
+    BankRequest<QVector<LessonEntry>> lessons(int categoryId);
 
     // --- for tests and benchmarks -----------------------------------------------------------
     // Requests whose work has not ended (queued or running), dropped ones too.

@@ -156,13 +156,26 @@ void LearnReportWidget::clearRecords()
 void LearnReportWidget::loadHistory(ExamKind code)
 {
     m_currentCode = code;
+    // The list empties at once; the kind's records are listed when they arrive. A record of the
+    // list before still being read is not shown any more.
+    m_report.drop();
     clearRecords();
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->getConfigRecordsOfKind(m_records, code) != 0) {
-        qCWarning(lcReports) << db->lastErrorText();
-        clearRecords();
-        UserNotice::show({QStringLiteral("学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
-    }
+    showRecords();
+    m_history = BankReader::instance().learningRecords(code);
+    m_history
+        .then(this,
+              [this](QVector<LearningRecord> records) {
+                  m_records = std::move(records);
+                  showRecords();
+              })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcReports) << error.text;
+            UserNotice::show({QStringLiteral("学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
+        });
+}
+
+void LearnReportWidget::showRecords()
+{
     ui->tableWidget->clearContents();
     ui->tableWidget->setColumnCount(1);
     ui->tableWidget->setRowCount(m_records.size());
@@ -187,36 +200,14 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
     if (!cell)
         return;
     if (state == 0) {
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        QString report;
-        QString counts;
-        if (db->getConfigRecordV3V4(cell->key(), report, counts) != 0) {
-            qCWarning(lcReports) << db->lastErrorText();
-            clearShownRecord(); // the record shown before is not the one asked for
-            UserNotice::show({QStringLiteral("该学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
-            return;
-        }
-        if (!counts.contains(QLatin1Char('/'))) {
-            // The counts are not "total/right/not done": the page shows no record as if it were
-            // one, and says why.
-            clearShownRecord();
-            UserNotice::show({QStringLiteral("该学习记录已损坏，无法显示。"), nullptr, m_skinColor});
-            return;
-        }
-        ui->label_title->setText(titleText(cell->dateText()));
-        // Total, right and not done as stored; wrong = total - right - not done. A part the
-        // record lacks counts as 0.
-        const QStringList parts = counts.split(QLatin1Char('/'));
-        const QString total = parts.value(0);
-        const QString right = parts.value(1);
-        const QString notDone = parts.value(2);
-        const int wrong = total.toInt() - right.toInt() - notDone.toInt();
-        ui->label_question->setText(QStringLiteral("总题：%1  正确：%2  错误：<font color=\"#FF0000\">%3</font> "
-                                                   "未做:<font color=\"#FF0000\">%4</font>")
-                                        .arg(total.toHtmlEscaped(), right.toHtmlEscaped(), QString::number(wrong),
-                                             notDone.toHtmlEscaped()));
-        ui->widget_view->setSkinColor(m_skinColor);
-        ui->widget_view->setReportText(report);
+        // The record clicked last is shown: one still being read for another click is dropped.
+        m_report = BankReader::instance().learningReport(cell->key());
+        m_report.then(this, [this, date = cell->dateText()](const LearningReport &record) { showRecord(date, record); })
+            .orElse(this, [this](const BankError &error) {
+                qCWarning(lcReports) << error.text;
+                clearShownRecord(); // the record shown before is not the one asked for
+                UserNotice::show({QStringLiteral("该学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
+            });
     } else if (state == 1) {
         if (!m_dialog) {
             m_dialog = new ChoiceDialog(nullptr);
@@ -228,6 +219,32 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
         m_pendingKey = key;
         m_dialog->show();
     }
+}
+
+void LearnReportWidget::showRecord(const QString &dateText, const LearningReport &record)
+{
+    const QString &counts = record.counts;
+    if (!counts.contains(QLatin1Char('/'))) {
+        // The counts are not "total/right/not done": the page shows no record as if it were
+        // one, and says why.
+        clearShownRecord();
+        UserNotice::show({QStringLiteral("该学习记录已损坏，无法显示。"), nullptr, m_skinColor});
+        return;
+    }
+    ui->label_title->setText(titleText(dateText));
+    // Total, right and not done as stored; wrong = total - right - not done. A part the
+    // record lacks counts as 0.
+    const QStringList parts = counts.split(QLatin1Char('/'));
+    const QString total = parts.value(0);
+    const QString right = parts.value(1);
+    const QString notDone = parts.value(2);
+    const int wrong = total.toInt() - right.toInt() - notDone.toInt();
+    ui->label_question->setText(QStringLiteral("总题：%1  正确：%2  错误：<font color=\"#FF0000\">%3</font> "
+                                               "未做:<font color=\"#FF0000\">%4</font>")
+                                    .arg(total.toHtmlEscaped(), right.toHtmlEscaped(), QString::number(wrong),
+                                         notDone.toHtmlEscaped()));
+    ui->widget_view->setSkinColor(m_skinColor);
+    ui->widget_view->setReportText(record.report);
 }
 
 void LearnReportWidget::receiveOK()

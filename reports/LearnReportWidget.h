@@ -5,7 +5,9 @@
 // the page (the question bank's computer-based exam or exam room, predicted, secret or circled
 // papers, the video module's exam); the page lists the learning records stored with that kind
 // as their module code. The paper and video hosts take the user back to their first page on
-// sendReturn.
+// sendReturn. The list and the record clicked are read by the bank reader (core/BankReader.h):
+// the list empties when another kind is chosen and fills when its records arrive; a read that
+// fails is told.
 
 #include <QList>
 #include <QModelIndex>
@@ -14,8 +16,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "core/BankReader.h"
 #include "core/Kinds.h"
-
 #include "core/Records.h"
 
 class ChoiceDialog;
@@ -40,6 +42,8 @@ public:
     // The kind last passed to setType (none before the first call) and the kind listed now.
     std::optional<ExamKind> type() const { return m_type; }
     ExamKind currentCode() const { return m_currentCode; }
+    // True while the list or the record clicked is being read.
+    bool isLoading() const { return m_history.isPending() || m_report.isPending(); }
 
 signals:
     void sendReturn(ExamKind kind);
@@ -58,6 +62,8 @@ public slots:
 
 private:
     void loadHistory(ExamKind kind);
+    void showRecords();
+    void showRecord(const QString &dateText, const LearningReport &record);
     void clearRecords();
     void setSelected(QPushButton *button, bool selected);
     void clearShownRecord();
@@ -67,6 +73,8 @@ private:
     ExamKind m_currentCode = ExamKind::TalkExam;
     std::optional<ExamKind> m_type;
     QVector<LearningRecord> m_records;
+    BankRequest<QVector<LearningRecord>> m_history;
+    BankRequest<LearningReport> m_report; // the record clicked last
     int m_pendingRow = -1;
     QString m_pendingKey;
     ChoiceDialog *m_dialog = nullptr;

@@ -24,7 +24,6 @@
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
-#include "core/SqliteClass.h"
 
 namespace {
 const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");
@@ -126,17 +125,15 @@ QString HomePageDownUi::md5Hex(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5).toHex());
 }
 
-int HomePageDownUi::requestIndexUrl(const QString &baseUrl)
+void HomePageDownUi::requestIndexUrl(const QString &baseUrl)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QString goods;
-    QString isn;
-    QString memo;
-    if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0
-        || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, memo) != 0) {
-        qCWarning(lcShell) << db->lastErrorText();
-        return -1;
-    }
+    m_settings = BankReader::instance().settings({QStringLiteral("sysTypeGoods"), QStringLiteral("sysTypeISN")});
+    m_settings.then(this, [this, baseUrl](const QStringList &values) { sendIndexUrlRequest(baseUrl, values.value(0), values.value(1)); })
+        .orElse(this, [](const BankError &error) { qCWarning(lcShell) << error.text; });
+}
+
+void HomePageDownUi::sendIndexUrlRequest(const QString &baseUrl, const QString &goods, const QString &isn)
+{
     if (!m_downloader) {
         m_downloader = new WebDownload;
         connect(m_downloader, &WebDownload::sendUpdateDataProgress, this, &HomePageDownUi::receiveUpdateDataProgress);
@@ -148,7 +145,7 @@ int HomePageDownUi::requestIndexUrl(const QString &baseUrl)
     const auto encoded = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
     const QString address = QStringLiteral("%1key=%2&sysTypeGoods=%3&sysTypeISN=%4")
                                 .arg(baseUrl, key, encoded(goods), encoded(isn));
-    return m_downloader->getJson(address);
+    m_downloader->getJson(address);
 }
 
 void HomePageDownUi::clearLinks()

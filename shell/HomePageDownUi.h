@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/BankReader.h"
+
 class WebDownload;
 class QToolButton;
 
@@ -35,9 +37,9 @@ public:
     // Shows the text with every line break turned into a tab.
     void setContactText(QString text);
 
-    // Sends the signed link-list request to the service at baseUrl ("...indexUrl.php?"); 0, or
-    // -1 when the bank's settings cannot be read (nothing is sent then).
-    int requestIndexUrl(const QString &baseUrl);
+    // Reads the bank's settings (bank reader), then sends the signed link-list request to the
+    // service at baseUrl ("...indexUrl.php?"); when they cannot be read, nothing is sent (logged).
+    void requestIndexUrl(const QString &baseUrl);
     // Lower-case hexadecimal MD5 of the Latin-1 bytes of text.
     static QString md5Hex(const QString &text);
     // Fills the link list from a reply; 0, or -1 for a body that is not a JSON object.
@@ -63,9 +65,11 @@ private slots:
 private:
     void initAppForm();
     void clearLinks();
+    void sendIndexUrlRequest(const QString &baseUrl, const QString &goods, const QString &isn);
 
     Ui::HomePageDownUi *ui;
     WebDownload *m_downloader = nullptr;
+    BankRequest<QStringList> m_settings; // the bank's settings the request is signed with
     QList<QToolButton *> m_linkButtons;
     QList<IndexUrlItem *> m_links;
 };

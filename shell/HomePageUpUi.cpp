@@ -17,7 +17,6 @@
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
 #include "platform/FocusFrame.h"
 #include "shell/Logging.h"
 #include "widgets/HoverPictures.h"
@@ -190,17 +189,18 @@ void HomePageUpUi::applyLogos()
 
 void HomePageUpUi::readExamCountdown()
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    std::optional<QString> examDate;
-    if (db->getExamDate(examDate) != 0) {
-        qCWarning(lcShell) << db->lastErrorText();
-        return;
-    }
-    if (!examDate)
-        return;
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const int days = PublicData::daysBetween(*examDate, today);
-    ui->pushButton_setExamTime->setText(QStringLiteral("距离考试还有%1天").arg(days));
+    // The button keeps its own text until the date arrives, and when none is set.
+    m_examDate = BankReader::instance().examDate();
+    m_examDate
+        .then(this,
+              [this](const std::optional<QString> &examDate) {
+                  if (!examDate)
+                      return;
+                  const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+                  const int days = PublicData::daysBetween(*examDate, today);
+                  ui->pushButton_setExamTime->setText(QStringLiteral("距离考试还有%1天").arg(days));
+              })
+        .orElse(this, [](const BankError &error) { qCWarning(lcShell) << error.text; });
 }
 
 void HomePageUpUi::initConfigMenu(int, const QStringList &names)
@@ -230,6 +230,7 @@ void HomePageUpUi::setSkinColor(const QString &colour)
 
 void HomePageUpUi::setExamTimeText(const QString &text)
 {
+    m_examDate.drop(); // a date read before this one was set is not shown over it
     ui->pushButton_setExamTime->setText(text);
 }
 

@@ -2,12 +2,15 @@
 // The upper, larger part of the home screen: on the skin colour, its own window buttons (wired
 // to the main window), the edition's logos, the installed subject, the exam countdown, one
 // picture button per module of the bank (with fillers when there are few) and the feedback
-// button. It decides nothing itself: every button becomes a navigation id for the main window.
+// button. The exam date of the countdown comes from the bank reader; the first paint does not
+// wait for it. It decides nothing itself: every button becomes a navigation id for the main window.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include "core/BankReader.h"
 
 class QMenu;
 
@@ -68,4 +71,5 @@ private:
 
     Ui::HomePageUpUi *ui;
     QMenu *m_menu = nullptr;
+    BankRequest<std::optional<QString>> m_examDate; // the countdown's date, until it arrives
 };

@@ -12,7 +12,6 @@
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
-#include "core/SqliteClass.h"
 
 namespace {
 const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");
@@ -73,18 +72,34 @@ void MoreFunctionsPage::fill()
     if (!m_reader)
         m_reader = new ReadAndWriteAddDataXML;
 
-    const int guides = SqliteClass::getSqliteClass()->countExamOutline();
-    if (guides < 0)
-        qCWarning(lcShell) << SqliteClass::getSqliteClass()->lastErrorText();
-
-    auto *grid = new NormalAppForm(this);
-    grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
-                   builtInItems(InstalledEdition::current().edition(), guides), 8, 0);
-    ui->verticalLayout_Cell->addWidget(grid);
+    // The tiles show at once; the exam guide's tile joins them when the bank has a guide.
+    setTiles(0);
+    m_guideCount = BankReader::instance().examOutlineCount();
+    m_guideCount
+        .then(this,
+              [this](int guides) {
+                  if (guides > 1)
+                      setTiles(guides);
+                  emit guideCountRead();
+              })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcShell) << error.text;
+            emit guideCountRead();
+        });
 
     if (QFile::exists(QStringLiteral("MoreData.xml"))
         && m_reader->readAddDataXml(QStringLiteral("MoreData.xml"), m_items) == -1)
         qCWarning(lcShell) << m_reader->getErrorString();
+}
+
+void MoreFunctionsPage::setTiles(int examGuideCount)
+{
+    const int at = m_grid ? ui->verticalLayout_Cell->indexOf(m_grid) : -1;
+    delete m_grid;
+    m_grid = new NormalAppForm(this);
+    m_grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
+                     builtInItems(InstalledEdition::current().edition(), examGuideCount), 8, 0);
+    ui->verticalLayout_Cell->insertWidget(at, m_grid);
 }
 
 void MoreFunctionsPage::setSkinColor(QString colour)

@@ -1,16 +1,19 @@
 #pragma once
 // The more-functions page (navigation id 7): a grid of function tiles over the edition's contact
 // line. Most tiles only tell the main window which function was chosen (sendCellPress); the page
-// itself shows the exam guide in its own area and starts Jotpad.
+// itself shows the exam guide in its own area and starts Jotpad. Whether the bank has an exam
+// guide is read by the bank reader: its tile is added when the count arrives.
 
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include "core/BankReader.h"
 #include "core/Kinds.h"
 
 class AddDataItem;
+class NormalAppForm;
 class ExamOutlineWidget;
 class ReadAndWriteAddDataXML;
 
@@ -34,17 +37,24 @@ public:
 
 signals:
     void sendCellPress(int id);
+    // The number of the guide's entries has been read (or its read failed, logged): the tiles
+    // are final.
+    void guideCountRead();
 
 public slots:
     void receiveCellPress(int type, int id);
 
 private:
     void fill();
+    // (Re)builds the grid of built-in tiles for that many guide entries.
+    void setTiles(int examGuideCount);
     void showNormalContent();
 
     Ui::MoreFunctionsPage *ui;
     QList<AddDataItem *> m_items; // the extra items of MoreData.xml (not shown)
     ReadAndWriteAddDataXML *m_reader = nullptr;
     QPointer<ExamOutlineWidget> m_examGuide;
+    NormalAppForm *m_grid = nullptr;
+    BankRequest<int> m_guideCount;
     QString m_colour;
 };

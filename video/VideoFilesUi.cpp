@@ -1,7 +1,6 @@
 #include "video/VideoFilesUi.h"
 
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
 #include "video/VideoLessonData.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
@@ -59,13 +58,20 @@ void VideoFilesUi::initCategoryTree()
     ui->treeWidget->setColumnCount(1);
     ui->treeWidget->setColumnWidth(0, 240);
     ui->treeWidget->setColumnWidth(1, 0);
-    QVector<LessonCategory> categories;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->getVideoCategories(categories) == -1) {
-        qCWarning(lcMedia) << db->lastErrorText();
-        return;
-    }
-    for (const LessonCategory &category : qAsConst(categories)) {
+    // The tree fills when the categories arrive.
+    m_lessons.drop();
+    m_categories = BankReader::instance().lessonCategories();
+    m_categories
+        .then(this, [this](const QVector<LessonCategory> &categories) { showCategories(categories); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcMedia) << error.text;
+            emit rowsShown();
+        });
+}
+
+void VideoFilesUi::showCategories(const QVector<LessonCategory> &categories)
+{
+    for (const LessonCategory &category : categories) {
         auto *item = new QTreeWidgetItem(ui->treeWidget);
         item->setText(0, category.name);
         item->setData(0, Qt::TextAlignmentRole, int(Qt::AlignCenter));
@@ -74,6 +80,8 @@ void VideoFilesUi::initCategoryTree()
     if (ui->treeWidget->topLevelItemCount() > 0) {
         ui->treeWidget->setCurrentItem(ui->treeWidget->topLevelItem(0));
         loadCategory(0);
+    } else {
+        emit rowsShown();
     }
 }
 
@@ -90,6 +98,7 @@ void VideoFilesUi::loadCategory(int categoryIndex)
 {
     ui->checkBox_all->setChecked(false);
     clearShownRows();
+    m_lessons.drop();
     for (int i = 0; i < m_pages.size(); ++i) {
         if (m_pages.at(i)->categoryIndex != categoryIndex)
             continue;
@@ -104,12 +113,18 @@ void VideoFilesUi::loadCategory(int categoryIndex)
     QTreeWidgetItem *item = ui->treeWidget->topLevelItem(categoryIndex);
     if (!item)
         return;
-    QVector<LessonEntry> lessons;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->getVideoLessons(item->text(1).toInt(), lessons) == -1) {
-        qCWarning(lcMedia) << db->lastErrorText();
-        lessons.clear();
-    }
+    // The category clicked last is shown: lessons still being read for another one are dropped.
+    m_lessons = BankReader::instance().lessons(item->text(1).toInt());
+    m_lessons
+        .then(this, [this, categoryIndex](const QVector<LessonEntry> &lessons) { showLessons(categoryIndex, lessons); })
+        .orElse(this, [this, categoryIndex](const BankError &error) {
+            qCWarning(lcMedia) << error.text;
+            showLessons(categoryIndex, {});
+        });
+}
+
+void VideoFilesUi::showLessons(int categoryIndex, const QVector<LessonEntry> &lessons)
+{
     auto *page = new CategoryPage;
     page->categoryIndex = categoryIndex;
     for (int i = 0; i < lessons.size(); ++i) {
@@ -133,6 +148,7 @@ void VideoFilesUi::loadCategory(int categoryIndex)
     }
     m_pages.append(page);
     m_currentPage = m_pages.size() - 1;
+    emit rowsShown();
 }
 
 QList<VideoTableWidgetCell *> VideoFilesUi::shownRows() const

@@ -3,13 +3,17 @@
 // left, one row per lesson of the chosen category on the right. Rows of every category shown
 // are kept (with their downloads) for the page's life. A row's play request opens the player
 // window, one at a time; when it closes, the lesson's duration and last played second go back
-// to the row, which stores them.
+// to the row, which stores them. The categories and a category's lessons are read by the bank
+// reader (core/BankReader.h) and shown when they arrive; a read that fails is logged and shows
+// no rows.
 
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include "core/BankReader.h"
 
 namespace Ui {
 class VideoFilesUi;
@@ -34,6 +38,13 @@ public:
     VideoWidget *player() const;
     int categoryCount() const;
     int cachedCategoryCount() const { return m_pages.size(); }
+    // True while the categories or a category's lessons are being read.
+    bool isLoading() const { return m_categories.isPending() || m_lessons.isPending(); }
+
+signals:
+    // The lessons of a category have been read and shown (or the categories' read found none or
+    // failed).
+    void rowsShown();
 
 public slots:
     void receivePlayVideo(int index, int type, QString filename);
@@ -50,6 +61,8 @@ private:
         int categoryIndex = 0;
     };
     void clearShownRows();
+    void showCategories(const QVector<LessonCategory> &categories);
+    void showLessons(int categoryIndex, const QVector<LessonEntry> &lessons);
     // A row's play (type 0) or stop (type 1); row: the row that asked, else the index names
     // it within the shown category.
     void playOrStop(VideoTableWidgetCell *row, int index, int type, const QString &filename);
@@ -62,4 +75,6 @@ private:
     QPointer<VideoTableWidgetCell> m_playingRow;
     bool m_playerClosed = false;
     QString m_skinColour;
+    BankRequest<QVector<LessonCategory>> m_categories;
+    BankRequest<QVector<LessonEntry>> m_lessons; // of the category chosen last
 };

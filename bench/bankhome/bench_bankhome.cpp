@@ -1,6 +1,6 @@
 // Times, on the synthetic bank of 50,000 questions with 10,000 of them answered (offscreen):
-//  1. the bank home page: initData until the page's first paint with the counts, and until the
-//     continue-learning list has arrived and is painted; the time initData holds the GUI thread;
+//  1. the bank home page: initData until the page's first paint, and until the counts and the
+//     continue-learning list have arrived and are painted; the time initData holds the GUI thread;
 //  2. the one-time maintenance (clean-up and regrade in one transaction) through SqliteClass,
 //     against the same statements run directly through the SQLCipher C API.
 // Usage: bench_bankhome [--bank DIR] [--repeats N]
@@ -355,7 +355,9 @@ int main(int argc, char **argv)
         out.flush();
         t.start();
         {
-            HomePageWidget page;
+            HomePageWidget page; // checks whether the maintenance is due, then runs it
+            while (page.isMaintaining())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         }
         throughPage << t.nsecsElapsed() / 1e6;
         out << at() << "maintenance run " << i + 1 << ": done\n";

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QSqlQuery>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -240,7 +241,10 @@ int main(int argc, char **argv)
                 t.start();
                 view->setCurrentIndex(index);
                 phase("search: click on a hit");
+                QSignalSpy shown(&page, &FindQuestionWidget::hitShown);
                 page.on_tableView_clicked(index);
+                if (!shown.wait(10000))
+                    out << "(a hit's question did not arrive)\n";
                 view->viewport()->repaint();
                 page.viewer()->repaint();
                 const double ms = t.nsecsElapsed() / 1e6;

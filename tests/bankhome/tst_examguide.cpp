@@ -11,6 +11,7 @@
 #include "DataFixture.h"
 #include "ShellTestTools.h"
 #include "bankhome/ExamOutlineWidget.h"
+#include "core/BankReader.h"
 #include "reports/ViewReport.h"
 
 using BankHomeFixture::Bank;
@@ -73,6 +74,14 @@ void click(QTreeWidget *tree, QTreeWidgetItem *item)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
 }
 
+// Reads the guide again and waits until its tree is shown.
+bool readOutline(ExamOutlineWidget &page)
+{
+    QSignalSpy read(&page, &ExamOutlineWidget::outlineRead);
+    page.initData();
+    return read.wait(10000);
+}
+
 // The text the report view shows (its text areas), once it arrived.
 bool viewShows(ExamOutlineWidget &page, const QString &text)
 {
@@ -109,7 +118,7 @@ private slots:
         Bank bank;
         QVERIFY(addGuide());
         ExamOutlineWidget page;
-        page.initData();
+        QVERIFY(readOutline(page));
         auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
         QCOMPARE(tree->columnCount(), 1);
         QVERIFY(tree->isHeaderHidden());
@@ -117,7 +126,7 @@ private slots:
         QCOMPARE(tree->topLevelItem(0)->isExpanded(), false);
         QVERIFY(!tree->currentItem() || !tree->currentItem()->isSelected());
         // Built again from scratch, not added to.
-        page.initData();
+        QVERIFY(readOutline(page));
         QCOMPARE(describe(tree), QStringLiteral("总则[报名条件[学历,年限],学历,年限,考试时间,不列出],科目[科目一]"));
     }
 
@@ -130,7 +139,7 @@ private slots:
         page.setSkinColor(QStringLiteral("95,182,2,255"));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.initData();
+        QVERIFY(readOutline(page));
         auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
         QTreeWidgetItem *top = find(tree, QStringLiteral("001"));
         click(tree, top);
@@ -153,6 +162,21 @@ private slots:
         QVERIFY(viewShows(page, QStringLiteral("学历要求")));
         QTest::qWait(20); // the view's layout settles before the picture
         QVERIFY(!BankHomeFixture::screenshot(&page, QStringLiteral("bankhome-examguide.png")).isEmpty());
+    }
+
+    // The page goes while its tree is read: nothing of the read reaches it.
+    void pageGoneBeforeItsTree()
+    {
+        Bank bank;
+        QVERIFY(addGuide());
+        auto *page = new ExamOutlineWidget;
+        int read = 0;
+        connect(page, &ExamOutlineWidget::outlineRead, this, [&] { ++read; });
+        page->initData();
+        delete page;
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(read, 0);
     }
 
     void returnButtonOnlySignals()
@@ -184,7 +208,7 @@ private slots:
             QVERIFY(DataFixture::exec(statement));
         ShellTestTools::LogCatcher log;
         ExamOutlineWidget page;
-        page.initData();
+        QVERIFY(readOutline(page));
         QCOMPARE(page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->topLevelItemCount(), 0);
         QCOMPARE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("[Error:]")), logged);
     }

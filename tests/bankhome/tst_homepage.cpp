@@ -15,6 +15,7 @@
 #include "ShellTestTools.h"
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/HomePageWidget.h"
+#include "core/BankReader.h"
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -130,6 +131,7 @@ private slots:
         }
         HomePageWidget page;
         QCOMPARE(page.initData(), 0);
+        QVERIFY(loaded(page));
         const QStringList shown = {text(&page, "label_total"), text(&page, "label_yizuo"), text(&page, "label_right"),
                                    text(&page, "label_error"), text(&page, "label_subjecttive")};
         QCOMPARE(shown, labels);
@@ -145,7 +147,6 @@ private slots:
         QCOMPARE(text(&page, "label_yizuoti"), studyText);
         QCOMPARE((QList<int>{bar(&page, "progress_right_rate")->maximum(), bar(&page, "progress_right_rate")->value()}), rateBar);
         QCOMPARE(text(&page, "label_righttext"), rateText);
-        QVERIFY(loaded(page));
         auto *stack = page.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
         if (statuses.isEmpty()) {
             QCOMPARE(text(&page, "label_studystate"), QStringLiteral("开启您的学习之旅吧!"));
@@ -307,23 +308,61 @@ private slots:
         QCOMPARE(starts.count(), 1);
     }
 
-    // A second initData while the list loads changes nothing.
+    // A second initData while the counts and the list load reads nothing again; the next one
+    // after them does.
     void refreshWhileLoadingChangesNothing()
     {
         Bank bank;
         QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime()) > 0);
+        static std::atomic<int> reads{0};
+        reads = 0;
+        BankReader::beforeWorkForTests = [](const char *call) {
+            if (qstrcmp(call, "questionStateCounts") == 0 || qstrcmp(call, "recentChapters") == 0)
+                ++reads;
+        };
+        const auto noSeam = qScopeGuard([] { BankReader::beforeWorkForTests = nullptr; });
         HomePageWidget page;
+        // Until the first counts arrive, the labels show no numbers.
+        QCOMPARE(text(&page, "label_total"), QStringLiteral("总题量："));
+        QCOMPARE(text(&page, "label_yizuoti"), QString());
         page.initData();
         QVERIFY(page.isLoading());
-        // Only the counts change meanwhile (the chapter's one answer becomes right).
-        QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus='3' where queId=1001")));
         QCOMPARE(page.initData(), 0);
+        QVERIFY(loaded(page));
+        QCOMPARE(reads.load(), 2);
         QCOMPARE(text(&page, "label_right"), QStringLiteral("正确：0"));
-        QVERIFY(loaded(page));
         QCOMPARE(table(page)->rowCount(), 1);
+        QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus='3' where queId=1001")));
         page.initData();
-        QCOMPARE(text(&page, "label_right"), QStringLiteral("正确：1"));
         QVERIFY(loaded(page));
+        QCOMPARE(reads.load(), 4);
+        QCOMPARE(text(&page, "label_right"), QStringLiteral("正确：1"));
+    }
+
+    // The counts' read fails: the page logs it and shows zeros, as for an empty bank.
+    void countsReadFails()
+    {
+        Bank bank;
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table tQue rename to gone")));
+        ShellTestTools::LogCatcher log;
+        HomePageWidget page;
+        page.initData();
+        QVERIFY(loaded(page));
+        QCOMPARE(text(&page, "label_total"), QStringLiteral("总题量：0"));
+        QCOMPARE(text(&page, "label_yizuoti"), QStringLiteral("%0.00"));
+        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("HomePageWidget: counts:")));
+    }
+
+    // The page goes while its counts and list are read: nothing reaches it.
+    void pageGoneBeforeItsCounts()
+    {
+        Bank bank;
+        auto *page = new HomePageWidget;
+        page->initData();
+        QVERIFY(page->isLoading());
+        delete page;
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents(); // nothing delivered to the page that is gone
     }
 
     void serviceArea_data()

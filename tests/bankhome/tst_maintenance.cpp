@@ -289,7 +289,7 @@ private slots:
         const Snapshot before = snapshot();
         ShellTestTools::LogCatcher log;
         HomePageWidget second;
-        QVERIFY(!second.isMaintaining());
+        QVERIFY(maintenanceEnds(second));
         QVERIFY(snapshot() == before);
         QCOMPARE(bank.config("Remove/Type"), QStringLiteral("2"));
         QVERIFY(log.lines().join(QLatin1Char('\n')).isEmpty() || !log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("maintenance")));

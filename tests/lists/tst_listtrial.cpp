@@ -159,7 +159,9 @@ private slots:
                 row = i;
         }
         QVERIFY(row >= 0);
+        QSignalSpy shown(find, &FindQuestionWidget::hitShown);
         find->receiveClicked(row);
+        QVERIFY(shown.wait(10000));
         QVERIFY(find->viewer()->isVisible());
         shoot(m, QStringLiteral("trial-search"));
 

@@ -26,6 +26,7 @@
 #include "bankhome/TagDelegate.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "core/BankReader.h"
 #include "core/DataDelivery.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -82,9 +83,13 @@ class tst_SearchPage : public QObject
     FindQuestionWidget *openPage()
     {
         m_page.reset(new FindQuestionWidget);
+        QSignalSpy historyRead(m_page.get(), &FindQuestionWidget::historyRead);
         m_page->setSkinColor(kColour);
         m_page->resize(1000, 600);
         m_page->show();
+        // The stored history comes from the bank reader.
+        if (!historyRead.wait(10000))
+            QTest::qFail("the stored history was not read", __FILE__, __LINE__);
         return m_page.get();
     }
     bool search(FindQuestionWidget *page, const QString &text)
@@ -198,6 +203,40 @@ private slots:
         QCOMPARE(p->history(), storedAfter == QLatin1String("<absent>") ? QStringList{} : history);
     }
 
+    // A search that ends before the stored history has been read: its keyword goes before the
+    // stored ones once they arrive, and the history stored is the whole of it.
+    void searchEndsBeforeTheHistoryIsRead()
+    {
+        QVERIFY(exec(QStringLiteral("insert into sysConfig (key, value) values (?, ?)"), {kKey, QStringLiteral("脾@肝")}));
+        static std::atomic<bool> holdSettings{true};
+        holdSettings = true;
+        BankReader::beforeWorkForTests = [](const char *call) {
+            if (qstrcmp(call, "settings") == 0) {
+                while (holdSettings)
+                    QThread::msleep(1);
+            }
+        };
+        const auto release = qScopeGuard([] {
+            holdSettings = false;
+            BankReader::beforeWorkForTests = nullptr;
+        });
+        m_page.reset(new FindQuestionWidget);
+        FindQuestionWidget *p = m_page.get();
+        QSignalSpy historyRead(p, &FindQuestionWidget::historyRead);
+        p->searchBox()->setText(QStringLiteral("功能"));
+        p->on_btnSearch_clicked();
+        QSignalSpy ended(p->resultModel(), &QAbstractItemModel::headerDataChanged);
+        while (p->isSearching())
+            QVERIFY(ended.wait(10000));
+        QCOMPARE(p->history(), QStringList{"功能"});
+        QCOMPARE(storedHistory(), QStringLiteral("脾@肝")); // not written over
+        holdSettings = false;
+        QVERIFY(historyRead.wait(10000));
+        QCOMPARE(p->history(), (QStringList{"功能", "脾", "肝"}));
+        QCOMPARE(p->searchBox()->wordList(), (QStringList{"功能", "脾", "肝"}));
+        QCOMPARE(storedHistory(), QStringLiteral("功能@脾@肝"));
+    }
+
     // Text typed while a search runs goes neither into its count line nor into the history:
     // also when the reader has read every hit and the hits are still on their way to the page.
     void countLineKeepsTheSearchedText_data()
@@ -236,7 +275,9 @@ private slots:
         QVERIFY(search(p, QStringLiteral("功能")));
         QVERIFY(!p->viewer()->isVisible());
         QTableView *view = p->resultView();
+        QSignalSpy shown(p, &FindQuestionWidget::hitShown);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(p->resultModel()->index(1, 1)).center());
+        QVERIFY(shown.wait(10000));
         QVERIFY(p->viewer()->isVisible());
         QCOMPARE(p->viewer()->findText(), QStringLiteral("功能"));
         QCOMPARE(p->viewer()->currentIndex(), 1);
@@ -396,8 +437,10 @@ private slots:
         QVERIFY(search(p, keyword));
         QTableView *view = p->resultView();
         if (viewer) {
+            QSignalSpy shown(p, &FindQuestionWidget::hitShown);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                               view->visualRect(p->resultModel()->index(0, 1)).center());
+            QVERIFY(shown.wait(10000));
             QVERIFY(p->viewer()->isVisible());
         }
         QCoreApplication::processEvents();

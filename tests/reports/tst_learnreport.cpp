@@ -27,6 +27,7 @@
 #include "reports/ViewReport.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "core/BankReader.h"
 #include "core/Kinds.h"
 
 using namespace ReportsFixture;
@@ -202,6 +203,7 @@ private slots:
         LearnReportWidget *page = shownPage();
         QSignalSpy returns(page, &LearnReportWidget::sendReturn);
         page->setType(kind);
+        QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->type(), std::optional<ExamKind>(kind));
         QCOMPARE(visibleButtons(page), buttons);
         if (!selectedButton.isEmpty())
@@ -222,6 +224,7 @@ private slots:
     {
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::TalkExam);
+        QTRY_VERIFY(!page->isLoading());
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-03-01 08:00:00",
                                               "2024-01-10 12:00:00"}));
         QCOMPARE(cell(page, 0)->key(), QStringLiteral("20240601100000000"));
@@ -230,6 +233,7 @@ private slots:
         QVERIFY(cell(page, 1)->dateText().endsWith(QStringLiteral("周三")));
         QCOMPARE(table(page)->rowHeight(0), 28);
         button(page, "pushButton_noni")->click();
+        QTRY_VERIFY(!page->isLoading());
         QVERIFY(selected(button(page, "pushButton_noni")));
         QVERIFY(!selected(button(page, "pushButton_talk")));
         QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
@@ -243,6 +247,7 @@ private slots:
     {
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::TalkExam);
+        QTRY_VERIFY(!page->isLoading());
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(2, 0)).center());
         QCOMPARE(table(page)->currentRow(), 2);
@@ -252,6 +257,7 @@ private slots:
         QVERIFY(label(page, "label_title").contains(QStringLiteral("font-size:14pt; font-weight:600;\">2024-03-01 08:00:00")));
 
         page->receiveCellState(0, QString(), 0); // "5": no "/"
+        QTRY_VERIFY(!page->isLoading());
         QTRY_VERIFY(text(viewer(page)).isEmpty());
         QCOMPARE(label(page, "label_question"), QString());
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("该学习记录已损坏，无法显示。")});
@@ -275,6 +281,7 @@ private slots:
     {
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::TalkExam);
+        QTRY_VERIFY(!page->isLoading());
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(1, 0)).center());
         QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
@@ -330,11 +337,13 @@ private slots:
         QFETCH(QString, told);
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::TalkExam);
+        QTRY_VERIFY(!page->isLoading());
         page->receiveCellState(0, QString(), 1); // May, shown
         QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
         QVERIFY(noticeTexts().isEmpty());
         QVERIFY(DataFixture::exec(damage));
         page->receiveCellState(0, QString(), 2); // March
+        QTRY_VERIFY(!page->isLoading());
         QCOMPARE(noticeTexts(), QStringList{told});
         QTRY_VERIFY(text(viewer(page)).isEmpty());
         QCOMPARE(label(page, "label_question"), QString());
@@ -343,11 +352,39 @@ private slots:
             QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
     }
 
+    // The list's read fails: the user is told, nothing is listed.
+    void unreadableListIsTold()
+    {
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::TalkExam);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("学习记录读取失败，请稍后再试。")});
+        QCOMPARE(table(page)->rowCount(), 0);
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
+    }
+
+    // Another tab chosen before the first list arrives: only the last one's records are listed;
+    // a page gone before its list gets nothing.
+    void lastListWins()
+    {
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::TalkExam);
+        button(page, "pushButton_noni")->click();
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
+        page->setType(ExamKind::TalkExam);
+        m_page.reset();
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
+    }
+
     // A delete that fails keeps the row and the record and tells the user.
     void failedDeleteKeepsRow()
     {
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::TalkExam);
+        QTRY_VERIFY(!page->isLoading());
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         QTest::mouseClick(cell(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
@@ -401,6 +438,7 @@ private slots:
 
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::CircledPaper);
+        QTRY_VERIFY(!page->isLoading());
         QCOMPARE(table(page)->rowCount(), 2);
         QCOMPARE(rowDates(page).first().left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -138,6 +138,7 @@ private slots:
         history.setSkinColor(kSkin);
         history.show();
         history.setType(ExamKind::TalkExam);
+        QTRY_VERIFY(!history.isLoading());
         auto *table = history.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
         QVERIFY(table->rowCount() >= 1);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 0)).center());

@@ -1,7 +1,9 @@
 #include "ShellTestTools.h"
 
+#include "bankhome/HomePageWidget.h"
 #include "bankhome/RemoveExtraDataDialog.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <mutex>
 
@@ -87,7 +89,19 @@ void LogCatcher::clear()
 
 bool bankTidying()
 {
-    return !topLevels<RemoveExtraDataDialog>().isEmpty();
+    if (!topLevels<RemoveExtraDataDialog>().isEmpty())
+        return true;
+    // A bank home page that is still checking whether the maintenance is due.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<HomePageWidget *> pages = top->findChildren<HomePageWidget *>();
+        if (auto *page = qobject_cast<HomePageWidget *>(top))
+            pages << page;
+        for (HomePageWidget *page : qAsConst(pages)) {
+            if (page->isMaintaining())
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace ShellTestTools

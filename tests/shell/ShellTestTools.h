@@ -79,7 +79,8 @@ QList<T *> topLevels(bool visibleOnly = true)
 }
 
 // The first opening of the question bank tidies a new bank as a job of a modal dialog of its
-// own, shown until the job has ended: true while it is shown (tests wait until it is false).
+// own, shown until the job has ended, once the bank home page has found it due: true while the
+// page checks or the dialog is shown (tests wait until it is false).
 bool bankTidying();
 
 } // namespace ShellTestTools

@@ -16,6 +16,7 @@
 #include "core/ModuleSet.h"
 #include "shell/AddDataCell.h"
 #include "dataservices/AddDataItem.h"
+#include "core/BankReader.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/NormalAppForm.h"
@@ -324,8 +325,8 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         ShellTestTools::LogCatcher log;
         HomePageUpUi up;
+        QTRY_VERIFY(log.lines().join('\n').contains("[Error:]"));
         QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("设置考试时间"));
-        QVERIFY(log.lines().join('\n').contains("[Error:]"));
     }
 
     void upperCountdownOfAStoredDate_data()
@@ -344,8 +345,23 @@ private slots:
         openBank(program);
         QVERIFY(SqliteClass::getSqliteClass()->saveExamDate(stored).ok());
         HomePageUpUi up;
-        QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), caption);
+        // The caption shows before the date arrives.
+        QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("设置考试时间"));
+        QTRY_COMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), caption);
         up.setExamTimeText("x");
+        QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("x"));
+    }
+
+    // A date set before the stored one has arrived stays: the stored one is not shown over it.
+    void upperCountdownSetBeforeTheStoredDateArrives()
+    {
+        ProgramFolder program;
+        openBank(program);
+        QVERIFY(SqliteClass::getSqliteClass()->saveExamDate(QDate::currentDate().addDays(3).toString("yyyy-MM-dd")).ok());
+        HomePageUpUi up;
+        up.setExamTimeText("x");
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
         QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("x"));
     }
 

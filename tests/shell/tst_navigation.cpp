@@ -450,7 +450,7 @@ private slots:
         }
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
-        QCOMPARE(countdownText(w), countdownAtStart);
+        QTRY_COMPARE(countdownText(w), countdownAtStart);
         w.receiveButtonSlot(12);
         const auto dialogs = topLevels<SetExamTime>();
         QCOMPARE(dialogs.size(), 1);
@@ -714,6 +714,8 @@ private slots:
         InstalledEdition::current().setCode(edition);
         InstalledEdition::current().setContactText(QStringLiteral("客服热线\n周一至周日"));
         MoreFunctionsPage page;
+        QSignalSpy counted(&page, &MoreFunctionsPage::guideCountRead);
+        QTRY_COMPARE(counted.count(), 1);
         QCOMPARE(tileNames(&page).join(','), tiles);
         QCOMPARE(page.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("客服热线\t周一至周日"));
         auto *grid = page.findChild<NormalAppForm *>();
@@ -741,6 +743,10 @@ private slots:
         ShellTestTools::LogCatcher log;
         SqliteClass::getSqliteClass()->closeDatabase();
         MoreFunctionsPage page;
+        // The tiles show before the count is read.
+        QCOMPARE(tileNames(&page).join(','), QStringLiteral("在线考试,考试资讯,数据修复,切换科目,数据同步,便签"));
+        QSignalSpy counted(&page, &MoreFunctionsPage::guideCountRead);
+        QTRY_COMPARE(counted.count(), 1);
         QCOMPARE(tileNames(&page).join(','), QStringLiteral("在线考试,考试资讯,数据修复,切换科目,数据同步,便签"));
         QVERIFY(log.lines().join('\n').contains("[Error:]"));
     }
@@ -755,8 +761,10 @@ private slots:
             SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)});
         QWidget host;
         auto *page = new MoreFunctionsPage(&host);
+        QSignalSpy counted(page, &MoreFunctionsPage::guideCountRead);
         page->setSkinColor("53,53,53,255");
         host.show();
+        QTRY_COMPARE(counted.count(), 1);
         QSignalSpy presses(page, &MoreFunctionsPage::sendCellPress);
         auto *normal = page->findChild<QWidget *>("widget_Normal");
         AddDataCell *guideTile = nullptr;

@@ -14,6 +14,7 @@
 #include "video/ConfigVideo.h"
 #include "video/CusSlider.h"
 #include "video/MediaModule.h"
+#include "core/BankReader.h"
 #include "video/VideoFilesUi.h"
 #include "video/VideoHomePageUi.h"
 #include "video/VideoMainUi.h"
@@ -23,6 +24,20 @@
 #include "video/VideoWidget.h"
 #include "video/playback/MediaPlayback.h"
 #include "widgets/PushButton.h"
+
+namespace {
+// Waits until the lesson list has read what it asked for (its categories and a category's
+// lessons come from the bank reader).
+bool lessonsShown(VideoFilesUi &page)
+{
+    QSignalSpy shown(&page, &VideoFilesUi::rowsShown);
+    while (page.isLoading()) {
+        if (!shown.wait(10000))
+            return false;
+    }
+    return true;
+}
+} // namespace
 
 class TestVideoPages : public QObject
 {
@@ -96,6 +111,7 @@ private slots:
         QVERIFY(page.lessonPage() && page.lessonPage()->isVisible());
         QVERIFY(!page.homePage()->isVisible());
         VideoFilesUi *lessons = page.lessonPage();
+        QVERIFY(lessonsShown(*lessons));
         QCOMPARE(lessons->categoryCount(), 2);
         QCOMPARE(lessons->shownRows().size(), 2);
         page.tabButton(1)->click(); // the shown tab again: nothing
@@ -135,11 +151,14 @@ private slots:
     void categoriesAreCached()
     {
         VideoFilesUi page;
+        QVERIFY(lessonsShown(page));
         page.setSkinColor("0,120,0,255");
         const QList<VideoTableWidgetCell *> first = page.shownRows();
         QCOMPARE(first.size(), 2);
         QCOMPARE(first.at(0)->lesson()->fileName, QStringLiteral("第一讲.mp4"));
         page.loadCategory(1);
+        QCOMPARE(page.shownRows().size(), 0); // until its lessons arrive
+        QVERIFY(lessonsShown(page));
         QCOMPARE(page.shownRows().size(), 0);
         QVERIFY(!first.at(0)->isVisible());
         QVERIFY(DataFixture::exec("delete from vCateList")); // no second read
@@ -148,10 +167,32 @@ private slots:
         QCOMPARE(page.cachedCategoryCount(), 2);
     }
 
+    // A category chosen while another's lessons are read: only the last one's rows show; a page
+    // gone before its lessons gets nothing.
+    void lastCategoryChosenWins()
+    {
+        VideoFilesUi page;
+        QVERIFY(lessonsShown(page));
+        page.loadCategory(1);
+        page.loadCategory(0); // cached: shown at once, the read of category 1 dropped
+        QCOMPARE(page.shownRows().size(), 2);
+        QVERIFY(!page.isLoading());
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(page.shownRows().size(), 2);
+        QCOMPARE(page.cachedCategoryCount(), 1);
+        auto *gone = new VideoFilesUi;
+        QVERIFY(gone->isLoading());
+        delete gone;
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
+    }
+
     void missingFileClosesThePlayer()
     {
         installLesson();
         VideoFilesUi page;
+        QVERIFY(lessonsShown(page));
         VideoTableWidgetCell *row = page.shownRows().at(0);
         QCOMPARE(row->state(), 2);
         QFile::remove(row->playPath());
@@ -185,6 +226,7 @@ private slots:
         MediaModule::setFolder(modules.path());
         {
             VideoFilesUi page;
+            QVERIFY(lessonsShown(page));
             VideoTableWidgetCell *row = page.shownRows().at(0);
             QCOMPARE(row->startPosition(), 5);
             row->downloadOrPlay();
@@ -211,6 +253,7 @@ private slots:
         installLesson();
         {
             VideoFilesUi page;
+            QVERIFY(lessonsShown(page));
             page.resize(800, 430);
             page.show();
             VideoTableWidgetCell *row = page.shownRows().at(0);
@@ -270,6 +313,7 @@ private slots:
 
         // The next play starts there.
         VideoFilesUi page;
+        QVERIFY(lessonsShown(page));
         VideoTableWidgetCell *row = page.shownRows().at(0);
         QCOMPARE(row->state(), 3);
         QCOMPARE(row->startPosition(), stored);
@@ -293,6 +337,7 @@ private slots:
         installLesson();
         {
             VideoFilesUi page;
+            QVERIFY(lessonsShown(page));
             VideoTableWidgetCell *row = page.shownRows().at(0);
             row->downloadOrPlay();
             QPointer<VideoWidget> player = page.player();
@@ -304,6 +349,7 @@ private slots:
         const int stored = DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toInt();
         QVERIFY(stored >= 2 && stored < 8);
         VideoFilesUi again;
+        QVERIFY(lessonsShown(again));
         QCOMPARE(again.shownRows().at(0)->startPosition(), stored);
     }
 
