@@ -7,8 +7,8 @@
 //
 // The loop is run round by round (not by QEventLoop::exec(), which returns at once in a program
 // whose main window already asked the application to quit, as the shell tests' windows do).
-// The condition must be made true by something this thread's loop handles (a queued signal, a
-// timer, a socket); a flag another thread sets without any event would be seen only at the guard.
+// A condition that another thread makes true without sending this one an event (a request the
+// loopback server recorded, a worker's flag) is looked at again every few milliseconds too.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -24,6 +24,8 @@ bool waitUntil(Condition condition, int guardMs = 30000)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&over] { over = true; });
     guard.start(guardMs);
+    QTimer look; // wakes the loop for what other threads change
+    look.start(10);
     while (!condition()) {
         if (over)
             return false;
