@@ -9,9 +9,11 @@
 
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "ShellTestTools.h"
 #include "bankhome/ExamOutlineWidget.h"
 #include "core/BankReader.h"
+#include "core/BackgroundJob.h"
 #include "reports/ViewReport.h"
 
 using BankHomeFixture::Bank;
@@ -96,10 +98,19 @@ bool viewShows(ExamOutlineWidget &page, const QString &text)
         return text.isEmpty() && empty;
     };
     if (text.isEmpty()) {
-        QTest::qWait(100); // longer than the view's delay before it shows a text
-        return shows();
+        // Nothing is on its way: no timer of the view running, no text being read.
+        auto idle = [view] {
+            for (QTimer *timer : view->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+                if (timer->isActive())
+                    return false;
+            for (BackgroundJob *job : view->findChildren<BackgroundJob *>(QString(), Qt::FindDirectChildrenOnly))
+                if (job->isBusy())
+                    return false;
+            return true;
+        };
+        return TestSupport::waitUntil(idle) && shows();
     }
-    return QTest::qWaitFor(shows, 3000);
+    return TestSupport::waitUntil(shows);
 }
 } // namespace
 
@@ -160,7 +171,7 @@ private slots:
         withChildren->setExpanded(true);
         click(tree, withChildren->child(0));
         QVERIFY(viewShows(page, QStringLiteral("学历要求")));
-        QTest::qWait(20); // the view's layout settles before the picture
+        TestSupport::drainEvents(); // the view's layout settles before the picture
         QVERIFY(!BankHomeFixture::screenshot(&page, QStringLiteral("bankhome-examguide.png")).isEmpty());
     }
 

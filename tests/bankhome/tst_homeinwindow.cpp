@@ -11,6 +11,7 @@
 #include "BankFixture.h"
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
 #include "bankhome/HomePageTableCell.h"
@@ -86,7 +87,7 @@ private slots:
             const int other = DataFixture::scalar("select min(a.queId) from tQue a, tCateList b where a.cateListId = b.cateListId and b.cateId != ? and a.IsDel != '1'", {firstSection}).toInt();
             const int otherSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {other}).toInt();
             QVERIFY(db->saveAnswer(first, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
-            QTest::qWait(20); // a later answer time
+            QTest::qWait(20); // on purpose: the second answer's time (in milliseconds) is later
             QVERIFY(db->saveAnswer(other, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
             module->navigation()->button(0)->click();
             QTRY_VERIFY(!home->isLoading());
@@ -98,7 +99,8 @@ private slots:
             emit w.findChild<HomePageUpUi *>()->sendButtonClieckId(1);
             QTRY_VERIFY(w.findChild<HomePageUpUi *>()->geometry().bottom() <= 20);
             QTRY_COMPARE(module->navigation()->x(), 1);
-            QTest::qWait(100);
+            QTRY_VERIFY(w.findChild<HomePageUpUi *>()->isHidden()); // the home screen's slide ended
+            TestSupport::drainEvents(); // laid out at its place before the picture
             QVERIFY(!BankHomeFixture::screenshot(&w, QStringLiteral("bankhome-in-mainwindow.png")).isEmpty());
 
             // "继续学习" on the first row opens chapter practice at the newest section.

@@ -12,6 +12,7 @@
 
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "ShellTestTools.h"
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/HomePageWidget.h"
@@ -42,7 +43,7 @@ QProgressBar *bar(QWidget *page, const char *name)
 
 bool loaded(HomePageWidget &page)
 {
-    return QTest::qWaitFor([&] { return !page.isLoading(); }, 10000);
+    return TestSupport::waitUntil([&] { return !page.isLoading(); });
 }
 
 QTableWidget *table(HomePageWidget &page)

@@ -12,6 +12,7 @@
 
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "ShellTestTools.h"
 #include "bankhome/HomePageWidget.h"
 #include "bankhome/RemoveExtraDataDialog.h"
@@ -439,7 +440,8 @@ private slots:
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--maintenance-child"), bank.folder() + QStringLiteral("/data")});
         QVERIFY(child.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return child.readAllStandardOutput().contains("half-way") || child.state() == QProcess::NotRunning; }, 20000));
+        QByteArray said; // what the child wrote so far (a line may come in pieces)
+        QVERIFY(TestSupport::waitUntil([&] { return (said += child.readAllStandardOutput()).contains("half-way") || child.state() == QProcess::NotRunning; }));
         QCOMPARE(child.state(), QProcess::Running);
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished());

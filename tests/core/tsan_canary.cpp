@@ -19,6 +19,7 @@
 
 namespace {
 
+// On purpose: the threads' accesses must overlap in time for the checker to see the race.
 void pause(int msecs)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(msecs));

@@ -132,9 +132,9 @@ private slots:
                 [=](JobControl &job) {
                     started->release();
                     while (!job.stopRequested())
-                        QThread::msleep(1);
+                        QThread::msleep(1); // on purpose: a job at work that looks at its flag now and then
                     *sawStop = true;
-                    QThread::msleep(20); // still busy after the flag: the owner must wait
+                    QThread::msleep(20); // on purpose: still busy after the flag, the owner must wait
                     *ended = true;
                 },
                 [&delivered](const QString &) { delivered = true; });

@@ -285,7 +285,7 @@ private slots:
                     next.commit();
                 }
             });
-            QTest::qWait(100);
+            QTest::qWait(100); // on purpose: the second opener is left waiting for the lock a while
             QVERIFY(first.commit(&why));
             waiter.join();
             QCOMPARE(second, DurableFile::ScratchFile::Done);

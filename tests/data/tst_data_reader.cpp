@@ -13,6 +13,7 @@
 #include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
+#include "EventWait.h"
 #include "TestSupport.h"
 
 using DataFixture::exec;
@@ -179,7 +180,7 @@ void follow(BankRequest<int, DrawnQuestions> &paper, Page &p)
 // Waits for the page's end and for every request's work.
 bool waitForEnd(Page &p, int ends = 1)
 {
-    if (!QTest::qWaitFor([&] { return p.ends >= ends; }, 20000))
+    if (!TestSupport::waitUntil([&] { return p.ends >= ends; }))
         return false;
     if (!BankReader::instance().waitForIdle(20000))
         return false;
@@ -191,8 +192,7 @@ bool waitForEnd(Page &p, int ends = 1)
 void settle()
 {
     QVERIFY(BankReader::instance().waitForIdle(20000));
-    QTest::qWait(20);
-    QCoreApplication::processEvents();
+    TestSupport::drainEvents();
 }
 
 } // namespace
@@ -546,7 +546,7 @@ private slots:
         static std::atomic<int> atWork{0};
         BankReader::beforeWorkForTests = [](const char *) {
             ++atWork;
-            QThread::msleep(150);
+            QThread::msleep(150); // on purpose: the work is still on when the reader goes
         };
         Page page;
         Request request;
@@ -555,8 +555,7 @@ private slots:
         delete &BankReader::instance();
         BankReader::beforeWorkForTests = nullptr;
         QVERIFY(!request.records.isWorking()); // its work ended before the reader went
-        QTest::qWait(20);
-        QCoreApplication::processEvents();
+        TestSupport::drainEvents();
         QVERIFY(page.log.isEmpty());
         QCOMPARE(page.ends, 0);
         request.records.drop();
@@ -571,7 +570,7 @@ private slots:
         Request a, b;
         start(a, pageA, Call::Wrong, -1, QString());
         start(b, pageB, Call::Favourites, -1, QString());
-        QVERIFY(QTest::qWaitFor([&] { return pageA.ends == 1 && pageB.ends == 1; }, 20000));
+        QVERIFY(TestSupport::waitUntil([&] { return pageA.ends == 1 && pageB.ends == 1; }));
         QCOMPARE(pageA.log, QStringList({"wrong 0:7", "wrong 1:2", "end 2"}));
         QCOMPARE(pageB.log, QStringList({"fav 0:2", "end 1"}));
     }

@@ -121,7 +121,7 @@ private slots:
         QStringList serials;
         for (int i = 0; i < 11; ++i) {
             QVERIFY(db->InsertExamTable(report(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))).ok());
-            QTest::qWait(2); // distinct keys (to the millisecond)
+            QTest::qWait(2); // on purpose: distinct keys (to the millisecond)
         }
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select V5 from ConfigTable order by Key")));

@@ -1,14 +1,11 @@
 #include "ServiceFixture.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include "BankBuilder.h"
+#include "EventWait.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -88,19 +85,7 @@ void LoopbackProgram::finish()
 
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer look;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= ms)
-            loop.quit();
-    });
-    look.start(5);
-    loop.exec();
-    return done();
+    return TestSupport::waitUntil(done, ms);
 }
 
 } // namespace ServiceFixture

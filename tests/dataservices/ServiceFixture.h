@@ -34,7 +34,7 @@ bool pointHostsAt(const ShellFixtures::ProgramFolder &program, const QString &ho
 QString scalar(const QString &statement, const QVariantList &values = {});
 
 // Runs a real event loop (network replies and workers' signals go on at full speed) until done()
-// holds, looked at every few milliseconds, or ms have passed; done() at the end.
+// holds, looked at after each round of events, or ms have passed (TestSupport::waitUntil).
 bool waitUntil(const std::function<bool()> &done, int ms = 20000);
 
 // The loopback service of a test program and, per test, a fresh program folder whose web hosts

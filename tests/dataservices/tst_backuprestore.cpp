@@ -21,6 +21,7 @@
 
 #include "BankBuilder.h"
 #include "ChildKill.h"
+#include "EventWait.h"
 #include "FullDisk.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -161,7 +162,7 @@ private:
     {
         m_dialog->findChild<QPushButton *>(button)->click();
     }
-    bool waitIdle() { return QTest::qWaitFor([this] { return !m_dialog->isBusy(); }, 20000); }
+    bool waitIdle() { return TestSupport::waitUntil([this] { return !m_dialog->isBusy(); }); }
     void confirm(bool ok)
     {
         ChoiceDialog *ask = m_dialog->confirmation();

@@ -232,7 +232,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         LoginBaseClass client;
         QCOMPARE(client.UserQuestionError(QStringLiteral("x"), 0, QString(), 1, QString()), -1);
-        QTest::qWait(50);
+        QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
     }
 
@@ -278,7 +278,7 @@ private slots:
         connect(&client, &LoginBaseClass::sendUserFinish, [&answers] { ++answers; });
         QCOMPARE(client.UserFeedBack(QStringLiteral("x"), QStringLiteral("t")), 0);
         QTRY_VERIFY(a.done);
-        QTest::qWait(30);
+        QTest::qWait(30); // on purpose: a second answer would be told in this time
         QCOMPARE(answers, 1);
         QCOMPARE(a.ret, ret);
         QCOMPARE(a.msg, msg);
@@ -382,7 +382,7 @@ private slots:
         d->findChild<QPushButton *>("pushButton_submit")->click();
         QCOMPARE(told, message);
         QVERIFY(d->isVisible());
-        QTest::qWait(50);
+        QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
         d->close();
     }

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "BankBuilder.h"
+#include "EventWait.h"
 #include "ServiceFixture.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -255,7 +256,7 @@ private slots:
         if (!message.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(d->lastMessage(), message, 5000);
         else
-            QTest::qWait(200);
+            QTest::qWait(200); // on purpose: a message that should not come would be told in this time
         QCOMPARE(d->lastMessage(), message);
         QVERIFY(d->treeRows().isEmpty());
         QVERIFY(topLevels<MyMessageBox>().isEmpty());
@@ -407,7 +408,7 @@ private slots:
         QCOMPARE(values.mid(values.size() - 4), (QList<int>{10, 50, 80, 100}));
         QVERIFY(!d->isDownloading());
         QVERIFY(d->lastMessage().isEmpty());
-        QTest::qWait(100);
+        QTest::qWait(100); // on purpose: a second install signal would come in this time
         QCOMPARE(installed.size(), 1);
     }
 
@@ -744,7 +745,7 @@ private slots:
         QVERIFY(SubjectPackage::isInstalled(m_program->path("data/installnew_A1")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_dialog.isNull());
-        QTest::qWait(100);
+        QTest::qWait(100); // on purpose: a second start would come in this time
         QCOMPARE(launcher.starts.size(), 1);
     }
 
@@ -754,14 +755,14 @@ private slots:
         SelectSubjectsDialog *d = openCatalogue();
         auto *tree = d->findChild<QTreeWidget *>("treeWidget");
         tree->expandAll();
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // laid out before the picture
         const QString folder = TestSupport::binaryDir() + "/screenshots";
         QDir().mkpath(folder);
         QVERIFY(d->grab().save(folder + "/subject_catalogue.png"));
         d->findChild<SearchLineEdit *>("lineEdit_subject")->setText("内");
         d->on_pushButton_searchsubject_clicked();
         d->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // laid out before the picture
         QVERIFY(d->grab().save(folder + "/subject_search.png"));
     }
 };

@@ -346,7 +346,7 @@ private slots:
                                                                     : m_server.baseUrl() + "/getRec.php?a=1");
         client.get();
         QTRY_VERIFY(!answers.isEmpty());
-        QTest::qWait(50);
+        QTest::qWait(50); // on purpose: a second answer would be told in this time
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers.first().first, status);
         if (body != "<any>")
@@ -596,7 +596,7 @@ private slots:
         synchronise(QString());
         db->closeDatabase();
 
-        QTest::qWait(5); // the second computer answers later
+        QTest::qWait(5); // on purpose: the second computer answers later (times in milliseconds)
         use(b, "pc-B");
         QVERIFY(db->saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
         QVERIFY(db->saveFavourite(4, 1).ok());
@@ -793,7 +793,7 @@ private slots:
         button(d, "pushButton_exit")->click();
         QCOMPARE(results.types,
                  (QList<SyncOutcome>{SyncOutcome::NotWanted, SyncOutcome::RepairWanted, SyncOutcome::Finished}));
-        QTest::qWait(50);
+        QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
     }
 

@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(d.getJson(url), 0);
         QVERIFY(d.isBusy());
         QTRY_VERIFY(r.done());
-        QTest::qWait(50); // nothing follows the first signal
+        QTest::qWait(50); // on purpose: a signal after the first would come in this time
         QCOMPARE(r.events, events);
         QCOMPARE(r.json, body);
         if (error > 0)
@@ -242,7 +242,7 @@ private slots:
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server.url("/pkg/ZYYS.zip").toString(), dir.path()), 0);
         QTRY_VERIFY(r.done());
-        QTest::qWait(50);
+        QTest::qWait(50); // on purpose: a signal after the first would come in this time
         QCOMPARE(r.events, QStringList{"error"});
         if (kind == "404")
             QCOMPARE(r.error, QNetworkReply::ContentNotFoundError);
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(d.downloadFile(m_server.baseUrl() + path, dir.path()), -1);
         QVERIFY2(d.getErrorString().startsWith("[Error]open:[" + dir.path() + "/"), qPrintable(d.getErrorString()));
         QVERIFY(d.getErrorString().endsWith("] fail."));
-        QTest::qWait(30);
+        QTest::qWait(30); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
         QVERIFY(r.events.isEmpty());
         QCOMPARE(filesIn(dir.path()), QStringList());

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "EventWait.h"
 #include "ExamFixture.h"
 #include <QComboBox>
 #include <QRadioButton>
@@ -359,7 +360,7 @@ private slots:
     {
         QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), QVector<int>(60, 1).toList(), QStringLiteral("B")},
                                                      {4, QStringLiteral("案例"), {3, 3}, QStringLiteral("A")}});
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // laid out
         for (int s = 0; s < w->sectionCount(); ++s) {
             AnswerCardGrid *grid = w->cell(s)->grid();
             QTRY_COMPARE(grid->height(), grid->sizeHint().height());
@@ -375,7 +376,7 @@ private slots:
         w->resize(1024, 700);
         w->startTalkExam(2, ExamKind::TalkExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // laid out
         for (int s = 0; s < w->sectionCount(); ++s) {
             AnswerCardGrid *grid = w->cell(s)->grid();
             QTRY_COMPARE(grid->height(), grid->sizeHint().height());
@@ -591,7 +592,7 @@ private slots:
     void letterKeysAnswer()
     {
         QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
-        QTest::qWait(20); // the paper description goes; the question shown is laid out
+        TestSupport::drainEvents(); // the paper description goes; the question shown is laid out
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -610,7 +611,7 @@ private slots:
     void lettersRightAfterAMoveAnswerTheNextQuestion()
     {
         QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
-        QTest::qWait(20); // the paper description goes; the question shown is laid out
+        TestSupport::drainEvents(); // the paper description goes; the question shown is laid out
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -654,7 +655,7 @@ private slots:
         QFETCH(AnswerState, state);
         QFETCH(int, checked);
         QPointer<NewTalkExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
-        QTest::qWait(20);
+        TestSupport::drainEvents(); // laid out
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -674,7 +675,7 @@ private slots:
         step(w, QStringLiteral("s"));
         step(w, QStringLiteral("ok"));
         step(w, QStringLiteral("c0.0"));
-        QTest::qWait(20);
+        TestSupport::drainEvents(); // laid out
         for (const int key : {Qt::Key_A, Qt::Key_B})
             WindowKeys::click(w, Qt::Key(key));
         QCOMPARE(record->userAnswer.simplified(), answer);
@@ -886,12 +887,12 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(AnswerState, state);
         QPointer<NewTalkExamForm> w = openSynthetic({{7, QStringLiteral("配伍"), {3}, QStringLiteral("C")}});
-        QTest::qWait(20);
+        TestSupport::drainEvents(); // laid out
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         step(w, QStringLiteral("c0.1")); // the second sub-question of the group
-        QTest::qWait(20);                 // shown and laid out
+        TestSupport::drainEvents(); // shown and laid out
         for (const QChar key : keys)
             WindowKeys::click(w, Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
@@ -906,7 +907,7 @@ private slots:
         step(w, QStringLiteral("s"));
         step(w, QStringLiteral("ok"));
         step(w, QStringLiteral("c0.1"));
-        QTest::qWait(20);
+        TestSupport::drainEvents(); // laid out
         WindowKeys::click(w, Qt::Key_E);
         QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
         destroy(w);

@@ -2,6 +2,7 @@
 // folder): the user is told at start and at a failed store, the typed text stays in the editor,
 // and a damaged file is never written to.
 
+#include "EventWait.h"
 #include "FullDisk.h"
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/MainWidget.h"
@@ -113,7 +114,7 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QTRY_VERIFY(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading());
-            QTest::qWait(50);
+            TestSupport::drainEvents(); // the notice at start is queued by the window's making
             QList<QMessageBox *> shown = notices(&w);
             if (startReason.isEmpty()) {
                 QCOMPARE(shown.size(), 0);
@@ -197,7 +198,7 @@ private slots:
         MainWidget w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // the notice at start is queued by the window's making
         QVERIFY(SqliteClass::instance()->openError().isEmpty());
         CellData cell;
         cell.date = QDate::currentDate();

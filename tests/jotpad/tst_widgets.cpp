@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
@@ -250,10 +251,8 @@ MainWidget *TestWidgets::newWindow()
     w->show();
     if (!QTest::qWaitForWindowExposed(w))
         qWarning() << "window not exposed";
-    QElapsedTimer timer;
-    timer.start();
-    while (!(w->calendar()->cells().size() == 42 && !w->calendar()->isLoading()) && timer.elapsed() < 10000)
-        QTest::qWait(10);
+    if (!TestSupport::waitUntil([w] { return w->calendar()->cells().size() == 42 && !w->calendar()->isLoading(); }))
+        qWarning() << "calendar not built";
     return w;
 }
 
@@ -313,7 +312,7 @@ void TestWidgets::rapidMonthClicksEndOnButtonMonth()
         QTest::mouseClick(next, Qt::LeftButton);  // through the year boundary, while builds run
     QTest::mouseClick(previous, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!calendar.isLoading(), 10000);
-    QTest::qWait(50);
+    QTest::qWait(50); // on purpose: a build started late would show in this time
     QTRY_VERIFY(!calendar.isLoading());
     QCOMPARE(child<QSpinBox>(&calendar, "spinBox")->value(), 2025);
     QCOMPARE(child<QPushButton>(&calendar, "pushButton_month")->text(), QString("一月"));
@@ -332,7 +331,7 @@ void TestWidgets::previousFromJanuaryLoadsOnce()
     QSignalSpy shown(&calendar, &CustomizeCalendarWidget::sendMonthShown);
     QTest::mouseClick(child<QPushButton>(&calendar, "pushButton"), Qt::LeftButton);
     QTRY_COMPARE(shown.count(), 1);
-    QTest::qWait(100);
+    QTest::qWait(100); // on purpose: a second load would be shown in this time
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown[0][0].toInt(), 2023);
     QCOMPARE(shown[0][1].toInt(), 12);
@@ -718,7 +717,7 @@ void TestWidgets::noStyleSheetWarnings()
         QMessageBox *notice = StoreNotice::show(w.data(), StoreNotice::storeText(QStringLiteral("disk full")));
         QCoreApplication::processEvents();
         notice->close();
-        QTest::qWait(50);
+        TestSupport::drainEvents();
     }
     qInstallMessageHandler(g_previousHandler);
     QVERIFY2(g_styleWarnings.isEmpty(), qPrintable(g_styleWarnings.join('\n')));
@@ -795,8 +794,7 @@ void TestWidgets::scriptedSession()
     QCOMPARE(layout->count(), 1);
     QCOMPARE(calendars, 1);
     QCOMPARE(cellOf(calendar, today)->noteCount, 1);
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TestSupport::drainEvents();
     QVERIFY(w->findChildren<NoteBookWidget *>().isEmpty());
     shot(w.data(), "calendar-after-return");
 }

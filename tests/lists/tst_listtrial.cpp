@@ -12,6 +12,7 @@
 
 #include "BankFixture.h"
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "Practice2Fixture.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
@@ -96,11 +97,11 @@ private slots:
 
         // Practice: the first three choice questions of the first section.
         m->navigation()->button(1)->click();
-        QVERIFY(QTest::qWaitFor([m] { return !m->chapterList()->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([m] { return !m->chapterList()->isLoading(); }));
         m->chapterList()->openRow(0);
         ChapterPracticePage *practice = m->practicePage();
         QVERIFY(practice);
-        QVERIFY(QTest::qWaitFor([practice] { return !practice->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([practice] { return !practice->isLoading(); }));
         QCoreApplication::processEvents();
         QList<QuestionCellForm *> choice;
         for (QWidget *w : practice->cells()) {
@@ -131,17 +132,17 @@ private slots:
 
         // Each on its list page.
         m->navigation()->button(3)->click();
-        QVERIFY(QTest::qWaitFor([m] { return !m->collectionPage()->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([m] { return !m->collectionPage()->isLoading(); }));
         QVERIFY(listed(m->collectionPage()->table(), favouriteText.left(6)));
         shoot(m, QStringLiteral("trial-favourites"));
 
         m->navigation()->button(2)->click();
-        QVERIFY(QTest::qWaitFor([m] { return !m->errorPage()->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([m] { return !m->errorPage()->isLoading(); }));
         QVERIFY(listed(m->errorPage()->table(), wrongText.left(6)));
         shoot(m, QStringLiteral("trial-wrong"));
 
         m->navigation()->button(4)->click();
-        QVERIFY(QTest::qWaitFor([m] { return !m->notesPage()->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([m] { return !m->notesPage()->isLoading(); }));
         QVERIFY(listed(m->notesPage()->table(), notedText.left(6)));
         shoot(m, QStringLiteral("trial-notes"));
 
@@ -151,7 +152,7 @@ private slots:
         find->searchBox()->setText(wrongText.left(4));
         find->hideCompleter();
         find->on_btnSearch_clicked();
-        QVERIFY(QTest::qWaitFor([find] { return !find->isSearching(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([find] { return !find->isSearching(); }));
         QVERIFY(find->resultModel()->rowCount() >= 1);
         int row = -1;
         for (int i = 0; i < find->resultModel()->rowCount(); ++i) {
@@ -168,7 +169,7 @@ private slots:
         // Today's review lists the question answered wrong.
         m->navigation()->button(8)->click();
         NewKnowWidget *review = m->reviewPage();
-        QVERIFY(QTest::qWaitFor([review] { return !review->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([review] { return !review->isLoading(); }));
         QCOMPARE(review->period(), 0);
         QVERIFY(listed(review->table(), wrongText.left(6)));
         shoot(m, QStringLiteral("trial-review"));
@@ -178,7 +179,7 @@ private slots:
         // Empty list pages show their message.
         QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userFav='0'")));
         m->navigation()->button(3)->click();
-        QVERIFY(QTest::qWaitFor([m] { return !m->collectionPage()->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([m] { return !m->collectionPage()->isLoading(); }));
         QVERIFY(m->collectionPage()->messageLabel()->isVisible());
         shoot(m, QStringLiteral("trial-favourites-empty"));
     }

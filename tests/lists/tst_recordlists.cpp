@@ -8,12 +8,14 @@
 #include <QTableView>
 #include <memory>
 
+#include "EventWait.h"
 #include "ListsFixture.h"
 #include "bankhome/CollectionWidget.h"
 #include "bankhome/ErrorQuestionWidget.h"
 #include "bankhome/UserTextWidget.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 
@@ -64,7 +66,7 @@ class tst_RecordLists : public QObject
     bool load(RecordListPage *page)
     {
         page->initData();
-        const bool done = QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        const bool done = TestSupport::waitUntil([page] { return !page->isLoading(); });
         QCoreApplication::processEvents(); // the viewer shows the new cell
         return done;
     }
@@ -246,8 +248,9 @@ private slots:
         }
         p->initData();
         p->initData();
-        QVERIFY(QTest::qWaitFor([p] { return !p->isLoading(); }, 10000));
-        QTest::qWait(50); // anything late would arrive now
+        QVERIFY(TestSupport::waitUntil([p] { return !p->isLoading(); }));
+        QVERIFY(BankReader::instance().waitForIdle(30000)); // every load's work ended, dropped ones too
+        TestSupport::drainEvents(); // and what it handed over arrived (or was dropped)
         QCOMPARE(p->recordCount(), expected);
         QCOMPARE(p->table()->model()->rowCount(), expected);
         QCOMPARE(p->table()->model()->index(expected - 1, 0).data().toString().section(QLatin1Char(']'), 0, 0),
@@ -255,7 +258,8 @@ private slots:
 
         p->initData();
         m_page.reset(); // destroyed in mid-load
-        QTest::qWait(20);
+        QVERIFY(BankReader::instance().waitForIdle(30000)); // every load's work ended, dropped ones too
+        TestSupport::drainEvents(); // and what it handed over arrived (or was dropped)
     }
 };
 

@@ -11,8 +11,10 @@
 #include <QTableView>
 #include <memory>
 
+#include "EventWait.h"
 #include "ListsFixture.h"
 #include "cells/ScrollAreaCellForm.h"
+#include "core/BankReader.h"
 #include "core/Records.h"
 #include "reports/DrawCurveForm.h"
 #include "reports/NewKnowWidget.h"
@@ -72,7 +74,7 @@ class tst_Review : public QObject
     bool load(NewKnowWidget *page)
     {
         page->initData();
-        const bool done = QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        const bool done = TestSupport::waitUntil([page] { return !page->isLoading(); });
         QCoreApplication::processEvents();
         return done;
     }
@@ -228,13 +230,15 @@ private slots:
         }
         p->initData();
         p->initData();
-        QVERIFY(QTest::qWaitFor([p] { return !p->isLoading(); }, 10000));
-        QTest::qWait(50);
+        QVERIFY(TestSupport::waitUntil([p] { return !p->isLoading(); }));
+        QVERIFY(BankReader::instance().waitForIdle(30000)); // every load's work ended, dropped ones too
+        TestSupport::drainEvents(); // and what it handed over arrived (or was dropped)
         QCOMPARE(p->loadedCount(), expected);
         QCOMPARE(p->shownCount(), expected);
         p->initData();
         m_page.reset();
-        QTest::qWait(20);
+        QVERIFY(BankReader::instance().waitForIdle(30000)); // every load's work ended, dropped ones too
+        TestSupport::drainEvents(); // and what it handed over arrived (or was dropped)
     }
 
     void buckets_data()

@@ -18,9 +18,11 @@
 #include <QToolTip>
 #include <memory>
 
+#include "EventWait.h"
 #include "ListsFixture.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
+#include "core/BankReader.h"
 #include "widgets/SearchLineEdit.h"
 #include <QScrollBar>
 #include "bankhome/TagDelegate.h"
@@ -96,7 +98,7 @@ class tst_SearchPage : public QObject
     {
         page->searchBox()->setText(text);
         page->on_btnSearch_clicked();
-        return QTest::qWaitFor([page] { return !page->isSearching(); }, 10000);
+        return TestSupport::waitUntil([page] { return !page->isSearching(); });
     }
     QString countLine(FindQuestionWidget *page) const
     {
@@ -256,13 +258,13 @@ private slots:
             QElapsedTimer waited;
             waited.start();
             while (p->isReading() && waited.elapsed() < 10000)
-                QThread::msleep(1);
+                QThread::msleep(1); // on purpose: the event loop must not run while this waits
             QVERIFY(!p->isReading());
             QVERIFY(p->isSearching());
         }
         p->searchBox()->setText(QStringLiteral("别的"));
         p->on_btnSearch_clicked(); // ignored while the first one runs
-        QVERIFY(QTest::qWaitFor([p] { return !p->isSearching(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([p] { return !p->isSearching(); }));
         QCOMPARE(countLine(p), QStringLiteral("关键字【功能】:搜索到[2]个相关项"));
         QCOMPARE(p->history(), QStringList{"功能"});
         QCOMPARE(hitIds(p), (QList<int>{1, 3}));
@@ -300,7 +302,8 @@ private slots:
         p->searchBox()->setText(QStringLiteral("功能"));
         p->on_btnSearch_clicked();
         p->clearData();
-        QTest::qWait(50);
+        QVERIFY(BankReader::instance().waitForIdle(30000)); // every load's work ended, dropped ones too
+        TestSupport::drainEvents(); // and what it handed over arrived (or was dropped)
         QCOMPARE(p->resultModel()->rowCount(), 0);
         QCOMPARE(p->hitCount(), 0);
         QVERIFY(p->history().isEmpty());
@@ -646,7 +649,7 @@ private slots:
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(p, &enter);
         QCOMPARE(p->searchBox()->text(), QStringLiteral("功能"));
-        QVERIFY(QTest::qWaitFor([p] { return !p->isSearching(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([p] { return !p->isSearching(); }));
         QCOMPARE(p->resultModel()->rowCount(), 2);
     }
 };

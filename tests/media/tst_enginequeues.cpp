@@ -111,7 +111,7 @@ void TestEngineQueues::packetQueueBlockingGetEndsOnAbort()
     std::atomic<int> result{99};
     QThread *t = QThread::create([&] { result = packetQueueGet(&q, out, true, &serial, &flush); });
     t->start();
-    QTest::qWait(50);
+    QTest::qWait(50); // on purpose: the get must still block after this time
     QCOMPARE(result.load(), 99); // still waiting
     packetQueueAbort(&q);
     QVERIFY(t->wait(5000));

@@ -693,10 +693,10 @@ void TestMediaEngine::pauseHoldsTheClockAndSeekWhilePausedSteps()
     QVERIFY(engine.isPaused());
     QCOMPARE(rec.pauses.count(), 1);
     const double held = engine.positionSeconds();
-    QTest::qWait(300);
+    QTest::qWait(300); // on purpose: the clock must not move in this time
     QCOMPARE(engine.positionSeconds(), held);
     const int reports = rec.positions.count();
-    QTest::qWait(100);
+    QTest::qWait(100); // on purpose: a report would come in this time
     QCOMPARE(rec.positions.count(), reports); // no reports while paused
 
     // A seek while paused shows one picture of the new place and pauses again.
@@ -823,7 +823,7 @@ void TestMediaEngine::startStopCycles()
     QSignalSpy stops(&engine, &MediaEngine::stopped);
     for (int i = 0; i < 50; ++i) {
         QVERIFY(engine.play(i % 2 ? m_lesson : m_clip, i % 2, LessonScramble::DefaultByte, i % 3 ? 0 : 300));
-        QTest::qWait((i % 5) * 15); // stop at every stage: opening, first pictures, playing
+        QTest::qWait((i % 5) * 15); // on purpose: stop at every stage: opening, first pictures, playing
         if (i % 7 == 3)
             engine.togglePause();
         if (i % 11 == 5)
@@ -969,7 +969,7 @@ void TestMediaEngine::clockStopsAtTheEnd()
     Recorder rec(engine);
     QVERIFY(engine.play(m_clip, false, LessonScramble::DefaultByte));
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
-    QTest::qWait(1500); // the engine goes on showing the last picture
+    QTest::qWait(1500); // on purpose: the engine goes on showing the last picture, and reports nothing past the end
     const int reports = rec.positions.count();
     qputenv("SDL_AUDIODRIVER", oldDriver);
     QCOMPARE(rec.errors.count(), 0);

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "EventWait.h"
 #include "ExamFixture.h"
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
@@ -67,7 +68,7 @@ ReadTestSitesUi *openPage()
     page->setSkinColor(kColour);
     page->show();
     page->tabButton(1)->click();
-    if (!QTest::qWaitFor([page] { return !page->isTreeLoading(); }, 20000))
+    if (!TestSupport::waitUntil([page] { return !page->isTreeLoading(); }))
         qWarning("the knowledge tree did not finish loading");
     return page;
 }

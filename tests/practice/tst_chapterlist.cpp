@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "EventWait.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
 #include "practice/DelegateRoundProcessBar.h"
@@ -57,7 +58,7 @@ private:
     // The sections are read on the page's worker: true once they are in.
     static bool sectionsRead(ExamQuestionsWidget *page)
     {
-        const bool read = QTest::qWaitFor([page] { return !page->isLoading(); }, 10000);
+        const bool read = TestSupport::waitUntil([page] { return !page->isLoading(); });
         QCoreApplication::processEvents(); // the list lays its new rows out
         return read;
     }

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "EventWait.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "BankFixture.h"
 #include "PracticeFixture.h"
@@ -144,7 +145,7 @@ private slots:
         QVERIFY(message->isVisible());
         QCOMPARE(message->text(), QStringLiteral("您未选择要清除的项!"));
         QVERIFY(!dialog->isClearing());
-        QTest::qWait(20);
+        TestSupport::drainEvents(); // a close on its way would happen now
         QVERIFY(dialog);
         QCOMPARE(count(QStringLiteral("q.userStatus = '3'"), SectionMixed), 10);
         dialog->close();

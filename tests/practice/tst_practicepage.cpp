@@ -16,6 +16,7 @@
 #include "cells/B1CellForm.h"
 #include "cells/BLANKCellForm.h"
 #include "cells/TextAnswerCell.h"
+#include "EventWait.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/CRoundProcessBar.h"
 #include "core/BankReader.h"
@@ -59,7 +60,7 @@ struct SlowPages
         if (qstrcmp(call, "chapterPage") != 0)
             return;
         ++running;
-        QThread::msleep(delayMs.load());
+        QThread::msleep(delayMs.load()); // on purpose: a slow page, so the test can leave it while it loads
         --running;
     }
     static void on() { BankReader::beforeWorkForTests = &SlowPages::slow; }
@@ -140,7 +141,7 @@ private:
         page->resize(800, 600);
         page->show();
         page->start(sectionRecord(section), entry, name);
-        if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 5000))
+        if (!TestSupport::waitUntil([page] { return !page->isLoading(); }))
             qWarning("the page did not load");
         return page;
     }
@@ -150,7 +151,7 @@ private:
             page->on_pushButton_down_clicked();
         else
             page->on_pushButton_up_clicked();
-        QVERIFY(QTest::qWaitFor([page] { return !page->isLoading(); }, 5000));
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading(); }));
     }
     QString label(QWidget *page, const char *name) { return page->findChild<QLabel *>(name)->text(); }
     QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(name); }
@@ -245,8 +246,8 @@ private slots:
         qApp->installEventFilter(&counter);
         page->receiveQuestionBycateIdBycount(records, 0, 12);
         QVERIFY(page->isLoading());
-        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
-        QTest::qWait(20);
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
+        TestSupport::drainEvents(); // the layouts still queued are counted too
         qApp->removeEventFilter(&counter);
         const int cells = page->cells().size();
         QVERIFY(cells > 5);
@@ -562,7 +563,7 @@ private slots:
         module.receiveChapterPracticePage(sectionRecord(SectionMixed), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QPointer<ChapterPracticePage> page = module.practicePage();
         QVERIFY(page);
-        QVERIFY(QTest::qWaitFor([&page] { return !page->isLoading(); }, 5000));
+        QVERIFY(TestSupport::waitUntil([&page] { return !page->isLoading(); }));
         TextAnswerCell *blank = nullptr;
         for (QWidget *cell : page->cells()) {
             if (auto *text = qobject_cast<TextAnswerCell *>(cell))
@@ -705,7 +706,7 @@ private slots:
         // Another size: the page is rebuilt from its first question, the captions follow.
         page->receiveQuestionConfigSlot(QStringLiteral("bg8.png"), QStringLiteral("48,48,48,255"), QStringLiteral("14"), 1,
                                         true);
-        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
         QCOMPARE(page->firstNumber(), 6);
         QCOMPARE(page->lastNumber(), 6);
         QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一题"));
@@ -718,7 +719,7 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("1"));
         field->setText(QStringLiteral("4"));
         button(dialog, "pushButton_saveConfig")->click();
-        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
         QCOMPARE(page->pageSize(), 4);
         QCOMPARE(page->firstNumber(), 6);
         QCOMPARE(page->lastNumber(), 9);
@@ -784,13 +785,13 @@ private slots:
         host.show();
         ExamQuestionsWidget *list = host.chapterList();
         QVERIFY(list && list->isVisible());
-        QVERIFY(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([list] { return !list->isLoading(); }));
         QCOMPARE(list->sectionModel()->getCount(), 3);
         list->receiveStartLearn(list->sectionModel()->index(0));
         ChapterPracticePage *page = host.practicePage();
         QVERIFY(page);
         QVERIFY(!list->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
         // The resume point: the question numbered as many as were answered.
         QCOMPARE(page->firstNumber(), 7);
         QCOMPARE(page->lastNumber(), 11);
@@ -804,7 +805,7 @@ private slots:
         ChapterPracticePage *next = host.practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), int(SectionMixed));
-        QVERIFY(QTest::qWaitFor([&] { return !next->isLoading(); }, 5000));
+        QVERIFY(TestSupport::waitUntil([&] { return !next->isLoading(); }));
         qobject_cast<QuestionCellForm *>(next->cells().at(0))->receiveclicked(1); // q13 wrong
         button(next, "pushButton_return")->click();
         QVERIFY(list->isVisible());
@@ -826,7 +827,7 @@ private slots:
         host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
         host.show();
         ExamQuestionsWidget *list = host.chapterList();
-        QVERIFY(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([list] { return !list->isLoading(); }));
         for (int round = 0; round < 6; ++round) {
             SlowPages::delayMs = 40 + 30 * (round % 3);
             // Start the paging section and go back while its page is still loading.
@@ -841,7 +842,7 @@ private slots:
             list->receiveStartLearn(list->sectionModel()->index(1));
             ChapterPracticePage *page = host.practicePage();
             QVERIFY(page && page != left);
-            QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+            QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
             QTRY_VERIFY(!left);
             // The dropped load ends, and whatever it sent is handed over.
             QTRY_COMPARE_WITH_TIMEOUT(SlowPages::alive(), 0, 20000);

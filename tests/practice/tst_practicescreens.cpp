@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRawFont>
 
+#include "EventWait.h"
 #include "practice/CellBk.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/FontBk.h"
@@ -112,9 +113,9 @@ private slots:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         ExamQuestionsWidget *list = host.chapterList();
-        QVERIFY(QTest::qWaitFor([list] { return !list->isLoading(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([list] { return !list->isLoading(); }));
         QVERIFY(list->sectionModel()->getCount() > 0);
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // laid out before the picture
         save(&host, QStringLiteral("chapterlist.png"), 40);
         const ChapterRow *first = list->sectionModel()->getItem(0);
         QVERIFY(drawsGlyphs(QFont(QStringLiteral("Microsoft Yahei"), 12), first->name));
@@ -133,9 +134,9 @@ private slots:
         list->receiveStartLearn(list->sectionModel()->index(0));
         ChapterPracticePage *page = host.practicePage();
         QVERIFY(page);
-        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
         QVERIFY(!page->cells().isEmpty());
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // laid out before the picture
         save(&host, QStringLiteral("practicepage.png"), 40);
         for (const char *name : {"label_new_4", "label_typetext", "label_time"}) {
             auto *label = page->findChild<QLabel *>(name);
@@ -172,8 +173,8 @@ private slots:
         QVERIFY(list->isVisible());
         list->receiveStartLearn(list->sectionModel()->index(1));
         page = host.practicePage();
-        QVERIFY(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
-        QTest::qWait(50);
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
+        TestSupport::drainEvents(); // laid out before the picture
         save(&host, QStringLiteral("practicepage-choice.png"), 40);
 
         auto *clear = new ClearQuestionsRecord;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/Kinds.h"
+#include "EventWait.h"
 #include "practice/ButtonCellDelegate.h"
 #include "bankhome/CollectionWidget.h"
 #include "BankFixture.h"
@@ -102,11 +103,11 @@ class tst_ModuleHost : public QObject
     {
         m->navigation()->button(1)->click();
         // The sections are read on the list's worker.
-        if (!QTest::qWaitFor([m] { return !m->chapterList()->isLoading(); }, 10000))
+        if (!TestSupport::waitUntil([m] { return !m->chapterList()->isLoading(); }))
             return nullptr;
         m->chapterList()->openRow(row);
         ChapterPracticePage *page = m->practicePage();
-        if (page && !QTest::qWaitFor([&] { return settled(page); }, 10000))
+        if (page && !TestSupport::waitUntil([&] { return settled(page); }))
             return nullptr;
         return page;
     }
@@ -116,7 +117,7 @@ class tst_ModuleHost : public QObject
     {
         auto *down = page->findChild<QPushButton *>(QStringLiteral("pushButton_down"));
         for (int i = 0; i < 50 && !page->summary(); ++i) {
-            if (!QTest::qWaitFor([&] { return settled(page); }, 10000))
+            if (!TestSupport::waitUntil([&] { return settled(page); }))
                 return nullptr;
             down->click();
         }
@@ -576,30 +577,30 @@ private slots:
             emit up->sendButtonClieckId(1);
             QTRY_VERIFY(up->geometry().bottom() <= 20);
             QTRY_COMPARE(module->navigation()->x(), 1);
-            QTest::qWait(100);
+            TestSupport::drainEvents(); // laid out before the picture
             QString file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-home.png"));
             QVERIFY(!file.isEmpty());
             QVERIFY(Practice2Fixture::colourCount(file) > 20);
 
             module->navigation()->button(9)->click();
             QVERIFY(module->quickPage()->isVisible());
-            QTest::qWait(50);
+            TestSupport::drainEvents(); // laid out before the picture
             file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-quickrecitation.png"));
             QVERIFY(Practice2Fixture::colourCount(file) > 20);
 
             // The learning report: the bar slides out and leaves its arrow.
             module->navigation()->button(10)->click();
             QTRY_COMPARE(module->navigation()->x(), -160);
-            QTest::qWait(50);
+            TestSupport::drainEvents(); // laid out before the picture
             file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-collapsed.png"));
             QVERIFY(Practice2Fixture::colourCount(file) > 20);
 
             module->navigation()->button(1)->click();
-            QVERIFY(QTest::qWaitFor([module] { return !module->chapterList()->isLoading(); }, 10000));
+            QVERIFY(TestSupport::waitUntil([module] { return !module->chapterList()->isLoading(); }));
             module->chapterList()->openRow(0);
             QVERIFY(module->practicePage());
             QTRY_VERIFY_WITH_TIMEOUT(settled(module->practicePage()), 10000);
-            QTest::qWait(50);
+            TestSupport::drainEvents(); // laid out before the picture
             Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-practice.png"));
             module->practicePage()->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->chapterList()));

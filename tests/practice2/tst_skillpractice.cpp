@@ -145,7 +145,7 @@ private slots:
                 QVERIFY(label && label->isVisible());
                 page.tab(2)->click();
                 QVERIFY(page.tab(2)->styleSheet().contains("background-color: rgba(95,182,2,255);}QPushButton:hover"));
-                QTest::qWait(50);
+                QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
                 QVERIFY(m_server->requests().isEmpty());
                 QCOMPARE(page.progress(), 0);
             }
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(viewOf(page)->url(), QUrl("about:blank"));
         QCOMPARE(page.progress(), 0);
         QVERIFY(page.tab(1)->styleSheet().isEmpty());
-        QTest::qWait(50);
+        QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server->requests().isEmpty());
     }
 
@@ -313,7 +313,7 @@ private slots:
         clickLink("blank");
         QTRY_COMPARE(refused.size(), 2);
         QCOMPARE(browser.urls.size(), 2);
-        QTest::qWait(100);
+        QTest::qWait(100); // on purpose: a page that should not open would open in this time
         QCOMPARE(viewOf(page)->title(), QStringLiteral("kq1"));
         QVERIFY(m_server->requestsTo("/elsewhere.html").isEmpty());
 
@@ -362,7 +362,7 @@ private slots:
             QVERIFY(finished.wait(10000));
         else
             QTRY_VERIFY_WITH_TIMEOUT(refused.size() >= 1, 10000);
-        QTest::qWait(200);
+        QTest::qWait(200); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server->requestsTo("/elsewhere.html").isEmpty());
         QVERIFY(browser.urls.isEmpty());
         QVERIFY(viewOf(page)->url().host() != QLatin1String("localhost"));

@@ -10,8 +10,10 @@
 #include <QTextEdit>
 
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "Practice2Fixture.h"
 #include "TestSupport.h"
+#include "core/BackgroundJob.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/ViewReport.h"
@@ -107,7 +109,20 @@ bool isReportFamily(const QString &family)
 
 bool waitQuickReport(ViewReport *report)
 {
-    return QTest::qWaitFor([report] { return summary(report)->text().startsWith(QStringLiteral("\t总题：")); }, 10000);
+    return TestSupport::waitUntil([report] { return summary(report)->text().startsWith(QStringLiteral("\t总题：")); });
+}
+
+bool waitViewIdle(ViewReport *report)
+{
+    return TestSupport::waitUntil([report] {
+        for (QTimer *timer : report->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            if (timer->isActive())
+                return false;
+        for (BackgroundJob *job : report->findChildren<BackgroundJob *>(QString(), Qt::FindDirectChildrenOnly))
+            if (job->isBusy())
+                return false;
+        return true;
+    });
 }
 
 MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,

@@ -59,6 +59,10 @@ bool isReportFamily(const QString &family);
 // Waits until the quick report has ended (its summary gives the total); false after 10 s.
 bool waitQuickReport(ViewReport *report);
 
+// Waits until nothing handed to the report view is on its way: no text waiting for its turn, read
+// or copied in, no read slice of a quick report waiting to be composed; false after 30 s.
+bool waitViewIdle(ViewReport *report);
+
 // One exam question as the exam window keeps it: one record with one question, its options
 // "A".."D" named "<prefix>A".., the type record of the open bank; status is the answer's state
 // as the bank stores it ("3" right, "2" wrong, "1" answered, "0" not).

@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(cell(page, 2)->row(), 2);
         QCOMPARE(learningRecords().size(), 8);
         QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where Key='20240301080000000'")).toInt(), 0);
-        QTest::qWait(80);
+        QVERIFY(waitViewIdle(viewer(page))); // nothing else on its way
         QVERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告"))); // another record: the viewer keeps it
 
         // The rows below report their new numbers.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "BankFixture.h"
+#include "EventWait.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
 #include "ShellFixtures.h"
@@ -109,7 +110,7 @@ private slots:
             if (auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
                 openPreview.stop();
                 preview->resize(900, 700);
-                QTest::qWait(200); // the pages drawn at the new size, for the picture only
+                TestSupport::drainEvents(); // the pages drawn at the new size, for the picture only
                 previewShot = Practice2Fixture::screenshot(preview, QStringLiteral("demo-print-preview.png"));
                 preview->reject();
             }
@@ -144,7 +145,7 @@ private slots:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 0)).center());
         ViewReport *viewer = history.findChild<ViewReport *>(QStringLiteral("widget_view"));
         QTRY_VERIFY(text(viewer).contains(QStringLiteral("肝主疏泄的含义是")));
-        QTest::qWait(50);
+        QVERIFY(waitViewIdle(viewer)); // all of the text in before the picture
         QVERIFY(!Practice2Fixture::screenshot(&history, QStringLiteral("demo-learn-report.png")).isEmpty());
     }
 };

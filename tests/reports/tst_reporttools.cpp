@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
 #include "ShellFixtures.h"
@@ -97,7 +98,7 @@ class tst_ReportTools : public QObject
         m_report->move(100, 100);
         m_report->show();
         m_report->setReportText(kReport);
-        if (!QTest::qWaitFor([this] { return text(m_report.get()).startsWith(QStringLiteral("第一段")); }, 5000))
+        if (!TestSupport::waitUntil([this] { return text(m_report.get()).startsWith(QStringLiteral("第一段")); }))
             return nullptr;
         return m_report.get();
     }
@@ -315,7 +316,7 @@ private slots:
 
         const QPoint onText = textEdit(report)->geometry().center();
         drag(overlay(report), overlay(report)->mapFrom(report, onText), QPoint(50, 50));
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // a move on its way would happen now
         QCOMPARE(report->pos(), start + QPoint(60, 40));
 
         QTest::mouseDClick(report, Qt::LeftButton, Qt::NoModifier, QPoint(300, 15));

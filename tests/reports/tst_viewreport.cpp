@@ -25,10 +25,13 @@
 #include <memory>
 
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
+#include "core/BackgroundJob.h"
+#include "core/BankReader.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -68,6 +71,23 @@ QList<MyMessageBox *> messages()
 QString messageText(MyMessageBox *box)
 {
     return box->findChild<QLabel *>(QStringLiteral("label_message"))->text();
+}
+
+// A long text handed to the view is being read away from the GUI thread.
+bool reading(ViewReport *report)
+{
+    auto *job = report->findChild<BackgroundJob *>(QString(), Qt::FindDirectChildrenOnly);
+    return job && job->isBusy();
+}
+
+// Every read of the bank ended (dropped ones too), what it handed over arrived, and nothing is
+// on its way to the view.
+bool settled(ViewReport *report)
+{
+    if (!BankReader::instance().waitForIdle(30000))
+        return false;
+    TestSupport::drainEvents();
+    return waitViewIdle(report);
 }
 } // namespace
 
@@ -176,10 +196,10 @@ private slots:
         report->setReportText(QStringLiteral("<p>第一份</p>"));
         QVERIFY(waiting(report) && waiting(report)->isVisible());
         QCOMPARE(waiting(report)->geometry(), textEdit(report)->geometry());
-        QTest::qWait(10);
+        QTest::qWait(10); // on purpose: the second text comes 10 ms after the first
         report->setReportText(QStringLiteral("<p>第二份 <b>粗</b></p>"));
         QTRY_COMPARE(text(report), QStringLiteral("第二份 粗"));
-        QTest::qWait(80);
+        QVERIFY(waitViewIdle(report)); // nothing else on its way
         QCOMPARE(text(report), QStringLiteral("第二份 粗"));
         QVERIFY(!waiting(report) || !waiting(report)->isVisible());
         QCOMPARE(shownFamily(fontBox(report)), reportFamily());
@@ -221,10 +241,10 @@ private slots:
         QVERIFY(m_bank.program()->writeConfig({{QStringLiteral("QuestionCell/ViewReportFontColor"), QStringLiteral("0,0,120,255")}}));
         ViewReport *report = shownReport();
         report->setReportText(first);
-        QTest::qWait(70); // the first is being read
+        QVERIFY(TestSupport::waitUntil([report] { return reading(report); })); // the first is being read
         report->setReportText(second);
         QTRY_VERIFY_WITH_TIMEOUT(text(report) == direct.toPlainText(), 10000);
-        QTest::qWait(200);
+        QVERIFY(waitViewIdle(report)); // nothing else on its way
         QCOMPARE(text(report), direct.toPlainText());
         QVERIFY(!waiting(report)->isVisible());
         QVERIFY(overlay(report)->isVisible());
@@ -241,15 +261,15 @@ private slots:
         QVERIFY(formatted);
 
         report->setReportText(first);
-        QTest::qWait(60);
+        QVERIFY(TestSupport::waitUntil([report] { return reading(report); }));
         report->loadQuickQuestions(4);
         QVERIFY(waitQuickReport(report));
-        QTest::qWait(300);
+        QVERIFY(settled(report));
         QVERIFY(text(report).contains(QStringLiteral("配伍一")));
         QVERIFY(!text(report).contains(QStringLiteral("甲第")));
 
         report->setReportText(first);
-        QTest::qWait(60);
+        QVERIFY(TestSupport::waitUntil([report] { return reading(report); }));
         m_report.reset(); // while the text is read
     }
 
@@ -337,7 +357,7 @@ private slots:
         report->loadQuickQuestions(3);
         report->loadQuickQuestions(4);
         QVERIFY(waitQuickReport(report));
-        QTest::qWait(100);
+        QVERIFY(settled(report)); // the sections left reach nothing
         const QString shown = text(report);
         QCOMPARE(summary(report)->text(), QStringLiteral("\t总题：3题  "));
         QVERIFY(shown.startsWith(QStringLiteral("    单选说明\n")));
@@ -355,7 +375,7 @@ private slots:
         report->loadQuickQuestions(3);
         report->setReportText(QStringLiteral("考点"));
         QTRY_COMPARE(text(report), QStringLiteral("考点"));
-        QTest::qWait(100);
+        QVERIFY(settled(report));
         QCOMPARE(text(report), QStringLiteral("考点"));
     }
 
@@ -452,7 +472,7 @@ private slots:
             QCOMPARE(ExamReport::countsText(examScore({})), QStringLiteral("0/0/0"));
             report.save({}, examScore({}), ExamKind::SimulatedRoom);
         }
-        QTest::qWait(2); // the key holds milliseconds
+        QTest::qWait(2); // on purpose: the key holds milliseconds
         {
             auto *empty = new ExamSectionData;
             ExamReport report;

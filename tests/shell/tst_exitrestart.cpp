@@ -17,6 +17,7 @@
 #include "widgets/MyMessageBox.h"
 #include "core/PublicData.h"
 #include "dataservices/SelectSubjectsDialog.h"
+#include "EventWait.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "core/SqliteClass.h"
@@ -79,8 +80,9 @@ private:
     // The window stays open and opaque for longer than a fade-out takes.
     static bool staysOpen(MainWidget &w)
     {
-        QTest::qWait(700);
-        return w.isVisible() && w.windowOpacity() > 0.99;
+        // On purpose a span of time: a close started late by a timer must show within it. The
+        // wait ends at once when the window starts to go.
+        return !TestSupport::waitUntil([&w] { return !w.isVisible() || w.windowOpacity() <= 0.99; }, 700);
     }
 
 private slots:
@@ -303,11 +305,13 @@ private slots:
             QVERIFY(button->toolTip().isEmpty());
             QTRY_VERIFY_WITH_TIMEOUT(!onlySyncDialog()->isBusy(), 10000);
             // Started by hand, its failure stays until closed.
-            QVERIFY(!QTest::qWaitFor([] { return !onlySyncDialog() || !onlySyncDialog()->isVisible(); },
-                                     MainWidget::kSyncFailureShownMs + 1000));
+            // On purpose a span of time: past the time after which a failure goes by itself.
+            QVERIFY(!TestSupport::waitUntil([] { return !onlySyncDialog() || !onlySyncDialog()->isVisible(); },
+                                            MainWidget::kSyncFailureShownMs + 1000));
             onlySyncDialog()->findChild<QPushButton *>("pushButton_exit")->click();
         } else {
-            QVERIFY(!QTest::qWaitFor([&sync] { return !sync || !sync->isVisible(); }, MainWidget::kSyncFailureShownMs + 1000));
+            // On purpose a span of time: past the time after which a failure goes by itself.
+            QVERIFY(!TestSupport::waitUntil([&sync] { return !sync || !sync->isVisible(); }, MainWidget::kSyncFailureShownMs + 1000));
             QVERIFY(button->toolTip().isEmpty());
             QVERIFY(staysOpen(w));
             sync->findChild<QPushButton *>("pushButton_exit")->click();

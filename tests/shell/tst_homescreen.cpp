@@ -454,7 +454,7 @@ private slots:
             QTRY_VERIFY2(log.lines().join('\n').contains(logLine), qPrintable(log.lines().join('\n')));
         else
             QTRY_COMPARE(visibleLinks(down), shown);
-        QTest::qWait(50);
+        QTest::qWait(50); // on purpose: a change after the reply would come in this time
         QCOMPARE(visibleLinks(down), shown);
         QCOMPARE(down.links().size(), links);
         QCOMPARE(m_server.requestsTo("/elsewhere").size(), special == "redirect" ? 1 : 0);
@@ -574,7 +574,7 @@ private slots:
         }
         if (request)
             QTRY_COMPARE(m_server.requests().size(), 1);
-        QTest::qWait(30);
+        QTest::qWait(30); // on purpose: a request that should not go would reach the server in this time
         QCOMPARE(m_server.requests().size(), request ? 1 : 0);
         if (page == 1) {
             auto *grid = down.findChild<NormalAppForm *>();

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "EventWait.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/MainWidget.h"
@@ -176,10 +177,10 @@ private slots:
             bank->chapterList()->openRow(0);
             QTRY_VERIFY(bank->practicePage());
             // Opened by keys, the page would have them: its first control.
-            QTest::qWait(50);
+            QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
             FocusFrame::focusFirstIn(bank->practicePage());
         }
-        QTest::qWait(50);
+        TestSupport::drainEvents();
         const State before = stateOf(w, program);
         QWidget *focus = QApplication::focusWidget();
         const QString focusAtFirst = focus ? QStringLiteral("%1 %2 (in %3)").arg(focus->metaObject()->className(), focus->objectName(),
@@ -193,9 +194,9 @@ private slots:
                                            : Qt::Key_Backtab;
             QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
             QTest::keyClick(to, code);
-            QTest::qWait(20);
+            QTest::qWait(20); // on purpose: keys typed at a person's pace
         }
-        QTest::qWait(150);
+        QTest::qWait(150); // on purpose: what a key starts late (a button shown pressed first) would show in this time
         const State after = stateOf(w, program);
         QVERIFY2(after == before, qPrintable(describe(before) + " -> " + describe(after) + ", focus at first on " + focusAtFirst));
     }
@@ -228,7 +229,7 @@ private slots:
         QVERIFY(chooser && chooser->isVisible());
         QTest::keyClick(&w, Qt::Key_Escape);
         QTRY_VERIFY(!chooser->isVisible());
-        QTest::qWait(200);
+        TestSupport::drainEvents(); // a confirmation on its way would be open now
         QVERIFY(ShellTestTools::topLevels<ChoiceDialog>().isEmpty());
         QVERIFY(w.isVisible());
         QTest::keyClick(&w, Qt::Key_Escape);
@@ -390,7 +391,7 @@ private slots:
             dialog->close();
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         if (later) {
-            QTest::qWait(100);
+            QTest::qWait(100); // on purpose: an activation of the opener would come in this time
             QVERIFY(QApplication::activeWindow() != &opener);
             return;
         }
@@ -507,7 +508,8 @@ private slots:
         QCoreApplication::processEvents();
         bank->chapterList()->openRow(0);
         QTRY_VERIFY(bank->practicePage());
-        QTest::qWait(50);
+        QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
+        TestSupport::drainEvents();
         focus = w.focusWidget();
         QVERIFY(!focus || focus->isVisible());
         QVERIFY(!onHome(focus));

@@ -9,12 +9,15 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
+#include "EventWait.h"
+#include "core/BankReader.h"
 #include "platform/ScreenRoom.h"
 #include "shell/MainWidget.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
+#include "practice/ChapterPracticePage.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "ShellFixtures.h"
@@ -81,7 +84,11 @@ class tst_PageFit : public QObject
             }
         }
         QTRY_VERIFY(!w.isHomePageShown());
-        QTest::qWait(60);
+        // Every read of the bank ended and was handed over, a practice page built all its cells.
+        QVERIFY(BankReader::instance().waitForIdle(30000));
+        if (step.practice)
+            QVERIFY(TestSupport::waitUntil([&w] { return !w.findChild<QuestionsMainUI *>()->practicePage()->isLoading(); }));
+        TestSupport::drainEvents();
     }
 
 private slots:
@@ -173,7 +180,12 @@ private slots:
         for (QToolButton *link : down->findChildren<QToolButton *>())
             link->show();
         QTRY_COMPARE(up->geometry().top(), 0);
-        QTest::qWait(250);
+        // Both parts where their slide in ends.
+        const int upHeight = static_cast<int>(0.7 * w.height());
+        QTRY_COMPARE(up->geometry(), QRect(0, 0, w.width(), upHeight));
+        QTRY_COMPARE(down->geometry().top(), upHeight);
+        QTRY_COMPARE(down->height(), static_cast<int>(0.3 * w.height()));
+        TestSupport::drainEvents();
         QCOMPARE(w.size(), size);
         const QString shots = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
         QDir().mkpath(shots);
@@ -286,7 +298,7 @@ private slots:
                 w.receiveButtonSlot(id);
             QMetaObject::invokeMethod(&w, "on_pushButton_exit_clicked");
             QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
-            QTest::qWait(50);
+            TestSupport::drainEvents(); // what opens a moment later is open now
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (top != &w && top->isVisible())
                     top->close();

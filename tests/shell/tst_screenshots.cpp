@@ -11,6 +11,7 @@
 #include <QRawFont>
 
 #include "core/InstalledEdition.h"
+#include "EventWait.h"
 #include "shell/AboutApp.h"
 #include "shell/AddDataCell.h"
 #include "BankFixture.h"
@@ -100,7 +101,8 @@ private slots:
         auto *up = w.findChild<HomePageUpUi *>();
         QVERIFY(up);
         QTRY_COMPARE(up->geometry().top(), 0);
-        QTest::qWait(250);
+        QTRY_COMPARE(up->geometry(), QRect(0, 0, w.width(), static_cast<int>(0.7 * w.height()))); // its slide ended
+        TestSupport::drainEvents();
         const QImage home = w.grab().toImage();
         QVERIFY(home.save(shotPath("mainwindow-home.png")));
         qInfo() << "picture:" << shotPath("mainwindow-home.png");
@@ -115,7 +117,8 @@ private slots:
         // The question-bank page with the title bar and its module buttons.
         emit up->sendButtonClieckId(1);
         QTRY_VERIFY(up->geometry().bottom() <= 20);
-        QTest::qWait(100);
+        QTRY_VERIFY(up->isHidden()); // its slide ended
+        TestSupport::drainEvents();
         const QImage page = w.grab().toImage();
         QVERIFY(page.save(shotPath("mainwindow-questions.png")));
         qInfo() << "picture:" << shotPath("mainwindow-questions.png");
@@ -132,7 +135,7 @@ private slots:
         w.receiveButtonSlot(7);
         auto *more = w.findChild<MoreFunctionsPage *>();
         QVERIFY(more && more->isVisible());
-        QTest::qWait(100);
+        TestSupport::drainEvents(); // laid out and its pictures in before the picture
         const QImage functions = w.grab().toImage();
         QVERIFY(functions.save(shotPath("mainwindow-morefunctions.png")));
         qInfo() << "picture:" << shotPath("mainwindow-morefunctions.png");
@@ -148,7 +151,7 @@ private slots:
         QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
         auto *chooser = w.findChild<SkinDialog *>();
         QVERIFY(chooser && chooser->isVisible());
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // laid out before the picture
         QVERIFY(w.grab().save(shotPath("mainwindow-skinchooser.png")));
         qInfo() << "picture:" << shotPath("mainwindow-skinchooser.png");
     }

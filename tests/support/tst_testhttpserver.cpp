@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include "EventWait.h"
 #include "TestHttpServer.h"
 
 namespace {
@@ -121,7 +122,7 @@ private slots:
             if (total == 50000)
                 ++progress;
         });
-        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([&] { return reply->isFinished(); }));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->readAll(), QByteArray(50000, 'y'));
         QVERIFY(progress >= 3);
@@ -148,10 +149,10 @@ private slots:
         QNetworkRequest request(server.url(QStringLiteral("/silent")));
         request.setTransferTimeout(400);
         QNetworkReply *reply = nam.get(request);
-        QTest::qWait(200);
-        QVERIFY(!reply->isFinished());
+        QVERIFY(TestSupport::waitUntil([&] { return !server.requestsTo(QStringLiteral("/silent")).isEmpty(); }));
+        QVERIFY(!reply->isFinished()); // taken, and not answered
         QCOMPARE(server.requestsTo(QStringLiteral("/silent")).size(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
+        QVERIFY(TestSupport::waitUntil([&] { return reply->isFinished(); }));
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QVERIFY(!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
         delete reply;
@@ -177,7 +178,7 @@ private slots:
     {
         // The server runs on its own thread: a blocking wait in the caller still gets a reply.
         QNetworkReply *reply = nam.get(QNetworkRequest(server.url(QStringLiteral("/json"))));
-        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QVERIFY(TestSupport::waitUntil([&] { return reply->isFinished(); }));
         QCOMPARE(reply->readAll(), QByteArray(R"({"code":1})"));
         delete reply;
     }

@@ -357,7 +357,7 @@ private slots:
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/bad.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
-        QTest::qWait(50); // nothing more arrives
+        QTest::qWait(50); // on purpose: anything more would arrive in this time
         QCOMPARE(r.events, QStringList{event});
         QVERIFY(!r.message.isEmpty());
         QVERIFY(!d.isBusy());
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(!d.isBusy());
         const qint64 kept = QFileInfo(folder() + "/slow.mp4.part").size();
         QVERIFY(kept >= 30000 && kept < m_body.size());
-        QTest::qWait(200);
+        QTest::qWait(200); // on purpose: a write after the stop would land in this time
         QCOMPARE(QFileInfo(folder() + "/slow.mp4.part").size(), kept); // nothing written after the stop
         QVERIFY(r.events.isEmpty());
 
@@ -462,7 +462,7 @@ private slots:
         QCOMPARE(d.downloadFile(url, folder()), -1);
         QVERIFY(!d.isBusy());
         QVERIFY(!d.userMessage().isEmpty());
-        QTest::qWait(20);
+        QTest::qWait(20); // on purpose: a signal that should not come would come in this time
         QVERIFY(r.events.isEmpty());
         QCOMPARE(filesIn(m_dir->path()), QStringList());
     }

@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <QDesktopServices>
 
+#include "EventWait.h"
 #include "MediaFixtures.h"
 #include "VideoFixture.h"
 #include "core/PublicData.h"
@@ -52,10 +53,8 @@ Scan scan(FilesThread &thread, const QString &folder, int first)
     });
     thread.setTask(FilesThread::Task::FindFiles, folder, first);
     thread.start();
-    QElapsedTimer t;
-    t.start();
-    while (s.result == 1 && t.elapsed() < 10000)
-        QTest::qWait(10);
+    if (!TestSupport::waitUntil([&s] { return s.result != 1; }))
+        qWarning("the search did not end");
     thread.wait();
     thread.disconnect();
     return s;
@@ -333,7 +332,7 @@ private slots:
         QCOMPARE(panel.loadFilesTree(), 0);
         VideoFilesModel *model = panel.model();
         const QModelIndex a = model->index(0, 0);
-        QVERIFY(QTest::qWaitFor([&] { return model->rowCount(a) >= 1; }, 10000));
+        QVERIFY(TestSupport::waitUntil([&] { return model->rowCount(a) >= 1; }));
         panel.deleteEntry(model->index(0, 0, a));
         QTRY_VERIFY_WITH_TIMEOUT(!model->isFilling(), 10000);
         QCOMPARE(model->rowCount(a), total - 1);

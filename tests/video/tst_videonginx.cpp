@@ -74,10 +74,11 @@ private:
         m_nginx.start(nginxBinary(), {"-p", root, "-c", root + "/nginx.conf"});
         if (!m_nginx.waitForStarted(5000))
             return false;
-        // Ready when the port answers.
+        // Ready when the port answers. The outside server tells nothing when it listens: its
+        // port is asked again after a pause, on purpose (with a margin for a busy machine).
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000) {
+        while (t.elapsed() < 30000) {
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, m_port);
             if (probe.waitForConnected(200))

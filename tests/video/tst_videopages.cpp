@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "VideoFixture.h"
 #include "core/PublicData.h"
 #include "reports/LearnReportWidget.h"
@@ -142,7 +143,7 @@ private slots:
         for (QWidget *w : page.findChildren<QWidget *>("widget"))
             sheets << w->styleSheet();
         QVERIFY2(sheets.contains(QStringLiteral("background-color: rgba(220,235,220,255);")), qPrintable(sheets.join('|')));
-        QTest::qWait(50);
+        TestSupport::drainEvents(); // laid out before the picture
         page.grab().save(shotFolder() + "/section-lessons.png");
     }
 
@@ -277,7 +278,7 @@ private slots:
             QVERIFY(player->engine()->isPaused());
             QCOMPARE(bar->playState(), 3);
             const int pausedAt = player->playCurrentSeconds();
-            QTest::qWait(600);
+            QTest::qWait(600); // on purpose: the clock must not move in this time
             QCOMPARE(player->playCurrentSeconds(), pausedAt);
             bar->togglePlay(); // resume
             QVERIFY(!player->engine()->isPaused());
@@ -293,7 +294,7 @@ private slots:
             player->receiveHorizontalSliderMoved(750, 50);
             QCOMPARE(player->playCurrentSeconds(), 6);
             QCOMPARE(bar->timeText(), QStringLiteral("00:00:06/00:00:08"));
-            QTest::qWait(300);
+            QTest::qWait(300); // on purpose: the position kept must not move in this time
             const int position = player->playCurrentSeconds();
             QCOMPARE(position, 6);
             player->close();
@@ -402,7 +403,7 @@ private slots:
         QCOMPARE(bar->playState(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(bar->playState(), 3, 15000); // the button offers play again
         QVERIFY(player->engine()->isPaused());
-        QTest::qWait(1200);
+        QTest::qWait(1200); // on purpose: at the end the clock must stay in this time
         qputenv("SDL_AUDIODRIVER", oldDriver);
         QCOMPARE(player->playCurrentSeconds(), 8);
         QCOMPARE(bar->timeText(), QStringLiteral("00:00:08/00:00:08"));
@@ -451,25 +452,33 @@ private slots:
             }
             return true;
         };
+        // A seek while paused: the engine shows the picture there and pauses again.
+        QSignalSpy pauses(engine, &MediaPlayback::pausedChanged);
+        auto pausedAgain = [&pauses](int before) {
+            return TestSupport::waitUntil([&pauses, before] { return pauses.count() > before && pauses.last().at(0).toBool(); });
+        };
         QTest::keyClick(player, Qt::Key_Left);
         QVERIFY(shows(18.5, 20.5));
-        QTest::qWait(600); // the engine shows the picture there and stays paused
+        QVERIFY(pausedAgain(0));
         QVERIFY(engine->isPaused());
         QVERIFY(shows(18.5, 20.5));
+        int seen = pauses.count();
         QTest::keyClick(player, Qt::Key_Left);
         QVERIFY(shows(8.0, 10.5));
-        QTest::qWait(600);
+        QVERIFY(pausedAgain(seen));
         QVERIFY(shows(8.0, 10.5));
 
         // The slider while paused: the place sought, never NaN, also once the seek is done.
+        seen = pauses.count();
         player->receiveHorizontalSliderMoved(500, 50);
         QVERIFY(shows(14.0, 15.0));
-        QTest::qWait(600);
+        QVERIFY(pausedAgain(seen));
         QVERIFY(engine->isPaused());
         QVERIFY(shows(14.0, 15.0));
+        seen = pauses.count();
         QTest::keyClick(player, Qt::Key_Right);
         QVERIFY(shows(23.5, 25.0));
-        QTest::qWait(600);
+        QVERIFY(pausedAgain(seen));
 
         // Playing: the label moves to the place sought at once and plays on from there.
         bar->togglePlay();

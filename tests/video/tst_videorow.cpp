@@ -120,7 +120,7 @@ private slots:
         const QString partial = m_folder->lessonFolder(QStringLiteral("第一讲")) + "/1.mp4.part";
         const qint64 kept = QFileInfo(partial).size();
         QVERIFY(kept > 0 && kept < m_body.size());
-        QTest::qWait(100);
+        QTest::qWait(100); // on purpose: a write after the pause would land in this time
         QCOMPARE(QFileInfo(partial).size(), kept);
 
         button(row, "pushButton_download")->click(); // resume

@@ -21,6 +21,7 @@
 #include <functional>
 #include <vector>
 
+#include "EventWait.h"
 #include "widgets/DialogStyles.h"
 #include "BankBuilder.h"
 #include "ShellFixtures.h"
@@ -61,6 +62,8 @@ QString g_folder;
 QString g_tag;
 int g_outside = 0;
 
+// On purpose a fixed time: the pictures are of a real screen, drawn by the window manager in its
+// own time, which the program's events do not tell (this tool is run by hand, not by the tests).
 void settle(int ms = 400)
 {
     QTest::qWait(ms);
@@ -68,11 +71,7 @@ void settle(int ms = 400)
 
 bool waitFor(const std::function<bool()> &done, int ms = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(50);
-    return done();
+    return TestSupport::waitUntil(done, ms);
 }
 
 QRect room()
