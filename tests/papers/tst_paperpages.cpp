@@ -20,6 +20,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
+#include "exam/ExamWindowFlag.h"
 
 namespace {
 const QString kColour = QStringLiteral("31,159,249,255");
@@ -260,12 +261,12 @@ void TestPaperPages::opensExam()
     // After it closes, the same row opens the paper again.
     exam->close();
     QTRY_VERIFY(exam.isNull());
-    QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    QVERIFY(!ExamWindowFlag::isOpen());
     row->findChild<QPushButton *>(QStringLiteral("pushButton_startquestion"))->click();
     QVERIFY(p->examWindow());
     QTRY_VERIFY_WITH_TIMEOUT(!p->examWindow()->isLoading(), 20000);
     p->examWindow()->close();
-    QTRY_VERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    QTRY_VERIFY(!ExamWindowFlag::isOpen());
 }
 
 void TestPaperPages::reportTab_data()
