@@ -655,10 +655,14 @@ BankRequest<std::optional<ChapterRow>> BankReader::chapterStatistics(int chapter
     });
 }
 
-BankRequest<ChapterRow> BankReader::nextSection(int sectionId)
+BankRequest<ChapterRow> BankReader::nextSection(const ChapterRow &section)
 {
-    return submit<ChapterRow, NoParts>("nextSection", [sectionId](BankRequestDetail::Channel<ChapterRow, NoParts> &channel) {
-        readOne(channel, [&](ChapterRow &row) { return bank()->getSiblingCategories(sectionId, row) != -1; });
+    return submit<ChapterRow, NoParts>("nextSection", [section](BankRequestDetail::Channel<ChapterRow, NoParts> &channel) {
+        ChapterRow row = section;
+        if (bank()->getSiblingCategories(section.id, row) == -1)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(row));
     });
 }
 

@@ -243,8 +243,9 @@ public:
     BankRequest<SectionScore> sectionScore(int sectionId, bool withJudged);
     // A chapter's row with its counts; nullopt when there is no such chapter.
     BankRequest<std::optional<ChapterRow>> chapterStatistics(int chapterId);
-    // The section after the given one in its chapter, with its counts (the last: itself).
-    BankRequest<ChapterRow> nextSection(int sectionId);
+    // The section after the given one in its chapter (the last: the chapter), its id, counts and
+    // name read into a copy of the given row.
+    BankRequest<ChapterRow> nextSection(const ChapterRow &section);
     // The top chapters and their chapters, for the practice navigation.
     BankRequest<NavChapters> navChapters();
     // A chapter's sections by name, for quick recitation.

@@ -14,7 +14,7 @@
 #include "widgets/PracticeColors.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
+#include "core/BankReader.h"
 #include "reports/ViewReport.h"
 
 QuickBackQuestions::QuickBackQuestions(QWidget *parent)
@@ -67,7 +67,7 @@ void QuickBackQuestions::receiveViewClicked(QModelIndex index)
     m_navModel->clickIndex(index);
 }
 
-int QuickBackQuestions::indexTreeWidget(int id, QString name)
+void QuickBackQuestions::indexTreeWidget(int id, QString name)
 {
     Q_UNUSED(name)
     if (!m_sectionModel) {
@@ -83,22 +83,31 @@ int QuickBackQuestions::indexTreeWidget(int id, QString name)
         m_sectionModel->clear();
     clearSections();
 
-    const int result = SqliteClass::getSqliteClass()->getChildCategoryList(id, m_sections);
-    if (result == -1) {
-        qCWarning(lcPractice) << "quick recitation: the sections of chapter" << id
-                 << "could not be read:" << SqliteClass::getSqliteClass()->lastErrorText();
-        clearSections();
-        return -1;
-    }
-    m_sectionModel->setColumnCount(1);
-    m_sectionModel->setRowCount(m_sections.size());
-    for (int i = 0; i < m_sections.size(); ++i) {
-        auto *item = new QStandardItem(m_sections.at(i).name);
-        item->setEditable(false);
-        m_sectionModel->setItem(i, 0, item);
-        ui->tableView->setRowHeight(i, 40);
-    }
-    return result;
+    // The chapter's sections are read in the background; a newer chapter replaces the read.
+    m_sectionRead = BankReader::instance().sectionList(id);
+    m_sectionRead
+        .then(this,
+              [this](const QVector<ChapterEntry> &sections) {
+                  m_sections = sections;
+                  m_sectionModel->setColumnCount(1);
+                  m_sectionModel->setRowCount(m_sections.size());
+                  for (int i = 0; i < m_sections.size(); ++i) {
+                      auto *item = new QStandardItem(m_sections.at(i).name);
+                      item->setEditable(false);
+                      m_sectionModel->setItem(i, 0, item);
+                      ui->tableView->setRowHeight(i, 40);
+                  }
+                  emit sectionsShown(0);
+              })
+        .orElse(this, [this, id](const BankError &error) {
+            qCWarning(lcPractice) << "quick recitation: the sections of chapter" << id << "could not be read:" << error.text;
+            emit sectionsShown(-1);
+        });
+}
+
+bool QuickBackQuestions::isLoading() const
+{
+    return m_sectionRead.isPending();
 }
 
 void QuickBackQuestions::receiveOpen(QModelIndex index)

@@ -115,9 +115,12 @@ class tst_ModuleHost : public QObject
     ReturnQuestionsDialog *pageToSummary(ChapterPracticePage *page)
     {
         auto *down = page->findChild<QPushButton *>(QStringLiteral("pushButton_down"));
-        for (int i = 0; i < 50 && !page->summary(); ++i) {
+        for (int i = 0; i < 50; ++i) {
+            // The summary opens once its counts are read (the page loads meanwhile).
             if (!QTest::qWaitFor([&] { return settled(page); }, 10000))
                 return nullptr;
+            if (page->summary())
+                break;
             down->click();
         }
         return page->summary();
@@ -426,6 +429,8 @@ private slots:
         QVERIFY(!m->isTitleShown());
 
         emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
+        QVERIFY(m->isOpeningNextSection()); // the next section is read first
+        QTRY_VERIFY(!m->isOpeningNextSection());
         QPointer<ChapterPracticePage> next = m->practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), 4);
@@ -433,6 +438,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(settled(next), 10000);
         // 第二节 is the last child of 第一章: "next" opens it again.
         emit next->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
+        QTRY_VERIFY(!m->isOpeningNextSection());
         QVERIFY(m->practicePage() && m->practicePage() != next.data());
         QCOMPARE(m->practicePage()->sectionId(), 4);
         QTRY_VERIFY_WITH_TIMEOUT(settled(m->practicePage()), 10000);
@@ -457,6 +463,8 @@ private slots:
         QVERIFY(DataFixture::exec("ALTER TABLE tCate RENAME TO tCateGone"));
         ShellTestTools::LogCatcher log;
         emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
+        QVERIFY(m->isOpeningNextSection());
+        QTRY_VERIFY(!m->isOpeningNextSection());
         QCOMPARE(m->practicePage(), page.data());
         bool logged = false;
         for (const QString &line : log.lines())
