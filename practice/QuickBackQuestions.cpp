@@ -49,16 +49,21 @@ int QuickBackQuestions::initData()
     if (m_navModel)
         return 0;
     m_navModel = new NavModel(this);
-    m_navModel->loadTree();
     m_navDelegate = new NavDelegate(this);
     ui->listView->setModel(m_navModel);
     ui->listView->setItemDelegate(m_navDelegate);
     connect(ui->listView, &QAbstractItemView::clicked, this, &QuickBackQuestions::receiveViewClicked);
     connect(m_navModel, &NavModel::sendChildrenSignals, this, &QuickBackQuestions::indexTreeWidget);
-    if (m_navModel->rowCount() >= 2) {
-        m_navModel->clickRow(1);
-        ui->listView->setCurrentIndex(m_navModel->index(1));
-    }
+    // The first chapter's sections are listed once the tree is read.
+    connect(m_navModel, &NavModel::treeLoaded, this, [this] {
+        if (m_navModel->rowCount() >= 2) {
+            m_navModel->clickRow(1);
+            ui->listView->setCurrentIndex(m_navModel->index(1));
+        }
+        if (!isLoading())
+            emit readEnded();
+    });
+    m_navModel->loadTree();
     return 1;
 }
 
@@ -98,16 +103,20 @@ void QuickBackQuestions::indexTreeWidget(int id, QString name)
                       ui->tableView->setRowHeight(i, 40);
                   }
                   emit sectionsShown(0);
+                  if (!isLoading())
+                      emit readEnded();
               })
         .orElse(this, [this, id](const BankError &error) {
             qCWarning(lcPractice) << "quick recitation: the sections of chapter" << id << "could not be read:" << error.text;
             emit sectionsShown(-1);
+            if (!isLoading())
+                emit readEnded();
         });
 }
 
 bool QuickBackQuestions::isLoading() const
 {
-    return m_sectionRead.isPending();
+    return (m_navModel && m_navModel->isLoading()) || m_sectionRead.isPending();
 }
 
 void QuickBackQuestions::receiveOpen(QModelIndex index)

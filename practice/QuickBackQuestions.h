@@ -41,13 +41,15 @@ public:
     NavDelegate *navDelegate() const { return m_navDelegate; }
     ViewReport *report() const { return m_report; }
     QVector<ChapterEntry> sections() const { return m_sections; }
-    // A chapter's sections are being read (sectionsShown follows).
+    // The tree or a chapter's sections are being read (readEnded follows when neither is).
     bool isLoading() const;
 
 signals:
     // The sections of the chapter chosen last are shown (0), or could not be read (-1: the
     // table stays empty; logged).
     void sectionsShown(int result);
+    // A read ended and no other runs.
+    void readEnded();
 
 public slots:
     void receiveViewClicked(QModelIndex index);

@@ -211,6 +211,7 @@ private slots:
         module.navigation()->button(9)->click();
         QVERIFY(module.quickPage());
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.quickPage()));
+        QTRY_VERIFY(module.quickPage()->buttonDelegate()); // made with the first chapter's sections, once the tree is read
         QCOMPARE(module.quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
         QVERIFY(!module.collectionPage());
 
@@ -254,7 +255,7 @@ private slots:
         }
         if (id == 9) {
             QVERIFY(m->quickPage()->navModel());
-            QVERIFY(m->quickPage()->buttonDelegate());
+            QTRY_VERIFY(m->quickPage()->buttonDelegate()); // once the tree is read
             QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
         }
         if (id == 10) {
@@ -500,6 +501,7 @@ private slots:
     {
         QuestionsMainUI *m = openModule();
         m->navigation()->button(9)->click();
+        QTRY_VERIFY(!m->quickPage()->isLoading()); // its tree and first sections are read
         m->setSkinColor(QStringLiteral("green"), QStringLiteral("39,153,250,255"));
         QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(39, 153, 250));
@@ -528,6 +530,8 @@ private slots:
         QVERIFY(!styledWith(page, red));
         // Shown once and left, so that whatever it builds on its first showing is there.
         m->navigation()->button(id)->click();
+        if (id == 9)
+            QTRY_VERIFY(!m->quickPage()->isLoading()); // its tree and first sections are read
         m->navigation()->button(id == 3 ? 4 : 3)->click();
         QVERIFY(!page->isVisible());
         // Lists are drawn in the skin's light colour, the rest in the skin colour.

@@ -29,16 +29,17 @@ using ShellFixtures::ProgramFolder;
 namespace {
 const QString kBlue = QStringLiteral("95,182,2,255");
 
-// The page reads a chapter's sections in the background: the result of the read under way
-// (0 shown, -1 failed), or 0 when none is.
+// The page reads its tree and a chapter's sections in the background: the result of the
+// sections' read that ended meanwhile (0 shown, -1 failed), or 0 when none did.
 int waitForSections(QuickBackQuestions *page)
 {
-    if (!page->isLoading())
-        return 0;
     QSignalSpy shown(page, &QuickBackQuestions::sectionsShown);
-    if (!shown.wait(10000))
-        return -2;
-    return shown.last().at(0).toInt();
+    while (page->isLoading()) {
+        QSignalSpy ended(page, &QuickBackQuestions::readEnded);
+        if (!ended.wait(10000))
+            return -2;
+    }
+    return shown.isEmpty() ? 0 : shown.last().at(0).toInt();
 }
 
 // Lists a chapter's sections as the tree does: the read's result.
@@ -251,6 +252,7 @@ private slots:
         QVERIFY(!m_page->navModel());
         QVERIFY(!m_page->buttonDelegate());
         QCOMPARE(m_page->initData(), 1);
+        QCOMPARE(waitForSections(m_page.get()), 0);
         m_page->setSkinColor(QStringLiteral("39,153,250,255"));
         QCOMPARE(m_page->buttonDelegate()->color(), QColor(39, 153, 250));
         QCOMPARE(m_page->buttonDelegate()->buttonColor(), QColor(239, 245, 233));
