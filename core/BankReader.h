@@ -102,6 +102,10 @@ struct ChapterChoice
 
 
 // --- exam, papers, practice ---
+// The tables a paper is drawn from (the bank's, the video lessons', a predicted or a secret
+// paper's), as the pages name them.
+using PaperTables = SqliteClass::QuestionTables;
+
 // One question type of the bank's type table (tQueType), as the exam pages title their sections.
 struct ExamTypeRow
 {

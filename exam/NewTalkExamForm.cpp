@@ -12,7 +12,6 @@
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/QuestionTypes.h"
-#include "core/SqliteClass.h"
 #include "exam/ExamReport.h"
 #include "exam/HelpDialog.h"
 #include "exam/Logging.h"
@@ -279,7 +278,7 @@ void NewTalkExamForm::startTalkExam(int level, ExamKind kind)
     m_types.then(this, [this, level, kind](const QVector<ExamTypeRow> &rows) {
         openSections(kind, level, talkSections(level, rows));
         const auto tables =
-            kind == ExamKind::VideoTalkExam ? SqliteClass::QuestionTables::Video : SqliteClass::QuestionTables::Main;
+            kind == ExamKind::VideoTalkExam ? PaperTables::Video : PaperTables::Main;
         loadPaper(BankReader::instance().randomPaper(tables, paperSections()));
     });
 }
@@ -318,7 +317,7 @@ void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
 void NewTalkExamForm::startPaperExam(int paperId, ExamKind kind)
 {
     openFixedPaper(kind, ExamPaperOf::PredictedPaper, paperId, [paperId](const QList<int> &types) {
-        return BankReader::instance().fixedPaper(SqliteClass::QuestionTables::Predicted, paperId, types);
+        return BankReader::instance().fixedPaper(PaperTables::Predicted, paperId, types);
     });
 }
 
@@ -326,7 +325,7 @@ void NewTalkExamForm::startSecretPaperExam(int paperId, ExamKind kind)
 {
     // The sections of a secret paper are the types of its own groups.
     openFixedPaper(kind, ExamPaperOf::SecretPaper, paperId, [paperId](const QList<int> &types) {
-        return BankReader::instance().fixedPaper(SqliteClass::QuestionTables::Secret, paperId, types);
+        return BankReader::instance().fixedPaper(PaperTables::Secret, paperId, types);
     });
 }
 
