@@ -25,6 +25,7 @@
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
+#include "core/BankReader.h"
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -533,6 +534,24 @@ private slots:
         QCOMPARE(page.tickedCount(), 0);
         QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaf->text(1).toInt()}).toString(),
                      QStringLiteral("0"));
+    }
+
+    // A page closed while a clicked chapter is still being counted is given nothing.
+    void simulatedClosedWhileCounting()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        const QList<int> leaves = leafChapters();
+        QVERIFY(!leaves.isEmpty());
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        auto *page = new SimulatedExamWidget;
+        page->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
+        emit page->findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->itemClicked(page->chapterItem(leaves.at(0)), 0);
+        QVERIFY(page->isCounting());
+        delete page;
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
     }
 
     // The count of the chapters stored as chosen fails on the page's job thread: the user is
