@@ -11,6 +11,7 @@
 
 #include "cells/Logging.h"
 #include "cells/NoteDialog.h"
+#include "core/BankReader.h"
 #include "core/SqliteClass.h"
 #include "widgets/UserNotice.h"
 
@@ -101,11 +102,6 @@ QPixmap picture(const QString &path)
     return pixmap;
 }
 
-void logDataError()
-{
-    qCWarning(lcCells) << SqliteClass::getSqliteClass()->lastErrorText();
-}
-
 int writeFavourite(QWidget *cell, int queId, bool favourite)
 {
     const BankResult result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
@@ -171,15 +167,39 @@ void tellNotSaved(QWidget *cell)
     UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error));
 }
 
+namespace {
+// The read of a note dialog's note, dropped with the dialog.
+class NoteRead : public QObject
+{
+public:
+    using QObject::QObject;
+    BankRequest<std::optional<QString>> request;
+};
+} // namespace
+
 NoteDialog *openNoteDialog(int queId, const QString &colour, QString &note)
 {
     auto *dialog = new NoteDialog(nullptr);
     dialog->setColor(colour);
-    QString stored = note;
-    if (SqliteClass::getSqliteClass()->getNote(queId, stored) < 0)
-        logDataError();
-    else
-        note = stored;
+    // The stored note is read afresh in the background; the dialog shows the note the cell
+    // holds and takes no edit until it arrives. The request goes with the dialog, which goes
+    // before the cell that holds note.
+    dialog->setLoading(true);
+    auto *read = new NoteRead(dialog);
+    read->request = BankReader::instance().note(queId);
+    read->request
+        .then(dialog,
+              [dialog, &note](const std::optional<QString> &stored) {
+                  if (stored) {
+                      note = *stored;
+                      dialog->setText(note);
+                  }
+                  dialog->setLoading(false);
+              })
+        .orElse(dialog, [dialog](const BankError &error) {
+            qCWarning(lcCells) << error.text;
+            dialog->setLoading(false);
+        });
     dialog->show();
 
     // Right edge at the pointer, bottom edge 10 px above it; moved back onto the screen when

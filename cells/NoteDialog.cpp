@@ -41,6 +41,16 @@ QString NoteDialog::text() const
     return ui->textEdit->toPlainText();
 }
 
+void NoteDialog::setLoading(bool loading)
+{
+    const bool ended = m_loading && !loading;
+    m_loading = loading;
+    ui->textEdit->setReadOnly(loading);
+    ui->pushButton_save->setEnabled(!loading);
+    if (ended)
+        emit loaded();
+}
+
 void NoteDialog::on_pushButton_save_clicked()
 {
     emit sendSaveNote(ui->textEdit->toPlainText());

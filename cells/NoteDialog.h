@@ -25,9 +25,14 @@ public:
     void setText(const QString &text);
     // The text box's current text.
     QString text() const;
+    // While the stored note is read (loading): the text box is read-only and the note cannot be
+    // saved. The end of loading is announced (loaded).
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
 
 signals:
     void sendSaveNote(QString note);
+    void loaded();
 
 private slots:
     void on_pushButton_save_clicked();
@@ -36,4 +41,5 @@ private slots:
 private:
     Ui::NoteDialog *ui;
     QString m_colour;
+    bool m_loading = false;
 };

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "cells/Logging.h"
-#include "core/SqliteClass.h"
+#include "core/BankFolder.h"
 #include "core/StudyConstants.h"
 
 namespace {
@@ -151,7 +151,7 @@ Converted convert(QString text, TextUse use, const QString &dataFolder)
 
 Converted convert(QString text, TextUse use)
 {
-    return convert(std::move(text), use, SqliteClass::getSqliteClass()->getDataDir());
+    return convert(std::move(text), use, BankFolder::dataDir());
 }
 
 QString questionHtml(QString text)

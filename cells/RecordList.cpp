@@ -10,7 +10,6 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BackgroundFree.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 
 RecordList::RecordList(ListKind kind, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent)
     : QAbstractListModel(parent)
@@ -25,16 +24,19 @@ RecordList::RecordList(ListKind kind, QTableView *view, ScrollAreaCellForm *view
 RecordList::~RecordList()
 {
     m_load.drop(); // nothing more of a running load arrives; nobody waits for it
+    m_optionsRead.drop();
     dropRecords();
 }
 
 bool RecordList::isLoading() const
 {
-    return m_load.isPending();
+    return m_load.isPending() || m_optionsRead.isPending();
 }
 
 void RecordList::dropRecords()
 {
+    m_optionsRead.drop();
+    ++m_generation;
     m_shown.clear();
     m_shownRecords.clear();
     // Tens of thousands of records and texts are freed off the GUI thread.
@@ -143,11 +145,30 @@ void RecordList::showRow(const QModelIndex &index)
     QuestionData *question = record->questions.value(0);
     if (!question)
         return;
-    // The options are read afresh every time the question is shown.
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->reloadOptions(question) == -1)
-        qCWarning(lcCells) << db->lastErrorText();
-    m_viewer->setQuestion(record, row, CellMode::Practice);
+    // The options are read afresh every time the question is shown; the question is shown when
+    // they arrive, while its record is still the row's (a newer row shown replaces the read).
+    const int generation = m_generation;
+    m_optionsRead = BankReader::instance().options(question->queId);
+    auto show = [this, row, record, generation](OptionRecords *options) {
+        if (generation != m_generation || m_shownRecords.value(row) != record)
+            return;
+        QuestionData *question = record->questions.value(0);
+        if (!question)
+            return;
+        qDeleteAll(question->options);
+        question->options.clear();
+        if (options) {
+            for (std::unique_ptr<OptionData> &option : *options)
+                question->options.append(option.release());
+        }
+        m_viewer->setQuestion(record, row, CellMode::Practice);
+        emit rowShown(row);
+    };
+    m_optionsRead.then(this, [show](OptionRecords options) { show(&options); })
+        .orElse(this, [show](const BankError &error) {
+            qCWarning(lcCells) << error.text;
+            show(nullptr);
+        });
 }
 
 QString RecordList::preview(int position) const

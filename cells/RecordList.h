@@ -3,7 +3,7 @@
 // and notes pages and review by period show it: the questions of one record list (one record per
 // question, in answer-time order), one line each ("[n]" and the question's one-line preview,
 // after the page's prefix), and the question clicked shown in the viewer as a practice cell,
-// its options read afresh every time it is shown.
+// its options read afresh (by the reader) every time it is shown.
 //
 // Loading: every load() is a request of the bank reader (core/BankReader.h) held by the list. A
 // load started while an earlier one still runs drops the earlier one (nothing of it reaches the
@@ -47,6 +47,7 @@ public:
     void load();
     // Drops a running load; the records and rows go. The viewer keeps what it shows.
     void clear();
+    // A load runs, or the options of the row clicked are read (the row is shown after them).
     bool isLoading() const;
 
     const QList<MainQuestion *> &records() const { return m_records; }
@@ -67,6 +68,8 @@ signals:
     // The load ended (0, or -1 after a failure, logged; the records read before it stay);
     // isLoading() is false.
     void loadFinished(int result);
+    // The question of a row is shown in the viewer, its options read afresh.
+    void rowShown(int row);
 
 private:
     void take(QuestionRecord record);
@@ -88,4 +91,6 @@ private:
     QVector<int> m_shown;                // row -> position in m_records
     QList<MainQuestion *> m_shownRecords; // the records of the rows
     bool m_listQueued = false;
+    BankRequest<OptionRecords> m_optionsRead; // of the row clicked last
+    int m_generation = 0;                     // changes when the records go
 };

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHash>
+#include <QPair>
 #include <QThread>
 
 #include <vector>
@@ -102,6 +104,8 @@ BankReader::BankReader(QObject *parent)
     // still ending its encryption state when the program exits. Starting a thread costs far
     // less than a request.
     m_jobs.setThreadExpiry(0);
+    // A restored bank is told to the pages through the reader.
+    connect(bank(), &SqliteClass::bankReplaced, this, &BankReader::bankReplaced);
 }
 
 BankReader::~BankReader()
@@ -578,5 +582,285 @@ BankRequest<QVector<LessonEntry>> BankReader::lessons(int categoryId)
             channel.failWithBankError();
         else
             channel.finish(std::move(lessons));
+// --- exam, papers, practice ---------------------------------------------------------------------
+
+namespace {
+// A request of one value: value(result) fills it, false (with this thread's last bank error)
+// when the read failed.
+template <class Result, class Read>
+void readOne(BankRequestDetail::Channel<Result, NoParts> &channel, Read read)
+{
+    Result result{};
+    if (!read(result))
+        channel.failWithBankError();
+    else
+        channel.finish(std::move(result));
+}
+
+ExamTypeRow typeRow(int queTypeId)
+{
+    ExamTypeRow row;
+    row.queTypeId = queTypeId;
+    QuestionTypeInfo *info = nullptr;
+    bank()->getQuestionType(info, queTypeId);
+    if (info) {
+        row.known = true;
+        row.name = info->queTypeName;
+        row.memo = info->memo;
+        row.examCount = info->extra1;
+    }
+    return row;
+}
+} // namespace
+
+BankRequest<QString> BankReader::productCode()
+{
+    return submit<QString, NoParts>("productCode", [](BankRequestDetail::Channel<QString, NoParts> &channel) {
+        readOne(channel, [](QString &code) {
+            QString memo;
+            return bank()->getSysConfig(QStringLiteral("sysTypeGoods"), code, memo) == 0;
+        });
+    });
+}
+
+BankRequest<QVector<ExamTypeRow>> BankReader::questionTypes(const QList<int> &queTypeIds)
+{
+    return submit<QVector<ExamTypeRow>, NoParts>("questionTypes", [queTypeIds](BankRequestDetail::Channel<QVector<ExamTypeRow>, NoParts> &channel) {
+        QVector<ExamTypeRow> rows;
+        for (int id : queTypeIds)
+            rows.append(typeRow(id));
+        channel.finish(std::move(rows));
+    });
+}
+
+BankRequest<ExamTypeTable> BankReader::examTypeTable()
+{
+    return submit<ExamTypeTable, NoParts>("examTypeTable", [](BankRequestDetail::Channel<ExamTypeTable, NoParts> &channel) {
+        SqliteClass *db = bank();
+        QList<int> types;
+        if (db->getQuestionTypeIds(types) < 0)
+            return channel.failWithBankError();
+        ExamTypeTable table;
+        for (int type : qAsConst(types)) {
+            if (channel.stopped())
+                return;
+            ExamTypeRow row = typeRow(type);
+            if (!row.known) {
+                // Without the type's record the row cannot be titled; the rows end here.
+                table.complete = false;
+                table.error = QStringLiteral("no question type %1").arg(type);
+                break;
+            }
+            QString memo;
+            if (db->getQuestionTypeMemo(memo, type) < 0) {
+                if (table.memosRead)
+                    table.error = db->lastErrorText();
+                table.memosRead = false;
+                memo.clear();
+            }
+            row.memo = memo;
+            table.rows.append(std::move(row));
+        }
+        channel.finish(std::move(table));
+    });
+}
+
+BankRequest<QList<int>> BankReader::typesWithGroups(const QList<int> &queTypeIds)
+{
+    return submit<QList<int>, NoParts>("typesWithGroups", [queTypeIds](BankRequestDetail::Channel<QList<int>, NoParts> &channel) {
+        QList<int> present;
+        for (int id : queTypeIds) {
+            if (bank()->hasQuestionType(id))
+                present << id;
+        }
+        channel.finish(std::move(present));
+    });
+}
+
+BankRequest<QVector<ExamSectionData>> BankReader::fixedPaperSections(ExamPaperOf of, int id)
+{
+    return submit<QVector<ExamSectionData>, NoParts>("fixedPaperSections", [of, id](BankRequestDetail::Channel<QVector<ExamSectionData>, NoParts> &channel) {
+        QList<ExamSectionData *> sections;
+        int result = -1;
+        switch (of) {
+        case ExamPaperOf::PredictedPaper:
+            result = bank()->getPaperQuestionTypes(sections, id);
+            break;
+        case ExamPaperOf::SecretPaper:
+            result = bank()->getSecretPaperQuestionTypes(sections, id);
+            break;
+        case ExamPaperOf::Tag:
+            result = bank()->getTagQuestionTypes(sections, id);
+            break;
+        }
+        QVector<ExamSectionData> values;
+        for (ExamSectionData *section : qAsConst(sections))
+            values.append(*section);
+        qDeleteAll(sections);
+        if (result < 0)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(values));
+    });
+}
+
+BankRequest<QMap<int, int>> BankReader::chapterTypeCounts(const QList<int> &chapterIds)
+{
+    return submit<QMap<int, int>, NoParts>("chapterTypeCounts", [chapterIds](BankRequestDetail::Channel<QMap<int, int>, NoParts> &channel) {
+        readOne(channel, [&](QMap<int, int> &counts) { return bank()->countQuestionsPerTypeOfChapters(chapterIds, counts) >= 0; });
+    });
+}
+
+BankRequest<QVector<PaperEntry>> BankReader::paperList(int category, const QString &table, int proType)
+{
+    return submit<QVector<PaperEntry>, NoParts>("paperList", [category, table, proType](BankRequestDetail::Channel<QVector<PaperEntry>, NoParts> &channel) {
+        readOne(channel, [&](QVector<PaperEntry> &papers) {
+            return bank()->getPaperCategories(papers, 0, category, table, proType) == 0;
+        });
+    });
+}
+
+BankRequest<QVector<KnowledgeTreeRow>> BankReader::knowledgeTree()
+{
+    return submit<QVector<KnowledgeTreeRow>, NoParts>("knowledgeTree", [](BankRequestDetail::Channel<QVector<KnowledgeTreeRow>, NoParts> &channel) {
+        SqliteClass *db = bank();
+        QVector<KnowledgeNode> nodes;
+        if (db->getKnowledgeTree(nodes) != 0)
+            return channel.failWithBankError();
+        QHash<int, QList<const KnowledgeNode *>> children;
+        for (const KnowledgeNode &node : qAsConst(nodes))
+            children[node.parentId].append(&node);
+        QHash<int, QPair<QStringList, QList<int>>> tags;
+        QVector<KnowledgeTag> tagRows;
+        if (db->getAllKnowledgeTags(tagRows) == 0) { // a point whose tags cannot be read has none
+            for (const KnowledgeTag &row : qAsConst(tagRows)) {
+                auto &entry = tags[row.treeId];
+                entry.first.append(row.tagName);
+                entry.second.append(row.tagId);
+            }
+        }
+        // Rows below the fourth level are not read further.
+        QVector<KnowledgeTreeRow> rows;
+        rows.reserve(nodes.size());
+        for (const KnowledgeNode *root : children.value(0)) {
+            rows.append({0, root->name, root->treeId, {}, {}, {}});
+            for (const KnowledgeNode *second : children.value(root->treeId)) {
+                rows.append({1, second->name, second->treeId, {}, {}, {}});
+                for (const KnowledgeNode *third : children.value(second->treeId)) {
+                    rows.append({2, third->name, third->treeId, {}, {}, {}});
+                    for (const KnowledgeNode *point : children.value(third->treeId)) {
+                        const auto pointTags = tags.value(point->treeId);
+                        rows.append({3, point->name, point->treeId, point->content, pointTags.first, pointTags.second});
+                    }
+                }
+            }
+        }
+        channel.finish(std::move(rows));
+    });
+}
+
+BankRequest<int> BankReader::lastSiblingSection(int sectionId)
+{
+    return submit<int, NoParts>("lastSiblingSection", [sectionId](BankRequestDetail::Channel<int, NoParts> &channel) {
+        readOne(channel, [&](int &last) {
+            last = bank()->getLastSiblingCateId(sectionId);
+            return last != -1;
+        });
+    });
+}
+
+BankRequest<SectionScore> BankReader::sectionScore(int sectionId, bool withJudged)
+{
+    return submit<SectionScore, NoParts>("sectionScore", [sectionId, withJudged](BankRequestDetail::Channel<SectionScore, NoParts> &channel) {
+        readOne(channel, [&](SectionScore &score) {
+            SqliteClass *db = bank();
+            score.done = db->countCategoryDoneQuestions(sectionId);
+            if (score.done == -1)
+                return false;
+            if (!withJudged)
+                return true;
+            score.right = db->countCategoryRightQuestions(sectionId);
+            if (score.right == -1)
+                return false;
+            score.wrong = db->countCategoryWrongQuestions(sectionId);
+            return score.wrong != -1;
+        });
+    });
+}
+
+BankRequest<std::optional<ChapterRow>> BankReader::chapterStatistics(int chapterId)
+{
+    return submit<std::optional<ChapterRow>, NoParts>("chapterStatistics", [chapterId](BankRequestDetail::Channel<std::optional<ChapterRow>, NoParts> &channel) {
+        readOne(channel, [&](std::optional<ChapterRow> &row) { return bank()->getCategoryStatistics(row, chapterId) != -1; });
+    });
+}
+
+BankRequest<ChapterRow> BankReader::nextSection(const ChapterRow &section)
+{
+    return submit<ChapterRow, NoParts>("nextSection", [section](BankRequestDetail::Channel<ChapterRow, NoParts> &channel) {
+        ChapterRow row = section;
+        if (bank()->getSiblingCategories(section.id, row) == -1)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(row));
+    });
+}
+
+BankRequest<NavChapters> BankReader::navChapters()
+{
+    return submit<NavChapters, NoParts>("navChapters", [](BankRequestDetail::Channel<NavChapters, NoParts> &channel) {
+        SqliteClass *db = bank();
+        NavChapters nav;
+        // What cannot be read is left out; the first failure is handed over with the rest.
+        QVector<ChapterRow> tops;
+        if (db->getChildCategoriesWithChoice(tops, 0) == -1)
+            nav.error = db->lastErrorText();
+        for (const ChapterRow &top : qAsConst(tops)) {
+            if (channel.stopped())
+                return;
+            NavChapter chapter{top, {}};
+            if (db->getChildCategoriesWithChoice(chapter.chapters, top.id) == -1 && nav.error.isEmpty())
+                nav.error = db->lastErrorText();
+            nav.tops.append(std::move(chapter));
+        }
+        channel.finish(std::move(nav));
+    });
+}
+
+BankRequest<QVector<ChapterEntry>> BankReader::sectionList(int chapterId)
+{
+    return submit<QVector<ChapterEntry>, NoParts>("sectionList", [chapterId](BankRequestDetail::Channel<QVector<ChapterEntry>, NoParts> &channel) {
+        readOne(channel, [&](QVector<ChapterEntry> &sections) { return bank()->getChildCategoryList(chapterId, sections) != -1; });
+    });
+}
+
+BankRequest<std::optional<QString>> BankReader::note(int queId)
+{
+    return submit<std::optional<QString>, NoParts>("note", [queId](BankRequestDetail::Channel<std::optional<QString>, NoParts> &channel) {
+        readOne(channel, [&](std::optional<QString> &note) {
+            QString stored; // stays null when there is no such question
+            if (bank()->getNote(queId, stored) < 0)
+                return false;
+            if (!stored.isNull())
+                note = stored;
+            return true;
+        });
+    });
+}
+
+BankRequest<OptionRecords> BankReader::options(int queId)
+{
+    return submit<OptionRecords, NoParts>("options", [queId](BankRequestDetail::Channel<OptionRecords, NoParts> &channel) {
+        QuestionData question;
+        question.queId = queId;
+        const int result = bank()->reloadOptions(&question);
+        OptionRecords options;
+        for (OptionData *option : qAsConst(question.options))
+            options.emplace_back(option);
+        question.options.clear();
+        if (result == -1)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(options));
     });
 }

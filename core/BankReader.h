@@ -25,16 +25,21 @@
 // (then) or its failure (orElse).
 
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <QVector>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/BackgroundJob.h"
 #include "core/BankRequest.h"
+#include "core/ExamSectionData.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -104,6 +109,72 @@ struct LearningReport
     QString report;
     QString counts;
 };
+
+
+// --- exam, papers, practice ---
+// The tables a paper is drawn from (the bank's, the video lessons', a predicted or a secret
+// paper's), as the pages name them.
+using PaperTables = SqliteClass::QuestionTables;
+
+// One question type of the bank's type table (tQueType), as the exam pages title their sections.
+struct ExamTypeRow
+{
+    int queTypeId = 0;
+    bool known = false; // false: no such row in the table (name and memo empty)
+    QString name;       // queTypeName
+    QString memo;       // the type's description
+    int examCount = 0;  // the count stored for the simulated exam (exam_count)
+};
+
+// The simulated exam's type table: the types that have groups in the bank, in its order (the
+// first case type last). complete: false when a type's row was missing (the rows end before it);
+// memosRead: false when a description could not be read (error says why).
+struct ExamTypeTable
+{
+    QVector<ExamTypeRow> rows;
+    bool complete = true;
+    bool memosRead = true;
+    QString error;
+};
+
+// Whose question types make the sections of a fixed paper.
+enum class ExamPaperOf { PredictedPaper, SecretPaper, Tag };
+
+// The answers of a section: done, judged right, judged wrong.
+struct SectionScore
+{
+    int done = 0;
+    int right = 0;
+    int wrong = 0;
+};
+
+// One top chapter of the practice navigation with its chapters (their children counted).
+struct NavChapter
+{
+    ChapterRow top;
+    QVector<ChapterRow> chapters;
+};
+// The navigation as far as it could be read; error: the first failure (empty when none).
+struct NavChapters
+{
+    QVector<NavChapter> tops;
+    QString error;
+};
+
+// One row of the test-site tree in pre-order, four levels deep (0 to 3); a point (level 3)
+// carries its text and tags.
+struct KnowledgeTreeRow
+{
+    int level = 0;
+    QString name;
+    int treeId = 0;
+    QString content;
+    QStringList tagNames;
+    QList<int> tagIds;
+};
+
+// The options of one question, read afresh, in their stored order.
+using OptionRecords = std::vector<std::unique_ptr<OptionData>>;
 
 class BankReader : public QObject
 {
@@ -186,6 +257,48 @@ public:
     BankRequest<QVector<LessonCategory>> lessonCategories();
     BankRequest<QVector<LessonEntry>> lessons(int categoryId);
 
+
+    // --- exam, papers, practice -----------------------------------------------------------
+    // The value of the product code ("sysTypeGoods" of sysConfig); empty when not set.
+    BankRequest<QString> productCode();
+    // The rows of the type table for the given type codes, in their order.
+    BankRequest<QVector<ExamTypeRow>> questionTypes(const QList<int> &queTypeIds);
+    // The simulated exam's type table.
+    BankRequest<ExamTypeTable> examTypeTable();
+    // Of the given type codes, those that have groups in the bank, in their order (a type whose
+    // check fails counts as present: its drawing tells).
+    BankRequest<QList<int>> typesWithGroups(const QList<int> &queTypeIds);
+    // The sections of a fixed paper or a tag: one per question type, titled by the type table.
+    BankRequest<QVector<ExamSectionData>> fixedPaperSections(ExamPaperOf of, int id);
+    // Live questions per question type over a set of chapters (their own groups).
+    BankRequest<QMap<int, int>> chapterTypeCounts(const QList<int> &chapterIds);
+    // The papers of a paper set (table "ytCate" or "mjCate").
+    BankRequest<QVector<PaperEntry>> paperList(int category, const QString &table, int proType);
+    // The test-site tree: every knowledge row and tag in the order the tree shows them.
+    BankRequest<QVector<KnowledgeTreeRow>> knowledgeTree();
+    // The last section of a section's chapter (the section itself when it is the last).
+    BankRequest<int> lastSiblingSection(int sectionId);
+    // The section's answers counted: done only (withJudged false) or done, right and wrong.
+    BankRequest<SectionScore> sectionScore(int sectionId, bool withJudged);
+    // A chapter's row with its counts; nullopt when there is no such chapter.
+    BankRequest<std::optional<ChapterRow>> chapterStatistics(int chapterId);
+    // The section after the given one in its chapter (the last: the chapter), its id, counts and
+    // name read into a copy of the given row.
+    BankRequest<ChapterRow> nextSection(const ChapterRow &section);
+    // The top chapters and their chapters, for the practice navigation.
+    BankRequest<NavChapters> navChapters();
+    // A chapter's sections by name, for quick recitation.
+    BankRequest<QVector<ChapterEntry>> sectionList(int chapterId);
+    // A question's note ("" when it has none); nullopt when there is no such question.
+    BankRequest<std::optional<QString>> note(int queId);
+    // A question's options, read afresh.
+    BankRequest<OptionRecords> options(int queId);
+
+signals:
+    // The bank was replaced by a restored one (SqliteClass::bankReplaced): pages read again.
+    void bankReplaced();
+
+public:
     // --- for tests and benchmarks -----------------------------------------------------------
     // Requests whose work has not ended (queued or running), dropped ones too.
     int activeRequests() const { return m_active.load(); }

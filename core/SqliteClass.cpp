@@ -12,6 +12,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "core/BankFolder.h"
 #include "core/KSQLiteCipherDriver.h"
 #include "core/Logging.h"
 #include "core/PublicIniData.h"
@@ -59,7 +60,6 @@ SqliteClass::SqliteClass()
     registerRecordMetaTypes();
     m_driver = new KSQLiteCipherDriver(nullptr);
     m_db = QSqlDatabase::addDatabase(m_driver);
-    m_examWindowOpen = false;
     m_userTables << QStringLiteral("ConfigTable") << QStringLiteral("tQueLog")
                  << QStringLiteral("sysConfig") << QStringLiteral("sysRegInfo");
     m_questionTables << QStringLiteral("tQue") << QStringLiteral("ytQue");
@@ -215,6 +215,7 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
     } else {
         result = openFile(folderOrPath + QStringLiteral("/DarezedAD.db"), key);
         m_dataDir = folderOrPath;
+        BankFolder::setDataDir(folderOrPath);
     }
 
     switch (result) {
@@ -448,18 +449,6 @@ int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
 bool SqliteClass::isGroupType(int typeId)
 {
     return QuestionTypes::isGroup(typeId);
-}
-
-bool SqliteClass::isExamWindowOpen() const
-{
-    FairLocker lock(&m_mutex); // an accessor: the last error stays
-    return m_examWindowOpen;
-}
-
-void SqliteClass::setExamWindowOpen(bool open)
-{
-    FairLocker lock(&m_mutex); // an accessor: the last error stays
-    m_examWindowOpen = open;
 }
 
 QString SqliteClass::scrambleText(const QString &text) const

@@ -85,9 +85,6 @@ public:
     // A group type (shared stem, drawn as groups): asks the question-type table.
     static bool isGroupType(int typeId);
 
-    bool isExamWindowOpen() const;
-    void setExamWindowOpen(bool open);
-
     QString scrambleText(const QString &text) const;
 
     // --- answers, notes, favourites, journal, user record (SqliteClass_Answers.cpp) ---------
@@ -541,7 +538,6 @@ private:
     QMap<int, QuestionTypeInfo *> m_questionTypes;
     int m_transactionDepth = 0; // open transaction plus savepoints; guarded by the lock
     QString m_dataDir;
-    bool m_examWindowOpen = false;
     QStringList m_userTables;
     QStringList m_questionTables;
     mutable FairRecursiveMutex m_mutex;

@@ -12,7 +12,6 @@
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/QuestionTypes.h"
-#include "core/SqliteClass.h"
 #include "exam/ExamReport.h"
 #include "exam/HelpDialog.h"
 #include "exam/Logging.h"
@@ -25,6 +24,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
+#include "exam/ExamWindowFlag.h"
 
 namespace {
 // Config.ini: the calculators tried, ";"-separated entries of a program and its arguments.
@@ -74,12 +74,15 @@ NewTalkExamForm::NewTalkExamForm(QWidget *parent)
     letters->addMoveButton(ui->btn_next);
 
     ui->label_question_count->setText(kCountText);
-    SqliteClass::getSqliteClass()->setExamWindowOpen(true);
+    ExamWindowFlag::setOpen(true);
 }
 
 NewTalkExamForm::~NewTalkExamForm()
 {
     // A paper still being drawn stops at its next row on its own thread; nothing of it arrives.
+    m_types.drop();
+    m_present.drop();
+    m_fixedSections.drop();
     m_paper.drop();
     delete m_emptyBox;
     delete m_submittedBox;
@@ -113,7 +116,7 @@ QString NewTalkExamForm::refusalText()
 
 NewTalkExamForm *NewTalkExamForm::openWindow(const QString &colour, QPointer<MyMessageBox> &refusalBox)
 {
-    if (SqliteClass::getSqliteClass()->isExamWindowOpen()) {
+    if (ExamWindowFlag::isOpen()) {
         UserNotice::showIn(refusalBox, {refusalText(), nullptr, colour});
         return nullptr;
     }
@@ -164,33 +167,34 @@ QString NewTalkExamForm::clockText(int seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QList<ExamSectionData *> NewTalkExamForm::talkSections(int level)
+QList<ExamSectionData *> NewTalkExamForm::talkSections(int level, const QVector<ExamTypeRow> &types)
 {
-    struct Row {
-        int count;
-        int type;
-        const char *format;
-    };
-    QList<Row> rows;
-    if (level == 0)
-        rows = {{25, 6, "多选题(%1)"}, {8, 4, "案例分析题(%1)"}};
-    else if (level == 1)
-        rows = {{25, 1, "单项选择题(%1)"}, {15, 6, "多选题(%1)"}, {7, 4, "案例分析题(%1)"}};
-    else if (level == 2)
-        rows = {{60, 1, "单项选择题(%1)"}, {10, 7, "配伍题(%1)"}, {8, 4, "案例分析题(%1)"}};
-    SqliteClass *db = SqliteClass::getSqliteClass();
     QList<ExamSectionData *> sections;
-    for (const Row &row : qAsConst(rows)) {
+    for (const TalkRow &row : talkRows(level)) {
         auto *section = new ExamSectionData;
         section->count = row.count;
         section->queTypeId = row.type;
-        QuestionTypeInfo *info = nullptr;
-        db->getQuestionType(info, row.type);
-        section->caption = QString::fromUtf8(row.format).arg(info ? info->queTypeName : QString());
-        section->description = info ? info->memo : QString();
+        ExamTypeRow info;
+        for (const ExamTypeRow &type : types) {
+            if (type.queTypeId == row.type)
+                info = type;
+        }
+        section->caption = QString::fromUtf8(row.format).arg(info.name);
+        section->description = info.memo;
         sections << section;
     }
     return sections;
+}
+
+QList<NewTalkExamForm::TalkRow> NewTalkExamForm::talkRows(int level)
+{
+    if (level == 0)
+        return {{25, 6, "多选题(%1)"}, {8, 4, "案例分析题(%1)"}};
+    if (level == 1)
+        return {{25, 1, "单项选择题(%1)"}, {15, 6, "多选题(%1)"}, {7, 4, "案例分析题(%1)"}};
+    if (level == 2)
+        return {{60, 1, "单项选择题(%1)"}, {10, 7, "配伍题(%1)"}, {8, 4, "案例分析题(%1)"}};
+    return {};
 }
 
 void NewTalkExamForm::moveCaseTypesBack(QList<ExamSectionData *> &sections)
@@ -261,65 +265,98 @@ QVector<PaperSection> NewTalkExamForm::paperSections() const
 
 void NewTalkExamForm::startTalkExam(int level, ExamKind kind)
 {
-    openSections(kind, level, talkSections(level));
-    const auto tables =
-        kind == ExamKind::VideoTalkExam ? SqliteClass::QuestionTables::Video : SqliteClass::QuestionTables::Main;
-    loadPaper(BankReader::instance().randomPaper(tables, paperSections()));
+    // The sections' titles come from the bank's type table; the window waits under its
+    // overlay, loading, until they and then the paper arrive.
+    beginOpening(kind);
+    m_loading = true;
+    m_level = level;
+    m_limit = level == 2 ? 5400 : 7200;
+    QList<int> types;
+    for (const TalkRow &row : talkRows(level))
+        types << row.type;
+    m_types = BankReader::instance().questionTypes(types);
+    m_types.then(this, [this, level, kind](const QVector<ExamTypeRow> &rows) {
+        openSections(kind, level, talkSections(level, rows));
+        const auto tables =
+            kind == ExamKind::VideoTalkExam ? PaperTables::Video : PaperTables::Main;
+        loadPaper(BankReader::instance().randomPaper(tables, paperSections()));
+    });
 }
 
 void NewTalkExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QList<ExamSectionData *> kept;
+    beginOpening(ExamKind::SimulatedRoom);
+    m_loading = true;
+    // The sections asked for (the caller keeps its own); a type without groups in the bank is
+    // left out.
+    QVector<ExamSectionData> asked;
+    QList<int> types;
     for (const ExamSectionData *input : qAsConst(sections)) {
-        if (!input || input->count <= 0 || !db->hasQuestionType(input->queTypeId))
+        if (!input || input->count <= 0)
             continue;
-        auto *section = new ExamSectionData;
-        section->count = input->count;
-        section->caption = input->caption;
-        section->queTypeId = input->queTypeId;
-        section->description = input->description;
-        kept << section;
+        ExamSectionData section;
+        section.count = input->count;
+        section.caption = input->caption;
+        section.queTypeId = input->queTypeId;
+        section.description = input->description;
+        asked.append(section);
+        types << input->queTypeId;
     }
-    openSections(ExamKind::SimulatedRoom, 0, kept);
-    loadPaper(BankReader::instance().simulatedPaper(paperSections()));
+    m_present = BankReader::instance().typesWithGroups(types);
+    m_present.then(this, [this, asked](const QList<int> &present) {
+        QList<ExamSectionData *> kept;
+        for (const ExamSectionData &section : asked) {
+            if (present.contains(section.queTypeId))
+                kept << new ExamSectionData(section);
+        }
+        openSections(ExamKind::SimulatedRoom, 0, kept);
+        loadPaper(BankReader::instance().simulatedPaper(paperSections()));
+    });
 }
 
 void NewTalkExamForm::startPaperExam(int paperId, ExamKind kind)
 {
-    QList<ExamSectionData *> sections;
-    SqliteClass::getSqliteClass()->getPaperQuestionTypes(sections, paperId);
-    openFixedPaper(kind, sections, [paperId](const QList<int> &types) {
-        return BankReader::instance().fixedPaper(SqliteClass::QuestionTables::Predicted, paperId, types);
+    openFixedPaper(kind, ExamPaperOf::PredictedPaper, paperId, [paperId](const QList<int> &types) {
+        return BankReader::instance().fixedPaper(PaperTables::Predicted, paperId, types);
     });
 }
 
 void NewTalkExamForm::startSecretPaperExam(int paperId, ExamKind kind)
 {
     // The sections of a secret paper are the types of its own groups.
-    QList<ExamSectionData *> sections;
-    SqliteClass::getSqliteClass()->getSecretPaperQuestionTypes(sections, paperId);
-    openFixedPaper(kind, sections, [paperId](const QList<int> &types) {
-        return BankReader::instance().fixedPaper(SqliteClass::QuestionTables::Secret, paperId, types);
+    openFixedPaper(kind, ExamPaperOf::SecretPaper, paperId, [paperId](const QList<int> &types) {
+        return BankReader::instance().fixedPaper(PaperTables::Secret, paperId, types);
     });
 }
 
 void NewTalkExamForm::startTestSiteExam(int tagId, ExamKind kind)
 {
-    QList<ExamSectionData *> sections;
-    SqliteClass::getSqliteClass()->getTagQuestionTypes(sections, tagId);
-    openFixedPaper(kind, sections, [tagId](const QList<int> &types) { return BankReader::instance().tagPaper(tagId, types); });
+    openFixedPaper(kind, ExamPaperOf::Tag, tagId,
+                   [tagId](const QList<int> &types) { return BankReader::instance().tagPaper(tagId, types); });
 }
 
-void NewTalkExamForm::openFixedPaper(ExamKind kind, QList<ExamSectionData *> sections,
-                                     const std::function<BankRequest<int, DrawnQuestions>(const QList<int> &)> &draw)
+void NewTalkExamForm::openFixedPaper(ExamKind kind, ExamPaperOf of, int id,
+                                     std::function<BankRequest<int, DrawnQuestions>(const QList<int> &)> draw)
 {
-    moveCaseTypesBack(sections);
-    openSections(kind, 0, sections);
-    QList<int> types;
-    for (const ExamSectionData *section : qAsConst(sections))
-        types << section->queTypeId;
-    loadPaper(draw(types));
+    beginOpening(kind);
+    m_loading = true;
+    auto open = [this, kind, draw](const QVector<ExamSectionData> &read) {
+        QList<ExamSectionData *> sections;
+        for (const ExamSectionData &section : read)
+            sections << new ExamSectionData(section);
+        moveCaseTypesBack(sections);
+        openSections(kind, 0, sections);
+        QList<int> types;
+        for (const ExamSectionData *section : qAsConst(sections))
+            types << section->queTypeId;
+        loadPaper(draw(types));
+    };
+    m_fixedSections = BankReader::instance().fixedPaperSections(of, id);
+    m_fixedSections.then(this, open).orElse(this, [open](const BankError &error) {
+        // A paper whose sections cannot be read has none: the window says it found no questions.
+        qCWarning(lcExam) << error.text;
+        open({});
+    });
 }
 
 // --- loading ---------------------------------------------------------------------------------
@@ -689,7 +726,10 @@ void NewTalkExamForm::closeEvent(QCloseEvent *event)
         m_quitDialog->raise();
         return;
     }
-    SqliteClass::getSqliteClass()->setExamWindowOpen(false);
+    ExamWindowFlag::setOpen(false);
+    m_types.drop();
+    m_present.drop();
+    m_fixedSections.drop();
     m_paper.drop();
     event->accept();
 }

@@ -87,8 +87,9 @@ public:
     // use it before they ask the bank reader for the paper.
     void openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections);
 
-    // The sections of a computer-based paper of the level (count, type, title, description).
-    static QList<ExamSectionData *> talkSections(int level);
+    // The sections of a computer-based paper of the level (count, type, title, description),
+    // titled from the rows of the bank's type table.
+    static QList<ExamSectionData *> talkSections(int level, const QVector<ExamTypeRow> &types);
     // The paper order of the sections of a fixed paper: case types towards the end.
     static void moveCaseTypesBack(QList<ExamSectionData *> &sections);
     static QString windowTitleOf(ExamKind kind);
@@ -164,8 +165,16 @@ private:
     // The sections of the opened paper as the reader draws them.
     QVector<PaperSection> paperSections() const;
     // A paper of fixed groups (a paper, a secret paper, a tag): every group of each of its types.
-    void openFixedPaper(ExamKind kind, QList<ExamSectionData *> sections,
-                        const std::function<BankRequest<int, DrawnQuestions>(const QList<int> &types)> &draw);
+    // Its sections (one per type) are read first.
+    void openFixedPaper(ExamKind kind, ExamPaperOf of, int id,
+                        std::function<BankRequest<int, DrawnQuestions>(const QList<int> &types)> draw);
+    // A section of a computer-based paper: so many of a type, titled with the type's name.
+    struct TalkRow {
+        int count;
+        int type;
+        const char *format;
+    };
+    static QList<TalkRow> talkRows(int level);
     // Does what the rules answered to a request.
     void apply(const ExamRules::Move &move);
     void askNextSection(int index);
@@ -201,6 +210,11 @@ private:
     ExamNumbering m_numbering;
 
     BankRequest<int, DrawnQuestions> m_paper;
+    // What an opener reads before the paper: the type table's rows (computer-based paper), the
+    // types present (simulated exam), the sections of a fixed paper.
+    BankRequest<QVector<ExamTypeRow>> m_types;
+    BankRequest<QList<int>> m_present;
+    BankRequest<QVector<ExamSectionData>> m_fixedSections;
     WaitingForm *m_waiting = nullptr;
     QTimer *m_timer = nullptr;
     ExamReport *m_report = nullptr;

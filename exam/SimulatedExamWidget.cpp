@@ -21,6 +21,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
+#include "exam/ExamWindowFlag.h"
 
 namespace {
 enum Column { Name = 0, Id = 1, State = 2 };
@@ -43,6 +44,9 @@ SimulatedExamWidget::~SimulatedExamWidget()
     // The walk stops at its next row on its own thread; the counting and the writes are waited
     // for (a write in flight is not cut off).
     m_tree.drop();
+    m_types.drop();
+    m_countAtLoad.drop();
+    m_chapterCounts.clear();
     m_jobs->wait();
     qDeleteAll(m_sections);
     delete m_box;
@@ -70,7 +74,6 @@ void SimulatedExamWidget::setSkinColor(QString colour)
 
 void SimulatedExamWidget::buildTypeTable()
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     QTableWidget *table = ui->tableWidget;
     table->setShowGrid(false);
     table->setFocusPolicy(Qt::NoFocus);
@@ -87,38 +90,36 @@ void SimulatedExamWidget::buildTypeTable()
     table->horizontalHeader()->setStretchLastSection(true);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
+    // The rows come with the type table, read in the background (the page loads meanwhile).
+    m_types = BankReader::instance().examTypeTable();
+    m_types.then(this, [this](const ExamTypeTable &types) { fillTypeTable(types); })
+        .orElse(this, [this](const BankError &error) {
+            ExamTypeTable none;
+            none.complete = false;
+            none.error = error.text;
+            fillTypeTable(none);
+        });
+}
+
+void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types)
+{
     // A type that cannot be read leaves the table short, and a description that cannot be read
     // leaves the exam without it: both are told rather than shown as if the bank had no more.
-    bool typesFailed = false;
-    bool memoFailed = false;
-    QList<int> types;
-    if (db->getQuestionTypeIds(types) < 0) {
-        qCWarning(lcExam) << db->lastErrorText();
-        typesFailed = true;
-    }
-    for (int type : qAsConst(types)) {
-        QuestionTypeInfo *info = nullptr;
-        db->getQuestionType(info, type);
-        if (!info) {
-            // Without the type's record the row cannot be titled; the rows end here.
-            qCWarning(lcExam) << "no question type" << type << db->lastErrorText();
-            typesFailed = true;
-            break;
-        }
+    if (!types.complete || !types.memosRead)
+        qCWarning(lcExam) << types.error;
+    for (const ExamTypeRow &type : types.rows) {
         auto *section = new ExamSectionData;
-        section->queTypeId = type;
+        section->queTypeId = type.queTypeId;
         bool subjective = false;
-        section->caption = titleOfType(type, info->queTypeName, &subjective);
+        section->caption = titleOfType(type.queTypeId, type.name, &subjective);
         section->subjective = subjective;
-        if (db->getQuestionTypeMemo(section->description, type) < 0) {
-            qCWarning(lcExam) << db->lastErrorText();
-            memoFailed = true;
-        }
-        const int stored = info->extra1;
+        section->description = type.memo;
+        const int stored = type.examCount;
         section->count = subjective ? 0 : (stored == 0 ? 5 : qMax(0, stored));
         m_sections << section;
     }
 
+    QTableWidget *table = ui->tableWidget;
     table->setRowCount(m_sections.size());
     for (int row = 0; row < m_sections.size(); ++row) {
         const ExamSectionData *section = m_sections.at(row);
@@ -135,10 +136,17 @@ void SimulatedExamWidget::buildTypeTable()
         table->setItem(row, 2, total);
         m_totals << 0;
     }
-    if (typesFailed)
+    m_typesRead = true;
+    if (!types.complete)
         showMessage(typesFailedText());
-    else if (memoFailed)
+    else if (!types.memosRead)
         showMessage(memoFailedText());
+    // The counts of the chapters ticked at load may have come first.
+    if (m_countedAtLoad) {
+        changeTotals(*m_countedAtLoad, 1);
+        m_countedAtLoad.reset();
+    }
+    finishLoadingWhenDone();
 }
 
 QString SimulatedExamWidget::typesFailedText()
@@ -273,29 +281,31 @@ void SimulatedExamWidget::countTickedAtLoad()
     if (m_counting)
         return;
     m_counting = true;
-    // One pass over the chapters stored as chosen, off the GUI thread.
-    const QList<int> ids = m_tickedAtLoad;
-    m_jobs->run(
-        this,
-        [ids](JobControl &job) {
-            QMap<int, int> counts;
-            if (SqliteClass::getSqliteClass()->countQuestionsPerTypeOfChapters(ids, counts) < 0) {
-                job.takeBankError();
-                counts.clear();
-            }
-            return counts;
-        },
-        [this](const QMap<int, int> &counts, const QString &error) { finishLoading(counts, error); });
+    // One pass over the chapters stored as chosen, in the background.
+    m_countAtLoad = BankReader::instance().chapterTypeCounts(m_tickedAtLoad);
+    m_countAtLoad.then(this, [this](const QMap<int, int> &counts) { countedAtLoad(counts, QString()); })
+        .orElse(this, [this](const BankError &error) { countedAtLoad({}, error.text); });
 }
 
-void SimulatedExamWidget::finishLoading(const QMap<int, int> &counts, const QString &error)
+void SimulatedExamWidget::countedAtLoad(const QMap<int, int> &counts, const QString &error)
 {
     if (!error.isEmpty()) {
         // The chapters stay ticked; only their questions are not counted in the totals.
         qCWarning(lcExam).noquote() << error;
         UserNotice::show(nullptr, QStringLiteral("已选章节的题目数量未能读取，请重新打开题库后再试.\n%1").arg(error), true);
     }
-    changeTotals(counts, 1);
+    m_treeCounted = true;
+    if (m_typesRead)
+        changeTotals(counts, 1);
+    else
+        m_countedAtLoad = counts; // added when the rows are there
+    finishLoadingWhenDone();
+}
+
+void SimulatedExamWidget::finishLoadingWhenDone()
+{
+    if (!m_typesRead || !m_treeCounted || !m_loading)
+        return;
     m_loading = false;
     if (m_waiting)
         m_waiting->close();
@@ -320,27 +330,44 @@ void SimulatedExamWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
         item->setExpanded(!item->isExpanded());
         return;
     }
-    SqliteClass *db = SqliteClass::getSqliteClass();
     const int cateId = item->text(Id).toInt();
-    QMap<int, int> counts;
-    if (db->countQuestionsPerTypeOfChapters({cateId}, counts) < 0) {
-        qCWarning(lcExam) << db->lastErrorText();
-        counts.clear(); // the totals stay as they are, and the user knows they are short
-        showMessage(QStringLiteral("章节题数读取失败，请重新打开题库后再试."));
-    }
     const QString state = item->text(State);
+    int sign = 0;
     if (state == QLatin1String("0")) {
         item->setIcon(Name, m_tickedIcon);
         item->setText(State, QStringLiteral("1"));
         ++m_ticked;
-        changeTotals(counts, 1);
+        sign = 1;
     } else if (state == QLatin1String("1")) {
         item->setIcon(Name, m_untickedIcon);
         item->setText(State, QStringLiteral("0"));
         m_ticked = qMax(0, m_ticked - 1);
-        changeTotals(counts, -1);
+        sign = -1;
     }
+    if (sign != 0)
+        countChapter(cateId, sign);
     storeChoice(cateId, item->text(State).toInt());
+}
+
+void SimulatedExamWidget::countChapter(int cateId, int sign)
+{
+    // The chapter's questions are added to (or taken from) the totals when they are counted;
+    // every click keeps its own request, so quick clicks each count once.
+    const int serial = ++m_countSerial;
+    BankRequest<QMap<int, int>> &request = m_chapterCounts[serial];
+    request = BankReader::instance().chapterTypeCounts({cateId});
+    request
+        .then(this,
+              [this, serial, sign](const QMap<int, int> &counts) {
+                  changeTotals(counts, sign);
+                  m_chapterCounts.erase(serial);
+              })
+        .orElse(this, [this, serial](const BankError &error) {
+            // The totals stay as they are, and the user knows they are short.
+            qCWarning(lcExam) << error.text;
+            showMessage(QStringLiteral("章节题数读取失败，请重新打开题库后再试."));
+            m_chapterCounts.erase(serial);
+        });
 }
 
 void SimulatedExamWidget::storeChoice(int cateId, int state)
@@ -370,7 +397,9 @@ void SimulatedExamWidget::showMessage(const QString &text)
 void SimulatedExamWidget::on_pushButton_startExam_clicked()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->isExamWindowOpen()) {
+    if (!m_typesRead)
+        return; // the rows are not there yet
+    if (ExamWindowFlag::isOpen()) {
         showMessage(NewTalkExamForm::refusalText());
         return;
     }

@@ -5,12 +5,15 @@
 // to draw and the number of questions of that type in the ticked chapters), and 开始考试, which
 // stores the counts in tQueType.exam_count and opens the exam window with one section per type.
 //
-// The tree is walked by a request of the bank reader under the busy overlay; the totals of the chapters
-// ticked at load are counted afterwards on a thread of their own, in one pass, so the GUI thread
-// never runs the counting of the whole tree. A click stores its choice on a writer thread of
+// The type table and the tree are read by requests of the bank reader under the busy overlay; the
+// totals of the chapters ticked at load are counted afterwards by the reader, in one pass, and a
+// clicked chapter's questions are counted by the reader and added when they arrive, so the GUI
+// thread never runs a count. A click stores its choice on a writer thread of
 // the page, so the bank's write does not hold the click up; the start waits for those writes.
 
 #include <QIcon>
+#include <map>
+#include <optional>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -49,6 +52,8 @@ public:
 
     // What the page shows (for the module and tests).
     bool isLoading() const { return m_loading; }
+    // Clicked chapters whose counts have not arrived yet.
+    bool isCounting() const { return !m_chapterCounts.empty(); }
     int rowCount() const { return m_sections.size(); }
     ExamSectionData *section(int row) const { return m_sections.value(row); }
     QLineEdit *countField(int row) const { return m_fields.value(row); }
@@ -73,8 +78,14 @@ protected:
 private:
     void buildTypeTable();
     void loadChapterTree();
+    void fillTypeTable(const ExamTypeTable &types);
     void countTickedAtLoad();
-    void finishLoading(const QMap<int, int> &counts, const QString &error);
+    void countedAtLoad(const QMap<int, int> &counts, const QString &error);
+    // The page is usable once the type table is there and the chapters ticked at load are
+    // counted.
+    void finishLoadingWhenDone();
+    // Counts a clicked chapter's questions into (sign 1) or out of (-1) the totals.
+    void countChapter(int cateId, int sign);
     QTreeWidgetItem *newItem(const ChapterRow &record, int level);
     // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
     void changeTotals(const QMap<int, int> &counts, int sign);
@@ -84,6 +95,13 @@ private:
 
     Ui::SimulatedExamWidget *ui;
     BankRequest<int, ChapterTreeLevel> m_tree;
+    BankRequest<ExamTypeTable> m_types;
+    BankRequest<QMap<int, int>> m_countAtLoad;
+    std::map<int, BankRequest<QMap<int, int>>> m_chapterCounts; // per click, by serial
+    int m_countSerial = 0;
+    std::optional<QMap<int, int>> m_countedAtLoad; // counted before the rows were there
+    bool m_typesRead = false;
+    bool m_treeCounted = false;
     BackgroundJob *m_jobs = nullptr; // the count at load and the choices' writes, in order
     WaitingForm *m_waiting = nullptr;
     QPointer<MyMessageBox> m_box;

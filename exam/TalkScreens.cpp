@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QShortcut>
 
-#include "core/SqliteClass.h"
 #include "platform/FramelessWindow.h"
 #include "platform/ScreenRoom.h"
 
@@ -109,12 +108,15 @@ bool TalkLoginDialog::offersLevelChoice(const QString &productCode)
     return codes.contains(productCode);
 }
 
+void TalkLoginDialog::setProductCode(const QString &code, bool known)
+{
+    m_code = code;
+    ui->btn_beginmachine->setEnabled(known);
+}
+
 void TalkLoginDialog::on_btn_beginmachine_clicked()
 {
-    QString code;
-    QString memo;
-    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysTypeGoods"), code, memo);
-    if (!offersLevelChoice(code)) {
+    if (!offersLevelChoice(m_code)) {
         emit sendExam(2);
         return;
     }

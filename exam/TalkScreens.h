@@ -69,6 +69,9 @@ public:
     // Product codes whose banks offer the choice of title level.
     static bool offersLevelChoice(const QString &productCode);
     RadioExamForm *lastLevelWindow() const { return m_radio; }
+    // The bank's product code, which says whether the level is chosen; until it is known
+    // (known false) the exam cannot be started. Without one: no choice of level.
+    void setProductCode(const QString &code, bool known);
 
 signals:
     void sendExam(int level);
@@ -87,4 +90,5 @@ protected:
 private:
     Ui::TalkLoginDialog *ui;
     QPointer<RadioExamForm> m_radio;
+    QString m_code;
 };

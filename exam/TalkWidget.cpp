@@ -2,22 +2,40 @@
 #include "ui_TalkWidget.h"
 
 #include "core/Kinds.h"
-#include "core/SqliteClass.h"
+#include "core/BankReader.h"
+#include "exam/Logging.h"
 #include "exam/NewTalkExamForm.h"
 #include "exam/TalkScreens.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
+#include "exam/ExamWindowFlag.h"
 
 TalkWidget::TalkWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::TalkWidget)
 {
     ui->setupUi(this);
-    QString code;
-    QString memo;
-    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysTypeGoods"), code, memo);
+    // The hint shows once the product code is read; the candidate screen starts no exam before.
+    ui->label_dbtype->setVisible(false);
+    m_code = BankReader::instance().productCode();
+    m_code
+        .then(this, [this](const QString &code) { takeProductCode(code); })
+        .orElse(this, [this](const BankError &error) {
+            // Read as no code: no hint, no choice of level.
+            qCWarning(lcExam) << error.text;
+            takeProductCode(QString());
+        });
+}
+
+void TalkWidget::takeProductCode(const QString &code)
+{
+    m_productCode = code;
+    m_codeRead = true;
     ui->label_dbtype->setVisible(showsHint(code));
+    if (m_login)
+        m_login->setProductCode(code, true);
+    emit productCodeRead();
 }
 
 TalkWidget::~TalkWidget()
@@ -54,7 +72,7 @@ void TalkWidget::openWelcome()
     ++m_welcomes;
     m_kind = m_requestedKind;
     m_requestedKind = ExamKind::TalkExam;
-    if (SqliteClass::getSqliteClass()->isExamWindowOpen()) {
+    if (ExamWindowFlag::isOpen()) {
         refuse();
         return;
     }
@@ -88,6 +106,7 @@ void TalkWidget::receiveTalkLogin()
         m_login = new TalkLoginDialog(nullptr);
         connect(m_login, &TalkLoginDialog::sendExam, this, &TalkWidget::receiveExam);
         connect(m_login, &TalkLoginDialog::sendTalkWelcome, this, &TalkWidget::receiveWelcome);
+        m_login->setProductCode(m_productCode, m_codeRead);
     }
     m_login->show();
     m_login->raise();

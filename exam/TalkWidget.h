@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "exam/NewTalkExamForm.h"
 
@@ -45,6 +46,11 @@ public:
     MyMessageBox *messageBox() const { return m_box; }
     NewTalkExamForm *lastExamWindow() const { return m_exam; }
     bool isHintShown() const;
+    // The product code has been read (productCodeRead then was emitted).
+    bool isProductCodeRead() const { return m_codeRead; }
+
+signals:
+    void productCodeRead();
 
 public slots:
     void receiveWelcome();
@@ -56,6 +62,7 @@ private slots:
 
 private:
     void refuse();
+    void takeProductCode(const QString &code);
 
     Ui::TalkWidget *ui;
     TalkWelcomeDialog *m_welcome = nullptr;
@@ -66,4 +73,7 @@ private:
     ExamKind m_kind = ExamKind::TalkExam;
     ExamKind m_requestedKind = ExamKind::TalkExam;
     int m_welcomes = 0;
+    BankRequest<QString> m_code;
+    QString m_productCode;
+    bool m_codeRead = false;
 };

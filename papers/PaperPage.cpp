@@ -3,7 +3,7 @@
 #include <QDebug>
 
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
+#include "core/BankReader.h"
 #include "exam/NewTalkExamForm.h"
 #include "papers/Logging.h"
 #include "papers/QtRadioExamForm.h"
@@ -169,19 +169,23 @@ void PaperPage::selectTab(int id)
 
 void PaperPage::showPaperList()
 {
-    if (m_listLoaded)
+    if (m_listLoaded || isListLoading())
         return;
     bool ok = false;
     m_category = PublicData::getPublicData()->getConfigValue(QLatin1String(configKey())).toInt(&ok);
     if (!ok || (m_category != 1 && m_category != 2))
         m_category = 0;
-    QString goods;
-    QString memo;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0) {
-        qCWarning(lcPapers) << db->lastErrorText();
-        goods.clear();
-    }
+    // The bank's product code says whether the list depends on the title category.
+    m_goods = BankReader::instance().productCode();
+    m_goods.then(this, [this](const QString &goods) { showPaperListOf(goods); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcPapers) << error.text;
+            showPaperListOf(QString());
+        });
+}
+
+void PaperPage::showPaperListOf(const QString &goods)
+{
     if (goods != QLatin1String("H")) {
         loadPaperList(0);
         return;
@@ -198,6 +202,12 @@ void PaperPage::showPaperList()
     m_choiceForm->move((width() - m_choiceForm->width()) / 2, (height() - m_choiceForm->height()) / 2);
     m_choiceForm->show();
     m_choiceForm->raise();
+    emit listLoadEnded();
+}
+
+bool PaperPage::isListLoading() const
+{
+    return m_goods.isPending() || m_list.isPending();
 }
 
 QString PaperPage::listFailedText()
@@ -213,15 +223,20 @@ void PaperPage::clearRecords()
 void PaperPage::loadPaperList(int category)
 {
     clearRecords();
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->getPaperCategories(m_records, 0, category, m_kind.table, m_kind.proType) != 0) {
-        // The list stays unloaded (the next showing reads it again); an empty page alone would
-        // read as a module without papers.
-        qCWarning(lcPapers) << db->lastErrorText();
-        clearRecords();
-        UserNotice::show({listFailedText(), this, m_colour});
-        return;
-    }
+    m_list = BankReader::instance().paperList(category, m_kind.table, m_kind.proType);
+    m_list.then(this, [this](const QVector<PaperEntry> &papers) { showPapers(papers); })
+        .orElse(this, [this](const BankError &error) {
+            // The list stays unloaded (the next showing reads it again); an empty page alone
+            // would read as a module without papers.
+            qCWarning(lcPapers) << error.text;
+            UserNotice::show({listFailedText(), this, m_colour});
+            emit listLoadEnded();
+        });
+}
+
+void PaperPage::showPapers(const QVector<PaperEntry> &papers)
+{
+    m_records = papers;
     for (int i = 0; i < m_records.size(); ++i) {
         const PaperEntry &paper = m_records.at(i);
         YaTiCell *row = createRow();
@@ -230,11 +245,12 @@ void PaperPage::loadPaperList(int category)
         ui->verticalLayout_cell->addWidget(row);
         m_listLoaded = true;
     }
+    emit listLoadEnded();
 }
 
 void PaperPage::initPaperList()
 {
-    if (!isListLoaded())
+    if (!isListLoaded() && !isListLoading())
         loadPaperList(0);
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/BankReader.h"
 #include "core/Records.h"
 #include "core/Kinds.h"
 #include "papers/PaperTabs.h"
@@ -67,6 +68,8 @@ public:
     int selectedTab() const { return m_tabs.selected(); }
     int chosenCategory() const { return m_category; }
     bool isListLoaded() const { return m_listLoaded; }
+    // The product code or the list is being read (listLoadEnded follows).
+    bool isListLoading() const;
     QList<YaTiCell *> rows() const;
     YtRadioExamForm *choiceForm() const { return m_choiceForm; }
     ChoiceDialog *confirmDialog() const { return m_confirm; }
@@ -82,6 +85,10 @@ public:
     // What the page says when its paper list cannot be read.
     static QString listFailedText();
 
+signals:
+    // A read of the list ended: the rows shown, the title choice asked, or the failure told.
+    void listLoadEnded();
+
 public slots:
     void receiveReturn(ExamKind kind);
     void receiveCellState(int id, int cateid);
@@ -96,6 +103,8 @@ private:
     void startExam(NewTalkExamForm *window, int paperId);
     void selectTab(int id);
     void clearRecords();
+    void showPaperListOf(const QString &goods);
+    void showPapers(const QVector<PaperEntry> &papers);
 
     Ui::YaTiWidget *ui;
     Kind m_kind;
@@ -109,4 +118,6 @@ private:
     bool m_listLoaded = false;
     PaperTabs m_tabs;
     LearnReportWidget *m_report = nullptr;
+    BankRequest<QString> m_goods;
+    BankRequest<QVector<PaperEntry>> m_list;
 };

@@ -11,11 +11,10 @@
 #include <memory>
 
 #include "core/BackgroundFree.h"
-#include "core/BackgroundJob.h"
+#include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/SlicedWork.h"
-#include "core/SqliteClass.h"
 #include "papers/Logging.h"
 #include "papers/ReadingWindow.h"
 #include "papers/TreeWidgetComboBoxCell.h"
@@ -51,12 +50,11 @@ ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
     ui->stackedWidget->setCurrentIndex(0);
     ui->treeWidget->setMouseTracking(true);
     ui->treeWidget->viewport()->installEventFilter(this);
-    m_loader = new BackgroundJob(this);
 }
 
 ReadTestSitesUi::~ReadTestSitesUi()
 {
-    m_loader->wait(); // the reader cannot be stopped half-way; it is short
+    m_treeRead.drop(); // stops at its next row on its own thread; nothing of it arrives
     // A whole tree is tens of thousands of rows: they leave the tree at once and are deleted a
     // slice per turn of the event loop, the points' records off the GUI thread.
     QList<QTreeWidgetItem *> rows = ui->treeWidget->invisibleRootItem()->takeChildren();
@@ -176,61 +174,10 @@ void ReadTestSitesUi::initTreeWidget(QTreeWidget *tree)
 }
 
 namespace {
-// Reads the tree on the loader thread: every kTree row and every kTags row, put in the order
-// the tree shows them, four levels deep; rows below the fourth level are not read further.
-void readTree(ReadTestSitesUi::TreePlan &plan)
-{
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QVector<KnowledgeNode> nodes;
-    QVector<KnowledgeTag> tagRows;
-    plan.result = db->getKnowledgeTree(nodes);
-    if (plan.result != 0) {
-        plan.error = db->lastErrorText();
-        return;
-    }
-    QHash<int, QList<const KnowledgeNode *>> children;
-    for (const KnowledgeNode &node : qAsConst(nodes))
-        children[node.parentId].append(&node);
-    QHash<int, QPair<QStringList, QList<int>>> tags;
-    if (db->getAllKnowledgeTags(tagRows) == 0) { // a point whose tags cannot be read has none
-        for (const KnowledgeTag &row : qAsConst(tagRows)) {
-            auto &entry = tags[row.treeId];
-            entry.first.append(row.tagName);
-            entry.second.append(row.tagId);
-        }
-    }
-
-    plan.rows.reserve(nodes.size());
-    for (const KnowledgeNode *root : children.value(0)) {
-        plan.rows.append({0, root->name, nullptr});
-        for (const KnowledgeNode *second : children.value(root->treeId)) {
-            plan.rows.append({1, second->name, nullptr});
-            for (const KnowledgeNode *third : children.value(second->treeId)) {
-                plan.rows.append({2, third->name, nullptr});
-                for (const KnowledgeNode *point : children.value(third->treeId)) {
-                    auto *record = new KnowledgePointData;
-                    record->treeId = point->treeId;
-                    record->con = point->content;
-                    const auto pointTags = tags.value(record->treeId);
-                    record->tagNames = pointTags.first;
-                    record->tIds = pointTags.second;
-                    plan.rows.append({3, point->name, record});
-                }
-            }
-        }
-    }
-}
-
 // Rows made per turn of the event loop at most, and the time a turn may take.
 constexpr int kRowsPerCheck = 64;
 constexpr qint64 kSliceNs = 8 * 1000 * 1000;
 } // namespace
-
-ReadTestSitesUi::TreePlan::~TreePlan()
-{
-    for (const TreeRow &row : qAsConst(rows))
-        delete row.record;
-}
 
 void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
 {
@@ -243,27 +190,33 @@ void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
     m_progress->setFlags(Qt::NoItemFlags);
     tree->addTopLevelItem(m_progress);
 
-    m_plan = QSharedPointer<TreePlan>::create();
-    const QSharedPointer<TreePlan> plan = m_plan;
-    m_loader->run(this, [plan](JobControl &) { readTree(*plan); }, [this](const QString &) { treeRead(); });
+    // The tree's rows are read in the background, in the order the tree shows them.
+    m_treeRead = BankReader::instance().knowledgeTree();
+    m_treeRead
+        .then(this,
+              [this](QVector<KnowledgeTreeRow> rows) {
+                  m_rows = std::move(rows);
+                  treeRead();
+              })
+        .orElse(this, [this](const BankError &error) { treeFailed(error.text); });
 }
 
 bool ReadTestSitesUi::isTreeLoading() const
 {
-    return m_loader->isBusy() || m_building;
+    return m_treeRead.isPending() || m_building;
+}
+
+void ReadTestSitesUi::treeFailed(const QString &error)
+{
+    qCWarning(lcPapers) << error;
+    m_progress->setText(0, QStringLiteral("考点读取失败，请重新打开题库后再试."));
+    m_progress = nullptr; // stays as the tree's note
+    emit treeShown();
 }
 
 void ReadTestSitesUi::treeRead()
 {
     QTreeWidget *tree = ui->treeWidget;
-    if (m_plan->result != 0) {
-        qCWarning(lcPapers) << m_plan->error;
-        m_progress->setText(0, QStringLiteral("考点读取失败，请重新打开题库后再试."));
-        m_progress = nullptr; // stays as the tree's note
-        m_plan.reset();
-        emit treeShown();
-        return;
-    }
     tree->setHeaderHidden(true);
     tree->setFocusPolicy(Qt::NoFocus);
     tree->header()->setStretchLastSection(true);
@@ -285,11 +238,11 @@ void ReadTestSitesUi::buildSlice()
     QElapsedTimer clock;
     clock.start();
     QTreeWidget *tree = ui->treeWidget;
-    QList<TreeRow> &rows = m_plan->rows;
+    const QVector<KnowledgeTreeRow> &rows = m_rows;
     while (m_next < rows.size()) {
         const int end = qMin(rows.size(), m_next + kRowsPerCheck);
         for (; m_next < end; ++m_next) {
-            TreeRow &row = rows[m_next];
+            const KnowledgeTreeRow &row = rows.at(m_next);
             QTreeWidgetItem *item;
             if (row.level == 0) {
                 if (m_pendingRoot)
@@ -299,10 +252,14 @@ void ReadTestSitesUi::buildSlice()
                 item = new QTreeWidgetItem(m_levels[row.level - 1], QStringList{row.name});
             }
             m_levels[row.level] = item;
-            if (row.record) {
-                m_points.append(row.record);
-                item->setData(0, TreeWidgetComboBoxCell::kRecordRole, QVariant::fromValue(row.record));
-                row.record = nullptr;
+            if (row.level == 3) {
+                auto *record = new KnowledgePointData;
+                record->treeId = row.treeId;
+                record->con = row.content;
+                record->tagNames = row.tagNames;
+                record->tIds = row.tagIds;
+                m_points.append(record);
+                item->setData(0, TreeWidgetComboBoxCell::kRecordRole, QVariant::fromValue(record));
             }
         }
         if (clock.nsecsElapsed() > kSliceNs) {
@@ -323,7 +280,7 @@ void ReadTestSitesUi::finishTree()
     delete m_progress;
     m_progress = nullptr;
     m_building = false;
-    m_plan.reset();
+    m_rows.clear();
     emit treeShown();
 }
 

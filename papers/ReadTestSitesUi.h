@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/BankReader.h"
 #include "papers/PaperTabs.h"
 
 #include "exam/NewTalkExamForm.h"
@@ -23,7 +24,6 @@ struct KnowledgePointData;
 class LearnReportWidget;
 class PushButton;
 class QMenu;
-class BackgroundJob;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -56,19 +56,6 @@ public:
     // From the first entry into the tree tab until every row of the tree is made.
     bool isTreeLoading() const;
 
-    // What the loader thread hands over: the tree's rows in pre-order, four levels deep.
-    struct TreeRow {
-        int level = 0; // 0 to 3
-        QString name;
-        KnowledgePointData *record = nullptr; // points (level 3) only
-    };
-    struct TreePlan {
-        int result = 0;
-        QString error;
-        QList<TreeRow> rows;
-        ~TreePlan();
-    };
-
 signals:
     // Every row of the tree is made (or the read failed and the tree says so).
     void treeShown();
@@ -92,6 +79,7 @@ private:
     void showReading(const QString &text);
     void colourDelegate();
     void treeRead();
+    void treeFailed(const QString &error);
     void buildSlice();
     void finishTree();
     static void deleteRowsInSlices(const QList<QTreeWidgetItem *> &rows);
@@ -108,9 +96,9 @@ private:
     TreeWidgetComboBoxCell *m_delegate = nullptr;
     QList<KnowledgePointData *> m_points;
 
-    // Loading: the reader thread, then the rows made slice by slice.
-    BackgroundJob *m_loader = nullptr; // reads the tree
-    QSharedPointer<TreePlan> m_plan;
+    // Loading: the reader's request, then the rows made slice by slice.
+    BankRequest<QVector<KnowledgeTreeRow>> m_treeRead;
+    QVector<KnowledgeTreeRow> m_rows;
     bool m_building = false;
     int m_next = 0;
     QTreeWidgetItem *m_levels[4] = {};

@@ -26,7 +26,6 @@
 #include "core/Records.h"
 #include "practice/ReturnQuestionsDialog.h"
 #include "cells/WrittenAnswerCellForm.h"
-#include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
 
 namespace {
@@ -97,6 +96,9 @@ bool ChapterPracticePage::event(QEvent *event)
         if (m_timer)
             m_timer->stop();
         m_pageLoad.drop(); // nothing more reaches this page
+        m_lastSibling.drop();
+        m_scoreRead.drop();
+        m_doneRead.drop();
         for (const PendingCell &pending : qAsConst(m_pendingCells))
             delete pending.record;
         m_pendingCells.clear();
@@ -159,14 +161,19 @@ QString ChapterPracticePage::buttonStyle(const QString &colour) const
 
 void ChapterPracticePage::start(const ChapterRow &section, SectionEntry entry, QString categoryName)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     m_sectionId = section.id;
-    const int lastId = db->getLastSiblingCateId(m_sectionId);
-    if (lastId == m_sectionId)
-        m_entry = SectionEntry::LastSection;
-    else
-        m_entry = entry == SectionEntry::ContinueLearning ? SectionEntry::ContinueLearning : SectionEntry::ChapterList;
-    qCDebug(lcPractice) << "pType:" << int(m_entry) << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
+    m_entry = entry == SectionEntry::ContinueLearning ? SectionEntry::ContinueLearning : SectionEntry::ChapterList;
+    // Whether this is the last section of its chapter is read in the background (the summary
+    // says so); until then the page counts as loading.
+    m_lastSibling = BankReader::instance().lastSiblingSection(m_sectionId);
+    m_lastSibling
+        .then(this,
+              [this](int lastId) {
+                  if (lastId == m_sectionId)
+                      m_entry = SectionEntry::LastSection;
+                  qCDebug(lcPractice) << "pType:" << int(m_entry) << "pCateId:" << m_sectionId << "lastcateId:" << lastId;
+              })
+        .orElse(this, [](const BankError &error) { qCWarning(lcPractice) << error.text; });
     m_categoryName = categoryName;
 
     m_total = section.questions;
@@ -433,21 +440,20 @@ void ChapterPracticePage::on_pushButton_down_clicked()
 
 void ChapterPracticePage::showSummary()
 {
+    if (m_dismantling || m_scoreRead.isPending())
+        return; // on its way out, or the summary is on its way
+    // The section's right and wrong answers are counted in the background; the summary opens
+    // when they arrive ("错误" counts the answers judged wrong; text answers recorded without a
+    // judgement are neither right nor wrong).
+    m_scoreRead = BankReader::instance().sectionScore(m_sectionId, true);
+    m_scoreRead.then(this, [this](const SectionScore &score) { openSummary(score.right, score.wrong); })
+        .orElse(this, [](const BankError &error) { qCWarning(lcPractice) << error.text; });
+}
+
+void ChapterPracticePage::openSummary(int right, int wrong)
+{
     if (m_dismantling)
-        return; // on its way out
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const int right = db->countCategoryRightQuestions(m_sectionId);
-    if (right == -1) {
-        qCWarning(lcPractice) << db->lastErrorText();
         return;
-    }
-    // "错误" counts the answers judged wrong; text answers recorded without a judgement are
-    // neither right nor wrong.
-    const int wrong = db->countCategoryWrongQuestions(m_sectionId);
-    if (wrong == -1) {
-        qCWarning(lcPractice) << db->lastErrorText();
-        return;
-    }
     m_right = right;
     const int unanswered = m_total - m_answered;
     QString text;
@@ -497,14 +503,15 @@ void ChapterPracticePage::receiveState(int, AnswerState, QString)
 
 void ChapterPracticePage::countAnswered()
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const int done = db->countCategoryDoneQuestions(m_sectionId);
-    if (done == -1) {
-        qCWarning(lcPractice) << db->lastErrorText();
-        return;
-    }
-    m_answered = done;
-    ui->progressBar_count->setValueText(QString::number(done));
+    // The newest count replaces one still under way.
+    m_doneRead = BankReader::instance().sectionScore(m_sectionId, false);
+    m_doneRead
+        .then(this,
+              [this](const SectionScore &score) {
+                  m_answered = score.done;
+                  ui->progressBar_count->setValueText(QString::number(score.done));
+              })
+        .orElse(this, [](const BankError &error) { qCWarning(lcPractice) << error.text; });
 }
 
 void ChapterPracticePage::receiveTimeOut()

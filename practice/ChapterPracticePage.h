@@ -66,7 +66,8 @@ public:
     int pageSize() const { return m_pageSize; }
     int firstNumber() const { return m_first; }
     int lastNumber() const { return m_last; }
-    bool isLoading() const { return m_loading; }
+    // A page, the section's place in its chapter or the summary's counts are being read.
+    bool isLoading() const { return m_loading || m_lastSibling.isPending() || m_scoreRead.isPending(); }
     // Deleted later and losing its cells before it goes.
     bool isDismantling() const { return m_dismantling; }
     bool showAnswerFlag() const { return m_showAnswer; }
@@ -117,6 +118,7 @@ private:
     QString buttonStyle(const QString &colour) const;
     void showInterpretation();
     void showSummary();
+    void openSummary(int right, int wrong);
     void setCaptions();
     void clearCells();
     // One slice of the page's work: builds and shows cells, then destroys the previous page's,
@@ -165,6 +167,9 @@ private:
     QTimer *m_timer = nullptr;
     QPointer<MyMessageBox> m_messageBox;
     BankRequest<QuestionPage> m_pageLoad;
+    BankRequest<int> m_lastSibling;     // the last section of the chapter
+    BankRequest<SectionScore> m_scoreRead; // the summary's counts
+    BankRequest<SectionScore> m_doneRead;  // the answered count after an answer
     QuestionConfig *m_config = nullptr;
     InterpretationForm *m_interpretation = nullptr;
     QPointer<QWidget> m_feedback; // the last error report opened

@@ -3,7 +3,6 @@
 #include <QDebug>
 
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 #include "practice/Logging.h"
 
 DelegateCellModel::DelegateCellModel(QObject *parent)
@@ -26,7 +25,7 @@ void DelegateCellModel::loadChildren(int cateId)
 
 bool DelegateCellModel::isLoading() const
 {
-    return m_load.isPending();
+    return m_load.isPending() || !m_updates.empty();
 }
 
 void DelegateCellModel::receiveSections(int result, QVector<ChapterRow> sections)
@@ -41,15 +40,33 @@ void DelegateCellModel::updateItem(int row)
 {
     if (row < 0 || row >= m_records.size())
         return;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    std::optional<ChapterRow> fresh;
-    if (db->getCategoryStatistics(fresh, m_records.at(row).id) == -1)
-        qCWarning(lcPractice) << db->lastErrorText();
-    if (!fresh)
-        return;
-    m_records[row] = *fresh;
-    const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed);
+    // The counts arrive later and go to the row that then holds the section (if any); a newer
+    // read of the same section replaces one under way.
+    const int id = m_records.at(row).id;
+    BankRequest<std::optional<ChapterRow>> &request = m_updates[id];
+    request = BankReader::instance().chapterStatistics(id);
+    request
+        .then(this,
+              [this, id](const std::optional<ChapterRow> &fresh) {
+                  m_updates.erase(id);
+                  if (fresh)
+                      replaceRow(id, *fresh);
+              })
+        .orElse(this, [this, id](const BankError &error) {
+            m_updates.erase(id);
+            qCWarning(lcPractice) << error.text;
+        });
+}
+
+void DelegateCellModel::replaceRow(int id, const ChapterRow &fresh)
+{
+    for (int row = 0; row < m_records.size(); ++row) {
+        if (m_records.at(row).id != id)
+            continue;
+        m_records[row] = fresh;
+        const QModelIndex changed = index(row);
+        emit dataChanged(changed, changed);
+    }
 }
 
 const ChapterRow *DelegateCellModel::getItem(int row) const
@@ -65,6 +82,7 @@ int DelegateCellModel::getCount() const
 void DelegateCellModel::clear()
 {
     m_load.drop();
+    m_updates.clear();
     if (m_records.isEmpty())
         return;
     beginResetModel();

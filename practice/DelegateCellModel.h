@@ -7,6 +7,9 @@
 #include <QAbstractListModel>
 #include <QVector>
 
+#include <map>
+#include <optional>
+
 #include "core/BankReader.h"
 #include "core/Records.h"
 
@@ -21,9 +24,10 @@ public:
     // they replace the rows when read (sectionsLoaded). A failed read is logged; the rows stay
     // empty.
     void loadChildren(int cateId);
-    // From loadChildren() until its rows are in.
+    // From loadChildren() until its rows are in, and while a row's counts are read again.
     bool isLoading() const;
-    // Re-reads the counts of one row (nothing for a row out of range).
+    // Re-reads the counts of one row (nothing for a row out of range); the row changes when
+    // they arrive.
     void updateItem(int row);
     // The row's section, or nullptr for a row out of range (valid until the rows change).
     const ChapterRow *getItem(int row) const;
@@ -42,7 +46,9 @@ signals:
 
 private:
     void receiveSections(int result, QVector<ChapterRow> sections);
+    void replaceRow(int id, const ChapterRow &fresh);
 
     QVector<ChapterRow> m_records;
     BankRequest<QVector<ChapterRow>> m_load;
+    std::map<int, BankRequest<std::optional<ChapterRow>>> m_updates; // by section id
 };

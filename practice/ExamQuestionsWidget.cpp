@@ -1,4 +1,6 @@
 #include "practice/ExamQuestionsWidget.h"
+
+#include <utility>
 #include "ui_ExamQuestionsWidget.h"
 
 #include <QDebug>
@@ -33,6 +35,10 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     ui->splitter->setSizes({260, 595});
 
     m_navModel = new NavModel(this);
+    connect(m_navModel, &NavModel::treeLoaded, this, [this] {
+        if (std::exchange(m_openFirstWhenLoaded, false))
+            openFirstChapter();
+    });
     m_navModel->loadTree();
     m_navDelegate = new NavDelegate(this);
     ui->listView->setModel(m_navModel);
@@ -88,14 +94,23 @@ void ExamQuestionsWidget::setSkinColor(QString colour)
     ui->listView_cell->viewport()->update();
 }
 
+void ExamQuestionsWidget::openFirstChapter()
+{
+    if (m_navModel->rowCount() >= 2) {
+        m_navModel->clickRow(1);
+        m_treeRow = 1;
+        ui->listView->setCurrentIndex(m_navModel->index(1));
+    }
+}
+
 int ExamQuestionsWidget::initData()
 {
     if (m_cellModel->getCount() == 0 && !m_initialised) {
-        if (m_navModel->rowCount() >= 2) {
-            m_navModel->clickRow(1);
-            m_treeRow = 1;
-            ui->listView->setCurrentIndex(m_navModel->index(1));
-        }
+        // The first chapter opens once the tree is there.
+        if (m_navModel->isLoading())
+            m_openFirstWhenLoaded = true;
+        else
+            openFirstChapter();
         m_initialised = true;
         return 0;
     }
@@ -153,7 +168,7 @@ void ExamQuestionsWidget::indexTreeWidget(int id, QString name)
 
 bool ExamQuestionsWidget::isLoading() const
 {
-    return m_cellModel->isLoading();
+    return m_navModel->isLoading() || m_cellModel->isLoading();
 }
 
 SectionEntry ExamQuestionsWidget::entryOf(int row) const

@@ -63,6 +63,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Opens the first chapter of the tree (its second row), when there is one.
+    void openFirstChapter();
     SectionEntry entryOf(int row) const;
     // The row of the chapter whose sections are shown becomes the tree's current row.
     void markShownChapter();
@@ -73,6 +75,7 @@ private:
 
     Ui::ExamQuestionsWidget *ui;
     bool m_initialised = false;
+    bool m_openFirstWhenLoaded = false; // initData came before the tree
     int m_treeRow = -1;
     int m_shownChapterId = -1;
     int m_openedRow = 0;

@@ -2,8 +2,8 @@
 
 #include <QDebug>
 
+#include "core/BankReader.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 #include "practice/Logging.h"
 
 NavNode::~NavNode()
@@ -24,22 +24,36 @@ NavModel::~NavModel()
 
 void NavModel::loadTree()
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    QVector<ChapterRow> topRows;
-    if (db->getChildCategoriesWithChoice(topRows, 0) == -1)
-        qCWarning(lcPractice) << db->lastErrorText();
+    // Read in the background; the rows change when the tree arrives (a newer load replaces
+    // one under way).
+    m_load = BankReader::instance().navChapters();
+    m_load
+        .then(this, [this](const NavChapters &tree) { showTree(tree); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcPractice) << error.text;
+            showTree({});
+        });
+}
 
+bool NavModel::isLoading() const
+{
+    return m_load.isPending();
+}
+
+void NavModel::showTree(const NavChapters &tree)
+{
+    // What could not be read is left out (logged); the tree is built from what was read.
+    if (!tree.error.isEmpty())
+        qCWarning(lcPractice) << tree.error;
     QList<NavNode *> nodes;
-    for (const ChapterRow &row : qAsConst(topRows)) {
+    for (const NavChapter &chapterGroup : tree.tops) {
+        const ChapterRow &row = chapterGroup.top;
         auto *top = new NavNode;
         top->level = 1;
         top->id = row.id;
         top->name = row.name;
         top->count = row.children;
-        QVector<ChapterRow> chapterRows;
-        if (db->getChildCategoriesWithChoice(chapterRows, top->id) == -1)
-            qCWarning(lcPractice) << "error:" << db->lastErrorText();
-        for (const ChapterRow &chapterRow : qAsConst(chapterRows)) {
+        for (const ChapterRow &chapterRow : chapterGroup.chapters) {
             auto *chapter = new NavNode;
             chapter->level = 2;
             chapter->id = chapterRow.id;
@@ -59,6 +73,7 @@ void NavModel::loadTree()
     m_lastClickedRow = 0;
     rebuildRows();
     endResetModel();
+    emit treeLoaded();
 }
 
 void NavModel::rebuildRows()

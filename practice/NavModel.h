@@ -2,11 +2,14 @@
 // The two-level chapter tree of the chapter list and quick-recitation pages, shown as a flat
 // list: every top-level chapter is a row, and under each expanded one come its chapters. A
 // click on a top-level row opens or closes its group; a click on a chapter row announces the
-// chapter (id and name) through sendChildrenSignals. The tree is read once by loadTree().
+// chapter (id and name) through sendChildrenSignals. The tree is read by loadTree(), in the
+// background (treeLoaded when it is shown).
 
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
+
+#include "core/BankReader.h"
 
 class NavNode
 {
@@ -33,8 +36,11 @@ public:
     ~NavModel() override;
 
     // Reads the top-level chapters and their chapters from the bank and shows them, every
-    // group expanded. A failed read is logged and the tree is built from what was read.
+    // group expanded, when they arrive (treeLoaded). A failed read is logged and the tree is
+    // built from what was read.
     void loadTree();
+    // From loadTree() until the tree is shown.
+    bool isLoading() const;
 
     // 1 a group was opened, 0 a group was closed, -1 anything else (a chapter row, which is
     // announced, a top-level row without chapters, a row out of range).
@@ -51,6 +57,8 @@ public:
 
 signals:
     void sendChildrenSignals(int id, QString name);
+    // The tree of the last loadTree() is shown.
+    void treeLoaded();
 
 private:
     struct RowEntry {
@@ -59,8 +67,10 @@ private:
         NavNode *node = nullptr;
     };
     void rebuildRows();
+    void showTree(const NavChapters &tree);
 
     QList<NavNode *> m_topNodes;
     QList<RowEntry *> m_rows;
     int m_lastClickedRow = 0;
+    BankRequest<NavChapters> m_load;
 };

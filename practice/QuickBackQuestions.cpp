@@ -14,7 +14,7 @@
 #include "widgets/PracticeColors.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
+#include "core/BankReader.h"
 #include "reports/ViewReport.h"
 
 QuickBackQuestions::QuickBackQuestions(QWidget *parent)
@@ -49,16 +49,21 @@ int QuickBackQuestions::initData()
     if (m_navModel)
         return 0;
     m_navModel = new NavModel(this);
-    m_navModel->loadTree();
     m_navDelegate = new NavDelegate(this);
     ui->listView->setModel(m_navModel);
     ui->listView->setItemDelegate(m_navDelegate);
     connect(ui->listView, &QAbstractItemView::clicked, this, &QuickBackQuestions::receiveViewClicked);
     connect(m_navModel, &NavModel::sendChildrenSignals, this, &QuickBackQuestions::indexTreeWidget);
-    if (m_navModel->rowCount() >= 2) {
-        m_navModel->clickRow(1);
-        ui->listView->setCurrentIndex(m_navModel->index(1));
-    }
+    // The first chapter's sections are listed once the tree is read.
+    connect(m_navModel, &NavModel::treeLoaded, this, [this] {
+        if (m_navModel->rowCount() >= 2) {
+            m_navModel->clickRow(1);
+            ui->listView->setCurrentIndex(m_navModel->index(1));
+        }
+        if (!isLoading())
+            emit readEnded();
+    });
+    m_navModel->loadTree();
     return 1;
 }
 
@@ -67,7 +72,7 @@ void QuickBackQuestions::receiveViewClicked(QModelIndex index)
     m_navModel->clickIndex(index);
 }
 
-int QuickBackQuestions::indexTreeWidget(int id, QString name)
+void QuickBackQuestions::indexTreeWidget(int id, QString name)
 {
     Q_UNUSED(name)
     if (!m_sectionModel) {
@@ -83,22 +88,35 @@ int QuickBackQuestions::indexTreeWidget(int id, QString name)
         m_sectionModel->clear();
     clearSections();
 
-    const int result = SqliteClass::getSqliteClass()->getChildCategoryList(id, m_sections);
-    if (result == -1) {
-        qCWarning(lcPractice) << "quick recitation: the sections of chapter" << id
-                 << "could not be read:" << SqliteClass::getSqliteClass()->lastErrorText();
-        clearSections();
-        return -1;
-    }
-    m_sectionModel->setColumnCount(1);
-    m_sectionModel->setRowCount(m_sections.size());
-    for (int i = 0; i < m_sections.size(); ++i) {
-        auto *item = new QStandardItem(m_sections.at(i).name);
-        item->setEditable(false);
-        m_sectionModel->setItem(i, 0, item);
-        ui->tableView->setRowHeight(i, 40);
-    }
-    return result;
+    // The chapter's sections are read in the background; a newer chapter replaces the read.
+    m_sectionRead = BankReader::instance().sectionList(id);
+    m_sectionRead
+        .then(this,
+              [this](const QVector<ChapterEntry> &sections) {
+                  m_sections = sections;
+                  m_sectionModel->setColumnCount(1);
+                  m_sectionModel->setRowCount(m_sections.size());
+                  for (int i = 0; i < m_sections.size(); ++i) {
+                      auto *item = new QStandardItem(m_sections.at(i).name);
+                      item->setEditable(false);
+                      m_sectionModel->setItem(i, 0, item);
+                      ui->tableView->setRowHeight(i, 40);
+                  }
+                  emit sectionsShown(0);
+                  if (!isLoading())
+                      emit readEnded();
+              })
+        .orElse(this, [this, id](const BankError &error) {
+            qCWarning(lcPractice) << "quick recitation: the sections of chapter" << id << "could not be read:" << error.text;
+            emit sectionsShown(-1);
+            if (!isLoading())
+                emit readEnded();
+        });
+}
+
+bool QuickBackQuestions::isLoading() const
+{
+    return (m_navModel && m_navModel->isLoading()) || m_sectionRead.isPending();
 }
 
 void QuickBackQuestions::receiveOpen(QModelIndex index)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/BankReader.h"
 #include "core/Records.h"
 
 class ButtonCellDelegate;
@@ -40,11 +41,21 @@ public:
     NavDelegate *navDelegate() const { return m_navDelegate; }
     ViewReport *report() const { return m_report; }
     QVector<ChapterEntry> sections() const { return m_sections; }
+    // The tree or a chapter's sections are being read (readEnded follows when neither is).
+    bool isLoading() const;
+
+signals:
+    // The sections of the chapter chosen last are shown (0), or could not be read (-1: the
+    // table stays empty; logged).
+    void sectionsShown(int result);
+    // A read ended and no other runs.
+    void readEnded();
 
 public slots:
     void receiveViewClicked(QModelIndex index);
     // The sections of a chapter; the read's result (0, or -1 when it failed).
-    int indexTreeWidget(int id, QString name);
+    // Lists the sections of a chapter when they are read.
+    void indexTreeWidget(int id, QString name);
     void receiveOpen(QModelIndex index);
     void on_tableView_doubleClicked(QModelIndex index);
 
@@ -60,6 +71,7 @@ private:
     QStandardItemModel *m_sectionModel = nullptr;
     ButtonCellDelegate *m_buttonDelegate = nullptr;
     QVector<ChapterEntry> m_sections;
+    BankRequest<QVector<ChapterEntry>> m_sectionRead;
     QColor m_skin;
     QColor m_hover;
 };

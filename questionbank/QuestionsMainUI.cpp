@@ -18,13 +18,13 @@
 #include "questionbank/NavigationForm.h"
 #include "reports/NewKnowWidget.h"
 #include "practice/ProxyReadHtmlWidget.h"
+#include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "practice/QuickBackQuestions.h"
 #include "core/Records.h"
 #include "exam/SimulatedExamWidget.h"
 #include "practice/ChapterPracticePage.h"
-#include "core/SqliteClass.h"
 #include "exam/TalkWidget.h"
 #include "bankhome/UserTextWidget.h"
 
@@ -37,7 +37,7 @@ QuestionsMainUI::QuestionsMainUI(QWidget *parent)
     m_skinPrefix = QStringLiteral(":/Skin/images/Skin/");
     ui->widget_title->hide();
     // A restored bank replaces the one the pages were read from: the page shown reads again.
-    connect(SqliteClass::getSqliteClass(), &SqliteClass::bankReplaced, this, &QuestionsMainUI::refresh);
+    connect(&BankReader::instance(), &BankReader::bankReplaced, this, &QuestionsMainUI::refresh);
 }
 
 QuestionsMainUI::~QuestionsMainUI()
@@ -512,13 +512,15 @@ void QuestionsMainUI::receiveSingReturn(PracticeExit exit)
     case SectionEntry::ContinueLearning: {
         if (!m_keptChapter)
             break;
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        if (db->getSiblingCategories(m_keptChapter->id, *m_keptChapter) == -1) {
-            qCWarning(lcQuestionBank) << db->lastErrorText();
-            break;
-        }
-        const ChapterRow next = *m_keptChapter;
-        receiveChapterPracticePage(next, SectionEntry::ContinueLearning, m_parentName);
+        // The next section is read in the background; its page opens when it arrives.
+        m_nextSection = BankReader::instance().nextSection(*m_keptChapter);
+        m_nextSection
+            .then(this,
+                  [this](const ChapterRow &next) {
+                      *m_keptChapter = next;
+                      receiveChapterPracticePage(next, SectionEntry::ContinueLearning, m_parentName);
+                  })
+            .orElse(this, [](const BankError &error) { qCWarning(lcQuestionBank) << error.text; });
         break;
     }
     case SectionEntry::LastSection:

@@ -28,6 +28,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "core/BankReader.h"
 #include "core/Records.h"
 
 #include "core/Kinds.h"
@@ -94,6 +95,8 @@ public:
     // The chapter practice runs in (null before any).
     const ChapterRow *keptChapter() const { return m_keptChapter ? &*m_keptChapter : nullptr; }
     QString keptParentName() const { return m_parentName; }
+    // "下一节" of a continued chapter is reading the next section.
+    bool isOpeningNextSection() const { return m_nextSection.isPending(); }
 
 signals:
     // Asks the main window to restart the program (declared for the main window; the module
@@ -153,6 +156,7 @@ private:
     QString m_skinPrefix;
     SectionEntry m_chapterType = SectionEntry::ChapterList;
     std::optional<ChapterRow> m_keptChapter;
+    BankRequest<ChapterRow> m_nextSection; // the section that "下一节" opens
     QString m_parentName;
     int m_currentId = 0;
     bool m_makingPages = false; // makeRemainingPages is at work

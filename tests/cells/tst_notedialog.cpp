@@ -18,6 +18,7 @@
 #include "CellFixture.h"
 #include "cells/NoteDialog.h"
 #include "cells/QuestionCellForm.h"
+#include "core/BankReader.h"
 #include "core/Records.h"
 #include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
@@ -34,6 +35,14 @@ NoteDialog *openDialog()
             return dialog;
     }
     return nullptr;
+}
+// The dialog of a cell reads the stored note in the background: true once it is in.
+bool waitLoaded(NoteDialog *dialog)
+{
+    if (!dialog || !dialog->isLoading())
+        return dialog != nullptr;
+    QSignalSpy loaded(dialog, &NoteDialog::loaded);
+    return loaded.wait(10000);
 }
 void flushDeletes()
 {
@@ -217,6 +226,8 @@ private slots:
         button->click();
         NoteDialog *dialog = openDialog();
         QVERIFY(dialog);
+        QVERIFY(dialog->isLoading());
+        QVERIFY(waitLoaded(dialog));
         QVERIFY(dialog->isModal());
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(dialog->frameGeometry()));
         QCOMPARE(dialog->text(), QString());
@@ -231,7 +242,7 @@ private slots:
         // The next dialog reads the note afresh; closing it saves nothing.
         button->click();
         dialog = openDialog();
-        QVERIFY(dialog);
+        QVERIFY(waitLoaded(dialog));
         QCOMPARE(dialog->text(), QStringLiteral("<b>剂量</b>"));
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_exit"))->click();
         flushDeletes();
@@ -240,6 +251,7 @@ private slots:
         // An empty note clears it.
         button->click();
         dialog = openDialog();
+        QVERIFY(waitLoaded(dialog));
         dialog->setText(QString());
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
         QCOMPARE(button->text(), QStringLiteral("添加笔记"));
@@ -254,7 +266,7 @@ private slots:
         QPushButton *button = noteButton(owner);
         button->click();
         NoteDialog *dialog = openDialog();
-        QVERIFY(dialog);
+        QVERIFY(waitLoaded(dialog));
         SqliteClass::getSqliteClass()->closeDatabase();
         dialog->setText(QStringLiteral("写不进去"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
@@ -269,9 +281,27 @@ private slots:
         noteButton(owner)->click();
         QPointer<NoteDialog> dialog = openDialog();
         QVERIFY(dialog);
+        QVERIFY(dialog->isLoading()); // its note is still being read
         m_host.reset(); // the page clears its cells
         flushDeletes();
         QVERIFY(dialog.isNull());
+        // The read ends on its own; nothing of it reaches the cell or the dialog that are gone.
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
+    }
+
+    // A note that cannot be read is logged; the dialog shows the cell's note and takes edits.
+    void noteReadFailureLeavesTheCellsNote()
+    {
+        int queId = 0;
+        QWidget *owner = cell(QStringLiteral("choice"), &queId);
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
+        noteButton(owner)->click();
+        NoteDialog *dialog = openDialog();
+        QVERIFY(waitLoaded(dialog));
+        QCOMPARE(dialog->text(), QString());
+        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->isEnabled());
     }
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "BankBuilder.h"
+#include "core/BankFolder.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
@@ -198,6 +199,8 @@ private slots:
                 QVERIFY(!QFileInfo::exists(path));
         }
         QCOMPARE(db->getDataDir(), dataDirSet ? folder : dirBefore);
+        // The pages' accessor, read without the bank's lock, says the same.
+        QCOMPARE(BankFolder::dataDir(), db->getDataDir());
 
         // A file that was there is never removed or changed by a failed or refused open. (The
         // user's bank opened read-write as a folder gains the data layer's indexes.)
@@ -220,6 +223,7 @@ private slots:
         db->prepareOpen(good, kKey);
         QCOMPARE(db->openDatabase(other, kKey, SqliteClass::BankAt::Folder), 2);
         QCOMPARE(db->getDataDir(), other);
+        QCOMPARE(BankFolder::dataDir(), other);
         QVERIFY(db->isOpen());
         db->closeDatabase();
 
@@ -329,15 +333,6 @@ private slots:
         for (int i = 0; i < decoded.size(); ++i)
             plain.append(char(decoded.at(i) ^ key.at(i % key.size())));
         QCOMPARE(QTextCodec::codecForName("GBK")->toUnicode(plain), text);
-    }
-
-    void examWindowFlag()
-    {
-        QVERIFY(!db->isExamWindowOpen());
-        db->setExamWindowOpen(true);
-        QVERIFY(db->isExamWindowOpen());
-        db->setExamWindowOpen(false);
-        QVERIFY(!db->isExamWindowOpen());
     }
 
     void openOtherKeepsDataDir()

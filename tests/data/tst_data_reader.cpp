@@ -195,6 +195,28 @@ void settle()
     TestSupport::drainEvents();
 }
 
+// The end of a request of one value: the value, or nullopt with the failure's text.
+template <class Result>
+std::optional<Result> resultOf(BankRequest<Result> request, QString *failure = nullptr)
+{
+    std::optional<Result> value;
+    QObject receiver;
+    QEventLoop loop;
+    request.then(&receiver,
+                 [&](Result result) {
+                     value = std::move(result);
+                     loop.quit();
+                 })
+        .orElse(&receiver, [&](const BankError &error) {
+            if (failure)
+                *failure = error.text;
+            loop.quit();
+        });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a guard should the end never come
+    loop.exec();
+    return value;
+}
+
 } // namespace
 
 class tst_DataReader : public QObject
@@ -275,6 +297,106 @@ private slots:
         if (expected.last() == QLatin1String("failed"))
             QVERIFY2(page.failure.startsWith(QLatin1String("[Error:]")) && page.failure.size() > 8, qPrintable(page.failure));
         QVERIFY2(trap.caught().isEmpty(), qPrintable(trap.caught().join(QLatin1Char('\n'))));
+    }
+
+
+    // The pages' reads of single values give what the data layer reads directly.
+    void pageReadsGiveTheBanksValues()
+    {
+        QString code;
+        QString memo;
+        QCOMPARE(db->getSysConfig(QStringLiteral("sysTypeGoods"), code, memo), 0);
+        QCOMPARE(resultOf(BankReader::instance().productCode()), std::optional<QString>(code));
+
+        QMap<int, int> counts;
+        QCOMPARE(db->countQuestionsPerTypeOfChapters({3, 4}, counts), 0);
+        QVERIFY(!counts.isEmpty());
+        const auto readCounts = resultOf(BankReader::instance().chapterTypeCounts({3, 4}));
+        QVERIFY(readCounts);
+        QCOMPARE(*readCounts, counts);
+
+        const std::optional<SectionScore> score = resultOf(BankReader::instance().sectionScore(3, true));
+        QVERIFY(score);
+        QCOMPARE(score->done, db->countCategoryDoneQuestions(3));
+        QCOMPARE(score->right, db->countCategoryRightQuestions(3));
+        QCOMPARE(score->wrong, db->countCategoryWrongQuestions(3));
+        QCOMPARE(resultOf(BankReader::instance().lastSiblingSection(3)), std::optional<int>(db->getLastSiblingCateId(3)));
+
+        std::optional<ChapterRow> row;
+        QCOMPARE(db->getCategoryStatistics(row, 3), 0);
+        const auto statistics = resultOf(BankReader::instance().chapterStatistics(3));
+        QVERIFY(statistics && *statistics && row);
+        QCOMPARE((*statistics)->answered, row->answered);
+        QCOMPARE((*statistics)->questions, row->questions);
+        ChapterRow next = *row;
+        QCOMPARE(db->getSiblingCategories(3, next), 0);
+        const auto read = resultOf(BankReader::instance().nextSection(*row));
+        QVERIFY(read);
+        QCOMPARE(read->id, next.id);
+        QCOMPARE(read->name, next.name);
+
+        QVector<ChapterEntry> sections;
+        QCOMPARE(db->getChildCategoryList(1, sections), 0);
+        const auto listed = resultOf(BankReader::instance().sectionList(1));
+        QVERIFY(listed);
+        QCOMPARE(listed->size(), sections.size());
+
+        // A note, an empty one, and none for a question that is not there.
+        const auto note = resultOf(BankReader::instance().note(2));
+        QVERIFY(note && *note);
+        QCOMPARE(**note, QStringLiteral("n"));
+        const auto empty = resultOf(BankReader::instance().note(7));
+        QVERIFY(empty && *empty);
+        QCOMPARE(**empty, QStringLiteral(""));
+        const auto absent = resultOf(BankReader::instance().note(987654));
+        QVERIFY(absent && !*absent);
+
+        QuestionData question;
+        question.queId = 2;
+        QCOMPARE(db->reloadOptions(&question), 0);
+        QVERIFY(!question.options.isEmpty());
+        auto options = resultOf(BankReader::instance().options(2));
+        QVERIFY(options);
+        QCOMPARE(int(options->size()), question.options.size());
+        QCOMPARE(options->front()->optId, question.options.first()->optId);
+
+        const auto nav = resultOf(BankReader::instance().navChapters());
+        QVERIFY(nav && nav->error.isEmpty());
+        QVector<ChapterRow> tops;
+        QCOMPARE(db->getChildCategoriesWithChoice(tops, 0), 0);
+        QCOMPARE(nav->tops.size(), tops.size());
+    }
+
+    // A read that fails ends in a failure with the data layer's text; the navigation keeps what
+    // it read and says what failed.
+    void pageReadsTellTheirFailure()
+    {
+        QVERIFY(exec(QStringLiteral("alter table tCate rename to gone")));
+        QString failure;
+        QVERIFY(!resultOf(BankReader::instance().sectionList(1), &failure));
+        QVERIFY2(failure.startsWith(QLatin1String("[Error:]")), qPrintable(failure));
+        failure.clear();
+        QVERIFY(!resultOf(BankReader::instance().lastSiblingSection(3), &failure));
+        QVERIFY2(failure.startsWith(QLatin1String("[Error:]")), qPrintable(failure));
+        const auto nav = resultOf(BankReader::instance().navChapters());
+        QVERIFY(nav);
+        QVERIFY(nav->tops.isEmpty());
+        QVERIFY2(nav->error.startsWith(QLatin1String("[Error:]")), qPrintable(nav->error));
+        QVERIFY(exec(QStringLiteral("alter table gone rename to tCate")));
+    }
+
+    // A page gone before its value arrives is given nothing.
+    void pageReadGoneBeforeItsValue()
+    {
+        bool delivered = false;
+        auto *page = new QObject;
+        BankRequest<std::optional<QString>> request = BankReader::instance().note(2);
+        request.then(page, [&](const std::optional<QString> &) { delivered = true; });
+        delete page;
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
+        QVERIFY(!delivered);
+        QVERIFY(!request.isPending());
     }
 
     void randomPapers_data()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <QTest>
 
@@ -23,6 +24,8 @@
 #include "exam/TalkWidget.h"
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
+#include "exam/ExamWindowFlag.h"
+#include "core/BankReader.h"
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -85,6 +88,16 @@ int rowOfType(SimulatedExamWidget *page, int type)
     }
     return -1;
 }
+
+// The page reads the bank's product code in the background: its hint and the start of the
+// exam wait for it.
+bool waitForProductCode(TalkWidget &page)
+{
+    if (page.isProductCodeRead())
+        return true;
+    QSignalSpy read(&page, &TalkWidget::productCodeRead);
+    return read.wait(20000);
+}
 } // namespace
 
 class TestExamEntry : public QObject
@@ -96,7 +109,7 @@ private slots:
     void cleanup()
     {
         ExamFixture::closeAll();
-        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QVERIFY(!ExamWindowFlag::isOpen());
     }
 
     void talkFlow_data()
@@ -125,6 +138,7 @@ private slots:
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
                                                        {code}) == 0);
         TalkWidget page;
+        QVERIFY(waitForProductCode(page));
         page.setSkinColor(kColour);
         page.show();
         QCOMPARE(page.isHintShown(), hint);
@@ -170,6 +184,7 @@ private slots:
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'D' where key = 'sysTypeGoods'")) == 0);
         TalkWidget page;
+        QVERIFY(waitForProductCode(page));
         page.show();
         page.openWelcome();
         click(page.welcomeDialog(), "btn_login");
@@ -216,6 +231,7 @@ private slots:
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
                                                        {code}) == 0);
         TalkWidget page;
+        QVERIFY(waitForProductCode(page));
         page.show();
         page.openWelcome();
         click(page.welcomeDialog(), "btn_login");
@@ -244,6 +260,7 @@ private slots:
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'Z' where key = 'sysTypeGoods'")) == 0);
         TalkWidget page;
+        QVERIFY(waitForProductCode(page));
         page.setVideoTalk(ExamKind::VideoTalkExam);
         page.openWelcome();
         QCOMPARE(page.videoTalk(), ExamKind::VideoTalkExam);
@@ -333,8 +350,8 @@ private slots:
             spoil();
             emit page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->itemClicked(page.chapterItem(leaves.at(0)), 0);
         }
-        QVERIFY(page.messageBox());
-        QVERIFY(page.messageBox()->isVisible());
+        // The chapter's count arrives from the reader.
+        QTRY_VERIFY(page.messageBox() && page.messageBox()->isVisible());
         QCOMPARE(ExamFixture::messageOf(page.messageBox()), told);
         QCOMPARE(page.rowCount() > 0, rows);
         if (afterLoad) {
@@ -399,13 +416,24 @@ private slots:
         emit tree->itemClicked(third, 0);
         QCOMPARE(third->text(2), QStringLiteral("1"));
         QVERIFY(looksLike(third, "checkboxon.png"));
-        QCOMPARE(db->isExamWindowOpen(), false);
+        QCOMPARE(ExamWindowFlag::isOpen(), false);
         // Stored on the page's writer thread, soon after the click.
         QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaves.at(2)}).toString(),
                      QStringLiteral("1"));
-        QCOMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
+        // Counted by the reader, added when the count arrives.
+        QTRY_COMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
         QCOMPARE(page.tickedCount(), 2);
         emit tree->itemClicked(third, 0);
+        QCOMPARE(third->text(2), QStringLiteral("0"));
+        QTRY_COMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
+        // Quick clicks each count once, in whatever order their counts arrive.
+        for (int i = 0; i < 3; ++i)
+            emit tree->itemClicked(third, 0);
+        QVERIFY(page.isCounting());
+        QTRY_VERIFY(!page.isCounting());
+        QCOMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
+        emit tree->itemClicked(third, 0);
+        QTRY_VERIFY(!page.isCounting());
         QCOMPARE(third->text(2), QStringLiteral("0"));
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
         auto *validator = qobject_cast<const QIntValidator *>(page.countField(row1)->validator());
@@ -506,6 +534,24 @@ private slots:
         QCOMPARE(page.tickedCount(), 0);
         QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaf->text(1).toInt()}).toString(),
                      QStringLiteral("0"));
+    }
+
+    // A page closed while a clicked chapter is still being counted is given nothing.
+    void simulatedClosedWhileCounting()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        const QList<int> leaves = leafChapters();
+        QVERIFY(!leaves.isEmpty());
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        auto *page = new SimulatedExamWidget;
+        page->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
+        emit page->findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->itemClicked(page->chapterItem(leaves.at(0)), 0);
+        QVERIFY(page->isCounting());
+        delete page;
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
     }
 
     // The count of the chapters stored as chosen fails on the page's job thread: the user is

@@ -41,6 +41,7 @@
 #include "platform/ScreenRoom.h"
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
+#include "exam/ExamWindowFlag.h"
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -325,7 +326,7 @@ private slots:
     void cleanup()
     {
         ExamFixture::closeAll();
-        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QVERIFY(!ExamWindowFlag::isOpen());
     }
 
     void numberingOnTheCard()
@@ -1021,7 +1022,7 @@ private slots:
             return;
         }
         QVERIFY(w && w->isVisible());
-        QVERIFY(SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QVERIFY(ExamWindowFlag::isOpen());
         QPointer<ExamTipDialog> question = w->quitDialog();
         QVERIFY(question && question->isVisible());
         QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷,确定要退出吗?"));
@@ -1040,7 +1041,7 @@ private slots:
         w->quitDialog()->clickConfirm();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w.isNull());
-        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QVERIFY(!ExamWindowFlag::isOpen());
     }
 
     void submitListsUnansweredAndScores()
@@ -1237,7 +1238,7 @@ private slots:
         QPointer<MyMessageBox> refusal;
         QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
         QVERIFY(w);
-        QVERIFY(SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QVERIFY(ExamWindowFlag::isOpen());
         const QString argument = opener.section(QLatin1Char(':'), 1);
         auto idOf = [](const QString &statement, const QString &name) {
             return ExamFixture::scalar(statement, {name}).toInt();
@@ -1304,7 +1305,7 @@ private slots:
         QCOMPARE(ExamFixture::messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口."));
         delete refusal;
         destroy(w);
-        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QVERIFY(!ExamWindowFlag::isOpen());
     }
 
     void emptyPaper_data()
@@ -1340,7 +1341,7 @@ private slots:
         box->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(w.isNull());
-        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QVERIFY(!ExamWindowFlag::isOpen());
     }
 
     void closeWhileLoading()
@@ -1352,7 +1353,7 @@ private slots:
         w->startTalkExam(2, ExamKind::TalkExam);
         QVERIFY(w->isLoading());
         destroy(w);
-        QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+        QVERIFY(!ExamWindowFlag::isOpen());
         // The data layer answers at once afterwards.
         QVERIFY(ExamFixture::scalar(QStringLiteral("select count(*) from tQue")).toInt() > 0);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "EventWait.h"
+#include "cells/RecordList.h"
 #include "ListsFixture.h"
 #include "bankhome/CollectionWidget.h"
 #include "bankhome/ErrorQuestionWidget.h"
@@ -195,7 +196,11 @@ private slots:
         QVERIFY(load(p));
         QCOMPARE(p->recordCount(), 2);
         QTableView *t = p->table();
+        // The row is shown once its options are read.
+        QSignalSpy shown(qobject_cast<RecordList *>(t->model()), &RecordList::rowShown);
         QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualRect(t->model()->index(1, 0)).center());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(shown.last().at(0).toInt(), 1);
         QCOMPARE(p->viewer()->currentIndex(), 1);
         QCOMPARE(p->viewer()->currentType(), 11);
         // A row beyond the list (the rows of a cleared list) is ignored.

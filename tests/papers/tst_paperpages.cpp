@@ -20,6 +20,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
+#include "exam/ExamWindowFlag.h"
 
 namespace {
 const QString kColour = QStringLiteral("31,159,249,255");
@@ -53,7 +54,16 @@ QString storedChoice()
     return ini.value(QStringLiteral("AppModel/IsChoose")).toString();
 }
 
-// The paper page of an exam kind.
+// The page reads its list in the background: true once the read under way (if any) has ended.
+bool waitForList(PaperPage *page)
+{
+    if (!page->isListLoading())
+        return true;
+    QSignalSpy ended(page, &PaperPage::listLoadEnded);
+    return ended.wait(20000);
+}
+
+// The paper page of an exam kind, its list read.
 PaperPage *makePage(ExamKind which)
 {
     auto *page = new PaperPage(which);
@@ -65,6 +75,8 @@ PaperPage *makePage(ExamKind which)
         page->initPaperList();
     else
         page->tabButton(1)->click();
+    if (!waitForList(page))
+        qWarning("the paper list was not read");
     return page;
 }
 
@@ -167,6 +179,7 @@ void TestPaperPages::titleChoiceOnce()
     QVERIFY(storedChoice().isEmpty());
     yt->tabButton(0)->click();
     yt->tabButton(1)->click();
+    QVERIFY(waitForList(yt.data()));
     QVERIFY(form && form->isVisible());
 
     form->findChild<QRadioButton *>(QStringLiteral("radioButton_2"))->setChecked(true);
@@ -175,6 +188,7 @@ void TestPaperPages::titleChoiceOnce()
     QVERIFY(storedChoice().isEmpty());
     emit yt->confirmDialog()->sendOk();
     QCOMPARE(storedChoice(), QStringLiteral("2"));
+    QVERIFY(waitForList(yt.data()));
     QCOMPARE(names(*yt), QStringList{"考前预测卷（二）"});
     QTRY_VERIFY(form.isNull());
 
@@ -260,12 +274,12 @@ void TestPaperPages::opensExam()
     // After it closes, the same row opens the paper again.
     exam->close();
     QTRY_VERIFY(exam.isNull());
-    QVERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    QVERIFY(!ExamWindowFlag::isOpen());
     row->findChild<QPushButton *>(QStringLiteral("pushButton_startquestion"))->click();
     QVERIFY(p->examWindow());
     QTRY_VERIFY_WITH_TIMEOUT(!p->examWindow()->isLoading(), 20000);
     p->examWindow()->close();
-    QTRY_VERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    QTRY_VERIFY(!ExamWindowFlag::isOpen());
 }
 
 void TestPaperPages::reportTab_data()
@@ -356,6 +370,7 @@ void TestPaperPages::listFailureIsTold()
         p->tabButton(0)->click();
         p->tabButton(1)->click();
     }
+    QVERIFY(waitForList(p.data()));
     QCOMPARE(p->rows().size(), rowsAfter);
     QVERIFY(p->isListLoaded());
 }

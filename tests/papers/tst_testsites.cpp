@@ -20,6 +20,7 @@
 #include "reports/ViewReport.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
+#include "exam/ExamWindowFlag.h"
 
 namespace {
 const QString kColour = QStringLiteral("31,159,249,255");
@@ -237,7 +238,7 @@ void TestTestSites::readingAndTags()
     QCOMPARE(TreeWidgetComboBoxCell::recordOf(p)->tagLabel, QStringLiteral("阴阳的相互关系"));
     QCOMPARE(page->examWindow(), exam.data());
     exam->close();
-    QTRY_VERIFY(!SqliteClass::getSqliteClass()->isExamWindowOpen());
+    QTRY_VERIFY(!ExamWindowFlag::isOpen());
 }
 
 // Real mouse releases over the two fields of a point reach the page.

@@ -270,6 +270,7 @@ private slots:
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save")), Qt::LeftButton);
         QTRY_VERIFY(!openClearDialog());
+        QTRY_VERIFY(!page->isLoading()); // the row's counts are read again
         QCOMPARE(page->sectionModel()->getItem(1)->answered, 0);
         QCOMPARE(page->sectionModel()->getItem(1)->right, 0);
         QVERIFY(!page->sectionModel()->getItem(1)->lastAnswer.isValid());
@@ -289,6 +290,7 @@ private slots:
         // Untouched by practice, but changed behind the page's back: not re-read.
         QVERIFY(answer(23, "3", " A"));
         page->initData();
+        QTRY_VERIFY(!page->isLoading()); // the rows' counts are read again
         QCOMPARE(page->sectionModel()->getItem(0)->answered, 1);
         QCOMPARE(page->sectionModel()->getItem(0)->right, 1);
         QCOMPARE(page->sectionModel()->getItem(1)->answered, 2);
@@ -298,6 +300,7 @@ private slots:
         // A refresh of a section that vanished keeps its old record.
         QVERIFY(exec(QStringLiteral("delete from tCate where cateId = 3")));
         page->sectionModel()->updateItem(0);
+        QTRY_VERIFY(!page->isLoading());
         QCOMPARE(page->sectionModel()->getItem(0)->name, QStringLiteral("第一节 分页"));
         page->sectionModel()->updateItem(7); // out of range: nothing
     }

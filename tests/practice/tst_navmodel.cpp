@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QTemporaryDir>
 
+#include "core/BankReader.h"
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
 #include "practice/NavView.h"
@@ -32,6 +33,14 @@ private:
         return list;
     }
 
+    // The model reads its tree in the background: true once it is shown.
+    static bool load(NavModel &model)
+    {
+        QSignalSpy loaded(&model, &NavModel::treeLoaded);
+        model.loadTree();
+        return loaded.wait(10000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -46,7 +55,7 @@ private slots:
     {
         NavModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.loadTree();
+        QVERIFY(load(model));
         QCOMPARE(names(model), QStringList({"第一篇", "第一章", "第二章", "第二篇", "第三篇", "第三章"}));
         // Row 1 is the first chapter (the chapter list opens it at its first showing).
         const NavNode *first = NavModel::nodeAt(model.index(1));
@@ -73,7 +82,7 @@ private slots:
     {
         NavModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.loadTree();
+        QVERIFY(load(model));
         QSignalSpy chosen(&model, &NavModel::sendChildrenSignals);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -108,7 +117,7 @@ private slots:
     void chapterClickAnnouncesTwice()
     {
         NavModel model;
-        model.loadTree();
+        QVERIFY(load(model));
         QSignalSpy chosen(&model, &NavModel::sendChildrenSignals);
         QCOMPARE(model.clickIndex(model.index(2)), -1);
         QCOMPARE(model.clickIndex(model.index(2)), -1);
@@ -126,7 +135,7 @@ private slots:
             NavModel model;
             QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
             QSignalSpy chosen(&model, &NavModel::sendChildrenSignals);
-            model.loadTree();
+            QVERIFY(load(model));
             QCOMPARE(model.rowCount(), 0);
             QCOMPARE(model.clickRow(0), -1);
             QCOMPARE(chosen.count(), 0);
@@ -134,18 +143,29 @@ private slots:
         // A failing read: logged, the tree is what was read (nothing), no crash.
         QVERIFY(exec(QStringLiteral("drop table tCate")));
         NavModel model;
-        model.loadTree();
+        QVERIFY(load(model));
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // A model gone before its tree arrives is given nothing; the read ends on its own thread.
+    void goneBeforeTheTree()
+    {
+        auto *model = new NavModel;
+        model->loadTree();
+        QVERIFY(model->isLoading());
+        delete model;
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        QCoreApplication::processEvents();
     }
 
     void reloadIsAnnounced()
     {
         NavModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.loadTree();
+        QVERIFY(load(model));
         model.clickRow(0);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        model.loadTree(); // a second load starts again from the bank, every group open
+        QVERIFY(load(model)); // a second load starts again from the bank, every group open
         QCOMPARE(reset.count(), 1);
         QCOMPARE(model.rowCount(), 6);
     }
@@ -160,7 +180,7 @@ private slots:
         QVERIFY2(BankFixture::openCopy(demo, copy.filePath(QStringLiteral("ZYYS")), &error), qPrintable(error));
         NavModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.loadTree();
+        QVERIFY(load(model));
         QVERIFY(model.rowCount() >= 2);
         QCOMPARE(NavModel::nodeAt(model.index(0))->level, 1);
         QCOMPARE(NavModel::nodeAt(model.index(1))->level, 2);
@@ -192,7 +212,7 @@ private slots:
     void paintsRows()
     {
         NavModel model;
-        model.loadTree();
+        QVERIFY(load(model));
         NavDelegate delegate;
         const QColor skin(95, 182, 2);
         const QColor light(239, 245, 233);

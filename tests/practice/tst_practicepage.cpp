@@ -307,6 +307,7 @@ private slots:
         QCOMPARE(page->firstNumber(), 9);
         QCOMPARE(page->lastNumber(), 12);
         page->on_pushButton_down_clicked();
+        QTRY_VERIFY(openSummary()); // opens when its counts arrive
         ReturnQuestionsDialog *summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
@@ -323,6 +324,7 @@ private slots:
         QCOMPARE(closing.count(), 0);
         QCOMPARE(page->lastNumber(), 12);
         page->on_pushButton_down_clicked();
+        QTRY_VERIFY(openSummary());
         summary = openSummary();
         QVERIFY(summary);
         // "下一节" asks for the next section.
@@ -333,6 +335,7 @@ private slots:
         QTRY_VERIFY(!second);
         // "返回题库" goes back.
         page->on_pushButton_down_clicked();
+        QTRY_VERIFY(openSummary());
         QPointer<ReturnQuestionsDialog> third = openSummary();
         button(third, "pushButton_returnquestions")->click();
         QCOMPARE(closing.count(), 2);
@@ -380,6 +383,7 @@ private slots:
         QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一页"));
         QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
         page->on_pushButton_down_clicked();
+        QTRY_VERIFY(openSummary());
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
@@ -415,6 +419,7 @@ private slots:
         QScopedPointer<ChapterPracticePage> page(startPage(Section4, SectionEntry::ContinueLearning));
         QCOMPARE(page->entryKind(), SectionEntry::ContinueLearning);
         page->on_pushButton_down_clicked();
+        QTRY_VERIFY(openSummary());
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
@@ -445,10 +450,10 @@ private slots:
         auto *ring = page->findChild<CRoundProcessBar *>("progressBar_count");
         QCOMPARE(page->answered(), 0);
         qobject_cast<QuestionCellForm *>(cells.at(0))->receiveclicked(0);
-        QCOMPARE(page->answered(), 1);
+        QTRY_COMPARE(page->answered(), 1);
         QCOMPARE(scalar("select userStatus from tQue where queId = 13").toString(), QStringLiteral("3"));
         qobject_cast<QuestionCellForm *>(cells.at(1))->receiveclicked(2);
-        QCOMPARE(page->answered(), 2);
+        QTRY_COMPARE(page->answered(), 2);
         QVERIFY(ring);
         // The section's figures at the top.
         QCOMPARE(label(page.data(), "label_title"), QStringLiteral("第二节 混合"));
@@ -504,6 +509,7 @@ private slots:
             while (page->lastNumber() < page->total())
                 turn(page.data(), 'n');
             page->on_pushButton_down_clicked();
+            QTRY_VERIFY(openSummary()); // opens when its counts arrive
             ReturnQuestionsDialog *summary = openSummary();
             QVERIFY(summary);
             button(summary, exit == QLatin1String("summary next") ? "pushButton_next" : "pushButton_returnquestions")->click();
@@ -799,6 +805,7 @@ private slots:
         qobject_cast<QuestionCellForm *>(page->cells().at(1))->receiveclicked(1); // q8 right
         turn(page, 'n');
         page->on_pushButton_down_clicked();
+        QTRY_VERIFY(openSummary());
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         button(summary, "pushButton_next")->click();
         QTRY_VERIFY(!summary);
@@ -810,6 +817,7 @@ private slots:
         button(next, "pushButton_return")->click();
         QVERIFY(list->isVisible());
         QTRY_VERIFY(!host.practicePage());
+        QTRY_VERIFY(!list->isLoading()); // the rows' counts are read again
         // Both sections practised show their new figures.
         QCOMPARE(list->sectionModel()->getItem(0)->answered, 8);
         QCOMPARE(list->sectionModel()->getItem(0)->right, 8);
@@ -911,7 +919,7 @@ private slots:
         QTRY_COMPARE(SlowPages::running.load(), 1);
         delete page; // does not wait for the request: its work is still under way afterwards
         QCOMPARE(SlowPages::running.load(), 1);
-        QCOMPARE(SlowPages::alive(), 1);
+        QVERIFY(SlowPages::alive() >= 1); // the page's read at least (its other reads are short)
         QTRY_COMPARE(SlowPages::alive(), 0);
         QCOMPARE(SlowPages::running.load(), 0);
     }

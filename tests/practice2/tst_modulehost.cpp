@@ -116,9 +116,12 @@ class tst_ModuleHost : public QObject
     ReturnQuestionsDialog *pageToSummary(ChapterPracticePage *page)
     {
         auto *down = page->findChild<QPushButton *>(QStringLiteral("pushButton_down"));
-        for (int i = 0; i < 50 && !page->summary(); ++i) {
+        for (int i = 0; i < 50; ++i) {
+            // The summary opens once its counts are read (the page loads meanwhile).
             if (!TestSupport::waitUntil([&] { return settled(page); }))
                 return nullptr;
+            if (page->summary())
+                break;
             down->click();
         }
         return page->summary();
@@ -209,6 +212,7 @@ private slots:
         module.navigation()->button(9)->click();
         QVERIFY(module.quickPage());
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.quickPage()));
+        QTRY_VERIFY(module.quickPage()->buttonDelegate()); // made with the first chapter's sections, once the tree is read
         QCOMPARE(module.quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
         QVERIFY(!module.collectionPage());
 
@@ -252,7 +256,7 @@ private slots:
         }
         if (id == 9) {
             QVERIFY(m->quickPage()->navModel());
-            QVERIFY(m->quickPage()->buttonDelegate());
+            QTRY_VERIFY(m->quickPage()->buttonDelegate()); // once the tree is read
             QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
         }
         if (id == 10) {
@@ -427,6 +431,8 @@ private slots:
         QVERIFY(!m->isTitleShown());
 
         emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
+        QVERIFY(m->isOpeningNextSection()); // the next section is read first
+        QTRY_VERIFY(!m->isOpeningNextSection());
         QPointer<ChapterPracticePage> next = m->practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), 4);
@@ -434,6 +440,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(settled(next), 10000);
         // 第二节 is the last child of 第一章: "next" opens it again.
         emit next->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
+        QTRY_VERIFY(!m->isOpeningNextSection());
         QVERIFY(m->practicePage() && m->practicePage() != next.data());
         QCOMPARE(m->practicePage()->sectionId(), 4);
         QTRY_VERIFY_WITH_TIMEOUT(settled(m->practicePage()), 10000);
@@ -458,6 +465,8 @@ private slots:
         QVERIFY(DataFixture::exec("ALTER TABLE tCate RENAME TO tCateGone"));
         ShellTestTools::LogCatcher log;
         emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
+        QVERIFY(m->isOpeningNextSection());
+        QTRY_VERIFY(!m->isOpeningNextSection());
         QCOMPARE(m->practicePage(), page.data());
         bool logged = false;
         for (const QString &line : log.lines())
@@ -493,6 +502,7 @@ private slots:
     {
         QuestionsMainUI *m = openModule();
         m->navigation()->button(9)->click();
+        QTRY_VERIFY(!m->quickPage()->isLoading()); // its tree and first sections are read
         m->setSkinColor(QStringLiteral("green"), QStringLiteral("39,153,250,255"));
         QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(39, 153, 250));
@@ -521,6 +531,8 @@ private slots:
         QVERIFY(!styledWith(page, red));
         // Shown once and left, so that whatever it builds on its first showing is there.
         m->navigation()->button(id)->click();
+        if (id == 9)
+            QTRY_VERIFY(!m->quickPage()->isLoading()); // its tree and first sections are read
         m->navigation()->button(id == 3 ? 4 : 3)->click();
         QVERIFY(!page->isVisible());
         // Lists are drawn in the skin's light colour, the rest in the skin colour.

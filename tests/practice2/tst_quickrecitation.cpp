@@ -29,6 +29,26 @@ using ShellFixtures::ProgramFolder;
 namespace {
 const QString kBlue = QStringLiteral("95,182,2,255");
 
+// The page reads its tree and a chapter's sections in the background: the result of the
+// sections' read that ended meanwhile (0 shown, -1 failed), or 0 when none did.
+int waitForSections(QuickBackQuestions *page)
+{
+    QSignalSpy shown(page, &QuickBackQuestions::sectionsShown);
+    while (page->isLoading()) {
+        QSignalSpy ended(page, &QuickBackQuestions::readEnded);
+        if (!ended.wait(10000))
+            return -2;
+    }
+    return shown.isEmpty() ? 0 : shown.last().at(0).toInt();
+}
+
+// Lists a chapter's sections as the tree does: the read's result.
+int showChapter(QuickBackQuestions *page, int id, const QString &name)
+{
+    page->indexTreeWidget(id, name);
+    return waitForSections(page);
+}
+
 QStringList rowNames(QuickBackQuestions *page)
 {
     QStringList names;
@@ -84,6 +104,8 @@ class tst_QuickRecitation : public QObject
         if (m_page->initData() == 1)
             m_page->setSkinColor(kBlue);
         m_page->show();
+        if (waitForSections(m_page.get()) < 0)
+            qWarning("the first chapter's sections were not shown");
         return m_page.get();
     }
 
@@ -137,15 +159,16 @@ private slots:
         QuickBackQuestions *page = shownPage();
         auto *view = page->findChild<QListView *>("listView");
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(page->navModel()->index(2)).center());
+        QCOMPARE(waitForSections(page), 0);
         QCOMPARE(rowNames(page), QStringList({"第三节"}));
         QCOMPARE(page->sections().size(), 1);
         page->navModel()->clickRow(3); // 第二篇 folds its chapters
         QCOMPARE(rowNames(page), QStringList({"第三节"}));
         QCOMPARE(page->navModel()->rowCount(), 4);
-        QCOMPARE(page->indexTreeWidget(8, QStringLiteral("第四章")), 0);
+        QCOMPARE(showChapter(page, 8, QStringLiteral("第四章")), 0);
         QCOMPARE(rowNames(page), QStringList({"第五节"}));
         // A chapter without sections.
-        QCOMPARE(page->indexTreeWidget(9, QString()), 0);
+        QCOMPARE(showChapter(page, 9, QString()), 0);
         QVERIFY(rowNames(page).isEmpty());
     }
 
@@ -210,7 +233,7 @@ private slots:
         QuickBackQuestions *page = shownPage();
         ShellTestTools::LogCatcher log;
         QVERIFY(DataFixture::exec("ALTER TABLE tCate RENAME TO tCateGone"));
-        QCOMPARE(page->indexTreeWidget(5, QStringLiteral("第二章")), -1);
+        QCOMPARE(showChapter(page, 5, QStringLiteral("第二章")), -1);
         QVERIFY(rowNames(page).isEmpty());
         QVERIFY(page->sections().isEmpty());
         bool logged = false;
@@ -229,6 +252,7 @@ private slots:
         QVERIFY(!m_page->navModel());
         QVERIFY(!m_page->buttonDelegate());
         QCOMPARE(m_page->initData(), 1);
+        QCOMPARE(waitForSections(m_page.get()), 0);
         m_page->setSkinColor(QStringLiteral("39,153,250,255"));
         QCOMPARE(m_page->buttonDelegate()->color(), QColor(39, 153, 250));
         QCOMPARE(m_page->buttonDelegate()->buttonColor(), QColor(239, 245, 233));

@@ -80,6 +80,11 @@ private slots:
         QCOMPARE(page.initData(), 1);
         page.setSkinColor(kSkin);
         page.show();
+        // The tree and the first chapter's sections are read in the background.
+        while (page.isLoading()) {
+            QSignalSpy ended(&page, &QuickBackQuestions::readEnded);
+            QVERIFY(ended.wait(10000));
+        }
         QVERIFY(page.sectionModel() && page.sectionModel()->rowCount() > 0);
         page.receiveOpen(page.sectionModel()->index(0, 0));
         ViewReport *report = page.report();
