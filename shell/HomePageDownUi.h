@@ -44,6 +44,9 @@ public:
     int parseIndexUrlJson(const QByteArray &json);
     const QList<IndexUrlItem *> &links() const { return m_links; }
 
+protected:
+    bool event(QEvent *event) override;
+
 signals:
     void sendCellPressById(int id);
 
@@ -63,9 +66,13 @@ private slots:
 private:
     void initAppForm();
     void clearLinks();
+    // The first link-list request (none when one was sent already).
+    void requestLinks();
 
     Ui::HomePageDownUi *ui;
     WebDownload *m_downloader = nullptr;
     QList<QToolButton *> m_linkButtons;
     QList<IndexUrlItem *> m_links;
+    // The first request waits for the first paint.
+    bool m_linksAfterPaint = false;
 };
