@@ -541,4 +541,5 @@ void SqliteClass::clearStatementCache()
     for (sqlite3_stmt *statement : qAsConst(m_rawStatements))
         sqlite3_finalize(statement);
     m_rawStatements.clear();
+    m_rowIdKeys = -1;
 }

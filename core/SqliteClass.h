@@ -491,6 +491,10 @@ private:
     sqlite3_stmt *rawPrepared(const QByteArray &statement);
     void setRawError(const QByteArray &statement);
     void clearStatementCache();
+    // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids (looked at
+    // once after the statements were last cleared, i.e. per open); the caller holds the lock.
+    bool rowIdKeys();
+    int m_rowIdKeys = -1;
     QHash<QString, QSqlQuery *> m_statements;
     QHash<QByteArray, sqlite3_stmt *> m_rawStatements;
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;

@@ -29,6 +29,19 @@ const QString kChapterCounts = QStringLiteral(
     "(select max(a.userTime) from tCateList b, tQue a where b.cateId = c.cateId and a.cateListId = b.cateListId "
     "and a.userStatus != '0' and a.IsDel != '1')");
 
+// The same counts for all children of one chapter in one pass over their questions (a join
+// grouped by chapter instead of four sub-selects per chapter, each walking the chapter's
+// questions again): equal to kChapterCounts where a question's queId and a chapter's cateId
+// are their tables' row ids (each question then is its own "d" above, each chapter one group).
+const QString kGroupedChildCounts = QStringLiteral(
+    "select c.cateId, c.cateName, c.choose, count(a.queId), "
+    "count(distinct case when +a.userStatus = '3' then a.queId end), "
+    "count(distinct case when a.userStatus != '0' then a.queId end), "
+    "max(case when a.userStatus != '0' then a.userTime end) "
+    "from tCate c left join tCateList b on b.cateId = c.cateId "
+    "left join tQue a on a.cateListId = b.cateListId and a.IsDel != '1' "
+    "where c.faId = ? group by c.cateId order by c.ord, c.cateId");
+
 // A chapter with its counts from a row of "select c.cateId, c.cateName, <a third column>,
 // kChapterCounts": the third column is the caller's.
 ChapterRow chapterWithCounts(const QSqlQuery &q)
@@ -147,7 +160,7 @@ int SqliteClass::getChildCategoriesWithCounts(QVector<ChapterRow> &list, int faI
     static const QString statement =
         QStringLiteral("select c.cateId, c.cateName, c.choose, %1 from tCate c where c.faId = ? order by c.ord")
             .arg(kChapterCounts);
-    QSqlQuery *query = runCached(statement, {faId});
+    QSqlQuery *query = runCached(rowIdKeys() ? kGroupedChildCounts : statement, {faId});
     if (!query)
         return -1;
     SqlText::Finish finish(query);
@@ -158,6 +171,33 @@ int SqliteClass::getChildCategoriesWithCounts(QVector<ChapterRow> &list, int faI
         list.append(row);
     }
     return 0;
+}
+
+bool SqliteClass::rowIdKeys()
+{
+    if (m_rowIdKeys < 0) {
+        // The table's one key column, declared INTEGER PRIMARY KEY: the row id itself.
+        const auto rowIdKey = [this](const QString &table, const QString &column) {
+            QSqlQuery q(database());
+            if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+                return false;
+            int keys = 0;
+            bool named = false;
+            while (q.next()) {
+                if (q.value(5).toInt() == 0)
+                    continue;
+                ++keys;
+                named = q.value(1).toString().compare(column, Qt::CaseInsensitive) == 0
+                        && q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            }
+            return keys == 1 && named;
+        };
+        m_rowIdKeys = rowIdKey(QStringLiteral("tQue"), QStringLiteral("queId"))
+                              && rowIdKey(QStringLiteral("tCate"), QStringLiteral("cateId"))
+                          ? 1
+                          : 0;
+    }
+    return m_rowIdKeys == 1;
 }
 
 int SqliteClass::getChildCategoriesWithChoice(QVector<ChapterRow> &list, int faId)

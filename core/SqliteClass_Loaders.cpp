@@ -9,7 +9,9 @@
 #include "core/SqliteClass.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/DataDelivery.h"
 #include "core/SqliteClass_p.h"
@@ -26,6 +28,79 @@ QString placeholders(int n)
         list += i ? QStringLiteral(",?") : QStringLiteral("?");
     return list;
 }
+
+// A stored value as SQLite orders it ascending (binary collation): NULL, then numbers, then
+// text and then blobs byte by byte (text as UTF-8). The first 24 bytes are packed into three
+// words, so two answer times ("yyyy-MM-dd hh:mm:ss:zzz") compare without touching their strings.
+struct StoredOrder {
+    int rank = 0; // 0 null, 1 number, 2 text, 3 blob
+    int size = 0; // bytes
+    double number = 0;
+    quint64 word[3] = {0, 0, 0};
+    QByteArray bytes; // only when longer than the words
+
+    static StoredOrder of(const QVariant &value)
+    {
+        StoredOrder key;
+        if (value.isNull())
+            return key;
+        switch (value.userType()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            key.rank = 1;
+            key.number = value.toDouble();
+            return key;
+        case QMetaType::QByteArray:
+            key.rank = 3;
+            key.pack(value.toByteArray());
+            return key;
+        default:
+            break;
+        }
+        key.rank = 2;
+        const QString text = value.toString();
+        bool ascii = text.size() <= 24;
+        for (int i = 0; ascii && i < text.size(); ++i)
+            ascii = text.at(i).unicode() < 0x80;
+        if (ascii) {
+            key.size = text.size();
+            for (int i = 0; i < text.size(); ++i)
+                key.word[i / 8] |= quint64(text.at(i).unicode()) << (56 - 8 * (i % 8));
+        } else {
+            key.pack(text.toUtf8());
+        }
+        return key;
+    }
+
+    void pack(const QByteArray &data)
+    {
+        size = data.size();
+        for (int i = 0; i < qMin(size, 24); ++i)
+            word[i / 8] |= quint64(uchar(data.at(i))) << (56 - 8 * (i % 8));
+        if (size > 24)
+            bytes = data;
+    }
+
+    bool operator<(const StoredOrder &other) const
+    {
+        if (rank != other.rank)
+            return rank < other.rank;
+        if (rank == 0)
+            return false;
+        if (rank == 1)
+            return number < other.number;
+        for (int i = 0; i < 3; ++i) {
+            if (word[i] != other.word[i])
+                return word[i] < other.word[i];
+        }
+        if (size > 24 && other.size > 24)
+            return bytes < other.bytes; // the same first 24 bytes
+        return size < other.size;
+    }
+};
 } // namespace
 
 QuestionTypeInfo *SqliteClass::typeInfoLocked(int queTypeId) const
@@ -261,8 +336,10 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
 {
     // One statement over the questions joined with their group: the group's type and stem
     // come with each row. Options are left to the page (the question the user opens). The
-    // questions are read in table order and sorted ("+": not along the index on userTime, which
-    // would fetch each row out of order, most of them only to skip them).
+    // questions are read in table order (not along the index on userTime, which would fetch
+    // each row out of order, most of them only to skip them) and sorted here by answer time, as
+    // "order by userTime" would (its sorter keeps rows of the same time in the order read): the
+    // statement's sorter copied every row with its texts and grew as n log n over them.
     QString condition;
     switch (kind) {
     case ListKind::Wrong:
@@ -278,7 +355,11 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
         condition = QStringLiteral("a.userNote != ''");
         break;
     }
-    QList<MainQuestion *> records;
+    struct Read {
+        StoredOrder time;
+        MainQuestion *record;
+    };
+    std::vector<Read> read;
     {
         SqlLock lock(this);
         QSqlQuery q(database());
@@ -286,8 +367,7 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
         if (!runQuery(q,
                       QStringLiteral("select a.queId,a.queText,a.answer,a.IsDel,a.userNote,a.userAnswer,a.userTime,"
                                      "a.userFav,a.cateListId,a.prompt,a.userStatus,b.publicQueText,b.queTypeId  from tQue "
-                                     "a, tCateList b where %1 and a.cateListId = b.cateListId and a.IsDel != '1' order by "
-                                     "+a.userTime")
+                                     "a, tCateList b where %1 and a.cateListId = b.cateListId and a.IsDel != '1'")
                           .arg(condition)))
             return -1;
         while (q.next()) {
@@ -327,9 +407,15 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
             group->typeInfo = typeInfoLocked(group->queTypeId);
             group->publicQueText = stem;
             group->questions.append(question);
-            records.append(group);
+            read.push_back({StoredOrder::of(q.value(6)), group});
         }
     }
+    std::stable_sort(read.begin(), read.end(), [](const Read &a, const Read &b) { return a.time < b.time; });
+    QList<MainQuestion *> records;
+    records.reserve(int(read.size()));
+    for (Read &r : read)
+        records.append(r.record);
+    read.clear();
     for (int i = 0; i < records.size(); ++i) {
         if (delivery.isCancelled()) {
             qDeleteAll(records.mid(i));

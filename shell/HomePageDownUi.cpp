@@ -73,7 +73,13 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
                 connect(button, &QToolButton::clicked, this, [this, button] { openLink(button->text()); });
             }
             ui->pushButton->setVisible(edition == Edition::Maker);
-            requestIndexUrl(WebServices::address(WebServices::Host::Api, QStringLiteral("/client/indexUrl.php?")));
+            // The network (its bearer plug-ins, TLS set-up, a D-Bus connection) is no part of the
+            // first screen: in a window the list is asked for after the page's first paint (a page
+            // of its own asks once the event loop runs).
+            if (parent)
+                m_linksAfterPaint = true;
+            else
+                QMetaObject::invokeMethod(this, &HomePageDownUi::requestLinks, Qt::QueuedConnection);
         }
     }
 
@@ -123,6 +129,26 @@ void HomePageDownUi::setContactText(QString text)
 QString HomePageDownUi::md5Hex(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
+void HomePageDownUi::requestLinks()
+{
+    // A press on a link may have asked for the list meanwhile.
+    if (m_downloader)
+        return;
+    requestIndexUrl(WebServices::address(WebServices::Host::Api, QStringLiteral("/client/indexUrl.php?")));
+}
+
+bool HomePageDownUi::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint) {
+        if (m_linksAfterPaint) {
+            m_linksAfterPaint = false;
+            QMetaObject::invokeMethod(this, &HomePageDownUi::requestLinks, Qt::QueuedConnection);
+        }
+    }
+    return handled;
 }
 
 void HomePageDownUi::requestIndexUrl(const QString &baseUrl)

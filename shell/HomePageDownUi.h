@@ -46,6 +46,9 @@ public:
     int parseIndexUrlJson(const QByteArray &json);
     const QList<IndexUrlItem *> &links() const { return m_links; }
 
+protected:
+    bool event(QEvent *event) override;
+
 signals:
     void sendCellPressById(int id);
 
@@ -66,10 +69,14 @@ private:
     void initAppForm();
     void clearLinks();
     void sendIndexUrlRequest(const QString &baseUrl, const QString &goods, const QString &isn);
+    // The first link-list request (none when one was sent already).
+    void requestLinks();
 
     Ui::HomePageDownUi *ui;
     WebDownload *m_downloader = nullptr;
     BankRequest<QStringList> m_settings; // the bank's settings the request is signed with
     QList<QToolButton *> m_linkButtons;
     QList<IndexUrlItem *> m_links;
+    // The first request waits for the first paint.
+    bool m_linksAfterPaint = false;
 };

@@ -104,8 +104,10 @@ StartUpController::Result StartUpController::start()
     }
     writeSetting(ConfigKeys::AppModel, QStringLiteral("0"));
 
+    // What the window makes while the bank opens may show the edition's settings.
+    readEditionSettings();
     emit bankOpening();
-    if (!openBank(m_folder)) {
+    if (!openBankFiles(m_folder)) {
         // The bank file stays as it is: the user's records may still be recovered from it.
         emit bankFailed(SqliteClass::getSqliteClass()->lastErrorText());
         emit catalogueWanted();
@@ -189,6 +191,12 @@ void StartUpController::makeWritable(const QString &filePath)
 
 bool StartUpController::openBank(const QString &folder)
 {
+    readEditionSettings();
+    return openBankFiles(folder);
+}
+
+void StartUpController::readEditionSettings()
+{
     PublicData *data = PublicData::getPublicData();
     PublicIniData *keys = PublicIniData::getPublicIniData();
     {
@@ -211,7 +219,11 @@ bool StartUpController::openBank(const QString &folder)
         if (data->mainColor.isEmpty())
             data->mainColor = QStringLiteral("95,182,2,255");
     }
+}
 
+bool StartUpController::openBankFiles(const QString &folder)
+{
+    PublicData *data = PublicData::getPublicData();
     makeWritable(folder + kBankFile);
     makeWritable(QStringLiteral("Config.ini"));
 

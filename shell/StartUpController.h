@@ -67,12 +67,19 @@ public:
     // Config.ini, the bank file and Config.ini made writable, the open, the question types and
     // the bank's sysConfig rows. False when it did not open (SqliteClass::lastErrorText says why).
     static bool openBank(const QString &folder);
+    // The edition's settings of Config.ini (openBank's first step), taken into InstalledEdition
+    // and PublicData: read before the window prepares, as they need no bank.
+    static void readEditionSettings();
     // The modules whose buttons go for the bank's sysGoodsHave rows and the edition (circled
     // papers take the place of the predicted papers); ModuleSet::current() is set on the way. A
     // failed read stops there: ok is then false and the set holds what was decided before it.
     static Modules absentModules(Edition edition, bool *ok = nullptr);
     // Puts a new updater ("NewUpdateKestra") in place of the old one; stops the timer of start.
     void takeOverUpdater();
+
+private:
+    // openBank after readEditionSettings.
+    static bool openBankFiles(const QString &folder);
 
 signals:
     void catalogueWanted();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -38,6 +39,10 @@ void prepareProcess()
 QIcon windowIcon(const QString &fileName)
 {
     QIcon icon;
+    // A reader that cannot open its file tries the name with every image format's suffix and
+    // so loads every image-format plug-in.
+    if (!QFileInfo(fileName).isFile())
+        return icon;
     QImageReader reader(fileName);
     if (!reader.canRead())
         return icon;

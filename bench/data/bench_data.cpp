@@ -212,11 +212,20 @@ const char *kCounts = "(select count(a.queId) from tCateList b, tQue a where "
                       "b.cateId = c.cateId and a.cateListId = b.cateListId "
                       "and a.userStatus != '0' and a.IsDel != '1')";
 
+// The children's counts as the data layer reads them from a bank whose queId and cateId are
+// the row ids (the synthetic bank's): one pass grouped by chapter.
+const char *kGroupedChildCounts =
+    "select c.cateId, c.cateName, c.choose, count(a.queId), "
+    "count(distinct case when +a.userStatus = '3' then a.queId end), "
+    "count(distinct case when a.userStatus != '0' then a.queId end), "
+    "max(case when a.userStatus != '0' then a.userTime end) "
+    "from tCate c left join tCateList b on b.cateId = c.cateId "
+    "left join tQue a on a.cateListId = b.cateListId and a.IsDel != '1' "
+    "where c.faId = ? group by c.cateId order by c.ord, c.cateId";
+
 QVector<ChapterRow> rawChildrenWithCounts(Raw &raw, int faId)
 {
-    const QByteArray sql = QByteArray("select c.cateId, c.cateName, c.choose, ") + kCounts +
-                           " from tCate c where c.faId = ? order by c.ord";
-    sqlite3_stmt *s = raw.prepare(sql.constData());
+    sqlite3_stmt *s = raw.prepare(kGroupedChildCounts);
     sqlite3_bind_int(s, 1, faId);
     QVector<ChapterRow> list;
     while (sqlite3_step(s) == SQLITE_ROW) {

@@ -34,6 +34,7 @@
 #include "BenchCommon.h"
 #include "core/BankReader.h"
 #include "core/DataDelivery.h"
+#include "core/LocalZone.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -209,6 +210,8 @@ bool measure(const QString &folder, int questions, int repeats)
 
 int main(int argc, char **argv)
 {
+    // The program's local times, as studydesk's start sets them (no zone-file check per time read).
+    LocalZone::pinForRun();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir temporary;

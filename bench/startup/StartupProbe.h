@@ -3,7 +3,8 @@
 // driver started the process (its CLOCK_MONOTONIC reading in SD_START_NS) to the end of the
 // first paint of a window, and the resident memory a moment later. Printed on one line:
 //   first-paint-ms <ms> rss-kib <KiB> libraries <count>
-// then the program quits.
+// then the program quits. With SD_QUIT_AT_PAINT set it quits right after the first paint (for
+// profiling what comes before it).
 
 #include <QApplication>
 #include <QEvent>
@@ -34,7 +35,8 @@ protected:
             // The paint of the whole window ends before the event loop takes the next event.
             QTimer::singleShot(0, this, [this] {
                 m_firstPaintMs = sinceStart();
-                QTimer::singleShot(1500, this, [this] { finish(); });
+                QTimer::singleShot(qEnvironmentVariableIsSet("SD_QUIT_AT_PAINT") ? 0 : 1500, this,
+                                   [this] { finish(); });
             });
         }
         return false;

@@ -4,19 +4,29 @@ window's size, one of 400 x 300) in turn, several rounds, and prints the medians
 the end of the first paint and of the resident memory 1.5 s later, with the ratios to the plain
 window of the main window's size (the median of the ratios of each round) and to the small one.
 
-    python3 bench/startup/run.py BUILD_DIR [ROUNDS]
+    python3 bench/startup/run.py BUILD_DIR [ROUNDS] [--before OTHER_BUILD_DIR]
 
 BUILD_DIR is a release build with the benchmarks (cmake -S . -B build -G Ninja
 -DSD_BUILD_BENCH=ON; cmake --build build --target startup_minimal startup_studydesk
-startup_jotpad demo_bank). Needs a display (Xvfb :99 & DISPLAY=:99)."""
+startup_jotpad demo_bank). Needs a display (Xvfb :99 & DISPLAY=:99). With --before, studydesk and
+Jotpad of another build (an earlier state of the code) are started in the same rounds too, in the
+same program folder: "before" and "after" compared side by side."""
 import os, shutil, statistics, subprocess, sys, tempfile, time
 
-build = os.path.abspath(sys.argv[1])
-rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+args = sys.argv[1:]
+before = None
+if '--before' in args:
+    at = args.index('--before')
+    before = os.path.abspath(args[at + 1])
+    del args[at:at + 2]
+build = os.path.abspath(args[0])
+rounds = int(args[1]) if len(args) > 1 else 10
 app = os.path.join(build, 'app')
 # (name, executable, arguments)
 programs = [('plain window', 'startup_minimal', []), ('plain 400x300', 'startup_minimal', ['small']),
             ('studydesk', 'startup_studydesk', []), ('Jotpad', 'startup_jotpad', [])]
+if before:
+    programs += [('studydesk before', 'startup_studydesk_before', []), ('Jotpad before', 'startup_jotpad_before', [])]
 
 folder = tempfile.mkdtemp(prefix='sd-startup-')
 try:
@@ -29,7 +39,10 @@ try:
     with open(os.path.join(folder, 'Config.ini'), 'ab') as ini:
         ini.write(b'\n[AppModel]\nIsDataSycnchronization=0\n')
     for exe in sorted({p[1] for p in programs}):
-        shutil.copy(os.path.join(build, 'bench', 'startup', exe), folder)
+        if exe.endswith('_before'):
+            shutil.copy(os.path.join(before, 'bench', 'startup', exe[:-len('_before')]), os.path.join(folder, exe))
+        else:
+            shutil.copy(os.path.join(build, 'bench', 'startup', exe), folder)
 
     results = {p[0]: {'paint': [], 'rss': [], 'libs': [], 'ratio': [], 'small': []} for p in programs}
     for r in range(rounds + 1):

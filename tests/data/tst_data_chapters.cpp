@@ -46,8 +46,28 @@ private slots:
 
     void cleanupTestCase() { m_bank.close(); }
 
+    // The children's counts, read in one grouped pass where queId and cateId are the tables' row
+    // ids and by the per-chapter sub-selects where they are plain columns: the same figures.
+    void childrenWithCounts_data()
+    {
+        QTest::addColumn<bool>("rowIds");
+        QTest::newRow("row ids") << true;
+        QTest::newRow("plain key columns") << false;
+    }
+
     void childrenWithCounts()
     {
+        QFETCH(bool, rowIds);
+        if (!rowIds) {
+            for (const char *table : {"tQue", "tCate"}) {
+                const QString name = QString::fromLatin1(table);
+                QVERIFY(exec(QStringLiteral("create table %1_plain as select * from %1").arg(name)));
+                QVERIFY(exec(QStringLiteral("drop table %1").arg(name)));
+                QVERIFY(exec(QStringLiteral("alter table %1_plain rename to %1").arg(name)));
+            }
+            QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where name in ('tQue', 'tCate') and "
+                                           "sql like '%primary key%'")).toInt(), 0);
+        }
         QVector<ChapterRow> list;
         QCOMPARE(db->getChildCategoriesWithCounts(list, 2), 0);
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.id; }), QStringList({"3", "4"}));

@@ -242,6 +242,40 @@ private slots:
         QCOMPARE(ids, questions);
     }
 
+    // The answered list in the order of its answer times as the bank compares them (text, byte
+    // by byte); answers of the same time in the order of the questions in the bank, no time first.
+    void recordListOrder_data()
+    {
+        QTest::addColumn<QStringList>("answers"); // "queId=time", an empty time stored as NULL
+        QTest::addColumn<QList<int>>("order");
+        const QString t = QStringLiteral("2026-01-01 00:00:00:000");
+        QTest::newRow("same time: the bank's order") << QStringList{"12=" + t, "8=" + t, "2=" + t, "7=" + t}
+                                                     << QList<int>{2, 7, 8, 12};
+        QTest::newRow("no time first") << QStringList{"7=2026-01-02 00:00:00:000", "2=", "8=" + t}
+                                       << QList<int>{2, 8, 7};
+        QTest::newRow("text order") << QStringList{"2=2026-1-5 00:00:00:000", "7=2026-01-05 00:00:00:000",
+                                                   "8=" + t + " later", "12=" + t, "3=2026-01-01 下午", "4=2026-01-01 z"}
+                                    << QList<int>{12, 8, 4, 3, 7, 2};
+    }
+
+    void recordListOrder()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QList<int>, order);
+        for (const QString &answer : answers) {
+            const int id = answer.section('=', 0, 0).toInt();
+            const QString time = answer.section('=', 1);
+            QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus='1', userTime=? where queId=?"),
+                                      {time.isEmpty() ? QVariant(QVariant::String) : QVariant(time), id}));
+        }
+        DeliveryLog delivery;
+        QCOMPARE(db->loadDoneQuestions(delivery), 0);
+        QList<int> ids;
+        for (const auto &record : delivery.listRecords)
+            ids << record.question->questions.first()->queId;
+        QCOMPARE(ids, order);
+    }
+
     void groupInfoAndOptions()
     {
         QuestionTypeInfo *info = reinterpret_cast<QuestionTypeInfo *>(0x1);

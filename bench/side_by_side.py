@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks whose figures the README states, one after the other in one sitting, and
+prints their output with the machine's load before and after each: the start-up (studydesk and
+Jotpad against the plain windows), the scale benchmark, the data layer against its C-API floor
+(--quick) and the search and review lists.
+
+    python3 bench/side_by_side.py BUILD_DIR [--before OTHER_BUILD_DIR] [--rounds N] [--only NAMES]
+
+BUILD_DIR is a release build with the benchmarks (cmake -S . -B build -G Ninja
+-DCMAKE_BUILD_TYPE=Release -DSD_BUILD_BENCH=ON; cmake --build build --target startup_minimal
+startup_studydesk startup_jotpad demo_bank bench_scale bench_data bench_lists). With --before, a
+build of an earlier state of the code runs too, in turn with it: the start-up programs in the
+same rounds, the other benchmarks after, before, before, after. --only takes a comma-separated
+subset of startup, scale, data, lists. The start-up needs a display (Xvfb :99 & DISPLAY=:99);
+the banks are kept in a temporary folder for the run."""
+import os, subprocess, sys, tempfile
+
+args = sys.argv[1:]
+
+
+def option(name, default=None):
+    if name in args:
+        at = args.index(name)
+        value = args[at + 1]
+        del args[at:at + 2]
+        return value
+    return default
+
+
+before = option('--before')
+rounds = option('--rounds', '12')
+only = option('--only', 'startup,scale,data,lists').split(',')
+build = os.path.abspath(args[0])
+builds = [('after', build)] + ([('before', os.path.abspath(before))] if before else [])
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def load():
+    with open('/proc/loadavg') as f:
+        return 'load average ' + ' '.join(f.read().split()[:3])
+
+
+def run(title, command, env=None):
+    print('=== %s (%s)' % (title, load()), flush=True)
+    out = subprocess.run(command, capture_output=True, text=True, env=env)
+    lines = [l for l in out.stdout.splitlines() if not l.startswith('phase ')]
+    print('\n'.join(lines), flush=True)
+    if out.returncode != 0:
+        print('(exit %d) %s' % (out.returncode, out.stderr[-2000:]), flush=True)
+
+
+with tempfile.TemporaryDirectory(prefix='sd-figures-') as folder:
+    if 'startup' in only:
+        command = [sys.executable, os.path.join(here, 'startup', 'run.py'), build, rounds]
+        if before:
+            command += ['--before', os.path.abspath(before)]
+        run('start-up, %s rounds' % rounds, command)
+    # The other benchmarks: the builds in turn, twice, on the same banks.
+    for name, exe, extra in (('scale', 'scale/bench_scale', ['--repeats', '3']),
+                             ('data', 'data/bench_data', ['--quick']),
+                             ('lists', 'lists/bench_lists', ['--repeats', '5'])):
+        if name not in only:
+            continue
+        for turn in range(2 if before else 1):
+            for label, tree in (builds if turn % 2 == 0 else list(reversed(builds))):
+                env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
+                run('%s, %s, turn %d' % (name, label, turn + 1),
+                    [os.path.join(tree, 'bench', exe), '--bank', os.path.join(folder, name)] + extra, env)
+    print('=== end (%s)' % load())
