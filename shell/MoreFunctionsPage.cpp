@@ -79,7 +79,7 @@ void MoreFunctionsPage::fill()
 
     auto *grid = new NormalAppForm(this);
     grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
-                   builtInItems(InstalledEdition::current().edition(), guides), 8, 0);
+                   builtInItems(InstalledEdition::current().edition(), guides), 8, NormalAppForm::Frame::Foldable);
     ui->verticalLayout_Cell->addWidget(grid);
 
     if (QFile::exists(QStringLiteral("MoreData.xml"))
