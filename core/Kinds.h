@@ -73,6 +73,10 @@ inline QString journalCode(JournalKind kind)
 // The record lists the data layer loads (wrong answers, done, favourites, notes).
 enum class ListKind { Wrong, Done, Favourite, Noted };
 
+// Where a question an error report is about comes from. The report sends it as its code
+// (conType): 1 a question of a predicted paper's exam, 0 any other.
+enum class QuestionOrigin { Other = 0, PredictedPaper = 1 };
+
 Q_DECLARE_METATYPE(ExamKind)
 Q_DECLARE_METATYPE(AnswerState)
 Q_DECLARE_METATYPE(SectionEntry)
