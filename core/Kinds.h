@@ -77,7 +77,13 @@ enum class ListKind { Wrong, Done, Favourite, Noted };
 // (conType): 1 a question of a predicted paper's exam, 0 any other.
 enum class QuestionOrigin { Other = 0, PredictedPaper = 1 };
 
+// The paper banks of the paper pages: the predicted and the circled papers (both listed in
+// ytCate, told apart by proType 4 and 9 under a title category) and the secret papers (mjCate).
+// The tables and proType are known to the bank alone.
+enum class PaperBank { Predicted, Circled, Secret };
+
 Q_DECLARE_METATYPE(ExamKind)
 Q_DECLARE_METATYPE(AnswerState)
 Q_DECLARE_METATYPE(SectionEntry)
 Q_DECLARE_METATYPE(Edition)
+Q_DECLARE_METATYPE(PaperBank)

@@ -11,10 +11,26 @@
 #include "core/Logging.h"
 #include "core/SqliteClass_p.h"
 
-int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, const QString &table, int proType)
+int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, PaperBank bank)
 {
-    if (!SqlText::isPlainIdentifier(table)) {
-        setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(table));
+    // The table of the bank's papers, and the papers' kind within it under a title category.
+    QString table;
+    int proType = 0;
+    switch (bank) {
+    case PaperBank::Predicted:
+        table = QStringLiteral("ytCate");
+        proType = 4;
+        break;
+    case PaperBank::Circled:
+        table = QStringLiteral("ytCate");
+        proType = 9;
+        break;
+    case PaperBank::Secret:
+        table = QStringLiteral("mjCate");
+        break;
+    }
+    if (table.isEmpty()) {
+        setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(int(bank)));
         qCWarning(lcCore) << lastErrorText();
         return -1;
     }

@@ -252,26 +252,33 @@ private slots:
         QCOMPARE(got, results);
     }
 
+    // Each paper bank lists the papers of its own table and, under a title category, of its own
+    // kind (proType 4 predicted, 9 circled).
     void paperCatalogue_data()
     {
-        QTest::addColumn<QString>("table");
+        QTest::addColumn<PaperBank>("bank");
         QTest::addColumn<int>("hType");
-        QTest::addColumn<int>("proType");
+        QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("plain list") << "ytCate" << 0 << 9 << QStringList{"预测一", "圈题一"};
-        QTest::newRow("title choice 1, predicted") << "ytCate" << 1 << 4 << QStringList{"预测一"};
-        QTest::newRow("title choice 2") << "ytCate" << 2 << 4 << QStringList{};
-        QTest::newRow("secret papers") << "mjCate" << 0 << 0 << QStringList{"密卷一"};
+        QTest::newRow("plain list, predicted") << PaperBank::Predicted << 0 << "ytCate" << QStringList{"预测一", "圈题一"};
+        QTest::newRow("plain list, circled") << PaperBank::Circled << 0 << "ytCate" << QStringList{"预测一", "圈题一"};
+        QTest::newRow("title choice 1, predicted") << PaperBank::Predicted << 1 << "ytCate" << QStringList{"预测一"};
+        QTest::newRow("title choice 1, circled") << PaperBank::Circled << 1 << "ytCate" << QStringList{"圈题一"};
+        QTest::newRow("title choice 2, predicted") << PaperBank::Predicted << 2 << "ytCate" << QStringList{};
+        QTest::newRow("title choice 2, circled") << PaperBank::Circled << 2 << "ytCate" << QStringList{};
+        QTest::newRow("secret papers") << PaperBank::Secret << 0 << "mjCate" << QStringList{"密卷一"};
     }
 
     void paperCatalogue()
     {
-        QFETCH(QString, table);
+        QFETCH(PaperBank, bank);
         QFETCH(int, hType);
-        QFETCH(int, proType);
+        QFETCH(QString, table);
         QFETCH(QStringList, names);
+        // Both yt papers under title category 1: proType alone tells them apart.
+        QVERIFY(exec(QStringLiteral("update ytCate set H_type = 1 where cateName = '圈题一'")));
         QVector<PaperEntry> list;
-        QCOMPARE(db->getPaperCategories(list, 0, hType, table, proType), 0);
+        QCOMPARE(db->getPaperCategories(list, 0, hType, bank), 0);
         QStringList got;
         for (const PaperEntry &paper : qAsConst(list)) {
             got << paper.name;
@@ -310,7 +317,7 @@ private slots:
     void catalogues()
     {
         QVector<PaperEntry> papers;
-        QCOMPARE(db->getPaperCategories(papers, 0, 0, QStringLiteral("ytCate; drop table tQue"), 0), -1);
+        QCOMPARE(db->getPaperCategories(papers, 0, 0, PaperBank(7)), -1); // no bank of the program's
         QVERIFY(papers.isEmpty());
         QVector<KnowledgeNode> nodes;
         QCOMPARE(db->getKnowledgeNodes(nodes, 1), 0);
