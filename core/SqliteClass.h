@@ -287,7 +287,7 @@ public:
     int countQuestionsPerTypeOfChapters(const QList<int> &cateIds, QMap<int, int> &counts);
     int getVideoCategories(QVector<LessonCategory> &list);
     int getVideoLessons(int cateId, QVector<LessonEntry> &list);
-    int setVideoChosen(int cateListId, int choose);
+    int setVideoChosen(int cateListId, LessonState choose);
     int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
                           const QString &localVideoPath);
 

@@ -128,7 +128,7 @@ int SqliteClass::getVideoLessons(int cateId, QVector<LessonEntry> &list)
         lesson.lessonId = q.value(0).toInt();
         lesson.title = q.value(2).toString();
         lesson.url = q.value(6).toString();
-        lesson.state = q.value(7).toInt();
+        lesson.state = lessonStateFromStored(q.value(7).toInt());
         lesson.videoSize = q.value(8).toString();
         lesson.playbackProgress = q.value(9).toString();
         lesson.localVideoPath = q.value(10).toString();
@@ -138,11 +138,11 @@ int SqliteClass::getVideoLessons(int cateId, QVector<LessonEntry> &list)
     return 0;
 }
 
-int SqliteClass::setVideoChosen(int cateListId, int choose)
+int SqliteClass::setVideoChosen(int cateListId, LessonState choose)
 {
     const QString statement = QStringLiteral("update vCateList set choose = ? where cateListId = ?");
-    qCDebug(lcCore) << "\"" + statement + "\"" << choose << cateListId;
-    return execSql(statement, {QString::number(choose), cateListId});
+    qCDebug(lcCore) << "\"" + statement + "\"" << toStored(choose) << cateListId;
+    return execSql(statement, {QString::number(toStored(choose)), cateListId});
 }
 
 int SqliteClass::saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
