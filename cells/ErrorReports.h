@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "core/Kinds.h"
+
 #include <functional>
 
 class QWidget;
@@ -12,7 +14,7 @@ class QWidget;
 // An error report on a question, as the error button of a cell asks for it.
 struct QuestionErrorReport {
     QString skinColour;
-    bool predictedPaper = false; // asked from the exam of a predicted paper
+    QuestionOrigin origin = QuestionOrigin::Other;
     int questionId = 0;
     QString questionText;
 };

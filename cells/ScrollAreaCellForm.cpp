@@ -305,5 +305,7 @@ void ScrollAreaCellForm::receiveScrollState(int id, AnswerState state, QString u
 void ScrollAreaCellForm::receiveChangeError(int type, int queid, QString queText)
 {
     Q_UNUSED(type)
-    m_errorDialog = ErrorReports::open({m_skinColor, m_examKind == ExamKind::PredictedPaper, queid, queText});
+    const QuestionOrigin origin =
+        m_examKind == ExamKind::PredictedPaper ? QuestionOrigin::PredictedPaper : QuestionOrigin::Other;
+    m_errorDialog = ErrorReports::open({m_skinColor, origin, queid, queText});
 }

@@ -711,11 +711,11 @@ BankRequest<QMap<int, int>> BankReader::chapterTypeCounts(const QList<int> &chap
     });
 }
 
-BankRequest<QVector<PaperEntry>> BankReader::paperList(int category, const QString &table, int proType)
+BankRequest<QVector<PaperEntry>> BankReader::paperList(int category, PaperBank paperBank)
 {
-    return submit<QVector<PaperEntry>, NoParts>("paperList", [category, table, proType](BankRequestDetail::Channel<QVector<PaperEntry>, NoParts> &channel) {
+    return submit<QVector<PaperEntry>, NoParts>("paperList", [category, paperBank](BankRequestDetail::Channel<QVector<PaperEntry>, NoParts> &channel) {
         readOne(channel, [&](QVector<PaperEntry> &papers) {
-            return bank()->getPaperCategories(papers, 0, category, table, proType) == 0;
+            return bank()->getPaperCategories(papers, 0, category, paperBank) == 0;
         });
     });
 }

@@ -272,8 +272,8 @@ public:
     BankRequest<QVector<ExamSectionData>> fixedPaperSections(ExamPaperOf of, int id);
     // Live questions per question type over a set of chapters (their own groups).
     BankRequest<QMap<int, int>> chapterTypeCounts(const QList<int> &chapterIds);
-    // The papers of a paper set (table "ytCate" or "mjCate").
-    BankRequest<QVector<PaperEntry>> paperList(int category, const QString &table, int proType);
+    // The papers of a predicted, circled or secret paper set.
+    BankRequest<QVector<PaperEntry>> paperList(int category, PaperBank paperBank);
     // The test-site tree: every knowledge row and tag in the order the tree shows them.
     BankRequest<QVector<KnowledgeTreeRow>> knowledgeTree();
     // The last section of a section's chapter (the section itself when it is the last).

@@ -82,6 +82,16 @@ int toStored(Edition edition)
     return int(edition);
 }
 
+LessonState lessonStateFromStored(int code)
+{
+    return LessonState(code);
+}
+
+int toStored(LessonState state)
+{
+    return int(state);
+}
+
 bool isMakerOrPartnerSite(Edition edition)
 {
     return edition == Edition::Maker || edition == Edition::PartnerSite || edition == Edition::MakerSecond;

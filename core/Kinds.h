@@ -73,7 +73,25 @@ inline QString journalCode(JournalKind kind)
 // The record lists the data layer loads (wrong answers, done, favourites, notes).
 enum class ListKind { Wrong, Done, Favourite, Noted };
 
+// The state of a video lesson on this machine (vCateList.choose: "0" to "3"). A code of no
+// state (a bank written by something else) stays what it is: the lesson row neither downloads
+// nor plays it, and it is stored back unchanged.
+enum class LessonState : int { NotDownloaded = 0, Partial = 1, Downloaded = 2, Played = 3 };
+LessonState lessonStateFromStored(int code);
+int toStored(LessonState state);
+
+// Where a question an error report is about comes from. The report sends it as its code
+// (conType): 1 a question of a predicted paper's exam, 0 any other.
+enum class QuestionOrigin { Other = 0, PredictedPaper = 1 };
+
+// The paper banks of the paper pages: the predicted and the circled papers (both listed in
+// ytCate, told apart by proType 4 and 9 under a title category) and the secret papers (mjCate).
+// The tables and proType are known to the bank alone.
+enum class PaperBank { Predicted, Circled, Secret };
+
 Q_DECLARE_METATYPE(ExamKind)
 Q_DECLARE_METATYPE(AnswerState)
 Q_DECLARE_METATYPE(SectionEntry)
 Q_DECLARE_METATYPE(Edition)
+Q_DECLARE_METATYPE(LessonState)
+Q_DECLARE_METATYPE(PaperBank)

@@ -233,7 +233,7 @@ struct LessonEntry
     int lessonId = 0; // cateListId
     QString title;
     QString url;
-    int state = 0;            // choose: not downloaded, partly, downloaded, played (0-3)
+    LessonState state = LessonState::NotDownloaded; // choose
     QString videoSize;        // VideoSize: bytes of the whole file, or seconds once played
     QString playbackProgress; // PlaybackProgress: bytes on disk, or the last second played
     QString localVideoPath;

@@ -267,8 +267,8 @@ public:
     int selectTagQuestions(int tagId, int queTypeId, DataDelivery &delivery);
 
     // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
-    // table: "ytCate" or "mjCate"; hType 0 lists the top level without filters.
-    int getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, const QString &table, int proType);
+    // hType 0 lists the top level of the bank's table without filters.
+    int getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, PaperBank bank);
     int getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId);
     // The test-site page's tree in bulk: every kTree row and every kTags row, each in stored order.
     int getKnowledgeTree(QVector<KnowledgeNode> &list);
@@ -284,7 +284,7 @@ public:
     int countQuestionsPerTypeOfChapters(const QList<int> &cateIds, QMap<int, int> &counts);
     int getVideoCategories(QVector<LessonCategory> &list);
     int getVideoLessons(int cateId, QVector<LessonEntry> &list);
-    int setVideoChosen(int cateListId, int choose);
+    int setVideoChosen(int cateListId, LessonState choose);
     int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
                           const QString &localVideoPath);
 

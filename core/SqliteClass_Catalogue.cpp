@@ -11,10 +11,26 @@
 #include "core/Logging.h"
 #include "core/SqliteClass_p.h"
 
-int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, const QString &table, int proType)
+int SqliteClass::getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, PaperBank bank)
 {
-    if (!SqlText::isPlainIdentifier(table)) {
-        setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(table));
+    // The table of the bank's papers, and the papers' kind within it under a title category.
+    QString table;
+    int proType = 0;
+    switch (bank) {
+    case PaperBank::Predicted:
+        table = QStringLiteral("ytCate");
+        proType = 4;
+        break;
+    case PaperBank::Circled:
+        table = QStringLiteral("ytCate");
+        proType = 9;
+        break;
+    case PaperBank::Secret:
+        table = QStringLiteral("mjCate");
+        break;
+    }
+    if (table.isEmpty()) {
+        setLastErrorText(QStringLiteral("getPaperCategories:%1").arg(int(bank)));
         qCWarning(lcCore) << lastErrorText();
         return -1;
     }
@@ -112,7 +128,7 @@ int SqliteClass::getVideoLessons(int cateId, QVector<LessonEntry> &list)
         lesson.lessonId = q.value(0).toInt();
         lesson.title = q.value(2).toString();
         lesson.url = q.value(6).toString();
-        lesson.state = q.value(7).toInt();
+        lesson.state = lessonStateFromStored(q.value(7).toInt());
         lesson.videoSize = q.value(8).toString();
         lesson.playbackProgress = q.value(9).toString();
         lesson.localVideoPath = q.value(10).toString();
@@ -122,11 +138,11 @@ int SqliteClass::getVideoLessons(int cateId, QVector<LessonEntry> &list)
     return 0;
 }
 
-int SqliteClass::setVideoChosen(int cateListId, int choose)
+int SqliteClass::setVideoChosen(int cateListId, LessonState choose)
 {
     const QString statement = QStringLiteral("update vCateList set choose = ? where cateListId = ?");
-    qCDebug(lcCore) << "\"" + statement + "\"" << choose << cateListId;
-    return execSql(statement, {QString::number(choose), cateListId});
+    qCDebug(lcCore) << "\"" + statement + "\"" << toStored(choose) << cateListId;
+    return execSql(statement, {QString::number(toStored(choose)), cateListId});
 }
 
 int SqliteClass::saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,

@@ -46,13 +46,13 @@ FeedbackDialog::~FeedbackDialog()
     delete ui;
 }
 
-FeedbackDialog *FeedbackDialog::openQuestionReport(const QString &colour, bool predictedPaper, int queId,
+FeedbackDialog *FeedbackDialog::openQuestionReport(const QString &colour, QuestionOrigin origin, int queId,
                                                    const QString &queText)
 {
     auto *dialog = new FeedbackDialog(nullptr);
     dialog->setSkinColor(colour);
     dialog->setFeedbackType(1);
-    dialog->setQuestion(predictedPaper ? 1 : 0, queId, queText);
+    dialog->setQuestion(origin, queId, queText);
     dialog->show();
     return dialog;
 }
@@ -72,9 +72,9 @@ void FeedbackDialog::setFeedbackType(int type)
     }
 }
 
-void FeedbackDialog::setQuestion(int flag, int queId, const QString &queText)
+void FeedbackDialog::setQuestion(QuestionOrigin origin, int queId, const QString &queText)
 {
-    m_questionFlag = flag;
+    m_questionFlag = origin;
     m_queId = queId;
     m_queText = queText;
 }

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/Kinds.h"
+
 
 namespace Ui {
 class FeedbackDialog;
@@ -23,13 +25,13 @@ public:
     ~FeedbackDialog() override;
 
     void setFeedbackType(int type);
-    // The question an error report is about (flag 1: a predicted-paper exam question).
-    void setQuestion(int flag, int queId, const QString &queText);
+    // The question an error report is about and where it comes from.
+    void setQuestion(QuestionOrigin origin, int queId, const QString &queText);
     void setSkinColor(const QString &colour);
 
     // An error report on one question (asked for from a predicted-paper exam or elsewhere), a
     // window of its own in the skin colour, shown.
-    static FeedbackDialog *openQuestionReport(const QString &colour, bool predictedPaper, int queId,
+    static FeedbackDialog *openQuestionReport(const QString &colour, QuestionOrigin origin, int queId,
                                               const QString &queText);
 
 public slots:
@@ -56,6 +58,6 @@ private:
     QString m_text;
     QString m_reasons;
     int m_queId = 0;
-    int m_questionFlag = 0;
+    QuestionOrigin m_questionFlag = QuestionOrigin::Other;
     QString m_queText;
 };

@@ -62,7 +62,7 @@ int LoginBaseClass::UserFeedBack(const QString &con, const QString &addTime)
     return 0;
 }
 
-int LoginBaseClass::UserQuestionError(const QString &con, int conType, const QString &conType2, int queId,
+int LoginBaseClass::UserQuestionError(const QString &con, QuestionOrigin conType, const QString &conType2, int queId,
                                       const QString &queText)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
@@ -79,7 +79,7 @@ int LoginBaseClass::UserQuestionError(const QString &con, int conType, const QSt
         .add(QStringLiteral("title"), title)
         .add(QStringLiteral("sysTypeGoods"), goods)
         .add(QStringLiteral("sysTypeISN"), isn)
-        .add(QStringLiteral("conType"), QString::number(conType))
+        .add(QStringLiteral("conType"), QString::number(int(conType)))
         .add(QStringLiteral("queId"), QString::number(queId))
         .add(QStringLiteral("queText"), queText)
         .add(QStringLiteral("userId"), QString())

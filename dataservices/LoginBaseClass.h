@@ -16,6 +16,8 @@
 #include <QNetworkReply>
 #include <QString>
 
+#include "core/Kinds.h"
+
 class QNetworkAccessManager;
 class FormQuery;
 
@@ -28,9 +30,11 @@ public:
 
     // General feedback: con the user's text, addTime "yyyy-MM-dd hh:mm:ss". 0 sent, -1 not sent.
     int UserFeedBack(const QString &con, const QString &addTime);
-    // Error report on a question: conType 1 for a question of a predicted-paper exam, conType2
-    // the ticked reasons joined by ",". 0 sent, -1 not sent (the subject facts could not be read).
-    int UserQuestionError(const QString &con, int conType, const QString &conType2, int queId, const QString &queText);
+    // Error report on a question: conType where the question comes from (sent as its code),
+    // conType2 the ticked reasons joined by ",". 0 sent, -1 not sent (the subject facts could not
+    // be read).
+    int UserQuestionError(const QString &con, QuestionOrigin conType, const QString &conType2, int queId,
+                          const QString &queText);
 
     // MD5 of the Latin-1 bytes of text as 32 lower-case hexadecimal digits.
     static QString md5Hex(const QString &text);

@@ -17,14 +17,6 @@
 #include "widgets/PushButton.h"
 #include "widgets/UserNotice.h"
 
-namespace {
-// The bank tables a paper page may read.
-bool knownTable(const QString &table)
-{
-    return table == QLatin1String("ytCate") || table == QLatin1String("mjCate");
-}
-} // namespace
-
 const QVector<PaperPage::Kind> &PaperPage::kinds()
 {
     static const QVector<Kind> table{
@@ -32,16 +24,16 @@ const QVector<PaperPage::Kind> &PaperPage::kinds()
          QStringLiteral("      押题试卷由专业医考专家团队根据本年度考试大纲或目标考点，参考历年考试真题严选精编而成，"
                         "与真实考卷考点较为吻合，与真实考卷题型非常相似。押题试卷的做题过程全真模仿了国家专业人机对话考试环境，"
                         "学员通过对押题试卷的反复练习，能持续积累考试经验，掌握考试重点，习惯考场环境，为有效通过相关卫生职称考试奠定扎实基础。"),
-         QStringLiteral("ytCate"), 4, true, false},
+         PaperBank::Predicted, true, false},
         {ExamKind::CircledPaper, "circledPaperPage", QStringLiteral("圈题"),
          QStringLiteral("      圈题是由历年精选考点题目以及本年度考试预测考点题目组成的全仿真套卷，在原有的押题试卷基础上增至更多试卷量，"
                         "考点更精准，题目更标准。圈题形式采用了国家标准人机对话考试环境，学员通过对圈题的练习，"
                         "可以迅速掌握历年考试的高频考点以及当期考试的预测考点。是考生进行考前冲刺的利器。"),
-         QStringLiteral("ytCate"), 9, true, true},
+         PaperBank::Circled, true, true},
         {ExamKind::SecretPaper, "secretPaperPage", QStringLiteral("密卷"),
          QStringLiteral("      密卷由全国医学考试研究专家组根据历年考试真题和本年度预测考点汇编而成，密卷答题过程全真模仿国家专业人机对话考试环境。"
                         "明题灯密卷具有题型真实、考点全面的特色，是考生在考前进行自我测试和考前冲刺的最佳选择。"),
-         QStringLiteral("mjCate"), 0, false, false},
+         PaperBank::Secret, false, false},
     };
     return table;
 }
@@ -60,7 +52,6 @@ PaperPage::PaperPage(ExamKind examKind, QWidget *parent)
     , m_kind(kindOf(examKind) ? *kindOf(examKind) : kinds().first())
 {
     Q_ASSERT(kindOf(examKind));
-    Q_ASSERT(knownTable(m_kind.table));
     ui->setupUi(this);
     setObjectName(QLatin1String(m_kind.pageName));
     const Kind &kind = m_kind;
@@ -223,7 +214,7 @@ void PaperPage::clearRecords()
 void PaperPage::loadPaperList(int category)
 {
     clearRecords();
-    m_list = BankReader::instance().paperList(category, m_kind.table, m_kind.proType);
+    m_list = BankReader::instance().paperList(category, m_kind.bank);
     m_list.then(this, [this](const QVector<PaperEntry> &papers) { showPapers(papers); })
         .orElse(this, [this](const BankError &error) {
             // The list stays unloaded (the next showing reads it again); an empty page alone
@@ -309,7 +300,7 @@ void PaperPage::receiveCellState(int, int cateid)
 
 void PaperPage::startExam(NewTalkExamForm *window, int paperId)
 {
-    if (m_kind.table == QLatin1String("mjCate"))
+    if (m_kind.bank == PaperBank::Secret)
         window->startSecretPaperExam(paperId, m_kind.examKind);
     else
         window->startPaperExam(paperId, m_kind.examKind);

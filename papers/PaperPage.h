@@ -39,14 +39,13 @@ public:
         const char *pageName; // the page's object name
         QString name;        // "押题", "密卷", "圈题": tab texts and the about heading
         QString about;       // the about paragraph
-        QString table;       // bank table of the papers (one of a fixed list)
-        int proType;         // paper kind within the table under a title category
+        PaperBank bank;      // the bank of its papers
         bool titleChoice;    // the list depends on the one-time title category
         bool circledForms;   // rows and title choice of the circled papers (QuanTiCell, QtRadioExamForm)
     };
-    // The pages: the predicted papers (押题: ytCate, proType 4, under a title category), the
-    // circled papers (圈题: ytCate, proType 9, under the same category) and the secret papers
-    // (密卷: every paper of mjCate, listed when the page is first shown).
+    // The pages: the predicted papers (押题, under a title category), the circled papers (圈题,
+    // under the same category) and the secret papers (密卷: every paper, listed when the page is
+    // first shown).
     static const QVector<Kind> &kinds();
     // The row of examKind (PredictedPaper, CircledPaper or SecretPaper); null for another kind.
     static const Kind *kindOf(ExamKind examKind);

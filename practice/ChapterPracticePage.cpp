@@ -558,7 +558,7 @@ void ChapterPracticePage::receiveQuestionConfigSlot(QString bkname, QString bkco
 
 void ChapterPracticePage::receiveChangeError(int, int queid, QString queText)
 {
-    m_feedback = ErrorReports::open({m_skinColour, false, queid, queText});
+    m_feedback = ErrorReports::open({m_skinColour, QuestionOrigin::Other, queid, queText});
 }
 
 void ChapterPracticePage::receiveReturnQuestion(PracticeExit exit)

@@ -298,7 +298,7 @@ void HomePageDownUi::initAppForm()
         item(6, 1, QStringLiteral("notebook_note.png"), QStringLiteral("便签"), QStringLiteral("Jotbook.exe")),
     };
     auto *grid = new NormalAppForm(this);
-    grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"), items, items.size(), 1);
+    grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"), items, items.size(), NormalAppForm::Frame::Bare);
     ui->horizontalLayout_form->addWidget(grid);
 }
 

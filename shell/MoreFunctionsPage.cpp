@@ -98,7 +98,7 @@ void MoreFunctionsPage::setTiles(int examGuideCount)
     delete m_grid;
     m_grid = new NormalAppForm(this);
     m_grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
-                     builtInItems(InstalledEdition::current().edition(), examGuideCount), 8, 0);
+                     builtInItems(InstalledEdition::current().edition(), examGuideCount), 8, NormalAppForm::Frame::Foldable);
     ui->verticalLayout_Cell->insertWidget(at, m_grid);
 }
 

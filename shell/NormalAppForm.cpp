@@ -32,7 +32,7 @@ NormalAppForm::~NormalAppForm()
     delete ui;
 }
 
-int NormalAppForm::setItems(const QString &title, const QString &icon, QList<AddDataItem *> items, int columns, int flag)
+int NormalAppForm::setItems(const QString &title, const QString &icon, QList<AddDataItem *> items, int columns, Frame frame)
 {
     delete m_addCell;
     m_addCell = new AddNormalCell;
@@ -66,7 +66,7 @@ int NormalAppForm::setItems(const QString &title, const QString &icon, QList<Add
             ui->tableWidget->setColumnWidth(column, 100);
         }
     }
-    if (flag == 1) {
+    if (frame == Frame::Bare) {
         ui->widget_Stretch->hide();
         ui->tableWidget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }

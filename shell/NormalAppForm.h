@@ -22,9 +22,13 @@ public:
     explicit NormalAppForm(QWidget *parent = nullptr);
     ~NormalAppForm() override;
 
+    // How the grid is framed: with its title bar (a click folds it) and a vertical scroll bar,
+    // or bare, with neither.
+    enum class Frame { Foldable, Bare };
+
     // Fills the grid once: title, title picture, the items (the tiles take them over), tiles
-    // per row and flag 1 for no title bar and no vertical scroll bar. 0.
-    int setItems(const QString &title, const QString &icon, QList<AddDataItem *> items, int columns, int flag);
+    // per row and the frame. 0.
+    int setItems(const QString &title, const QString &icon, QList<AddDataItem *> items, int columns, Frame frame);
     bool isFolded() const { return m_folded; }
 
 public slots:

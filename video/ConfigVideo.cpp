@@ -89,7 +89,7 @@ void ConfigVideo::startPlay()
     setButtonImage(ui->pushButton_palyorpause, QStringLiteral("pause"));
     ui->pushButton_palyorpause->setToolTip(QStringLiteral("暂停"));
     m_playState = 2;
-    emit sendVideoPlayModel(m_file, Start, ui->checkBox->isChecked());
+    emit sendVideoPlayModel(m_file, PlayRequest::Start, ui->checkBox->isChecked());
 }
 
 void ConfigVideo::on_pushButton_palyorpause_clicked()
@@ -101,12 +101,12 @@ void ConfigVideo::on_pushButton_palyorpause_clicked()
         setButtonImage(ui->pushButton_palyorpause, QStringLiteral("play"));
         ui->pushButton_palyorpause->setToolTip(QStringLiteral("播放"));
         m_playState = 3;
-        emit sendVideoPlayModel(m_file, Pause, ui->checkBox->isChecked());
+        emit sendVideoPlayModel(m_file, PlayRequest::Pause, ui->checkBox->isChecked());
     } else {
         m_playState = 2;
         setButtonImage(ui->pushButton_palyorpause, QStringLiteral("pause"));
         ui->pushButton_palyorpause->setToolTip(QStringLiteral("暂停"));
-        emit sendVideoPlayModel(m_file, Resume, ui->checkBox->isChecked());
+        emit sendVideoPlayModel(m_file, PlayRequest::Resume, ui->checkBox->isChecked());
     }
 }
 
@@ -132,7 +132,7 @@ void ConfigVideo::on_pushButton_stop_clicked()
     resetTimeDisplay();
     setButtonImage(ui->pushButton_palyorpause, QStringLiteral("play"));
     ui->pushButton_palyorpause->setToolTip(QStringLiteral("播放"));
-    emit sendVideoPlayModel(m_file, Stop, ui->checkBox->isChecked());
+    emit sendVideoPlayModel(m_file, PlayRequest::Stop, ui->checkBox->isChecked());
 }
 
 void ConfigVideo::seekToStart(int position)

@@ -17,7 +17,8 @@ class ConfigVideo : public QWidget
     Q_OBJECT
 public:
     // Requests of sendVideoPlayModel.
-    enum PlayRequest { Start = 1, Resume = 2, Pause = 3, Stop = 4 };
+    enum class PlayRequest { Start = 1, Resume = 2, Pause = 3, Stop = 4 };
+    Q_ENUM(PlayRequest)
 
     explicit ConfigVideo(QWidget *parent = nullptr);
     ~ConfigVideo() override;
@@ -46,7 +47,7 @@ public:
     int startPosition() const { return m_startPosition; }
 
 signals:
-    void sendVideoPlayModel(QFileInfo info, int model, bool isdecryption);
+    void sendVideoPlayModel(QFileInfo info, ConfigVideo::PlayRequest model, bool isdecryption);
     void sendHorizontalSliderMoved(int pos, int volume);
     void sendVolume(int volume);
     void sendFullScreen(bool isfull);

@@ -136,8 +136,7 @@ void VideoFilesUi::showLessons(int categoryIndex, const QVector<LessonEntry> &le
         lesson->treeIndex = categoryIndex;
         lesson->lessonId = record.lessonId;
         lesson->state = record.state;
-        lesson->total = record.videoSize.toLongLong();
-        lesson->current = record.playbackProgress.toLongLong();
+        setStoredCounters(*lesson, record.state, {record.videoSize.toLongLong(), record.playbackProgress.toLongLong()});
         auto *row = new VideoTableWidgetCell;
         connect(row, &VideoTableWidgetCell::sendPlayVideo, this,
                 [this, row](int index, int type, const QString &filename) { playOrStop(row, index, type, filename); });
@@ -188,7 +187,7 @@ void VideoFilesUi::playOrStop(VideoTableWidgetCell *row, int index, int type, co
         m_playingRow = row;
         int start = 0;
         const int second = row->startPosition();
-        const qint64 total = row->lesson() ? row->lesson()->total : 0;
+        const qint64 total = row->lesson() ? row->lesson()->durationSeconds : 0;
         if (second > 0 && total > 0)
             start = int(qint64(second) * 1000 / total);
         row->setPlaying(true);

@@ -5,6 +5,24 @@
 #include <QCryptographicHash>
 #include <QUrl>
 
+StoredLessonCounters storedCounters(const VideoLessonData &lesson, LessonState state)
+{
+    if (state == LessonState::Played)
+        return {lesson.durationSeconds, lesson.playedSeconds};
+    return {lesson.fileBytes, lesson.receivedBytes};
+}
+
+void setStoredCounters(VideoLessonData &lesson, LessonState state, const StoredLessonCounters &stored)
+{
+    if (state == LessonState::Played) {
+        lesson.durationSeconds = stored.size;
+        lesson.playedSeconds = stored.progress;
+    } else {
+        lesson.fileBytes = stored.size;
+        lesson.receivedBytes = stored.progress;
+    }
+}
+
 namespace VideoFiles {
 
 QString safeName(const QString &text)

@@ -5,13 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// Lesson states as the bank's vCateList.choose holds them.
-namespace LessonState {
-constexpr int NotDownloaded = 0;
-constexpr int Partial = 1;
-constexpr int Downloaded = 2;
-constexpr int Played = 3;
-}
+#include "core/Kinds.h"
 
 struct VideoLessonData {
     QString url;      // download address
@@ -19,10 +13,27 @@ struct VideoLessonData {
     QString fileName; // title + ".mp4": the name shown in the row
     int treeIndex = 0;
     int lessonId = 0; // cateListId
-    int state = LessonState::NotDownloaded;
-    qint64 total = 0;   // bytes of the whole file; once played, the duration in seconds
-    qint64 current = 0; // bytes on disk; once played, the last played second
+    LessonState state = LessonState::NotDownloaded;
+    // The download: the bytes of the whole file (0 while not known) and the bytes on disk.
+    qint64 fileBytes = 0;
+    qint64 receivedBytes = 0;
+    // The play: the lesson's duration and the last second played.
+    qint64 durationSeconds = 0;
+    qint64 playedSeconds = 0;
 };
+
+// The bank keeps one pair of counters per lesson (vCateList.VideoSize, PlaybackProgress): the
+// download's bytes, or once the lesson is played its seconds. These two functions are the only
+// places that read or write the pair.
+struct StoredLessonCounters {
+    qint64 size = 0;     // VideoSize
+    qint64 progress = 0; // PlaybackProgress
+};
+// The pair to store for the lesson in the state.
+StoredLessonCounters storedCounters(const VideoLessonData &lesson, LessonState state);
+// The lesson's counters from the pair stored with the state (the other counters are left as
+// they are).
+void setStoredCounters(VideoLessonData &lesson, LessonState state, const StoredLessonCounters &stored);
 
 namespace VideoFiles {
 // A text made into one safe file or folder name: no "/", "\\", control characters, leading or

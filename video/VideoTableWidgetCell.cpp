@@ -78,12 +78,13 @@ bool VideoTableWidgetCell::saveLesson()
     if (!m_lesson)
         return true;
     SqliteClass *db = SqliteClass::getSqliteClass();
+    const StoredLessonCounters counters = storedCounters(*m_lesson, m_state);
     bool saved = true;
     if (db->setVideoChosen(m_lesson->lessonId, m_state) == -1) {
         qCWarning(lcMedia) << db->lastErrorText();
         saved = false;
     }
-    if (db->saveVideoProgress(m_lesson->lessonId, QString::number(m_lesson->total), QString::number(m_lesson->current),
+    if (db->saveVideoProgress(m_lesson->lessonId, QString::number(counters.size), QString::number(counters.progress),
                               m_dirPath)
         == -1) {
         qCWarning(lcMedia) << db->lastErrorText();
@@ -91,8 +92,8 @@ bool VideoTableWidgetCell::saveLesson()
     }
     // Tried once per change: a bank that refuses is not asked again with every packet.
     m_storedState = m_state;
-    m_storedTotal = m_lesson->total;
-    m_storedCurrent = m_lesson->current;
+    m_storedTotal = counters.size;
+    m_storedCurrent = counters.progress;
     if (!saved)
         UserNotice::showShared(VideoFiles::noticeGroup(), notSavedText());
     return saved;
@@ -102,8 +103,9 @@ void VideoTableWidgetCell::storeChanges(bool withCurrent)
 {
     if (!m_lesson)
         return;
-    if (m_state != m_storedState || m_lesson->total != m_storedTotal
-        || (withCurrent && m_lesson->current != m_storedCurrent))
+    const StoredLessonCounters counters = storedCounters(*m_lesson, m_state);
+    if (m_state != m_storedState || counters.size != m_storedTotal
+        || (withCurrent && counters.progress != m_storedCurrent))
         saveLesson();
 }
 
@@ -143,8 +145,8 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
     // What the bank holds; the corrections below (files gone, a download the program could not
     // store before it ended) are stored once the row shows them.
     m_storedState = lesson->state;
-    m_storedTotal = lesson->total;
-    m_storedCurrent = lesson->current;
+    m_storedTotal = storedCounters(*lesson, lesson->state).size;
+    m_storedCurrent = storedCounters(*lesson, lesson->state).progress;
     m_dirPath = VideoFiles::videoDataFolder() + QLatin1Char('/') + VideoFiles::safeName(lesson->dirPath);
     m_state = lesson->state;
     ui->label_text->setText(lesson->fileName);
@@ -167,26 +169,26 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
         const QFileInfo partial(partialPath());
         if (complete.isFile() && complete.size() > 0) {
             m_state = LessonState::Downloaded;
-            lesson->total = lesson->current = complete.size();
+            lesson->fileBytes = lesson->receivedBytes = complete.size();
         } else if (partial.isFile() && partial.size() > 0) {
             m_state = LessonState::Partial;
         }
     }
     switch (m_state) {
     case LessonState::NotDownloaded:
-        lesson->current = 0;
+        lesson->receivedBytes = 0;
         QDir().mkpath(m_dirPath);
         setBar(0, 100);
         ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));
         break;
     case LessonState::Partial:
-        lesson->current = QFileInfo(partialPath()).size();
-        setBar(lesson->current, lesson->total);
+        lesson->receivedBytes = QFileInfo(partialPath()).size();
+        setBar(lesson->receivedBytes, lesson->fileBytes);
         ui->label_loadtext->setText(
-            QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(lesson->current), megabytes(lesson->total)));
+            QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(lesson->receivedBytes), megabytes(lesson->fileBytes)));
         break;
     case LessonState::Downloaded:
-        setBar(lesson->current, lesson->total);
+        setBar(lesson->receivedBytes, lesson->fileBytes);
         ui->label_loadtext->setText(QStringLiteral("下载已完成"));
         setButton(QStringLiteral("播放"), image("cell_play.png"));
         showDownloadIndicator(Indicator::Downloaded);
@@ -284,15 +286,15 @@ void VideoTableWidgetCell::resetAfterFailure()
         return;
     if (kept == 0) {
         m_state = LessonState::NotDownloaded;
-        m_lesson->current = 0;
+        m_lesson->receivedBytes = 0;
         setBar(0, 100);
         ui->label_loadtext->setText(QStringLiteral("您还未下载该视频"));
     } else {
         m_state = LessonState::Partial;
-        m_lesson->current = kept;
-        setBar(kept, m_lesson->total);
+        m_lesson->receivedBytes = kept;
+        setBar(kept, m_lesson->fileBytes);
         ui->label_loadtext->setText(
-            QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(kept), megabytes(m_lesson->total)));
+            QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(kept), megabytes(m_lesson->fileBytes)));
     }
     storeChanges(true);
 }
@@ -313,8 +315,10 @@ void VideoTableWidgetCell::on_pushButton_downloadagain_clicked()
     if (m_downloader)
         m_downloader->stopDownload();
     m_state = LessonState::NotDownloaded;
-    m_lesson->total = 0;
-    m_lesson->current = 0;
+    m_lesson->fileBytes = 0;
+    m_lesson->receivedBytes = 0;
+    m_lesson->durationSeconds = 0;
+    m_lesson->playedSeconds = 0;
     for (const QString &path : {playPath(), partialPath()}) {
         if (QFileInfo(path).isFile() && !QFile::remove(path))
             qCWarning(lcMedia) << "cannot remove" << path;
@@ -333,12 +337,12 @@ void VideoTableWidgetCell::receiveUpdateDataProgress(qlonglong current, qlonglon
     qint64 shownTotal;
     if (total >= 0) {
         shownTotal = filesize + total;
-        m_lesson->total = shownTotal;
+        m_lesson->fileBytes = shownTotal;
     } else {
-        shownTotal = m_lesson->total; // the server does not tell: the length stored before
+        shownTotal = m_lesson->fileBytes; // the server does not tell: the length stored before
     }
     const qint64 received = filesize + current;
-    m_lesson->current = received;
+    m_lesson->receivedBytes = received;
     setBar(received, shownTotal);
     if (m_state == LessonState::NotDownloaded)
         m_state = LessonState::Partial;
@@ -359,8 +363,8 @@ void VideoTableWidgetCell::receiveUpdateDataProgress(qlonglong current, qlonglon
 void VideoTableWidgetCell::receiveDownloadFinished(const QString &path)
 {
     const qint64 size = QFileInfo(path).size();
-    m_lesson->total = size;
-    m_lesson->current = size;
+    m_lesson->fileBytes = size;
+    m_lesson->receivedBytes = size;
     m_state = LessonState::Downloaded;
     m_downloadClock.invalidate();
     m_nextClickStarts = true;
@@ -386,16 +390,15 @@ void VideoTableWidgetCell::receiveDownloadFailed(const QString &message)
 
 int VideoTableWidgetCell::startPosition() const
 {
-    return m_state == LessonState::Played && m_lesson ? int(m_lesson->current) : 0;
+    return m_state == LessonState::Played && m_lesson ? int(m_lesson->playedSeconds) : 0;
 }
 
 void VideoTableWidgetCell::setPlaying(bool playing)
 {
-    // Until the player hands back the times, the counters of a lesson played for the first
-    // time still count bytes: show no times for them.
+    // A lesson played for the first time shows no times until the player hands them back.
     if (playing && m_state != LessonState::Played && m_lesson) {
-        m_lesson->total = 0;
-        m_lesson->current = 0;
+        m_lesson->durationSeconds = 0;
+        m_lesson->playedSeconds = 0;
     }
     m_state = LessonState::Played;
     m_playing = playing;
@@ -411,8 +414,8 @@ void VideoTableWidgetCell::setPlayTimes(int durationSeconds, int positionSeconds
 {
     if (!m_lesson)
         return;
-    m_lesson->total = durationSeconds;
-    m_lesson->current = positionSeconds;
+    m_lesson->durationSeconds = durationSeconds;
+    m_lesson->playedSeconds = positionSeconds;
     m_state = LessonState::Played;
     saveLesson();
 }
@@ -421,9 +424,9 @@ void VideoTableWidgetCell::showPlayedTimes()
 {
     if (!m_lesson)
         return;
-    setBar(m_lesson->current, m_lesson->total);
+    setBar(m_lesson->playedSeconds, m_lesson->durationSeconds);
     ui->label_loadtext->setText(QStringLiteral("已播放:%1  总时长:%2")
-                                    .arg(formatSeconds(m_lesson->current), formatSeconds(m_lesson->total)));
+                                    .arg(formatSeconds(m_lesson->playedSeconds), formatSeconds(m_lesson->durationSeconds)));
 }
 
 void VideoTableWidgetCell::setCellChecked(bool checked)

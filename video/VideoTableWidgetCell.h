@@ -44,7 +44,7 @@ public:
     // What the row says when the lesson's state cannot be stored.
     static QString notSavedText();
 
-    int state() const { return m_state; }
+    LessonState state() const { return m_state; }
     const VideoLessonData *lesson() const { return m_lesson; }
     QString playPath() const;
     QString lessonFolder() const { return m_dirPath; }
@@ -98,12 +98,12 @@ private:
     bool m_playing = false;
     QString m_dirPath;
     int m_index = 0;
-    int m_state = LessonState::NotDownloaded;
+    LessonState m_state = LessonState::NotDownloaded;
     QMovie *m_iconMovie = nullptr;
     bool m_stoppingMovies = false;
     bool m_nextClickStarts = true;
     QString m_skinColour;
-    int m_storedState = LessonState::NotDownloaded;
-    qint64 m_storedTotal = 0;
+    LessonState m_storedState = LessonState::NotDownloaded;
+    qint64 m_storedTotal = 0; // the counters last stored or tried (StoredLessonCounters)
     qint64 m_storedCurrent = 0;
 };

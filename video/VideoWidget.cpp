@@ -118,15 +118,17 @@ void VideoWidget::initConfigVideo(int position)
     m_bar->receiveConfigPaly(QFileInfo(m_videoName), m_startPermille);
 }
 
-void VideoWidget::receiveConfigVideoPalyModel(QFileInfo info, int model, bool isdecryption)
+void VideoWidget::receiveConfigVideoPalyModel(QFileInfo info, ConfigVideo::PlayRequest model, bool isdecryption)
 {
     if (playModel(info, model, isdecryption) == -1)
         QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
 }
 
-int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
+int VideoWidget::playModel(const QFileInfo &info, ConfigVideo::PlayRequest model, bool descramble)
 {
-    m_playState = m_playState == 1 ? 2 : model;
+    // A request after a start that did not get through to the engine counts as a resume.
+    const ConfigVideo::PlayRequest request = m_playState == 1 ? ConfigVideo::PlayRequest::Resume : model;
+    m_playState = int(request);
     if (info.isDir() || !info.exists()) {
         qCWarning(lcMedia) << "no video file" << info.filePath();
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频文件已不存在."));
@@ -136,8 +138,8 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频播放组件无法加载：%1").arg(m_engineError));
         return -1;
     }
-    switch (m_playState) {
-    case ConfigVideo::Start: {
+    switch (request) {
+    case ConfigVideo::PlayRequest::Start: {
         ui->label_videoname->setText(m_displayName.isEmpty() ? info.fileName() : m_displayName);
         m_playState = 2;
         // A start after a stop goes on where the stop left the lesson.
@@ -150,16 +152,16 @@ int VideoWidget::playModel(const QFileInfo &info, int model, bool descramble)
         m_engine->play(info.absoluteFilePath(), descramble, LessonScramble::scrambleByteSetting(), start);
         break;
     }
-    case ConfigVideo::Resume:
+    case ConfigVideo::PlayRequest::Resume:
         m_soughtWhilePaused = false;
         if (m_engine->isPaused())
             m_engine->togglePause();
         break;
-    case ConfigVideo::Pause:
+    case ConfigVideo::PlayRequest::Pause:
         if (m_engine->isPlaying() && !m_engine->isPaused())
             m_engine->togglePause();
         break;
-    case ConfigVideo::Stop:
+    case ConfigVideo::PlayRequest::Stop:
         m_engine->stop();
         break;
     default:

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "video/ConfigVideo.h"
+
 namespace Ui {
 class VideoWidget;
 }
@@ -40,7 +42,7 @@ public:
     int playCurrentSeconds() const { return m_currentSeconds; }
     // Stops the engine and removes the control bar; later calls do nothing.
     void releasePlayer();
-    int playModel(const QFileInfo &info, int model, bool descramble);
+    int playModel(const QFileInfo &info, ConfigVideo::PlayRequest model, bool descramble);
     void toggleFullScreen();
     // The side panel of the user's own video folders (no control opens it).
     void initVideoFilesNavigation();
@@ -56,7 +58,7 @@ signals:
     void sendVideoWidgetClose(int tag);
 
 public slots:
-    void receiveConfigVideoPalyModel(QFileInfo info, int model, bool isdecryption);
+    void receiveConfigVideoPalyModel(QFileInfo info, ConfigVideo::PlayRequest model, bool isdecryption);
     void receiveHorizontalSliderMoved(int pos, int vlome);
     void receiveVolome(int volume);
     void receiveFullScreen(bool isfull);

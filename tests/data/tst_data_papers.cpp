@@ -252,26 +252,33 @@ private slots:
         QCOMPARE(got, results);
     }
 
+    // Each paper bank lists the papers of its own table and, under a title category, of its own
+    // kind (proType 4 predicted, 9 circled).
     void paperCatalogue_data()
     {
-        QTest::addColumn<QString>("table");
+        QTest::addColumn<PaperBank>("bank");
         QTest::addColumn<int>("hType");
-        QTest::addColumn<int>("proType");
+        QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("plain list") << "ytCate" << 0 << 9 << QStringList{"预测一", "圈题一"};
-        QTest::newRow("title choice 1, predicted") << "ytCate" << 1 << 4 << QStringList{"预测一"};
-        QTest::newRow("title choice 2") << "ytCate" << 2 << 4 << QStringList{};
-        QTest::newRow("secret papers") << "mjCate" << 0 << 0 << QStringList{"密卷一"};
+        QTest::newRow("plain list, predicted") << PaperBank::Predicted << 0 << "ytCate" << QStringList{"预测一", "圈题一"};
+        QTest::newRow("plain list, circled") << PaperBank::Circled << 0 << "ytCate" << QStringList{"预测一", "圈题一"};
+        QTest::newRow("title choice 1, predicted") << PaperBank::Predicted << 1 << "ytCate" << QStringList{"预测一"};
+        QTest::newRow("title choice 1, circled") << PaperBank::Circled << 1 << "ytCate" << QStringList{"圈题一"};
+        QTest::newRow("title choice 2, predicted") << PaperBank::Predicted << 2 << "ytCate" << QStringList{};
+        QTest::newRow("title choice 2, circled") << PaperBank::Circled << 2 << "ytCate" << QStringList{};
+        QTest::newRow("secret papers") << PaperBank::Secret << 0 << "mjCate" << QStringList{"密卷一"};
     }
 
     void paperCatalogue()
     {
-        QFETCH(QString, table);
+        QFETCH(PaperBank, bank);
         QFETCH(int, hType);
-        QFETCH(int, proType);
+        QFETCH(QString, table);
         QFETCH(QStringList, names);
+        // Both yt papers under title category 1: proType alone tells them apart.
+        QVERIFY(exec(QStringLiteral("update ytCate set H_type = 1 where cateName = '圈题一'")));
         QVector<PaperEntry> list;
-        QCOMPARE(db->getPaperCategories(list, 0, hType, table, proType), 0);
+        QCOMPARE(db->getPaperCategories(list, 0, hType, bank), 0);
         QStringList got;
         for (const PaperEntry &paper : qAsConst(list)) {
             got << paper.name;
@@ -310,7 +317,7 @@ private slots:
     void catalogues()
     {
         QVector<PaperEntry> papers;
-        QCOMPARE(db->getPaperCategories(papers, 0, 0, QStringLiteral("ytCate; drop table tQue"), 0), -1);
+        QCOMPARE(db->getPaperCategories(papers, 0, 0, PaperBank(7)), -1); // no bank of the program's
         QVERIFY(papers.isEmpty());
         QVector<KnowledgeNode> nodes;
         QCOMPARE(db->getKnowledgeNodes(nodes, 1), 0);
@@ -345,7 +352,7 @@ private slots:
         QCOMPARE(lessons.at(0).lessonId, 1);
         QCOMPARE(lessons.at(0).title, QStringLiteral("第一讲"));
         QCOMPARE(lessons.at(0).url, QStringLiteral("http://lessons.invalid/1.mp4"));
-        QCOMPARE(lessons.at(0).state, 0);
+        QCOMPARE(lessons.at(0).state, LessonState::NotDownloaded);
         QCOMPARE(lessons.at(1).lessonId, 2);
         QCOMPARE(lessons.at(1).title, QStringLiteral("第二讲"));
         QCOMPARE(lessons.at(1).url, QStringLiteral("http://lessons.invalid/2.mp4"));
@@ -353,18 +360,44 @@ private slots:
 
         const QString path = QStringLiteral("/视频/it's \"课\".mp4");
         QCOMPARE(db->saveVideoProgress(2, QStringLiteral("1024"), QStringLiteral("0.5'"), path), 0);
-        QCOMPARE(db->setVideoChosen(2, 1), 0);
+        QCOMPARE(db->setVideoChosen(2, LessonState::Partial), 0);
         QVERIFY(exec(QStringLiteral("update vCateList set EndTime = '2024-05-06 07:08:09' where cateListId = 2")));
         QCOMPARE(db->getVideoLessons(1, lessons), 0);
-        QCOMPARE(lessons.at(1).state, 1);
+        QCOMPARE(lessons.at(1).state, LessonState::Partial);
         QCOMPARE(lessons.at(1).videoSize, QStringLiteral("1024"));
         QCOMPARE(lessons.at(1).playbackProgress, QStringLiteral("0.5'"));
         QCOMPARE(lessons.at(1).localVideoPath, path);
         QCOMPARE(lessons.at(1).endTime, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
-        QCOMPARE(lessons.at(0).state, 0);
+        QCOMPARE(lessons.at(0).state, LessonState::NotDownloaded);
         QVERIFY(lessons.at(0).localVideoPath.isEmpty());
         QCOMPARE(db->saveVideoProgress(999, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x")), 0);
-        QCOMPARE(db->setVideoChosen(999, 1), 0);
+        QCOMPARE(db->setVideoChosen(999, LessonState::Partial), 0);
+    }
+
+    // A lesson's state as vCateList.choose stores it: read as its state and stored back as the
+    // same code; a code of no state (a bank written by something else) comes back unchanged.
+    void lessonStateCodes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<LessonState>("state");
+        QTest::newRow("0 not downloaded") << "0" << LessonState::NotDownloaded;
+        QTest::newRow("1 partly downloaded") << "1" << LessonState::Partial;
+        QTest::newRow("2 downloaded") << "2" << LessonState::Downloaded;
+        QTest::newRow("3 played") << "3" << LessonState::Played;
+        QTest::newRow("7 written elsewhere") << "7" << LessonState(7);
+        QTest::newRow("-1 written elsewhere") << "-1" << LessonState(-1);
+    }
+    void lessonStateCodes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(LessonState, state);
+        QVERIFY(exec(QStringLiteral("update vCateList set choose = ? where cateListId = 2"), {stored}));
+        QVector<LessonEntry> lessons;
+        QCOMPARE(db->getVideoLessons(1, lessons), 0);
+        QCOMPARE(lessons.at(1).state, state);
+        QVERIFY(exec(QStringLiteral("update vCateList set choose = '5' where cateListId = 2")));
+        QCOMPARE(db->setVideoChosen(2, lessons.at(1).state), 0);
+        QCOMPARE(scalar(QStringLiteral("select choose from vCateList where cateListId = 2")).toString(), stored);
     }
 };
 

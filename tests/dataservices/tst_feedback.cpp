@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(client.UserFeedBack(QStringLiteral("x"), QStringLiteral("2024-01-02 03:04:05")), 0);
         QTRY_VERIFY(a.done);
         a.done = false;
-        QCOMPARE(client.UserQuestionError(QStringLiteral("y"), 0, QString(), 3, QStringLiteral("q")), 0);
+        QCOMPARE(client.UserQuestionError(QStringLiteral("y"), QuestionOrigin::Other, QString(), 3, QStringLiteral("q")), 0);
         QTRY_VERIFY(a.done);
         const auto requests = m_server.requests();
         QCOMPARE(requests.size(), 2);
@@ -193,7 +193,7 @@ private slots:
         LoginBaseClass client;
         Answer a;
         listen(client, a);
-        QCOMPARE(client.UserQuestionError(QStringLiteral("答案错了"), 1, QStringLiteral("1,3,6"), 42, QStringLiteral("题干<b>")), 0);
+        QCOMPARE(client.UserQuestionError(QStringLiteral("答案错了"), QuestionOrigin::PredictedPaper, QStringLiteral("1,3,6"), 42, QStringLiteral("题干<b>")), 0);
         QTRY_VERIFY(a.done);
         const auto requests = m_server.requestsTo("/other/conError.php");
         QCOMPARE(requests.size(), 1);
@@ -231,7 +231,7 @@ private slots:
         // Without a bank the error report cannot read the subject: nothing is sent.
         SqliteClass::getSqliteClass()->closeDatabase();
         LoginBaseClass client;
-        QCOMPARE(client.UserQuestionError(QStringLiteral("x"), 0, QString(), 1, QString()), -1);
+        QCOMPARE(client.UserQuestionError(QStringLiteral("x"), QuestionOrigin::Other, QString(), 1, QString()), -1);
         QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
     }
@@ -297,7 +297,7 @@ private slots:
         QStringList answers;
         connect(&client, &LoginBaseClass::sendUserFinish, [&answers](int, const QString &msg) { answers << msg; });
         QCOMPARE(client.UserFeedBack(QStringLiteral("1"), QStringLiteral("t")), 0);
-        QCOMPARE(client.UserQuestionError(QStringLiteral("2"), 0, QString(), 1, QString()), 0);
+        QCOMPARE(client.UserQuestionError(QStringLiteral("2"), QuestionOrigin::Other, QString(), 1, QString()), 0);
         QTRY_COMPARE(answers, QStringList{"second"});
         // A fixed wait on purpose, past the first reply's delay: it may not be told.
         QTest::qWait(500);
@@ -395,7 +395,7 @@ private slots:
         QPointer<FeedbackDialog> d = new FeedbackDialog;
         d->setSkinColor(QStringLiteral("91,155,213,255"));
         d->setFeedbackType(1);
-        d->setQuestion(1, 7, QStringLiteral("第7题"));
+        d->setQuestion(QuestionOrigin::PredictedPaper, 7, QStringLiteral("第7题"));
         d->show();
         d->findChild<QCheckBox *>("checkBox_6")->setChecked(true);
         d->findChild<QCheckBox *>("checkBox_1")->setChecked(true);
@@ -471,9 +471,21 @@ private slots:
     }
 
     // As a user meets it: the error button of a question cell opens the report, which reaches
-    // the service with the question and the ticked reason.
+    // the service with the question, the ticked reason and where the question comes from.
+    void errorButtonOfAQuestion_data()
+    {
+        QTest::addColumn<bool>("inExam");
+        QTest::addColumn<ExamKind>("examKind");
+        QTest::addColumn<QString>("conType");
+        QTest::newRow("chapter practice") << false << ExamKind::TalkExam << "0";
+        QTest::newRow("predicted paper") << true << ExamKind::PredictedPaper << "1";
+        QTest::newRow("circled paper") << true << ExamKind::CircledPaper << "0";
+    }
     void errorButtonOfAQuestion()
     {
+        QFETCH(bool, inExam);
+        QFETCH(ExamKind, examKind);
+        QFETCH(QString, conType);
         m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json("{\"status\":\"0\",\"msg\":\"\"}"));
         openBank(subjectBank());
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -484,6 +496,8 @@ private slots:
         db->getQuestionType(group->typeInfo, 1);
         QCOMPARE(db->loadGroupQuestionsOfList(&group->questions, 1, 0), 0);
         ScrollAreaCellForm host;
+        if (inExam)
+            host.setExamKind(examKind);
         host.setConfigStyle(QStringLiteral("91,155,213,255"), CellMode::Practice);
         host.setQuestion(group.get(), 0, CellMode::Practice);
         host.show();
@@ -504,7 +518,7 @@ private slots:
         QVERIFY(q.queryItemValue("queText", QUrl::FullyDecoded).contains(QStringLiteral("第1题")));
         QCOMPARE(q.queryItemValue("conType2", QUrl::FullyDecoded), QStringLiteral("3"));
         QCOMPARE(q.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("选项B有错别字"));
-        QCOMPARE(q.queryItemValue("conType", QUrl::FullyDecoded), QStringLiteral("0"));
+        QCOMPARE(q.queryItemValue("conType", QUrl::FullyDecoded), conType);
     }
 
     void failureKeepsDialog()

@@ -710,7 +710,7 @@ private slots:
         QFETCH(QString, lastRow);
         WindowHost host;
         auto *grid = new NormalAppForm(&host);
-        QCOMPARE(grid->setItems("默认应用项", ":/MoveFuntions/images/MoveFuntions/AppNormal_mormal.png", makeItems(items), columns, 0), 0);
+        QCOMPARE(grid->setItems("默认应用项", ":/MoveFuntions/images/MoveFuntions/AppNormal_mormal.png", makeItems(items), columns, NormalAppForm::Frame::Foldable), 0);
         auto *table = grid->findChild<QTableWidget *>();
         QCOMPARE(table->rowCount(), rows);
         QCOMPARE(table->columnCount(), columns);
@@ -746,7 +746,7 @@ private slots:
         WindowHost host;
         host.resize(800, 400);
         auto *grid = new NormalAppForm(&host);
-        grid->setItems("默认应用项", "", makeItems(3), 8, 0);
+        grid->setItems("默认应用项", "", makeItems(3), 8, NormalAppForm::Frame::Foldable);
         grid->resize(700, 300);
         host.show();
         auto *table = grid->findChild<QTableWidget *>();
@@ -775,7 +775,7 @@ private slots:
     {
         WindowHost host;
         auto *grid = new NormalAppForm(&host);
-        grid->setItems("默认应用项", "", makeItems(3), 3, 1);
+        grid->setItems("默认应用项", "", makeItems(3), 3, NormalAppForm::Frame::Bare);
         QVERIFY(grid->findChild<QWidget *>("widget_Stretch")->isHidden());
         QCOMPARE(grid->findChild<QTableWidget *>()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         // The fold test still uses the title bar's rectangle.
@@ -790,7 +790,7 @@ private slots:
         QWidget host;
         auto *grid = new NormalAppForm(&host);
         ShellTestTools::LogCatcher log;
-        grid->setItems("t", "", makeItems(2), 8, 0);
+        grid->setItems("t", "", makeItems(2), 8, NormalAppForm::Frame::Foldable);
         for (AddDataCell *cell : grid->findChildren<AddDataCell *>())
             press(cell, QPoint(5, 5), true), press(cell, QPoint(5, 5), false);
         QVERIFY2(!log.lines().join('\n').contains("QObject::connect"), qPrintable(log.lines().join('\n')));
@@ -800,7 +800,7 @@ private slots:
     {
         WindowHost host;
         auto *grid = new NormalAppForm(&host);
-        grid->setItems("t", "", makeItems(1), 8, 0);
+        grid->setItems("t", "", makeItems(1), 8, NormalAppForm::Frame::Foldable);
         auto *cell = grid->findChild<AddDataCell *>();
         QVERIFY(cell->findChild<QPushButton *>("pushButton_delete")->isHidden());
         QCOMPARE(cell->findChild<QLabel *>("label_addname")->text(), QStringLiteral("功能0"));

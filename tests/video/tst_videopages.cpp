@@ -195,7 +195,7 @@ private slots:
         VideoFilesUi page;
         QVERIFY(lessonsShown(page));
         VideoTableWidgetCell *row = page.shownRows().at(0);
-        QCOMPARE(row->state(), 2);
+        QCOMPARE(row->state(), LessonState::Downloaded);
         QFile::remove(row->playPath());
         row->downloadOrPlay();
         QPointer<VideoWidget> player = page.player();
@@ -239,7 +239,7 @@ private slots:
             QVERIFY2(UserNotice::lastShared(VideoFiles::noticeGroup()).contains(reasonPart), qPrintable(UserNotice::lastShared(VideoFiles::noticeGroup())));
             QVERIFY(!row->isPlaying());
             QCOMPARE(row->buttonText(), QStringLiteral("播放"));
-            QCOMPARE(row->state(), 3);
+            QCOMPARE(row->state(), LessonState::Played);
             QCOMPARE(row->startPosition(), 5);
         }
         MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
@@ -301,9 +301,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!player, 5000); // deleted once, on close
             QVERIFY(!page.player());
             QVERIFY(!row->isPlaying());
-            QCOMPARE(row->state(), 3);
-            QCOMPARE(row->lesson()->total, 8);
-            QCOMPARE(row->lesson()->current, position);
+            QCOMPARE(row->state(), LessonState::Played);
+            QCOMPARE(row->lesson()->durationSeconds, 8);
+            QCOMPARE(row->lesson()->playedSeconds, position);
             QCOMPARE(row->startPosition(), position);
         }
         // The page is gone: the row stored the lesson.
@@ -316,7 +316,7 @@ private slots:
         VideoFilesUi page;
         QVERIFY(lessonsShown(page));
         VideoTableWidgetCell *row = page.shownRows().at(0);
-        QCOMPARE(row->state(), 3);
+        QCOMPARE(row->state(), LessonState::Played);
         QCOMPARE(row->startPosition(), stored);
         QList<double> reported;
         row->downloadOrPlay();
@@ -364,14 +364,15 @@ private slots:
         player->initSdlWindow();
         player->initConfigVideo(0);
         ConfigVideo *bar = player->controlBar();
+        qRegisterMetaType<ConfigVideo::PlayRequest>(); // for the spy
         QSignalSpy requests(bar, &ConfigVideo::sendVideoPlayModel);
         QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 1, 10000);
         bar->findChild<QPushButton *>("pushButton_stop")->click();
         QVERIFY(!player->engine()->isPlaying());
         QCOMPARE(bar->timeText(), QStringLiteral("00:00:00/00:00:00"));
-        QCOMPARE(requests.last().at(1).toInt(), 4);
+        QCOMPARE(requests.last().at(1).value<ConfigVideo::PlayRequest>(), ConfigVideo::PlayRequest::Stop);
         bar->findChild<QPushButton *>("pushButton_palyorpause")->click();
-        QCOMPARE(requests.last().at(1).toInt(), 1);
+        QCOMPARE(requests.last().at(1).value<ConfigVideo::PlayRequest>(), ConfigVideo::PlayRequest::Start);
         QVERIFY(player->engine()->isPlaying());
         QSignalSpy closed(player, &VideoWidget::sendVideoWidgetClose);
         player->findChild<QPushButton *>("pushButton_exit")->click();

@@ -30,7 +30,9 @@ private:
     const QByteArray m_body = content(400000);
     QScopedPointer<TestSupport::WarningTrap> m_doubleEnds;
 
-    VideoLessonData *lesson(int id, const QString &title, int state = 0, qint64 total = 0, qint64 current = 0,
+    // A lesson as the page makes it of the bank's row: the state and the stored counters.
+    VideoLessonData *lesson(int id, const QString &title, LessonState state = LessonState::NotDownloaded,
+                            StoredLessonCounters stored = {},
                             const QString &path = QStringLiteral("/v/1.mp4"))
     {
         auto *l = new VideoLessonData;
@@ -39,8 +41,7 @@ private:
         l->fileName = title + ".mp4";
         l->lessonId = id;
         l->state = state;
-        l->total = total;
-        l->current = current;
+        setStoredCounters(*l, state, stored);
         return l;
     }
     QPushButton *button(VideoTableWidgetCell &row, const char *name)
@@ -108,8 +109,8 @@ private slots:
 
         button(row, "pushButton_download")->click();
         QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
-        QTRY_VERIFY_WITH_TIMEOUT(row.lesson()->current >= 60000, 10000);
-        QCOMPARE(row.state(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(row.lesson()->receivedBytes >= 60000, 10000);
+        QCOMPARE(row.state(), LessonState::Partial);
         QVERIFY(row.statusText().contains(QStringLiteral("速度:")));
         button(row, "pushButton_download")->click(); // pause
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
@@ -126,7 +127,7 @@ private slots:
         button(row, "pushButton_download")->click(); // resume
         QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
         QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 15000);
-        QCOMPARE(row.state(), 2);
+        QCOMPARE(row.state(), LessonState::Downloaded);
         QCOMPARE(row.buttonText(), QStringLiteral("播放"));
         QVERIFY(showsDownloadedMark(row));
         QCOMPARE(readFile(row.playPath()), m_body);
@@ -153,7 +154,7 @@ private slots:
                                   10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QVERIFY(showsDownloadState(row));
-        QCOMPARE(row.state(), 0);
+        QCOMPARE(row.state(), LessonState::NotDownloaded);
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
         QVERIFY(!QFile::exists(row.playPath() + ".part"));
     }
@@ -169,7 +170,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败:网络连接中断,数据没有接收完整,请重试."), 10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QVERIFY(showsDownloadState(row));
-        QCOMPARE(row.state(), 1);
+        QCOMPARE(row.state(), LessonState::Partial);
         QVERIFY(row.statusText().startsWith(QStringLiteral("已接收:")));
         QVERIFY(!showsDownloadedMark(row));
         // The next press resumes behind the prefix.
@@ -192,7 +193,7 @@ private slots:
         QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).contains("404"));
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QVERIFY(showsDownloadState(row));
-        QCOMPARE(row.state(), 0);
+        QCOMPARE(row.state(), LessonState::NotDownloaded);
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
         QVERIFY(!showsDownloadedMark(row));
         QCOMPARE(filesIn(m_folder->lessonFolder(QStringLiteral("第一讲"))), QStringList());
@@ -200,28 +201,36 @@ private slots:
 
     void storedStatesComeBack_data()
     {
-        QTest::addColumn<int>("state");
+        QTest::addColumn<LessonState>("state");
         QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("shownState");
+        QTest::addColumn<LessonState>("shownState");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("button");
-        QTest::newRow("downloaded, file deleted") << 2 << "" << 0 << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
-        QTest::newRow("played, file deleted") << 3 << "" << 0 << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
-        QTest::newRow("partial, nothing kept") << 1 << "" << 0 << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
-        QTest::newRow("downloaded") << 2 << "1.mp4" << 2 << QStringLiteral("下载已完成") << QStringLiteral("播放");
-        QTest::newRow("played") << 3 << "1.mp4" << 3 << QStringLiteral("已播放:00:05:00  总时长:00:30:00") << QStringLiteral("播放");
-        QTest::newRow("not stored, file complete") << 0 << "1.mp4" << 2 << QStringLiteral("下载已完成") << QStringLiteral("播放");
-        QTest::newRow("not stored, download begun") << 0 << "1.mp4.part" << 1
-                                                    << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB") << QStringLiteral("下载");
-        QTest::newRow("older partial under the lesson's name") << 1 << "1.mp4" << 1
-                                                               << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB")
-                                                               << QStringLiteral("下载");
+        QTest::newRow("downloaded, file deleted")
+            << LessonState::Downloaded << "" << LessonState::NotDownloaded << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
+        QTest::newRow("played, file deleted")
+            << LessonState::Played << "" << LessonState::NotDownloaded << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
+        QTest::newRow("partial, nothing kept")
+            << LessonState::Partial << "" << LessonState::NotDownloaded << QStringLiteral("您还未下载该视频") << QStringLiteral("下载");
+        QTest::newRow("downloaded")
+            << LessonState::Downloaded << "1.mp4" << LessonState::Downloaded << QStringLiteral("下载已完成") << QStringLiteral("播放");
+        QTest::newRow("played")
+            << LessonState::Played << "1.mp4" << LessonState::Played << QStringLiteral("已播放:00:05:00  总时长:00:30:00") << QStringLiteral("播放");
+        QTest::newRow("not stored, file complete")
+            << LessonState::NotDownloaded << "1.mp4" << LessonState::Downloaded << QStringLiteral("下载已完成") << QStringLiteral("播放");
+        QTest::newRow("not stored, download begun")
+            << LessonState::NotDownloaded << "1.mp4.part" << LessonState::Partial
+            << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB") << QStringLiteral("下载");
+        QTest::newRow("older partial under the lesson's name")
+            << LessonState::Partial << "1.mp4" << LessonState::Partial
+            << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB")
+            << QStringLiteral("下载");
     }
     void storedStatesComeBack()
     {
-        QFETCH(int, state);
+        QFETCH(LessonState, state);
         QFETCH(QString, file);
-        QFETCH(int, shownState);
+        QFETCH(LessonState, shownState);
         QFETCH(QString, status);
         QFETCH(QString, button);
         const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
@@ -231,18 +240,63 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(m_body.left(10000));
         }
-        const qint64 total = state == 3 ? 1800 : m_body.size();
-        const qint64 current = state == 3 ? 300 : 10000;
+        const qint64 total = state == LessonState::Played ? 1800 : m_body.size();
+        const qint64 current = state == LessonState::Played ? 300 : 10000;
         VideoTableWidgetCell row;
-        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), state, total, current));
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), state, {total, current}));
         QCOMPARE(row.state(), shownState);
         QCOMPARE(row.statusText(), status);
         QCOMPARE(row.buttonText(), button);
-        QCOMPARE(showsDownloadedMark(row), shownState >= 2);
+        QCOMPARE(showsDownloadedMark(row), shownState >= LessonState::Downloaded);
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(row.startPosition(), shownState == 3 ? 300 : 0);
-        if (state == 1 && !file.isEmpty())
+        QCOMPARE(row.startPosition(), shownState == LessonState::Played ? 300 : 0);
+        if (state == LessonState::Partial && !file.isEmpty())
             QCOMPARE(filesIn(folder), QStringList{"1.mp4.part"});
+    }
+
+    // The bank's pair of counters holds bytes or, once played, seconds: each lands in the field
+    // that names it and is stored back as it came.
+    void storedCountersNameTheirMeaning_data()
+    {
+        QTest::addColumn<LessonState>("state");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("progress");
+        QTest::addColumn<QList<qint64>>("fields"); // bytes of the file, on disk, duration, played
+        QTest::newRow("not downloaded") << LessonState::NotDownloaded << qint64(0) << qint64(0)
+                                        << QList<qint64>{0, 0, 0, 0};
+        QTest::newRow("partly") << LessonState::Partial << qint64(1000) << qint64(400) << QList<qint64>{1000, 400, 0, 0};
+        QTest::newRow("downloaded") << LessonState::Downloaded << qint64(1000) << qint64(1000)
+                                    << QList<qint64>{1000, 1000, 0, 0};
+        QTest::newRow("played") << LessonState::Played << qint64(1800) << qint64(300) << QList<qint64>{0, 0, 1800, 300};
+        QTest::newRow("a state of no name") << LessonState(7) << qint64(5) << qint64(6) << QList<qint64>{5, 6, 0, 0};
+    }
+    void storedCountersNameTheirMeaning()
+    {
+        QFETCH(LessonState, state);
+        QFETCH(qint64, size);
+        QFETCH(qint64, progress);
+        QFETCH(QList<qint64>, fields);
+        VideoLessonData lesson;
+        setStoredCounters(lesson, state, {size, progress});
+        QCOMPARE((QList<qint64>{lesson.fileBytes, lesson.receivedBytes, lesson.durationSeconds, lesson.playedSeconds}),
+                 fields);
+        const StoredLessonCounters stored = storedCounters(lesson, state);
+        QCOMPARE(stored.size, size);
+        QCOMPARE(stored.progress, progress);
+    }
+
+    // A played lesson whose file has gone is stored as not downloaded without a length: its
+    // seconds are not taken for the bytes of the next download.
+    void playedLessonWithoutItsFileKeepsNoSeconds()
+    {
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), LessonState::Played, {1800, 300}));
+        QCOMPARE(row.state(), LessonState::NotDownloaded);
+        QCOMPARE(row.lesson()->fileBytes, 0);
+        QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("0"));
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("0"));
+        QCOMPARE(DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toString(),
+                 QStringLiteral("0"));
     }
 
     void partialOfFiftyMebibytes()
@@ -254,7 +308,7 @@ private slots:
         QVERIFY(f.resize(52428800));
         f.close();
         VideoTableWidgetCell row;
-        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), 1, 209715200, 0));
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), LessonState::Partial, {209715200, 0}));
         QCOMPARE(row.statusText(), QStringLiteral("已接收:50.00MB  文件总大小:200.00MB"));
         QCOMPARE(bar(row)->value(), 52428800);
         QCOMPARE(bar(row)->maximum(), 209715200);
@@ -294,7 +348,7 @@ private slots:
         f.write(m_body);
         f.close();
         auto *row = new VideoTableWidgetCell;
-        row->setLessonData(0, lesson(1, QStringLiteral("第一讲"), 2, m_body.size(), m_body.size()));
+        row->setLessonData(0, lesson(1, QStringLiteral("第一讲"), LessonState::Downloaded, {m_body.size(), m_body.size()}));
         QSignalSpy play(row, &VideoTableWidgetCell::sendPlayVideo);
         button(*row, "pushButton_download")->click();
         QCOMPARE(play.size(), 1);
@@ -347,21 +401,21 @@ private slots:
         auto *row = new VideoTableWidgetCell;
         if (change == QLatin1String("show")) {
             // Stored as played, but the file is gone: shown (and stored) as not downloaded.
-            row->setLessonData(0, lesson(1, QStringLiteral("第二讲"), 3, 1800, 300));
-            QCOMPARE(row->state(), 0);
+            row->setLessonData(0, lesson(1, QStringLiteral("第二讲"), LessonState::Played, {1800, 300}));
+            QCOMPARE(row->state(), LessonState::NotDownloaded);
         } else if (change == QLatin1String("pause")) {
-            row->setLessonData(0, lesson(1, QStringLiteral("第二讲"), 0, 0, 0, QStringLiteral("/v/2.mp4")));
+            row->setLessonData(0, lesson(1, QStringLiteral("第二讲"), LessonState::NotDownloaded, {}, QStringLiteral("/v/2.mp4")));
             button(*row, "pushButton_download")->click();
             QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()),
                                       VideoTableWidgetCell::notSavedText(), 10000); // the begun download
             UserNotice::dismissShared(VideoFiles::noticeGroup());
             // The pause stores the bytes received since.
-            const qint64 told = row->lesson()->current;
-            QTRY_VERIFY_WITH_TIMEOUT(row->lesson()->current > told, 10000);
+            const qint64 told = row->lesson()->receivedBytes;
+            QTRY_VERIFY_WITH_TIMEOUT(row->lesson()->receivedBytes > told, 10000);
             QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty()); // not told with every packet
             button(*row, "pushButton_download")->click();
         } else {
-            row->setLessonData(0, lesson(1, QStringLiteral("第一讲"), 2, m_body.size(), m_body.size()));
+            row->setLessonData(0, lesson(1, QStringLiteral("第一讲"), LessonState::Downloaded, {m_body.size(), m_body.size()}));
             QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty());
             row->setPlaying(true);
             if (change == QLatin1String("times")) {
@@ -393,7 +447,7 @@ private slots:
         f.close();
         m_server->route("*", "/v/1.mp4", TestHttpServer::Reply::file(m_body));
         VideoTableWidgetCell row;
-        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), 3, 1800, 300));
+        row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), LessonState::Played, {1800, 300}));
         button(row, "pushButton_downloadagain")->click();
         QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
         QTRY_COMPARE_WITH_TIMEOUT(row.statusText(), QStringLiteral("下载已完成"), 10000);
