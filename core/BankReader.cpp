@@ -582,6 +582,9 @@ BankRequest<QVector<LessonEntry>> BankReader::lessons(int categoryId)
             channel.failWithBankError();
         else
             channel.finish(std::move(lessons));
+    });
+}
+
 // --- exam, papers, practice ---------------------------------------------------------------------
 
 namespace {
