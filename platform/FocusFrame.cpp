@@ -276,7 +276,9 @@ private:
 
 QPointer<Tracker> g_tracker;
 
-// Return and Enter click the button that has the focus, as Space does.
+// Return and Enter click the button that has the focus, as Space does. A shortcut of the window
+// on Return (a page's default action) does not take the key from the framed button: the key goes
+// to what is framed.
 class ReturnPresses : public QObject
 {
 public:
@@ -285,15 +287,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || !button->isEnabled() || !button->isVisible())
             return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            key->accept(); // the key press comes to the button
+            return true;
+        }
         if (!key->isAutoRepeat())
             button->click();
         return true;

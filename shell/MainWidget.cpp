@@ -388,6 +388,17 @@ bool MainWidget::focusNextPrevChild(bool next)
             return true;
         }
     }
+    // While the home screen slides away its tiles take no Tab: the keys go round the page shown.
+    if (m_homeHidden && m_homeUp && m_homeDown && (m_homeUp->isVisible() || m_homeDown->isVisible())) {
+        const auto onHome = [this](QWidget *w) { return w && (m_homeUp->isAncestorOf(w) || m_homeDown->isAncestorOf(w)); };
+        for (int i = 0; i < 200; ++i) {
+            if (!QWidget::focusNextPrevChild(next))
+                return false;
+            if (!onHome(focusWidget()))
+                return true;
+        }
+        return true;
+    }
     return QWidget::focusNextPrevChild(next);
 }
 
@@ -771,8 +782,11 @@ void MainWidget::resizeEvent(QResizeEvent *event)
             m_homeUp->move(0, 0);
             m_homeDown->move(0, u);
         } else {
+            // (A slide cut short by the new size ends here: what has slid away is hidden.)
             m_homeUp->move(0, t);
             m_homeDown->move(0, h);
+            m_homeUp->hide();
+            m_homeDown->hide();
         }
         m_homeDown->setFixedSize(w, d);
         m_homeUp->setFixedSize(w, u);

@@ -1,6 +1,7 @@
 // Keys in the main window: the title bar's window buttons and the synchronisation box take no
-// keyboard focus; the home screen's tiles, the module buttons and the question-bank module's
-// navigation bar take Tab, show the frame and open with Space or Return; while the home screen is
+// keyboard focus; the home screen's tiles, the module buttons, the more-functions page's tiles
+// and the question-bank module's navigation bar take Tab, show the frame and open with Space or
+// Return; while the home screen is
 // up Tab goes round its tiles only; keys that move no focus neither switch modules nor change
 // settings; Esc closes the skin chooser in front and nothing more; the chooser also closes on a
 // press elsewhere and when the page changes; the control that takes the keys shows its focus,
@@ -33,6 +34,8 @@
 #include "practice/QuestionCellDelegate.h"
 #include "questionbank/NavigationForm.h"
 #include "shell/MoreFunctionsPage.h"
+#include "shell/AddDataCell.h"
+#include "dataservices/DataRecoveryWidget.h"
 #include "widgets/PushButton.h"
 #include <QListView>
 #include "questionbank/QuestionsMainUI.h"
@@ -550,6 +553,112 @@ private slots:
         WindowKeys::click(&w, Qt::Key_Return);
         QTRY_VERIFY(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible());
         QVERIFY(!bank->isVisible());
+    }
+
+    // The more-functions page by keys, as the home screen's tiles: opened from the module bar
+    // with Return on 更多, Tab reaches its tiles (each framed in turn), and Space or Return open
+    // the framed tile (数据修复 opens the repair's dialog). With the window active and with no
+    // window active (no window manager).
+    void moreFunctionsByKeys_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("key");
+        QTest::newRow("active, Return") << true << int(Qt::Key_Return);
+        QTest::newRow("no window active, Space") << false << int(Qt::Key_Space);
+    }
+    void moreFunctionsByKeys()
+    {
+        QFETCH(bool, active);
+        QFETCH(int, key);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        WindowKeys::click(&w, Qt::Key_Return); // 题库, the first tile
+        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        if (active) {
+            w.activateWindow();
+            QApplication::setActiveWindow(&w);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::activeWindow());
+        }
+        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_movefuntions"));
+        QVERIFY(more && more->isVisible());
+        for (int i = 0; i < 120 && w.focusWidget() != more; ++i)
+            WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(w.focusWidget(), more);
+        // (The bank's home page under it takes Return for 开始学习; the framed button goes first.)
+        WindowKeys::click(&w, Qt::Key_Return);
+        auto *page = w.findChild<MoreFunctionsPage *>();
+        QTRY_VERIFY(page && page->isVisible());
+        QVERIFY(!bank->isVisible());
+
+        // The tiles, framed in turn: all of them within a round of Tab, nothing hidden, none of the
+        // home screen while it still slides away.
+        const QList<AddDataCell *> tiles = page->findChildren<AddDataCell *>();
+        QVERIFY(tiles.size() >= 4);
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 7 + tiles.size() && reached.size() < tiles.size(); ++i) {
+            WindowKeys::click(&w, Qt::Key_Tab);
+            QWidget *focus = w.focusWidget();
+            QVERIFY2(focus && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+            QCOMPARE(FocusFrame::framedControl(&w), focus);
+            QVERIFY2(!w.findChild<HomePageUpUi *>()->isAncestorOf(focus) && !w.findChild<HomePageDownUi *>()->isAncestorOf(focus),
+                     qPrintable(focus->objectName()));
+            if (auto *tile = qobject_cast<AddDataCell *>(focus)) {
+                QVERIFY(tiles.contains(tile));
+                reached << tile;
+            }
+        }
+        QCOMPARE(reached.size(), tiles.size());
+
+        // Shift+Tab back to 数据修复; the framed tile opens.
+        AddDataCell *repair = nullptr;
+        for (AddDataCell *tile : tiles)
+            if (tile->id() == 3)
+                repair = tile;
+        QVERIFY(repair);
+        for (int i = 0; i < 40 && w.focusWidget() != repair; ++i)
+            WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(w.focusWidget(), repair);
+        QCOMPARE(FocusFrame::framedControl(&w), repair);
+        QVERIFY(ShellTestTools::topLevels<DataRecoveryWidget>().isEmpty());
+        WindowKeys::click(&w, Qt::Key(key));
+        QTRY_COMPARE(ShellTestTools::topLevels<DataRecoveryWidget>().size(), 1);
+        QPointer<QWidget> dialog = ShellTestTools::topLevels<DataRecoveryWidget>().first();
+        WindowKeys::click(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
+    // A new window size while the home screen slides away cuts the slide short: the home screen
+    // is hidden all the same, so none of its tiles stays shown out of view.
+    void homeScreenHiddenWhenResizedInItsSlide()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *up = w.findChild<HomePageUpUi *>();
+        auto *down = w.findChild<HomePageDownUi *>();
+        QTRY_COMPARE(up->geometry().top(), 0);
+        w.receiveButtonSlot(7); // 更多, made already: the slide starts at once
+        QTRY_VERIFY(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible());
+        QVERIFY(!w.isHomePageShown());
+        QVERIFY(up->isVisible());
+        w.resize(w.width() + 40, w.height());
+        QTRY_VERIFY(!up->isVisible());
+        QTRY_VERIFY(!down->isVisible());
     }
 
     // The chapter list by keys: Down on the chapter tree shows the sections of the chapter it
