@@ -26,6 +26,7 @@
 #include "cells/QuestionCellForm.h"
 #include "reports/LearnReportWidget.h"
 #include <QTreeWidget>
+#include <QTableWidget>
 #include "platform/WindowManager.h"
 #include <QLineEdit>
 #include "exam/SimulatedExamWidget.h"
@@ -620,6 +621,24 @@ private slots:
             }
         }
         QCOMPARE(reached.size(), tiles.size());
+        // Tab and Shift+Tab leave the grid at its ends (it keeps no Tab to itself, nor moves a
+        // selection of its own through its empty cells).
+        auto *grid = page->findChild<QTableWidget *>();
+        QVERIFY(grid);
+        for (const Qt::Key way : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            bool left = false;
+            for (int i = 0; i < 2 * tiles.size() + 4 && !left; ++i) {
+                WindowKeys::click(&w, way);
+                QWidget *focus = w.focusWidget();
+                QVERIFY(focus);
+                QCOMPARE(FocusFrame::framedControl(&w), focus);
+                left = focus != grid && !grid->isAncestorOf(focus);
+            }
+            QVERIFY(grid->selectedItems().isEmpty());
+            QVERIFY2(left, way == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+            for (int i = 0; i < 40 && !qobject_cast<AddDataCell *>(w.focusWidget()); ++i)
+                WindowKeys::click(&w, way == Qt::Key_Tab ? Qt::Key_Backtab : Qt::Key_Tab);
+        }
 
         // Shift+Tab back to 数据修复; the framed tile opens.
         AddDataCell *repair = nullptr;
