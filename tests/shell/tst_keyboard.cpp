@@ -680,6 +680,62 @@ private slots:
         QTRY_VERIFY(!down->isVisible());
     }
 
+    // With no window active (no window manager) the section list gets no focus-in event: Tab
+    // into it still frames 开始做题 of a current section, Shift+Tab into it 清空记录, and Return
+    // opens the section.
+    void sectionsByKeysWithNoWindowActive()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::setActiveWindow(nullptr);
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        WindowKeys::click(&w, Qt::Key_Return); // 题库
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+        for (int i = 0; i < 60 && w.focusWidget() != bank->navigation()->button(1); ++i)
+            WindowKeys::click(&w, Qt::Key_Tab);
+        WindowKeys::click(&w, Qt::Key_Space); // 考试题库
+        QTRY_COMPARE(bank->currentId(), 1);
+        ExamQuestionsWidget *list = bank->chapterList();
+        QTRY_VERIFY(!list->isLoading());
+        auto *sections = list->findChild<QListView *>(QStringLiteral("listView_cell"));
+        const auto framedAt = [&](int button) {
+            if (!sections->currentIndex().isValid())
+                return false;
+            const QRect cell = sections->visualRect(sections->currentIndex());
+            const QImage shot = sections->viewport()->grab().toImage();
+            const QRect r = list->cellDelegate()->buttonRect(cell, button);
+            return shot.pixelColor(r.left() - 2, r.center().y()) == FocusFrame::colour();
+        };
+        for (int i = 0; i < 40 && w.focusWidget() != sections; ++i)
+            WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), sections);
+        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(sections->currentIndex().isValid());
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QTRY_VERIFY(framedAt(0));
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        QTRY_VERIFY(framedAt(1));
+        WindowKeys::click(&w, Qt::Key_Tab); // out
+        QVERIFY(w.focusWidget() != sections);
+        WindowKeys::click(&w, Qt::Key_Backtab); // back in, on 清空记录
+        QCOMPARE(w.focusWidget(), sections);
+        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QTRY_VERIFY(framedAt(0));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_VERIFY(bank->practicePage());
+    }
+
     // The chapter list by keys: Down on the chapter tree shows the sections of the chapter it
     // reaches; Tab goes on to the sections, framing 开始做题 and then 清空记录; Return opens the
     // section; back in the list the highlighted chapter is the one whose sections are shown.
