@@ -175,7 +175,8 @@ void ChapterPracticePage::start(const ChapterRow &section, SectionEntry entry, Q
     m_answered = section.answered;
     ui->progressBar_count->setMaximumValue(section.questions);
     ui->progressBar_count->setValueText(QString::number(section.answered));
-    const int first = qMax(0, m_answered - 1);
+    const int first = m_keptFirstRow >= 0 ? m_keptFirstRow : qMax(0, m_answered - 1);
+    m_keptFirstRow = -1;
 
     if (!m_timer) {
         m_timer = new QTimer;
@@ -233,6 +234,19 @@ void ChapterPracticePage::keepTypedAnswers()
         else
             m_typedAnswers.remove(cell->questionId());
     }
+}
+
+ChapterPracticePage::KeptState ChapterPracticePage::keptState()
+{
+    keepTypedAnswers();
+    return {m_typedAnswers, m_first > 0 ? m_first - 1 : 0};
+}
+
+void ChapterPracticePage::keepState(const KeptState &state)
+{
+    for (auto it = state.typedAnswers.cbegin(); it != state.typedAnswers.cend(); ++it)
+        m_typedAnswers.insert(it.key(), it.value());
+    m_keptFirstRow = state.firstRow;
 }
 
 bool ChapterPracticePage::hasUnrecordedAnswers() const

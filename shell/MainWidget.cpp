@@ -878,7 +878,9 @@ void MainWidget::on_pushButton_exit_clicked()
     }
     m_exitDialog->setButtonColor(m_skinColor);
     moveToCenter(m_exitDialog);
-    m_exitDialog->setMessage(QStringLiteral("确定要退出程序吗？"));
+    // Typed answers of chapter practice not recorded would go with the program: the question says so.
+    m_exitDialog->setMessage(m_questions && m_questions->hasUnrecordedAnswers() ? QuestionsMainUI::unrecordedAnswersQuestion()
+                                                                             : QStringLiteral("确定要退出程序吗？"));
     m_exitDialog->show();
 }
 

@@ -593,6 +593,65 @@ private slots:
         QCOMPARE(bar->currentIndex(), 3);
     }
 
+    // The bank replaced under chapter practice (a restore) or synchronised (the module reads its
+    // page again): practice opens again on its section, at the question it showed, and the
+    // answers typed and not recorded are back in their cells, nothing recorded meanwhile.
+    void typedAnswersOutliveTheBankReadAgain_data()
+    {
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("bank replaced") << true;
+        QTest::newRow("synchronised") << false;
+    }
+    void typedAnswersOutliveTheBankReadAgain()
+    {
+        QFETCH(bool, restored);
+        writeSettings({{"QuestionCell/questionCellCount", "1"}});
+        QuestionsMainUI module;
+        module.resize(1000, 620);
+        module.show();
+        module.initModulePages();
+        module.setSkinColor(QStringLiteral("blue"), QStringLiteral("95,182,2,255"));
+        module.navigation()->button(1)->click();
+        module.receiveChapterPracticePage(sectionRecord(SectionMixed), SectionEntry::ChapterList, QStringLiteral("第一章"));
+        QPointer<ChapterPracticePage> page = module.practicePage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        auto shown = [&page]() { return qobject_cast<TextAnswerCell *>(page->cells().value(0)); };
+        for (int i = 0; i < 10 && !qobject_cast<BLANKCellForm *>(page->cells().value(0)); ++i)
+            turn(page.data(), 'n');
+        QVERIFY(qobject_cast<BLANKCellForm *>(shown()));
+        shown()->answerBox()->setPlainText(QStringLiteral("土"));
+        turn(page.data(), 'n');
+        turn(page.data(), 'n');
+        QVERIFY(qobject_cast<WrittenAnswerCellForm *>(shown()));
+        QCOMPARE(shown()->questionId(), 21);
+        shown()->answerBox()->setPlainText(QStringLiteral("疏肝\n理气"));
+        const int journalBefore = scalar("select count(*) from tQueLog").toInt();
+
+        if (restored)
+            emit SqliteClass::getSqliteClass()->bankReplaced();
+        else
+            module.refresh();
+        QPointer<ChapterPracticePage> again = module.practicePage();
+        QVERIFY(again && again != page);
+        QTRY_VERIFY(!page); // the old page goes
+        QCOMPARE(module.currentPage(), static_cast<QWidget *>(again.data()));
+        page = again;
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && shown(), 5000);
+        QCOMPARE(shown()->questionId(), 21);
+        QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("疏肝\n理气"));
+        QVERIFY(page->hasUnrecordedAnswers());
+        turn(page.data(), 'p');
+        turn(page.data(), 'p');
+        QCOMPARE(shown()->questionId(), 19);
+        QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("土"));
+        QCOMPARE(scalar("select count(*) from tQueLog").toInt(), journalBefore);
+        // Leaving still asks.
+        module.navigation()->button(3)->click();
+        QVERIFY(page->leaveQuestion() && page->leaveQuestion()->isVisible());
+        button(page->leaveQuestion(), "pushButton_save_2")->click();
+    }
+
     void recordedOrEmptiedAnswersLeaveWithoutAQuestion()
     {
         writeSettings({{"QuestionCell/questionCellCount", "10"}});
