@@ -292,8 +292,9 @@ void ExamQuestionsWidget::followWindowFocus()
         const QPointer<QObject> before = m_lastFocus;
         m_lastFocus = now;
         QListView *list = ui->listView_cell;
-        // With the window active the list's focus-in event tells how it was reached.
-        if (now != list || window()->isActiveWindow() || !isVisible())
+        // With the window active the list's focus-in event tells how it was reached. (The
+        // window tells its focus again as the list moves its current section: no entry.)
+        if (now != list || before == list || window()->isActiveWindow() || !isVisible())
             return;
         // Reached forwards when the list is the first control after the one before that
         // takes Tab, as Tab moves.

@@ -732,8 +732,17 @@ private slots:
         WindowKeys::click(&w, Qt::Key_Backtab);
         QCOMPARE(list->cellDelegate()->keyButton(), 0);
         QTRY_VERIFY(framedAt(0));
+        // Down moves to the next section with 开始做题 still framed; Return opens that section.
+        QVERIFY(list->sectionModel()->getCount() >= 2);
+        const int row = sections->currentIndex().row();
+        WindowKeys::click(&w, Qt::Key_Down);
+        QCOMPARE(sections->currentIndex().row(), row + 1);
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QTRY_VERIFY(framedAt(0));
         WindowKeys::click(&w, Qt::Key_Return);
         QTRY_VERIFY(bank->practicePage());
+        QCOMPARE(bank->keptChapter()->id, list->sectionModel()->getItem(row + 1)->id);
+        QVERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
     }
 
     // The chapter list by keys: Down on the chapter tree shows the sections of the chapter it
