@@ -265,6 +265,11 @@ void ChapterPracticePage::retireCells()
 {
     // What was typed and not recorded stays with the page.
     keepTypedAnswers();
+    // Keys that worked a cell stay in the page: the question area takes the focus before the
+    // cell goes (hidden with the focus, it would pass it on outside the page, to the title bar).
+    QWidget *focus = window()->focusWidget();
+    if (focus && ui->scrollAreaWidgetContents->isAncestorOf(focus))
+        ui->scrollArea->setFocus(Qt::OtherFocusReason);
     // The previous page's cells leave the layout at once; they are destroyed in the slices
     // after the new page's cells.
     while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {

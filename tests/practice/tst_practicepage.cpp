@@ -4,6 +4,7 @@
 // stress run that leaves pages in the middle of a slowed load.
 
 #include <QtTest>
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -541,6 +542,34 @@ private slots:
         QCOMPARE(page->lastNumber(), 3);
         QCOMPARE(scalar("select group_concat(trim(userAnswer), '') from (select userAnswer from tQue where queId in (1, 2, 3) order by queId)").toString(),
                  QStringLiteral("ACD"));
+    }
+
+    // A move with the keys on a cell's button keeps them in the page: the question area takes
+    // the focus, not a control outside the page.
+    void keysStayInThePageWhenTheCellGoes()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "1"}});
+        QWidget window;
+        auto *outside = new QPushButton(QStringLiteral("outside"), &window);
+        auto *page = new ChapterPracticePage(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(outside);
+        layout->addWidget(page);
+        page->setSkinColor(kSkin);
+        window.resize(800, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        page->start(sectionRecord(SectionPaging), SectionEntry::ChapterList, QStringLiteral("第一章"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), 5000);
+        auto *show = page->cells().first()->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
+        QVERIFY(show);
+        show->setFocus(Qt::TabFocusReason);
+        QCOMPARE(window.focusWidget(), show);
+        WindowKeys::click(&window, Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->firstNumber() == 2, 5000);
+        QWidget *focus = window.focusWidget();
+        QVERIFY2(focus && page->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
     }
 
     // Leaving through the module's navigation bar asks too: while the question is open and
