@@ -114,6 +114,7 @@ protected:
                 if (!event->spontaneous()) {
                     noteOpener(widget);
                     takeKeys(widget);
+                    takeKeysAtStart(widget);
                 }
                 refresh(widget);
             } else if (!event->spontaneous()) {
@@ -145,6 +146,19 @@ private:
         QWidget *active = QApplication::activeWindow();
         if (active && active != window)
             window->activateWindow();
+    }
+
+    // The program's first window takes the keys where no window manager gives them: on a bare X
+    // server the keys would go to whatever window lies under the pointer, and without an active
+    // window the program's shortcuts (letters, arrows, Return of a page) would not work at all.
+    void takeKeysAtStart(QWidget *window)
+    {
+        if (m_startDone || !takesActivation(window))
+            return;
+        m_startDone = true;
+        if (QApplication::activeWindow() || QGuiApplication::platformName() != QLatin1String("xcb") || WindowManager::isRunning())
+            return;
+        window->activateWindow();
     }
 
     static bool takesActivation(const QWidget *window)
@@ -271,6 +285,7 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_openers;
     QHash<QWidget *, QPointer<QWidget>> m_closedBeforeActive; // closed while their activation was on its way
     QPointer<QWidget> m_lastShown;
+    bool m_startDone = false; // the first window that takes activation was shown
     QSet<QWindow *> m_watched;
 };
 
