@@ -1,4 +1,5 @@
 #include "practice/ChapterPracticePage.h"
+#include "platform/FocusFrame.h"
 #include "ui_ChapterPracticePage.h"
 
 #include <QDebug>
@@ -265,11 +266,14 @@ void ChapterPracticePage::retireCells()
 {
     // What was typed and not recorded stays with the page.
     keepTypedAnswers();
-    // Keys that worked a cell stay in the page: the question area takes the focus before the
-    // cell goes (hidden with the focus, it would pass it on outside the page, to the title bar).
+    // Keys that worked a cell stay in the page: the question area holds the focus while the cell
+    // goes (hidden with the focus, it would pass it on outside the page, to the title bar), and
+    // the first new cell takes it.
     QWidget *focus = window()->focusWidget();
-    if (focus && ui->scrollAreaWidgetContents->isAncestorOf(focus))
+    if (focus && ui->scrollAreaWidgetContents->isAncestorOf(focus)) {
         ui->scrollArea->setFocus(Qt::OtherFocusReason);
+        m_focusNewCell = true;
+    }
     // The previous page's cells leave the layout at once; they are destroyed in the slices
     // after the new page's cells.
     while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {
@@ -342,6 +346,11 @@ void ChapterPracticePage::buildSlice()
             cell->resize(width, qMax(height, cell->minimumSizeHint().height()));
             cell->show();
             m_builtHeight += cell->height();
+            if (m_focusNewCell) {
+                m_focusNewCell = false;
+                if (ui->scrollArea->hasFocus() || window()->focusWidget() == ui->scrollArea)
+                    FocusFrame::focusFirstIn(cell);
+            }
         }
         delete pending.record;
         ++cells;

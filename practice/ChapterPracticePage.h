@@ -160,6 +160,7 @@ private:
     bool m_showAnswer = true;
     int m_first = 0;
     int m_keptFirstRow = -1; // the first question of a page it replaces (keepState)
+    bool m_focusNewCell = false; // the keys were in a cell of the page that went
     int m_last = 0;
     int m_hours = 0;
     int m_minutes = 0;

@@ -544,8 +544,8 @@ private slots:
                  QStringLiteral("ACD"));
     }
 
-    // A move with the keys on a cell's button keeps them in the page: the question area takes
-    // the focus, not a control outside the page.
+    // A move with the keys on a cell's button keeps them in the page: the new cell takes the
+    // focus, not a control outside the page.
     void keysStayInThePageWhenTheCellGoes()
     {
         writeSettings({{"QuestionCell/questionCellCount", "1"}});
@@ -570,6 +570,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->firstNumber() == 2, 5000);
         QWidget *focus = window.focusWidget();
         QVERIFY2(focus && page->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+        // In the new cell, so Tab goes on through it.
+        QWidget *cell = page->cells().value(0);
+        QVERIFY(cell && cell->isAncestorOf(focus));
     }
 
     // Leaving through the module's navigation bar asks too: while the question is open and
