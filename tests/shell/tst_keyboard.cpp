@@ -24,6 +24,12 @@
 #include "exam/NewTalkExamForm.h"
 #include "cells/LetterKeyRouter.h"
 #include "cells/QuestionCellForm.h"
+#include <QTextEdit>
+#include "practice/ReturnQuestionsDialog.h"
+#include "cells/B1CellForm.h"
+#include "cells/YNCellForm.h"
+#include "cells/BLANKCellForm.h"
+#include "cells/TextAnswerCell.h"
 #include "reports/LearnReportWidget.h"
 #include <QTreeWidget>
 #include <QTableWidget>
@@ -834,8 +840,9 @@ private slots:
     }
 
     // A walk with keys alone, each sent to the window that has the keys: from a fresh start
-    // into the question bank, the chapter list and chapter practice (answering by letters and
-    // pressing a cell's 显示答案 framed by Tab), on to the simulated exam (a chapter ticked,
+    // into the question bank, the chapter list and chapter practice of a whole chapter, every
+    // kind of cell of the demo bank (single and multiple choice, matching, yes/no, fill-in,
+    // written) answered by keys and the sections' summaries passed, on to the simulated exam (a chapter ticked,
     // the exam started) through a paper of several parts (each part entered by the two-button
     // question), handed in, the score closed, back to the main window and its learning report.
     void keyboardWalk()
@@ -876,16 +883,77 @@ private slots:
         QVERIFY(tabTo(list->findChild<QListView *>(QStringLiteral("listView_cell"))));
         press(Qt::Key_Return);
         QTRY_VERIFY(bank->practicePage());
-        QTRY_VERIFY(!bank->practicePage()->findChildren<QuestionCellForm *>().isEmpty());
-        QuestionCellForm *cell = bank->practicePage()->findChildren<QuestionCellForm *>().first();
-        QTRY_VERIFY(cell->isVisible());
-        press('A');
-        QTRY_VERIFY(!cell->userAnswer().trimmed().isEmpty());
-        auto *show = cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
-        if (show && show->isVisible()) {
-            QVERIFY(tabTo(show));
-            press(Qt::Key_Return);
+
+        // Every question of the chapter, one by one (→ moves on), each kind of cell answered by
+        // keys: letters for choice (one letter, or two for a multiple choice), matching and
+        // yes/no questions; typed text for fill-in and written answers, recorded by Return on
+        // their 显示答案 (Tab leaves a fill-in box, Ctrl+Tab a written one). The section's
+        // summary goes on to the next section with 下一节 and, after the last, back to the list.
+        QSet<QString> kinds;
+        for (int step = 0; step < 80; ++step) {
+            if (auto *summary = qobject_cast<ReturnQuestionsDialog *>(keys())) {
+                auto *next = summary->findChild<QPushButton *>(QStringLiteral("pushButton_next"));
+                const bool last = summary->kind() == SectionEntry::LastSection;
+                QVERIFY(tabTo(last ? summary->findChild<QPushButton *>(QStringLiteral("pushButton_returnquestions")) : next));
+                press(Qt::Key_Return);
+                QTRY_COMPARE(keys(), &w);
+                if (last)
+                    break;
+                continue;
+            }
+            QCOMPARE(keys(), &w);
+            ChapterPracticePage *page = bank->practicePage();
+            QVERIFY(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty() && page->cells().first()->isVisible(), 10000);
+            QWidget *cell = page->cells().first();
+            const int answered = page->answered();
+            if (auto *text = qobject_cast<TextAnswerCell *>(cell)) {
+                const bool blank = qobject_cast<BLANKCellForm *>(cell);
+                kinds << (blank ? QStringLiteral("fill-in") : QStringLiteral("written"));
+                QVERIFY(tabTo(text->answerBox()));
+                for (const char letter : {'t', 'u'})
+                    press(letter);
+                QCOMPARE(text->answerBox()->toPlainText(), QStringLiteral("tu"));
+                if (blank)
+                    press(Qt::Key_Tab);
+                else
+                    QTest::keyClick(keys()->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+                QVERIFY(w.focusWidget() != text->answerBox());
+                QVERIFY(tabTo(cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))));
+                press(Qt::Key_Return);
+                QTRY_VERIFY(text->isAnswerShown());
+            } else if (auto *choice = qobject_cast<QuestionCellForm *>(cell)) {
+                const bool multiple = choice->choiceMode() == AnswerRules::ChoiceMode::Multiple;
+                kinds << (multiple ? QStringLiteral("multiple choice") : QStringLiteral("single choice"));
+                press('A');
+                if (multiple)
+                    press('C');
+                QTRY_VERIFY(!choice->userAnswer().trimmed().isEmpty());
+                auto *show = choice->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
+                if (show && show->isVisible() && !choice->isAnswerShown()) {
+                    QVERIFY(tabTo(show));
+                    press(Qt::Key_Return);
+                    QTRY_VERIFY(choice->isAnswerShown());
+                }
+            } else if (qobject_cast<YNCellForm *>(cell)) {
+                kinds << QStringLiteral("yes/no");
+                press('A');
+            } else if (qobject_cast<B1CellForm *>(cell)) {
+                kinds << QStringLiteral("matching");
+                press('A');
+            } else {
+                QFAIL(cell->metaObject()->className());
+            }
+            QTRY_VERIFY2(page->answered() > answered, qPrintable(QString::number(step)));
+            const int shown = page->firstNumber();
+            press(Qt::Key_Right);
+            QTRY_VERIFY(page->firstNumber() != shown || qobject_cast<ReturnQuestionsDialog *>(keys()));
         }
+        const QStringList expected = {QStringLiteral("single choice"), QStringLiteral("multiple choice"), QStringLiteral("matching"),
+                                      QStringLiteral("yes/no"), QStringLiteral("fill-in"), QStringLiteral("written")};
+        for (const QString &kind : expected)
+            QVERIFY2(kinds.contains(kind), qPrintable(kind + QStringLiteral(" not met: ") + QStringList(kinds.values()).join(',')));
+        QTRY_COMPARE(bank->currentId(), 1);
 
         // The simulated exam: a chapter ticked, started.
         QVERIFY(tabTo(bank->navigation()->button(5)));
