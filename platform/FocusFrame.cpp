@@ -195,6 +195,12 @@ private:
     void giveKeysBack(QWidget *window)
     {
         const QPointer<QWidget> opener = m_openers.take(window);
+        // A window opened from this one and still up came, through it, from its opener: its keys
+        // go back there when it closes in turn.
+        for (auto it = m_openers.begin(); it != m_openers.end(); ++it) {
+            if (it.value() == window)
+                it.value() = opener;
+        }
         if (!opener || !opener->isVisible() || opener->isMinimized() || !takesActivation(opener))
             return;
         if (m_lastShown && m_lastShown != window && m_lastShown != opener && m_lastShown->isVisible())

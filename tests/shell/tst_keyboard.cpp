@@ -411,6 +411,50 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("a"));
     }
 
+    // A dialog opened from a dialog that closes before it (the score after the hand-in's
+    // question): when it closes too, the keys go back to the window the first came from.
+    void keysBackPastAClosedOpener_data()
+    {
+        QTest::addColumn<bool>("asItCloses");
+        QTest::newRow("opened before it closes") << false;
+        QTest::newRow("opened as it closes") << true;
+    }
+    void keysBackPastAClosedOpener()
+    {
+        QFETCH(bool, asItCloses);
+        QWidget opener;
+        auto *field = new QLineEdit(&opener);
+        field->setGeometry(10, 10, 100, 30);
+        opener.resize(200, 100);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        QApplication::setActiveWindow(&opener);
+        QVERIFY(QTest::qWaitForWindowActive(&opener));
+        field->setFocus();
+        QPointer<ExamTipDialog> question = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
+        question->setContent(QStringLiteral("您确定要提交试卷吗?"));
+        question->show();
+        QTRY_COMPARE(QApplication::activeWindow(), question.data());
+        QPointer<ExamTipDialog> score = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
+        score->setContent(QStringLiteral("本次共[8]题"));
+        if (asItCloses) {
+            // In one turn: the question still counts as the active window when the score shows.
+            question->close();
+            score->show();
+        } else {
+            score->show();
+            QTRY_COMPARE(QApplication::activeWindow(), score.data());
+            question->close();
+        }
+        QTRY_VERIFY(!question || !question->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), score.data());
+        WindowKeys::click(score.data(), Qt::Key_Escape);
+        QTRY_VERIFY(!score || !score->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), &opener);
+        WindowKeys::click(&opener, 'a');
+        QCOMPARE(field->text(), QStringLiteral("a"));
+    }
+
     // A control hidden while it holds the focus of a window that is not active gives it up: no
     // key reaches a control that is not shown, and no frame is left on it.
     void hiddenControlLosesTheKeys()
