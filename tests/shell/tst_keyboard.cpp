@@ -438,8 +438,10 @@ private slots:
         QPointer<ExamTipDialog> score = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
         score->setContent(QStringLiteral("本次共[8]题"));
         if (asItCloses) {
-            // In one turn: the question still counts as the active window when the score shows.
+            // In one turn: the question still counts as the active window when the score shows
+            // (on X the activation of the window it came from is still on its way then).
             question->close();
+            QApplication::setActiveWindow(question.data());
             score->show();
         } else {
             score->show();
