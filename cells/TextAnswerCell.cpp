@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include "platform/FocusFrame.h"
 #include <QTextEdit>
 
 #include "cells/AnswerRules.h"
@@ -41,6 +43,11 @@ void TextAnswerCell::attachForm(const Widgets &widgets)
     m_w.answer->setTabChangesFocus(m_kind == Kind::Blank);
     m_w.answer->installEventFilter(this);
     connect(m_w.note, &QPushButton::clicked, this, &TextAnswerCell::receiveNoteButton);
+    // Its buttons take Tab, and Return presses the framed one as Space does (as on choice cells).
+    for (QPushButton *b : {m_w.showAnswer, m_w.mark, m_w.note, m_w.error}) {
+        if (b)
+            FocusFrame::pressOnReturn(b);
+    }
 }
 
 bool TextAnswerCell::eventFilter(QObject *watched, QEvent *event)

@@ -114,6 +114,7 @@ protected:
                 if (!event->spontaneous()) {
                     noteOpener(widget);
                     takeKeys(widget);
+                    takeKeysAtStart(widget);
                 }
                 refresh(widget);
             } else if (!event->spontaneous()) {
@@ -145,6 +146,19 @@ private:
         QWidget *active = QApplication::activeWindow();
         if (active && active != window)
             window->activateWindow();
+    }
+
+    // The program's first window takes the keys where no window manager gives them: on a bare X
+    // server the keys would go to whatever window lies under the pointer, and without an active
+    // window the program's shortcuts (letters, arrows, Return of a page) would not work at all.
+    void takeKeysAtStart(QWidget *window)
+    {
+        if (m_startDone || !takesActivation(window))
+            return;
+        m_startDone = true;
+        if (QApplication::activeWindow() || QGuiApplication::platformName() != QLatin1String("xcb") || WindowManager::isRunning())
+            return;
+        window->activateWindow();
     }
 
     static bool takesActivation(const QWidget *window)
@@ -181,6 +195,12 @@ private:
     void giveKeysBack(QWidget *window)
     {
         const QPointer<QWidget> opener = m_openers.take(window);
+        // A window opened from this one and still up came, through it, from its opener: its keys
+        // go back there when it closes in turn.
+        for (auto it = m_openers.begin(); it != m_openers.end(); ++it) {
+            if (it.value() == window)
+                it.value() = opener;
+        }
         if (!opener || !opener->isVisible() || opener->isMinimized() || !takesActivation(opener))
             return;
         if (m_lastShown && m_lastShown != window && m_lastShown != opener && m_lastShown->isVisible())
@@ -271,12 +291,15 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_openers;
     QHash<QWidget *, QPointer<QWidget>> m_closedBeforeActive; // closed while their activation was on its way
     QPointer<QWidget> m_lastShown;
+    bool m_startDone = false; // the first window that takes activation was shown
     QSet<QWindow *> m_watched;
 };
 
 QPointer<Tracker> g_tracker;
 
-// Return and Enter click the button that has the focus, as Space does.
+// Return and Enter click the button that has the focus, as Space does. A shortcut of the window
+// on Return (a page's default action) does not take the key from the framed button: the key goes
+// to what is framed.
 class ReturnPresses : public QObject
 {
 public:
@@ -285,15 +308,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || !button->isEnabled() || !button->isVisible())
             return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            key->accept(); // the key press comes to the button
+            return true;
+        }
         if (!key->isAutoRepeat())
             button->click();
         return true;

@@ -41,7 +41,7 @@ bool isInstalled();
 // order), as Tab into the page would; returns it, or null when the page has none.
 QWidget *focusFirstIn(QWidget *page);
 // Return and Enter press the button when it has the focus, as Space does (a push button outside
-// a dialog and a tool button take Space only).
+// a dialog and a tool button take Space only), also where the window has a shortcut on Return.
 void pressOnReturn(QAbstractButton *button);
 // The frame's colour.
 QColor colour();

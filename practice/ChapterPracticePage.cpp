@@ -1,4 +1,5 @@
 #include "practice/ChapterPracticePage.h"
+#include "platform/FocusFrame.h"
 #include "ui_ChapterPracticePage.h"
 
 #include <QDebug>
@@ -182,7 +183,8 @@ void ChapterPracticePage::start(const ChapterRow &section, SectionEntry entry, Q
     m_answered = section.answered;
     ui->progressBar_count->setMaximumValue(section.questions);
     ui->progressBar_count->setValueText(QString::number(section.answered));
-    const int first = qMax(0, m_answered - 1);
+    const int first = m_keptFirstRow >= 0 ? m_keptFirstRow : qMax(0, m_answered - 1);
+    m_keptFirstRow = -1;
 
     if (!m_timer) {
         m_timer = new QTimer;
@@ -242,6 +244,19 @@ void ChapterPracticePage::keepTypedAnswers()
     }
 }
 
+ChapterPracticePage::KeptState ChapterPracticePage::keptState()
+{
+    keepTypedAnswers();
+    return {m_typedAnswers, m_first > 0 ? m_first - 1 : 0};
+}
+
+void ChapterPracticePage::keepState(const KeptState &state)
+{
+    for (auto it = state.typedAnswers.cbegin(); it != state.typedAnswers.cend(); ++it)
+        m_typedAnswers.insert(it.key(), it.value());
+    m_keptFirstRow = state.firstRow;
+}
+
 bool ChapterPracticePage::hasUnrecordedAnswers() const
 {
     if (!m_typedAnswers.isEmpty())
@@ -258,6 +273,14 @@ void ChapterPracticePage::retireCells()
 {
     // What was typed and not recorded stays with the page.
     keepTypedAnswers();
+    // Keys that worked a cell stay in the page: the question area holds the focus while the cell
+    // goes (hidden with the focus, it would pass it on outside the page, to the title bar), and
+    // the first new cell takes it.
+    QWidget *focus = window()->focusWidget();
+    if (focus && ui->scrollAreaWidgetContents->isAncestorOf(focus)) {
+        ui->scrollArea->setFocus(Qt::OtherFocusReason);
+        m_focusNewCell = true;
+    }
     // The previous page's cells leave the layout at once; they are destroyed in the slices
     // after the new page's cells.
     while (QLayoutItem *item = ui->verticalLayout_add->takeAt(0)) {
@@ -330,6 +353,11 @@ void ChapterPracticePage::buildSlice()
             cell->resize(width, qMax(height, cell->minimumSizeHint().height()));
             cell->show();
             m_builtHeight += cell->height();
+            if (m_focusNewCell) {
+                m_focusNewCell = false;
+                if (ui->scrollArea->hasFocus() || window()->focusWidget() == ui->scrollArea)
+                    FocusFrame::focusFirstIn(cell);
+            }
         }
         delete pending.record;
         ++cells;

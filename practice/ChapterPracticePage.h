@@ -87,6 +87,17 @@ public:
     // Runs go once the page may be left: at once without typed, unrecorded answers (true), else
     // after the user confirms leaveQuestion (false; nothing runs when the user stays).
     bool askBeforeLeaving(std::function<void()> go);
+    // What a page that replaces this one on the same section keeps (the bank was replaced or
+    // synchronised under it): the typed, unrecorded answers, those of the cells shown among
+    // them, and the first question shown (0-based).
+    struct KeptState {
+        QHash<int, QString> typedAnswers;
+        int firstRow = 0;
+    };
+    KeptState keptState();
+    // Before start(): the page opens at the kept question instead of its resume point, and the
+    // typed answers come back in their cells.
+    void keepState(const KeptState &state);
 
 signals:
     // 1 back to the bank, 0 next section. The host deletes the page on it (later).
@@ -150,6 +161,8 @@ private:
     QString m_picture;
     bool m_showAnswer = true;
     int m_first = 0;
+    int m_keptFirstRow = -1; // the first question of a page it replaces (keepState)
+    bool m_focusNewCell = false; // the keys were in a cell of the page that went
     int m_last = 0;
     int m_hours = 0;
     int m_minutes = 0;

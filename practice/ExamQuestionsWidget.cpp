@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
+#include <QWindow>
 
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
@@ -61,6 +63,12 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     ui->listView_cell->setFocusPolicy(Qt::StrongFocus);
     ui->listView->installEventFilter(this);
     ui->listView_cell->installEventFilter(this);
+    // The sections of a chapter come with a current one, so keys have a section to press also
+    // where the list never gets a focus-in event (its window not active).
+    connect(m_cellModel, &DelegateCellModel::sectionsLoaded, this, [this] {
+        if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
+            ui->listView_cell->selectionModel()->setCurrentIndex(m_cellModel->index(0), QItemSelectionModel::NoUpdate);
+    });
     connect(ui->listView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 const NavNode *node = NavModel::nodeAt(current);
@@ -73,6 +81,9 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
 
 ExamQuestionsWidget::~ExamQuestionsWidget()
 {
+    // The form's lists go after this body: the window's focus changes they cause are not followed.
+    if (m_followedWindow)
+        disconnect(m_followedWindow, nullptr, this, nullptr);
     ui->listView_cell->viewport()->removeEventFilter(this);
     delete ui;
     delete m_cellDelegate;
@@ -255,6 +266,8 @@ bool ExamQuestionsWidget::sectionKey(QKeyEvent *key)
     }
     if (key->key() != Qt::Key_Space && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
+    if (!list->currentIndex().isValid() && m_cellModel->getCount() > 0)
+        list->selectionModel()->setCurrentIndex(m_cellModel->index(0), QItemSelectionModel::NoUpdate);
     const QModelIndex current = list->currentIndex();
     if (!current.isValid())
         return true;
@@ -265,6 +278,52 @@ bool ExamQuestionsWidget::sectionKey(QKeyEvent *key)
     else
         receivedeleteData(current);
     return true;
+}
+
+void ExamQuestionsWidget::enterSections(bool backwards)
+{
+    m_cellDelegate->setKeyButton(backwards ? 1 : 0);
+    if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
+        ui->listView_cell->setCurrentIndex(m_cellModel->index(0));
+    ui->listView_cell->viewport()->update();
+}
+
+void ExamQuestionsWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followWindowFocus();
+}
+
+void ExamQuestionsWidget::followWindowFocus()
+{
+    QWindow *handle = window()->windowHandle();
+    if (!handle || handle == m_followedWindow)
+        return;
+    if (m_followedWindow)
+        disconnect(m_followedWindow, &QWindow::focusObjectChanged, this, nullptr);
+    m_followedWindow = handle;
+    m_lastFocus = handle->focusObject();
+    connect(handle, &QWindow::focusObjectChanged, this, [this](QObject *now) {
+        const QPointer<QObject> before = m_lastFocus;
+        m_lastFocus = now;
+        QListView *list = ui->listView_cell;
+        // With the window active the list's focus-in event tells how it was reached. (The
+        // window tells its focus again as the list moves its current section: no entry.)
+        if (now != list || before == list || window()->isActiveWindow() || !isVisible())
+            return;
+        // Reached forwards when the list is the first control after the one before that
+        // takes Tab, as Tab moves.
+        bool forwards = true;
+        if (auto *from = qobject_cast<QWidget *>(before.data())) {
+            QWidget *next = from->nextInFocusChain();
+            for (int i = 0; next && next != from && i < 1000; ++i, next = next->nextInFocusChain()) {
+                if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy())
+                    break;
+            }
+            forwards = next == list;
+        }
+        enterSections(!forwards);
+    });
 }
 
 bool ExamQuestionsWidget::eventFilter(QObject *watched, QEvent *event)
@@ -281,8 +340,8 @@ bool ExamQuestionsWidget::eventFilter(QObject *watched, QEvent *event)
         // section is there to press.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            m_cellDelegate->setKeyButton(reason == Qt::BacktabFocusReason ? 1 : 0);
-        if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
+            enterSections(reason == Qt::BacktabFocusReason);
+        else if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
             ui->listView_cell->setCurrentIndex(m_cellModel->index(0));
     }
     // Leaving the list leaves no button lit and no hand cursor behind.

@@ -7,6 +7,7 @@
 // shown again.
 
 #include <QModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,8 @@
 
 class DelegateCellModel;
 class QKeyEvent;
+class QShowEvent;
+class QWindow;
 class NavDelegate;
 class NavModel;
 class QuestionCellDelegate;
@@ -61,10 +64,17 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Opens the first chapter of the tree (its second row), when there is one.
     void openFirstChapter();
+    // The section list takes the keys: a current section is there to press and the framed
+    // button is "开始做题" (reached forwards) or "清空记录" (backwards).
+    void enterSections(bool backwards);
+    // Follows the focus of the window while it is not active (no window manager), where the
+    // list gets no focus-in event.
+    void followWindowFocus();
     SectionEntry entryOf(int row) const;
     // The row of the chapter whose sections are shown becomes the tree's current row.
     void markShownChapter();
@@ -89,4 +99,6 @@ private:
     QuestionCellDelegate *m_cellDelegate = nullptr;
     // Rows opened for practice or cleared since the last refresh.
     QSet<int> m_staleRows;
+    QPointer<QWindow> m_followedWindow;
+    QPointer<QObject> m_lastFocus;
 };

@@ -306,7 +306,27 @@ void QuestionsMainUI::setSkinColor(QString picture, QString colour)
 
 void QuestionsMainUI::refresh()
 {
+    // The records the practice page shows came from the bank as it was: the page opens again on
+    // its section, keeping the question shown and what was typed (nothing typed is lost).
+    if (m_practice && currentPage() == m_practice && m_practiceRow && !m_practice->isDismantling()) {
+        const ChapterPracticePage::KeptState kept = m_practice->keptState();
+        m_carriedAnswers = kept.typedAnswers;
+        m_carriedFirstRow = kept.firstRow;
+        const ChapterRow row = *m_practiceRow;
+        receiveChapterPracticePage(row, m_chapterType, m_parentName);
+        return;
+    }
     receiveButtonSlot(m_currentId);
+}
+
+bool QuestionsMainUI::hasUnrecordedAnswers() const
+{
+    return m_practice && !m_practice->isDismantling() && m_practice->hasUnrecordedAnswers();
+}
+
+QString QuestionsMainUI::unrecordedAnswersQuestion()
+{
+    return ChapterPracticePage::leaveQuestionText();
 }
 
 void QuestionsMainUI::hideSearchCompleter()
@@ -480,6 +500,7 @@ void QuestionsMainUI::receiveChapterPracticePage(const ChapterRow &data, Section
     if (!m_keptChapter)
         m_keptChapter.emplace();
     m_keptChapter->id = data.id;
+    m_practiceRow = data;
     m_parentName = twoclass;
     m_chapterType = entry;
     closeSubForms();
@@ -491,6 +512,11 @@ void QuestionsMainUI::receiveChapterPracticePage(const ChapterRow &data, Section
     clearPageArea();
     page->setSkinColor(m_skinColor);
     showPage(page);
+    if (m_carriedFirstRow >= 0) {
+        page->keepState({m_carriedAnswers, m_carriedFirstRow});
+        m_carriedAnswers.clear();
+        m_carriedFirstRow = -1;
+    }
     page->start(data, entry, twoclass);
     if (keysInPage)
         FocusFrame::focusFirstIn(page);

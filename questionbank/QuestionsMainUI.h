@@ -22,6 +22,7 @@
 // signals is being delivered: a page that goes is hidden and taken out of the page area at
 // once and deleted later; the practice page's bank request is dropped with the page.
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QVector>
@@ -69,8 +70,14 @@ public:
     // True once every kept page is made.
     bool allPagesMade() const;
     void setSkinColor(QString picture, QString colour);
+    // The page shown reads again. Chapter practice shown opens again on its section, at the
+    // question it showed, with the answers typed and not recorded back in their cells.
     void refresh();
     void hideSearchCompleter();
+    // Chapter practice is open with typed answers not recorded (they go when the program ends).
+    bool hasUnrecordedAnswers() const;
+    // The question asked before such answers go.
+    static QString unrecordedAnswersQuestion();
 
     // The module's parts, for the main window's tests and the pages' owners.
     NavigationForm *navigation() const { return m_navigation; }
@@ -157,6 +164,10 @@ private:
     SectionEntry m_chapterType = SectionEntry::ChapterList;
     std::optional<ChapterRow> m_keptChapter;
     BankRequest<ChapterRow> m_nextSection; // the section that "下一节" opens
+    std::optional<ChapterRow> m_practiceRow; // the section chapter practice was opened on
+    // What the practice page opened next takes over from the one it replaces (refresh).
+    QHash<int, QString> m_carriedAnswers;
+    int m_carriedFirstRow = -1;
     QString m_parentName;
     int m_currentId = 0;
     bool m_makingPages = false; // makeRemainingPages is at work

@@ -110,8 +110,11 @@ void HomeOverlay::place()
         m_up->move(0, 0);
         m_down->move(0, s.up);
     } else {
+        // (A slide cut short by the new size ends here: what has slid away is hidden.)
         m_up->move(0, s.above);
         m_down->move(0, s.h);
+        m_up->hide();
+        m_down->hide();
     }
     m_down->setFixedSize(s.w, s.down);
     m_up->setFixedSize(s.w, s.up);
@@ -147,6 +150,16 @@ bool HomeOverlay::focusNext(bool next)
     const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
     shown.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+bool HomeOverlay::isSlidingAway() const
+{
+    return m_hidden && m_up && m_down && (m_up->isVisible() || m_down->isVisible());
+}
+
+bool HomeOverlay::contains(const QWidget *w) const
+{
+    return w && m_up && m_down && (m_up->isAncestorOf(w) || m_down->isAncestorOf(w));
 }
 
 void HomeOverlay::cover(bool covered)

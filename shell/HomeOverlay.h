@@ -42,6 +42,10 @@ public:
     // Tab (next) or Backtab while it is up: the focus goes round the tiles; false when the window
     // goes on as usual.
     bool focusNext(bool next);
+    // True while it slides away (still seen, no longer up).
+    bool isSlidingAway() const;
+    // True when w is one of its controls.
+    bool contains(const QWidget *w) const;
 
 signals:
     void firstPainted();

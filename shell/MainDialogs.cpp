@@ -117,7 +117,7 @@ void MainDialogs::openAbout(const QString &version, Edition edition)
     m_about->show();
 }
 
-void MainDialogs::confirmExit()
+void MainDialogs::confirmExit(const QString &question)
 {
     if (!m_exit) {
         m_exit = new ChoiceDialog;
@@ -125,7 +125,7 @@ void MainDialogs::confirmExit()
     }
     m_exit->setButtonColor(m_skin->skin().color);
     centre(m_exit);
-    m_exit->setMessage(QStringLiteral("确定要退出程序吗？"));
+    m_exit->setMessage(question);
     m_exit->show();
 }
 

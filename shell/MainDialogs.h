@@ -41,7 +41,8 @@ public:
     // The stored date for the exam-date dialog, when one is open.
     void setExamDate(const QDate &date);
     void openAbout(const QString &version, Edition edition);
-    void confirmExit();
+    // Asks the question before the program exits (exitConfirmed on 确定).
+    void confirmExit(const QString &question);
     void showMessage(const QString &message);
     void centre(QWidget *dialog) const;
 

@@ -236,7 +236,19 @@ void MainWidget::showHomePage()
 
 bool MainWidget::focusNextPrevChild(bool next)
 {
-    return m_home->focusNext(next) || QWidget::focusNextPrevChild(next);
+    if (m_home->focusNext(next))
+        return true;
+    // While the home screen slides away its tiles take no Tab: the keys go round the page shown.
+    if (m_home->isSlidingAway()) {
+        for (int i = 0; i < 200; ++i) {
+            if (!QWidget::focusNextPrevChild(next))
+                return false;
+            if (!m_home->contains(focusWidget()))
+                return true;
+        }
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MainWidget::openModule(int id)
@@ -398,7 +410,10 @@ void MainWidget::on_pushButton_exit_clicked()
         m_skinDialog->close();
         return;
     }
-    m_dialogs->confirmExit();
+    // Typed answers of chapter practice not recorded would go with the program: the question says so.
+    QuestionsMainUI *questions = m_pages->madeQuestions();
+    m_dialogs->confirmExit(questions && questions->hasUnrecordedAnswers() ? QuestionsMainUI::unrecordedAnswersQuestion()
+                                                                          : QStringLiteral("确定要退出程序吗？"));
 }
 
 void MainWidget::closeMainWidget()

@@ -20,6 +20,10 @@ NormalAppForm::NormalAppForm(QWidget *parent)
 {
     ui->setupUi(this);
     ui->tableWidget->setFocusPolicy(Qt::NoFocus);
+    // The tiles take Tab one after another and on out of the grid: the table moves no current
+    // cell of its own on Tab (round its empty cells and back to its first tile) and selects none.
+    ui->tableWidget->setTabKeyNavigation(false);
+    ui->tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 NormalAppForm::~NormalAppForm()

@@ -4,6 +4,7 @@
 // chapter practice at that chapter, and a restored backup is what the module shows next.
 
 #include <QtTest>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -114,8 +115,15 @@ private slots:
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(practice));
             QTRY_VERIFY_WITH_TIMEOUT(!practice->isLoading(), 10000);
 
-            // The backup made before the answers is restored: the module reads the bank again.
+            // The backup made before the answers is restored: the module reads the bank again,
+            // practice opens again on its section, and the home page shows the restored records.
+            const QPointer<ChapterPracticePage> before = practice;
             QCOMPARE(db->restoreBank(backup), 0);
+            QTRY_VERIFY(module->practicePage() && module->practicePage() != before.data());
+            QCOMPARE(module->practicePage()->sectionId(), otherSection);
+            QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->practicePage()));
+            QTRY_VERIFY_WITH_TIMEOUT(!module->practicePage()->isLoading(), 10000);
+            module->navigation()->button(0)->click();
             QTRY_COMPARE(module->currentPage(), static_cast<QWidget *>(home));
             QTRY_VERIFY(!home->isLoading());
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));

@@ -17,6 +17,7 @@
 #include "core/Records.h"
 #include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
+#include "platform/FocusFrame.h"
 
 using namespace CellFixture;
 
@@ -125,6 +126,34 @@ private slots:
         // Each further press records the box again.
         button(c, "pushButton_showanswer")->click();
         QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), records ? 2 : 0);
+    }
+
+    // The framed 显示答案 takes Return as Space (as on choice cells): the answer is shown and
+    // recorded.
+    void returnPressesTheFramedButton_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::newRow("blank, Return") << "blank" << int(Qt::Key_Return);
+        QTest::newRow("free, Return") << "free" << int(Qt::Key_Return);
+        QTest::newRow("blank, Space") << "blank" << int(Qt::Key_Space);
+    }
+    void returnPressesTheFramedButton()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        FocusFrame::install();
+        TextAnswerCell *c = cell(kind);
+        const int queId = kind == QLatin1String("blank") ? 13 : 14;
+        QApplication::setActiveWindow(m_host.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        c->answerBox()->setPlainText(QStringLiteral("甲"));
+        QPushButton *show = button(c, "pushButton_showanswer");
+        show->setFocus(Qt::TabFocusReason);
+        QCOMPARE(m_host->focusWidget(), show);
+        QTest::keyClick(m_host->windowHandle(), Qt::Key(key));
+        QVERIFY(c->isAnswerShown());
+        QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), 1);
     }
 
     void analysisShownOnlyWhenPresent()

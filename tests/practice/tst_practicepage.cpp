@@ -4,6 +4,7 @@
 // stress run that leaves pages in the middle of a slowed load.
 
 #include <QtTest>
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -550,6 +551,37 @@ private slots:
                  QStringLiteral("ACD"));
     }
 
+    // A move with the keys on a cell's button keeps them in the page: the new cell takes the
+    // focus, not a control outside the page.
+    void keysStayInThePageWhenTheCellGoes()
+    {
+        writeSettings({{"QuestionCell/questionCellCount", "1"}});
+        QWidget window;
+        auto *outside = new QPushButton(QStringLiteral("outside"), &window);
+        auto *page = new ChapterPracticePage(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(outside);
+        layout->addWidget(page);
+        page->setSkinColor(kSkin);
+        window.resize(800, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        page->start(sectionRecord(SectionPaging), SectionEntry::ChapterList, QStringLiteral("第一章"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), 5000);
+        auto *show = page->cells().first()->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
+        QVERIFY(show);
+        show->setFocus(Qt::TabFocusReason);
+        QCOMPARE(window.focusWidget(), show);
+        WindowKeys::click(&window, Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->firstNumber() == 2, 5000);
+        QWidget *focus = window.focusWidget();
+        QVERIFY2(focus && page->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+        // In the new cell, so Tab goes on through it.
+        QWidget *cell = page->cells().value(0);
+        QVERIFY(cell && cell->isAncestorOf(focus));
+    }
+
     // Leaving through the module's navigation bar asks too: while the question is open and
     // when the user stays, the bar shows the button of the page still shown; confirmed, the
     // page of the button pressed comes.
@@ -598,6 +630,65 @@ private slots:
         QVERIFY(!module.practicePage());
         QCOMPARE(module.currentId(), 3);
         QCOMPARE(bar->currentIndex(), 3);
+    }
+
+    // The bank replaced under chapter practice (a restore) or synchronised (the module reads its
+    // page again): practice opens again on its section, at the question it showed, and the
+    // answers typed and not recorded are back in their cells, nothing recorded meanwhile.
+    void typedAnswersOutliveTheBankReadAgain_data()
+    {
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("bank replaced") << true;
+        QTest::newRow("synchronised") << false;
+    }
+    void typedAnswersOutliveTheBankReadAgain()
+    {
+        QFETCH(bool, restored);
+        writeSettings({{"QuestionCell/questionCellCount", "1"}});
+        QuestionsMainUI module;
+        module.resize(1000, 620);
+        module.show();
+        module.initModulePages();
+        module.setSkinColor(QStringLiteral("blue"), QStringLiteral("95,182,2,255"));
+        module.navigation()->button(1)->click();
+        module.receiveChapterPracticePage(sectionRecord(SectionMixed), SectionEntry::ChapterList, QStringLiteral("第一章"));
+        QPointer<ChapterPracticePage> page = module.practicePage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        auto shown = [&page]() { return qobject_cast<TextAnswerCell *>(page->cells().value(0)); };
+        for (int i = 0; i < 10 && !qobject_cast<BLANKCellForm *>(page->cells().value(0)); ++i)
+            turn(page.data(), 'n');
+        QVERIFY(qobject_cast<BLANKCellForm *>(shown()));
+        shown()->answerBox()->setPlainText(QStringLiteral("土"));
+        turn(page.data(), 'n');
+        turn(page.data(), 'n');
+        QVERIFY(qobject_cast<WrittenAnswerCellForm *>(shown()));
+        QCOMPARE(shown()->questionId(), 21);
+        shown()->answerBox()->setPlainText(QStringLiteral("疏肝\n理气"));
+        const int journalBefore = scalar("select count(*) from tQueLog").toInt();
+
+        if (restored)
+            emit SqliteClass::getSqliteClass()->bankReplaced();
+        else
+            module.refresh();
+        QPointer<ChapterPracticePage> again = module.practicePage();
+        QVERIFY(again && again != page);
+        QTRY_VERIFY(!page); // the old page goes
+        QCOMPARE(module.currentPage(), static_cast<QWidget *>(again.data()));
+        page = again;
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && shown(), 5000);
+        QCOMPARE(shown()->questionId(), 21);
+        QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("疏肝\n理气"));
+        QVERIFY(page->hasUnrecordedAnswers());
+        turn(page.data(), 'p');
+        turn(page.data(), 'p');
+        QCOMPARE(shown()->questionId(), 19);
+        QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("土"));
+        QCOMPARE(scalar("select count(*) from tQueLog").toInt(), journalBefore);
+        // Leaving still asks.
+        module.navigation()->button(3)->click();
+        QVERIFY(page->leaveQuestion() && page->leaveQuestion()->isVisible());
+        button(page->leaveQuestion(), "pushButton_save_2")->click();
     }
 
     void recordedOrEmptiedAnswersLeaveWithoutAQuestion()

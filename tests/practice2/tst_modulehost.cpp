@@ -361,11 +361,14 @@ private slots:
         m->navigation()->button(1)->click();
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
 
-        // refresh() re-runs the switch: an open practice page is closed.
+        // refresh() reads the page shown again: an open practice page gives way to a new one
+        // on the same section (its records read again, what was typed kept).
         page = practiseRow(m, 0);
+        const int section = page->sectionId();
         m->refresh();
-        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
-        QVERIFY(!m->practicePage());
+        QVERIFY(m->practicePage() && m->practicePage() != page);
+        QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->practicePage()));
+        QCOMPARE(m->practicePage()->sectionId(), section);
         Practice2Fixture::runDeferredDeletes();
         QVERIFY(!page);
     }

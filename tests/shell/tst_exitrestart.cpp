@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <vector>
 
@@ -14,8 +15,13 @@
 #include "dataservices/DataSynchronizationDialog.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/MainWidget.h"
+#include "cells/TextAnswerCell.h"
+#include "practice/ChapterPracticePage.h"
+#include "practice/ExamQuestionsWidget.h"
+#include "questionbank/QuestionsMainUI.h"
 #include "widgets/MyMessageBox.h"
 #include "core/PublicData.h"
+#include "core/PublicIniData.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "EventWait.h"
 #include "ShellFixtures.h"
@@ -200,6 +206,53 @@ private slots:
         emit sync->sendDataSychronizationType(SyncOutcome::Finished);
         QVERIFY(!sync->isVisible());
         QVERIFY(staysOpen(w));
+    }
+
+    // Chapter practice with a typed answer not recorded: switching modules in the title bar
+    // keeps the page and the answer; the exit's question says the answer would go (取消 stays).
+    void typedAnswersKeptOrAskedAbout()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        ConfigIni(program.path(QStringLiteral("Config.ini"))).setValue(ConfigKeys::QuestionCellCount, QStringLiteral("1"));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.receiveButtonSlot(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible());
+        bank->receiveButtonSlot(1);
+        QTRY_VERIFY(!bank->chapterList()->isLoading());
+        bank->chapterList()->openRow(0);
+        QTRY_VERIFY(bank->practicePage());
+        QPointer<ChapterPracticePage> page = bank->practicePage();
+        const auto typedCell = [&page]() { return qobject_cast<TextAnswerCell *>(page->cells().value(0)); };
+        for (int i = 0; i < 10 && !typedCell(); ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), 5000);
+            if (!typedCell())
+                page->on_pushButton_down_clicked();
+        }
+        QTRY_VERIFY(typedCell());
+        TextAnswerCell *cell = typedCell();
+        cell->answerBox()->setPlainText(QStringLiteral("相对"));
+        QVERIFY(bank->hasUnrecordedAnswers());
+
+        w.receiveButtonSlot(7); // 更多
+        QTRY_VERIFY(!bank->isVisible());
+        w.receiveButtonSlot(1); // 题库 again
+        QTRY_VERIFY(bank->isVisible());
+        QCOMPARE(bank->practicePage(), page.data());
+        QCOMPARE(bank->currentPage(), static_cast<QWidget *>(page.data()));
+        QCOMPARE(cell->answerBox()->toPlainText(), QStringLiteral("相对"));
+
+        w.findChild<QPushButton *>("pushButton_exit")->click();
+        const auto confirmations = topLevels<ChoiceDialog>();
+        QCOMPARE(confirmations.size(), 1);
+        QCOMPARE(confirmations.first()->findChild<QLabel *>("label_message")->text(), ChapterPracticePage::leaveQuestionText());
+        confirmations.first()->findChild<QPushButton *>("pushButton_save_2")->click();
+        QVERIFY(staysOpen(w));
+        QCOMPARE(cell->answerBox()->toPlainText(), QStringLiteral("相对"));
     }
 
     // Exit without synchronisation: unticked box, or a bank without subject code.

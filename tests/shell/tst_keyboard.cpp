@@ -1,6 +1,7 @@
 // Keys in the main window: the title bar's window buttons and the synchronisation box take no
-// keyboard focus; the home screen's tiles, the module buttons and the question-bank module's
-// navigation bar take Tab, show the frame and open with Space or Return; while the home screen is
+// keyboard focus; the home screen's tiles, the module buttons, the more-functions page's tiles
+// and the question-bank module's navigation bar take Tab, show the frame and open with Space or
+// Return; while the home screen is
 // up Tab goes round its tiles only; keys that move no focus neither switch modules nor change
 // settings; Esc closes the skin chooser in front and nothing more; the chooser also closes on a
 // press elsewhere and when the page changes; the control that takes the keys shows its focus,
@@ -24,8 +25,15 @@
 #include "exam/NewTalkExamForm.h"
 #include "cells/LetterKeyRouter.h"
 #include "cells/QuestionCellForm.h"
+#include <QTextEdit>
+#include "practice/ReturnQuestionsDialog.h"
+#include "cells/B1CellForm.h"
+#include "cells/YNCellForm.h"
+#include "cells/BLANKCellForm.h"
+#include "cells/TextAnswerCell.h"
 #include "reports/LearnReportWidget.h"
 #include <QTreeWidget>
+#include <QTableWidget>
 #include "platform/WindowManager.h"
 #include <QLineEdit>
 #include "exam/SimulatedExamWidget.h"
@@ -34,6 +42,8 @@
 #include "practice/QuestionCellDelegate.h"
 #include "questionbank/NavigationForm.h"
 #include "shell/MoreFunctionsPage.h"
+#include "shell/AddDataCell.h"
+#include "dataservices/DataRecoveryWidget.h"
 #include "widgets/PushButton.h"
 #include <QListView>
 #include "questionbank/QuestionsMainUI.h"
@@ -402,6 +412,52 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("a"));
     }
 
+    // A dialog opened from a dialog that closes before it (the score after the hand-in's
+    // question): when it closes too, the keys go back to the window the first came from.
+    void keysBackPastAClosedOpener_data()
+    {
+        QTest::addColumn<bool>("asItCloses");
+        QTest::newRow("opened before it closes") << false;
+        QTest::newRow("opened as it closes") << true;
+    }
+    void keysBackPastAClosedOpener()
+    {
+        QFETCH(bool, asItCloses);
+        QWidget opener;
+        auto *field = new QLineEdit(&opener);
+        field->setGeometry(10, 10, 100, 30);
+        opener.resize(200, 100);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        QApplication::setActiveWindow(&opener);
+        QVERIFY(QTest::qWaitForWindowActive(&opener));
+        field->setFocus();
+        QPointer<ExamTipDialog> question = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
+        question->setContent(QStringLiteral("您确定要提交试卷吗?"));
+        question->show();
+        QTRY_COMPARE(QApplication::activeWindow(), question.data());
+        QPointer<ExamTipDialog> score = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
+        score->setContent(QStringLiteral("本次共[8]题"));
+        if (asItCloses) {
+            // In one turn: the question still counts as the active window when the score shows
+            // (on X the activation of the window it came from is still on its way then).
+            question->close();
+            QApplication::setActiveWindow(question.data());
+            score->show();
+        } else {
+            score->show();
+            QTRY_COMPARE(QApplication::activeWindow(), score.data());
+            question->close();
+        }
+        QTRY_VERIFY(!question || !question->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), score.data());
+        WindowKeys::click(score.data(), Qt::Key_Escape);
+        QTRY_VERIFY(!score || !score->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), &opener);
+        WindowKeys::click(&opener, 'a');
+        QCOMPARE(field->text(), QStringLiteral("a"));
+    }
+
     // A control hidden while it holds the focus of a window that is not active gives it up: no
     // key reaches a control that is not shown, and no frame is left on it.
     void hiddenControlLosesTheKeys()
@@ -554,6 +610,195 @@ private slots:
         QVERIFY(!bank->isVisible());
     }
 
+    // The more-functions page by keys, as the home screen's tiles: opened from the module bar
+    // with Return on 更多, Tab reaches its tiles (each framed in turn), and Space or Return open
+    // the framed tile (数据修复 opens the repair's dialog). With the window active and with no
+    // window active (no window manager).
+    void moreFunctionsByKeys_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("key");
+        QTest::newRow("active, Return") << true << int(Qt::Key_Return);
+        QTest::newRow("no window active, Space") << false << int(Qt::Key_Space);
+    }
+    void moreFunctionsByKeys()
+    {
+        QFETCH(bool, active);
+        QFETCH(int, key);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        WindowKeys::click(&w, Qt::Key_Return); // 题库, the first tile
+        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        if (active) {
+            w.activateWindow();
+            QApplication::setActiveWindow(&w);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::activeWindow());
+        }
+        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_movefuntions"));
+        QVERIFY(more && more->isVisible());
+        for (int i = 0; i < 120 && w.focusWidget() != more; ++i)
+            WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(w.focusWidget(), more);
+        // (The bank's home page under it takes Return for 开始学习; the framed button goes first.)
+        WindowKeys::click(&w, Qt::Key_Return);
+        auto *page = w.findChild<MoreFunctionsPage *>();
+        QTRY_VERIFY(page && page->isVisible());
+        QVERIFY(!bank->isVisible());
+
+        // The tiles, framed in turn: all of them within a round of Tab, nothing hidden, none of the
+        // home screen while it still slides away.
+        const QList<AddDataCell *> tiles = page->findChildren<AddDataCell *>();
+        QVERIFY(tiles.size() >= 4);
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 7 + tiles.size() && reached.size() < tiles.size(); ++i) {
+            WindowKeys::click(&w, Qt::Key_Tab);
+            QWidget *focus = w.focusWidget();
+            QVERIFY2(focus && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
+            QCOMPARE(FocusFrame::framedControl(&w), focus);
+            QVERIFY2(!w.findChild<HomePageUpUi *>()->isAncestorOf(focus) && !w.findChild<HomePageDownUi *>()->isAncestorOf(focus),
+                     qPrintable(focus->objectName()));
+            if (auto *tile = qobject_cast<AddDataCell *>(focus)) {
+                QVERIFY(tiles.contains(tile));
+                reached << tile;
+            }
+        }
+        QCOMPARE(reached.size(), tiles.size());
+        // Tab and Shift+Tab leave the grid at its ends (it keeps no Tab to itself, nor moves a
+        // selection of its own through its empty cells).
+        auto *grid = page->findChild<QTableWidget *>();
+        QVERIFY(grid);
+        for (const Qt::Key way : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            bool left = false;
+            for (int i = 0; i < 2 * tiles.size() + 4 && !left; ++i) {
+                WindowKeys::click(&w, way);
+                QWidget *focus = w.focusWidget();
+                QVERIFY(focus);
+                QCOMPARE(FocusFrame::framedControl(&w), focus);
+                left = focus != grid && !grid->isAncestorOf(focus);
+            }
+            QVERIFY(grid->selectedItems().isEmpty());
+            QVERIFY2(left, way == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+            for (int i = 0; i < 40 && !qobject_cast<AddDataCell *>(w.focusWidget()); ++i)
+                WindowKeys::click(&w, way == Qt::Key_Tab ? Qt::Key_Backtab : Qt::Key_Tab);
+        }
+
+        // Shift+Tab back to 数据修复; the framed tile opens.
+        AddDataCell *repair = nullptr;
+        for (AddDataCell *tile : tiles)
+            if (tile->id() == 3)
+                repair = tile;
+        QVERIFY(repair);
+        for (int i = 0; i < 40 && w.focusWidget() != repair; ++i)
+            WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(w.focusWidget(), repair);
+        QCOMPARE(FocusFrame::framedControl(&w), repair);
+        QVERIFY(ShellTestTools::topLevels<DataRecoveryWidget>().isEmpty());
+        WindowKeys::click(&w, Qt::Key(key));
+        QTRY_COMPARE(ShellTestTools::topLevels<DataRecoveryWidget>().size(), 1);
+        QPointer<QWidget> dialog = ShellTestTools::topLevels<DataRecoveryWidget>().first();
+        WindowKeys::click(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
+    // A new window size while the home screen slides away cuts the slide short: the home screen
+    // is hidden all the same, so none of its tiles stays shown out of view.
+    void homeScreenHiddenWhenResizedInItsSlide()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *up = w.findChild<HomePageUpUi *>();
+        auto *down = w.findChild<HomePageDownUi *>();
+        QTRY_COMPARE(up->geometry().top(), 0);
+        w.receiveButtonSlot(7); // 更多, made already: the slide starts at once
+        QTRY_VERIFY(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible());
+        QVERIFY(!w.isHomePageShown());
+        QVERIFY(up->isVisible());
+        w.resize(w.width() + 40, w.height());
+        QTRY_VERIFY(!up->isVisible());
+        QTRY_VERIFY(!down->isVisible());
+    }
+
+    // With no window active (no window manager) the section list gets no focus-in event: Tab
+    // into it still frames 开始做题 of a current section, Shift+Tab into it 清空记录, and Return
+    // opens the section.
+    void sectionsByKeysWithNoWindowActive()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::setActiveWindow(nullptr);
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        WindowKeys::click(&w, Qt::Key_Return); // 题库
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY(!QApplication::activeWindow());
+        for (int i = 0; i < 60 && w.focusWidget() != bank->navigation()->button(1); ++i)
+            WindowKeys::click(&w, Qt::Key_Tab);
+        WindowKeys::click(&w, Qt::Key_Space); // 考试题库
+        QTRY_COMPARE(bank->currentId(), 1);
+        ExamQuestionsWidget *list = bank->chapterList();
+        QTRY_VERIFY(!list->isLoading());
+        auto *sections = list->findChild<QListView *>(QStringLiteral("listView_cell"));
+        const auto framedAt = [&](int button) {
+            if (!sections->currentIndex().isValid())
+                return false;
+            const QRect cell = sections->visualRect(sections->currentIndex());
+            const QImage shot = sections->viewport()->grab().toImage();
+            const QRect r = list->cellDelegate()->buttonRect(cell, button);
+            return shot.pixelColor(r.left() - 2, r.center().y()) == FocusFrame::colour();
+        };
+        for (int i = 0; i < 40 && w.focusWidget() != sections; ++i)
+            WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), sections);
+        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(sections->currentIndex().isValid());
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QTRY_VERIFY(framedAt(0));
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        QTRY_VERIFY(framedAt(1));
+        WindowKeys::click(&w, Qt::Key_Tab); // out
+        QVERIFY(w.focusWidget() != sections);
+        WindowKeys::click(&w, Qt::Key_Backtab); // back in, on 清空记录
+        QCOMPARE(w.focusWidget(), sections);
+        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        WindowKeys::click(&w, Qt::Key_Backtab);
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QTRY_VERIFY(framedAt(0));
+        // Down moves to the next section with 开始做题 still framed; Return opens that section.
+        QVERIFY(list->sectionModel()->getCount() >= 2);
+        const int row = sections->currentIndex().row();
+        WindowKeys::click(&w, Qt::Key_Down);
+        QCOMPARE(sections->currentIndex().row(), row + 1);
+        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QTRY_VERIFY(framedAt(0));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_VERIFY(bank->practicePage());
+        QCOMPARE(bank->keptChapter()->id, list->sectionModel()->getItem(row + 1)->id);
+        QVERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
+    }
+
     // The chapter list by keys: Down on the chapter tree shows the sections of the chapter it
     // reaches; Tab goes on to the sections, framing 开始做题 and then 清空记录; Return opens the
     // section; back in the list the highlighted chapter is the one whose sections are shown.
@@ -643,8 +888,9 @@ private slots:
     }
 
     // A walk with keys alone, each sent to the window that has the keys: from a fresh start
-    // into the question bank, the chapter list and chapter practice (answering by letters and
-    // pressing a cell's 显示答案 framed by Tab), on to the simulated exam (a chapter ticked,
+    // into the question bank, the chapter list and chapter practice of a whole chapter, every
+    // kind of cell of the demo bank (single and multiple choice, matching, yes/no, fill-in,
+    // written) answered by keys and the sections' summaries passed, on to the simulated exam (a chapter ticked,
     // the exam started) through a paper of several parts (each part entered by the two-button
     // question), handed in, the score closed, back to the main window and its learning report.
     void keyboardWalk()
@@ -685,16 +931,77 @@ private slots:
         QVERIFY(tabTo(list->findChild<QListView *>(QStringLiteral("listView_cell"))));
         press(Qt::Key_Return);
         QTRY_VERIFY(bank->practicePage());
-        QTRY_VERIFY(!bank->practicePage()->findChildren<QuestionCellForm *>().isEmpty());
-        QuestionCellForm *cell = bank->practicePage()->findChildren<QuestionCellForm *>().first();
-        QTRY_VERIFY(cell->isVisible());
-        press('A');
-        QTRY_VERIFY(!cell->userAnswer().trimmed().isEmpty());
-        auto *show = cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
-        if (show && show->isVisible()) {
-            QVERIFY(tabTo(show));
-            press(Qt::Key_Return);
+
+        // Every question of the chapter, one by one (→ moves on), each kind of cell answered by
+        // keys: letters for choice (one letter, or two for a multiple choice), matching and
+        // yes/no questions; typed text for fill-in and written answers, recorded by Return on
+        // their 显示答案 (Tab leaves a fill-in box, Ctrl+Tab a written one). The section's
+        // summary goes on to the next section with 下一节 and, after the last, back to the list.
+        QSet<QString> kinds;
+        for (int step = 0; step < 80; ++step) {
+            if (auto *summary = qobject_cast<ReturnQuestionsDialog *>(keys())) {
+                auto *next = summary->findChild<QPushButton *>(QStringLiteral("pushButton_next"));
+                const bool last = summary->kind() == SectionEntry::LastSection;
+                QVERIFY(tabTo(last ? summary->findChild<QPushButton *>(QStringLiteral("pushButton_returnquestions")) : next));
+                press(Qt::Key_Return);
+                QTRY_COMPARE(keys(), &w);
+                if (last)
+                    break;
+                continue;
+            }
+            QCOMPARE(keys(), &w);
+            ChapterPracticePage *page = bank->practicePage();
+            QVERIFY(page);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty() && page->cells().first()->isVisible(), 10000);
+            QWidget *cell = page->cells().first();
+            const int answered = page->answered();
+            if (auto *text = qobject_cast<TextAnswerCell *>(cell)) {
+                const bool blank = qobject_cast<BLANKCellForm *>(cell);
+                kinds << (blank ? QStringLiteral("fill-in") : QStringLiteral("written"));
+                QVERIFY(tabTo(text->answerBox()));
+                for (const char letter : {'t', 'u'})
+                    press(letter);
+                QCOMPARE(text->answerBox()->toPlainText(), QStringLiteral("tu"));
+                if (blank)
+                    press(Qt::Key_Tab);
+                else
+                    QTest::keyClick(keys()->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+                QVERIFY(w.focusWidget() != text->answerBox());
+                QVERIFY(tabTo(cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))));
+                press(Qt::Key_Return);
+                QTRY_VERIFY(text->isAnswerShown());
+            } else if (auto *choice = qobject_cast<QuestionCellForm *>(cell)) {
+                const bool multiple = choice->choiceMode() == AnswerRules::ChoiceMode::Multiple;
+                kinds << (multiple ? QStringLiteral("multiple choice") : QStringLiteral("single choice"));
+                press('A');
+                if (multiple)
+                    press('C');
+                QTRY_VERIFY(!choice->userAnswer().trimmed().isEmpty());
+                auto *show = choice->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
+                if (show && show->isVisible() && !choice->isAnswerShown()) {
+                    QVERIFY(tabTo(show));
+                    press(Qt::Key_Return);
+                    QTRY_VERIFY(choice->isAnswerShown());
+                }
+            } else if (qobject_cast<YNCellForm *>(cell)) {
+                kinds << QStringLiteral("yes/no");
+                press('A');
+            } else if (qobject_cast<B1CellForm *>(cell)) {
+                kinds << QStringLiteral("matching");
+                press('A');
+            } else {
+                QFAIL(cell->metaObject()->className());
+            }
+            QTRY_VERIFY2(page->answered() > answered, qPrintable(QString::number(step)));
+            const int shown = page->firstNumber();
+            press(Qt::Key_Right);
+            QTRY_VERIFY(page->firstNumber() != shown || qobject_cast<ReturnQuestionsDialog *>(keys()));
         }
+        const QStringList expected = {QStringLiteral("single choice"), QStringLiteral("multiple choice"), QStringLiteral("matching"),
+                                      QStringLiteral("yes/no"), QStringLiteral("fill-in"), QStringLiteral("written")};
+        for (const QString &kind : expected)
+            QVERIFY2(kinds.contains(kind), qPrintable(kind + QStringLiteral(" not met: ") + QStringList(kinds.values()).join(',')));
+        QTRY_COMPARE(bank->currentId(), 1);
 
         // The simulated exam: a chapter ticked, started.
         QVERIFY(tabTo(bank->navigation()->button(5)));
