@@ -116,7 +116,7 @@ QString run(Call call)
         return outcome<QVector<LessonEntry>>(reader.lessons(1), [](const QVector<LessonEntry> &lessons) {
             QStringList texts;
             for (const LessonEntry &lesson : lessons)
-                texts << QStringLiteral("%1 %2 %3").arg(lesson.lessonId).arg(lesson.title).arg(lesson.state);
+                texts << QStringLiteral("%1 %2 %3").arg(lesson.lessonId).arg(lesson.title).arg(toStored(lesson.state));
             return texts.join(QLatin1Char(','));
         });
     }
