@@ -16,8 +16,10 @@
 //   the token and the receiver stand (BankRequest.h). A page shows a change as saved when its
 //   result has arrived, not before.
 // When the page goes (or drops the token, or puts another request in its place): the write is
-//   still made, whole, in its turn; only its delivery goes. A write is never dropped.
-// How a failure is told: orElse gets the data layer's text ("statement:error") and the
+//   still made, whole, in its turn; only its delivery goes. A write is never dropped. A page
+//   that keeps every write's result holds them in WriteTokens; one whose failure must be told
+//   even after it has gone hands the token to keepUntilEnded.
+// How a failure is told: orElse gets the data layer's text ("[Error:]statement:error") and the
 //   database's result code (BankError::code, -1 when there is none); the page logs the text
 //   and tells the user in its own words (cells/CellCommon.h, widgets/UserNotice.h).
 // Exit and bank changes: finish() waits until every write asked so far is in the bank. The
