@@ -541,6 +541,7 @@ private slots:
             WindowKeys::click(page.data(), Qt::Key(key));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
         QCOMPARE(page->lastNumber(), 3);
+        QVERIFY(BankFixture::settleWrites()); // the last answer's save may still run
         QCOMPARE(scalar("select group_concat(trim(userAnswer), '') from (select userAnswer from tQue where queId in (1, 2, 3) order by queId)").toString(),
                  QStringLiteral("ACD"));
     }
