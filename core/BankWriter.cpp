@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/DataDelivery.h"
 #include "core/SqliteClass_p.h"
 
@@ -40,12 +43,32 @@ void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankR
     if (stored.ok())
         channel.finish(std::move(result));
     else
-        channel.fail(stored.error(), stored.code());
+        channel.fail(QStringLiteral("[Error:]") + stored.error(), stored.code()); // as lastErrorText()
 }
 
 } // namespace
 
 std::atomic<void (*)(const char *)> BankWriter::beforeWorkForTests{nullptr};
+
+namespace {
+// Writes asked (GUI thread) and made (the writer's thread), over the whole run.
+std::mutex g_countLock;
+std::condition_variable g_madeChanged;
+quint64 g_asked = 0; // guarded by g_countLock
+quint64 g_made = 0;  // guarded by g_countLock
+} // namespace
+
+quint64 BankWriter::ticket()
+{
+    std::lock_guard<std::mutex> lock(g_countLock);
+    return g_asked;
+}
+
+void BankWriter::waitForWritesBefore(quint64 ticket)
+{
+    std::unique_lock<std::mutex> lock(g_countLock);
+    g_madeChanged.wait(lock, [ticket] { return g_made >= ticket; });
+}
 
 BankWriter &BankWriter::instance()
 {
@@ -91,12 +114,21 @@ BankRequest<Result, Part> BankWriter::submit(const char *call, Work work)
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_pending;
+    {
+        std::lock_guard<std::mutex> lock(g_countLock);
+        ++g_asked;
+    }
     // The channel is not attached to the job's control: neither a dropped token nor the jobs'
     // stop flag stops a write; a dropped request only delivers nothing.
     m_jobs.run([this, call, channel, work = std::move(work)](JobControl &) mutable {
         if (auto seam = beforeWorkForTests.load())
             seam(call);
         work(*channel);
+        {
+            std::lock_guard<std::mutex> lock(g_countLock);
+            ++g_made;
+        }
+        g_madeChanged.notify_all();
         channel->markWorkEnded();
         --m_pending;
     });
@@ -218,9 +250,9 @@ BankRequest<Written> BankWriter::saveLessonProgress(const LessonProgress &lesson
     return submit<Written, NoParts>("saveLessonProgress", [lesson](BankRequestDetail::Channel<Written, NoParts> &channel) {
         SqliteClass *db = bank();
         QString failure;
-        if (db->setVideoChosen(lesson.lessonId, int(lesson.stage)) == -1)
+        if (db->setVideoChosen(lesson.lessonId, lesson.state) == -1)
             failure = db->lastErrorText();
-        if (db->saveVideoProgress(lesson.lessonId, QString::number(lesson.total), QString::number(lesson.current),
+        if (db->saveVideoProgress(lesson.lessonId, QString::number(lesson.videoSize), QString::number(lesson.playbackProgress),
                                   lesson.localPath)
                 == -1
             && failure.isEmpty())

@@ -10,13 +10,16 @@
 // Who may call: the GUI thread, with the bank open; receivers live on the GUI thread.
 // Order: writes run one after the other in the order they were asked, whoever asked, on one
 //   thread off the GUI thread; a write asked after another sees what that one stored. A read
-//   of the reader asked after a write's result has arrived sees the write.
+//   of the reader (core/BankReader.h) asked after a write sees it: the read waits for the
+//   writes asked before it.
 // Where the result arrives: on the GUI thread, through the handlers of the token, only while
 //   the token and the receiver stand (BankRequest.h). A page shows a change as saved when its
 //   result has arrived, not before.
 // When the page goes (or drops the token, or puts another request in its place): the write is
-//   still made, whole, in its turn; only its delivery goes. A write is never dropped.
-// How a failure is told: orElse gets the data layer's text ("statement:error") and the
+//   still made, whole, in its turn; only its delivery goes. A write is never dropped. A page
+//   that keeps every write's result holds them in WriteTokens; one whose failure must be told
+//   even after it has gone hands the token to keepUntilEnded.
+// How a failure is told: orElse gets the data layer's text ("[Error:]statement:error") and the
 //   database's result code (BankError::code, -1 when there is none); the page logs the text
 //   and tells the user in its own words (cells/CellCommon.h, widgets/UserNotice.h).
 // Exit and bank changes: finish() waits until every write asked so far is in the bank. The
@@ -31,7 +34,10 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "core/BackgroundJob.h"
 #include "core/BankRequest.h"
@@ -64,10 +70,11 @@ struct SavedNote
     QString note;
 };
 
-// The simulated exam's choice of one chapter (tCate.choose: 0 not chosen, 1 chosen).
+// The simulated exam's choice of one chapter (tCate.choose: 0 not chosen, 1 chosen, 2 partly
+// chosen, as the tree shows it; a code the bank holds from elsewhere is stored back as it is).
 struct ChapterChoice
 {
-    enum class State { NotChosen = 0, Chosen = 1 };
+    enum class State { NotChosen = 0, Chosen = 1, PartlyChosen = 2 };
     int chapterId = 0;
     State state = State::NotChosen;
 };
@@ -98,12 +105,35 @@ struct ClearProgress
 // LocalVideoPath).
 struct LessonProgress
 {
-    enum class Stage { NotDownloaded = 0, Partial = 1, Downloaded = 2, Played = 3 };
     int lessonId = 0; // cateListId
-    Stage stage = Stage::NotDownloaded;
-    qint64 total = 0;   // bytes of the whole file; once played, the duration in seconds
-    qint64 current = 0; // bytes on disk; once played, the last played second
+    LessonState state = LessonState::NotDownloaded;
+    qint64 videoSize = 0;        // VideoSize: the file's bytes; once played, its seconds
+    qint64 playbackProgress = 0; // PlaybackProgress: bytes on disk; once played, the last second
     QString localPath;
+};
+
+// The tokens of a page's writes of one kind, each delivered (where one token would let a new
+// write take an older one's place and drop its result): a page that hands every answer on
+// keeps them here. Those already ended are let go as new ones come.
+template <class Result, class Part = NoParts>
+class WriteTokens
+{
+public:
+    void add(BankRequest<Result, Part> request)
+    {
+        m_tokens.erase(std::remove_if(m_tokens.begin(), m_tokens.end(),
+                                      [](const BankRequest<Result, Part> &token) { return !token.isPending(); }),
+                       m_tokens.end());
+        m_tokens.push_back(std::move(request));
+    }
+    bool isPending() const
+    {
+        return std::any_of(m_tokens.begin(), m_tokens.end(),
+                           [](const BankRequest<Result, Part> &token) { return token.isPending(); });
+    }
+
+private:
+    std::vector<BankRequest<Result, Part>> m_tokens;
 };
 
 class BankWriter : public QObject
@@ -122,6 +152,12 @@ public:
     bool finish(int msecs = -1);
     // Writes asked whose work has not ended (queued or running).
     int pendingWrites() const { return m_pending.load(); }
+
+    // Reads after writes: a read asked after a write sees it. The reader takes a ticket when a
+    // request is asked (GUI thread) and waits with it on its own thread before the request's
+    // work, until every write asked before is made. Without a writer the ticket is 0.
+    static quint64 ticket();
+    static void waitForWritesBefore(quint64 ticket);
 
     // --- answers, favourites, notes (cells) ---------------------------------------------------
     // The form in which saveAnswer stores an answer (' -> ", < -> ＜, > -> ＞), for a page that
@@ -165,6 +201,12 @@ public:
     // (each part's result and its error: the result tells a failure itself, never orElse).
     BankRequest<SqliteClass::MaintenanceResult, int> runMaintenance();
 
+    // Keeps a request until it has ended, for a page whose write's end must be handled even when
+    // the page goes first (a failure still told): its handlers take the writer as their receiver
+    // and hold nothing of the page but a QPointer. GUI thread.
+    template <class Result, class Part>
+    void keepUntilEnded(BankRequest<Result, Part> request);
+
     // --- for tests ------------------------------------------------------------------------------
     // Runs on the writer's thread before each write, with the name of its call ("saveAnswer",
     // "clearRecords", ...).
@@ -177,6 +219,31 @@ private:
     template <class Result, class Part, class Work>
     BankRequest<Result, Part> submit(const char *call, Work work);
 
+    struct Kept
+    {
+        virtual ~Kept() = default;
+        virtual bool isPending() const = 0;
+    };
+    template <class Result, class Part>
+    struct KeptRequest : Kept
+    {
+        explicit KeptRequest(BankRequest<Result, Part> r)
+            : request(std::move(r))
+        {
+        }
+        bool isPending() const override { return request.isPending(); }
+        BankRequest<Result, Part> request;
+    };
+    std::vector<std::unique_ptr<Kept>> m_kept; // GUI thread
+
     BackgroundJob m_jobs; // one thread: the writes in the order asked
     std::atomic<int> m_pending{0};
 };
+
+template <class Result, class Part>
+void BankWriter::keepUntilEnded(BankRequest<Result, Part> request)
+{
+    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [](const std::unique_ptr<Kept> &kept) { return !kept->isPending(); }),
+                 m_kept.end());
+    m_kept.push_back(std::make_unique<KeptRequest<Result, Part>>(std::move(request)));
+}

@@ -8,8 +8,9 @@
 // The type table and the tree are read by requests of the bank reader under the busy overlay; the
 // totals of the chapters ticked at load are counted afterwards by the reader, in one pass, and a
 // clicked chapter's questions are counted by the reader and added when they arrive, so the GUI
-// thread never runs a count. A click stores its choice on a writer thread of
-// the page, so the bank's write does not hold the click up; the start waits for those writes.
+// thread never runs a count. A click stores its choice through the bank writer
+// (core/BankWriter.h), so the bank's write does not hold the click up; the exam window opens
+// once the counts, asked after the choices, are stored.
 
 #include <QIcon>
 #include <map>
@@ -23,6 +24,7 @@
 #include "exam/NewTalkExamForm.h"
 
 #include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 
@@ -90,8 +92,10 @@ private:
     // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
     void changeTotals(const QMap<int, int> &counts, int sign);
     void showMessage(const QString &text);
-    // Stores a chapter's choice in the bank, in click order, off the GUI thread.
-    void storeChoice(int cateId, int state);
+    // Stores a chapter's choice through the bank writer (in click order); a failure is told.
+    void storeChoice(int cateId, ChapterChoice::State state);
+    // Opens the exam window on the chapters and counts stored.
+    void openExam();
 
     Ui::SimulatedExamWidget *ui;
     BankRequest<int, ChapterTreeLevel> m_tree;
@@ -102,7 +106,8 @@ private:
     std::optional<QMap<int, int>> m_countedAtLoad; // counted before the rows were there
     bool m_typesRead = false;
     bool m_treeCounted = false;
-    BackgroundJob *m_jobs = nullptr; // the count at load and the choices' writes, in order
+    WriteTokens<int> m_choiceSaves;
+    WriteTokens<int> m_countSaves;
     WaitingForm *m_waiting = nullptr;
     QPointer<MyMessageBox> m_box;
     QPointer<NewTalkExamForm> m_exam;
@@ -114,6 +119,7 @@ private:
     int m_ticked = 0;
     bool m_loading = false;
     bool m_counting = false;
+    bool m_starting = false; // the exam opens once its counts are stored
     // One icon each for every row of the tree: a QIcon made from a path decodes its picture.
     const QIcon m_tickedIcon{QStringLiteral(":/QuestionCell/images/QuestionCell/checkboxon.png")};
     const QIcon m_untickedIcon{QStringLiteral(":/QuestionCell/images/QuestionCell/checkbox.png")};

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 
@@ -67,6 +68,8 @@ private:
     void clearRecords();
     void setSelected(QPushButton *button, bool selected);
     void clearShownRecord();
+    // The row of the record deleted goes.
+    void removeRecord(const QString &key);
 
     Ui::LearnReportWidget *ui;
     QString m_skinColor;
@@ -77,5 +80,6 @@ private:
     BankRequest<LearningReport> m_report; // the record clicked last
     int m_pendingRow = -1;
     QString m_pendingKey;
+    WriteTokens<Written> m_deletes;
     ChoiceDialog *m_dialog = nullptr;
 };

@@ -22,10 +22,12 @@
 #include <sqlcipher/sqlite3.h>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "BankBuilder.h"
 #include "TestHttpServer.h"
 #include "ZipFixtures.h"
+#include "core/BankWriter.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -143,25 +145,53 @@ QString fileValue(const QString &path, const QString &statement)
 
 // --- answers, notes and favourites of the bank ----------------------------------------------
 // Operation i touches question i + 1: an answer, a note or a favourite mark, each with a value
-// of its own.
+// of its own. They are asked of the bank writer as the pages ask them, all at once (the queue
+// runs them in order), and acknowledged as their results arrive, as a page shows them saved.
 int runAnswers(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
+    BankWriter &writer = BankWriter::instance();
+    QObject page;
+    std::vector<BankRequest<SavedAnswer>> answers;
+    std::vector<BankRequest<SavedNote>> notes;
+    std::vector<BankRequest<SavedFavourite>> favourites;
+    int acknowledged = 0;
+    int failed = 0;
+    const auto saved = [&](int i) {
+        if (i != acknowledged + 1) {
+            ++failed;
+            result(QStringLiteral("out of order: %1 after %2").arg(i).arg(acknowledged));
+            QCoreApplication::exit(1);
+            return;
+        }
+        acknowledged = i;
+        ack(i);
+        if (i == kQuestions)
+            QCoreApplication::quit();
+    };
+    const auto refused = [&](const BankError &error) {
+        ++failed;
+        result(QStringLiteral("save failed: ") + error.text);
+        QCoreApplication::exit(1);
+    };
     for (int i = 0; i < kQuestions; ++i) {
-        BankResult rc = BankResult::success();
-        if (i % 3 == 0)
-            rc = db->saveAnswer(i + 1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer));
-        else if (i % 3 == 1)
-            rc = db->saveNote(i + 1, QStringLiteral("powercut %1").arg(i));
-        else
-            rc = db->saveFavourite(i + 1, 1000 + i);
-        if (!rc.ok())
-            return result(QStringLiteral("save failed: ") + db->lastError());
-        ack(i + 1);
+        if (i % 3 == 0) {
+            answers.push_back(writer.saveAnswer(i + 1, QStringLiteral("P%1").arg(i), AnswerState::Wrong));
+            answers.back().then(&page, [&saved, i](const SavedAnswer &) { saved(i + 1); }).orElse(&page, refused);
+        } else if (i % 3 == 1) {
+            notes.push_back(writer.saveNote(i + 1, QStringLiteral("powercut %1").arg(i)));
+            notes.back().then(&page, [&saved, i](const SavedNote &) { saved(i + 1); }).orElse(&page, refused);
+        } else {
+            // The writer stores a favourite as 1 (the bank's questions start at 0).
+            favourites.push_back(writer.saveFavourite(i + 1, true));
+            favourites.back().then(&page, [&saved, i](const SavedFavourite &) { saved(i + 1); }).orElse(&page, refused);
+        }
     }
-    return 0;
+    const int code = QCoreApplication::exec();
+    writer.finish();
+    return failed > 0 ? code : 0;
 }
 
 int checkAnswers(const QString &folder, int acknowledged)
@@ -178,7 +208,7 @@ int checkAnswers(const QString &folder, int acknowledged)
             return result(QStringLiteral("corrupt: question %1 unreadable").arg(i + 1));
         const QString want = i % 3 == 0 ? QStringLiteral("P%1").arg(i)
             : i % 3 == 1               ? QStringLiteral("powercut %1").arg(i)
-                                       : QString::number(1000 + i);
+                                       : QStringLiteral("1");
         if (q.value(i % 3).toString() != want)
             return result(QStringLiteral("lost: operation %1 of %2").arg(i + 1).arg(acknowledged));
     }

@@ -211,7 +211,7 @@ private slots:
         } else if (call == "counts") {
             several = writer.saveExamCounts({{1, 4}, {6, 33}});
         } else if (call == "lesson") {
-            plain = writer.saveLessonProgress({1, LessonProgress::Stage::Downloaded, 900, 450, QStringLiteral("课/一")});
+            plain = writer.saveLessonProgress({1, LessonState::Downloaded, 900, 450, QStringLiteral("课/一")});
         } else if (call == "clear") {
             clear = writer.clearRecords(3, RecordsToClear{true, true, true});
             clear.onPart(&page, [&log](ClearProgress p) { log.entries << QStringLiteral("clear %1/%2").arg(p.done).arg(p.total); });

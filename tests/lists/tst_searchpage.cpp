@@ -198,8 +198,10 @@ private slots:
         for (const QString &text : typed)
             QVERIFY(search(p, text));
         QCOMPARE(p->history(), history);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(storedHistory(), storedAfter); // stored at once, not only by the destructor
         m_page.reset();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(storedHistory(), storedAfter);
         p = openPage();
         QCOMPARE(p->history(), storedAfter == QLatin1String("<absent>") ? QStringList{} : history);

@@ -451,10 +451,12 @@ private slots:
         auto *ring = page->findChild<CRoundProcessBar *>("progressBar_count");
         QCOMPARE(page->answered(), 0);
         qobject_cast<QuestionCellForm *>(cells.at(0))->receiveclicked(0);
-        QTRY_COMPARE(page->answered(), 1);
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(page->answered(), 1);
         QCOMPARE(scalar("select userStatus from tQue where queId = 13").toString(), QStringLiteral("3"));
         qobject_cast<QuestionCellForm *>(cells.at(1))->receiveclicked(2);
-        QTRY_COMPARE(page->answered(), 2);
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(page->answered(), 2);
         QVERIFY(ring);
         // The section's figures at the top.
         QCOMPARE(label(page.data(), "label_title"), QStringLiteral("第二节 混合"));
@@ -547,6 +549,7 @@ private slots:
             WindowKeys::click(page.data(), Qt::Key(key));
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
         QCOMPARE(page->lastNumber(), 3);
+        QVERIFY(BankFixture::settleWrites()); // the last answer's save may still run
         QCOMPARE(scalar("select group_concat(trim(userAnswer), '') from (select userAnswer from tQue where queId in (1, 2, 3) order by queId)").toString(),
                  QStringLiteral("ACD"));
     }
@@ -707,6 +710,7 @@ private slots:
         written->answerBox()->setPlainText(QStringLiteral("  \n "));
         QVERIFY(page->hasUnrecordedAnswers());
         button(blank, "pushButton_showanswer")->click(); // recorded
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(scalar("select userAnswer from tQue where queId = 19").toString(), QStringLiteral("土"));
         QVERIFY(!page->hasUnrecordedAnswers()); // blanks only are no answer
         QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
@@ -905,6 +909,9 @@ private slots:
         QCOMPARE(next->sectionId(), int(SectionMixed));
         QVERIFY(TestSupport::waitUntil([&] { return !next->isLoading(); }));
         qobject_cast<QuestionCellForm *>(next->cells().at(0))->receiveclicked(1); // q13 wrong
+        // The list reads a row's figures on the GUI thread when it comes back: the answer is in
+        // the bank by then.
+        QVERIFY(BankFixture::settleWrites());
         button(next, "pushButton_return")->click();
         QVERIFY(list->isVisible());
         QTRY_VERIFY(!host.practicePage());
