@@ -37,6 +37,7 @@
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "core/SyncTableState.h"
 
 // One section of a paper drawn at random: so many questions of one type.
 struct PaperSection
@@ -78,6 +79,17 @@ struct MergeStep
     int total = 0;
     int index = 0;
     QString text;
+};
+
+// The rows of sysConfig that name the subject: "sysTypeGoods" and "sysTypeISN" (their values;
+// empty when a row is absent) and the title, the memo of the last of the two present
+// ("sysTypeISN" wins).
+struct SubjectRows
+{
+    bool bankOpen = true; // false: no bank is open, nothing was read
+    QString goods;
+    QString isn;
+    QString title;
 };
 
 class BankReader : public QObject
@@ -129,6 +141,19 @@ public:
     // The repair merge of the package bank into the target bank (SqliteClass::mergeDatabases,
     // which reopens the one connection on the target): its steps, then 0.
     BankRequest<int, MergeStep> mergeBanks(const QString &target, const QString &package);
+
+    // --- data services ---
+    // The folder of the open bank (its backup, images and repair files lie there); empty before
+    // the first open. A plain accessor, not a request: it never waits for the bank's lock.
+    static QString dataDir();
+    // The registered user's rows (sysRegInfo), the user last; reading them also brings the
+    // account's phone and id card (core/Account.h) up to date.
+    BankRequest<QVector<UserRecord>> userRecords();
+    // The subject's rows of sysConfig.
+    BankRequest<SubjectRows> subjectRows();
+    // The journal rows not yet uploaded of each table state (above its serial, in serial
+    // order): the states come back with their rows, serials and counts.
+    BankRequest<QVector<SyncTableData>> journalSince(const QVector<SyncTableData> &tables);
 
     // --- for tests and benchmarks -----------------------------------------------------------
     // Requests whose work has not ended (queued or running), dropped ones too.

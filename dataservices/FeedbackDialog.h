@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/BankReader.h"
+#include "core/BankWriter.h"
+
 
 namespace Ui {
 class FeedbackDialog;
@@ -26,6 +29,9 @@ public:
     // The question an error report is about (flag 1: a predicted-paper exam question).
     void setQuestion(int flag, int queId, const QString &queText);
     void setSkinColor(const QString &colour);
+    // The stored number has been read (and put in the field, when one is stored and nothing
+    // was typed before it came).
+    bool phoneRead() const { return !m_phoneRead.isPending(); }
 
     // An error report on one question (asked for from a predicted-paper exam or elsewhere), a
     // window of its own in the skin colour, shown.
@@ -46,6 +52,10 @@ private:
     QString tickedReasons() const;
     // Shows text in the message box; with wait the call returns when the user closed it.
     void tell(const QString &text, bool wait);
+    // Sends the submission (the phone has been stored, or its failure told).
+    void upload();
+    // Submits when the submit button was pressed while the stored number was still read.
+    void submitIfAsked();
 
     Ui::FeedbackDialog *ui;
     QString m_colour;
@@ -58,4 +68,7 @@ private:
     int m_queId = 0;
     int m_questionFlag = 0;
     QString m_queText;
+    BankRequest<QVector<UserRecord>> m_phoneRead;
+    BankRequest<bool> m_phoneStore;
+    bool m_submitAsked = false;
 };
