@@ -7,7 +7,6 @@
 #include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 
 B1CellOptionForm::B1CellOptionForm(QWidget *parent)
     : QWidget(parent)
@@ -108,9 +107,16 @@ void B1CellOptionForm::receiveIndexChange(QString answer)
     if (m_mode == CellMode::Practice) {
         if (m_showAnswerFlag && m_state != AnswerState::NotAnswered)
             showAnswer();
-        if (!m_restoring
-            && !SqliteClass::getSqliteClass()->saveAnswer(m_queId, recorded, m_state, journalCode(JournalKind::Answer)).ok())
-            CellCommon::tellNotSaved(this);
+        if (!m_restoring) {
+            // The page hears of the answer once the save has ended, so what it counts from the
+            // bank holds it.
+            recorded = BankWriter::storedAnswer(recorded);
+            const AnswerState state = m_state;
+            m_answerSaves.add(CellCommon::saveAnswer(this, m_queId, recorded, state, [this, state, recorded](bool) {
+                emit sendAnswerState(m_number, state, recorded);
+            }));
+            return;
+        }
     }
     emit sendAnswerState(m_number, m_state, recorded);
 }
@@ -164,8 +170,10 @@ void B1CellOptionForm::on_pushButton_showanswer_clicked()
 void B1CellOptionForm::on_pushButton_mark_clicked()
 {
     m_favourite = !m_favourite;
-    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
-    CellCommon::writeFavourite(this, m_queId, m_favourite);
+    m_favouriteSaves.add(CellCommon::saveFavourite(this, m_queId, m_favourite, [this](bool favourite) {
+        m_favourite = favourite;
+        CellCommon::showFavourite(ui->pushButton_mark, favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    }));
 }
 
 void B1CellOptionForm::on_pushButton_error_clicked()
@@ -181,7 +189,7 @@ void B1CellOptionForm::receiveNoteButton(bool)
 
 void B1CellOptionForm::receiveSaveNote(QString str)
 {
-    if (CellCommon::writeNote(this, m_queId, str) < 0)
-        return;
-    CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    m_noteSaves.add(CellCommon::saveNote(this, m_queId, str, [this](const QString &note) {
+        CellCommon::showNote(ui->pushButton_note, !note.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    }));
 }

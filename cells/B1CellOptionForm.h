@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cells/CellMode.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 
 class NoteDialog;
@@ -78,5 +79,9 @@ private:
     bool m_restoring = false;
     QString m_keyword;
     QString m_colour = QStringLiteral("85,170,0,255");
+    // The cell's saves in flight, each handed on in its turn when it ends.
+    WriteTokens<SavedAnswer> m_answerSaves;
+    WriteTokens<SavedFavourite> m_favouriteSaves;
+    WriteTokens<SavedNote> m_noteSaves;
     QPointer<NoteDialog> m_noteDialog;
 };

@@ -106,26 +106,35 @@ void logDataError()
     qCWarning(lcCells) << SqliteClass::getSqliteClass()->lastErrorText();
 }
 
-int writeFavourite(QWidget *cell, int queId, bool favourite)
+BankRequest<SavedAnswer> saveAnswer(QWidget *cell, int queId, const QString &answer, AnswerState state,
+                                    std::function<void(bool)> ended)
 {
-    const BankResult result = SqliteClass::getSqliteClass()->saveFavourite(queId, favourite ? 1 : 0);
-    if (!result.ok()) {
-        qCWarning(lcCells) << result.error();
-        tellNotSaved(cell);
-        return -1;
-    }
-    return 0;
+    BankRequest<SavedAnswer> request = BankWriter::instance().saveAnswer(queId, answer, state);
+    request.then(cell, [ended](const SavedAnswer &) { ended(true); })
+        .orElse(cell, [cell, ended](const BankError &error) {
+            tellNotSaved(cell, error);
+            ended(false);
+        });
+    return request;
 }
 
-int writeNote(QWidget *cell, int queId, const QString &note)
+BankRequest<SavedFavourite> saveFavourite(QWidget *cell, int queId, bool favourite, std::function<void(bool)> show)
 {
-    const BankResult result = SqliteClass::getSqliteClass()->saveNote(queId, note);
-    if (!result.ok()) {
-        qCWarning(lcCells) << result.error();
-        tellNotSaved(cell);
-        return -1;
-    }
-    return 0;
+    BankRequest<SavedFavourite> request = BankWriter::instance().saveFavourite(queId, favourite);
+    request.then(cell, [show](const SavedFavourite &saved) { show(saved.favourite); })
+        .orElse(cell, [cell, show, favourite](const BankError &error) {
+            tellNotSaved(cell, error);
+            show(!favourite); // the bank keeps what it had
+        });
+    return request;
+}
+
+BankRequest<SavedNote> saveNote(QWidget *cell, int queId, const QString &note, std::function<void(const QString &)> saved)
+{
+    BankRequest<SavedNote> request = BankWriter::instance().saveNote(queId, note);
+    request.then(cell, [saved](const SavedNote &stored) { saved(stored.note); })
+        .orElse(cell, [cell](const BankError &error) { tellNotSaved(cell, error); });
+    return request;
 }
 
 namespace {
@@ -164,11 +173,10 @@ QString notSavedMessage(const QString &error)
     return QStringLiteral("答题记录没有保存：%1。练习可以继续，但本页的答案不会被记住。").arg(reason);
 }
 
-void tellNotSaved(QWidget *cell)
+void tellNotSaved(QWidget *cell, const BankError &error)
 {
-    const QString error = SqliteClass::getSqliteClass()->lastErrorText();
-    qCWarning(lcCells) << error;
-    UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error));
+    qCWarning(lcCells) << error.text;
+    UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error.text));
 }
 
 NoteDialog *openNoteDialog(int queId, const QString &colour, QString &note)

@@ -1,9 +1,14 @@
 #pragma once
 // What every display cell shares: the looks of its labels and action buttons built from the
-// skin colour, the favourite and note buttons and their writes, and the note dialog.
+// skin colour, the favourite and note buttons, the saves of answers, favourites and notes, and
+// the note dialog.
 
 #include <QPixmap>
 #include <QString>
+
+#include <functional>
+
+#include "core/BankWriter.h"
 
 class NoteDialog;
 class QPushButton;
@@ -36,18 +41,28 @@ void showFavourite(QPushButton *button, bool favourite, const QString &colour, M
 // The note button: "已有笔记" marked when the note is not empty, else "添加笔记" normal.
 void showNote(QPushButton *button, bool hasNote, const QString &colour, MarkedHover hover);
 
-// Writes the favourite value (1 or 0) of a question; a failure is told as by
-// tellNotSaved(cell). Returns the result of the write (0 or -1).
-int writeFavourite(QWidget *cell, int queId, bool favourite);
-// Writes the note of a question; a failure is told as by tellNotSaved(cell). 0 or -1.
-int writeNote(QWidget *cell, int queId, const QString &note);
+// The saves of a cell, through the bank writer (core/BankWriter.h). The cell keeps the token
+// (a new save put in its place still writes the old one; only its result is dropped); the
+// results arrive on the GUI thread while the cell stands. A failure is told as by
+// tellNotSaved(cell).
+// A practice answer as given (the cell hands on its stored form, BankWriter::storedAnswer, at
+// once); ended(true) once it is in the bank, ended(false) after its failure was told.
+BankRequest<SavedAnswer> saveAnswer(QWidget *cell, int queId, const QString &answer, AnswerState state,
+                                    std::function<void(bool saved)> ended);
+// The favourite mark; show(favourite) with what the bank holds once the save has ended: the
+// value asked when it is stored, the one before when it failed.
+BankRequest<SavedFavourite> saveFavourite(QWidget *cell, int queId, bool favourite,
+                                          std::function<void(bool favourite)> show);
+// The note; saved(note) once it is in the bank.
+BankRequest<SavedNote> saveNote(QWidget *cell, int queId, const QString &note,
+                                std::function<void(const QString &note)> saved);
 
 // A write of the cell (answer, favourite, note) failed: the data layer's error goes to the
-// debug output and the user is told, once per page, that the bank cannot be written and
+// log and the user is told, once per page, that the bank cannot be written and
 // why. The page is the nearest scroll area holding the cell (the practice list, the
 // one-question viewer), else the cell's window; it keeps its own number (a property), so a
 // new page is told again even where it reuses the memory of an old one.
-void tellNotSaved(QWidget *cell);
+void tellNotSaved(QWidget *cell, const BankError &error);
 // The key under which tellNotSaved tells the cell's page (UserNotice::wasShown).
 QString notSavedKey(QWidget *cell);
 // The text told for an error of the data layer.

@@ -12,7 +12,6 @@
 #include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 #include "platform/FocusFrame.h"
 
 namespace {
@@ -299,6 +298,17 @@ void QuestionCellForm::clickAnswer(int row)
         }
     }
     judge();
+    if (m_mode == CellMode::Practice) {
+        // The page hears of the answer once the save has ended, so what it counts from the bank
+        // holds it.
+        m_userAnswer = BankWriter::storedAnswer(m_userAnswer);
+        const AnswerState state = m_state;
+        const QString answer = m_userAnswer;
+        m_answerSaves.add(CellCommon::saveAnswer(this, m_queId, answer, state, [this, state, answer](bool) {
+            emit sendState(m_index, state, answer);
+        }));
+        return;
+    }
     emit sendState(m_index, m_state, m_userAnswer);
 }
 
@@ -311,10 +321,6 @@ AnswerState QuestionCellForm::judge()
     }
     m_userAnswer = AnswerRules::joinChoiceAnswer(selected);
     m_state = AnswerRules::judgeChoice(m_userAnswer, m_answer, m_choiceMode);
-    if (m_mode == CellMode::Practice) {
-        if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, m_state, journalCode(JournalKind::Answer)).ok())
-            CellCommon::tellNotSaved(this);
-    }
     return m_state;
 }
 
@@ -339,8 +345,10 @@ void QuestionCellForm::on_pushButton_showanswer_clicked()
 void QuestionCellForm::on_pushButton_mark_clicked(bool)
 {
     m_favourite = !m_favourite;
-    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
-    CellCommon::writeFavourite(this, m_queId, m_favourite);
+    m_favouriteSaves.add(CellCommon::saveFavourite(this, m_queId, m_favourite, [this](bool favourite) {
+        m_favourite = favourite;
+        CellCommon::showFavourite(ui->pushButton_mark, favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    }));
 }
 
 void QuestionCellForm::receiveNoteButton(bool)
@@ -351,9 +359,9 @@ void QuestionCellForm::receiveNoteButton(bool)
 
 void QuestionCellForm::receiveSaveNote(QString str)
 {
-    if (CellCommon::writeNote(this, m_queId, str) < 0)
-        return;
-    CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    m_noteSaves.add(CellCommon::saveNote(this, m_queId, str, [this](const QString &note) {
+        CellCommon::showNote(ui->pushButton_note, !note.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
+    }));
 }
 
 void QuestionCellForm::on_pushButton_error_clicked()

@@ -16,6 +16,7 @@
 
 #include "cells/AnswerRules.h"
 #include "cells/CellMode.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 
 class MainQuestion;
@@ -108,5 +109,9 @@ private:
     bool m_showAnswerFlag = true;
     bool m_answerShown = false;
     int m_errorTitleType = 0;
+    // The cell's saves in flight, each handed on in its turn when it ends.
+    WriteTokens<SavedAnswer> m_answerSaves;
+    WriteTokens<SavedFavourite> m_favouriteSaves;
+    WriteTokens<SavedNote> m_noteSaves;
     QPointer<NoteDialog> m_noteDialog;
 };

@@ -12,7 +12,6 @@
 #include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 
 TextAnswerCell::TextAnswerCell(Kind kind, QWidget *parent)
     : QWidget(parent)
@@ -180,11 +179,14 @@ void TextAnswerCell::on_pushButton_showanswer_clicked()
     QString text = typed; // becomes the stored form
     if (!AnswerRules::recordsTextAnswer(text, m_mode == CellMode::Search, m_kind == Kind::Blank))
         return;
-    if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, text, AnswerState::Answered, journalCode(JournalKind::Answer)).ok())
-        CellCommon::tellNotSaved(this);
-    else
-        m_recorded = typed; // what the box holds is recorded
-    emit sendAnswerState(m_index, AnswerState::Answered, text);
+    // The page hears of the answer once the save has ended, so what it counts from the bank
+    // holds it.
+    text = BankWriter::storedAnswer(text);
+    m_answerSaves.add(CellCommon::saveAnswer(this, m_queId, text, AnswerState::Answered, [this, typed, text](bool saved) {
+        if (saved)
+            m_recorded = typed; // what the box held is recorded
+        emit sendAnswerState(m_index, AnswerState::Answered, text);
+    }));
 }
 
 void TextAnswerCell::on_pushButton_mark_clicked()
@@ -192,8 +194,10 @@ void TextAnswerCell::on_pushButton_mark_clicked()
     if (m_mode == CellMode::Exam)
         return; // nothing of an exam's question is written (the button is hidden)
     m_favourite = !m_favourite;
-    CellCommon::showFavourite(m_w.mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
-    CellCommon::writeFavourite(this, m_queId, m_favourite);
+    m_favouriteSaves.add(CellCommon::saveFavourite(this, m_queId, m_favourite, [this](bool favourite) {
+        m_favourite = favourite;
+        CellCommon::showFavourite(m_w.mark, favourite, m_colour, CellCommon::MarkedHover::KeepFill);
+    }));
 }
 
 void TextAnswerCell::receiveNoteButton(bool)
@@ -208,7 +212,7 @@ void TextAnswerCell::receiveSaveNote(QString str)
 {
     if (m_mode == CellMode::Exam)
         return;
-    if (CellCommon::writeNote(this, m_queId, str) < 0)
-        return;
-    CellCommon::showNote(m_w.note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
+    m_noteSaves.add(CellCommon::saveNote(this, m_queId, str, [this](const QString &note) {
+        CellCommon::showNote(m_w.note, !note.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
+    }));
 }

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "cells/CellMode.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 
 class MainQuestion;
@@ -131,5 +132,9 @@ private:
     bool m_favourite = false;
     QString m_colour = QStringLiteral("85,170,0,255");
     QString m_keyword;
+    // The cell's saves in flight, each handed on in its turn when it ends.
+    WriteTokens<SavedAnswer> m_answerSaves;
+    WriteTokens<SavedFavourite> m_favouriteSaves;
+    WriteTokens<SavedNote> m_noteSaves;
     QPointer<NoteDialog> m_noteDialog;
 };

@@ -7,7 +7,6 @@
 #include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 
 YNCellForm::YNCellForm(QWidget *parent)
     : QWidget(parent)
@@ -166,8 +165,14 @@ void YNCellForm::answer(const QString &optionName)
     if (m_mode == CellMode::Practice) {
         if (m_showAnswerFlag)
             showAnswerPanel();
-        if (!SqliteClass::getSqliteClass()->saveAnswer(m_queId, m_userAnswer, state, journalCode(JournalKind::Answer)).ok())
-            CellCommon::tellNotSaved(this);
+        // The page hears of the answer once the save has ended, so what it counts from the bank
+        // holds it.
+        m_userAnswer = BankWriter::storedAnswer(m_userAnswer);
+        const QString answer = m_userAnswer;
+        m_answerSaves.add(CellCommon::saveAnswer(this, m_queId, answer, state, [this, state, answer](bool) {
+            emit sendAnswerState(m_index, state, answer);
+        }));
+        return;
     }
     emit sendAnswerState(m_index, state, m_userAnswer);
 }
@@ -186,8 +191,10 @@ void YNCellForm::on_pushButton_showanswer_clicked()
 void YNCellForm::on_pushButton_mark_clicked()
 {
     m_favourite = !m_favourite;
-    CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
-    CellCommon::writeFavourite(this, m_queId, m_favourite);
+    m_favouriteSaves.add(CellCommon::saveFavourite(this, m_queId, m_favourite, [this](bool favourite) {
+        m_favourite = favourite;
+        CellCommon::showFavourite(ui->pushButton_mark, favourite, m_colour, CellCommon::MarkedHover::KeepFill);
+    }));
 }
 
 void YNCellForm::on_pushButton_error_clicked()
@@ -203,7 +210,7 @@ void YNCellForm::receiveNoteButton(bool)
 
 void YNCellForm::receiveSaveNote(QString str)
 {
-    if (CellCommon::writeNote(this, m_queId, str) < 0)
-        return;
-    CellCommon::showNote(ui->pushButton_note, !str.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
+    m_noteSaves.add(CellCommon::saveNote(this, m_queId, str, [this](const QString &note) {
+        CellCommon::showNote(ui->pushButton_note, !note.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
+    }));
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "cells/CellMode.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 
 class MainQuestion;
@@ -81,5 +82,9 @@ private:
     QString m_nameB;
     QString m_keyword;
     bool m_showAnswerFlag = true;
+    // The cell's saves in flight, each handed on in its turn when it ends.
+    WriteTokens<SavedAnswer> m_answerSaves;
+    WriteTokens<SavedFavourite> m_favouriteSaves;
+    WriteTokens<SavedNote> m_noteSaves;
     QPointer<NoteDialog> m_noteDialog;
 };

@@ -43,7 +43,7 @@ void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankR
     if (stored.ok())
         channel.finish(std::move(result));
     else
-        channel.fail(stored.error(), stored.code());
+        channel.fail(QStringLiteral("[Error:]") + stored.error(), stored.code()); // as lastErrorText()
 }
 
 } // namespace

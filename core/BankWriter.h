@@ -31,9 +31,10 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <atomic>
-
 #include <functional>
+#include <vector>
 
 #include "core/BackgroundJob.h"
 #include "core/BankReader.h"
@@ -108,6 +109,30 @@ struct LessonProgress
     qint64 total = 0;   // bytes of the whole file; once played, the duration in seconds
     qint64 current = 0; // bytes on disk; once played, the last played second
     QString localPath;
+};
+
+// The tokens of a page's writes of one kind, each delivered (where one token would let a new
+// write take an older one's place and drop its result): a page that hands every answer on
+// keeps them here. Those already ended are let go as new ones come.
+template <class Result, class Part = NoParts>
+class WriteTokens
+{
+public:
+    void add(BankRequest<Result, Part> request)
+    {
+        m_tokens.erase(std::remove_if(m_tokens.begin(), m_tokens.end(),
+                                      [](const BankRequest<Result, Part> &token) { return !token.isPending(); }),
+                       m_tokens.end());
+        m_tokens.push_back(std::move(request));
+    }
+    bool isPending() const
+    {
+        return std::any_of(m_tokens.begin(), m_tokens.end(),
+                           [](const BankRequest<Result, Part> &token) { return token.isPending(); });
+    }
+
+private:
+    std::vector<BankRequest<Result, Part>> m_tokens;
 };
 
 // What a copy of a bank file came to: a SqliteClass::BankFileResult and, when it failed, the

@@ -13,10 +13,12 @@
 #include "widgets/AnswerCell_QLabel.h"
 #include "BankFixture.h"
 #include "CellFixture.h"
+#include "cells/CellCommon.h"
 #include "cells/QuestionAnswerCellForm.h"
 #include "cells/QuestionCellForm.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "widgets/UserNotice.h"
 
 using namespace CellFixture;
 
@@ -158,6 +160,7 @@ private slots:
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         for (int row : clicks)
             clickRow(cell, row);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), clicks.size());
         const QList<QVariant> last = states.last();
         QCOMPARE(last.at(0).toInt(), 2); // number 3 - 1
@@ -173,6 +176,31 @@ private slots:
         QCOMPARE(journal.size(), clicks.size());
         QCOMPARE(journal.last().section(QLatin1Char('|'), 1), answer);
         QCOMPARE(answerStateFromStored(journal.last().section(QLatin1Char('|'), 0, 0).toInt()), state);
+    }
+
+    void answerAndMarkShownOnceSaved()
+    {
+        // The page hears of the answer, and the mark shows, only when the bank holds them.
+        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
+        QuestionCellForm *cell = practiceCell(record.get());
+        QSignalSpy states(cell, &QuestionCellForm::sendState);
+        QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
+        {
+            BankFixture::WriterGate gate;
+            clickRow(cell, 1);
+            mark->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(drawnMarks(cell), QStringLiteral("-R--")); // judged at once
+            QCOMPARE(states.count(), 0);
+            QCOMPARE(mark->text(), QStringLiteral("未收藏"));
+            QCOMPARE(userStatus(1), QStringLiteral("0"));
+        }
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.last().at(2).toString(), QStringLiteral(" B"));
+        QCOMPARE(userAnswer(1), QStringLiteral(" B"));
+        QCOMPARE(mark->text(), QStringLiteral("已收藏"));
+        QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("1"));
     }
 
     void searchModeJudgesWithoutWriting()
@@ -191,6 +219,7 @@ private slots:
         QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), 0);
         // Favourites are recorded in search mode too.
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(journalRows(1, journalCode(JournalKind::Favourite)), 1);
     }
 
@@ -360,6 +389,7 @@ private slots:
         QCOMPARE(drawnMarks(cell), QStringLiteral("----"));
         QCOMPARE(cell->row(0)->mark(), AnswerState::Wrong); // remembered, not drawn
         QVERIFY(!areaShown(cell));
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), 1);
         QCOMPARE(userAnswer(1), QStringLiteral(" A"));
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->click();
@@ -393,6 +423,7 @@ private slots:
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->click();
         QVERIFY(areaShown(cell));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案: ACD"));
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(journalRows(3, journalCode(JournalKind::Answer)), 2); // the button neither judges nor records
     }
 
@@ -402,11 +433,13 @@ private slots:
         QuestionCellForm *cell = practiceCell(record.get());
         QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         mark->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("已收藏"));
         QVERIFY(mark->styleSheet().contains(QStringLiteral("background-color: rgba(48,118,199,255)")));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("1"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Favourite)), 1);
         mark->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("0"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Favourite)), 2);
@@ -429,12 +462,14 @@ private slots:
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QSignalSpy errors(cell, &QuestionCellForm::sendChangeError);
         clickRow(cell, 2);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_error"))->click();
         QCOMPARE(errors.last().at(0).toInt(), 0);
         QCOMPARE(errors.last().at(1).toInt(), 5);
         QCOMPARE(errors.last().at(2).toString(), QStringLiteral("其证候是"));
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(journalRows(5, journalCode(JournalKind::Favourite)), 1);
         QCOMPARE(userAnswer(5), QStringLiteral(" C"));
     }
@@ -559,12 +594,16 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
         clickRow(cell, 1);
-        QCOMPARE(states.count(), 1);
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(states.count(), 1); // the answer is handed on when its save has failed too
         QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
         QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         mark->click();
-        QCOMPARE(mark->text(), QStringLiteral("已收藏")); // the button follows the click all the same
+        QVERIFY(BankFixture::settleWrites());
+        // The button shows what the bank holds: the mark was not stored.
+        QCOMPARE(mark->text(), QStringLiteral("未收藏"));
+        QVERIFY(UserNotice::wasShown(CellCommon::notSavedKey(cell)));
     }
 };
 

@@ -89,6 +89,7 @@ private slots:
         QSignalSpy secondStates(second, &QuestionCellForm::sendState);
 
         QTest::keyClick(m_page.get(), Qt::Key_B);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(firstStates.count(), 1);
         QCOMPARE(first->getState(), AnswerState::Right);
         QCOMPARE(first->userAnswer(), QStringLiteral(" B"));
@@ -100,6 +101,7 @@ private slots:
         QTest::keyClick(m_page.get(), Qt::Key_D);
         QTest::keyClick(m_page.get(), Qt::Key_A);
         QTest::keyClick(m_page.get(), Qt::Key_C);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(firstStates.count(), 1);
         QCOMPARE(secondStates.count(), 3);
         QCOMPARE(second->userAnswer(), QStringLiteral(" A C D"));
@@ -126,6 +128,7 @@ private slots:
         QTest::keyClick(m_page.get(), Qt::Key_A);
         QCOMPARE(matching->rows().at(0)->answerBox()->currentText(), QStringLiteral("A"));
         QCOMPARE(matching->rows().at(0)->state(), AnswerState::Right);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), 1);
         // A letter of no option is not taken; the next letter goes to the second sub-question.
         QTest::keyClick(m_page.get(), Qt::Key_D);
@@ -133,6 +136,7 @@ private slots:
         QTest::keyClick(m_page.get(), Qt::Key_B);
         QCOMPARE(matching->rows().at(1)->answerBox()->currentText(), QStringLiteral("B"));
         QCOMPARE(matching->rows().at(1)->state(), AnswerState::Wrong);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), 2);
         // All answered: no cell waits; a sub-question whose list holds the focus still changes.
         QCOMPARE(router()->targetCell(), nullptr);
@@ -251,14 +255,17 @@ private slots:
         QVERIFY(!router()->routeKey(Qt::Key_B)); // the first has no second button
         QCOMPARE(singleStates.count(), 0);
         QVERIFY(router()->routeKey(Qt::Key_A));
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(singleStates.count(), 1);
         QTest::keyClick(m_page.get(), Qt::Key_B);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), 1);
         QVERIFY(yesNo->optionButton(1)->isChecked());
         QCOMPARE(yesNo->getState(), AnswerState::Wrong);
         QCOMPARE(userAnswer(10), QStringLiteral("B")); // recorded as a click would
         QCOMPARE(userStatus(10), QStringLiteral("2"));
         QTest::keyClick(m_page.get(), Qt::Key_C);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), 1);
         QCOMPARE(choice->userAnswer(), QStringLiteral(" C"));
     }

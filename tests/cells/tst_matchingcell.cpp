@@ -120,6 +120,7 @@ private slots:
         const int queId = c->rows().at(row)->questionId();
         for (const QString &p : picks)
             pick(c, row, p);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(m_states->count(), picks.size());
         QCOMPARE(m_states->last().at(0).toInt(), 12);
         QCOMPARE(m_states->last().at(1).value<AnswerState>(), state);
@@ -225,6 +226,7 @@ private slots:
         c->showAnswer();
         QVERIFY(c->rows().at(0)->answerBox()->isEnabled());
         pick(c, 0, QStringLiteral("C"));
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(userStatus(7), QStringLiteral("2"));
     }
 
@@ -241,6 +243,7 @@ private slots:
         QCOMPARE(journalRows(7, journalCode(JournalKind::Answer)), 0);
         QVERIFY(!c->rows().at(0)->isAnswerShown());
         c->rows().at(0)->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(journalRows(7, journalCode(JournalKind::Favourite)), 1);
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=7")).toString(), QStringLiteral("1"));
 
@@ -308,6 +311,7 @@ private slots:
         QCOMPARE(c->rows().at(1)->findChild<QPushButton *>(QStringLiteral("pushButton_note"))->text(),
                  QStringLiteral("已有笔记"));
         mark1->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark1->text(), QStringLiteral("未收藏"));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=8")).toString(), QStringLiteral("0"));
         QCOMPARE(journalRows(8, journalCode(JournalKind::Favourite)), 1);

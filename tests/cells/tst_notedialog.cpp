@@ -222,6 +222,7 @@ private slots:
         QCOMPARE(dialog->text(), QString());
         dialog->setText(QStringLiteral("<b>剂量</b>"));
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(scalar(QStringLiteral("select userNote from tQue where queId=?"), {queId}).toString(),
                  QStringLiteral("<b>剂量</b>"));
         QCOMPARE(journalRows(queId, journalCode(JournalKind::Note)), 1);
@@ -242,6 +243,7 @@ private slots:
         dialog = openDialog();
         dialog->setText(QString());
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(button->text(), QStringLiteral("添加笔记"));
         QCOMPARE(scalar(QStringLiteral("select userNote from tQue where queId=?"), {queId}).toString(), QString());
         QCOMPARE(journalRows(queId, journalCode(JournalKind::Note)), 2);
@@ -259,6 +261,7 @@ private slots:
         dialog->setText(QStringLiteral("写不进去"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(button->text(), QStringLiteral("添加笔记"));
     }
 

@@ -1,5 +1,6 @@
 // A bank that cannot be written: a practice answer is still judged and shown, nothing is
-// stored, and the user is told once per page that answers are not being saved and why.
+// stored (a favourite's mark shows it is not), and the user is told once per page that answers
+// are not being saved and why.
 
 #include <QtTest>
 #include <QLabel>
@@ -80,9 +81,10 @@ class tst_NotSaved : public QObject
                 m.judged = [c] { return c->row(0)->markDrawn() && c->isAnswerShown(); };
             } else {
                 m.act = [c] { c->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click(); };
+                // The mark shows what the bank holds: not marked.
                 m.judged = [c] {
                     return c->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->text()
-                           == QStringLiteral("已收藏");
+                           == QStringLiteral("未收藏");
                 };
             }
         } else if (kind == QLatin1String("yesno")) {
@@ -176,6 +178,7 @@ private slots:
 
         // Two answers on the same page: judged and shown, one notice.
         first.act();
+        QVERIFY(BankFixture::settleWrites());
         QVERIFY(first.judged());
         QList<MyMessageBox *> shown = notices(m_host.get());
         QCOMPARE(shown.size(), 1);
@@ -188,6 +191,7 @@ private slots:
         QVERIFY(UserNotice::wasShown(CellCommon::notSavedKey(first.cell)));
         QCOMPARE(CellCommon::notSavedKey(second.cell), CellCommon::notSavedKey(first.cell));
         second.act();
+        QVERIFY(BankFixture::settleWrites());
         QVERIFY(second.judged());
         QCOMPARE(notices(m_host.get()).size(), 1);
         QCOMPARE(scalar(select, {first.queId}), before);
@@ -200,6 +204,7 @@ private slots:
         other->show();
         QVERIFY(CellCommon::notSavedKey(third.cell) != CellCommon::notSavedKey(first.cell));
         third.act();
+        QVERIFY(BankFixture::settleWrites());
         QVERIFY(third.judged());
         QCOMPARE(notices(other.get()).size(), 1);
     }

@@ -110,6 +110,7 @@ private slots:
         QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), 0); // typing records nothing
         button(c, "pushButton_showanswer")->click();
         QVERIFY(c->isAnswerShown());
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), records ? 1 : 0);
         QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), records ? 1 : 0);
         // Recorded as answered without a judgement ("1"), or not at all ("0").
@@ -124,6 +125,7 @@ private slots:
         }
         // Each further press records the box again.
         button(c, "pushButton_showanswer")->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), records ? 2 : 0);
     }
 
@@ -154,6 +156,7 @@ private slots:
         QSignalSpy states(c, &TextAnswerCell::sendAnswerState);
         c->answerBox()->setPlainText(typed);
         button(c, "pushButton_showanswer")->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.last().at(2).toString(), stored);
         QCOMPARE(userAnswer(queId), stored);
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQue")).toInt(), 15);
@@ -235,8 +238,10 @@ private slots:
         TextAnswerCell *c = cell(QStringLiteral("free"));
         QPushButton *mark = button(c, "pushButton_mark");
         mark->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("已收藏"));
         mark->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));
         QCOMPARE(journalRows(14, journalCode(JournalKind::Favourite)), 2);
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=14")).toString(), QStringLiteral("0"));

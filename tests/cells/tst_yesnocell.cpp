@@ -96,6 +96,7 @@ private slots:
         QSignalSpy states(c, &YNCellForm::sendAnswerState);
         for (int p : presses)
             press(c, p);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), presses.size());
         QCOMPARE(states.last().at(0).toInt(), 3);
         QCOMPARE(states.last().at(1).value<AnswerState>(), state);
@@ -118,6 +119,7 @@ private slots:
         QCOMPARE(label(c, "textEdit_title")->text(), QStringLiteral("心<font color=\"#FF0000\">开窍</font>于舌"));
         QSignalSpy states(c, &YNCellForm::sendAnswerState);
         press(c, 0);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         QCOMPARE(journalRows(10, journalCode(JournalKind::Answer)), 0);
@@ -153,6 +155,7 @@ private slots:
         QVERIFY(one->optionButton(1)->isHidden());
         QSignalSpy states(one, &YNCellForm::sendAnswerState);
         press(one, 0);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         // Without analysis the panel holds only the correct answer.
@@ -174,10 +177,12 @@ private slots:
         QPushButton *mark = c->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));
         mark->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("已收藏"));
         // The marked look of this cell keeps its fill under the mouse.
         QVERIFY(!mark->styleSheet().contains(QStringLiteral("background-color:rgb(255,255,255)")));
         mark->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=10")).toString(), QStringLiteral("0"));
         QCOMPARE(journalRows(10, journalCode(JournalKind::Favourite)), 2);

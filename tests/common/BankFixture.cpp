@@ -1,10 +1,17 @@
 #include "BankFixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 #include "BankBuilder.h"
 #include "TestSupport.h"
+#include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 
 namespace BankFixture {
@@ -132,7 +139,71 @@ void TemplateBank::close()
     if (!m_open)
         return;
     m_open = false;
+    // As the program does before it closes the bank: no write of the test lands in the next copy.
+    if (QCoreApplication::instance())
+        BankWriter::instance().finish();
     SqliteClass::getSqliteClass()->closeDatabase();
+}
+
+namespace {
+std::mutex g_gateLock;
+std::condition_variable g_gateChanged;
+bool g_gateOpen = true;
+
+void waitAtGate(const char *)
+{
+    std::unique_lock<std::mutex> lock(g_gateLock);
+    g_gateChanged.wait(lock, [] { return g_gateOpen; });
+}
+} // namespace
+
+WriterGate::WriterGate()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_gateLock);
+        g_gateOpen = false;
+    }
+    BankWriter::beforeWorkForTests = &waitAtGate;
+}
+
+WriterGate::~WriterGate()
+{
+    open();
+}
+
+void WriterGate::open()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_gateLock);
+        g_gateOpen = true;
+    }
+    g_gateChanged.notify_all();
+    BankWriter::beforeWorkForTests = nullptr;
+}
+
+bool settleWrites(int msecs)
+{
+    BankWriter &writer = BankWriter::instance();
+    QDeadlineTimer deadline(msecs);
+    for (;;) {
+        if (writer.pendingWrites() > 0) {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (writer.pendingWrites() == 0 || deadline.hasExpired())
+                    loop.quit();
+            });
+            poll.start(1);
+            loop.exec();
+            if (writer.pendingWrites() > 0)
+                return false;
+        }
+        // The results are queued for the event loop: handed over here. Their handlers may ask
+        // for more writes.
+        QCoreApplication::processEvents();
+        if (writer.pendingWrites() == 0)
+            return true;
+    }
 }
 
 } // namespace BankFixture

@@ -33,6 +33,23 @@ bool copyTemplate(Builder builder, const QString &folder, QString *error = nullp
 // through SqliteClass with its question types loaded; false with the reason in *error.
 bool openCopy(const QString &templateFolder, const QString &folder, QString *error = nullptr);
 
+// Runs the event loop until every write asked of the bank writer (core/BankWriter.h) is in the
+// bank and its result handed over (and the writes those results asked for); false when writes
+// still run after msecs.
+bool settleWrites(int msecs = 20000);
+
+// While it stands, the bank writer's thread waits before each write (the writes asked queue up);
+// open() or its end lets them go.
+class WriterGate
+{
+public:
+    WriterGate();
+    ~WriterGate();
+    WriterGate(const WriterGate &) = delete;
+    WriterGate &operator=(const WriterGate &) = delete;
+    void open();
+};
+
 class TemplateBank
 {
 public:
