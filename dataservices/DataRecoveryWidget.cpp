@@ -416,7 +416,6 @@ void DataRecoveryWidget::receiveSqliteClass(int ret)
         setStatus(full ? QStringLiteral("数据合并失败，%1，题库没有改变.").arg(DurableFile::diskFullMessage(m_dataDir))
                        : QStringLiteral("数据合并失败，题库没有改变，请重新尝试."));
         backToReady(); // the connection goes back to the live bank
-
         return;
     }
     finishRepair();
@@ -502,7 +501,7 @@ void DataRecoveryWidget::on_pushButton_clicked()
 void DataRecoveryWidget::closeEvent(QCloseEvent *event)
 {
     // While the merge or a file step runs the bank belongs to it: the dialog stays.
-    if (isBusy()) {
+    if (isWorking()) {
         event->ignore();
         return;
     }
@@ -512,7 +511,7 @@ void DataRecoveryWidget::closeEvent(QCloseEvent *event)
 
 void DataRecoveryWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && isBusy())
+    if (event->key() == Qt::Key_Escape && isWorking())
         return;
     QDialog::keyPressEvent(event);
 }

@@ -47,12 +47,10 @@ public:
 
     // 0 ready, 1 repairing, 2 finished.
     int stage() const { return m_stage; }
-    // True while the merge or a file step runs off the GUI thread.
-    bool isBusy() const
-    {
-        return m_jobs->isBusy() || m_merging || m_subjectRead.isPending() || m_bankStep.isPending()
-            || m_restoreStep.isPending() || m_cleanUp.isPending();
-    }
+    // True while a step of the repair runs off the GUI thread (the subject's read, a file step,
+    // the scratch copy, the merge, the merged bank put in place) or its clean-up (the connection
+    // back on the live bank, the scratch copy removed) is still to be done.
+    bool isBusy() const { return isWorking() || m_cleanUp.isPending(); }
     bool isMerging() const { return m_merging; }
     QString statusText() const;
 
@@ -75,6 +73,12 @@ protected:
 
 private:
     enum class Waiting { Nothing, Json, Package };
+    // A step of the repair runs: the dialog cannot be closed.
+    bool isWorking() const
+    {
+        return m_jobs->isBusy() || m_merging || m_subjectRead.isPending() || m_bankStep.isPending()
+            || m_restoreStep.isPending();
+    }
     void setStatus(const QString &text);
     // Asks the API host which package holds the subject (goods and isn: its sysConfig values).
     int askForPackage(const QString &goods, const QString &isn);

@@ -35,6 +35,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <atomic>
 #include <thread>
 
 using ShellFixtures::ProgramFolder;
