@@ -47,10 +47,10 @@ DataRecoveryWidget::~DataRecoveryWidget()
     // back on the live bank after them, so no answer lands in a file that the next repair
     // deletes; the scratch file goes once the writer is done with it.
     m_jobs->wait();
+    cleanUp(m_onScratch, m_stage != 2);
     m_bankStep.drop();
     m_restoreStep.drop();
     m_merge.drop();
-    cleanUp(m_onScratch, m_stage != 2);
     // Waited for, as the merge was: once the dialog is gone the connection is on the live bank.
     m_cleanUp.waitForWork();
     delete m_net;
@@ -93,20 +93,18 @@ QString DataRecoveryWidget::scratchPath() const
 
 void DataRecoveryWidget::cleanUp(bool reopen, bool removeScratch)
 {
+    // A scratch copy that is not there, and that no step still to run on the writer makes,
+    // needs no clean-up.
+    removeScratch = removeScratch
+        && (QFileInfo::exists(scratchPath()) || QFileInfo::exists(scratchPath() + QStringLiteral("-journal"))
+            || m_bankStep.isWorking() || m_merge.isWorking() || m_restoreStep.isWorking());
     if (m_dataDir.isEmpty() || (!reopen && !removeScratch))
         return;
     // On the writer, after the repair's own steps: the connection goes back to the live bank,
     // then the scratch copy goes (with the journal a merge cut off leaves: beside a new scratch
-    // copy it would be played back into it). A clean-up asked for before is kept in it.
-    reopen = reopen || m_reopenAsked;
-    removeScratch = removeScratch || m_removeAsked;
-    m_reopenAsked = reopen;
-    m_removeAsked = removeScratch;
+    // copy it would be played back into it). A clean-up asked for before is still made (the
+    // writer drops no request).
     m_cleanUp = BankWriter::instance().afterRepair(reopen ? m_dataDir : QString(), removeScratch ? scratchPath() : QString());
-    m_cleanUp.then(this, [this](int) {
-        m_reopenAsked = false;
-        m_removeAsked = false;
-    });
     if (reopen)
         m_onScratch = false;
 }

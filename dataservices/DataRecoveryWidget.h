@@ -109,9 +109,7 @@ private:
     BankRequest<RepairCopy> m_bankStep; // the scratch copy
     BankRequest<BankFileOutcome> m_restoreStep; // the merged bank put in place
     BankRequest<int, MergeStep> m_merge;
-    BankRequest<int> m_cleanUp;
-    bool m_reopenAsked = false; // asked of the clean-up not yet done
-    bool m_removeAsked = false;
+    BankRequest<int> m_cleanUp; // the last clean-up asked for
     QString m_mergeError; // the data layer's text of a failed merge
     BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
     bool m_merging = false;
