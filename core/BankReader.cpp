@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/BankWriter.h"
 #include "core/DataDelivery.h"
 #include "core/QuestionTypes.h"
 
@@ -123,7 +124,9 @@ BankRequest<Result, Part> BankReader::submit(const char *call, Work work)
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_active;
-    m_jobs.run([this, call, channel, work = std::move(work)](JobControl &control) mutable {
+    const quint64 writesBefore = BankWriter::ticket();
+    m_jobs.run([this, call, channel, writesBefore, work = std::move(work)](JobControl &control) mutable {
+        BankWriter::waitForWritesBefore(writesBefore); // a read sees the writes asked before it
         channel->attach(&control);
         if (auto seam = beforeWorkForTests.load())
             seam(call);

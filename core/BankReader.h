@@ -9,6 +9,8 @@
 //       .orElse(this, [this](const BankError &error) { failed(error); });
 //
 // Who may call: the GUI thread, with the bank open; receivers live on the GUI thread.
+// Order with writes: a request waits on its thread for the writes asked of the writer
+//   (core/BankWriter.h) before it, so it sees them.
 // Where the result arrives: on the GUI thread, through the handlers of the token, only while
 //   the token and the receiver stand (BankRequest.h says in what order).
 // When the page goes: its token goes with it; the request is never delivered, its work stops at

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/BankRescue.h"
 #include "core/DataDelivery.h"
 #include "core/Logging.h"
@@ -50,6 +53,26 @@ void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankR
 
 std::atomic<void (*)(const char *)> BankWriter::beforeWorkForTests{nullptr};
 
+namespace {
+// Writes asked (GUI thread) and made (the writer's thread), over the whole run.
+std::mutex g_countLock;
+std::condition_variable g_madeChanged;
+quint64 g_asked = 0; // guarded by g_countLock
+quint64 g_made = 0;  // guarded by g_countLock
+} // namespace
+
+quint64 BankWriter::ticket()
+{
+    std::lock_guard<std::mutex> lock(g_countLock);
+    return g_asked;
+}
+
+void BankWriter::waitForWritesBefore(quint64 ticket)
+{
+    std::unique_lock<std::mutex> lock(g_countLock);
+    g_madeChanged.wait(lock, [ticket] { return g_made >= ticket; });
+}
+
 BankWriter &BankWriter::instance()
 {
     static BankWriter *writer = nullptr;
@@ -94,12 +117,21 @@ BankRequest<Result, Part> BankWriter::submit(const char *call, Work work)
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_pending;
+    {
+        std::lock_guard<std::mutex> lock(g_countLock);
+        ++g_asked;
+    }
     // The channel is not attached to the job's control: neither a dropped token nor the jobs'
     // stop flag stops a write; a dropped request only delivers nothing.
     m_jobs.run([this, call, channel, work = std::move(work)](JobControl &) mutable {
         if (auto seam = beforeWorkForTests.load())
             seam(call);
         work(*channel);
+        {
+            std::lock_guard<std::mutex> lock(g_countLock);
+            ++g_made;
+        }
+        g_madeChanged.notify_all();
         channel->markWorkEnded();
         --m_pending;
     });

@@ -10,7 +10,8 @@
 // Who may call: the GUI thread, with the bank open; receivers live on the GUI thread.
 // Order: writes run one after the other in the order they were asked, whoever asked, on one
 //   thread off the GUI thread; a write asked after another sees what that one stored. A read
-//   of the reader asked after a write's result has arrived sees the write.
+//   of the reader (core/BankReader.h) asked after a write sees it: the read waits for the
+//   writes asked before it.
 // Where the result arrives: on the GUI thread, through the handlers of the token, only while
 //   the token and the receiver stand (BankRequest.h). A page shows a change as saved when its
 //   result has arrived, not before.
@@ -171,6 +172,12 @@ public:
     bool finish(int msecs = -1);
     // Writes asked whose work has not ended (queued or running).
     int pendingWrites() const { return m_pending.load(); }
+
+    // Reads after writes: a read asked after a write sees it. The reader takes a ticket when a
+    // request is asked (GUI thread) and waits with it on its own thread before the request's
+    // work, until every write asked before is made. Without a writer the ticket is 0.
+    static quint64 ticket();
+    static void waitForWritesBefore(quint64 ticket);
 
     // --- answers, favourites, notes (cells) ---------------------------------------------------
     // The form in which saveAnswer stores an answer (' -> ", < -> ＜, > -> ＞), for a page that

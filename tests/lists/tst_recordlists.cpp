@@ -175,6 +175,7 @@ private slots:
         QVERIFY(cell);
         QCOMPARE(cell->questionId(), 1);
         QVERIFY(cell->pressLetter(Qt::Key_B));
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(userStatus(1), QStringLiteral("3"));
         QCOMPARE(p->recordCount(), 2);
         QVERIFY(load(p));
@@ -216,6 +217,7 @@ private slots:
         const int journal = journalRows(1, journalCode(JournalKind::Answer));
         QTest::keyClick(p, Qt::Key_B);
         QCOMPARE(cell->getState(), AnswerState::Right);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(userStatus(1), QStringLiteral("3"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Answer)), journal + 1);
     }

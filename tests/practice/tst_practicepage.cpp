@@ -444,9 +444,11 @@ private slots:
         auto *ring = page->findChild<CRoundProcessBar *>("progressBar_count");
         QCOMPARE(page->answered(), 0);
         qobject_cast<QuestionCellForm *>(cells.at(0))->receiveclicked(0);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(page->answered(), 1);
         QCOMPARE(scalar("select userStatus from tQue where queId = 13").toString(), QStringLiteral("3"));
         qobject_cast<QuestionCellForm *>(cells.at(1))->receiveclicked(2);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(page->answered(), 2);
         QVERIFY(ring);
         // The section's figures at the top.
@@ -609,6 +611,7 @@ private slots:
         written->answerBox()->setPlainText(QStringLiteral("  \n "));
         QVERIFY(page->hasUnrecordedAnswers());
         button(blank, "pushButton_showanswer")->click(); // recorded
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(scalar("select userAnswer from tQue where queId = 19").toString(), QStringLiteral("土"));
         QVERIFY(!page->hasUnrecordedAnswers()); // blanks only are no answer
         QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
@@ -806,6 +809,9 @@ private slots:
         QCOMPARE(next->sectionId(), int(SectionMixed));
         QVERIFY(QTest::qWaitFor([&] { return !next->isLoading(); }, 5000));
         qobject_cast<QuestionCellForm *>(next->cells().at(0))->receiveclicked(1); // q13 wrong
+        // The list reads a row's figures on the GUI thread when it comes back: the answer is in
+        // the bank by then.
+        QVERIFY(BankFixture::settleWrites());
         button(next, "pushButton_return")->click();
         QVERIFY(list->isVisible());
         QTRY_VERIFY(!host.practicePage());

@@ -202,6 +202,7 @@ private slots:
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         QVERIFY(cell);
         clickRow(cell, 1); // B, the right answer
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.size(), 1);
         QCOMPARE(states.last().at(0).toInt(), 2);
         QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
@@ -216,6 +217,7 @@ private slots:
         auto *b1 = qobject_cast<B1CellForm *>(h->cell());
         QVERIFY(b1);
         b1->rows().first()->answerBox()->setCurrentText(QStringLiteral("A"));
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Right);
         QCOMPARE(h->getState(), AnswerState::Right);
     }
