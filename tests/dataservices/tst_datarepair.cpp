@@ -196,16 +196,32 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
 
-    // The repair's scratch copy is a turn of the bank's writer: an answer asked before it (the
-    // writer held until the copy is queued behind the answer) is in the repaired bank, and no
-    // reason to refuse the repair.
+    // The repair's scratch copy is a turn of the bank's writer: an answer asked during the
+    // repair before the copy (here while the package is on its way; the writer held until the
+    // copy is queued behind the answer) is in the repaired bank, and no reason to refuse it.
     void answerAskedBeforeTheCopy()
     {
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        std::atomic<bool> packageAsked{false};
+        QSemaphore packageGoes;
+        const QByteArray package = m_package;
+        m_server.route("GET", "/installnew_ZY1.zip", [&packageAsked, &packageGoes, package](const TestHttpServer::Request &) {
+            packageAsked = true;
+            packageGoes.acquire();
+            return TestHttpServer::Reply::file(package);
+        });
+        bool released = false;
+        const auto letGo = qScopeGuard([&] {
+            if (!released)
+                packageGoes.release(); // a failed check does not leave the server waiting
+        });
+        mainButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(packageAsked.load(), 30000);
         g_holdWriter = true;
         BankWriter::beforeWorkForTests = holdWriter;
         BankRequest<SavedAnswer> answer = BankWriter::instance().saveAnswer(2, QStringLiteral("C"), AnswerState::Answered);
-        mainButton()->click();
+        packageGoes.release();
+        released = true;
         QTRY_COMPARE_WITH_TIMEOUT(BankWriter::instance().pendingWrites(), 2, 30000);
         g_writerReleased.release();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
