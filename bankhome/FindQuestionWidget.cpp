@@ -50,6 +50,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
     if (db->getSysConfig(kHistoryKey, stored, memo) < 0)
         qCWarning(lcBankHome) << db->lastErrorText();
     m_storedHistory = stored;
+    m_askedHistory = stored;
     if (!stored.isEmpty()) {
         m_history = stored.split(kHistorySeparator, Qt::KeepEmptyParts, Qt::CaseSensitive);
         ui->lineEdit->setWordList(m_history);
@@ -255,18 +256,19 @@ void FindQuestionWidget::receiveFindQuestions(int ret)
 
 void FindQuestionWidget::storeHistory()
 {
-    // A history the bank holds already is not written again (a durable write costs a few
-    // syncs of the disk).
+    // A history the bank holds (or is asked to hold) already is not written again (a durable
+    // write costs a few syncs of the disk).
     const QString history = m_history.join(kHistorySeparator);
-    if (history == m_storedHistory)
+    if (history == m_askedHistory)
         return;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const BankResult stored = db->setSysConfig(kHistoryKey, history);
-    if (!stored.ok()) {
-        qCWarning(lcBankHome) << stored.error();
-        return;
-    }
-    m_storedHistory = history;
+    m_askedHistory = history;
+    BankRequest<Written> request = BankWriter::instance().saveSetting(kHistoryKey, history);
+    request.then(this, [this, history](const Written &) { m_storedHistory = history; })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcBankHome) << error.text;
+            m_askedHistory = m_storedHistory; // asked again with the next change
+        });
+    m_historySaves.add(std::move(request));
 }
 
 void FindQuestionWidget::on_tableView_clicked(QModelIndex index)

@@ -27,6 +27,7 @@
 
 #include "bankhome/SearchHitModel.h"
 #include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "widgets/MyMessageBox.h"
 
 class MainQuestion;
@@ -99,6 +100,8 @@ private:
     bool m_searching = false;
     QStringList m_history;
     QString m_storedHistory; // the history as the bank holds it
+    QString m_askedHistory;  // the history last asked of the writer
+    WriteTokens<Written> m_historySaves;
     QString m_searchText; // the box's text when the running (or last) search started
     QString m_keyword;    // the same, simplified: what is searched and marked
     int m_countedHits = -1; // the hits of the count line; -1 while a search runs

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/BackgroundJob.h"
@@ -70,10 +71,11 @@ struct SavedNote
     QString note;
 };
 
-// The simulated exam's choice of one chapter (tCate.choose: 0 not chosen, 1 chosen).
+// The simulated exam's choice of one chapter (tCate.choose: 0 not chosen, 1 chosen, 2 partly
+// chosen, as the tree shows it; a code the bank holds from elsewhere is stored back as it is).
 struct ChapterChoice
 {
-    enum class State { NotChosen = 0, Chosen = 1 };
+    enum class State { NotChosen = 0, Chosen = 1, PartlyChosen = 2 };
     int chapterId = 0;
     State state = State::NotChosen;
 };
@@ -221,6 +223,12 @@ public:
     // (each part's result and its error: the result tells a failure itself, never orElse).
     BankRequest<SqliteClass::MaintenanceResult, int> runMaintenance();
 
+    // Keeps a request until it has ended, for a page whose write's end must be handled even when
+    // the page goes first (a failure still told): its handlers take the writer as their receiver
+    // and hold nothing of the page but a QPointer. GUI thread.
+    template <class Result, class Part>
+    void keepUntilEnded(BankRequest<Result, Part> request);
+
     // --- data services ---
     // Whole-bank operations run here too, in their turn: a write asked before one of them is
     // made in the bank it was asked for, one asked after it in the bank it leaves open.
@@ -268,6 +276,31 @@ private:
     template <class Result, class Part, class Work>
     BankRequest<Result, Part> submit(const char *call, Work work);
 
+    struct Kept
+    {
+        virtual ~Kept() = default;
+        virtual bool isPending() const = 0;
+    };
+    template <class Result, class Part>
+    struct KeptRequest : Kept
+    {
+        explicit KeptRequest(BankRequest<Result, Part> r)
+            : request(std::move(r))
+        {
+        }
+        bool isPending() const override { return request.isPending(); }
+        BankRequest<Result, Part> request;
+    };
+    std::vector<std::unique_ptr<Kept>> m_kept; // GUI thread
+
     BackgroundJob m_jobs; // one thread: the writes in the order asked
     std::atomic<int> m_pending{0};
 };
+
+template <class Result, class Part>
+void BankWriter::keepUntilEnded(BankRequest<Result, Part> request)
+{
+    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [](const std::unique_ptr<Kept> &kept) { return !kept->isPending(); }),
+                 m_kept.end());
+    m_kept.push_back(std::make_unique<KeptRequest<Result, Part>>(std::move(request)));
+}

@@ -1,6 +1,7 @@
 #include "exam/ExamReport.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QFont>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -10,9 +11,9 @@
 
 #include "cells/QuestionHtml.h"
 #include "core/BackgroundJob.h"
+#include "core/BankWriter.h"
 #include "core/ExamSectionData.h"
 #include "core/QuestionTypes.h"
-#include "core/SqliteClass.h"
 #include "exam/Logging.h"
 #include "cells/ReportComposer.h"
 #include "widgets/UserNotice.h"
@@ -31,14 +32,15 @@ ExamReport::ExamReport(QObject *parent)
 
 ExamReport::~ExamReport()
 {
-    // A record being saved is stored before the report goes, and a failure still told.
+    // A report being written is handed to the bank writer before the report goes; its store's
+    // failure is still told.
     m_going = true;
     m_jobs->finish();
 }
 
 bool ExamReport::isSaving() const
 {
-    return m_jobs->isBusy();
+    return m_saving > 0;
 }
 
 QString ExamReport::countsText(const ExamRules::Score &score)
@@ -104,36 +106,48 @@ std::unique_ptr<QTextDocument> ExamReport::write(const QVector<Piece> &pieces)
 void ExamReport::save(const QList<ExamSectionData *> &sections, const ExamRules::Score &score, ExamKind kind)
 {
     // Copied here: the exam window may free its records once this returns. Writing the
-    // document and storing the record take longer than the GUI thread may be kept.
+    // document takes longer than the GUI thread may be kept: it runs on the report's thread;
+    // the record is stored by the bank writer.
     LearningRecord record;
     record.kind = kind;
     record.counts = countsText(score);
-    QThread *gui = thread();
+    ++m_saving;
     m_jobs->run(
         this,
-        [record, parts = pieces(sections), gui](JobControl &job) mutable {
+        [parts = pieces(sections)](JobControl &) {
             std::unique_ptr<QTextDocument> document = write(parts);
-            SqliteClass *db = SqliteClass::getSqliteClass();
-            record.report = QuestionHtml::reportHtml(document->toHtml());
-            const BankResult stored = db->InsertExamTable(record);
-            const int result = stored.ok() ? 0 : -1;
-            if (!stored.ok())
-                job.setError(stored.error());
-            // Freed on the GUI thread, as the report window's documents are.
-            document->moveToThread(gui);
-            return std::make_pair(result, std::move(document));
+            return QuestionHtml::reportHtml(document->toHtml());
         },
-        [this](std::pair<int, std::unique_ptr<QTextDocument>> saved, const QString &error) {
-            ended(saved.first, error);
+        [this, record](QString html, const QString &) mutable {
+            record.report = std::move(html);
+            store(record);
         });
 }
 
-void ExamReport::ended(int result, const QString &error)
+void ExamReport::store(const LearningRecord &record)
 {
-    if (result != 0) {
-        qCWarning(lcExam).noquote() << error;
-        UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, m_skinColor});
-    }
+    // The writer keeps the request: a failure is told also when the report has gone; the end is
+    // signalled by the report while it stands.
+    BankWriter &writer = BankWriter::instance();
+    const QPointer<ExamReport> self(this);
+    const QString colour = m_skinColor;
+    BankRequest<Written> request = writer.saveLearningRecord(record);
+    request.then(&writer, [self](const Written &) {
+               if (self)
+                   self->ended(0);
+           })
+        .orElse(&writer, [self, colour](const BankError &error) {
+            qCWarning(lcExam).noquote() << error.text;
+            UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, colour});
+            if (self)
+                self->ended(-1);
+        });
+    writer.keepUntilEnded(std::move(request));
+}
+
+void ExamReport::ended(int result)
+{
+    --m_saving;
     if (!m_going)
         emit saved(result);
 }

@@ -7,14 +7,15 @@
 // (reports/ViewReport.h) only shows such a record, from the learning reports.
 //
 // Who may call: the GUI thread. save() copies what it needs from the sections, so the exam
-// window may free them as soon as it returns; writing the report, turning it into HTML and
-// storing the record run on the report's own thread (core/BackgroundJob), one save after the
-// other, so the GUI thread is never kept waiting.
+// window may free them as soon as it returns; writing the report and turning it into HTML run
+// on the report's own thread (core/BackgroundJob), one save after the other, and the bank
+// writer (core/BankWriter.h) stores the record, so the GUI thread is never kept waiting.
 // Where the end arrives: saved(result) on the GUI thread, 0 or -1, for each save. A save that
 // fails is logged with the data layer's text and told to the user in the program's words
 // (widgets/UserNotice.h); nothing else is told.
-// When the object goes: its destructor waits for the saves in progress and still tells their
-// failures (not by the signal), so a record is never lost because the exam window closed.
+// When the object goes: its destructor waits for the reports being written and hands them to
+// the writer; failures are still told (not by the signal), so a record is never lost because
+// the exam window closed.
 
 #include <QList>
 #include <QObject>
@@ -64,9 +65,12 @@ private:
     static QVector<Piece> pieces(const QList<ExamSectionData *> &sections);
     // The report written from the pieces (on the thread that calls).
     static std::unique_ptr<QTextDocument> write(const QVector<Piece> &pieces);
-    void ended(int result, const QString &error);
+    // Stores the record through the bank writer.
+    void store(const LearningRecord &record);
+    void ended(int result);
 
     BackgroundJob *m_jobs;
     QString m_skinColor;
+    int m_saving = 0; // saves asked whose end has not come
     bool m_going = false; // in the destructor: the ends are not signalled
 };

@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 
 #include "core/BackgroundJob.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 #include "core/PublicData.h"
@@ -31,7 +32,7 @@ SimulatedExamWidget::SimulatedExamWidget(QWidget *parent)
     , ui(new Ui::SimulatedExamWidget)
 {
     ui->setupUi(this);
-    m_jobs = new BackgroundJob(this); // serial: the choices are written in click order
+    m_jobs = new BackgroundJob(this); // the count at load
     connect(ui->treeWidget, &QTreeWidget::itemClicked, this, &SimulatedExamWidget::receiveItemClicked);
     ui->treeWidget->installEventFilter(this);
     buildTypeTable();
@@ -40,8 +41,8 @@ SimulatedExamWidget::SimulatedExamWidget(QWidget *parent)
 
 SimulatedExamWidget::~SimulatedExamWidget()
 {
-    // The walk stops at its next row on its own thread; the counting and the writes are waited
-    // for (a write in flight is not cut off).
+    // The walk stops at its next row on its own thread; the counting is waited for. The writer
+    // makes the choices' writes asked (only their results go with the page).
     m_tree.drop();
     m_jobs->wait();
     qDeleteAll(m_sections);
@@ -340,24 +341,18 @@ void SimulatedExamWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
         m_ticked = qMax(0, m_ticked - 1);
         changeTotals(counts, -1);
     }
-    storeChoice(cateId, item->text(State).toInt());
+    // The row's code as it is (a partly chosen chapter stores its 2 again).
+    storeChoice(cateId, static_cast<ChapterChoice::State>(item->text(State).toInt()));
 }
 
-void SimulatedExamWidget::storeChoice(int cateId, int state)
+void SimulatedExamWidget::storeChoice(int cateId, ChapterChoice::State state)
 {
-    m_jobs->run(
-        this,
-        [cateId, state](JobControl &job) {
-            const BankResult stored = SqliteClass::getSqliteClass()->setCategoryChosen(cateId, state);
-            if (!stored.ok())
-                job.setError(stored.error());
-        },
-        [this](const QString &error) {
-            if (error.isEmpty())
-                return;
-            qCWarning(lcExam) << error;
-            showMessage(QStringLiteral("章节选择未能保存."));
-        });
+    BankRequest<int> request = BankWriter::instance().saveChapterChoices({{cateId, state}});
+    request.orElse(this, [this](const BankError &error) {
+        qCWarning(lcExam) << error.text;
+        showMessage(QStringLiteral("章节选择未能保存."));
+    });
+    m_choiceSaves.add(std::move(request));
 }
 
 // --- start -----------------------------------------------------------------------------------
@@ -374,23 +369,44 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
         showMessage(NewTalkExamForm::refusalText());
         return;
     }
-    // The drawing reads the stored choices.
-    m_jobs->wait();
+    if (m_starting)
+        return; // the exam opens when the counts are stored
     bool any = false;
+    QVector<ExamCount> counts;
     for (int row = 0; row < m_sections.size(); ++row) {
         ExamSectionData *section = m_sections.at(row);
         section->count = m_fields.at(row)->text().toInt();
-        const BankResult stored = db->setExamCount(section->queTypeId, section->count);
-        if (!stored.ok())
-            qCWarning(lcExam) << stored.error();
+        counts.append({section->queTypeId, section->count});
         any = any || section->count > 0;
     }
+    BankRequest<int> stored = BankWriter::instance().saveExamCounts(counts);
+    stored.orElse(this, [this](const BankError &error) {
+        qCWarning(lcExam) << error.text;
+        if (m_starting)
+            openExam(); // the paper takes its counts from the page
+    });
     if (!any) {
+        m_countSaves.add(std::move(stored));
         showMessage(QStringLiteral("题目数量不能全为0."));
         return;
     }
     if (m_ticked == 0) {
+        m_countSaves.add(std::move(stored));
         showMessage(QStringLiteral("请勾选章节."));
+        return;
+    }
+    // The drawing reads the stored choices: the exam opens once the writes asked before it
+    // (the choices, then the counts) are made.
+    m_starting = true;
+    stored.then(this, [this](int) { openExam(); });
+    m_countSaves.add(std::move(stored));
+}
+
+void SimulatedExamWidget::openExam()
+{
+    m_starting = false;
+    if (SqliteClass::getSqliteClass()->isExamWindowOpen()) {
+        showMessage(NewTalkExamForm::refusalText());
         return;
     }
     NewTalkExamForm *window = NewTalkExamForm::openWindow(m_colour, m_box);

@@ -7,8 +7,9 @@
 //
 // The tree is walked by a request of the bank reader under the busy overlay; the totals of the chapters
 // ticked at load are counted afterwards on a thread of their own, in one pass, so the GUI thread
-// never runs the counting of the whole tree. A click stores its choice on a writer thread of
-// the page, so the bank's write does not hold the click up; the start waits for those writes.
+// never runs the counting of the whole tree. A click stores its choice through the bank writer
+// (core/BankWriter.h), so the bank's write does not hold the click up; the exam window opens
+// once the counts, asked after the choices, are stored.
 
 #include <QIcon>
 #include <QList>
@@ -20,6 +21,7 @@
 #include "exam/NewTalkExamForm.h"
 
 #include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 
@@ -79,12 +81,16 @@ private:
     // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
     void changeTotals(const QMap<int, int> &counts, int sign);
     void showMessage(const QString &text);
-    // Stores a chapter's choice in the bank, in click order, off the GUI thread.
-    void storeChoice(int cateId, int state);
+    // Stores a chapter's choice through the bank writer (in click order); a failure is told.
+    void storeChoice(int cateId, ChapterChoice::State state);
+    // Opens the exam window on the chapters and counts stored.
+    void openExam();
 
     Ui::SimulatedExamWidget *ui;
     BankRequest<int, ChapterTreeLevel> m_tree;
-    BackgroundJob *m_jobs = nullptr; // the count at load and the choices' writes, in order
+    BackgroundJob *m_jobs = nullptr; // the count at load
+    WriteTokens<int> m_choiceSaves;
+    WriteTokens<int> m_countSaves;
     WaitingForm *m_waiting = nullptr;
     QPointer<MyMessageBox> m_box;
     QPointer<NewTalkExamForm> m_exam;
@@ -96,6 +102,7 @@ private:
     int m_ticked = 0;
     bool m_loading = false;
     bool m_counting = false;
+    bool m_starting = false; // the exam opens once its counts are stored
     // One icon each for every row of the tree: a QIcon made from a path decodes its picture.
     const QIcon m_tickedIcon{QStringLiteral(":/QuestionCell/images/QuestionCell/checkboxon.png")};
     const QIcon m_untickedIcon{QStringLiteral(":/QuestionCell/images/QuestionCell/checkbox.png")};

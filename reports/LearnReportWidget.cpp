@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QHeaderView>
 
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -235,14 +236,29 @@ void LearnReportWidget::receiveOK()
     const int row = m_pendingRow;
     if (row < 0 || row >= m_records.size())
         return;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const BankResult deleted = db->deleteConfigRecord(m_pendingKey);
-    if (!deleted.ok()) {
-        // The record is still there: its row stays, and the user is told.
-        qCWarning(lcReports) << deleted.error();
-        UserNotice::show({QStringLiteral("学习记录删除失败，请稍后再试。"), nullptr, m_skinColor});
-        return;
+    const QString key = m_pendingKey;
+    m_pendingRow = -1;
+    m_pendingKey.clear();
+    BankRequest<Written> request = BankWriter::instance().deleteLearningRecord(key);
+    request.then(this, [this, key](const Written &) { removeRecord(key); })
+        .orElse(this, [this](const BankError &error) {
+            // The record is still there: its row stays, and the user is told.
+            qCWarning(lcReports) << error.text;
+            UserNotice::show({QStringLiteral("学习记录删除失败，请稍后再试。"), nullptr, m_skinColor});
+        });
+    m_deletes.add(std::move(request));
+}
+
+void LearnReportWidget::removeRecord(const QString &key)
+{
+    // Found again by its key: the list may have changed while the record was deleted.
+    int row = -1;
+    for (int i = 0; i < m_records.size() && row < 0; ++i) {
+        if (m_records.at(i).key == key)
+            row = i;
     }
+    if (row < 0)
+        return;
     if (ui->tableWidget->currentRow() == row)
         clearShownRecord();
     m_records.removeAt(row);
@@ -251,8 +267,6 @@ void LearnReportWidget::receiveOK()
         if (auto *cell = qobject_cast<LearnReportCell *>(ui->tableWidget->cellWidget(i, 0)))
             cell->setRow(i);
     }
-    m_pendingRow = -1;
-    m_pendingKey.clear();
 }
 
 void LearnReportWidget::clearShownRecord()

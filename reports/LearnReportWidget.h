@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 
 #include "core/Records.h"
@@ -61,6 +62,8 @@ private:
     void clearRecords();
     void setSelected(QPushButton *button, bool selected);
     void clearShownRecord();
+    // The row of the record deleted goes.
+    void removeRecord(const QString &key);
 
     Ui::LearnReportWidget *ui;
     QString m_skinColor;
@@ -69,5 +72,6 @@ private:
     QVector<LearningRecord> m_records;
     int m_pendingRow = -1;
     QString m_pendingKey;
+    WriteTokens<Written> m_deletes;
     ChoiceDialog *m_dialog = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "video/VideoTableWidgetCell.h"
 
+#include "core/BankWriter.h"
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
 #include "video/DownLoadVideoFilesQThread.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
@@ -73,29 +73,24 @@ QString VideoTableWidgetCell::notSavedText()
     return QStringLiteral("该视频的下载和播放进度未能保存.");
 }
 
-bool VideoTableWidgetCell::saveLesson()
+void VideoTableWidgetCell::saveLesson()
 {
     if (!m_lesson)
-        return true;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    bool saved = true;
-    if (db->setVideoChosen(m_lesson->lessonId, m_state) == -1) {
-        qCWarning(lcMedia) << db->lastErrorText();
-        saved = false;
-    }
-    if (db->saveVideoProgress(m_lesson->lessonId, QString::number(m_lesson->total), QString::number(m_lesson->current),
-                              m_dirPath)
-        == -1) {
-        qCWarning(lcMedia) << db->lastErrorText();
-        saved = false;
-    }
+        return;
+    const LessonProgress lesson{m_lesson->lessonId, LessonProgress::Stage(m_state), m_lesson->total, m_lesson->current,
+                                m_dirPath};
+    // Told also when the row has gone meanwhile (the lesson list was left or reloaded).
+    BankWriter &writer = BankWriter::instance();
+    BankRequest<Written> request = writer.saveLessonProgress(lesson);
+    request.orElse(&writer, [](const BankError &error) {
+        qCWarning(lcMedia) << error.text;
+        UserNotice::showShared(VideoFiles::noticeGroup(), notSavedText());
+    });
+    writer.keepUntilEnded(std::move(request));
     // Tried once per change: a bank that refuses is not asked again with every packet.
     m_storedState = m_state;
     m_storedTotal = m_lesson->total;
     m_storedCurrent = m_lesson->current;
-    if (!saved)
-        UserNotice::showShared(VideoFiles::noticeGroup(), notSavedText());
-    return saved;
 }
 
 void VideoTableWidgetCell::storeChanges(bool withCurrent)

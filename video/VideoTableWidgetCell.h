@@ -85,8 +85,8 @@ private:
     void setButton(const QString &text, const QString &icon);
     QString partialPath() const;
     QString downloadPath() const;
-    // Stores the state and counters; false (and the user told) when the bank refused them.
-    bool saveLesson();
+    // Stores the state and counters through the bank writer; a refusal is told.
+    void saveLesson();
     // Stores them when they differ from what was last stored or tried (`withCurrent`: the byte
     // count or play position counts as a change).
     void storeChanges(bool withCurrent);

@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(third->text(2), QStringLiteral("1"));
         QVERIFY(looksLike(third, "checkboxon.png"));
         QCOMPARE(db->isExamWindowOpen(), false);
-        // Stored on the page's writer thread, soon after the click.
+        // Stored by the bank writer, soon after the click.
         QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaves.at(2)}).toString(),
                      QStringLiteral("1"));
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
@@ -427,12 +427,14 @@ private slots:
         for (int row = 0; row < page.rowCount(); ++row)
             page.countField(row)->setText(QStringLiteral("0"));
         click(&page, "pushButton_startExam");
+        QVERIFY(BankFixture::settleWrites()); // the counts are stored by the bank writer
         QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("题目数量不能全为0."));
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 0);
         page.countField(row1)->setText(QStringLiteral("3"));
         emit tree->itemClicked(page.chapterItem(leaves.at(0)), 0); // untick the last ticked chapter
         QCOMPARE(page.tickedCount(), 0);
         click(&page, "pushButton_startExam");
+        QVERIFY(BankFixture::settleWrites()); // the counts are stored by the bank writer
         QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("请勾选章节."));
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 3);
 
@@ -440,6 +442,7 @@ private slots:
         emit tree->itemClicked(page.chapterItem(leaves.at(2)), 0);
         page.countField(row1)->setText(QStringLiteral("2"));
         click(&page, "pushButton_startExam");
+        QVERIFY(BankFixture::settleWrites()); // the counts are stored by the bank writer
         QPointer<NewTalkExamForm> exam = page.lastExamWindow();
         QVERIFY(exam);
         QCOMPARE(exam->examKind(), ExamKind::SimulatedRoom);

@@ -288,6 +288,7 @@ private slots:
 
         QTest::mouseClick(cell(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click(); // OK
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-01-10 12:00:00"}));
         QCOMPARE(cell(page, 2)->row(), 2);
         QCOMPARE(learningRecords().size(), 8);
@@ -351,6 +352,7 @@ private slots:
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         QTest::mouseClick(cell(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(table(page)->rowCount(), 4);
         QCOMPARE(cell(page, 0)->key(), QStringLiteral("20240601100000000"));
         const QList<MyMessageBox *> boxes = ShellTestTools::topLevels<MyMessageBox>();

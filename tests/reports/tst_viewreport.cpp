@@ -452,6 +452,7 @@ private slots:
             QCOMPARE(ExamReport::countsText(examScore({})), QStringLiteral("0/0/0"));
             report.save({}, examScore({}), ExamKind::SimulatedRoom);
         }
+        QVERIFY(BankFixture::settleWrites()); // the record is stored by the bank writer
         QTest::qWait(2); // the key holds milliseconds
         {
             auto *empty = new ExamSectionData;
@@ -459,6 +460,7 @@ private slots:
             report.save({empty}, examScore({empty}), ExamKind::TalkExam);
             delete empty;
         }
+        QVERIFY(BankFixture::settleWrites());
         const QList<QStringList> records = learningRecords();
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(0).at(4), QStringLiteral("0/0/0"));

@@ -311,6 +311,7 @@ private slots:
         QCOMPARE(row->statusText(), QStringLiteral("已播放:00:05:00  总时长:00:30:00"));
         QCOMPARE(row->startPosition(), 300);
         delete row;
+        QVERIFY(BankFixture::settleWrites()); // the row's writes are made after it has gone
         QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("3"));
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("1800"));
         QCOMPARE(DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toString(), QStringLiteral("300"));
@@ -369,6 +370,7 @@ private slots:
                 row->setPlayTimes(1800, 300);
             }
         }
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), VideoTableWidgetCell::notSavedText());
         QList<MyMessageBox *> shown;
         for (QWidget *w : QApplication::topLevelWidgets()) {
