@@ -5,10 +5,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "core/BackgroundJob.h"
 #include "core/PublicData.h"
-
-#include <mutex>
 
 RemoveExtraDataDialog::RemoveExtraDataDialog(QWidget *parent)
     : QDialog(parent)
@@ -33,45 +30,37 @@ RemoveExtraDataDialog::RemoveExtraDataDialog(QWidget *parent)
     layout->addWidget(m_label);
 }
 
-namespace {
-std::mutex g_progressHandOver;
-} // namespace
-
-RemoveExtraDataDialog::~RemoveExtraDataDialog()
-{
-    m_job.wait(); // a transaction half-way is not left to a thread of a dialog that has gone
-}
+RemoveExtraDataDialog::~RemoveExtraDataDialog() = default; // a run goes on on the writer
 
 bool RemoveExtraDataDialog::removeData()
 {
-    // The bank is changed by a job inside one transaction; the GUI thread goes on with its own
-    // loop, keeps the dialog painted and shows the steps as they end.
+    // The bank is changed on the bank's writer inside one transaction; the GUI thread goes on
+    // with its own loop, keeps the dialog painted and shows the steps as they end.
     if (m_running)
         return false;
     m_running = true;
-    auto progress = [this](int value) {
-        // The event queue hands the step over under Qt's own lock, which ThreadSanitizer does
-        // not see; this one, taken on both sides, it sees. The dialog waits for the job before
-        // it goes, so it stands when the step is posted.
-        std::lock_guard<std::mutex> lock(g_progressHandOver);
-        QMetaObject::invokeMethod(this, [this, value] {
-            { std::lock_guard<std::mutex> taken(g_progressHandOver); }
-            m_progressBar->setValue(value);
-        }, Qt::QueuedConnection);
-    };
-    m_job.run(
-        this, [progress](JobControl &) { return SqliteClass::getSqliteClass()->runMaintenance(progress); },
-        [this](const SqliteClass::MaintenanceResult &done, const QString &) {
-            m_running = false;
-            m_result = done;
-            // The shared copy of the synchronisation state follows the stored one here, on the
-            // GUI thread that reads it (the job only says what it stored).
-            PublicData *shared = PublicData::getPublicData();
-            if (!done.syncState.after.isNull() && shared->sysDataSynchronization == done.syncState.before)
-                shared->sysDataSynchronization = done.syncState.after;
-            emit maintenanceEnded(done);
+    m_run = BankWriter::instance().runMaintenance();
+    m_run.onPart(this, [this](int value) { m_progressBar->setValue(value); })
+        .then(this, [this](const SqliteClass::MaintenanceResult &done) { ended(done); })
+        .orElse(this, [this](const BankError &error) {
+            // Not run at all (the writer has stopped): nothing of it is in the bank.
+            SqliteClass::MaintenanceResult done;
+            done.error = error.text;
+            ended(done);
         });
     return true;
+}
+
+void RemoveExtraDataDialog::ended(const SqliteClass::MaintenanceResult &done)
+{
+    m_running = false;
+    m_result = done;
+    // The shared copy of the synchronisation state follows the stored one here, on the GUI
+    // thread that reads it (the run only says what it stored).
+    PublicData *shared = PublicData::getPublicData();
+    if (!done.syncState.after.isNull() && shared->sysDataSynchronization == done.syncState.before)
+        shared->sysDataSynchronization = done.syncState.after;
+    emit maintenanceEnded(done);
 }
 
 void RemoveExtraDataDialog::closeEvent(QCloseEvent *event)

@@ -1,13 +1,13 @@
 #pragma once
 // The small progress dialog of the one-time maintenance of a newly installed bank. The
-// maintenance runs as a job of the dialog's BackgroundJob while the dialog, modal, shows how far
+// maintenance runs on the bank's writer (core/BankWriter.h) while the dialog, modal, shows how far
 // the clean-up has got; nothing waits for it in a loop of its own, so no event is handled inside
 // a call while the bank is rewritten. The dialog takes no input meanwhile (Esc and closing are
 // ignored while the work runs) and deletes itself when closed.
 
 #include <QDialog>
 
-#include "core/BackgroundJob.h"
+#include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 
 class QLabel;
@@ -18,7 +18,7 @@ class RemoveExtraDataDialog : public QDialog
     Q_OBJECT
 public:
     explicit RemoveExtraDataDialog(QWidget *parent = nullptr);
-    // While the work runs: waits for it (it cannot be stopped half-way).
+    // A run goes on to its end on the writer (it cannot be stopped half-way); it is not told.
     ~RemoveExtraDataDialog() override;
 
     // Starts the whole maintenance (clean-up, then regrade) and returns at once; false (nothing
@@ -38,9 +38,11 @@ protected:
     void reject() override;
 
 private:
+    void ended(const SqliteClass::MaintenanceResult &done);
+
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_label = nullptr;
     bool m_running = false;
     SqliteClass::MaintenanceResult m_result;
-    BackgroundJob m_job;
+    BankRequest<SqliteClass::MaintenanceResult, int> m_run;
 };

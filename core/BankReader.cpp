@@ -870,3 +870,54 @@ BankRequest<OptionRecords> BankReader::options(int queId)
             channel.finish(std::move(options));
     });
 }
+
+// --- data services ------------------------------------------------------------------------------
+
+QString BankReader::dataDir()
+{
+    return bank()->getDataDir();
+}
+
+BankRequest<QVector<UserRecord>> BankReader::userRecords()
+{
+    return submit<QVector<UserRecord>, NoParts>("userRecords", [](BankRequestDetail::Channel<QVector<UserRecord>, NoParts> &channel) {
+        QVector<UserRecord> users;
+        if (bank()->loadUserData(users) < 0)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(users));
+    });
+}
+
+BankRequest<SubjectRows> BankReader::subjectRows()
+{
+    return submit<SubjectRows, NoParts>("subjectRows", [](BankRequestDetail::Channel<SubjectRows, NoParts> &channel) {
+        SqliteClass *db = bank();
+        // Both rows deliver their memo into the title: that of "sysTypeISN" wins when it exists.
+        SubjectRows rows;
+        if (!db->isOpen()) {
+            rows.bankOpen = false;
+            channel.finish(std::move(rows));
+            return;
+        }
+        if (db->getSysConfig(QStringLiteral("sysTypeGoods"), rows.goods, rows.title) < 0
+            || db->getSysConfig(QStringLiteral("sysTypeISN"), rows.isn, rows.title) < 0)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(rows));
+    });
+}
+
+BankRequest<QVector<SyncTableData>> BankReader::journalSince(const QVector<SyncTableData> &tables)
+{
+    return submit<QVector<SyncTableData>, NoParts>("journalSince", [tables](BankRequestDetail::Channel<QVector<SyncTableData>, NoParts> &channel) {
+        QVector<SyncTableData> read = tables;
+        QList<SyncTableState *> states;
+        for (SyncTableData &table : read)
+            states.append(&table);
+        if (bank()->getJournalSince(states) < 0)
+            channel.failWithBankError();
+        else
+            channel.finish(std::move(read));
+    });
+}

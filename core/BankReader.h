@@ -45,6 +45,7 @@
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "core/SyncTableState.h"
 
 // One section of a paper drawn at random: so many questions of one type.
 struct PaperSection
@@ -178,6 +179,17 @@ struct KnowledgeTreeRow
 // The options of one question, read afresh, in their stored order.
 using OptionRecords = std::vector<std::unique_ptr<OptionData>>;
 
+// The rows of sysConfig that name the subject: "sysTypeGoods" and "sysTypeISN" (their values;
+// empty when a row is absent) and the title, the memo of the last of the two present
+// ("sysTypeISN" wins).
+struct SubjectRows
+{
+    bool bankOpen = true; // false: no bank is open, nothing was read
+    QString goods;
+    QString isn;
+    QString title;
+};
+
 class BankReader : public QObject
 {
     Q_OBJECT
@@ -301,6 +313,19 @@ signals:
     void bankReplaced();
 
 public:
+    // --- data services ---
+    // The folder of the open bank (its backup, images and repair files lie there); empty before
+    // the first open. A plain accessor, not a request: it never waits for the bank's lock.
+    static QString dataDir();
+    // The registered user's rows (sysRegInfo), the user last; reading them also brings the
+    // account's phone and id card (core/Account.h) up to date.
+    BankRequest<QVector<UserRecord>> userRecords();
+    // The subject's rows of sysConfig.
+    BankRequest<SubjectRows> subjectRows();
+    // The journal rows not yet uploaded of each table state (above its serial, in serial
+    // order): the states come back with their rows, serials and counts.
+    BankRequest<QVector<SyncTableData>> journalSince(const QVector<SyncTableData> &tables);
+
     // --- for tests and benchmarks -----------------------------------------------------------
     // Requests whose work has not ended (queued or running), dropped ones too.
     int activeRequests() const { return m_active.load(); }

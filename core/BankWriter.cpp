@@ -1,12 +1,15 @@
 #include "core/BankWriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <condition_variable>
 #include <mutex>
 
+#include "core/BankRescue.h"
 #include "core/DataDelivery.h"
+#include "core/Logging.h"
 #include "core/SqliteClass_p.h"
 
 namespace {
@@ -270,5 +273,172 @@ BankRequest<SqliteClass::MaintenanceResult, int> BankWriter::runMaintenance()
 {
     return submit<SqliteClass::MaintenanceResult, int>("runMaintenance", [](BankRequestDetail::Channel<SqliteClass::MaintenanceResult, int> &channel) {
         channel.finish(bank()->runMaintenance([&channel](int percent) { channel.post(percent); }));
+    });
+}
+
+// --- data services ------------------------------------------------------------------------------
+
+namespace {
+
+// Where the repair merge hands its steps: never cancelled (the merge is made whole).
+class MergeSink : public DataDelivery
+{
+public:
+    explicit MergeSink(BankRequestDetail::Channel<int, MergeStep> &channel)
+        : m_channel(channel)
+    {
+    }
+    bool isCancelled() const override { return false; }
+    void deliverTalkQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
+    void deliverQuickQuestion(MainQuestion *record) override { delete record; }
+    void deliverCategoryPage(const QList<MainQuestion *> &questions, int, int) override { qDeleteAll(questions); }
+    void deliverListQuestion(ListKind, int, MainQuestion *question) override { delete question; }
+    void deliverClearProgress(int, int) override {}
+    void deliverCopyTable(int total, int index, const QString &text) override
+    {
+        m_channel.post(MergeStep{total, index, text});
+    }
+
+private:
+    BankRequestDetail::Channel<int, MergeStep> &m_channel;
+};
+
+// The outcome of a bank-file step with this thread's last error when it failed.
+BankFileOutcome fileOutcome(int result, const SqliteClass::BankState &copied = {})
+{
+    BankFileOutcome outcome;
+    outcome.result = result;
+    outcome.copied = copied;
+    if (result != SqliteClass::BankFileDone)
+        outcome.error = bank()->lastError();
+    return outcome;
+}
+
+} // namespace
+
+BankRequest<BankFileOutcome> BankWriter::backupBank(const QString &target)
+{
+    return submit<BankFileOutcome, NoParts>("backupBank", [target](BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
+        SqliteClass::BankState copied;
+        const int result = bank()->backupBank(target, &copied);
+        channel.finish(fileOutcome(result, copied));
+    });
+}
+
+BankRequest<BankFileOutcome> BankWriter::restoreBank(const QString &backup)
+{
+    return submit<BankFileOutcome, NoParts>("restoreBank", [backup](BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
+        channel.finish(fileOutcome(bank()->restoreBank(backup)));
+    });
+}
+
+BankRequest<RepairCopy> BankWriter::repairCopy(const QString &liveBank, const QString &packageBank, const QString &scratch)
+{
+    return submit<RepairCopy, NoParts>("repairCopy", [liveBank, packageBank, scratch](
+                                                         BankRequestDetail::Channel<RepairCopy, NoParts> &channel) {
+        RepairCopy copy;
+        SqliteClass::BankState copied;
+        int result = bank()->backupBank(scratch, &copied);
+        // A bank that does not open with the key but has a bank's size has a damaged first
+        // page (its schema): it is rescued as any damaged bank is.
+        if (result == SqliteClass::BankFileFailed && SqliteClass::mayBeDamagedBank(liveBank)
+            && !SqliteClass::probeBankFile(liveBank, SqliteClass::bankKey()))
+            result = SqliteClass::BankFileDamaged;
+        if (result != SqliteClass::BankFileDamaged) {
+            copy.copy = fileOutcome(result, copied);
+            channel.finish(std::move(copy));
+            return;
+        }
+        // A damaged bank cannot be merged: what can still be read of the user's records goes
+        // into the package's bank instead, and the damaged file is kept aside.
+        const BankRescue::Outcome outcome = BankRescue::rescue(liveBank, packageBank, scratch);
+        copy.rescue = true;
+        copy.copy = fileOutcome(outcome.result, outcome.state);
+        if (outcome.result == SqliteClass::BankFileDone)
+            copy.rescued = BankRescue::describe(outcome);
+        channel.finish(std::move(copy));
+    });
+}
+
+BankRequest<int, MergeStep> BankWriter::mergeBanks(const QString &scratch, const QString &package)
+{
+    return submit<int, MergeStep>("mergeBanks", [scratch, package](BankRequestDetail::Channel<int, MergeStep> &channel) {
+        MergeSink sink(channel);
+        if (bank()->mergeDatabases(scratch, package, &sink) < 0)
+            channel.failWithBankError();
+        else
+            channel.finish(0);
+    });
+}
+
+BankRequest<BankFileOutcome> BankWriter::restoreRepair(const QString &scratch, const SqliteClass::BankState &copied,
+                                                       const QString &backup)
+{
+    return submit<BankFileOutcome, NoParts>("restoreRepair", [scratch, copied, backup](
+                                                                  BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
+        const int restored = bank()->restoreBank(scratch, &copied);
+        if (restored != SqliteClass::BankFileDone) {
+            channel.finish(fileOutcome(restored));
+            return;
+        }
+        QString error;
+        if (SqliteClass::copyBankReplacing(scratch, backup, &error) != 0)
+            qCWarning(lcCore).noquote() << "repair: backup not replaced:" << error;
+        QFile::remove(scratch);
+        QFile::remove(scratch + QStringLiteral("-journal"));
+        channel.finish(fileOutcome(restored));
+    });
+}
+
+BankRequest<int> BankWriter::afterRepair(const QString &folder, const QString &scratch)
+{
+    return submit<int, NoParts>("afterRepair", [folder, scratch](BankRequestDetail::Channel<int, NoParts> &channel) {
+        int opened = 0;
+        if (!folder.isEmpty()) {
+            opened = bank()->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+            if (opened != 2)
+                qCWarning(lcCore).noquote() << "repair: the bank of" << folder << "reopened with" << opened
+                                            << bank()->lastErrorText();
+        }
+        if (!scratch.isEmpty()) {
+            QFile::remove(scratch);
+            // A merge cut off leaves its journal: beside a new scratch copy it would be played
+            // back into it.
+            QFile::remove(scratch + QStringLiteral("-journal"));
+        }
+        channel.finish(opened);
+    });
+}
+
+BankRequest<int> BankWriter::importSyncRecords(const QString &table, const QVector<QVector<SyncRow>> &batches,
+                                               const std::function<bool(int, int)> &progress)
+{
+    return submit<int, NoParts>("importSyncRecords", [table, batches, progress](BankRequestDetail::Channel<int, NoParts> &channel) {
+        int applied = 0;
+        for (const QVector<SyncRow> &rows : batches) {
+            int batchApplied = 0;
+            if (bank()->importSyncRecords(table, rows, progress, &batchApplied) < 0) {
+                channel.failWithBankError();
+                return;
+            }
+            applied += batchApplied;
+        }
+        channel.finish(applied);
+    });
+}
+
+BankRequest<bool> BankWriter::saveUserPhone(const QString &phone)
+{
+    return submit<bool, NoParts>("saveUserPhone", [phone](BankRequestDetail::Channel<bool, NoParts> &channel) {
+        QVector<UserRecord> users;
+        if (bank()->loadUserData(users) < 0) {
+            channel.failWithBankError();
+            return;
+        }
+        if (users.isEmpty()) {
+            channel.finish(false);
+            return;
+        }
+        finishOrFail(channel, bank()->updateUserPhone(phone, users.first().recordKey), true);
     });
 }

@@ -36,14 +36,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/BackgroundJob.h"
+#include "core/BankReader.h"
 #include "core/BankRequest.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "core/SyncTableState.h"
 
 // A write that brings nothing back but its success.
 struct Written
@@ -136,6 +139,26 @@ private:
     std::vector<BankRequest<Result, Part>> m_tokens;
 };
 
+// What a copy of a bank file came to: a SqliteClass::BankFileResult and, when it failed, the
+// data layer's words of the failure (its last error, without "[Error:]"), taken on the writer's
+// thread; copied: the state of the bank that was copied (a backup).
+struct BankFileOutcome
+{
+    int result = SqliteClass::BankFileFailed;
+    QString error;
+    SqliteClass::BankState copied;
+};
+
+// The repair's scratch copy of the live bank: the copy's outcome (rescue: the bank was damaged
+// and its records were rescued into a copy of the package's bank instead), and what the rescue
+// carried over, in words for the user (empty for a healthy bank).
+struct RepairCopy
+{
+    BankFileOutcome copy;
+    bool rescue = false;
+    QString rescued;
+};
+
 class BankWriter : public QObject
 {
     Q_OBJECT
@@ -206,6 +229,41 @@ public:
     // and hold nothing of the page but a QPointer. GUI thread.
     template <class Result, class Part>
     void keepUntilEnded(BankRequest<Result, Part> request);
+
+    // --- data services ---
+    // Whole-bank operations run here too, in their turn: a write asked before one of them is
+    // made in the bank it was asked for, one asked after it in the bank it leaves open.
+    // A backup of the bank of the data folder to target (SqliteClass::backupBank).
+    BankRequest<BankFileOutcome> backupBank(const QString &target);
+    // A copy of backup put in place of the bank of the data folder (SqliteClass::restoreBank).
+    BankRequest<BankFileOutcome> restoreBank(const QString &backup);
+    // The repair's scratch copy of the live bank at liveBank: the bank copied to scratch
+    // (SqliteClass::backupBank); a bank that is damaged (or does not open with the key but has
+    // a bank's size) is rescued instead: its records go into a copy of packageBank at scratch
+    // (core/BankRescue.h).
+    BankRequest<RepairCopy> repairCopy(const QString &liveBank, const QString &packageBank, const QString &scratch);
+    // The repair merge of the package bank into the scratch copy (SqliteClass::mergeDatabases,
+    // which leaves the one connection on the scratch copy): its steps, then 0.
+    BankRequest<int, MergeStep> mergeBanks(const QString &scratch, const QString &package);
+    // Puts the merged scratch copy in place of the live bank, refused unless the live bank is
+    // in the state the copy was taken from (SqliteClass::restoreBank, which reopens the live
+    // bank); then the copy becomes the backup at backup (a failure of that only logged) and
+    // the scratch files go.
+    BankRequest<BankFileOutcome> restoreRepair(const QString &scratch, const SqliteClass::BankState &copied,
+                                               const QString &backup);
+    // After a repair: the connection back on the bank of folder (when not empty; failures
+    // logged), then the scratch copy and its journal removed (when not empty). The open's
+    // result (SqliteClass::openDatabase), or 0.
+    BankRequest<int> afterRepair(const QString &folder, const QString &scratch);
+    // Downloaded journal rows applied to table, each batch in one transaction of its own
+    // (SqliteClass::importSyncRecords), in order, up to the first that fails. progress(done,
+    // total) runs on the writer's thread; when it returns false the batch is rolled back and the
+    // import fails. Then the number of rows applied.
+    BankRequest<int> importSyncRecords(const QString &table, const QVector<QVector<SyncRow>> &batches,
+                                       const std::function<bool(int, int)> &progress);
+    // The phone of the first registered user's record (the one FeedbackDialog shows): true, or
+    // false when there is no such record (nothing stored).
+    BankRequest<bool> saveUserPhone(const QString &phone);
 
     // --- for tests ------------------------------------------------------------------------------
     // Runs on the writer's thread before each write, with the name of its call ("saveAnswer",

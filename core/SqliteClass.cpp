@@ -214,6 +214,7 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
         result = openFile(folderOrPath, key);
     } else {
         result = openFile(folderOrPath + QStringLiteral("/DarezedAD.db"), key);
+        std::lock_guard<std::mutex> dataDir(m_dataDirLock);
         m_dataDir = folderOrPath;
         BankFolder::setDataDir(folderOrPath);
     }
@@ -342,7 +343,8 @@ QString SqliteClass::lastError() const
 
 QString SqliteClass::getDataDir() const
 {
-    FairLocker lock(&m_mutex); // an accessor: the last error stays
+    // Not the bank's lock: a page asks for the folder without waiting behind a long read.
+    std::lock_guard<std::mutex> lock(m_dataDirLock);
     return m_dataDir;
 }
 

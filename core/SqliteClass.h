@@ -25,6 +25,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "core/BankResult.h"
@@ -541,7 +542,8 @@ private:
     KSQLiteCipherDriver *m_driver = nullptr;
     QMap<int, QuestionTypeInfo *> m_questionTypes;
     int m_transactionDepth = 0; // open transaction plus savepoints; guarded by the lock
-    QString m_dataDir;
+    QString m_dataDir; // written under the bank's lock and m_dataDirLock, read under either
+    mutable std::mutex m_dataDirLock;
     QStringList m_userTables;
     QStringList m_questionTables;
     mutable FairRecursiveMutex m_mutex;

@@ -7,7 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "core/BackgroundJob.h"
+#include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
@@ -27,14 +28,15 @@ ConfigDialog::ConfigDialog(QWidget *parent)
 
 ConfigDialog::~ConfigDialog()
 {
-    m_jobs->wait(); // a copy is never left half done
+    // A copy the writer has begun is never left half done: it ends on the writer's thread, and
+    // nothing of it is told any more.
     delete m_confirm;
     delete ui;
 }
 
 bool ConfigDialog::isBusy() const
 {
-    return m_jobs->isBusy();
+    return m_copy.isPending();
 }
 
 void ConfigDialog::setSkinColor(QString colour)
@@ -49,7 +51,7 @@ QString ConfigDialog::statusText() const
 
 QString ConfigDialog::backupPath() const
 {
-    return SqliteClass::getSqliteClass()->getDataDir() + QStringLiteral("/BKDarezedAD.db");
+    return BankReader::dataDir() + QStringLiteral("/BKDarezedAD.db");
 }
 
 QString ConfigDialog::fileTimeText(const QString &path, bool created)
@@ -108,19 +110,18 @@ void ConfigDialog::receiveChoiceDialog()
 
 void ConfigDialog::runJob(Job job)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
+    // The copy runs on the bank's writer, after every write asked for before it and before any
+    // asked for after it.
     const QString backup = backupPath();
     ui->pushButton_databk->setEnabled(false);
     ui->pushButton_Reduction->setEnabled(false);
-    m_jobs->run(
-        this,
-        [db, backup, job](JobControl &control) {
-            const int result = job == Job::Backup ? db->backupBank(backup) : db->restoreBank(backup);
-            if (result != SqliteClass::BankFileDone)
-                control.setError(db->lastError());
-            return result;
-        },
-        [this, job](int result, const QString &error) { jobFinished(job, result, error); });
+    m_copy = job == Job::Backup ? BankWriter::instance().backupBank(backup) : BankWriter::instance().restoreBank(backup);
+    m_copy
+        .then(this, [this, job](const BankFileOutcome &outcome) { jobFinished(job, outcome.result, outcome.error); })
+        .orElse(this, [this, job](const BankError &error) {
+            // Not run at all (the writer has stopped): told as a failed copy.
+            jobFinished(job, SqliteClass::BankFileFailed, error.text);
+        });
 }
 
 void ConfigDialog::jobFinished(Job job, int result, const QString &error)
@@ -133,7 +134,7 @@ void ConfigDialog::jobFinished(Job job, int result, const QString &error)
     const QString diskFull = result != SqliteClass::BankFileDiskFull
         ? QString()
         : DurableFile::diskFullMessage(job == Job::Backup ? QFileInfo(backupPath()).absolutePath()
-                                                          : SqliteClass::getSqliteClass()->getDataDir());
+                                                          : BankReader::dataDir());
     if (job == Job::Backup) {
         if (ok)
             setStatus(QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true)));

@@ -4,14 +4,14 @@
 // confirmation. Both copy through a temporary file that is renamed into place, so a failed copy
 // leaves the old backup and the live bank whole; a copy is told as done only once it passes the
 // bank's integrity check, and a bank another program holds is refused after a short wait. They
-// run off the GUI thread, and the dialog cannot be closed meanwhile. A status line tells how it
-// went.
+// run on the bank's writer (core/BankWriter.h), in order with every write of the program, and
+// the dialog cannot be closed meanwhile. A status line tells how it went.
 
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
 
-#include "core/BackgroundJob.h"
+#include "core/BankWriter.h"
 
 
 class ChoiceDialog;
@@ -63,5 +63,5 @@ private:
     ChoiceDialog *m_confirm = nullptr;
     QString m_backupTime;
     QString m_skinColor;
-    BackgroundJob *m_jobs = new BackgroundJob(this); // the backup or restore
+    BankRequest<BankFileOutcome> m_copy; // the backup or restore
 };

@@ -15,13 +15,13 @@
 
 #include <memory>
 
-#include "core/BankRescue.h"
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/InstalledEdition.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 #include "dataservices/InstalledSubjects.h"
 #include "dataservices/ByteProgress.h"
@@ -42,17 +42,17 @@ DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
 
 DataRecoveryWidget::~DataRecoveryWidget()
 {
-    // Neither a file step nor the merge is ever cut off: both are waited for.
+    // A file step is never cut off: it is waited for. The bank's steps run on the writer, in
+    // order: deleted before their ends ran, the dialog asks the writer to put the connection
+    // back on the live bank after them, so no answer lands in a file that the next repair
+    // deletes; the scratch file goes once the writer is done with it.
     m_jobs->wait();
-    m_merge.waitForWork(); // it holds the connection: it ends before the live bank is reopened
+    cleanUp(m_onScratch, m_stage != 2);
+    m_bankStep.drop();
+    m_restoreStep.drop();
     m_merge.drop();
-    // Deleted before the steps' own ends ran: the connection goes back to the live bank and
-    // the scratch file goes, as when the dialog is closed, so no answer lands in a file that
-    // the next repair deletes.
-    if (m_onScratch)
-        reopenLiveBank();
-    if (m_stage != 2)
-        removeScratch();
+    // Waited for, as the merge was: once the dialog is gone the connection is on the live bank.
+    m_cleanUp.waitForWork();
     delete m_net;
     delete ui;
 }
@@ -70,7 +70,7 @@ void DataRecoveryWidget::setSkinColor(QString colour)
 void DataRecoveryWidget::init(bool isstart)
 {
     m_packageFolder = QStringLiteral("DataRecovery");
-    m_dataDir = SqliteClass::getSqliteClass()->getDataDir();
+    m_dataDir = BankReader::dataDir();
     m_stage = 0;
     if (isstart)
         on_pushButton_startdatarecovery_clicked();
@@ -91,17 +91,25 @@ QString DataRecoveryWidget::scratchPath() const
     return m_dataDir + QStringLiteral("/DarezedAD.db.repair");
 }
 
-void DataRecoveryWidget::removeScratch()
+void DataRecoveryWidget::cleanUp(bool reopen, bool removeScratch)
 {
-    if (m_dataDir.isEmpty())
+    // A scratch copy that is not there, and that no step still to run on the writer makes,
+    // needs no clean-up.
+    removeScratch = removeScratch
+        && (QFileInfo::exists(scratchPath()) || QFileInfo::exists(scratchPath() + QStringLiteral("-journal"))
+            || m_bankStep.isWorking() || m_merge.isWorking() || m_restoreStep.isWorking());
+    if (m_dataDir.isEmpty() || (!reopen && !removeScratch))
         return;
-    QFile::remove(scratchPath());
-    // A merge cut off leaves its journal: beside a new scratch copy it would be played back
-    // into it.
-    QFile::remove(scratchPath() + QStringLiteral("-journal"));
+    // On the writer, after the repair's own steps: the connection goes back to the live bank,
+    // then the scratch copy goes (with the journal a merge cut off leaves: beside a new scratch
+    // copy it would be played back into it). A clean-up asked for before is still made (the
+    // writer drops no request).
+    m_cleanUp = BankWriter::instance().afterRepair(reopen ? m_dataDir : QString(), removeScratch ? scratchPath() : QString());
+    if (reopen)
+        m_onScratch = false;
 }
 
-QString DataRecoveryWidget::resultText(const QString &step, int result)
+QString DataRecoveryWidget::resultText(const QString &step, int result, const QString &error)
 {
     if (result == SqliteClass::BankFileBusy)
         return QStringLiteral("%1失败，题库正被其他程序使用，请关闭该程序后再试.").arg(step);
@@ -112,8 +120,8 @@ QString DataRecoveryWidget::resultText(const QString &step, int result)
     if (result == SqliteClass::BankFileInUse)
         return QStringLiteral("%1失败，另一个备份或还原正在进行，请稍后再试.").arg(step);
     if (result == SqliteClass::BankFileDiskFull || result == SqliteClass::BankFileMissing) // the last error names it
-        return QStringLiteral("%1失败，%2，题库没有改变.").arg(step, SqliteClass::getSqliteClass()->lastError());
-    return QStringLiteral("%1失败[Error]:%2").arg(step, SqliteClass::getSqliteClass()->lastError());
+        return QStringLiteral("%1失败，%2，题库没有改变.").arg(step, error);
+    return QStringLiteral("%1失败[Error]:%2").arg(step, error);
 }
 
 void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
@@ -124,63 +132,74 @@ void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
     }
     // A press while the package information is on its way asks for it again (the pending
     // request is dropped); a request that gets no answer fails after the time-out.
-    if (startRecovery() != 0) {
-        qCWarning(lcServices).noquote() << SqliteClass::getSqliteClass()->lastErrorText();
-        setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
-        backToReady();
-    }
+    // The subject's rows are read first; a failure is told when the read ends.
+    startRecovery();
 }
 
 int DataRecoveryWidget::startRecovery()
 {
     setStatus(QStringLiteral("正在获取json."));
-    SqliteClass *db = SqliteClass::getSqliteClass();
     if (m_dataDir.isEmpty())
-        m_dataDir = db->getDataDir();
-    QString goods;
-    QString isn;
-    QString memo;
+        m_dataDir = BankReader::dataDir();
     m_subjectCode = PublicData::getPublicData()->sysKeMu;
-    if (!db->isOpen() && !m_dataDir.isEmpty()) {
-        // The bank did not open (its first page may be damaged): the subject is read from the
-        // backup beside it, or known by the folder the catalogue installed it into. Read off
-        // the GUI thread (each read derives the key).
-        const QString folder = m_dataDir;
-        auto subject = std::make_shared<QStringList>();
-        runJob(
-            [folder, subject]() -> QString {
-                const QString backup = folder + QStringLiteral("/BKDarezedAD.db");
-                QString goods, isn, code;
-                if (!SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeGoods"), &goods)
-                    || !SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeISN"), &isn)) {
-                    goods.clear();
-                    isn.clear();
-                }
-                if (!SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysKeMu"), &code))
-                    code = InstalledSubjects::codeOfPackage(QFileInfo(folder).fileName());
-                *subject = QStringList{goods, isn, code};
-                return goods.isEmpty() && code.isEmpty() ? QStringLiteral("读取科目信息失败，请重新尝试.") : QString();
-            },
-            [this, subject](const QString &message) {
-                ui->pushButton_startdatarecovery->setEnabled(true);
-                if (!message.isEmpty()) {
-                    setStatus(message);
-                    backToReady();
-                    return;
-                }
-                if (m_subjectCode.isEmpty())
-                    m_subjectCode = subject->at(2);
-                if (askForPackage(subject->at(0), subject->at(1)) != 0) {
-                    setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
-                    backToReady();
-                }
-            });
-        return 0;
-    }
-    if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, memo) != 0
-        || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, memo) != 0)
-        return -1;
-    return askForPackage(goods, isn);
+    ui->pushButton_startdatarecovery->setEnabled(false);
+    m_subjectRead = BankReader::instance().subjectRows();
+    m_subjectRead
+        .then(this, [this](const SubjectRows &rows) {
+            if (!rows.bankOpen && !m_dataDir.isEmpty()) {
+                readSubjectOfBackup();
+                return;
+            }
+            ui->pushButton_startdatarecovery->setEnabled(true);
+            if (!rows.bankOpen || askForPackage(rows.goods, rows.isn) != 0) {
+                setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+                backToReady();
+            }
+        })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcServices).noquote() << error.text;
+            ui->pushButton_startdatarecovery->setEnabled(true);
+            setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+            backToReady();
+        });
+    return 0;
+}
+
+void DataRecoveryWidget::readSubjectOfBackup()
+{
+    // The bank did not open (its first page may be damaged): the subject is read from the
+    // backup beside it, or known by the folder the catalogue installed it into. Read off
+    // the GUI thread (each read derives the key).
+    const QString folder = m_dataDir;
+    auto subject = std::make_shared<QStringList>();
+    runJob(
+        [folder, subject]() -> QString {
+            const QString backup = folder + QStringLiteral("/BKDarezedAD.db");
+            QString goods, isn, code;
+            if (!SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeGoods"), &goods)
+                || !SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeISN"), &isn)) {
+                goods.clear();
+                isn.clear();
+            }
+            if (!SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysKeMu"), &code))
+                code = InstalledSubjects::codeOfPackage(QFileInfo(folder).fileName());
+            *subject = QStringList{goods, isn, code};
+            return goods.isEmpty() && code.isEmpty() ? QStringLiteral("读取科目信息失败，请重新尝试.") : QString();
+        },
+        [this, subject](const QString &message) {
+            ui->pushButton_startdatarecovery->setEnabled(true);
+            if (!message.isEmpty()) {
+                setStatus(message);
+                backToReady();
+                return;
+            }
+            if (m_subjectCode.isEmpty())
+                m_subjectCode = subject->at(2);
+            if (askForPackage(subject->at(0), subject->at(1)) != 0) {
+                setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+                backToReady();
+            }
+        });
 }
 
 int DataRecoveryWidget::askForPackage(const QString &goods, const QString &isn)
@@ -296,14 +315,11 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
 {
     m_waiting = Waiting::Nothing;
     setStatus(QStringLiteral("正在解压zip包."));
-    m_dataDir = SqliteClass::getSqliteClass()->getDataDir();
+    m_dataDir = BankReader::dataDir();
     const QString folder = m_packageFolder;
     const QString scratch = scratchPath();
-    auto copied = std::make_shared<SqliteClass::BankState>();
-    auto rescued = std::make_shared<QString>();
-    const QString live = m_dataDir + QStringLiteral("/DarezedAD.db");
     runJob(
-        [filename, folder, scratch, copied, rescued, live]() -> QString {
+        [filename, folder, scratch]() -> QString {
             SafeUnzip::Result r = SafeUnzip::extract(filename, folder);
             if (r.ok() && QFileInfo(folder + QStringLiteral("/images.zip")).isFile())
                 r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
@@ -318,42 +334,46 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
             }
             // The merge works on a scratch copy; the live bank stays as it is until the end.
             QFile::remove(scratch + QStringLiteral("-journal"));
-            // What the copy was taken from: the merged bank replaces the live one only while
-            // the live one is still in that state.
-            int result = SqliteClass::getSqliteClass()->backupBank(scratch, copied.get());
-            // A bank that does not open with the key but has a bank's size has a damaged first
-            // page (its schema): it is rescued as any damaged bank is.
-            if (result == SqliteClass::BankFileFailed && SqliteClass::mayBeDamagedBank(live)
-                && !SqliteClass::probeBankFile(live, SqliteClass::bankKey()))
-                result = SqliteClass::BankFileDamaged;
-            if (result == SqliteClass::BankFileDamaged) {
-                // A damaged bank cannot be merged: what can still be read of the user's records
-                // goes into the package's bank instead, and the damaged file is kept aside.
-                const BankRescue::Outcome outcome = BankRescue::rescue(live, folder + QStringLiteral("/DarezedAD.db"), scratch);
-                if (outcome.result != SqliteClass::BankFileDone)
-                    return resultText(QStringLiteral("修复损坏的题库"), outcome.result);
-                *copied = outcome.state;
-                *rescued = BankRescue::describe(outcome);
-                return QString();
-            }
-            if (result != SqliteClass::BankFileDone)
-                return resultText(QStringLiteral("备份数据库"), result);
             return QString();
         },
-        [this, copied, rescued](const QString &message) {
-            ui->pushButton_startdatarecovery->setEnabled(true);
+        [this, folder, scratch](const QString &message) {
             if (!message.isEmpty()) {
+                ui->pushButton_startdatarecovery->setEnabled(true);
                 setStatus(message);
                 backToReady();
                 return;
             }
-            m_copiedState = *copied;
-            m_rescued = *rescued;
+            copyLiveBank(folder + QStringLiteral("/DarezedAD.db"), scratch);
+        });
+}
+
+void DataRecoveryWidget::copyLiveBank(const QString &packageBank, const QString &scratch)
+{
+    // The scratch copy is taken on the writer, after every write asked for before it; what it
+    // was taken from is kept: the merged bank replaces the live one only while the live one is
+    // still in that state. A damaged bank is rescued into a copy of the package's bank instead.
+    m_bankStep = BankWriter::instance().repairCopy(m_dataDir + QStringLiteral("/DarezedAD.db"), packageBank, scratch);
+    m_bankStep
+        .then(this, [this](const RepairCopy &copy) {
+            ui->pushButton_startdatarecovery->setEnabled(true);
+            if (copy.copy.result != SqliteClass::BankFileDone) {
+                setStatus(resultText(copy.rescue ? QStringLiteral("修复损坏的题库") : QStringLiteral("备份数据库"),
+                                     copy.copy.result, copy.copy.error));
+                backToReady();
+                return;
+            }
+            m_copiedState = copy.copy.copied;
+            m_rescued = copy.rescued;
             if (!m_rescued.isEmpty()) {
                 finishRepair();
                 return;
             }
             startMerge();
+        })
+        .orElse(this, [this](const BankError &error) {
+            ui->pushButton_startdatarecovery->setEnabled(true);
+            setStatus(resultText(QStringLiteral("备份数据库"), SqliteClass::BankFileFailed, error.text));
+            backToReady();
         });
 }
 
@@ -366,7 +386,7 @@ void DataRecoveryWidget::startMerge()
     m_onScratch = true;
     ui->pushButton_startdatarecovery->setEnabled(false);
     ui->pushButton->setEnabled(false);
-    m_merge = BankReader::instance().mergeBanks(scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
+    m_merge = BankWriter::instance().mergeBanks(scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
     m_merge.onPart(this, [this](MergeStep step) { receiveCopyTable(step.total, step.index, step.text); })
         .then(this, [this](int) { receiveSqliteClass(0); })
         .orElse(this, [this](const BankError &error) {
@@ -393,8 +413,7 @@ void DataRecoveryWidget::receiveSqliteClass(int ret)
         const bool full = m_mergeError.contains(QLatin1String("database or disk is full"));
         setStatus(full ? QStringLiteral("数据合并失败，%1，题库没有改变.").arg(DurableFile::diskFullMessage(m_dataDir))
                        : QStringLiteral("数据合并失败，题库没有改变，请重新尝试."));
-        reopenLiveBank();
-        backToReady();
+        backToReady(); // the connection goes back to the live bank
         return;
     }
     finishRepair();
@@ -405,10 +424,8 @@ void DataRecoveryWidget::finishRepair()
     setStatus(QStringLiteral("拷贝覆盖图片."));
     const QString images = m_packageFolder + QStringLiteral("/images");
     const QString dataDir = m_dataDir;
-    const QString scratch = scratchPath();
-    const SqliteClass::BankState copied = m_copiedState;
     runJob(
-        [images, dataDir, scratch, copied]() -> QString {
+        [images, dataDir]() -> QString {
             if (QFileInfo(images).isDir()) {
                 QString error;
                 if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error)) {
@@ -419,26 +436,30 @@ void DataRecoveryWidget::finishRepair()
                     return error;
                 }
             }
-            // The merged bank replaces the live one in one rename, then becomes the backup;
-            // refused when the live bank was changed after the scratch copy was taken.
-            const int restored = SqliteClass::getSqliteClass()->restoreBank(scratch, &copied);
-            if (restored != SqliteClass::BankFileDone)
-                return resultText(QStringLiteral("还原数据库"), restored);
-            QString error;
-            if (SqliteClass::copyBankReplacing(scratch, dataDir + QStringLiteral("/BKDarezedAD.db"), &error) != 0)
-                qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget: backup not replaced:") << error;
-            QFile::remove(scratch);
-            QFile::remove(scratch + QStringLiteral("-journal"));
             return QString();
         },
         [this](const QString &message) {
-            ui->pushButton_startdatarecovery->setEnabled(true);
             if (!message.isEmpty()) {
-                setStatus(message);
-                reopenLiveBank();
-                backToReady();
+                repairFailed(message);
                 return;
             }
+            putMergedBankInPlace();
+        });
+}
+
+void DataRecoveryWidget::putMergedBankInPlace()
+{
+    // The merged bank replaces the live one in one rename, then becomes the backup; refused
+    // when the live bank was changed after the scratch copy was taken.
+    m_restoreStep = BankWriter::instance().restoreRepair(scratchPath(), m_copiedState,
+                                                         m_dataDir + QStringLiteral("/BKDarezedAD.db"));
+    m_restoreStep
+        .then(this, [this](const BankFileOutcome &restored) {
+            if (restored.result != SqliteClass::BankFileDone) {
+                repairFailed(resultText(QStringLiteral("还原数据库"), restored.result, restored.error));
+                return;
+            }
+            ui->pushButton_startdatarecovery->setEnabled(true);
             m_stage = 2;
             m_onScratch = false; // the restore reopened the live bank
             ui->pushButton_startdatarecovery->setText(QStringLiteral("关闭"));
@@ -449,14 +470,17 @@ void DataRecoveryWidget::finishRepair()
             if (!FileOps::removeAll(m_packageFolder, &error))
                 qCWarning(lcServices).noquote() << error;
             emit sendDataRecovery();
+        })
+        .orElse(this, [this](const BankError &error) {
+            repairFailed(resultText(QStringLiteral("还原数据库"), SqliteClass::BankFileFailed, error.text));
         });
 }
 
-void DataRecoveryWidget::reopenLiveBank()
+void DataRecoveryWidget::repairFailed(const QString &message)
 {
-    if (!m_dataDir.isEmpty())
-        SqliteClass::getSqliteClass()->openDatabase(m_dataDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
-    m_onScratch = false;
+    ui->pushButton_startdatarecovery->setEnabled(true);
+    setStatus(message);
+    backToReady();
 }
 
 void DataRecoveryWidget::backToReady()
@@ -464,7 +488,7 @@ void DataRecoveryWidget::backToReady()
     m_stage = 0;
     m_waiting = Waiting::Nothing;
     ui->pushButton_startdatarecovery->setText(QStringLiteral("重新尝试"));
-    removeScratch();
+    cleanUp(m_onScratch, true);
 }
 
 void DataRecoveryWidget::on_pushButton_clicked()
@@ -475,19 +499,17 @@ void DataRecoveryWidget::on_pushButton_clicked()
 void DataRecoveryWidget::closeEvent(QCloseEvent *event)
 {
     // While the merge or a file step runs the bank belongs to it: the dialog stays.
-    if (isBusy()) {
+    if (isWorking()) {
         event->ignore();
         return;
     }
-    if (m_stage != 2)
-        removeScratch();
-    reopenLiveBank();
+    cleanUp(true, m_stage != 2);
     QDialog::closeEvent(event);
 }
 
 void DataRecoveryWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && isBusy())
+    if (event->key() == Qt::Key_Escape && isWorking())
         return;
     QDialog::keyPressEvent(event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The data repair dialog (数据修复): asks the API host which package holds the subject's bank,
 // downloads it into "DataRecovery", unpacks it (checked, off the GUI thread), merges the fresh
-// bank into a scratch copy of the user's bank (the bank reader's mergeBanks), copies the
+// bank into a scratch copy of the user's bank (the bank writer's mergeBanks; every step that
+// holds the bank runs on the writer, in order with the program's writes), copies the
 // package's pictures into the data folder and only then puts the merged bank in place over
 // "DarezedAD.db" by a rename, then as the backup "BKDarezedAD.db". The merged bank goes in place only while the
 // live bank is in the state the scratch copy was taken from: a change another program commits
@@ -21,6 +22,7 @@
 
 #include "core/BackgroundJob.h"
 #include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 
 class WebDownload;
@@ -38,13 +40,17 @@ public:
 
     void setSkinColor(QString colour);
     void init(bool isstart);
+    // Reads the subject (from the bank, or from the backup when the bank did not open), then
+    // asks for its package; a failure is told in the status line. 0.
     int startRecovery();
     QString parseDownlink(const QByteArray &json);
 
     // 0 ready, 1 repairing, 2 finished.
     int stage() const { return m_stage; }
-    // True while the merge or a file step runs off the GUI thread.
-    bool isBusy() const { return m_jobs->isBusy() || m_merging; }
+    // True while a step of the repair runs off the GUI thread (the subject's read, a file step,
+    // the scratch copy, the merge, the merged bank put in place) or its clean-up (the connection
+    // back on the live bank, the scratch copy removed) is still to be done.
+    bool isBusy() const { return isWorking() || m_cleanUp.isPending(); }
     bool isMerging() const { return m_merging; }
     QString statusText() const;
 
@@ -67,26 +73,43 @@ protected:
 
 private:
     enum class Waiting { Nothing, Json, Package };
+    // A step of the repair runs: the dialog cannot be closed.
+    bool isWorking() const
+    {
+        return m_jobs->isBusy() || m_merging || m_subjectRead.isPending() || m_bankStep.isPending()
+            || m_restoreStep.isPending();
+    }
     void setStatus(const QString &text);
     // Asks the API host which package holds the subject (goods and isn: its sysConfig values).
     int askForPackage(const QString &goods, const QString &isn);
     void backToReady();
+    void readSubjectOfBackup();
     // Runs work off the GUI thread; then, on the GUI thread, done with work's message (empty: ok).
     void runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done);
+    // The scratch copy of the live bank (or the rescue of a damaged one) on the bank's writer.
+    void copyLiveBank(const QString &packageBank, const QString &scratch);
     void startMerge();
     void finishRepair();
-    void reopenLiveBank();
+    void putMergedBankInPlace();
+    void repairFailed(const QString &message);
     QString scratchPath() const;
-    void removeScratch();
-    // The status line for a failed bank copy of the step named, by its BankFileResult.
-    static QString resultText(const QString &step, int result);
+    // On the bank's writer, after the steps asked for before: reopen puts the connection back on
+    // the live bank, removeScratch removes the scratch copy and its journal.
+    void cleanUp(bool reopen, bool removeScratch);
+    // The status line for a failed bank copy of the step named, by its BankFileResult and the
+    // data layer's text of the failure.
+    static QString resultText(const QString &step, int result, const QString &error);
 
     Ui::DataRecoveryWidget *ui;
     QString m_skinColor;
     WebDownload *m_net = nullptr;
     QString m_packageFolder = QStringLiteral("DataRecovery");
     QString m_dataDir;
+    BankRequest<SubjectRows> m_subjectRead;
+    BankRequest<RepairCopy> m_bankStep; // the scratch copy
+    BankRequest<BankFileOutcome> m_restoreStep; // the merged bank put in place
     BankRequest<int, MergeStep> m_merge;
+    BankRequest<int> m_cleanUp; // the last clean-up asked for
     QString m_mergeError; // the data layer's text of a failed merge
     BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
     bool m_merging = false;

@@ -9,7 +9,8 @@
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
-#include "core/SqliteClass.h"
+#include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "dataservices/DataSynchronizationThread.h"
 #include "dataservices/FormQuery.h"
 #include "dataservices/Logging.h"
@@ -78,9 +79,6 @@ void DataSynchronizationDialog::setAutoStart(bool autoStart)
 FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const QByteArray &encodedValue) const
 {
     PublicData *shared = PublicData::getPublicData();
-    // The account values are read from the stored user record just before each request.
-    QVector<UserRecord> users;
-    SqliteClass::getSqliteClass()->loadUserData(users);
     FormQuery query;
     query.add(QStringLiteral("type"), QStringLiteral("client"))
         .add(QStringLiteral("macId"), Account::current().machineId())
@@ -131,11 +129,28 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
         connect(m_client, &NetworkManager::sendReplyFinished, this, &DataSynchronizationDialog::receiveReplyFinished);
     }
     m_stage = 0;
-    const FormQuery query = accountQuery(QStringLiteral("sysTime"), FormQuery::encode(sysTime));
-    const QString address = WebServices::address(WebServices::Host::Sync, QStringLiteral("/getRec.php"));
-    qCDebug(lcSync) << "getparam:" << query.masked(kHiddenKeys);
-    m_client->setNetWorkType(NetworkManager::Get, query.url(address).toString(QUrl::FullyEncoded));
-    m_client->get();
+    withAccount([this, sysTime] {
+        const FormQuery query = accountQuery(QStringLiteral("sysTime"), FormQuery::encode(sysTime));
+        const QString address = WebServices::address(WebServices::Host::Sync, QStringLiteral("/getRec.php"));
+        qCDebug(lcSync) << "getparam:" << query.masked(kHiddenKeys);
+        m_client->setNetWorkType(NetworkManager::Get, query.url(address).toString(QUrl::FullyEncoded));
+        m_client->get();
+    });
+}
+
+void DataSynchronizationDialog::withAccount(const std::function<void()> &send)
+{
+    // The account values are read from the stored user record just before each request (the
+    // read brings Account up to date). When it cannot be read, the values known are sent.
+    m_accountRead = BankReader::instance().userRecords();
+    m_accountRead.then(this, [this, send](const QVector<UserRecord> &) {
+        if (m_busy)
+            send();
+    }).orElse(this, [this, send](const BankError &error) {
+        qCWarning(lcSync).noquote() << "user record not read:" << error.text;
+        if (m_busy)
+            send();
+    });
 }
 
 void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
@@ -202,20 +217,22 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
     for (SyncTableData *table : qAsConst(m_tables))
         table->sysTime = sysTime;
     const QString state = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->writeJson(m_tables);
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const BankResult stored = db->setSysConfig(kStateKey, state);
-    if (!stored.ok()) {
-        qCWarning(lcSync) << stored.error();
-        fail(QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
-        return;
-    }
-    PublicData::getPublicData()->sysDataSynchronization = state;
-    ui->label_text_2->setText(QStringLiteral("数据同步完成."));
-    ui->label_tip_2->setText(kDoneHint);
-    ui->pushButton_startdatasync->setText(QStringLiteral("数据同步完成"));
-    m_busy = false;
-    if (m_autoStart)
-        emit sendDataSychronizationType(SyncOutcome::Finished);
+    // The synchronisation is finished once its state is stored (on the bank's writer).
+    m_stateStore = BankWriter::instance().saveSetting(kStateKey, state);
+    m_stateStore
+        .then(this, [this, state](const Written &) {
+            PublicData::getPublicData()->sysDataSynchronization = state;
+            ui->label_text_2->setText(QStringLiteral("数据同步完成."));
+            ui->label_tip_2->setText(kDoneHint);
+            ui->pushButton_startdatasync->setText(QStringLiteral("数据同步完成"));
+            m_busy = false;
+            if (m_autoStart)
+                emit sendDataSychronizationType(SyncOutcome::Finished);
+        })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcSync).noquote() << error.text;
+            fail(QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
+        });
 }
 
 void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QString text)
@@ -252,16 +269,18 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, DataSynchronizationTh
     m_stage = 1;
     // The worker has encoded the document (docstring) for the body already.
     Q_UNUSED(docstring)
-    const FormQuery query = accountQuery(QStringLiteral("data"), m_worker->getEncodedDocument());
-    qCDebug(lcSync) << "postparam:" << query.masked(kHiddenKeys);
-    // The body holds the whole document (tens of MB): it is put together off the GUI thread.
-    m_bodyJob->run(this, [query](JobControl &) { return query.encoded(); }, [this](QByteArray body, const QString &) {
-        if (!m_busy)
-            return;
-        m_client->setNetWorkType(NetworkManager::Post,
-                                 WebServices::address(WebServices::Host::Sync, QStringLiteral("/recInput.php")));
-        m_client->setPostData(body);
-        m_client->post();
+    withAccount([this] {
+        const FormQuery query = accountQuery(QStringLiteral("data"), m_worker->getEncodedDocument());
+        qCDebug(lcSync) << "postparam:" << query.masked(kHiddenKeys);
+        // The body holds the whole document (tens of MB): it is put together off the GUI thread.
+        m_bodyJob->run(this, [query](JobControl &) { return query.encoded(); }, [this](QByteArray body, const QString &) {
+            if (!m_busy)
+                return;
+            m_client->setNetWorkType(NetworkManager::Post,
+                                     WebServices::address(WebServices::Host::Sync, QStringLiteral("/recInput.php")));
+            m_client->setPostData(body);
+            m_client->post();
+        });
     });
 }
 

@@ -16,6 +16,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+#include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/SyncTableState.h"
 #include "dataservices/DataSynchronizationThread.h"
 #include "dataservices/SyncOutcome.h"
@@ -67,6 +71,8 @@ private:
     // Ends a synchronisation that failed: the text shown, the start button ready again.
     void fail(const QString &text, bool unreachable = false);
     void startWorker(DataSynchronizationThread::Step step, const QByteArray &reply = QByteArray());
+    // Reads the stored user record (the account values), then send() while still busy.
+    void withAccount(const std::function<void()> &send);
 
     Ui::DataSynchronizationDialog *ui;
     DataSynchronizationThread *m_worker = nullptr;
@@ -78,4 +84,6 @@ private:
     bool m_autoStart = false;
     bool m_unreachable = false;
     QString m_runningHint;
+    BankRequest<QVector<UserRecord>> m_accountRead;
+    BankRequest<Written> m_stateStore;
 };

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/BackgroundJob.h"
-#include "core/SqliteClass.h"
 #include "dataservices/FormQuery.h"
 #include "dataservices/Logging.h"
 #include "dataservices/NetworkManager.h"
@@ -28,7 +27,12 @@ DataSynchronizationThread::DataSynchronizationThread(QObject *parent)
 DataSynchronizationThread::~DataSynchronizationThread()
 {
     requestStop();
-    m_job->wait(); // its result is not delivered
+    // The import's progress reaches this object from the writer's thread: the import (rolled
+    // back now) ends before this object goes. Nothing of the run is delivered.
+    m_import.waitForWork();
+    m_import.drop();
+    m_journal.drop();
+    m_job->wait();
 }
 
 void DataSynchronizationThread::setTableList(const QList<SyncTableData *> &tables)
@@ -68,16 +72,16 @@ void DataSynchronizationThread::start()
     if (isRunning())
         return;
     m_stop.storeRelaxed(0);
-    const auto done = [this](Outcome outcome, const QString &) { takeOutcome(std::move(outcome)); };
     if (m_step == Step::Import) {
         // The reply goes with the job: this object keeps none of it.
         QString text;
         QByteArray body;
         std::swap(text, m_replyText);
         std::swap(body, m_replyBody);
-        m_job->run(this, [this, text, body](JobControl &) mutable {
-            return importRecords(std::move(text), std::exchange(body, QByteArray()));
-        }, done);
+        m_job->run(
+            this,
+            [text, body](JobControl &) mutable { return readDownload(std::move(text), std::exchange(body, QByteArray())); },
+            [this](Download download, const QString &) { importDownload(std::move(download)); });
         return;
     }
     // The run works on copies of the table states; they come back with the result.
@@ -85,17 +89,40 @@ void DataSynchronizationThread::start()
     tables.reserve(m_tables.size());
     for (const SyncTableData *table : qAsConst(m_tables))
         tables.append(*table);
-    m_job->run(this, [this, tables](JobControl &) { return exportRecords(tables); }, done);
+    emit sendPressValueAndText(10, 100, QStringLiteral("正在获取需要同步的数据"));
+    m_journal = BankReader::instance().journalSince(tables);
+    m_journal
+        .then(this, [this](QVector<SyncTableData> read) {
+            if (m_stop.loadRelaxed()) {
+                Outcome outcome;
+                outcome.step = Step::Export;
+                outcome.ret = -1;
+                outcome.message = QStringLiteral("数据同步已取消");
+                takeOutcome(std::move(outcome));
+                return;
+            }
+            writeDocument(std::move(read));
+        })
+        .orElse(this, [this](const BankError &error) {
+            Outcome outcome;
+            outcome.step = Step::Export;
+            outcome.ret = -1;
+            outcome.message = error.text;
+            emit sendPressValueAndText(100, 100, outcome.message);
+            takeOutcome(std::move(outcome));
+        });
 }
 
 bool DataSynchronizationThread::isRunning() const
 {
-    return m_job->isBusy();
+    return m_job->isBusy() || m_import.isPending() || m_journal.isPending();
 }
 
 bool DataSynchronizationThread::wait(int msecs)
 {
-    return m_job->wait(msecs);
+    // The bank's part of a run ends on its own thread; what follows it is delivered here
+    // through the event loop, which this does not run.
+    return m_import.waitForWork(msecs) && m_journal.waitForWork(msecs) && m_job->wait(msecs);
 }
 
 void DataSynchronizationThread::takeOutcome(Outcome outcome)
@@ -110,10 +137,10 @@ void DataSynchronizationThread::takeOutcome(Outcome outcome)
     emit sendThreadOver(outcome.ret, outcome.step, outcome.document);
 }
 
-DataSynchronizationThread::Outcome DataSynchronizationThread::importRecords(QString replyText, QByteArray replyBody)
+DataSynchronizationThread::Download DataSynchronizationThread::readDownload(QString replyText, QByteArray replyBody)
 {
-    Outcome outcome;
-    outcome.step = Step::Import;
+    Download download;
+    download.outcome.step = Step::Import;
     // Decoded here rather than on the GUI thread; the bytes go once they are text.
     if (!replyBody.isNull()) {
         replyText = NetworkManager::decode(replyBody);
@@ -121,58 +148,73 @@ DataSynchronizationThread::Outcome DataSynchronizationThread::importRecords(QStr
     }
     // An empty answer holds no records.
     if (replyText.trimmed().isEmpty()) {
-        outcome.message = QStringLiteral("没有需要下载的数据");
-        return outcome;
+        download.outcome.message = QStringLiteral("没有需要下载的数据");
+        return download;
     }
     ReadAndWriteAddDataXML document;
     QList<SyncTableData *> tables;
     if (document.readSyncXml(replyText, tables) < 0) {
-        outcome.message = document.getErrorString();
-        outcome.unreadable = true;
-        outcome.ret = -1;
-        qCWarning(lcSync) << "download unreadable:" << outcome.message;
-        return outcome;
+        download.outcome.message = document.getErrorString();
+        download.outcome.unreadable = true;
+        download.outcome.ret = -1;
+        qCWarning(lcSync) << "download unreadable:" << download.outcome.message;
+        return download;
     }
     replyText.clear();
-    SqliteClass *db = SqliteClass::getSqliteClass();
     for (SyncTableData *table : qAsConst(tables)) {
-        if (table->tableName != kJournalTable)
-            continue;
-        const auto progress = [this](int done, int total) {
-            emit sendPressValueAndText(done, total, QStringLiteral("正在同步数据...%1/%2").arg(done).arg(total));
-            return m_stop.loadRelaxed() == 0;
-        };
-        int applied = 0;
-        if (db->importSyncRecords(kQuestionTable, table->rows, progress, &applied) < 0) {
-            outcome.message = db->lastErrorText();
-            outcome.ret = -1;
-            break;
-        }
-        qCDebug(lcSync) << "imported" << applied << "of" << table->rows.size() << "rows";
+        if (table->tableName == kJournalTable)
+            download.batches.append(std::move(table->rows));
     }
     ReadJsonAndWriteJson::deleteTables(tables);
-    return outcome;
+    return download;
 }
 
-DataSynchronizationThread::Outcome DataSynchronizationThread::exportRecords(QVector<SyncTableData> tables)
+void DataSynchronizationThread::importDownload(Download download)
+{
+    if (download.outcome.ret < 0 || !download.outcome.message.isEmpty()) {
+        takeOutcome(std::move(download.outcome));
+        return;
+    }
+    // Each journal table of the download in one transaction of its own, in order; the first
+    // that fails ends the import. The progress comes from the writer's thread, which stops
+    // (and rolls back) when a stop is asked for.
+    const auto progress = [this](int done, int total) {
+        emit sendPressValueAndText(done, total, QStringLiteral("正在同步数据...%1/%2").arg(done).arg(total));
+        return m_stop.loadRelaxed() == 0;
+    };
+    m_import = BankWriter::instance().importSyncRecords(kQuestionTable, std::move(download.batches), progress);
+    m_import
+        .then(this, [this](int applied) {
+            qCDebug(lcSync) << "imported" << applied << "rows";
+            Outcome outcome;
+            outcome.step = Step::Import;
+            takeOutcome(std::move(outcome));
+        })
+        .orElse(this, [this](const BankError &error) {
+            Outcome outcome;
+            outcome.step = Step::Import;
+            outcome.ret = -1;
+            outcome.message = error.text;
+            takeOutcome(std::move(outcome));
+        });
+}
+
+void DataSynchronizationThread::writeDocument(QVector<SyncTableData> tables)
+{
+    m_job->run(this, [tables](JobControl &) { return documentOf(tables); },
+               [this](Outcome outcome, const QString &) {
+                   emit sendPressValueAndText(30, 100, outcome.message);
+                   takeOutcome(std::move(outcome));
+               });
+}
+
+DataSynchronizationThread::Outcome DataSynchronizationThread::documentOf(QVector<SyncTableData> tables)
 {
     Outcome outcome;
     outcome.step = Step::Export;
-    outcome.ret = -1;
-    emit sendPressValueAndText(10, 100, QStringLiteral("正在获取需要同步的数据"));
     QList<SyncTableData *> states;
     for (SyncTableData &table : tables)
         states.append(&table);
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->getJournalSince(states) < 0) {
-        outcome.message = db->lastErrorText();
-        emit sendPressValueAndText(100, 100, outcome.message);
-        return outcome;
-    }
-    if (m_stop.loadRelaxed()) {
-        outcome.message = QStringLiteral("数据同步已取消");
-        return outcome;
-    }
     ReadAndWriteAddDataXML document;
     // The upload text is kept even when the file cannot be written; the file is only a copy.
     if (document.writeSyncXml(documentFileName(), states) < 0)
@@ -183,7 +225,6 @@ DataSynchronizationThread::Outcome DataSynchronizationThread::exportRecords(QVec
     outcome.message = QStringLiteral("获取同步数据完毕正在同步");
     outcome.tables = std::move(tables);
     outcome.ret = 0;
-    emit sendPressValueAndText(30, 100, outcome.message);
     qCDebug(lcSync) << outcome.message;
     return outcome;
 }

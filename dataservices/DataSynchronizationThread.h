@@ -3,9 +3,11 @@
 // the question table (all rows in one transaction; a row only when it is newer than the local
 // state), Step::Export collects the journal rows not yet uploaded into the synchronisation
 // document.
-// The table states are the dialog's: the run works on copies of them and hands them back in its
-// result, with its message and the encoded document; everything the GUI thread reads here is
-// written on the GUI thread, when the result arrives.
+// The bank is reached through the bank's one writer (the import, in order with every other
+// write of the program) and the bank reader (the journal rows); the document is read and
+// written on a job of this object. The table states are the dialog's: the run works on copies
+// of them and hands them back in its result, with its message and the encoded document;
+// everything the GUI thread reads here is written on the GUI thread, when the result arrives.
 
 #include <QAtomicInt>
 #include <QList>
@@ -13,14 +15,16 @@
 #include <QString>
 #include <QObject>
 
+#include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/SyncTableState.h"
 
 class BackgroundJob;
 class ReadAndWriteAddDataXML;
 class JobControl;
 
-// Each run is a job of its own BackgroundJob; sendPressValueAndText comes from the run's thread,
-// sendThreadOver on this object's thread once the run's result is here.
+// sendPressValueAndText comes from the thread of the run's step (the import's progress from the
+// writer's thread), sendThreadOver on this object's thread once the run's result is here.
 class DataSynchronizationThread : public QObject
 {
     Q_OBJECT
@@ -70,8 +74,15 @@ private:
         QString document;           // the export's document text
         QVector<SyncTableData> tables; // the export's copies of the table states
     };
-    Outcome importRecords(QString replyText, QByteArray replyBody);
-    Outcome exportRecords(QVector<SyncTableData> tables);
+    // The download read into its journal tables (off the GUI thread).
+    struct Download {
+        Outcome outcome; // ret -1 or a message: the import ends with it
+        QVector<QVector<SyncRow>> batches;
+    };
+    static Download readDownload(QString replyText, QByteArray replyBody);
+    void importDownload(Download download);
+    void writeDocument(QVector<SyncTableData> tables);
+    static Outcome documentOf(QVector<SyncTableData> tables);
     void takeOutcome(Outcome outcome);
 
     QList<SyncTableData *> m_tables;
@@ -81,6 +92,8 @@ private:
     QString m_message;
     bool m_unreadable = false;
     QByteArray m_encodedDocument;
-    QAtomicInt m_stop;
-    BackgroundJob *m_job;
+    QAtomicInt m_stop; // read by the run's steps on their threads
+    BackgroundJob *m_job; // reads the download, writes the document
+    BankRequest<int> m_import;
+    BankRequest<QVector<SyncTableData>> m_journal;
 };

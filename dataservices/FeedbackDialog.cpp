@@ -5,8 +5,11 @@
 #include <QDateTime>
 #include <QRegularExpressionValidator>
 
+#include <utility>
+
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
+#include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "dataservices/LoginBaseClass.h"
 #include "dataservices/Logging.h"
 #include "widgets/MyMessageBox.h"
@@ -16,12 +19,6 @@
 namespace {
 // The phone number that stands for "none given".
 const QString kPlaceholderPhone = QStringLiteral("13111111111");
-QVector<UserRecord> loadUsers()
-{
-    QVector<UserRecord> users;
-    SqliteClass::getSqliteClass()->loadUserData(users);
-    return users;
-}
 } // namespace
 
 FeedbackDialog::FeedbackDialog(QWidget *parent)
@@ -34,9 +31,25 @@ FeedbackDialog::FeedbackDialog(QWidget *parent)
     ui->lineEdit_userphonenumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*[1-9][0-9]*$")), this));
 
-    const QVector<UserRecord> users = loadUsers();
-    if (!users.isEmpty() && users.first().phone != kPlaceholderPhone)
-        ui->lineEdit_userphonenumber->setText(users.first().phone);
+    // The stored number fills the field unless the user has typed one meanwhile.
+    m_phoneRead = BankReader::instance().userRecords();
+    m_phoneRead
+        .then(this, [this](const QVector<UserRecord> &users) {
+            if (!users.isEmpty() && users.first().phone != kPlaceholderPhone
+                && ui->lineEdit_userphonenumber->text().isEmpty())
+                ui->lineEdit_userphonenumber->setText(users.first().phone);
+            submitIfAsked();
+        })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcServices).noquote() << "FeedbackDialog: stored phone not read:" << error.text;
+            submitIfAsked();
+        });
+}
+
+void FeedbackDialog::submitIfAsked()
+{
+    if (std::exchange(m_submitAsked, false))
+        on_pushButton_submit_clicked();
 }
 
 FeedbackDialog::~FeedbackDialog()
@@ -128,6 +141,11 @@ void FeedbackDialog::on_pushButton_exit_clicked()
 
 void FeedbackDialog::on_pushButton_submit_clicked()
 {
+    // A press before the stored number is in the field is answered once it is.
+    if (m_phoneRead.isPending()) {
+        m_submitAsked = true;
+        return;
+    }
     // Reasons count only where they are offered (error reports).
     const QString reasons = m_type == 1 ? tickedReasons() : QString();
     const QString text = ui->textEdit->toPlainText();
@@ -148,27 +166,28 @@ void FeedbackDialog::on_pushButton_submit_clicked()
     m_addTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     m_text = text;
 
-    // The typed number is kept in the stored record, from which the upload takes it. When it
-    // cannot be stored, the user is told (and acknowledges it before the upload starts, so
-    // that its answer cannot cover the notice); the upload then carries the number stored before.
-    const QVector<UserRecord> users = loadUsers();
-    if (!users.isEmpty()) {
-        const BankResult stored = SqliteClass::getSqliteClass()->updateUserPhone(phone, users.first().recordKey);
-        if (!stored.ok()) {
-            qCWarning(lcServices) << "FeedbackDialog: phone not stored:" << stored.error();
+    m_reasons = reasons;
+    // The typed number is kept in the stored record, from which the upload takes it; the
+    // upload starts once it is stored. When it cannot be stored, the user is told (and
+    // acknowledges it before the upload starts, so that its answer cannot cover the notice);
+    // the upload then carries the number stored before.
+    m_phoneStore = BankWriter::instance().saveUserPhone(phone);
+    m_phoneStore
+        .then(this, [this](bool) { upload(); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcServices).noquote() << "FeedbackDialog: phone not stored:" << error.text;
             tell(QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), true);
-        }
-    }
+            upload();
+        });
+}
 
-    int sent = 0;
-    if (m_type == 0) {
-        sent = m_client->UserFeedBack(m_text, m_addTime);
-    } else {
-        m_reasons = reasons;
-        sent = m_client->UserQuestionError(m_text, m_questionFlag, m_reasons, m_queId, m_queText);
-    }
-    if (sent < 0)
-        tell(QStringLiteral("提交失败，无法读取题库信息，请稍后重试。"), false);
+void FeedbackDialog::upload()
+{
+    // A subject that cannot be read is told through receiveUserFinish.
+    if (m_type == 0)
+        m_client->UserFeedBack(m_text, m_addTime);
+    else
+        m_client->UserQuestionError(m_text, m_questionFlag, m_reasons, m_queId, m_queText);
 }
 
 void FeedbackDialog::receiveUserFinish(int ret, QString msg, QString type)

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 
 
@@ -28,6 +30,9 @@ public:
     // The question an error report is about and where it comes from.
     void setQuestion(QuestionOrigin origin, int queId, const QString &queText);
     void setSkinColor(const QString &colour);
+    // The stored number has been read (and put in the field, when one is stored and nothing
+    // was typed before it came).
+    bool phoneRead() const { return !m_phoneRead.isPending(); }
 
     // An error report on one question (asked for from a predicted-paper exam or elsewhere), a
     // window of its own in the skin colour, shown.
@@ -48,6 +53,10 @@ private:
     QString tickedReasons() const;
     // Shows text in the message box; with wait the call returns when the user closed it.
     void tell(const QString &text, bool wait);
+    // Sends the submission (the phone has been stored, or its failure told).
+    void upload();
+    // Submits when the submit button was pressed while the stored number was still read.
+    void submitIfAsked();
 
     Ui::FeedbackDialog *ui;
     QString m_colour;
@@ -60,4 +69,7 @@ private:
     int m_queId = 0;
     QuestionOrigin m_questionFlag = QuestionOrigin::Other;
     QString m_queText;
+    BankRequest<QVector<UserRecord>> m_phoneRead;
+    BankRequest<bool> m_phoneStore;
+    bool m_submitAsked = false;
 };

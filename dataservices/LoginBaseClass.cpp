@@ -9,7 +9,7 @@
 
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
-#include "core/SqliteClass.h"
+#include "core/BankReader.h"
 #include "dataservices/FormQuery.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
@@ -17,14 +17,7 @@
 namespace {
 const QString kFailed = QStringLiteral("提交失败");
 const QString kBadReply = QStringLiteral("提交失败:服务器的回复无法识别,请联系客服.");
-
-// Phone of the first stored user record (empty when none is stored or the read fails).
-QString storedPhone()
-{
-    QVector<UserRecord> users;
-    SqliteClass::getSqliteClass()->loadUserData(users);
-    return users.isEmpty() ? QString() : users.first().phone;
-}
+const QString kNoSubject = QStringLiteral("提交失败，无法读取题库信息，请稍后重试。");
 } // namespace
 
 LoginBaseClass::LoginBaseClass(QObject *parent)
@@ -51,43 +44,85 @@ QString LoginBaseClass::requestKey() const
 
 int LoginBaseClass::UserFeedBack(const QString &con, const QString &addTime)
 {
-    FormQuery query;
-    query.add(QStringLiteral("key"), requestKey())
-        .add(QStringLiteral("source"), m_source)
-        .add(QStringLiteral("userId"), QString()) // the stored record carries no user id
-        .add(QStringLiteral("userTel"), storedPhone())
-        .add(QStringLiteral("con"), con)
-        .add(QStringLiteral("addTime"), addTime);
-    send(QStringLiteral("/other/feedback.php"), query);
+    dropPending();
+    const QString key = requestKey();
+    const QString source = m_source;
+    sendWithPhone(QStringLiteral("/other/feedback.php"), [=](const QString &phone) {
+        FormQuery query;
+        query.add(QStringLiteral("key"), key)
+            .add(QStringLiteral("source"), source)
+            .add(QStringLiteral("userId"), QString()) // the stored record carries no user id
+            .add(QStringLiteral("userTel"), phone)
+            .add(QStringLiteral("con"), con)
+            .add(QStringLiteral("addTime"), addTime);
+        return query;
+    });
     return 0;
 }
 
 int LoginBaseClass::UserQuestionError(const QString &con, QuestionOrigin conType, const QString &conType2, int queId,
                                       const QString &queText)
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    // Both rows deliver their memo into the title: that of "sysTypeISN" wins when it exists.
-    QString goods, isn, title;
-    if (db->getSysConfig(QStringLiteral("sysTypeGoods"), goods, title) < 0
-        || db->getSysConfig(QStringLiteral("sysTypeISN"), isn, title) < 0) {
-        qCWarning(lcServices) << db->lastErrorText();
-        return -1;
-    }
-    FormQuery query;
-    query.add(QStringLiteral("key"), requestKey())
-        .add(QStringLiteral("source"), m_source)
-        .add(QStringLiteral("title"), title)
-        .add(QStringLiteral("sysTypeGoods"), goods)
-        .add(QStringLiteral("sysTypeISN"), isn)
-        .add(QStringLiteral("conType"), QString::number(int(conType)))
-        .add(QStringLiteral("queId"), QString::number(queId))
-        .add(QStringLiteral("queText"), queText)
-        .add(QStringLiteral("userId"), QString())
-        .add(QStringLiteral("userTel"), storedPhone())
-        .add(QStringLiteral("con"), con)
-        .add(QStringLiteral("conType2"), conType2);
-    send(QStringLiteral("/other/conError.php"), query);
+    dropPending();
+    m_subjectRead = BankReader::instance().subjectRows();
+    m_subjectRead
+        .then(this, [=](const SubjectRows &subject) {
+            if (!subject.bankOpen) {
+                qCWarning(lcServices) << "error report not sent: no bank is open";
+                emit sendUserFinish(-1, kNoSubject, QString());
+                return;
+            }
+            const QString key = requestKey();
+            const QString source = m_source;
+            sendWithPhone(QStringLiteral("/other/conError.php"), [=](const QString &phone) {
+                FormQuery query;
+                query.add(QStringLiteral("key"), key)
+                    .add(QStringLiteral("source"), source)
+                    .add(QStringLiteral("title"), subject.title)
+                    .add(QStringLiteral("sysTypeGoods"), subject.goods)
+                    .add(QStringLiteral("sysTypeISN"), subject.isn)
+                    .add(QStringLiteral("conType"), QString::number(int(conType)))
+                    .add(QStringLiteral("queId"), QString::number(queId))
+                    .add(QStringLiteral("queText"), queText)
+                    .add(QStringLiteral("userId"), QString())
+                    .add(QStringLiteral("userTel"), phone)
+                    .add(QStringLiteral("con"), con)
+                    .add(QStringLiteral("conType2"), conType2);
+                return query;
+            });
+        })
+        .orElse(this, [this](const BankError &error) {
+            // Without the subject the report means nothing to the service: nothing is sent.
+            qCWarning(lcServices).noquote() << "error report not sent:" << error.text;
+            emit sendUserFinish(-1, kNoSubject, QString());
+        });
     return 0;
+}
+
+void LoginBaseClass::dropPending()
+{
+    m_subjectRead.drop();
+    m_phoneRead.drop();
+    if (m_manager) {
+        m_manager->disconnect(this);
+        delete m_manager;
+        m_manager = nullptr;
+    }
+}
+
+void LoginBaseClass::sendWithPhone(const QString &path, const std::function<FormQuery(const QString &)> &build)
+{
+    // The phone of the first stored user record; none is sent when none is stored or it
+    // cannot be read (the upload goes all the same: the service takes it without one).
+    m_phoneRead = BankReader::instance().userRecords();
+    m_phoneRead
+        .then(this, [this, path, build](const QVector<UserRecord> &users) {
+            send(path, build(users.isEmpty() ? QString() : users.first().phone));
+        })
+        .orElse(this, [this, path, build](const BankError &error) {
+            qCWarning(lcServices).noquote() << "stored phone not read:" << error.text;
+            send(path, build(QString()));
+        });
 }
 
 void LoginBaseClass::send(const QString &path, const FormQuery &query)

@@ -11,11 +11,18 @@
 // has no status.
 //
 // One upload at a time: a new upload drops the pending one, which then never answers.
+//
+// The stored facts an upload carries (the user's phone, the subject's rows of sysConfig) are
+// read through the bank reader first; the upload goes out when they are here. An error report
+// whose subject cannot be read is not sent: sendUserFinish tells (-1, a message for the user).
 
 #include <QObject>
 #include <QNetworkReply>
 #include <QString>
 
+#include <functional>
+
+#include "core/BankReader.h"
 #include "core/Kinds.h"
 
 class QNetworkAccessManager;
@@ -28,11 +35,11 @@ public:
     explicit LoginBaseClass(QObject *parent = nullptr);
     ~LoginBaseClass() override;
 
-    // General feedback: con the user's text, addTime "yyyy-MM-dd hh:mm:ss". 0 sent, -1 not sent.
+    // General feedback: con the user's text, addTime "yyyy-MM-dd hh:mm:ss". 0: on its way.
     int UserFeedBack(const QString &con, const QString &addTime);
     // Error report on a question: conType where the question comes from (sent as its code),
-    // conType2 the ticked reasons joined by ",". 0 sent, -1 not sent (the subject facts could not
-    // be read).
+    // conType2 the ticked reasons joined by ",". 0: on its way (a subject that cannot be read is
+    // told through sendUserFinish).
     int UserQuestionError(const QString &con, QuestionOrigin conType, const QString &conType2, int queId,
                           const QString &queText);
 
@@ -56,8 +63,14 @@ private:
     QString requestKey() const;
     // Sends the GET of path with the query; the manager of a pending upload is dropped first.
     void send(const QString &path, const FormQuery &query);
+    // Reads the stored phone, then sends the query build(phone) makes.
+    void sendWithPhone(const QString &path, const std::function<FormQuery(const QString &)> &build);
+    // Drops the reads and the reply of a pending upload.
+    void dropPending();
 
     QNetworkAccessManager *m_manager = nullptr;
+    BankRequest<SubjectRows> m_subjectRead;
+    BankRequest<QVector<UserRecord>> m_phoneRead;
     QString m_signKey;
     QString m_source;
 };

@@ -28,6 +28,7 @@
 #include "TestSupport.h"
 #include "RepairBanks.h"
 #include "ZipFixtures.h"
+#include "core/BankWriter.h"
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
@@ -35,6 +36,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <atomic>
 #include <thread>
 
 using ShellFixtures::ProgramFolder;
@@ -104,6 +106,16 @@ bool damagePage(const QString &path)
     if (page < 2 || size <= 0 || !f.open(QIODevice::ReadWrite))
         return false;
     return f.seek((page - 1) * size + size / 2) && f.write(QByteArray(32, 'x')) == 32;
+}
+
+// Holds the bank's writer at its next request until released, so that the requests asked
+// meanwhile queue up behind it.
+QSemaphore g_writerReleased;
+std::atomic<bool> g_holdWriter{false};
+void holdWriter(const char *)
+{
+    if (g_holdWriter.exchange(false))
+        g_writerReleased.acquire();
 }
 
 int backupForever(const QString &folder)
@@ -221,6 +233,11 @@ private slots:
     }
     void cleanup()
     {
+        if (g_holdWriter.exchange(false) || BankWriter::beforeWorkForTests.load())
+            g_writerReleased.release(); // a test that failed while the writer was held
+        BankWriter::beforeWorkForTests = nullptr;
+        QVERIFY(BankWriter::instance().finish(20000));
+        g_writerReleased.tryAcquire(g_writerReleased.available());
         FullDisk::lift();
         DurableFile::setSyncObserverForTesting({});
         SqliteClass::setBankLockWaitForTesting(-1);
@@ -308,6 +325,56 @@ private slots:
         // The restored bank is written to as usual.
         QVERIFY(db->saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
+    }
+
+    // A restore is one of the bank writer's turns: an answer asked before it is written (in the
+    // bank the restore then replaces) and told before it, one asked after it lands in the
+    // restored bank; the results come in the order asked.
+    void restoreInTheWritersOrder()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QCOMPARE(db->backupBank(backup()), int(SqliteClass::BankFileDone));
+        openDialog();
+        QStringList told;
+        connect(m_dialog.data(), &ConfigDialog::sendFinished, this, [&](bool ok) { told << (ok ? "restore" : "restore failed"); });
+
+        g_holdWriter = true;
+        BankWriter::beforeWorkForTests = holdWriter;
+        BankRequest<SavedAnswer> before =
+            BankWriter::instance().saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered);
+        before.then(this, [&](const SavedAnswer &) { told << "before"; })
+            .orElse(this, [&](const BankError &error) { told << error.text; });
+        press("pushButton_Reduction");
+        confirm(true);
+        QVERIFY(m_dialog->isBusy());
+        BankRequest<SavedAnswer> after =
+            BankWriter::instance().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered);
+        QEventLoop loop;
+        after.then(this, [&](const SavedAnswer &) {
+                 told << "after";
+                 loop.quit();
+             })
+            .orElse(this, [&](const BankError &error) {
+                told << error.text;
+                loop.quit();
+            });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        g_writerReleased.release();
+        loop.exec();
+        BankWriter::beforeWorkForTests = nullptr;
+
+        QCOMPARE(told, (QStringList{"before", "restore", "after"}));
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原:")), qPrintable(m_dialog->statusText()));
+        QCOMPARE(db->database().databaseName(), live());
+        QCOMPARE(answerOf(m_queId), QStringLiteral("C"));
+        // "B" went into the bank the restore replaced: the restored bank's journal holds the
+        // backup's answer and the one after it.
+        SqlLock lock(db);
+        QSqlQuery q(db->database());
+        QVERIFY(q.exec(QStringLiteral("select group_concat(userAnswer, ',') from (select userAnswer from tQueLog order by lsh)")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("A,C"));
     }
 
     // A copy that a full disk cuts short leaves the old backup, or the live bank, whole, and

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <sqlcipher/sqlite3.h>
+#include <atomic>
 #include <thread>
 
 
@@ -26,6 +27,7 @@
 #include "TestSupport.h"
 #include "RepairBanks.h"
 #include "ZipFixtures.h"
+#include "core/BankWriter.h"
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
@@ -38,6 +40,16 @@ using RepairBanks::makeBank;
 
 namespace {
 const char kChildVariable[] = "SD_REPAIR_CHILD";
+
+// Holds the bank's writer at its next request until released, so that the requests asked
+// meanwhile queue up behind it.
+QSemaphore g_writerReleased;
+std::atomic<bool> g_holdWriter{false};
+void holdWriter(const char *)
+{
+    if (g_holdWriter.exchange(false))
+        g_writerReleased.acquire();
+}
 
 // The child program: repairs the bank of data/ZY again and again until it is killed.
 int repairForever()
@@ -145,6 +157,11 @@ private slots:
     }
     void cleanup()
     {
+        if (g_holdWriter.exchange(false) || BankWriter::beforeWorkForTests.load())
+            g_writerReleased.release(); // a test that failed while the writer was held
+        BankWriter::beforeWorkForTests = nullptr;
+        QVERIFY(BankWriter::instance().finish(20000));
+        g_writerReleased.tryAcquire(g_writerReleased.available());
         if (m_dialog)
             QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 20000);
         FullDisk::lift();
@@ -177,6 +194,42 @@ private slots:
         QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
         QVERIFY(!QFile::exists(m_program->path("DataRecovery")));
         QVERIFY(!QFile::exists(live() + ".repair"));
+    }
+
+    // The repair's scratch copy is a turn of the bank's writer: an answer asked during the
+    // repair before the copy (here while the package is on its way; the writer held until the
+    // copy is queued behind the answer) is in the repaired bank, and no reason to refuse it.
+    void answerAskedBeforeTheCopy()
+    {
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        std::atomic<bool> packageAsked{false};
+        QSemaphore packageGoes;
+        const QByteArray package = m_package;
+        m_server.route("GET", "/installnew_ZY1.zip", [&packageAsked, &packageGoes, package](const TestHttpServer::Request &) {
+            packageAsked = true;
+            packageGoes.acquire();
+            return TestHttpServer::Reply::file(package);
+        });
+        bool released = false;
+        const auto letGo = qScopeGuard([&] {
+            if (!released)
+                packageGoes.release(); // a failed check does not leave the server waiting
+        });
+        mainButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(packageAsked.load(), 30000);
+        g_holdWriter = true;
+        BankWriter::beforeWorkForTests = holdWriter;
+        BankRequest<SavedAnswer> answer = BankWriter::instance().saveAnswer(2, QStringLiteral("C"), AnswerState::Answered);
+        packageGoes.release();
+        released = true;
+        QTRY_COMPARE_WITH_TIMEOUT(BankWriter::instance().pendingWrites(), 2, 30000);
+        g_writerReleased.release();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        BankWriter::beforeWorkForTests = nullptr;
+        QVERIFY2(m_dialog->stage() == 2, qPrintable(m_dialog->statusText()));
+        QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));
+        QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+        QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
     }
 
     // A damaged bank (the page of its answers overwritten): what can be read of the user's

@@ -228,10 +228,17 @@ private slots:
 
     void closedBank()
     {
-        // Without a bank the error report cannot read the subject: nothing is sent.
+        // Without a bank the error report cannot read the subject: nothing is sent, and the
+        // answer tells it in the program's words.
         SqliteClass::getSqliteClass()->closeDatabase();
         LoginBaseClass client;
-        QCOMPARE(client.UserQuestionError(QStringLiteral("x"), QuestionOrigin::Other, QString(), 1, QString()), -1);
+        Answer a;
+        listen(client, a);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("error report not sent")));
+        QCOMPARE(client.UserQuestionError(QStringLiteral("x"), QuestionOrigin::Other, QString(), 1, QString()), 0);
+        QTRY_VERIFY(a.done);
+        QCOMPARE(a.ret, -1);
+        QCOMPARE(a.msg, QStringLiteral("提交失败，无法读取题库信息，请稍后重试。"));
         QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
     }
@@ -343,6 +350,8 @@ private slots:
         openBank(recipe);
         FeedbackDialog d;
         auto *phone = d.findChild<QLineEdit *>("lineEdit_userphonenumber");
+        // The stored number is read in the background and fills the field when it comes.
+        QTRY_VERIFY(d.phoneRead());
         QCOMPARE(phone->text(), shown);
         QCOMPARE(phone->placeholderText(), QStringLiteral("请输入您的手机号"));
         // Only digits can be typed.
@@ -372,6 +381,7 @@ private slots:
         QFETCH(QString, message);
         openBank(subjectBank());
         auto *d = new FeedbackDialog;
+        QTRY_VERIFY(d->phoneRead()); // the field as the user meets it
         d->setFeedbackType(type);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(text);
         d->findChild<QCheckBox *>("checkBox_2")->setChecked(tick);
@@ -393,6 +403,7 @@ private slots:
         m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json(R"({"status":1,"msg":"已收到过此纠错"})"));
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = new FeedbackDialog;
+        QTRY_VERIFY(d->phoneRead());
         d->setSkinColor(QStringLiteral("91,155,213,255"));
         d->setFeedbackType(1);
         d->setQuestion(QuestionOrigin::PredictedPaper, 7, QStringLiteral("第7题"));
@@ -436,6 +447,9 @@ private slots:
         QTRY_VERIFY(d.isNull());
         QCOMPARE(m_server.requestsTo("/other/feedback.php").first().query.queryItemValue("con", QUrl::FullyDecoded),
                  QStringLiteral("希望增加夜间模式"));
+        // Pressed before the stored number was read: sent with it once it was.
+        QCOMPARE(m_server.requestsTo("/other/feedback.php").first().query.queryItemValue("userTel", QUrl::FullyDecoded),
+                 QStringLiteral("13900001111"));
     }
 
     void phoneNotStored()
@@ -449,6 +463,7 @@ private slots:
         q.finish();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("phone not stored.*update sysRegInfo.*phone refused")));
         QPointer<FeedbackDialog> d = new FeedbackDialog;
+        QTRY_VERIFY(d->phoneRead());
         d->setFeedbackType(0);
         d->show();
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("意见"));
@@ -456,7 +471,8 @@ private slots:
         QString told;
         closeNextMessage(&told);
         d->findChild<QPushButton *>("pushButton_submit")->click();
-        QCOMPARE(told, QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"));
+        // The phone is stored on the bank's writer; its failure is told when it comes back.
+        QTRY_COMPARE(told, QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"));
         // Nothing technical is shown to the user.
         QVERIFY(!told.contains(QStringLiteral("sysRegInfo")));
         QString answer;

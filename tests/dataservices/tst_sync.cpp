@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQuery>
 
 #include "ServiceFixture.h"
 #include "ShellFixtures.h"
@@ -719,6 +720,38 @@ private slots:
         QCOMPARE(label(d), QStringLiteral("数据同步完成."));
         QCOMPARE(d.findChild<QLabel *>("label_tip_2")->text(), QStringLiteral("提示：数据同步已完成。"));
         QCOMPARE(SyncDocuments::uploadedRows(m_server.requestsTo("/recInput.php").first().body).size(), 1);
+    }
+
+    // The accepted upload's state is stored on the bank's writer: a bank that refuses it is
+    // told (the synchronisation has failed, the rows go again next time); the stored and the
+    // shared state stay as they were.
+    void stateNotStored()
+    {
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->saveNote(1, QStringLiteral("n")).ok());
+        const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
+        QVERIFY(db->setSysConfig(kStateKey, before).ok());
+        PublicData::getPublicData()->sysDataSynchronization = before;
+        {
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            QVERIFY(q.exec(QStringLiteral("create trigger refuse before update on sysConfig when new.key = 'sysDataSynchronization' "
+                                          "begin select raise(abort, 'state refused'); end")));
+        }
+        serve({});
+        DataSynchronizationDialog d;
+        Results results(d);
+        QSignalSpy failures(&d, &DataSynchronizationDialog::sendSynchronizationFailed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("state refused")));
+        d.setAutoStart(true);
+        QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
+        QCOMPARE(label(d), QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(results.types.isEmpty());
+        QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
+        QCOMPARE(storedState(), before);
+        QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, before);
     }
 
     // An upload sent elsewhere: 307 and 308 carry the records on (the state moves on the answer
