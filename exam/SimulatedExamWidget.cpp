@@ -389,7 +389,6 @@ void SimulatedExamWidget::showMessage(const QString &text)
 
 void SimulatedExamWidget::on_pushButton_startExam_clicked()
 {
-    SqliteClass *db = SqliteClass::getSqliteClass();
     if (!m_typesRead)
         return; // the rows are not there yet
     if (ExamWindowFlag::isOpen()) {
@@ -432,7 +431,7 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
 void SimulatedExamWidget::openExam()
 {
     m_starting = false;
-    if (SqliteClass::getSqliteClass()->isExamWindowOpen()) {
+    if (ExamWindowFlag::isOpen()) {
         showMessage(NewTalkExamForm::refusalText());
         return;
     }
