@@ -41,14 +41,19 @@ HomeOverlay::~HomeOverlay()
     delete m_down;
 }
 
+void HomeOverlay::makeLowerPart(const QString &contactText)
+{
+    if (m_down)
+        return;
+    m_down = new HomePageDownUi(m_window);
+    connect(m_down, &HomePageDownUi::sendCellPressById, this, &HomeOverlay::tilePressed);
+    m_down->setContactText(contactText);
+    m_down->hide();
+}
+
 void HomeOverlay::show(const QString &contactText, const QStringList &menuTexts, bool tellFirstPaint)
 {
-    if (!m_down) {
-        m_down = new HomePageDownUi(m_window);
-        connect(m_down, &HomePageDownUi::sendCellPressById, this, &HomeOverlay::tilePressed);
-        m_down->setContactText(contactText);
-        m_down->show();
-    }
+    makeLowerPart(contactText);
     if (!m_up) {
         m_up = new HomePageUpUi(m_window);
         // Its first paint is the first screen: what waited for it follows.

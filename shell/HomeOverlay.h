@@ -30,6 +30,9 @@ public:
     bool isShown() const { return m_up && !m_hidden; }
     HomePageUpUi *up() const { return m_up; }
 
+    // Makes its lower part (hidden) when it is not made yet: it needs no bank, so it can be made
+    // while the bank opens.
+    void makeLowerPart(const QString &contactText);
     // Slides it in (made on first use, with the contact text and the settings menu's captions);
     // the first tile takes the focus. tellFirstPaint: firstPainted() follows its first paint.
     void show(const QString &contactText, const QStringList &menuTexts, bool tellFirstPaint);

@@ -131,12 +131,7 @@ void MainWidget::connectStartUp()
         winId();
         // The home screen's lower part needs no bank (its link list is asked for after the
         // first paint), and the window's layout with its fonts can be worked out now.
-        if (!m_homeDown) {
-            m_homeDown = new HomePageDownUi(this);
-            connect(m_homeDown, &HomePageDownUi::sendCellPressById, this, &MainWidget::receiveCellPress);
-            m_homeDown->setContactText(m_contactText);
-            m_homeDown->hide();
-        }
+        m_home->makeLowerPart(m_contactText);
         if (layout())
             layout()->activate();
     });
