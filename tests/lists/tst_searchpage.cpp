@@ -238,6 +238,7 @@ private slots:
         QVERIFY(historyRead.wait(10000));
         QCOMPARE(p->history(), (QStringList{"功能", "脾", "肝"}));
         QCOMPARE(p->searchBox()->wordList(), (QStringList{"功能", "脾", "肝"}));
+        QVERIFY(BankFixture::settleWrites()); // the history is stored by the bank writer
         QCOMPARE(storedHistory(), QStringLiteral("功能@脾@肝"));
     }
 

@@ -452,11 +452,12 @@ private slots:
         QCOMPARE(page->answered(), 0);
         qobject_cast<QuestionCellForm *>(cells.at(0))->receiveclicked(0);
         QVERIFY(BankFixture::settleWrites());
-        QCOMPARE(page->answered(), 1);
+        // The count is read again through the reader once the answer is stored.
+        QTRY_COMPARE(page->answered(), 1);
         QCOMPARE(scalar("select userStatus from tQue where queId = 13").toString(), QStringLiteral("3"));
         qobject_cast<QuestionCellForm *>(cells.at(1))->receiveclicked(2);
         QVERIFY(BankFixture::settleWrites());
-        QCOMPARE(page->answered(), 2);
+        QTRY_COMPARE(page->answered(), 2);
         QVERIFY(ring);
         // The section's figures at the top.
         QCOMPARE(label(page.data(), "label_title"), QStringLiteral("第二节 混合"));
