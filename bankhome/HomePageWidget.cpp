@@ -66,7 +66,7 @@ HomePageWidget::~HomePageWidget()
 void HomePageWidget::applyServiceArea()
 {
     if (!isMakerOrPartnerSite(m_edition)) {
-        ui->line_3->hide();
+        ui->line_serviceArea->hide();
         ui->widget_right->hide();
         return;
     }
@@ -100,7 +100,7 @@ void HomePageWidget::applyServiceArea()
                                 QStringLiteral("%1_3.png").arg(base)};
         }
     }
-    const QList<QPushButton *> buttons = {ui->pushButton, ui->pushButton_2, ui->pushButton_3};
+    const QList<QPushButton *> buttons = {ui->pushButton_hygienicQualification, ui->pushButton_physicianQualification, ui->pushButton_licensedPharmacist};
     for (int i = 0; i < buttons.size(); ++i) {
         buttons.at(i)->setText(QStringLiteral("  %1").arg(texts.at(i)));
         buttons.at(i)->setIcon(QIcon(icons.at(i)));
@@ -118,17 +118,17 @@ void HomePageWidget::openContactUrl(const QString &key)
     UserNotice::showAndWait({QStringLiteral("无法打开该网页链接。"), nullptr, m_skinColor});
 }
 
-void HomePageWidget::on_pushButton_clicked()
+void HomePageWidget::on_pushButton_hygienicQualification_clicked()
 {
     openContactUrl(QStringLiteral("Hygienicqualification"));
 }
 
-void HomePageWidget::on_pushButton_2_clicked()
+void HomePageWidget::on_pushButton_physicianQualification_clicked()
 {
     openContactUrl(QStringLiteral("Physicianqualification"));
 }
 
-void HomePageWidget::on_pushButton_3_clicked()
+void HomePageWidget::on_pushButton_licensedPharmacist_clicked()
 {
     openContactUrl(QStringLiteral("Licensedpharmacist"));
 }
@@ -325,7 +325,7 @@ void HomePageWidget::showStudyState()
     const bool any = !m_records.isEmpty();
     ui->label_studystate->setText(
         studyStateText(any, any ? m_records.first().chapter.lastAnswer : QDateTime(), QDate::currentDate()));
-    ui->stackedWidget->setCurrentWidget(any ? ui->page : ui->page_2);
+    ui->stackedWidget->setCurrentWidget(any ? ui->page_records : ui->page_notStarted);
 }
 
 // --- choosing a row -------------------------------------------------------------------------

@@ -67,9 +67,9 @@ private slots:
     void receiveTableCellData(int row);
     void on_tableWidget_doubleClicked(QModelIndex index);
     void on_pushButton_startlearn_clicked();
-    void on_pushButton_clicked();
-    void on_pushButton_2_clicked();
-    void on_pushButton_3_clicked();
+    void on_pushButton_hygienicQualification_clicked();
+    void on_pushButton_physicianQualification_clicked();
+    void on_pushButton_licensedPharmacist_clicked();
 
 private:
     void applyServiceArea();

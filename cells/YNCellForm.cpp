@@ -78,18 +78,18 @@ void YNCellForm::setData(int number, MainQuestion *group, CellMode mode)
     const OptionData *b = options.value(1);
     m_nameA = a ? a->optName : QString();
     m_nameB = b ? b->optName : QString();
-    ui->radioButton->setText(QStringLiteral("A.") + (a ? a->optText : QString()));
-    ui->radioButton_2->setText(QStringLiteral("B.") + (b ? b->optText : QString()));
-    ui->radioButton->setVisible(a != nullptr);
-    ui->radioButton_2->setVisible(b != nullptr);
+    ui->radioButton_optionA->setText(QStringLiteral("A.") + (a ? a->optText : QString()));
+    ui->radioButton_optionB->setText(QStringLiteral("B.") + (b ? b->optText : QString()));
+    ui->radioButton_optionA->setVisible(a != nullptr);
+    ui->radioButton_optionB->setVisible(b != nullptr);
 
     // The stored answer selects the button of its option; one that names neither selects none.
     const QString stored = question ? question->userAnswer : QString();
     if (!stored.isEmpty()) {
         if (a && stored == m_nameA)
-            ui->radioButton->setChecked(true);
+            ui->radioButton_optionA->setChecked(true);
         else if (b && stored == m_nameB)
-            ui->radioButton_2->setChecked(true);
+            ui->radioButton_optionB->setChecked(true);
     }
 
     m_favourite = question && question->userFav;
@@ -117,14 +117,14 @@ void YNCellForm::showAnswer()
 {
     showAnswerPanel();
     if (m_mode == CellMode::Exam) {
-        ui->radioButton->setEnabled(false);
-        ui->radioButton_2->setEnabled(false);
+        ui->radioButton_optionA->setEnabled(false);
+        ui->radioButton_optionB->setEnabled(false);
     }
 }
 
 QRadioButton *YNCellForm::optionButton(int index) const
 {
-    return index == 0 ? ui->radioButton : ui->radioButton_2;
+    return index == 0 ? ui->radioButton_optionA : ui->radioButton_optionB;
 }
 
 bool YNCellForm::isAnswerShown() const
@@ -134,7 +134,7 @@ bool YNCellForm::isAnswerShown() const
 
 bool YNCellForm::acceptsAnswers() const
 {
-    return !(m_mode == CellMode::Exam && !ui->radioButton->isEnabled());
+    return !(m_mode == CellMode::Exam && !ui->radioButton_optionA->isEnabled());
 }
 
 bool YNCellForm::pressLetter(int key)
@@ -149,19 +149,19 @@ bool YNCellForm::pressLetter(int key)
     return true;
 }
 
-void YNCellForm::on_radioButton_clicked(bool)
+void YNCellForm::on_radioButton_optionA_clicked(bool)
 {
     answer(m_nameA);
 }
 
-void YNCellForm::on_radioButton_2_clicked(bool)
+void YNCellForm::on_radioButton_optionB_clicked(bool)
 {
     answer(m_nameB);
 }
 
 void YNCellForm::answer(const QString &optionName)
 {
-    if (m_mode == CellMode::Exam && !ui->radioButton->isEnabled())
+    if (m_mode == CellMode::Exam && !ui->radioButton_optionA->isEnabled())
         return; // the paper is in
     m_userAnswer = optionName;
     const AnswerState state = AnswerRules::judgeYesNo(m_userAnswer, m_answer);

@@ -55,8 +55,8 @@ signals:
     void sendAnswerState(int id, AnswerState state, QString answer);
 
 public slots:
-    void on_radioButton_clicked(bool checked);
-    void on_radioButton_2_clicked(bool checked);
+    void on_radioButton_optionA_clicked(bool checked);
+    void on_radioButton_optionB_clicked(bool checked);
     void on_pushButton_showanswer_clicked();
     void on_pushButton_mark_clicked();
     void on_pushButton_error_clicked();

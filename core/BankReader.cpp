@@ -36,7 +36,7 @@ public:
     std::function<void(int, int, const QString &)> mergeStep;
 
     bool isCancelled() const override { return m_channel.stopped(); }
-    void deliverTalkQuestions(int queTypeId, const QList<MainQuestion *> &questions) override
+    void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) override
     {
         if (paper)
             paper(queTypeId, questions);
@@ -613,7 +613,7 @@ ExamTypeRow typeRow(int queTypeId)
         row.known = true;
         row.name = info->queTypeName;
         row.memo = info->memo;
-        row.examCount = info->extra1;
+        row.examCount = info->examCount;
     }
     return row;
 }

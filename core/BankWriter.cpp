@@ -29,7 +29,7 @@ public:
     {
     }
     bool isCancelled() const override { return false; }
-    void deliverTalkQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
+    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
     void deliverQuickQuestion(MainQuestion *record) override { delete record; }
     void deliverCategoryPage(const QList<MainQuestion *> &questions, int, int) override { qDeleteAll(questions); }
     void deliverListQuestion(ListKind, int, MainQuestion *question) override { delete question; }
@@ -289,7 +289,7 @@ public:
     {
     }
     bool isCancelled() const override { return false; }
-    void deliverTalkQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
+    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
     void deliverQuickQuestion(MainQuestion *record) override { delete record; }
     void deliverCategoryPage(const QList<MainQuestion *> &questions, int, int) override { qDeleteAll(questions); }
     void deliverListQuestion(ListKind, int, MainQuestion *question) override { delete question; }

@@ -22,7 +22,7 @@ public:
     virtual bool isCancelled() const = 0;
 
     // One method per kind of hand-over.
-    virtual void deliverTalkQuestions(int queTypeId, const QList<MainQuestion *> &questions) = 0;
+    virtual void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) = 0;
     virtual void deliverQuickQuestion(MainQuestion *group) = 0;
     virtual void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) = 0;
     virtual void deliverListQuestion(ListKind kind, int index, MainQuestion *question) = 0;

@@ -4,8 +4,8 @@
 
 namespace {
 // The stored codes, in the order of the enums.
-const ExamKind kExamKinds[] = {ExamKind::TalkExam,      ExamKind::SimulatedRoom, ExamKind::PredictedPaper,
-                               ExamKind::SecretPaper,   ExamKind::VideoTalkExam, ExamKind::TestSite,
+const ExamKind kExamKinds[] = {ExamKind::ComputerExam,      ExamKind::SimulatedRoom, ExamKind::PredictedPaper,
+                               ExamKind::SecretPaper,   ExamKind::VideoComputerExam, ExamKind::TestSite,
                                ExamKind::CircledPaper};
 } // namespace
 
@@ -19,7 +19,7 @@ std::optional<ExamKind> examKindFromStored(int code)
 int toStored(ExamKind kind)
 {
     switch (kind) {
-    case ExamKind::TalkExam:
+    case ExamKind::ComputerExam:
         return 0;
     case ExamKind::SimulatedRoom:
         return 1;
@@ -27,7 +27,7 @@ int toStored(ExamKind kind)
         return 2;
     case ExamKind::SecretPaper:
         return 3;
-    case ExamKind::VideoTalkExam:
+    case ExamKind::VideoComputerExam:
         return 4;
     case ExamKind::TestSite:
         return 5;

@@ -12,11 +12,11 @@
 // The kinds of exam the exam window runs. A learning record stores its kind as the module
 // code (ConfigTable.V2: "0" to "6", in the order below).
 enum class ExamKind {
-    TalkExam,       // computer-based exam of the question bank
+    ComputerExam,       // computer-based exam of the question bank
     SimulatedRoom,  // simulated exam room
     PredictedPaper, // predicted paper
     SecretPaper,    // secret paper
-    VideoTalkExam,  // computer-based exam of the video module
+    VideoComputerExam,  // computer-based exam of the video module
     TestSite,       // key-point (test-site tag) questions
     CircledPaper,   // circled paper
 };

@@ -51,7 +51,7 @@ public:
     QString dbPath;
     QString subjectTitle;
     QString sysTypeISN;
-    QString sysKeMu;
+    QString subjectCode;
     QString sysDataSynchronization;
     QString sysTypeGoods;
     QString version;

@@ -121,9 +121,9 @@ public:
     int queTypeId = 0;
     QString queTypeName;
     QString memo;
-    int extra1 = 0; // sixth column
-    int extra2 = 0; // fourth column
-    int extra3 = 0; // fifth column
+    int examCount = 0; // exam_count: its questions in a simulated exam (0: five)
+    int score = 0;     // score
+    int order = 0;     // ord
 };
 
 // One chapter or section of the chapter tree (a row of tCate) with what a read counted of it.
@@ -170,7 +170,7 @@ struct LearningRecord
 {
     QString key;       // Key: when it was saved, "yyyyMMddhhmmsszzz"
     QDateTime savedAt; // V1
-    ExamKind kind = ExamKind::TalkExam; // V2: stored as its module code (core/Kinds.h)
+    ExamKind kind = ExamKind::ComputerExam; // V2: stored as its module code (core/Kinds.h)
     QString report;    // V3: the report as HTML
     QString counts;    // V4: "questions/right/unanswered"
 };

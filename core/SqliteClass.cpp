@@ -431,9 +431,9 @@ int SqliteClass::loadQuestionTypes()
         info->queTypeId = id;
         info->queTypeName = q.value(1).toString();
         info->memo = q.value(2).toString();
-        info->extra2 = q.value(3).toInt();
-        info->extra3 = q.value(4).toInt();
-        info->extra1 = q.value(5).toInt();
+        info->score = q.value(3).toInt();
+        info->order = q.value(4).toInt();
+        info->examCount = q.value(5).toInt();
         fresh.insert(id, info);
     }
     qDeleteAll(m_questionTypes);

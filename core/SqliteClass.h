@@ -251,7 +251,7 @@ public:
     // only ever made from one of these fixed prefixes.
     enum class QuestionTables { Main, Video, Predicted, Secret };
 
-    // Each hands its records to the delivery in deliverTalkQuestions(queTypeId, list): one
+    // Each hands its records to the delivery in deliverComputerExamQuestions(queTypeId, list): one
     // record per question, unanswered. -1 when a statement or a group failed (the other
     // groups are still drawn).
     // Random groups or questions of the type from the bank's or the video lessons' tables.

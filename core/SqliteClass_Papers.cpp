@@ -127,7 +127,7 @@ int SqliteClass::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &
             result = -1;
             continue;
         }
-        delivery.deliverTalkQuestions(row.queTypeId, group);
+        delivery.deliverComputerExamQuestions(row.queTypeId, group);
     }
     return result;
 }
@@ -197,7 +197,7 @@ int SqliteClass::selectRandomQuestions(QuestionTables tables, int count, int que
         < 0)
         return -1;
     for (MainQuestion *record : qAsConst(records))
-        delivery.deliverTalkQuestions(queTypeId, {record});
+        delivery.deliverComputerExamQuestions(queTypeId, {record});
     return 0;
 }
 
@@ -235,7 +235,7 @@ int SqliteClass::selectRandomChosen(int count, int queTypeId, DataDelivery &deli
         qDeleteAll(list);
         return cancelled();
     }
-    delivery.deliverTalkQuestions(queTypeId, list);
+    delivery.deliverComputerExamQuestions(queTypeId, list);
     return result;
 }
 
@@ -307,6 +307,6 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery &deli
         qDeleteAll(records);
         return -1;
     }
-    delivery.deliverTalkQuestions(queTypeId, records);
+    delivery.deliverComputerExamQuestions(queTypeId, records);
     return 0;
 }

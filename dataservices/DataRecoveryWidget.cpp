@@ -141,7 +141,7 @@ int DataRecoveryWidget::startRecovery()
     setStatus(QStringLiteral("正在获取json."));
     if (m_dataDir.isEmpty())
         m_dataDir = BankReader::dataDir();
-    m_subjectCode = PublicData::getPublicData()->sysKeMu;
+    m_subjectCode = PublicData::getPublicData()->subjectCode;
     ui->pushButton_startdatarecovery->setEnabled(false);
     m_subjectRead = BankReader::instance().subjectRows();
     m_subjectRead

@@ -11,11 +11,11 @@
 #include "core/PublicIniData.h"
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
-#include "dataservices/DataSynchronizationThread.h"
+#include "dataservices/SyncWorker.h"
 #include "dataservices/FormQuery.h"
 #include "dataservices/Logging.h"
 #include "dataservices/NetworkManager.h"
-#include "dataservices/ReadJsonAndWriteJson.h"
+#include "dataservices/SyncStateJson.h"
 #include "dataservices/WebRequest.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
@@ -54,7 +54,7 @@ DataSynchronizationDialog::~DataSynchronizationDialog()
         delete m_worker;
     }
     delete m_client;
-    ReadJsonAndWriteJson::deleteTables(m_tables);
+    SyncStateJson::deleteTables(m_tables);
     delete ui;
 }
 
@@ -63,7 +63,7 @@ void DataSynchronizationDialog::setSkinColor(QString colour)
     const QString button = DialogStyles::textButtonStyle(colour);
     for (QPushButton *b : {ui->pushButton_startdatasync, ui->pushButton_cancel, ui->pushButton_datarecovery})
         b->setStyleSheet(button);
-    ui->progressBar_2->setStyleSheet(
+    ui->progressBar_sync->setStyleSheet(
         QStringLiteral("QProgressBar{ border:none; background-color: rgb(230, 230, 230); text-align:center;} "
                        "QProgressBar::chunk { background-color: rgba(%1);}")
             .arg(colour));
@@ -82,7 +82,7 @@ FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const 
     FormQuery query;
     query.add(QStringLiteral("type"), QStringLiteral("client"))
         .add(QStringLiteral("macId"), Account::current().machineId())
-        .add(QStringLiteral("keMu"), shared->sysKeMu)
+        .add(QStringLiteral("keMu"), shared->subjectCode)
         .addEncoded(dataKey, encodedValue)
         .add(QStringLiteral("mobi"), Account::current().mobile())
         .add(QStringLiteral("IDCard"),
@@ -92,7 +92,7 @@ FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const 
 
 void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
 {
-    if (PublicData::getPublicData()->sysKeMu.isEmpty()) {
+    if (PublicData::getPublicData()->subjectCode.isEmpty()) {
         ui->label_text_2->setText(QStringLiteral("您不是最新的数据库无法进行数据同步.\n使用【数据修复】后使用数据同步功能。"));
         ui->pushButton_cancel->show();
         ui->pushButton_datarecovery->show();
@@ -105,16 +105,16 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     m_unreachable = false;
     ui->label_tip_2->setText(m_runningHint);
     ui->pushButton_startdatasync->setText(QStringLiteral("数据同步中..."));
-    ui->progressBar_2->setMaximum(100);
-    ui->progressBar_2->setValue(0);
+    ui->progressBar_sync->setMaximum(100);
+    ui->progressBar_sync->setValue(0);
     ui->label_text_2->setText(QStringLiteral("正在下载服务器端的同步数据"));
 
     const QString error =
-        ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readJson(PublicData::getPublicData()->sysDataSynchronization, m_tables);
+        SyncStateJson::readJson(PublicData::getPublicData()->sysDataSynchronization, m_tables);
     QString sysTime;
     if (m_tables.isEmpty()) {
         if (!PublicData::getPublicData()->sysDataSynchronization.isEmpty())
-            qCWarning(lcSync) << "ReadJsonAndWriteJson::getReadJsonAndWriteJson():error:" << error;
+            qCWarning(lcSync) << "SyncStateJson::getSyncStateJson():error:" << error;
         auto *table = new SyncTableData;
         table->tableName = QStringLiteral("tQueLog");
         m_tables.append(table);
@@ -163,13 +163,13 @@ void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
     emit sendSynchronizationFailed(text);
 }
 
-void DataSynchronizationDialog::startWorker(DataSynchronizationThread::Step step, const QByteArray &reply)
+void DataSynchronizationDialog::startWorker(SyncWorker::Step step, const QByteArray &reply)
 {
     if (!m_worker) {
-        m_worker = new DataSynchronizationThread;
-        connect(m_worker, &DataSynchronizationThread::sendPressValueAndText, this,
+        m_worker = new SyncWorker;
+        connect(m_worker, &SyncWorker::sendPressValueAndText, this,
                 &DataSynchronizationDialog::receivePressValueAndText);
-        connect(m_worker, &DataSynchronizationThread::sendThreadOver, this, &DataSynchronizationDialog::receiveThreadOver);
+        connect(m_worker, &SyncWorker::sendThreadOver, this, &DataSynchronizationDialog::receiveThreadOver);
     }
     m_worker->wait();
     m_worker->setTableList(m_tables);
@@ -201,14 +201,14 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
     }
     if (m_stage == 0) {
         ui->label_text_2->setText(QStringLiteral("正在导入服务器端的同步数据"));
-        startWorker(DataSynchronizationThread::Step::Import, body);
+        startWorker(SyncWorker::Step::Import, body);
         return;
     }
 
     QString sysTime;
     // The upload's answer is small (WebRequest::kSmallReplyBytes at most).
     const QString error =
-        ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readReplyJson(NetworkManager::decode(body), &sysTime);
+        SyncStateJson::readReplyJson(NetworkManager::decode(body), &sysTime);
     if (!error.isEmpty()) {
         fail(error);
         return;
@@ -216,7 +216,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
     qCDebug(lcSync) << "msg:" << sysTime;
     for (SyncTableData *table : qAsConst(m_tables))
         table->sysTime = sysTime;
-    const QString state = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->writeJson(m_tables);
+    const QString state = SyncStateJson::writeJson(m_tables);
     // The synchronisation is finished once its state is stored (on the bank's writer).
     m_stateStore = BankWriter::instance().saveSetting(kStateKey, state);
     m_stateStore
@@ -237,15 +237,15 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
 
 void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QString text)
 {
-    ui->progressBar_2->setMaximum(max);
-    ui->progressBar_2->setValue(value);
+    ui->progressBar_sync->setMaximum(max);
+    ui->progressBar_sync->setValue(value);
     ui->label_text_2->setText(text);
 }
 
-void DataSynchronizationDialog::receiveThreadOver(int ret, DataSynchronizationThread::Step step, QString docstring)
+void DataSynchronizationDialog::receiveThreadOver(int ret, SyncWorker::Step step, QString docstring)
 {
     // Told on this thread with the run's result: the run has ended.
-    if (step == DataSynchronizationThread::Step::Import) {
+    if (step == SyncWorker::Step::Import) {
         // Records that could not be imported are downloaded again next time: nothing is
         // uploaded now, since the accepted upload would move the time stamp past them.
         if (ret < 0 && m_worker->replyUnreadable()) {
@@ -256,15 +256,15 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, DataSynchronizationTh
             fail(QStringLiteral("下载的同步数据无法导入:") + m_worker->getMessage());
             return;
         }
-        startWorker(DataSynchronizationThread::Step::Export);
+        startWorker(SyncWorker::Step::Export);
         return;
     }
     if (ret < 0) {
         fail(m_worker->getMessage());
         return;
     }
-    ui->progressBar_2->setMaximum(100);
-    ui->progressBar_2->setValue(100);
+    ui->progressBar_sync->setMaximum(100);
+    ui->progressBar_sync->setValue(100);
     ui->label_text_2->setText(QStringLiteral("获取需要同步的数据"));
     m_stage = 1;
     // The worker has encoded the document (docstring) for the body already.

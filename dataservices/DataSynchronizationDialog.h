@@ -21,7 +21,7 @@
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "core/SyncTableState.h"
-#include "dataservices/DataSynchronizationThread.h"
+#include "dataservices/SyncWorker.h"
 #include "dataservices/SyncOutcome.h"
 
 namespace Ui {
@@ -53,7 +53,7 @@ signals:
 
 public slots:
     void receiveReplyFinished(int status, QByteArray body);
-    void receiveThreadOver(int ret, DataSynchronizationThread::Step step, QString docstring);
+    void receiveThreadOver(int ret, SyncWorker::Step step, QString docstring);
     void receivePressValueAndText(int value, int max, QString text);
 
 private slots:
@@ -70,12 +70,12 @@ private:
     FormQuery accountQuery(const QString &dataKey, const QByteArray &encodedValue) const;
     // Ends a synchronisation that failed: the text shown, the start button ready again.
     void fail(const QString &text, bool unreachable = false);
-    void startWorker(DataSynchronizationThread::Step step, const QByteArray &reply = QByteArray());
+    void startWorker(SyncWorker::Step step, const QByteArray &reply = QByteArray());
     // Reads the stored user record (the account values), then send() while still busy.
     void withAccount(const std::function<void()> &send);
 
     Ui::DataSynchronizationDialog *ui;
-    DataSynchronizationThread *m_worker = nullptr;
+    SyncWorker *m_worker = nullptr;
     BackgroundJob *m_bodyJob = nullptr; // puts the upload body together
     NetworkManager *m_client = nullptr;
     QList<SyncTableData *> m_tables;

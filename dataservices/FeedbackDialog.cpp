@@ -105,8 +105,8 @@ void FeedbackDialog::setSkinColor(const QString &colour)
 
 QString FeedbackDialog::tickedReasons() const
 {
-    const QList<QCheckBox *> boxes{ui->checkBox_1, ui->checkBox_2, ui->checkBox_3,
-                                   ui->checkBox_4, ui->checkBox_5, ui->checkBox_6};
+    const QList<QCheckBox *> boxes{ui->checkBox_missingPicture, ui->checkBox_answerMismatch, ui->checkBox_typo,
+                                   ui->checkBox_duplicate, ui->checkBox_otherSubject, ui->checkBox_outsideSyllabus};
     QStringList codes;
     for (int i = 0; i < boxes.size(); ++i) {
         if (boxes.at(i)->isChecked())

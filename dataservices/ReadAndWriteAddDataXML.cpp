@@ -8,7 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include "dataservices/AddDataItem.h"
-#include "dataservices/ReadJsonAndWriteJson.h"
+#include "dataservices/SyncStateJson.h"
 
 
 ReadAndWriteAddDataXML::ReadAndWriteAddDataXML(QObject *parent)
@@ -148,7 +148,7 @@ int ReadAndWriteAddDataXML::readSyncXml(QString text, QList<SyncTableData *> &ou
     QList<SyncTableData *> read;
     QXmlStreamReader reader(text);
     auto fail = [&](const QString &error) {
-        ReadJsonAndWriteJson::deleteTables(read);
+        SyncStateJson::deleteTables(read);
         m_error = error;
         return -1;
     };

@@ -97,7 +97,7 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     failedLayout->addSpacing(12);
     failedLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     failedLayout->addStretch(2);
-    ui->verticalLayout_5->addWidget(m_loadFailed);
+    ui->verticalLayout_subjects->addWidget(m_loadFailed);
     m_loadFailed->hide();
     connect(m_retry, &QPushButton::clicked, this, &SelectSubjectsDialog::retryCatalogue);
 
@@ -151,10 +151,10 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
     qCDebug(lcServices) << "edition code" << InstalledEdition::current().code();
     if (load == Load::Package) {
         ui->label_title->setText(QStringLiteral("正在下载科目请稍候..."));
-        ui->widget_4->hide();
+        ui->widget_subjectChoice->hide();
         setWindowTitle(QStringLiteral("正在下载科目"));
         // Only the title row and the progress bar remain, in a frame of narrower margins.
-        ui->verticalLayout_2->setContentsMargins(24, 16, 24, 18);
+        ui->verticalLayout_frame->setContentsMargins(24, 16, 24, 18);
         layout()->activate();
         resize(740, 100);
         downloadFile(url, kPackageKind);

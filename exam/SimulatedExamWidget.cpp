@@ -17,7 +17,7 @@
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "exam/Logging.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
@@ -392,7 +392,7 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
     if (!m_typesRead)
         return; // the rows are not there yet
     if (ExamWindowFlag::isOpen()) {
-        showMessage(NewTalkExamForm::refusalText());
+        showMessage(ComputerExamForm::refusalText());
         return;
     }
     if (m_starting)
@@ -432,10 +432,10 @@ void SimulatedExamWidget::openExam()
 {
     m_starting = false;
     if (ExamWindowFlag::isOpen()) {
-        showMessage(NewTalkExamForm::refusalText());
+        showMessage(ComputerExamForm::refusalText());
         return;
     }
-    NewTalkExamForm *window = NewTalkExamForm::openWindow(m_colour, m_box);
+    ComputerExamForm *window = ComputerExamForm::openWindow(m_colour, m_box);
     if (!window)
         return;
     m_exam = window;

@@ -21,7 +21,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
@@ -63,7 +63,7 @@ public:
     int tickedCount() const { return m_ticked; }
     QTreeWidgetItem *chapterItem(int cateId) const;
     MyMessageBox *messageBox() const { return m_box; }
-    NewTalkExamForm *lastExamWindow() const { return m_exam; }
+    ComputerExamForm *lastExamWindow() const { return m_exam; }
 
 private slots:
     // One level of the tree (1 top, 2 chapters, 3 sections; 4: the walk is over).
@@ -110,7 +110,7 @@ private:
     WriteTokens<int> m_countSaves;
     WaitingForm *m_waiting = nullptr;
     QPointer<MyMessageBox> m_box;
-    QPointer<NewTalkExamForm> m_exam;
+    QPointer<ComputerExamForm> m_exam;
     QString m_colour;
     QList<QLineEdit *> m_fields;
     QList<ExamSectionData *> m_sections;

@@ -135,9 +135,9 @@ void CustomizeCalendarWidget::on_pushButton_month_clicked()
     m_monthMenu->popup(mapToGlobal(ui->pushButton_month->pos()));
 }
 
-void CustomizeCalendarWidget::on_pushButton_clicked()
+void CustomizeCalendarWidget::on_pushButton_previousMonth_clicked()
 {
-    qCDebug(lcJotpad) << "CustomizeCalendarWidget::on_pushButton_clicked";
+    qCDebug(lcJotpad) << "CustomizeCalendarWidget::on_pushButton_previousMonth_clicked";
     int year = ui->spinBox->value();
     if (m_month == 1 && year <= kFirstYear)
         return;
@@ -149,9 +149,9 @@ void CustomizeCalendarWidget::on_pushButton_clicked()
     }
 }
 
-void CustomizeCalendarWidget::on_pushButton_2_clicked()
+void CustomizeCalendarWidget::on_pushButton_nextMonth_clicked()
 {
-    qCDebug(lcJotpad) << "CustomizeCalendarWidget::on_pushButton_2_clicked";
+    qCDebug(lcJotpad) << "CustomizeCalendarWidget::on_pushButton_nextMonth_clicked";
     int year = ui->spinBox->value();
     if (m_month == 12 && year >= kLastYear)
         return;
@@ -268,8 +268,8 @@ void CustomizeCalendarWidget::showControls(int year, int month)
 void CustomizeCalendarWidget::updateNavigation()
 {
     const int year = ui->spinBox->value();
-    ui->pushButton->setEnabled(!(year <= kFirstYear && m_month == 1));
-    ui->pushButton_2->setEnabled(!(year >= kLastYear && m_month == 12));
+    ui->pushButton_previousMonth->setEnabled(!(year <= kFirstYear && m_month == 1));
+    ui->pushButton_nextMonth->setEnabled(!(year >= kLastYear && m_month == 12));
 }
 
 void CustomizeCalendarWidget::loadMonth(int task, const QDate &date)

@@ -52,8 +52,8 @@ public slots:
 
 private slots:
     void on_pushButton_month_clicked();
-    void on_pushButton_clicked();
-    void on_pushButton_2_clicked();
+    void on_pushButton_previousMonth_clicked();
+    void on_pushButton_nextMonth_clicked();
     void on_spinBox_valueChanged(int year);
     void on_tableView_clicked(const QModelIndex &index);
     void on_tableView_entered(const QModelIndex &index);

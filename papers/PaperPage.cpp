@@ -4,14 +4,14 @@
 
 #include "core/PublicData.h"
 #include "core/BankReader.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "papers/Logging.h"
 #include "papers/QtRadioExamForm.h"
-#include "papers/QuanTiCell.h"
-#include "papers/YaTiCell.h"
+#include "papers/CircledPaperRowCell.h"
+#include "papers/PaperRowCell.h"
 #include "papers/YtRadioExamForm.h"
 #include "reports/LearnReportWidget.h"
-#include "ui_YaTiWidget.h"
+#include "ui_PaperPageForm.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
@@ -48,21 +48,21 @@ const PaperPage::Kind *PaperPage::kindOf(ExamKind examKind)
 
 PaperPage::PaperPage(ExamKind examKind, QWidget *parent)
     : QWidget(parent)
-    , ui(new Ui::YaTiWidget)
+    , ui(new Ui::PaperPageForm)
     , m_kind(kindOf(examKind) ? *kindOf(examKind) : kinds().first())
 {
     Q_ASSERT(kindOf(examKind));
     ui->setupUi(this);
     setObjectName(QLatin1String(m_kind.pageName));
     const Kind &kind = m_kind;
-    ui->pushButton_1->setText(QStringLiteral("  %1首页").arg(kind.name));
-    ui->pushButton_2->setText(QStringLiteral("  %1试题").arg(kind.name));
-    ui->pushButton_3->setText(QStringLiteral("  %1报表").arg(kind.name));
+    ui->pushButton_home->setText(QStringLiteral("  %1首页").arg(kind.name));
+    ui->pushButton_questions->setText(QStringLiteral("  %1试题").arg(kind.name));
+    ui->pushButton_report->setText(QStringLiteral("  %1报表").arg(kind.name));
     ui->label_new_5->setText(QStringLiteral("<b style=\"font-size:14pt\">关于%1</b>").arg(kind.name));
     ui->textEdit->setHtml(QStringLiteral("<p style=\"font-size:12pt\">%1</p><p style=\"font-size:12pt\"></p>")
                               .arg(kind.about.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))));
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
-    ui->stackedWidget_YaTi->setCurrentIndex(0);
+    ui->stackedWidget_paper->setCurrentIndex(0);
     ui->stackedWidget->setCurrentIndex(0);
 }
 
@@ -80,9 +80,9 @@ LearnReportWidget *PaperPage::reportPage()
     // Most showings of a paper module never open its reports: the page (a report view with its
     // editor and combo boxes) is made when it is first wanted.
     if (!m_report) {
-        m_report = new LearnReportWidget(ui->page_4);
-        m_report->setObjectName(QStringLiteral("widget_yatireport"));
-        ui->verticalLayout_11->addWidget(m_report);
+        m_report = new LearnReportWidget(ui->page_report);
+        m_report->setObjectName(QStringLiteral("widget_predictedReport"));
+        ui->verticalLayout_report->addWidget(m_report);
         connect(m_report, &LearnReportWidget::sendReturn, this, &PaperPage::receiveReturn);
         if (!m_colour.isEmpty())
             m_report->setSkinColor(m_colour);
@@ -92,7 +92,7 @@ LearnReportWidget *PaperPage::reportPage()
 
 int PaperPage::outerIndex() const
 {
-    return ui->stackedWidget_YaTi->currentIndex();
+    return ui->stackedWidget_paper->currentIndex();
 }
 
 int PaperPage::innerIndex() const
@@ -100,11 +100,11 @@ int PaperPage::innerIndex() const
     return ui->stackedWidget->currentIndex();
 }
 
-QList<YaTiCell *> PaperPage::rows() const
+QList<PaperRowCell *> PaperPage::rows() const
 {
-    QList<YaTiCell *> list;
+    QList<PaperRowCell *> list;
     for (int i = 0; i < ui->verticalLayout_cell->count(); ++i) {
-        if (auto *row = qobject_cast<YaTiCell *>(ui->verticalLayout_cell->itemAt(i)->widget()))
+        if (auto *row = qobject_cast<PaperRowCell *>(ui->verticalLayout_cell->itemAt(i)->widget()))
             list.append(row);
     }
     return list;
@@ -112,9 +112,9 @@ QList<YaTiCell *> PaperPage::rows() const
 
 void PaperPage::initTabButtons(const QString &colour)
 {
-    const QList<PushButton *> buttons{ui->pushButton_1, ui->pushButton_2, ui->pushButton_3};
+    const QList<PushButton *> buttons{ui->pushButton_home, ui->pushButton_questions, ui->pushButton_report};
     m_tabs.build(buttons, colour, this, &PaperPage::selectTab);
-    ui->pushButton_1->click();
+    ui->pushButton_home->click();
 }
 
 void PaperPage::setSkinColor(const QString &colour)
@@ -122,16 +122,16 @@ void PaperPage::setSkinColor(const QString &colour)
     m_colour = colour;
     if (m_tabs.applySkin(colour))
         initTabButtons(colour);
-    ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
+    ui->widget_tabBar->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
     if (m_report)
         m_report->setSkinColor(colour);
-    for (YaTiCell *row : rows())
+    for (PaperRowCell *row : rows())
         row->setSkinColor(colour);
 }
 
 void PaperPage::receiveReturn(ExamKind)
 {
-    ui->pushButton_1->click();
+    ui->pushButton_home->click();
 }
 
 void PaperPage::selectTab(int id)
@@ -140,18 +140,18 @@ void PaperPage::selectTab(int id)
         return;
     switch (id) {
     case 0:
-        ui->stackedWidget_YaTi->setCurrentIndex(0);
+        ui->stackedWidget_paper->setCurrentIndex(0);
         ui->stackedWidget->setCurrentIndex(0);
         break;
     case 1:
         if (m_kind.titleChoice)
             showPaperList();
-        ui->stackedWidget_YaTi->setCurrentIndex(0);
+        ui->stackedWidget_paper->setCurrentIndex(0);
         ui->stackedWidget->setCurrentIndex(1);
         break;
     case 2:
         reportPage()->setType(m_kind.examKind);
-        ui->stackedWidget_YaTi->setCurrentIndex(1);
+        ui->stackedWidget_paper->setCurrentIndex(1);
         break;
     default:
         break;
@@ -230,7 +230,7 @@ void PaperPage::showPapers(const QVector<PaperEntry> &papers)
     m_records = papers;
     for (int i = 0; i < m_records.size(); ++i) {
         const PaperEntry &paper = m_records.at(i);
-        YaTiCell *row = createRow();
+        PaperRowCell *row = createRow();
         row->setSkinColor(m_colour);
         row->setCellData(i, paper.paperId, paper.name);
         ui->verticalLayout_cell->addWidget(row);
@@ -245,15 +245,15 @@ void PaperPage::initPaperList()
         loadPaperList(0);
 }
 
-YaTiCell *PaperPage::createRow()
+PaperRowCell *PaperPage::createRow()
 {
     if (m_kind.circledForms) {
-        auto *row = new QuanTiCell;
-        connect(row, &QuanTiCell::sendQuanTiCell, this, &PaperPage::receiveCellState);
+        auto *row = new CircledPaperRowCell;
+        connect(row, &CircledPaperRowCell::sendCircledPaperRowCell, this, &PaperPage::receiveCellState);
         return row;
     }
-    auto *row = new YaTiCell;
-    connect(row, &YaTiCell::sendYaTiCell, this, &PaperPage::receiveCellState);
+    auto *row = new PaperRowCell;
+    connect(row, &PaperRowCell::sendPaperRowCell, this, &PaperPage::receiveCellState);
     return row;
 }
 
@@ -291,14 +291,14 @@ void PaperPage::receiveChooseOK()
 
 void PaperPage::receiveCellState(int, int cateid)
 {
-    NewTalkExamForm *window = NewTalkExamForm::openWindow(m_colour, m_refusal);
+    ComputerExamForm *window = ComputerExamForm::openWindow(m_colour, m_refusal);
     if (!window)
         return;
     m_exam = window;
     startExam(window, cateid);
 }
 
-void PaperPage::startExam(NewTalkExamForm *window, int paperId)
+void PaperPage::startExam(ComputerExamForm *window, int paperId)
 {
     if (m_kind.bank == PaperBank::Secret)
         window->startSecretPaperExam(paperId, m_kind.examKind);

@@ -15,17 +15,17 @@
 #include "core/Kinds.h"
 #include "papers/PaperTabs.h"
 
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "papers/YtRadioExamForm.h"
 #include "widgets/MyMessageBox.h"
 
 class ChoiceDialog;
 class LearnReportWidget;
 class PushButton;
-class YaTiCell;
+class PaperRowCell;
 
 namespace Ui {
-class YaTiWidget;
+class PaperPageForm;
 }
 
 class PaperPage : public QWidget
@@ -41,7 +41,7 @@ public:
         QString about;       // the about paragraph
         PaperBank bank;      // the bank of its papers
         bool titleChoice;    // the list depends on the one-time title category
-        bool circledForms;   // rows and title choice of the circled papers (QuanTiCell, QtRadioExamForm)
+        bool circledForms;   // rows and title choice of the circled papers (CircledPaperRowCell, QtRadioExamForm)
     };
     // The pages: the predicted papers (押题, under a title category), the circled papers (圈题,
     // under the same category) and the secret papers (密卷: every paper, listed when the page is
@@ -69,11 +69,11 @@ public:
     bool isListLoaded() const { return m_listLoaded; }
     // The product code or the list is being read (listLoadEnded follows).
     bool isListLoading() const;
-    QList<YaTiCell *> rows() const;
+    QList<PaperRowCell *> rows() const;
     YtRadioExamForm *choiceForm() const { return m_choiceForm; }
     ChoiceDialog *confirmDialog() const { return m_confirm; }
     MyMessageBox *refusalBox() const { return m_refusal; }
-    NewTalkExamForm *examWindow() const { return m_exam; }
+    ComputerExamForm *examWindow() const { return m_exam; }
     // The reports tab's page, made on its first showing (or here, when asked before).
     LearnReportWidget *reportPage();
     PushButton *tabButton(int id) const { return m_tabs.button(id); }
@@ -96,19 +96,19 @@ public slots:
 
 private:
     // A new row of the page's own kind, connected to receiveCellState.
-    YaTiCell *createRow();
+    PaperRowCell *createRow();
     YtRadioExamForm *createChoiceForm();
     // Runs the opener of the page's kind on a window just opened.
-    void startExam(NewTalkExamForm *window, int paperId);
+    void startExam(ComputerExamForm *window, int paperId);
     void selectTab(int id);
     void clearRecords();
     void showPaperListOf(const QString &goods);
     void showPapers(const QVector<PaperEntry> &papers);
 
-    Ui::YaTiWidget *ui;
+    Ui::PaperPageForm *ui;
     Kind m_kind;
     QString m_colour;
-    QPointer<NewTalkExamForm> m_exam;
+    QPointer<ComputerExamForm> m_exam;
     QVector<PaperEntry> m_records;
     QPointer<YtRadioExamForm> m_choiceForm;
     int m_category = 0;

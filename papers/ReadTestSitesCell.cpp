@@ -47,11 +47,11 @@ void ReadTestSitesCell::setCellData(int id, const QString &name, const QString &
         ui->comboBox_questions->setCurrentIndex(0);
     }
     if (tagNames.isEmpty()) {
-        ui->label_2->show();
+        ui->label_noTags->show();
         ui->comboBox_questions->hide();
         return;
     }
-    ui->label_2->hide();
+    ui->label_noTags->hide();
     ui->comboBox_questions->show();
     ui->comboBox_questions->addItems(tagNames);
     connect(ui->comboBox_questions, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

@@ -101,10 +101,10 @@ QTreeWidget *ReadTestSitesUi::tree() const
 
 void ReadTestSitesUi::initTabButtons(const QString &colour)
 {
-    const QList<PushButton *> buttons{ui->pushButton_1, ui->pushButton_2, ui->pushButton_3};
+    const QList<PushButton *> buttons{ui->pushButton_home, ui->pushButton_questions, ui->pushButton_report};
     m_tabs.build(buttons, colour, this, &ReadTestSitesUi::selectTab);
-    ui->pushButton_1->click();
-    ui->pushButton_3->hide();
+    ui->pushButton_home->click();
+    ui->pushButton_report->hide();
 }
 
 QString ReadTestSitesUi::menuStyle() const
@@ -133,7 +133,7 @@ void ReadTestSitesUi::setSkinColor(const QString &colour)
     if (m_tabs.applySkin(colour))
         initTabButtons(colour);
     ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
-    ui->widget_5->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
+    ui->widget_tabBar->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
     if (m_treeLoaded && m_delegate)
         colourDelegate();
     if (m_menu)
@@ -142,7 +142,7 @@ void ReadTestSitesUi::setSkinColor(const QString &colour)
 
 void ReadTestSitesUi::receiveReturn(ExamKind)
 {
-    ui->pushButton_1->click();
+    ui->pushButton_home->click();
 }
 
 void ReadTestSitesUi::selectTab(int id)
@@ -336,7 +336,7 @@ void ReadTestSitesUi::receiveTwoMenuAction(const QString &tagName, int tagId)
 
 void ReadTestSitesUi::slotReadTestSitesCell(int, int tid)
 {
-    NewTalkExamForm *window = NewTalkExamForm::openWindow(m_colour, m_refusal);
+    ComputerExamForm *window = ComputerExamForm::openWindow(m_colour, m_refusal);
     if (!window)
         return;
     m_exam = window;

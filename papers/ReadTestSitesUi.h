@@ -16,7 +16,7 @@
 #include "core/BankReader.h"
 #include "papers/PaperTabs.h"
 
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "widgets/MyMessageBox.h"
 
@@ -49,7 +49,7 @@ public:
     QMenu *tagMenu() const { return m_menu; }
     ViewReport *readingWindow() const { return m_reading; }
     MyMessageBox *refusalBox() const { return m_refusal; }
-    NewTalkExamForm *examWindow() const { return m_exam; }
+    ComputerExamForm *examWindow() const { return m_exam; }
     PushButton *tabButton(int id) const { return m_tabs.button(id); }
     int selectedTab() const { return m_tabs.selected(); }
     bool isTreeLoaded() const { return m_treeLoaded; }
@@ -87,7 +87,7 @@ private:
 
     Ui::ReadTestSitesUi *ui;
     QString m_colour;
-    QPointer<NewTalkExamForm> m_exam;
+    QPointer<ComputerExamForm> m_exam;
     QPointer<MyMessageBox> m_refusal;
     PaperTabs m_tabs;
     ViewReport *m_reading = nullptr;

@@ -33,11 +33,11 @@ bool YtRadioExamForm::hintShown() const
 
 void YtRadioExamForm::on_pushButton_ok_clicked()
 {
-    if (ui->radioButton_1->isChecked()) {
-        emit sendRadioExam(0, 1, ui->radioButton_1->text());
+    if (ui->radioButton_senior->isChecked()) {
+        emit sendRadioExam(0, 1, ui->radioButton_senior->text());
         close();
-    } else if (ui->radioButton_2->isChecked()) {
-        emit sendRadioExam(0, 2, ui->radioButton_2->text());
+    } else if (ui->radioButton_deputySenior->isChecked()) {
+        emit sendRadioExam(0, 2, ui->radioButton_deputySenior->text());
         close();
     } else {
         ui->label_pro->show();
@@ -50,12 +50,12 @@ void YtRadioExamForm::on_pushButton_cancel_clicked()
     close();
 }
 
-void YtRadioExamForm::on_radioButton_1_clicked()
+void YtRadioExamForm::on_radioButton_senior_clicked()
 {
     ui->label_pro->hide();
 }
 
-void YtRadioExamForm::on_radioButton_2_clicked()
+void YtRadioExamForm::on_radioButton_deputySenior_clicked()
 {
     ui->label_pro->hide();
 }

@@ -26,8 +26,8 @@ signals:
 public slots:
     void on_pushButton_ok_clicked();
     void on_pushButton_cancel_clicked();
-    void on_radioButton_1_clicked();
-    void on_radioButton_2_clicked();
+    void on_radioButton_senior_clicked();
+    void on_radioButton_deputySenior_clicked();
 
 private:
     Ui::YtRadioExamForm *ui;

@@ -11,8 +11,8 @@ CellBk::CellBk(QWidget *parent)
     ui->setupUi(this);
     // A pop-up: above its dialog, closed by Esc or a click elsewhere.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork);
-    for (QPushButton *button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5,
-                                ui->pushButton_6, ui->pushButton_7, ui->pushButton_8})
+    for (QPushButton *button : {ui->pushButton_bg1, ui->pushButton_bg2, ui->pushButton_bg3, ui->pushButton_bg4, ui->pushButton_bg5,
+                                ui->pushButton_bg6, ui->pushButton_bg7, ui->pushButton_bg8})
         connect(button, &QPushButton::clicked, this, [this, button] { receiveBkButtonSLot(button->objectName()); });
 }
 
@@ -28,10 +28,10 @@ void CellBk::swatchOf(const QString &buttonName, QString *picture, QString *colo
         const char *picture;
         const char *colour;
     } swatches[] = {
-        {"pushButton", "bg1.png", "243,243,243,255"},   {"pushButton_2", "bg2.png", "229,233,243,255"},
-        {"pushButton_3", "bg3.png", "227,225,218,255"}, {"pushButton_4", "bg4.png", "243,247,243,255"},
-        {"pushButton_5", "bg5.png", "239,227,241,255"}, {"pushButton_6", "bg6.png", "255,255,255,255"},
-        {"pushButton_7", "bg7.png", "241,233,217,255"}, {"pushButton_8", "bg8.png", "48,48,48,255"},
+        {"pushButton_bg1", "bg1.png", "243,243,243,255"},   {"pushButton_bg2", "bg2.png", "229,233,243,255"},
+        {"pushButton_bg3", "bg3.png", "227,225,218,255"}, {"pushButton_bg4", "bg4.png", "243,247,243,255"},
+        {"pushButton_bg5", "bg5.png", "239,227,241,255"}, {"pushButton_bg6", "bg6.png", "255,255,255,255"},
+        {"pushButton_bg7", "bg7.png", "241,233,217,255"}, {"pushButton_bg8", "bg8.png", "48,48,48,255"},
     };
     *picture = QStringLiteral("bg6.png");
     *colour = QStringLiteral("255,255,255,255");

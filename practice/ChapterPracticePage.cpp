@@ -204,7 +204,7 @@ void ChapterPracticePage::loadPage(int sectionId, int first, int count)
     m_pageLoad = BankReader::instance().chapterPage(sectionId, first, count);
     m_pageLoad
         .then(this,
-              [this](QuestionPage page) { receiveQuestionBycateIdBycount(page.questions.takeAll(), page.first, page.count); })
+              [this](QuestionPage page) { receiveQuestionsByCategory(page.questions.takeAll(), page.first, page.count); })
         .orElse(this, [this](const BankError &error) { receiveLoadFailure(error); });
     m_loading = true;
     m_letters->setHeld(true);
@@ -292,7 +292,7 @@ void ChapterPracticePage::retireCells()
     }
 }
 
-void ChapterPracticePage::receiveQuestionBycateIdBycount(QList<MainQuestion *> quelist, int index, int)
+void ChapterPracticePage::receiveQuestionsByCategory(QList<MainQuestion *> quelist, int index, int)
 {
     for (const PendingCell &pending : qAsConst(m_pendingCells))
         delete pending.record;

@@ -106,7 +106,7 @@ signals:
 public slots:
     void receiveTimeOut();
     void receiveState(int id, AnswerState state, QString answer);
-    void receiveQuestionBycateIdBycount(QList<MainQuestion *> quelist, int index, int count);
+    void receiveQuestionsByCategory(QList<MainQuestion *> quelist, int index, int count);
     void receiveChangeError(int titletype, int queid, QString queText);
     void receiveReturnQuestion(PracticeExit exit);
     void receiveQuestionConfigSlot(QString bkname, QString bkcolor, QString fontsize, int count, bool ischecked);

@@ -36,7 +36,7 @@ void ClearQuestionsRecord::setSkinColor(QString colour)
     const QString buttons = DialogStyles::textButtonStyle(colour)
                             + QStringLiteral("QPushButton:disabled{background-color: rgb(190, 190, 190);}");
     ui->pushButton_save->setStyleSheet(buttons);
-    ui->pushButton_save_2->setStyleSheet(buttons);
+    ui->pushButton_cancel->setStyleSheet(buttons);
     ui->progressBar->setStyleSheet(
         QStringLiteral("QProgressBar{border:none;border-image: none;background-color: rgb(230, 230, 230);"
                        "border-radius:7px;text-align:center;min-height:15px;}"
@@ -53,7 +53,7 @@ void ClearQuestionsRecord::setBusy(bool busy)
 {
     m_clearing = busy;
     ui->pushButton_save->setEnabled(!busy);
-    ui->pushButton_save_2->setEnabled(!busy);
+    ui->pushButton_cancel->setEnabled(!busy);
     ui->pushButton_exit->setEnabled(!busy);
     ui->checkBox_question->setEnabled(!busy);
     ui->checkBox_fav->setEnabled(!busy);
@@ -77,15 +77,15 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
     ui->progressBar->show();
     m_clear = BankWriter::instance().clearRecords(m_cateId, RecordsToClear{answers, favourites, notes});
     m_clear.onPart(this, [this](ClearProgress progress) { receiveClearQuestions(progress.total, progress.done); })
-        .then(this, [this](int) { recieveSqliteClass(0); })
+        .then(this, [this](int) { clearingEnded(0); })
         .orElse(this, [this](const BankError &error) {
             m_error = error.text;
-            recieveSqliteClass(-1);
+            clearingEnded(-1);
         });
     setBusy(true);
 }
 
-void ClearQuestionsRecord::on_pushButton_save_2_clicked()
+void ClearQuestionsRecord::on_pushButton_cancel_clicked()
 {
     close();
 }
@@ -101,7 +101,7 @@ void ClearQuestionsRecord::receiveClearQuestions(int max, int value)
     ui->progressBar->setValue(value);
 }
 
-void ClearQuestionsRecord::recieveSqliteClass(int ret)
+void ClearQuestionsRecord::clearingEnded(int ret)
 {
     setBusy(false);
     if (ret == -1) {

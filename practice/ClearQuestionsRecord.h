@@ -34,10 +34,10 @@ signals:
 
 public slots:
     void on_pushButton_save_clicked();
-    void on_pushButton_save_2_clicked();
+    void on_pushButton_cancel_clicked();
     void on_pushButton_exit_clicked();
     void receiveClearQuestions(int max, int value);
-    void recieveSqliteClass(int ret);
+    void clearingEnded(int ret);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

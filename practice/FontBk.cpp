@@ -11,7 +11,7 @@ FontBk::FontBk(QWidget *parent)
     ui->setupUi(this);
     // A pop-up: above its dialog, closed by Esc or a click elsewhere.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork);
-    for (QPushButton *button : {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3})
+    for (QPushButton *button : {ui->pushButton_large, ui->pushButton_medium, ui->pushButton_small})
         connect(button, &QPushButton::clicked, this, [this, button] { receiveButtonSLot(button->objectName()); });
 }
 
@@ -22,9 +22,9 @@ FontBk::~FontBk()
 
 QString FontBk::sizeOf(const QString &buttonName)
 {
-    if (buttonName == QLatin1String("pushButton_1"))
+    if (buttonName == QLatin1String("pushButton_large"))
         return QStringLiteral("14");
-    if (buttonName == QLatin1String("pushButton_3"))
+    if (buttonName == QLatin1String("pushButton_small"))
         return QStringLiteral("10");
     return QStringLiteral("12");
 }

@@ -114,11 +114,11 @@ QPushButton *ProxyReadHtmlWidget::tab(int tab) const
 {
     switch (tab) {
     case 1:
-        return ui->pushButton_funtion_1;
+        return ui->pushButton_practiceOne;
     case 2:
-        return ui->pushButton_funtion_2;
+        return ui->pushButton_practiceTwo;
     case 3:
-        return ui->pushButton_funtion_3;
+        return ui->pushButton_practiceThree;
     default:
         return nullptr;
     }
@@ -132,7 +132,7 @@ int ProxyReadHtmlWidget::progress() const
 void ProxyReadHtmlWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
-    ui->pushButton_funtion_1->click();
+    ui->pushButton_practiceOne->click();
     ui->progressBar->setStyleSheet(
         QStringLiteral("QProgressBar{border:none;background-color: rgb(230, 230, 230);text-align:center; max-height:4px;}"
                        "QProgressBar::chunk {background-color: rgba(%1);}")
@@ -179,17 +179,17 @@ void ProxyReadHtmlWidget::loadPage(const QUrl &address)
         m_view->setProperty("url", address);
 }
 
-void ProxyReadHtmlWidget::on_pushButton_funtion_1_clicked()
+void ProxyReadHtmlWidget::on_pushButton_practiceOne_clicked()
 {
     openTab(1);
 }
 
-void ProxyReadHtmlWidget::on_pushButton_funtion_2_clicked()
+void ProxyReadHtmlWidget::on_pushButton_practiceTwo_clicked()
 {
     openTab(2);
 }
 
-void ProxyReadHtmlWidget::on_pushButton_funtion_3_clicked()
+void ProxyReadHtmlWidget::on_pushButton_practiceThree_clicked()
 {
     openTab(3);
 }

@@ -49,9 +49,9 @@ public:
     int progress() const;
 
 public slots:
-    void on_pushButton_funtion_1_clicked();
-    void on_pushButton_funtion_2_clicked();
-    void on_pushButton_funtion_3_clicked();
+    void on_pushButton_practiceOne_clicked();
+    void on_pushButton_practiceTwo_clicked();
+    void on_pushButton_practiceThree_clicked();
     void onViewLoadProgress(int progress);
     void onViewLoadFinished(bool ok);
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "practice/DelegateCellModel.h"
-#include "practice/DelegateRoundProcessBar.h"
+#include "practice/DelegateRoundProgressBar.h"
 #include "core/Records.h"
 #include "widgets/ElidedText.h"
 #include "platform/FocusFrame.h"
@@ -137,11 +137,11 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
 
     // Rings: answered and right, each against the total.
-    DelegateRoundProcessBar answered;
+    DelegateRoundProgressBar answered;
     answered.setGeometry(ringRect(cell, 0), QString::number(record->answered), QString::number(record->questions));
     answered.setRingColor(m_ringColor);
     answered.draw(painter);
-    DelegateRoundProcessBar right_;
+    DelegateRoundProgressBar right_;
     right_.setGeometry(ringRect(cell, 1), QString::number(record->right), QString::number(record->questions));
     right_.setRingColor(m_ringColor);
     right_.draw(painter);

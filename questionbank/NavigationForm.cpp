@@ -37,7 +37,7 @@ NavigationForm::NavigationForm(QWidget *parent)
     const bool shortGoods = data->sysTypeGoods == QLatin1String("S");
     for (QPushButton *b : {static_cast<QPushButton *>(ui->pushButton_ErrorQuestion),
                            static_cast<QPushButton *>(ui->pushButton_SimulatedExamination),
-                           static_cast<QPushButton *>(ui->pushButton_Talk),
+                           static_cast<QPushButton *>(ui->pushButton_computerExam),
                            static_cast<QPushButton *>(ui->pushButton_xuexibaogao)})
         b->setVisible(!shortGoods);
 }
@@ -53,7 +53,7 @@ QList<PushButton *> NavigationForm::formButtons() const
 {
     return {ui->pushButton_HomePage,  ui->pushButton_ExamQuestions,         ui->pushButton_ErrorQuestion,
             ui->pushButton_Collection, ui->pushButton_UserText,             ui->pushButton_SimulatedExamination,
-            ui->pushButton_Talk,       ui->pushButton_FindQuestion,         ui->pushButton_wenguzhixin,
+            ui->pushButton_computerExam,       ui->pushButton_FindQuestion,         ui->pushButton_wenguzhixin,
             ui->pushButton_kuaisubeiti, ui->pushButton_xuexibaogao,         ui->pushButton_ReadHtml};
 }
 

@@ -25,7 +25,7 @@
 #include "core/Records.h"
 #include "exam/SimulatedExamWidget.h"
 #include "practice/ChapterPracticePage.h"
-#include "exam/TalkWidget.h"
+#include "exam/ComputerExamWidget.h"
 #include "bankhome/UserTextWidget.h"
 
 QuestionsMainUI::QuestionsMainUI(QWidget *parent)
@@ -52,7 +52,7 @@ QuestionsMainUI::~QuestionsMainUI()
     delete m_errorQuestions;
     delete m_collection;
     delete m_userText;
-    delete m_talk;
+    delete m_computerExam;
     delete m_simulated;
     delete m_find;
     delete m_newKnow;
@@ -154,12 +154,12 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
          [](M &m, const QString &c) { m.m_simulated->setSkinColor(c); }},
         {6, false, false,
          [](M &m) -> QWidget * {
-             if (!m.m_talk)
-                 m.m_talk = new TalkWidget;
-             return m.m_talk;
+             if (!m.m_computerExam)
+                 m.m_computerExam = new ComputerExamWidget;
+             return m.m_computerExam;
          },
-         [](const M &m) -> QWidget * { return m.m_talk; }, nullptr, nullptr,
-         [](M &m, const QString &c) { m.m_talk->setSkinColor(c); }},
+         [](const M &m) -> QWidget * { return m.m_computerExam; }, nullptr, nullptr,
+         [](M &m, const QString &c) { m.m_computerExam->setSkinColor(c); }},
         {7, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_find)
@@ -202,7 +202,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
                  m.m_navigation->keepHoverButton(true);
                  m.m_navigation->collapse();
              }
-             m.m_learnReport->setType(ExamKind::TalkExam);
+             m.m_learnReport->setType(ExamKind::ComputerExam);
          },
          nullptr, [](M &m, const QString &c) { m.m_learnReport->setSkinColor(c); }},
         {11, false, true,
@@ -335,14 +335,14 @@ void QuestionsMainUI::hideSearchCompleter()
         m_find->hideCompleter();
 }
 
-void QuestionsMainUI::receiveVideoTalk(ExamKind kind)
+void QuestionsMainUI::receiveVideoComputerExam(ExamKind kind)
 {
     for (const PageEntry &entry : pageTable()) {
         if (entry.id == 6)
             makePage(entry);
     }
-    m_talk->setVideoTalk(kind);
-    m_talk->openWelcome();
+    m_computerExam->setVideoComputerExam(kind);
+    m_computerExam->openWelcome();
 }
 
 ChapterPracticePage *QuestionsMainUI::practicePage() const

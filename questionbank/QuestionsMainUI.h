@@ -47,7 +47,7 @@ class ProxyReadHtmlWidget;
 class QuickBackQuestions;
 class SimulatedExamWidget;
 class ChapterPracticePage;
-class TalkWidget;
+class ComputerExamWidget;
 class UserTextWidget;
 
 namespace Ui {
@@ -90,7 +90,7 @@ public:
     ErrorQuestionWidget *errorPage() const { return m_errorQuestions; }
     CollectionWidget *collectionPage() const { return m_collection; }
     UserTextWidget *notesPage() const { return m_userText; }
-    TalkWidget *talkPage() const { return m_talk; }
+    ComputerExamWidget *computerExamPage() const { return m_computerExam; }
     SimulatedExamWidget *simulatedPage() const { return m_simulated; }
     FindQuestionWidget *findPage() const { return m_find; }
     NewKnowWidget *reviewPage() const { return m_newKnow; }
@@ -111,7 +111,7 @@ signals:
     void sendMainWidget();
 
 public slots:
-    void receiveVideoTalk(ExamKind kind);
+    void receiveVideoComputerExam(ExamKind kind);
     void receiveButtonSlot(int id);
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
@@ -152,7 +152,7 @@ private:
     ErrorQuestionWidget *m_errorQuestions = nullptr;
     CollectionWidget *m_collection = nullptr;
     UserTextWidget *m_userText = nullptr;
-    TalkWidget *m_talk = nullptr;
+    ComputerExamWidget *m_computerExam = nullptr;
     SimulatedExamWidget *m_simulated = nullptr;
     FindQuestionWidget *m_find = nullptr;
     QPointer<ChapterPracticePage> m_practice;

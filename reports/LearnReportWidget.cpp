@@ -71,46 +71,46 @@ void LearnReportWidget::setSelected(QPushButton *button, bool selected)
 
 // The exam kinds (core/Kinds.h), whose learning records store them as their module code.
 // Kind                     hidden buttons                   return button       then
-// TalkExam, SimulatedRoom  YaTi, MiJuan, videoreport        -                   as a click on talk
-// PredictedPaper           MiJuan, talk, noni, videoreport  YaTi "返回押题首页"  YaTi selected, its history
-// CircledPaper             as PredictedPaper                YaTi "返回圈题首页"  YaTi selected, its history
-// SecretPaper              YaTi, talk, noni, videoreport    MiJuan              MiJuan selected, its history
-// VideoTalkExam            YaTi, talk, noni, MiJuan         videoreport         videoreport selected, its history
+// ComputerExam, SimulatedRoom  predictedPaper, secretPaper, videoreport        -                   as a click on talk
+// PredictedPaper           secretPaper, talk, noni, videoreport  predictedPaper "返回押题首页"  predictedPaper selected, its history
+// CircledPaper             as PredictedPaper                predictedPaper "返回圈题首页"  predictedPaper selected, its history
+// SecretPaper              predictedPaper, talk, noni, videoreport    secretPaper              secretPaper selected, its history
+// VideoComputerExam            predictedPaper, talk, noni, secretPaper         videoreport         videoreport selected, its history
 // Buttons are never shown again.
 void LearnReportWidget::setType(ExamKind code)
 {
     m_type = code;
     switch (code) {
-    case ExamKind::TalkExam:
+    case ExamKind::ComputerExam:
     case ExamKind::SimulatedRoom:
-        ui->pushButton_YaTi->hide();
-        ui->pushButton_MiJuan->hide();
+        ui->pushButton_predictedPaper->hide();
+        ui->pushButton_secretPaper->hide();
         ui->pushButton_videoreport->hide();
-        on_pushButton_talk_clicked();
+        on_pushButton_computerExam_clicked();
         break;
     case ExamKind::PredictedPaper:
     case ExamKind::CircledPaper:
-        ui->pushButton_MiJuan->hide();
-        ui->pushButton_talk->hide();
+        ui->pushButton_secretPaper->hide();
+        ui->pushButton_computerExam->hide();
         ui->pushButton_noni->hide();
         ui->pushButton_videoreport->hide();
-        ui->pushButton_YaTi->setText(code == ExamKind::PredictedPaper ? QStringLiteral("返回押题首页") : QStringLiteral("返回圈题首页"));
-        setSelected(ui->pushButton_YaTi, true);
+        ui->pushButton_predictedPaper->setText(code == ExamKind::PredictedPaper ? QStringLiteral("返回押题首页") : QStringLiteral("返回圈题首页"));
+        setSelected(ui->pushButton_predictedPaper, true);
         loadHistory(code);
         break;
     case ExamKind::SecretPaper:
-        ui->pushButton_YaTi->hide();
-        ui->pushButton_talk->hide();
+        ui->pushButton_predictedPaper->hide();
+        ui->pushButton_computerExam->hide();
         ui->pushButton_noni->hide();
         ui->pushButton_videoreport->hide();
-        setSelected(ui->pushButton_MiJuan, true);
+        setSelected(ui->pushButton_secretPaper, true);
         loadHistory(code);
         break;
-    case ExamKind::VideoTalkExam:
-        ui->pushButton_YaTi->hide();
-        ui->pushButton_talk->hide();
+    case ExamKind::VideoComputerExam:
+        ui->pushButton_predictedPaper->hide();
+        ui->pushButton_computerExam->hide();
         ui->pushButton_noni->hide();
-        ui->pushButton_MiJuan->hide();
+        ui->pushButton_secretPaper->hide();
         setSelected(ui->pushButton_videoreport, true);
         loadHistory(code);
         break;
@@ -119,27 +119,27 @@ void LearnReportWidget::setType(ExamKind code)
     }
 }
 
-void LearnReportWidget::on_pushButton_talk_clicked()
+void LearnReportWidget::on_pushButton_computerExam_clicked()
 {
     setSelected(ui->pushButton_noni, false);
-    setSelected(ui->pushButton_talk, true);
-    loadHistory(ExamKind::TalkExam);
+    setSelected(ui->pushButton_computerExam, true);
+    loadHistory(ExamKind::ComputerExam);
     ui->widget_view->setReportText(QString());
 }
 
 void LearnReportWidget::on_pushButton_noni_clicked()
 {
     setSelected(ui->pushButton_noni, true);
-    setSelected(ui->pushButton_talk, false);
+    setSelected(ui->pushButton_computerExam, false);
     loadHistory(ExamKind::SimulatedRoom);
 }
 
-void LearnReportWidget::on_pushButton_YaTi_clicked()
+void LearnReportWidget::on_pushButton_predictedPaper_clicked()
 {
     emit sendReturn(m_currentCode);
 }
 
-void LearnReportWidget::on_pushButton_MiJuan_clicked()
+void LearnReportWidget::on_pushButton_secretPaper_clicked()
 {
     emit sendReturn(m_currentCode);
 }

@@ -50,10 +50,10 @@ signals:
     void sendReturn(ExamKind kind);
 
 public slots:
-    void on_pushButton_talk_clicked();
+    void on_pushButton_computerExam_clicked();
     void on_pushButton_noni_clicked();
-    void on_pushButton_YaTi_clicked();
-    void on_pushButton_MiJuan_clicked();
+    void on_pushButton_predictedPaper_clicked();
+    void on_pushButton_secretPaper_clicked();
     void on_pushButton_videoreport_clicked();
     void on_tableWidget_clicked(QModelIndex index);
     // state 0: show the row's record; state 1: ask to delete it.
@@ -73,7 +73,7 @@ private:
 
     Ui::LearnReportWidget *ui;
     QString m_skinColor;
-    ExamKind m_currentCode = ExamKind::TalkExam;
+    ExamKind m_currentCode = ExamKind::ComputerExam;
     std::optional<ExamKind> m_type;
     QVector<LearningRecord> m_records;
     BankRequest<QVector<LearningRecord>> m_history;

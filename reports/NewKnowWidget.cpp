@@ -78,10 +78,10 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     table->verticalHeader()->hide();
     table->horizontalHeader()->hide();
 
-    styleLegend(ui->pushButton, kTotalColour);
-    styleLegend(ui->pushButton_2, kRightColour);
-    styleLegend(ui->pushButton_3, kWrongColour);
-    ui->widget_2->setColors(kTotalColour, kRightColour, kWrongColour);
+    styleLegend(ui->pushButton_doneLegend, kTotalColour);
+    styleLegend(ui->pushButton_rightLegend, kRightColour);
+    styleLegend(ui->pushButton_wrongLegend, kWrongColour);
+    ui->widget_curve->setColors(kTotalColour, kRightColour, kWrongColour);
     for (int code : {All, Today, Week, Month})
         periodButton(code)->setStyleSheet(periodButtonStyle(false, positionOf(code), kPlainColour));
 
@@ -89,7 +89,7 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     m_noAnswers = new QLabel(DrawCurveForm::noAnswersText(), ui->tab);
     m_noAnswers->setAlignment(Qt::AlignCenter);
     m_noAnswers->setStyleSheet(QStringLiteral("font: 12pt \"微软雅黑\";color: rgb(122, 122, 122);"));
-    ui->verticalLayout_3->addWidget(m_noAnswers);
+    ui->verticalLayout_curve->addWidget(m_noAnswers);
     m_noAnswers->hide();
 }
 
@@ -127,7 +127,7 @@ ScrollAreaCellForm *NewKnowWidget::viewer() const
 
 DrawCurveForm *NewKnowWidget::curve() const
 {
-    return ui->widget_2;
+    return ui->widget_curve;
 }
 
 QPushButton *NewKnowWidget::periodButton(int code) const
@@ -150,11 +150,11 @@ QPushButton *NewKnowWidget::legendButton(int series) const
 {
     switch (series) {
     case 0:
-        return ui->pushButton;
+        return ui->pushButton_doneLegend;
     case 1:
-        return ui->pushButton_2;
+        return ui->pushButton_rightLegend;
     case 2:
-        return ui->pushButton_3;
+        return ui->pushButton_wrongLegend;
     default:
         return nullptr;
     }
@@ -163,7 +163,7 @@ QPushButton *NewKnowWidget::legendButton(int series) const
 void NewKnowWidget::setSkinColor(QString colour)
 {
     m_colour = colour;
-    ui->widget_2->setSkinColor(colour);
+    ui->widget_curve->setSkinColor(colour);
     ui->tableWidget->setStyleSheet(DialogStyles::tableViewStyle(colour));
     ui->widget_cell->setConfigStyle(colour, CellMode::Practice);
     ui->tabWidget->setStyleSheet(DialogStyles::tabBarStyle(colour));
@@ -295,10 +295,10 @@ void NewKnowWidget::showPeriod(int code)
         m_list->showPositions(code == Today ? m_todayList : code == Week ? m_weekList : m_monthList);
     const QList<MainQuestion *> &shown = m_list->shownRecords();
 
-    const QStringList counts = ui->widget_2->setData(code, shown).split(QLatin1Char(','));
-    ui->pushButton->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));
-    ui->pushButton_2->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
-    ui->pushButton_3->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
+    const QStringList counts = ui->widget_curve->setData(code, shown).split(QLatin1Char(','));
+    ui->pushButton_doneLegend->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));
+    ui->pushButton_rightLegend->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
+    ui->pushButton_wrongLegend->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
 
     QTableView *table = ui->tableWidget;
     table->verticalHeader()->hide();

@@ -61,7 +61,7 @@ void HomeOverlay::show(const QString &contactText, const QStringList &menuTexts,
             m_up->installEventFilter(this);
         m_up->initConfigMenu(0, menuTexts);
         connect(m_up, &HomePageUpUi::sendConfigEntry, this, &HomeOverlay::menuEntry);
-        connect(m_up, &HomePageUpUi::sendButtonClieckId, this, &HomeOverlay::idClicked);
+        connect(m_up, &HomePageUpUi::sendButtonClickId, this, &HomeOverlay::idClicked);
         m_up->show();
     }
     m_hidden = false;

@@ -65,8 +65,8 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
             }
             bannerAndPicture = false;
         } else {
-            m_linkButtons = {ui->toolButton,   ui->toolButton_2, ui->toolButton_3, ui->toolButton_4,
-                             ui->toolButton_5, ui->toolButton_6, ui->toolButton_7, ui->toolButton_8};
+            m_linkButtons = {ui->toolButton_link1,   ui->toolButton_link2, ui->toolButton_link3, ui->toolButton_link4,
+                             ui->toolButton_link5, ui->toolButton_link6, ui->toolButton_link7, ui->toolButton_link8};
             for (QToolButton *button : qAsConst(m_linkButtons)) {
                 button->setFocusPolicy(Qt::NoFocus);
                 button->hide();
@@ -99,12 +99,12 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
     if (InstalledEdition::current().proxyLogo().toInt() == 1)
         ui->pushButton->hide();
     if (QFile::exists(QStringLiteral("./Logo/pic.png"))) {
-        ui->label_2->setStyleSheet(QStringLiteral("border-image: url(./Logo/pic.png);"));
+        ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(./Logo/pic.png);"));
     } else if (edition == Edition::DentalPartner) {
-        ui->label_2->setStyleSheet(QStringLiteral("border-image: url(:/Brisa/images/Brisa/trelm_app_pic.jpg);"));
+        ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/Brisa/images/Brisa/trelm_app_pic.jpg);"));
         ui->pushButton->hide();
     } else if (edition == Edition::SkillPartner) {
-        ui->label_2->setStyleSheet(QStringLiteral("border-image: url(:/Skin/images/Skin/913_normal.png);"));
+        ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/Skin/images/Skin/913_normal.png);"));
     } else {
         qCDebug(lcShell) << "else";
     }

@@ -56,9 +56,9 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
         bool present;
         QPushButton *button;
     } modules[] = {
-        {set.has(Module::QuestionBank), ui->pushButton},  {set.has(Module::PredictedPapers), ui->pushButton_2},
-        {set.has(Module::Video), ui->pushButton_3},         {set.has(Module::SecretPapers), ui->pushButton_4},
-        {set.has(Module::TestSites), ui->pushButton_6},     {set.has(Module::CircledPapers), ui->pushButton_7},
+        {set.has(Module::QuestionBank), ui->pushButton_questionBank},  {set.has(Module::PredictedPapers), ui->pushButton_predictedPapers},
+        {set.has(Module::Video), ui->pushButton_video},         {set.has(Module::SecretPapers), ui->pushButton_secretPapers},
+        {set.has(Module::TestSites), ui->pushButton_testSites},     {set.has(Module::CircledPapers), ui->pushButton_circledPapers},
     };
     int count = 0;
     for (const auto &module : modules) {
@@ -100,7 +100,7 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
 
     applyLogos();
     readExamCountdown();
-    ui->pushButton_choosesubect_1->setText(PublicData::getPublicData()->subjectTitle);
+    ui->pushButton_subjectName->setText(PublicData::getPublicData()->subjectTitle);
 
     const QString logoDir = InstalledEdition::logoDir();
     if (QFile::exists(QStringLiteral("%1/label_proxy_new.png").arg(logoDir))) {
@@ -112,10 +112,10 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
 
 QList<QWidget *> HomePageUpUi::tiles() const
 {
-    return {ui->pushButton,         ui->pushButton_2,      ui->pushButton_7,    ui->pushButton_3,
-            ui->pushButton_4,       ui->pushButton_6,      ui->pushButton_website, ui->pushButton_about,
-            ui->pushButton_beifen,  ui->pushButton_5,      ui->pushButton_yijianfankui, ui->pushButton_choosesubect_1,
-            ui->pushButton_choosesubject_2, ui->pushButton_setExamTime};
+    return {ui->pushButton_questionBank,         ui->pushButton_predictedPapers,      ui->pushButton_circledPapers,    ui->pushButton_video,
+            ui->pushButton_secretPapers,       ui->pushButton_testSites,      ui->pushButton_website, ui->pushButton_about,
+            ui->pushButton_beifen,  ui->pushButton_moreFunctions,      ui->pushButton_yijianfankui, ui->pushButton_subjectName,
+            ui->pushButton_chooseSubject, ui->pushButton_setExamTime};
 }
 
 void HomePageUpUi::prepareBackground()
@@ -247,20 +247,20 @@ void HomePageUpUi::fitTiles()
     const QSize tile(160, 214);
     const QSize feedback(104, 85);
     QList<QPushButton *> tiles;
-    for (QPushButton *button : {ui->pushButton, ui->pushButton_2, ui->pushButton_7, ui->pushButton_3, ui->pushButton_4,
-                                ui->pushButton_6, ui->pushButton_website, ui->pushButton_about, ui->pushButton_beifen,
-                                ui->pushButton_5})
+    for (QPushButton *button : {ui->pushButton_questionBank, ui->pushButton_predictedPapers, ui->pushButton_circledPapers, ui->pushButton_video, ui->pushButton_secretPapers,
+                                ui->pushButton_testSites, ui->pushButton_website, ui->pushButton_about, ui->pushButton_beifen,
+                                ui->pushButton_moreFunctions})
         tiles << button;
     QLayout *layout = ui->widget->layout();
     if (!layout || height() <= 0)
         return;
-    const int others = layout->minimumSize().height() - ui->pushButton->minimumHeight() - ui->pushButton_yijianfankui->minimumHeight();
+    const int others = layout->minimumSize().height() - ui->pushButton_questionBank->minimumHeight() - ui->pushButton_yijianfankui->minimumHeight();
     qreal scale = qreal(height() - others) / (tile.height() + feedback.height());
     int shown = 0;
     for (QPushButton *button : qAsConst(tiles))
         shown += button->isVisibleTo(this) ? 1 : 0;
     if (shown > 0) {
-        const int spacing = qMax(0, ui->horizontalLayout_3->spacing());
+        const int spacing = qMax(0, ui->horizontalLayout_tiles->spacing());
         const QMargins margins = layout->contentsMargins();
         const int room = width() - margins.left() - margins.right() - spacing * (shown - 1) - 20;
         scale = qMin(scale, qreal(room) / (shown * tile.width()));
@@ -268,7 +268,7 @@ void HomePageUpUi::fitTiles()
     scale = qBound(0.5, scale, 1.0);
     const QSize tileSize(qRound(tile.width() * scale), qRound(tile.height() * scale));
     const QSize feedbackSize(qRound(feedback.width() * scale), qRound(feedback.height() * scale));
-    if (ui->pushButton->size() == tileSize && ui->pushButton->minimumSize() == tileSize
+    if (ui->pushButton_questionBank->size() == tileSize && ui->pushButton_questionBank->minimumSize() == tileSize
         && ui->pushButton_yijianfankui->minimumSize() == feedbackSize)
         return;
     for (QPushButton *button : qAsConst(tiles))
@@ -281,17 +281,17 @@ void HomePageUpUi::mouseDoubleClickEvent(QMouseEvent *event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-void HomePageUpUi::on_pushButton_clicked() { emit sendButtonClieckId(1); }
-void HomePageUpUi::on_pushButton_2_clicked() { emit sendButtonClieckId(2); }
-void HomePageUpUi::on_pushButton_7_clicked() { emit sendButtonClieckId(3); }
-void HomePageUpUi::on_pushButton_3_clicked() { emit sendButtonClieckId(4); }
-void HomePageUpUi::on_pushButton_4_clicked() { emit sendButtonClieckId(5); }
-void HomePageUpUi::on_pushButton_6_clicked() { emit sendButtonClieckId(6); }
-void HomePageUpUi::on_pushButton_5_clicked() { emit sendButtonClieckId(7); }
-void HomePageUpUi::on_pushButton_yijianfankui_clicked() { emit sendButtonClieckId(10); }
-void HomePageUpUi::on_pushButton_choosesubect_1_clicked() { emit sendButtonClieckId(11); }
-void HomePageUpUi::on_pushButton_choosesubject_2_clicked() { emit sendButtonClieckId(11); }
-void HomePageUpUi::on_pushButton_setExamTime_clicked() { emit sendButtonClieckId(12); }
-void HomePageUpUi::on_pushButton_about_clicked() { emit sendButtonClieckId(13); }
-void HomePageUpUi::on_pushButton_beifen_clicked() { emit sendButtonClieckId(14); }
-void HomePageUpUi::on_pushButton_website_clicked() { emit sendButtonClieckId(16); }
+void HomePageUpUi::on_pushButton_questionBank_clicked() { emit sendButtonClickId(1); }
+void HomePageUpUi::on_pushButton_predictedPapers_clicked() { emit sendButtonClickId(2); }
+void HomePageUpUi::on_pushButton_circledPapers_clicked() { emit sendButtonClickId(3); }
+void HomePageUpUi::on_pushButton_video_clicked() { emit sendButtonClickId(4); }
+void HomePageUpUi::on_pushButton_secretPapers_clicked() { emit sendButtonClickId(5); }
+void HomePageUpUi::on_pushButton_testSites_clicked() { emit sendButtonClickId(6); }
+void HomePageUpUi::on_pushButton_moreFunctions_clicked() { emit sendButtonClickId(7); }
+void HomePageUpUi::on_pushButton_yijianfankui_clicked() { emit sendButtonClickId(10); }
+void HomePageUpUi::on_pushButton_subjectName_clicked() { emit sendButtonClickId(11); }
+void HomePageUpUi::on_pushButton_chooseSubject_clicked() { emit sendButtonClickId(11); }
+void HomePageUpUi::on_pushButton_setExamTime_clicked() { emit sendButtonClickId(12); }
+void HomePageUpUi::on_pushButton_about_clicked() { emit sendButtonClickId(13); }
+void HomePageUpUi::on_pushButton_beifen_clicked() { emit sendButtonClickId(14); }
+void HomePageUpUi::on_pushButton_website_clicked() { emit sendButtonClickId(16); }

@@ -38,21 +38,21 @@ public:
     static void prepareBackground();
 
 signals:
-    void sendButtonClieckId(int id);
+    void sendButtonClickId(int id);
     // An entry of the settings menu was chosen: its index in the names given to initConfigMenu.
     void sendConfigEntry(int entry);
 
 private slots:
-    void on_pushButton_clicked();
-    void on_pushButton_2_clicked();
-    void on_pushButton_3_clicked();
-    void on_pushButton_4_clicked();
-    void on_pushButton_5_clicked();
-    void on_pushButton_6_clicked();
-    void on_pushButton_7_clicked();
+    void on_pushButton_questionBank_clicked();
+    void on_pushButton_predictedPapers_clicked();
+    void on_pushButton_video_clicked();
+    void on_pushButton_secretPapers_clicked();
+    void on_pushButton_moreFunctions_clicked();
+    void on_pushButton_testSites_clicked();
+    void on_pushButton_circledPapers_clicked();
     void on_pushButton_yijianfankui_clicked();
-    void on_pushButton_choosesubect_1_clicked();
-    void on_pushButton_choosesubject_2_clicked();
+    void on_pushButton_subjectName_clicked();
+    void on_pushButton_chooseSubject_clicked();
     void on_pushButton_setExamTime_clicked();
     void on_pushButton_about_clicked();
     void on_pushButton_beifen_clicked();

@@ -414,7 +414,7 @@ void MainWidget::on_pushButton_exit_clicked()
 void MainWidget::closeMainWidget()
 {
     m_sync->setExiting(true);
-    if (ui->checkBox->isChecked() && !ui->pushButton->isHidden() && !PublicData::getPublicData()->sysKeMu.isEmpty())
+    if (ui->checkBox->isChecked() && !ui->pushButton->isHidden() && !PublicData::getPublicData()->subjectCode.isEmpty())
         on_pushButton_clicked();
     else
         closeWidget();

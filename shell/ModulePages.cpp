@@ -10,12 +10,12 @@ namespace {
 const ModulePages::Button kButtons[ModulePages::kModules] = {
     {0, "button_HomePage", QT_TRANSLATE_NOOP("MainWidget", "首页"), QColor(214, 250, 178), 5},
     {1, "button_Questions", QT_TRANSLATE_NOOP("MainWidget", "题库"), QColor(228, 229, 179), 1},
-    {2, "button_YaTi", QT_TRANSLATE_NOOP("MainWidget", "押题"), QColor(249, 240, 152), 2},
-    {3, "button_QuanTi", QT_TRANSLATE_NOOP("MainWidget", "圈题"), QColor(249, 240, 152), 8},
+    {2, "button_predictedPaper", QT_TRANSLATE_NOOP("MainWidget", "押题"), QColor(249, 240, 152), 2},
+    {3, "button_circledPaper", QT_TRANSLATE_NOOP("MainWidget", "圈题"), QColor(249, 240, 152), 8},
     {4, "button_Video", QT_TRANSLATE_NOOP("MainWidget", "视频"), QColor(214, 250, 178), 3},
-    {5, "button_MiJuan", QT_TRANSLATE_NOOP("MainWidget", "密卷"), QColor(214, 250, 178), 4},
+    {5, "button_secretPaper", QT_TRANSLATE_NOOP("MainWidget", "密卷"), QColor(214, 250, 178), 4},
     {6, "button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "考点"), QColor(160, 252, 216), 7},
-    {7, "button_movefuntions", QT_TRANSLATE_NOOP("MainWidget", "更多"), QColor(214, 250, 178), 6},
+    {7, "button_moreFunctions", QT_TRANSLATE_NOOP("MainWidget", "更多"), QColor(214, 250, 178), 6},
 };
 
 template <class Page>
@@ -164,7 +164,7 @@ QWidget *ModulePages::makeVideo()
 {
     auto *video = new VideoMainUi;
     // The video page's exam tab runs in the question-bank module, made when first needed.
-    connect(video, &VideoMainUi::sendVideoTalk, this, [this](ExamKind kind) { questions()->receiveVideoTalk(kind); });
+    connect(video, &VideoMainUi::sendVideoComputerExam, this, [this](ExamKind kind) { questions()->receiveVideoComputerExam(kind); });
     video->initTabButtons(m_skinColor);
     return video;
 }

@@ -8,12 +8,12 @@
 //   id  button                caption  plate            strip  page
 //   0   button_HomePage       首页     214, 250, 178    5      – (the home screen)
 //   1   button_Questions      题库     228, 229, 179    1      QuestionsMainUI (a child of the window)
-//   2   button_YaTi           押题     249, 240, 152    2      PaperPage, predicted papers
-//   3   button_QuanTi         圈题     249, 240, 152    8      PaperPage, circled papers
+//   2   button_predictedPaper           押题     249, 240, 152    2      PaperPage, predicted papers
+//   3   button_circledPaper         圈题     249, 240, 152    8      PaperPage, circled papers
 //   4   button_Video          视频     214, 250, 178    3      VideoMainUi
-//   5   button_MiJuan         密卷     214, 250, 178    4      PaperPage, secret papers (list read when shown)
+//   5   button_secretPaper         密卷     214, 250, 178    4      PaperPage, secret papers (list read when shown)
 //   6   button_ReadTestSites  考点     160, 252, 216    7      ReadTestSitesUi
-//   7   button_movefuntions   更多     214, 250, 178    6      MoreFunctionsPage (a child of the window)
+//   7   button_moreFunctions   更多     214, 250, 178    6      MoreFunctionsPage (a child of the window)
 
 #include <QColor>
 #include <QObject>

@@ -27,8 +27,8 @@ SkinDialog::SkinDialog(QWidget *parent)
     ui->pushButton_custom->hide();
 
     const PublicData *data = PublicData::getPublicData();
-    QPushButton *const buttons[] = {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4,
-                                    ui->pushButton_5, ui->pushButton_6, ui->pushButton_7, ui->pushButton_8};
+    QPushButton *const buttons[] = {ui->pushButton_skinBlue, ui->pushButton_skinGreen, ui->pushButton_skinPink, ui->pushButton_skinBack,
+                                    ui->pushButton_skin5, ui->pushButton_skin6, ui->pushButton_skin7, ui->pushButton_skin8};
     for (int n = 1; n <= 8; ++n) {
         const SkinColors *skin = data->skinTable.value(skinOfButton(n));
         if (!skin)
@@ -51,14 +51,14 @@ void SkinDialog::choose(int n)
         emit sendSkinDialogColor(skinOfButton(n), skin->mainColor, skin->lightColor);
 }
 
-void SkinDialog::on_pushButton_1_clicked() { choose(1); }
-void SkinDialog::on_pushButton_2_clicked() { choose(2); }
-void SkinDialog::on_pushButton_3_clicked() { choose(3); }
-void SkinDialog::on_pushButton_4_clicked() { choose(4); }
-void SkinDialog::on_pushButton_5_clicked() { choose(5); }
-void SkinDialog::on_pushButton_6_clicked() { choose(6); }
-void SkinDialog::on_pushButton_7_clicked() { choose(7); }
-void SkinDialog::on_pushButton_8_clicked() { choose(8); }
+void SkinDialog::on_pushButton_skinBlue_clicked() { choose(1); }
+void SkinDialog::on_pushButton_skinGreen_clicked() { choose(2); }
+void SkinDialog::on_pushButton_skinPink_clicked() { choose(3); }
+void SkinDialog::on_pushButton_skinBack_clicked() { choose(4); }
+void SkinDialog::on_pushButton_skin5_clicked() { choose(5); }
+void SkinDialog::on_pushButton_skin6_clicked() { choose(6); }
+void SkinDialog::on_pushButton_skin7_clicked() { choose(7); }
+void SkinDialog::on_pushButton_skin8_clicked() { choose(8); }
 
 void SkinDialog::on_pushButton_custom_clicked()
 {

@@ -26,14 +26,14 @@ signals:
     void sendSkinDialogColor(QString skinimage, QString color, QString hovercolor);
 
 private slots:
-    void on_pushButton_1_clicked();
-    void on_pushButton_2_clicked();
-    void on_pushButton_3_clicked();
-    void on_pushButton_4_clicked();
-    void on_pushButton_5_clicked();
-    void on_pushButton_6_clicked();
-    void on_pushButton_7_clicked();
-    void on_pushButton_8_clicked();
+    void on_pushButton_skinBlue_clicked();
+    void on_pushButton_skinGreen_clicked();
+    void on_pushButton_skinPink_clicked();
+    void on_pushButton_skinBack_clicked();
+    void on_pushButton_skin5_clicked();
+    void on_pushButton_skin6_clicked();
+    void on_pushButton_skin7_clicked();
+    void on_pushButton_skin8_clicked();
     void on_pushButton_custom_clicked();
 
 protected:

@@ -116,7 +116,7 @@ StartUpController::Result StartUpController::start()
 
     emit modulesAbsent(absentModules(InstalledEdition::current().edition()));
     emit bankOpened();
-    if (data->isDataSynchronization && m_syncOffered && !data->sysKeMu.isEmpty())
+    if (data->isDataSynchronization && m_syncOffered && !data->subjectCode.isEmpty())
         emit synchronisationWanted();
     return Result::Window;
 }
@@ -236,7 +236,7 @@ bool StartUpController::openBankFiles(const QString &folder)
     QString memo;
     db->getSysConfig(QStringLiteral("sysTypeISN"), data->sysTypeISN, data->subjectTitle);
     db->getSysConfig(QStringLiteral("sysTypeGoods"), data->sysTypeGoods, memo);
-    db->getSysConfig(QStringLiteral("sysKeMu"), data->sysKeMu, memo);
+    db->getSysConfig(QStringLiteral("sysKeMu"), data->subjectCode, memo);
     db->getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
 
     Account::current().setMachineId(MachineIdentity::installationId(ProgramFiles::programDir()));

@@ -27,9 +27,9 @@ ConfigVideo::ConfigVideo(QWidget *parent)
     resetTimeDisplay();
     m_stopped = false;
     m_soundOn = true;
-    ui->horizontalSlider_2->setRange(0, MaxVolume);
+    ui->horizontalSlider_volume->setRange(0, MaxVolume);
     m_volume = 50;
-    ui->horizontalSlider_2->setValue(50);
+    ui->horizontalSlider_volume->setValue(50);
     m_fullScreen = false;
     ui->checkBox->hide();
     connect(ui->horizontalSlider, &CusSlider::sendCusSliderPress, this, &ConfigVideo::receiveCusSliderPress);
@@ -38,7 +38,7 @@ ConfigVideo::ConfigVideo(QWidget *parent)
     const QString stored = PublicData::getPublicData()->getConfigValue(ConfigKeys::VideoVolume);
     if (!stored.isEmpty()) {
         m_volume = qBound(0, stored.toInt(), MaxVolume);
-        ui->horizontalSlider_2->setValue(m_volume);
+        ui->horizontalSlider_volume->setValue(m_volume);
     }
     ui->pushButton_down->hide();
     ui->pushButton_up->hide();
@@ -51,7 +51,7 @@ ConfigVideo::~ConfigVideo()
 
 int ConfigVideo::volumeSliderValue() const
 {
-    return ui->horizontalSlider_2->value();
+    return ui->horizontalSlider_volume->value();
 }
 
 int ConfigVideo::seekSliderValue() const
@@ -76,7 +76,7 @@ void ConfigVideo::resetTimeDisplay()
     ui->label_time->setText(QStringLiteral("00:00:00/00:00:00"));
 }
 
-void ConfigVideo::receiveConfigPaly(QFileInfo info, int pos)
+void ConfigVideo::receiveConfigPlay(QFileInfo info, int pos)
 {
     m_file = info;
     m_startPosition = pos;
@@ -86,33 +86,33 @@ void ConfigVideo::receiveConfigPaly(QFileInfo info, int pos)
 void ConfigVideo::startPlay()
 {
     resetTimeDisplay();
-    setButtonImage(ui->pushButton_palyorpause, QStringLiteral("pause"));
-    ui->pushButton_palyorpause->setToolTip(QStringLiteral("暂停"));
+    setButtonImage(ui->pushButton_playOrPause, QStringLiteral("pause"));
+    ui->pushButton_playOrPause->setToolTip(QStringLiteral("暂停"));
     m_playState = 2;
     emit sendVideoPlayModel(m_file, PlayRequest::Start, ui->checkBox->isChecked());
 }
 
-void ConfigVideo::on_pushButton_palyorpause_clicked()
+void ConfigVideo::on_pushButton_playOrPause_clicked()
 {
     if (m_stopped) {
         m_stopped = false;
         startPlay();
     } else if (m_playState == 2) {
-        setButtonImage(ui->pushButton_palyorpause, QStringLiteral("play"));
-        ui->pushButton_palyorpause->setToolTip(QStringLiteral("播放"));
+        setButtonImage(ui->pushButton_playOrPause, QStringLiteral("play"));
+        ui->pushButton_playOrPause->setToolTip(QStringLiteral("播放"));
         m_playState = 3;
         emit sendVideoPlayModel(m_file, PlayRequest::Pause, ui->checkBox->isChecked());
     } else {
         m_playState = 2;
-        setButtonImage(ui->pushButton_palyorpause, QStringLiteral("pause"));
-        ui->pushButton_palyorpause->setToolTip(QStringLiteral("暂停"));
+        setButtonImage(ui->pushButton_playOrPause, QStringLiteral("pause"));
+        ui->pushButton_playOrPause->setToolTip(QStringLiteral("暂停"));
         emit sendVideoPlayModel(m_file, PlayRequest::Resume, ui->checkBox->isChecked());
     }
 }
 
 void ConfigVideo::togglePlay()
 {
-    on_pushButton_palyorpause_clicked();
+    on_pushButton_playOrPause_clicked();
 }
 
 void ConfigVideo::showPaused(bool paused)
@@ -120,8 +120,8 @@ void ConfigVideo::showPaused(bool paused)
     if (m_stopped || m_playState == (paused ? 3 : 2))
         return;
     m_playState = paused ? 3 : 2;
-    setButtonImage(ui->pushButton_palyorpause, paused ? QStringLiteral("play") : QStringLiteral("pause"));
-    ui->pushButton_palyorpause->setToolTip(paused ? QStringLiteral("播放") : QStringLiteral("暂停"));
+    setButtonImage(ui->pushButton_playOrPause, paused ? QStringLiteral("play") : QStringLiteral("pause"));
+    ui->pushButton_playOrPause->setToolTip(paused ? QStringLiteral("播放") : QStringLiteral("暂停"));
 }
 
 void ConfigVideo::on_pushButton_stop_clicked()
@@ -130,14 +130,14 @@ void ConfigVideo::on_pushButton_stop_clicked()
         return;
     m_stopped = true;
     resetTimeDisplay();
-    setButtonImage(ui->pushButton_palyorpause, QStringLiteral("play"));
-    ui->pushButton_palyorpause->setToolTip(QStringLiteral("播放"));
+    setButtonImage(ui->pushButton_playOrPause, QStringLiteral("play"));
+    ui->pushButton_playOrPause->setToolTip(QStringLiteral("播放"));
     emit sendVideoPlayModel(m_file, PlayRequest::Stop, ui->checkBox->isChecked());
 }
 
 void ConfigVideo::seekToStart(int position)
 {
-    emit sendHorizontalSliderMoved(position, ui->horizontalSlider_2->value());
+    emit sendHorizontalSliderMoved(position, ui->horizontalSlider_volume->value());
 }
 
 void ConfigVideo::setTimeText(const QString &text)
@@ -170,23 +170,23 @@ void ConfigVideo::receiveCusSliderRelease(int pos)
     if (!m_seekDragging)
         return;
     m_seekDragging = false;
-    emit sendHorizontalSliderMoved(pos, ui->horizontalSlider_2->value());
+    emit sendHorizontalSliderMoved(pos, ui->horizontalSlider_volume->value());
 }
 
 void ConfigVideo::storeVolume()
 {
     PublicData::getPublicData()->setConfigValue(ConfigKeys::VideoVolume,
-                                                QString::number(ui->horizontalSlider_2->value()));
+                                                QString::number(ui->horizontalSlider_volume->value()));
 }
 
-void ConfigVideo::on_horizontalSlider_2_sliderMoved(int position)
+void ConfigVideo::on_horizontalSlider_volume_sliderMoved(int position)
 {
     m_volume = position;
     setButtonImage(ui->pushButton_setvolume, position == 0 ? QStringLiteral("volume0") : QStringLiteral("volume"));
     emit sendVolume(m_volume);
 }
 
-void ConfigVideo::on_horizontalSlider_2_sliderReleased()
+void ConfigVideo::on_horizontalSlider_volume_sliderReleased()
 {
     // The volume chosen is kept for the next lesson.
     storeVolume();
@@ -195,11 +195,11 @@ void ConfigVideo::on_horizontalSlider_2_sliderReleased()
 void ConfigVideo::on_pushButton_setvolume_clicked()
 {
     if (m_soundOn) {
-        ui->horizontalSlider_2->setValue(0);
+        ui->horizontalSlider_volume->setValue(0);
         emit sendVolume(0);
         setButtonImage(ui->pushButton_setvolume, QStringLiteral("volume0"));
     } else {
-        ui->horizontalSlider_2->setValue(m_volume);
+        ui->horizontalSlider_volume->setValue(m_volume);
         emit sendVolume(m_volume);
         setButtonImage(ui->pushButton_setvolume, QStringLiteral("volume"));
     }
@@ -208,16 +208,16 @@ void ConfigVideo::on_pushButton_setvolume_clicked()
 
 void ConfigVideo::volumeUp()
 {
-    m_volume = qMin(ui->horizontalSlider_2->value() + 10, ui->horizontalSlider_2->maximum());
-    ui->horizontalSlider_2->setValue(m_volume);
-    emit sendVolume(ui->horizontalSlider_2->value());
+    m_volume = qMin(ui->horizontalSlider_volume->value() + 10, ui->horizontalSlider_volume->maximum());
+    ui->horizontalSlider_volume->setValue(m_volume);
+    emit sendVolume(ui->horizontalSlider_volume->value());
 }
 
 void ConfigVideo::volumeDown()
 {
-    m_volume = qMax(ui->horizontalSlider_2->value() - 10, 0);
-    ui->horizontalSlider_2->setValue(m_volume);
-    emit sendVolume(ui->horizontalSlider_2->value());
+    m_volume = qMax(ui->horizontalSlider_volume->value() - 10, 0);
+    ui->horizontalSlider_volume->setValue(m_volume);
+    emit sendVolume(ui->horizontalSlider_volume->value());
 }
 
 void ConfigVideo::switchFullScreen()

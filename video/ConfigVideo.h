@@ -56,16 +56,16 @@ signals:
     void sendPlayUpOrDown(int type);
 
 public slots:
-    void receiveConfigPaly(QFileInfo info, int pos);
+    void receiveConfigPlay(QFileInfo info, int pos);
     void receiveCusSliderPress(int pos);
     void receiveCusSliderMove(int pos);
     void receiveCusSliderRelease(int pos);
 
 private slots:
-    void on_pushButton_palyorpause_clicked();
+    void on_pushButton_playOrPause_clicked();
     void on_pushButton_stop_clicked();
-    void on_horizontalSlider_2_sliderMoved(int position);
-    void on_horizontalSlider_2_sliderReleased();
+    void on_horizontalSlider_volume_sliderMoved(int position);
+    void on_horizontalSlider_volume_sliderReleased();
     void on_pushButton_up_clicked();
     void on_pushButton_down_clicked();
     void on_pushButton_setvolume_clicked();

@@ -3,7 +3,7 @@
 #include "core/PublicData.h"
 #include "platform/FileManager.h"
 #include "video/EncryVideoDrawWidget.h"
-#include "video/FilesThread.h"
+#include "video/LibraryScanner.h"
 #include "video/MediaModule.h"
 #include "video/playback/LessonRemuxer.h"
 #include "video/playback/LessonScramble.h"
@@ -133,18 +133,18 @@ void FFmpegWidget::on_pushButton_open_clicked()
 void FFmpegWidget::loadVideoFiles(const QString &dir)
 {
     if (!m_scanner) {
-        m_scanner = new FilesThread;
+        m_scanner = new LibraryScanner;
         // Only what the tool takes (LessonRemuxer.h); what it refuses is not listed.
         m_scanner->setNameFilters(LessonRemuxer::acceptedNameFilters());
-        connect(m_scanner, &FilesThread::sendFindFiles, this, &FFmpegWidget::receiveFindFiles);
-        connect(m_scanner, &FilesThread::sendThread, this, &FFmpegWidget::receiveThread);
+        connect(m_scanner, &LibraryScanner::sendFindFiles, this, &FFmpegWidget::receiveFindFiles);
+        connect(m_scanner, &LibraryScanner::sendThread, this, &FFmpegWidget::receiveThread);
     }
     if (m_scanner->isRunning()) {
         qCWarning(lcMedia) << "线程还未结束.";
         return;
     }
     m_inputFolder = dir;
-    m_scanner->setTask(FilesThread::Task::FindFiles, dir, 0);
+    m_scanner->setTask(LibraryScanner::Task::FindFiles, dir, 0);
     ui->tableWidget->clearContents();
     ui->tableWidget->setRowCount(0);
     ui->tableWidget->setColumnCount(2);

@@ -17,7 +17,7 @@
 namespace Ui {
 class FFmpegWidget;
 }
-class FilesThread;
+class LibraryScanner;
 
 class FFmpegWidget : public QWidget
 {
@@ -70,7 +70,7 @@ private:
 
     Ui::FFmpegWidget *ui;
     LessonRemuxer *m_ffmpeg = nullptr;
-    FilesThread *m_scanner = nullptr;
+    LibraryScanner *m_scanner = nullptr;
     QString m_inputFolder = QStringLiteral(".");
     const QString m_outputFolder = QStringLiteral("加密后的视频文件");
     const QString m_sourceFolder = QStringLiteral("需要加密的视频文件");

@@ -13,7 +13,7 @@
 // Writing replaces the file in one step (a temporary file renamed), so a failed write leaves
 // the previous list. An empty list is written as an empty file.
 
-#include "video/FilesThread.h"
+#include "video/LibraryScanner.h"
 
 #include <QList>
 #include <QObject>

@@ -128,7 +128,7 @@ void VideoFilesNavigationForm::on_pushButton_openvideofiles_clicked()
 bool VideoFilesNavigationForm::addFolder(const QString &path)
 {
     if (isScanning()) {
-        qCWarning(lcMedia) << "FilesThread is running";
+        qCWarning(lcMedia) << "LibraryScanner is running";
         return false;
     }
     m_filling = new DirAndFiles;
@@ -136,11 +136,11 @@ bool VideoFilesNavigationForm::addFolder(const QString &path)
     m_filling->dirPath = path;
     m_fillingRow = m_model->appendFolder(m_filling->dirName, m_filling);
     if (!m_scanner) {
-        m_scanner = new FilesThread;
-        connect(m_scanner, &FilesThread::sendThread, this, &VideoFilesNavigationForm::receiveThread);
-        connect(m_scanner, &FilesThread::sendFindFiles, this, &VideoFilesNavigationForm::receiveFiles);
+        m_scanner = new LibraryScanner;
+        connect(m_scanner, &LibraryScanner::sendThread, this, &VideoFilesNavigationForm::receiveThread);
+        connect(m_scanner, &LibraryScanner::sendFindFiles, this, &VideoFilesNavigationForm::receiveFiles);
     }
-    m_scanner->setTask(FilesThread::Task::FindFiles, path, 0);
+    m_scanner->setTask(LibraryScanner::Task::FindFiles, path, 0);
     m_scanner->start();
     return true;
 }

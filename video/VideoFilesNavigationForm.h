@@ -1,12 +1,12 @@
 #pragma once
 // The player window's side panel for the user's own video folders: folders added are scanned
-// for media files (FilesThread) and kept in "config.xml" (ReadAndWriteXml); the panel shows them
+// for media files (LibraryScanner) and kept in "config.xml" (ReadAndWriteXml); the panel shows them
 // as folder and file rows (VideoFilesModel, painted by VideoFilesDelegate), marks files that are
 // gone, plays a file on double click, shows a file in the desktop's file manager, removes
 // entries and opens the scrambling tool. It slides in over the picture and out again, leaving a
 // 15-pixel handle at the window's right edge.
 
-#include "video/FilesThread.h"
+#include "video/LibraryScanner.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -95,7 +95,7 @@ private:
     Ui::VideoFilesNavigationForm *ui;
     QList<DirAndFiles *> m_folders;
     ReadAndWriteXml *m_xml = nullptr;
-    FilesThread *m_scanner = nullptr;
+    LibraryScanner *m_scanner = nullptr;
     DirAndFiles *m_filling = nullptr;
     QPersistentModelIndex m_fillingRow;
     VideoFilesModel *m_model = nullptr;

@@ -47,7 +47,7 @@ bool VideoMainUi::isReportShown() const
 
 void VideoMainUi::initTabButtons(QString colour)
 {
-    PushButton *const buttons[] = {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4};
+    PushButton *const buttons[] = {ui->pushButton_home, ui->pushButton_watch, ui->pushButton_practice, ui->pushButton_report};
     for (int id = 0; id < 4; ++id) {
         PushButton *button = buttons[id];
         button->setPicName(kPicture, QStringLiteral(":/QuestionsUI/images/QuestionsUI/") + QLatin1String(kIcons[id]),
@@ -57,7 +57,7 @@ void VideoMainUi::initTabButtons(QString colour)
         connect(button, &PushButton::clicked, this, [this, button] { chooseTab(button->getIndex(), button); });
         m_tabs.append(button);
     }
-    ui->pushButton_1->click();
+    ui->pushButton_home->click();
 }
 
 void VideoMainUi::chooseTab(int id, PushButton *button)
@@ -91,10 +91,10 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
         page->show();
     } else if (id == 2) {
         m_currentId = 2;
-        emit sendVideoTalk(ExamKind::VideoTalkExam);
+        emit sendVideoComputerExam(ExamKind::VideoComputerExam);
     } else if (id == 3) {
         m_currentId = 3;
-        ui->widget_report->setType(ExamKind::VideoTalkExam);
+        ui->widget_report->setType(ExamKind::VideoComputerExam);
         ui->stackedWidget->setCurrentIndex(1);
     }
 }

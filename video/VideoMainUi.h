@@ -33,9 +33,9 @@ public:
     bool isReportShown() const;
 
 signals:
-    // The exam of the video module (ExamKind::VideoTalkExam) is asked for; the question-bank
+    // The exam of the video module (ExamKind::VideoComputerExam) is asked for; the question-bank
     // module runs it.
-    void sendVideoTalk(ExamKind kind);
+    void sendVideoComputerExam(ExamKind kind);
 
 public slots:
     void receiveReturn(ExamKind kind);

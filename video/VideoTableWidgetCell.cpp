@@ -2,7 +2,7 @@
 
 #include "core/BankWriter.h"
 #include "core/PublicData.h"
-#include "video/DownLoadVideoFilesQThread.h"
+#include "video/LessonDownloader.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
 #include "widgets/UserNotice.h"
@@ -19,10 +19,10 @@
 namespace {
 const char kImages[] = ":/VideoImages/images/VideoImages/";
 const QString kRowStyle = QStringLiteral(
-    "#widget_2{background-color:none;border-bottom:1px solid rgba(230,230,230,255);}QPushButton{border:0px;}"
+    "#widget_row{background-color:none;border-bottom:1px solid rgba(230,230,230,255);}QPushButton{border:0px;}"
     "QLabel{border:0px;font: 75 9pt \"微软雅黑\";}");
 const QString kRowHoverStyle = QStringLiteral(
-    "#widget_2{background-color: rgba(230, 230, 230,50);border-bottom:1px solid rgba(230,230,230,255);}"
+    "#widget_row{background-color: rgba(230, 230, 230,50);border-bottom:1px solid rgba(230,230,230,255);}"
     "QPushButton{border-bottom:0px;background-color:transparent;border:0px;}"
     "QPushButton:hover{border:1px solid rgba(132,132,132,255);background-color: rgba(%1);}"
     "QLabel{border-bottom:0px;font: 75 9pt \"微软雅黑\";background-color:transparent;border:0px;}");
@@ -53,7 +53,7 @@ VideoTableWidgetCell::VideoTableWidgetCell(QWidget *parent)
     ui->label_progressgif->hide();
     ui->widget_add->setMinimumHeight(60);
     ui->widget_add->hide();
-    ui->widget_2->setStyleSheet(kRowStyle);
+    ui->widget_row->setStyleSheet(kRowStyle);
 }
 
 VideoTableWidgetCell::~VideoTableWidgetCell()
@@ -231,14 +231,14 @@ void VideoTableWidgetCell::downloadOrPlay()
 void VideoTableWidgetCell::startDownload()
 {
     if (!m_downloader) {
-        m_downloader = new DownLoadVideoFilesQThread(this);
-        connect(m_downloader, &DownLoadVideoFilesQThread::sendUpdateDataProgress, this,
+        m_downloader = new LessonDownloader(this);
+        connect(m_downloader, &LessonDownloader::sendUpdateDataProgress, this,
                 &VideoTableWidgetCell::receiveUpdateDataProgress);
-        connect(m_downloader, &DownLoadVideoFilesQThread::sendNetworkError, this,
+        connect(m_downloader, &LessonDownloader::sendNetworkError, this,
                 &VideoTableWidgetCell::receiveNetworkError);
-        connect(m_downloader, &DownLoadVideoFilesQThread::sendDownloadFailed, this,
+        connect(m_downloader, &LessonDownloader::sendDownloadFailed, this,
                 &VideoTableWidgetCell::receiveDownloadFailed);
-        connect(m_downloader, &DownLoadVideoFilesQThread::sendDownloadFinished, this,
+        connect(m_downloader, &LessonDownloader::sendDownloadFinished, this,
                 &VideoTableWidgetCell::receiveDownloadFinished);
     }
     if (m_downloader->isBusy()) {
@@ -521,12 +521,12 @@ void VideoTableWidgetCell::mousePressEvent(QMouseEvent *event)
 
 void VideoTableWidgetCell::enterEvent(QEvent *event)
 {
-    ui->widget_2->setStyleSheet(kRowHoverStyle.arg(PublicData::getPublicData()->lightColor));
+    ui->widget_row->setStyleSheet(kRowHoverStyle.arg(PublicData::getPublicData()->lightColor));
     QWidget::enterEvent(event);
 }
 
 void VideoTableWidgetCell::leaveEvent(QEvent *event)
 {
-    ui->widget_2->setStyleSheet(kRowStyle);
+    ui->widget_row->setStyleSheet(kRowStyle);
     QWidget::leaveEvent(event);
 }

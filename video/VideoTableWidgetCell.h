@@ -16,7 +16,7 @@
 namespace Ui {
 class VideoTableWidgetCell;
 }
-class DownLoadVideoFilesQThread;
+class LessonDownloader;
 
 class VideoTableWidgetCell : public QWidget
 {
@@ -51,7 +51,7 @@ public:
     QString statusText() const;
     QString buttonText() const;
     bool isPlaying() const { return m_playing; }
-    DownLoadVideoFilesQThread *downloader() const { return m_downloader; }
+    LessonDownloader *downloader() const { return m_downloader; }
 
 signals:
     void sendPlayVideo(int index, int type, QString filename);
@@ -93,7 +93,7 @@ private:
 
     Ui::VideoTableWidgetCell *ui;
     VideoLessonData *m_lesson = nullptr;
-    DownLoadVideoFilesQThread *m_downloader = nullptr;
+    LessonDownloader *m_downloader = nullptr;
     QElapsedTimer m_downloadClock;
     bool m_playing = false;
     QString m_dirPath;

@@ -107,7 +107,7 @@ void VideoWidget::initConfigVideo(int position)
         return;
     if (!m_bar) {
         m_bar = new ConfigVideo(this);
-        connect(m_bar, &ConfigVideo::sendVideoPlayModel, this, &VideoWidget::receiveConfigVideoPalyModel);
+        connect(m_bar, &ConfigVideo::sendVideoPlayModel, this, &VideoWidget::receiveConfigVideoPlayModel);
         connect(m_bar, &ConfigVideo::sendHorizontalSliderMoved, this, &VideoWidget::receiveHorizontalSliderMoved);
         connect(m_bar, &ConfigVideo::sendVolume, this, &VideoWidget::receiveVolome);
         connect(m_bar, &ConfigVideo::sendFullScreen, this, &VideoWidget::receiveFullScreen);
@@ -115,10 +115,10 @@ void VideoWidget::initConfigVideo(int position)
         ui->verticalLayout_add->addWidget(m_bar);
     }
     m_startPermille = qBound(0, position, 1000);
-    m_bar->receiveConfigPaly(QFileInfo(m_videoName), m_startPermille);
+    m_bar->receiveConfigPlay(QFileInfo(m_videoName), m_startPermille);
 }
 
-void VideoWidget::receiveConfigVideoPalyModel(QFileInfo info, ConfigVideo::PlayRequest model, bool isdecryption)
+void VideoWidget::receiveConfigVideoPlayModel(QFileInfo info, ConfigVideo::PlayRequest model, bool isdecryption)
 {
     if (playModel(info, model, isdecryption) == -1)
         QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
@@ -295,7 +295,7 @@ void VideoWidget::initVideoFilesNavigation()
         m_panel = new VideoFilesNavigationForm(this);
         connect(m_panel, &VideoFilesNavigationForm::sendPlayVideo, this, [this](QFileInfo info, int pos) {
             if (m_bar)
-                m_bar->receiveConfigPaly(info, pos);
+                m_bar->receiveConfigPlay(info, pos);
         });
         m_panel->loadFilesTree();
     }
@@ -309,7 +309,7 @@ void VideoWidget::placeFilesNavigation()
 {
     // Between title bar and control bar, at the right edge: all of it when slid in, else the handle.
     const int top = ui->widget_title->mapTo(this, QPoint(0, ui->widget_title->height())).y() - 1;
-    const int bottom = ui->widget_2->mapTo(this, QPoint(0, 0)).y();
+    const int bottom = ui->widget_controlBar->mapTo(this, QPoint(0, 0)).y();
     const int x = m_panel->isHoverIn() ? width() - m_panel->width() : width() - VideoFilesNavigationForm::HandleWidth;
     m_panel->setGeometry(x, top, m_panel->width(), qMax(0, bottom - top));
 }

@@ -58,7 +58,7 @@ signals:
     void sendVideoWidgetClose(int tag);
 
 public slots:
-    void receiveConfigVideoPalyModel(QFileInfo info, ConfigVideo::PlayRequest model, bool isdecryption);
+    void receiveConfigVideoPlayModel(QFileInfo info, ConfigVideo::PlayRequest model, bool isdecryption);
     void receiveHorizontalSliderMoved(int pos, int vlome);
     void receiveVolome(int volume);
     void receiveFullScreen(bool isfull);

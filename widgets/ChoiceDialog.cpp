@@ -6,7 +6,7 @@ ChoiceDialog::ChoiceDialog(QWidget *parent)
     , ui(new Ui::ChoiceDialog)
 {
     ui->setupUi(this);
-    setUpForm(ui->label_title, ui->label_message, {ui->pushButton_save, ui->pushButton_save_2});
+    setUpForm(ui->label_title, ui->label_message, {ui->pushButton_save, ui->pushButton_cancel});
 }
 
 ChoiceDialog::~ChoiceDialog()
@@ -20,7 +20,7 @@ void ChoiceDialog::on_pushButton_save_clicked()
     close();
 }
 
-void ChoiceDialog::on_pushButton_save_2_clicked()
+void ChoiceDialog::on_pushButton_cancel_clicked()
 {
     close();
 }

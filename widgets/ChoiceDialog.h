@@ -21,7 +21,7 @@ signals:
 
 private slots:
     void on_pushButton_save_clicked();
-    void on_pushButton_save_2_clicked();
+    void on_pushButton_cancel_clicked();
     void on_pushButton_exit_clicked();
 
 private:

@@ -817,7 +817,7 @@ int main(int argc, char **argv)
     // Pages and papers are freed as they come.
     struct : DataDelivery {
         bool isCancelled() const override { return false; }
-        void deliverTalkQuestions(int, const QList<MainQuestion *> &l) override { qDeleteAll(l); }
+        void deliverComputerExamQuestions(int, const QList<MainQuestion *> &l) override { qDeleteAll(l); }
         void deliverQuickQuestion(MainQuestion *g) override { delete g; }
         void deliverCategoryPage(const QList<MainQuestion *> &l, int, int) override { qDeleteAll(l); }
         void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }

@@ -18,8 +18,8 @@
 #include "BenchCommon.h"
 #include "core/ExamSectionData.h"
 #include "core/SqliteClass.h"
-#include "exam/NewTalkExamCell.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamCell.h"
+#include "exam/ComputerExamForm.h"
 
 namespace {
 QTextStream out(stdout);
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         probe.start();
-        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kSkin, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kSkin, refusal);
         w->resize(1024, 700);
         const QList<ExamSectionData *> input = paper();
         w->startSimulatedExam(input);
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
 
         // The next button through the first section, then card clicks back and forth in it.
-        NewTalkExamCell *first = w->cell(0);
+        ComputerExamCell *first = w->cell(0);
         for (int i = 0; i + 1 < first->labelCount() && i < 40; ++i) {
             clock.restart();
             w->on_btn_next_clicked();

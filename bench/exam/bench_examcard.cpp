@@ -18,8 +18,8 @@
 #include "core/ExamSectionData.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
-#include "exam/NewTalkExamCell.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamCell.h"
+#include "exam/ComputerExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "core/Kinds.h"
 
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         probe.start();
-        QPointer<NewTalkExamForm> w = new NewTalkExamForm(nullptr);
+        QPointer<ComputerExamForm> w = new ComputerExamForm(nullptr);
         w->resize(1024, 700);
         w->show();
         w->setSkinColor(kSkin);
@@ -117,12 +117,12 @@ int main(int argc, char **argv)
         for (const Section &s : kPaper) {
             QList<MainQuestion *> list = sectionList(s, &queId);
             QTimer::singleShot(0, w, [w, s, list, &delivered] {
-                w->receiveTalkQuestion(s.type, list);
+                w->receiveComputerExamQuestion(s.type, list);
                 ++delivered;
             });
         }
         runUntil([&] { return delivered == int(sizeof kPaper / sizeof kPaper[0]); });
-        QTimer::singleShot(0, w, [w] { w->receiveTalkError(0); });
+        QTimer::singleShot(0, w, [w] { w->receiveComputerExamError(0); });
         runUntil([&] { return !w->isLoading(); });
         // The card laid out and painted to its end.
         bool painted = false;

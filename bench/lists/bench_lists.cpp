@@ -99,7 +99,7 @@ public:
 // Records dropped as they come: what a load costs without a page.
 struct NullDelivery : DataDelivery {
     bool isCancelled() const override { return false; }
-    void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
+    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &) override {}
     void deliverQuickQuestion(MainQuestion *) override {}
     void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
     void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }

@@ -25,7 +25,7 @@
 #include "dataservices/NetworkManager.h"
 #include "dataservices/WebDownload.h"
 #include "dataservices/WebRequest.h"
-#include "video/DownLoadVideoFilesQThread.h"
+#include "video/LessonDownloader.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ int runClient(const QString &client, const QString &base)
     WebDownload download;
     LoginBaseClass feedback;
     NetworkManager sync;
-    DownLoadVideoFilesQThread lesson;
+    LessonDownloader lesson;
     QObject::connect(&download, &WebDownload::sendGetJsonFinish, [&](const QByteArray &body) {
         over(QStringLiteral("done, %1 bytes").arg(body.size()));
     });
@@ -77,9 +77,9 @@ int runClient(const QString &client, const QString &base)
         over(sync.outcome().ok() ? QStringLiteral("done, %1 bytes").arg(body.size())
                                  : WebRequest::message(sync.outcome(), QStringLiteral("数据同步失败")));
     });
-    QObject::connect(&lesson, &DownLoadVideoFilesQThread::sendDownloadFinished, [&] { over(QStringLiteral("done")); });
-    QObject::connect(&lesson, &DownLoadVideoFilesQThread::sendNetworkError, [&] { over(lesson.userMessage()); });
-    QObject::connect(&lesson, &DownLoadVideoFilesQThread::sendDownloadFailed, [&](const QString &m) { over(m); });
+    QObject::connect(&lesson, &LessonDownloader::sendDownloadFinished, [&] { over(QStringLiteral("done")); });
+    QObject::connect(&lesson, &LessonDownloader::sendNetworkError, [&] { over(lesson.userMessage()); });
+    QObject::connect(&lesson, &LessonDownloader::sendDownloadFailed, [&](const QString &m) { over(m); });
 
     if (client == "json answer") {
         download.getJson(base + QStringLiteral("/big.json"));

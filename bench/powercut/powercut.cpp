@@ -37,7 +37,7 @@
 #include "jotpad/NoteRecord.h"
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
-#include "video/DownLoadVideoFilesQThread.h"
+#include "video/LessonDownloader.h"
 
 namespace {
 
@@ -360,9 +360,9 @@ int runLesson(const QString &folder)
     if (!server->start())
         return result(QStringLiteral("no server"));
     server->route("GET", QStringLiteral("/v/lesson.mp4"), TestHttpServer::Reply::file(lessonBody()));
-    auto *download = new DownLoadVideoFilesQThread;
-    QObject::connect(download, &DownLoadVideoFilesQThread::sendDownloadFinished, qApp, [](const QString &) { ack(1); });
-    QObject::connect(download, &DownLoadVideoFilesQThread::sendDownloadFailed, qApp, [](const QString &m) {
+    auto *download = new LessonDownloader;
+    QObject::connect(download, &LessonDownloader::sendDownloadFinished, qApp, [](const QString &) { ack(1); });
+    QObject::connect(download, &LessonDownloader::sendDownloadFailed, qApp, [](const QString &m) {
         result(QStringLiteral("download failed: ") + m);
         qApp->exit(1);
     });
@@ -546,7 +546,7 @@ int runRepair(const QString &folder)
         ini.setValue(QStringLiteral("WebServices/ApiHost"), server->baseUrl());
         ini.setValue(QStringLiteral("WebServices/DownloadHost"), server->baseUrl());
     }
-    PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
+    PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
     if (SqliteClass::getSqliteClass()->openDatabase(QLatin1String(kRepairData), SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
         return result(QStringLiteral("cannot open"));
     auto count = std::make_shared<int>(0);

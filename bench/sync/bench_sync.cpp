@@ -29,9 +29,9 @@
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataSynchronizationDialog.h"
-#include "dataservices/DataSynchronizationThread.h"
+#include "dataservices/SyncWorker.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
-#include "dataservices/ReadJsonAndWriteJson.h"
+#include "dataservices/SyncStateJson.h"
 
 namespace {
 
@@ -112,13 +112,13 @@ void report(const QString &name, const Phase &p, const QString &extra = QString(
 }
 
 // Runs the worker in one step with the event loop going; the phase's figures.
-Phase runWorker(DataSynchronizationThread &worker, DataSynchronizationThread::Step step, QString *document = nullptr)
+Phase runWorker(SyncWorker &worker, SyncWorker::Step step, QString *document = nullptr)
 {
     resetPeak();
     const double before = peakMb();
     QEventLoop loop;
-    QObject::connect(&worker, &DataSynchronizationThread::sendThreadOver, &loop,
-                     [&](int ret, DataSynchronizationThread::Step, const QString &doc) {
+    QObject::connect(&worker, &SyncWorker::sendThreadOver, &loop,
+                     [&](int ret, SyncWorker::Step, const QString &doc) {
                          if (ret < 0)
                              out << "worker failed: " << worker.getMessage() << Qt::endl;
                          if (document)
@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     server.start();
     PublicData *shared = PublicData::getPublicData();
     shared->setConfigValue(ConfigKeys::SyncHost, server.baseUrl());
-    shared->sysKeMu = QStringLiteral("ZYYS01");
+    shared->subjectCode = QStringLiteral("ZYYS01");
     Account::current().setMachineId(QStringLiteral("bench"));
     shared->sysDataSynchronization.clear();
 
@@ -191,9 +191,9 @@ int main(int argc, char **argv)
     // 1. import
     {
         phase("import");
-        DataSynchronizationThread worker;
+        SyncWorker worker;
         worker.setReplyText(QString::fromUtf8(download));
-        const Phase p = runWorker(worker, DataSynchronizationThread::Step::Import);
+        const Phase p = runWorker(worker, SyncWorker::Step::Import);
         report(QStringLiteral("import of 10,000 rows (worker)"), p);
     }
     // 2. export
@@ -201,13 +201,13 @@ int main(int argc, char **argv)
         phase("export");
         QList<SyncTableData *> tables{new SyncTableData};
         tables.first()->tableName = QStringLiteral("tQueLog");
-        DataSynchronizationThread worker;
+        SyncWorker worker;
         worker.setTableList(tables);
         QString document;
-        const Phase p = runWorker(worker, DataSynchronizationThread::Step::Export, &document);
+        const Phase p = runWorker(worker, SyncWorker::Step::Export, &document);
         report(QStringLiteral("export of %1 journal rows (worker)").arg(tables.first()->rows.size()), p,
                QStringLiteral("(document %1 KB)").arg(document.toUtf8().size() / 1024));
-        ReadJsonAndWriteJson::deleteTables(tables);
+        SyncStateJson::deleteTables(tables);
     }
     // 3. the whole synchronisation through the dialog, each time on the bank as before the
     // first (nothing imported or uploaded yet)

@@ -97,7 +97,7 @@ private slots:
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：2"));
             QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("今天已经学习过了，真勤快!"));
             // "题库" on the home screen slides the module up into view.
-            emit w.findChild<HomePageUpUi *>()->sendButtonClieckId(1);
+            emit w.findChild<HomePageUpUi *>()->sendButtonClickId(1);
             QTRY_VERIFY(w.findChild<HomePageUpUi *>()->geometry().bottom() <= 20);
             QTRY_COMPARE(module->navigation()->x(), 1);
             QTRY_VERIFY(w.findChild<HomePageUpUi *>()->isHidden()); // the home screen's slide ended

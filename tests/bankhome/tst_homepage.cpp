@@ -151,9 +151,9 @@ private slots:
         auto *stack = page.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
         if (statuses.isEmpty()) {
             QCOMPARE(text(&page, "label_studystate"), QStringLiteral("开启您的学习之旅吧!"));
-            QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page_2"));
+            QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page_notStarted"));
         } else {
-            QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page"));
+            QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page_records"));
         }
     }
 
@@ -407,10 +407,10 @@ private slots:
         page.resize(849, 429);
         page.show();
         QCOMPARE(page.findChild<QWidget *>(QStringLiteral("widget_right"))->isVisible(), visible);
-        QCOMPARE(page.findChild<QWidget *>(QStringLiteral("line_3"))->isVisible(), visible);
-        const QStringList shown = {page.findChild<QPushButton *>(QStringLiteral("pushButton"))->text(),
-                                   page.findChild<QPushButton *>(QStringLiteral("pushButton_2"))->text(),
-                                   page.findChild<QPushButton *>(QStringLiteral("pushButton_3"))->text()};
+        QCOMPARE(page.findChild<QWidget *>(QStringLiteral("line_serviceArea"))->isVisible(), visible);
+        const QStringList shown = {page.findChild<QPushButton *>(QStringLiteral("pushButton_hygienicQualification"))->text(),
+                                   page.findChild<QPushButton *>(QStringLiteral("pushButton_physicianQualification"))->text(),
+                                   page.findChild<QPushButton *>(QStringLiteral("pushButton_licensedPharmacist"))->text()};
         QCOMPARE(shown, texts);
         QVERIFY(text(&page, "label_new_6").contains(title));
         QCOMPARE(bank.config(QStringLiteral("ContactUs/Hygienicqualification")), linkAfter);
@@ -453,7 +453,7 @@ private slots:
         });
         closer.start(10);
         ShellTestTools::LogCatcher log;
-        page.findChild<QPushButton *>(QStringLiteral("pushButton_3"))->click();
+        page.findChild<QPushButton *>(QStringLiteral("pushButton_licensedPharmacist"))->click();
         QCOMPARE(urls.urls.isEmpty(), opened.isEmpty());
         if (!opened.isEmpty())
             QCOMPARE(urls.urls.first().toString(), opened);

@@ -255,7 +255,7 @@ private slots:
         cell->setIsChecked(true);
         cell->setColor(kSkin);
         cell->setData(6, g.get(), CellMode::Practice);
-        cell->on_radioButton_2_clicked(true);
+        cell->on_radioButton_optionB_clicked(true);
         cell->optionButton(1)->setChecked(true);
         const QImage image = grabHost(QStringLiteral("yesno"));
         QVERIFY(colourCount(image) > 10);

@@ -226,7 +226,7 @@ private slots:
     void examModeRelaysWithoutWriting()
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().shared));
-        QuestionCellForm *cell = examCell(record.get(), ExamKind::TalkExam);
+        QuestionCellForm *cell = examCell(record.get(), ExamKind::ComputerExam);
         QCOMPARE(cell->mode(), CellMode::Exam);
         QVERIFY(cell->findChild<QLabel *>(QStringLiteral("label_id"))->isHidden());
         for (const char *name : {"pushButton_mark", "pushButton_note", "pushButton_showanswer", "pushButton_error"})
@@ -261,7 +261,7 @@ private slots:
     {
         std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
         record->questions.first()->userAnswer = QStringLiteral(" B"); // what the exam window kept
-        QuestionCellForm *cell = examCell(record.get(), ExamKind::TalkExam, true);
+        QuestionCellForm *cell = examCell(record.get(), ExamKind::ComputerExam, true);
         QVERIFY(areaShown(cell));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案: B"));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_prompt"))->text(), QStringLiteral("题目解析:脾主运化"));
@@ -495,7 +495,7 @@ private slots:
         QFETCH(bool, exam);
         QFETCH(QList<int>, heights);
         std::unique_ptr<MainQuestion> record(loadGroup(groups().pictures));
-        QuestionCellForm *cell = exam ? examCell(record.get(), ExamKind::TalkExam) : practiceCell(record.get());
+        QuestionCellForm *cell = exam ? examCell(record.get(), ExamKind::ComputerExam) : practiceCell(record.get());
         auto *table = cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"));
         QList<int> got;
         for (int i = 0; i < table->rowCount(); ++i)

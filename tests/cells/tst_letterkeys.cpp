@@ -220,7 +220,7 @@ private slots:
         std::unique_ptr<MainQuestion> g(loadGroup(groups().single));
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
-        cell->setExamData(ExamKind::TalkExam, QStringLiteral("1"), 1, g.get(), g->questions.first(), g->questions.first()->options);
+        cell->setExamData(ExamKind::ComputerExam, QStringLiteral("1"), 1, g.get(), g->questions.first(), g->questions.first()->options);
         QVERIFY(showPage());
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QTest::keyClick(m_page.get(), Qt::Key_A);

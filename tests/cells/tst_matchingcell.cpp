@@ -192,7 +192,7 @@ private slots:
 
     void examMode()
     {
-        B1CellForm *c = cell(groups().matching, CellMode::Exam, ExamKind::TalkExam);
+        B1CellForm *c = cell(groups().matching, CellMode::Exam, ExamKind::ComputerExam);
         QVERIFY(c->findChild<QLabel *>(QStringLiteral("label_id"))->isHidden());
         QVERIFY(c->findChild<QLabel *>(QStringLiteral("textEdit_questiontypename"))->isHidden());
         B1CellOptionForm *row = c->rows().at(0);

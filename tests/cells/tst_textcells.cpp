@@ -155,6 +155,7 @@ private slots:
         QCOMPARE(m_host->focusWidget(), show);
         QTest::keyClick(m_host->windowHandle(), Qt::Key(key));
         QVERIFY(c->isAnswerShown());
+        QVERIFY(BankFixture::settleWrites()); // recorded by the bank writer
         QCOMPARE(journalRows(queId, journalCode(JournalKind::Answer)), 1);
     }
 

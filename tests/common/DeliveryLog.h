@@ -48,7 +48,7 @@ public:
     QList<Progress> copySteps;
 
     bool isCancelled() const override { return false; }
-    void deliverTalkQuestions(int queTypeId, const QList<MainQuestion *> &questions) override
+    void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) override
     {
         papers.append({queTypeId, questions});
     }

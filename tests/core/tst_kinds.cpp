@@ -147,11 +147,11 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<ExamKind>("kind");
-        QTest::newRow("0 computer-based exam") << "0" << ExamKind::TalkExam;
+        QTest::newRow("0 computer-based exam") << "0" << ExamKind::ComputerExam;
         QTest::newRow("1 exam room") << "1" << ExamKind::SimulatedRoom;
         QTest::newRow("2 predicted paper") << "2" << ExamKind::PredictedPaper;
         QTest::newRow("3 secret paper") << "3" << ExamKind::SecretPaper;
-        QTest::newRow("4 the video module's exam") << "4" << ExamKind::VideoTalkExam;
+        QTest::newRow("4 the video module's exam") << "4" << ExamKind::VideoComputerExam;
         QTest::newRow("5 test sites") << "5" << ExamKind::TestSite;
         QTest::newRow("6 circled paper") << "6" << ExamKind::CircledPaper;
     }
@@ -162,8 +162,8 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4, V5) values ('stored', "
                                     "'2024-01-01 10:00:00', ?, 'r', '1/1/0', '5')"),
                      {code}));
-        const QList<ExamKind> kinds = {ExamKind::TalkExam,      ExamKind::SimulatedRoom, ExamKind::PredictedPaper,
-                                       ExamKind::SecretPaper,   ExamKind::VideoTalkExam, ExamKind::TestSite,
+        const QList<ExamKind> kinds = {ExamKind::ComputerExam,      ExamKind::SimulatedRoom, ExamKind::PredictedPaper,
+                                       ExamKind::SecretPaper,   ExamKind::VideoComputerExam, ExamKind::TestSite,
                                        ExamKind::CircledPaper};
         for (ExamKind other : kinds) {
             QVector<LearningRecord> records;
@@ -190,7 +190,7 @@ private slots:
                                     "'2024-01-01 10:00:00', '9', 'r', '1/1/0', '5')")));
         QVERIFY(!examKindFromStored(9));
         QVERIFY(!examKindFromStored(-1));
-        for (ExamKind kind : {ExamKind::TalkExam, ExamKind::VideoTalkExam, ExamKind::CircledPaper}) {
+        for (ExamKind kind : {ExamKind::ComputerExam, ExamKind::VideoComputerExam, ExamKind::CircledPaper}) {
             QVector<LearningRecord> records;
             QCOMPARE(db->getConfigRecordsOfKind(records, kind), 0);
             QVERIFY(records.isEmpty());

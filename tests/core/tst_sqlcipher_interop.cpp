@@ -120,7 +120,7 @@ private slots:
         QVERIFY(info);
         QCOMPARE(info->queTypeName, QStringLiteral("判断题"));
         QCOMPARE(info->memo, QStringLiteral("it's"));
-        QCOMPARE(info->extra1, 4);
+        QCOMPARE(info->examCount, 4);
         db->closeDatabase();
     }
 

@@ -281,7 +281,7 @@ private slots:
         QVERIFY(info);
         QCOMPARE(info->queTypeName, QStringLiteral("A1型题"));
         QCOMPARE(info->memo, QStringLiteral("单选"));
-        QCOMPARE(info->extra1, 20); // exam_count, the sixth column
+        QCOMPARE(info->examCount, 20); // exam_count, the sixth column
         QuestionTypeInfo *first = info;
 
         // Reloading keeps the records that pages point at.

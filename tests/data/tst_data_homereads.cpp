@@ -96,7 +96,7 @@ QString run(Call call)
                 .arg(question->options.size());
         });
     case Call::Records:
-        return outcome<QVector<LearningRecord>>(reader.learningRecords(ExamKind::TalkExam), [](const QVector<LearningRecord> &records) {
+        return outcome<QVector<LearningRecord>>(reader.learningRecords(ExamKind::ComputerExam), [](const QVector<LearningRecord> &records) {
             QStringList keys;
             for (const LearningRecord &record : records)
                 keys << record.key;

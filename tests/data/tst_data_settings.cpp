@@ -109,9 +109,9 @@ private slots:
 
         // The exam date row is never a learning record, and the next serial is 1.
         QVector<LearningRecord> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::TalkExam), 0);
+        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::ComputerExam), 0);
         QVERIFY(list.isEmpty());
-        QVERIFY(db->InsertExamTable(report(ExamKind::TalkExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))).ok());
+        QVERIFY(db->InsertExamTable(report(ExamKind::ComputerExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))).ok());
         QCOMPARE(scalar(QStringLiteral("select V5 from ConfigTable where Key != 'ExamTime'")).toString(), QStringLiteral("1"));
     }
 

@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         return 4;
     QString memo;
     SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysDataSynchronization"), shared->sysDataSynchronization, memo);
-    shared->sysKeMu = QStringLiteral("ZYYS01");
+    shared->subjectCode = QStringLiteral("ZYYS01");
     Account::current().setMachineId(QStringLiteral("crash-test"));
 
     server.route("GET", QStringLiteral("/getRec.php"), [](const TestHttpServer::Request &) {

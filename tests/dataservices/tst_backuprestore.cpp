@@ -180,7 +180,7 @@ private:
         ChoiceDialog *ask = m_dialog->confirmation();
         QVERIFY(ask && ask->isVisible());
         QCOMPARE(ask->findChild<QLabel *>("label_message")->text(), QStringLiteral("您确定要把备份还原吗？"));
-        ask->findChild<QPushButton *>(ok ? "pushButton_save" : "pushButton_save_2")->click();
+        ask->findChild<QPushButton *>(ok ? "pushButton_save" : "pushButton_cancel")->click();
     }
     QString live() const { return m_data + "/DarezedAD.db"; }
     QString backup() const { return m_data + "/BKDarezedAD.db"; }

@@ -54,7 +54,7 @@ void holdWriter(const char *)
 // The child program: repairs the bank of data/ZY again and again until it is killed.
 int repairForever()
 {
-    PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
+    PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
     SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     std::function<void()> next = [&next] {
         auto *dialog = new DataRecoveryWidget;
@@ -138,7 +138,7 @@ private slots:
     void init()
     {
         ShellFixtures::resetPublicData();
-        PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
+        PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
         m_server.clearRoutes();
         m_server.clearRequests();
         m_server.route("GET", "/mobi/verDb.php", TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
@@ -295,7 +295,7 @@ private slots:
         }
         const QByteArray damaged = readFile(live());
         // At start the subject's settings come from the bank: none were read.
-        PublicData::getPublicData()->sysKeMu.clear();
+        PublicData::getPublicData()->subjectCode.clear();
         m_server.route("GET", "/mobi/verDb.php",
                        TestHttpServer::Reply::json("{\"downlink\":\"" + m_server.baseUrl().toUtf8() + "/install_ZY1.zip\"}"));
 
@@ -420,7 +420,7 @@ private slots:
     // The rule for the package address, and a reply link turned into its installnew_ form.
     void replyLink()
     {
-        PublicData::getPublicData()->sysKeMu.clear();
+        PublicData::getPublicData()->subjectCode.clear();
         m_server.route("GET", "/mobi/verDb.php",
                        TestHttpServer::Reply::json(QString("{\"downlink\":\"%1/p/install_X.zip\"}").arg(m_server.baseUrl()).toUtf8()));
         m_server.route("GET", "/p/installnew_X.zip", TestHttpServer::Reply::file(m_package));

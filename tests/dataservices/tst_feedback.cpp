@@ -384,7 +384,7 @@ private slots:
         QTRY_VERIFY(d->phoneRead()); // the field as the user meets it
         d->setFeedbackType(type);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(text);
-        d->findChild<QCheckBox *>("checkBox_2")->setChecked(tick);
+        d->findChild<QCheckBox *>("checkBox_answerMismatch")->setChecked(tick);
         d->findChild<QLineEdit *>("lineEdit_userphonenumber")->setText(phone);
         d->show();
         QString told;
@@ -408,15 +408,15 @@ private slots:
         d->setFeedbackType(1);
         d->setQuestion(QuestionOrigin::PredictedPaper, 7, QStringLiteral("第7题"));
         d->show();
-        d->findChild<QCheckBox *>("checkBox_6")->setChecked(true);
-        d->findChild<QCheckBox *>("checkBox_1")->setChecked(true);
-        d->findChild<QCheckBox *>("checkBox_3")->setChecked(true);
+        d->findChild<QCheckBox *>("checkBox_outsideSyllabus")->setChecked(true);
+        d->findChild<QCheckBox *>("checkBox_missingPicture")->setChecked(true);
+        d->findChild<QCheckBox *>("checkBox_typo")->setChecked(true);
         d->findChild<QLineEdit *>("lineEdit_userphonenumber")->setText(QStringLiteral("13700002222"));
         d->findChild<QPushButton *>("pushButton_submit")->click();
         QTRY_COMPARE(shownMessage(), QStringLiteral("已收到过此纠错"));
         // Refused: the dialog stays with everything typed; the phone is stored all the same.
         QVERIFY(d && d->isVisible());
-        QVERIFY(d->findChild<QCheckBox *>("checkBox_6")->isChecked());
+        QVERIFY(d->findChild<QCheckBox *>("checkBox_outsideSyllabus")->isChecked());
         QCOMPARE(ServiceFixture::scalar("select userTel from sysRegInfo"), QStringLiteral("13700002222"));
         const QUrlQuery q = m_server.requestsTo("/other/conError.php").first().query;
         QCOMPARE(q.queryItemValue("conType2", QUrl::FullyDecoded), QStringLiteral("1,3,6"));
@@ -436,7 +436,7 @@ private slots:
         d->setSkinColor(QStringLiteral("91,155,213,255"));
         d->show();
         // Reasons are not offered for general feedback and are never sent.
-        d->findChild<QCheckBox *>("checkBox_2")->setChecked(true);
+        d->findChild<QCheckBox *>("checkBox_answerMismatch")->setChecked(true);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("希望增加夜间模式"));
         d->grab().save(QDir(TestSupport::binaryDir()).filePath("feedback-general.png"));
         QString told;
@@ -493,7 +493,7 @@ private slots:
         QTest::addColumn<bool>("inExam");
         QTest::addColumn<ExamKind>("examKind");
         QTest::addColumn<QString>("conType");
-        QTest::newRow("chapter practice") << false << ExamKind::TalkExam << "0";
+        QTest::newRow("chapter practice") << false << ExamKind::ComputerExam << "0";
         QTest::newRow("predicted paper") << true << ExamKind::PredictedPaper << "1";
         QTest::newRow("circled paper") << true << ExamKind::CircledPaper << "0";
     }
@@ -522,7 +522,7 @@ private slots:
         cell->on_pushButton_error_clicked();
         QPointer<FeedbackDialog> d = qobject_cast<FeedbackDialog *>(host.lastErrorDialog());
         QVERIFY(d && d->isVisible());
-        d->findChild<QCheckBox *>("checkBox_3")->setChecked(true);
+        d->findChild<QCheckBox *>("checkBox_typo")->setChecked(true);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("选项B有错别字"));
         QString told;
         closeNextMessage(&told);

@@ -585,7 +585,7 @@ private slots:
         const auto asks = topLevels<ChoiceDialog>();
         QCOMPARE(asks.size(), 1);
         QCOMPARE(asks.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("正在下载科目...您确定退出吗？"));
-        asks.first()->findChild<QPushButton *>("pushButton_save_2")->click(); // cancel: the download goes on
+        asks.first()->findChild<QPushButton *>("pushButton_cancel")->click(); // cancel: the download goes on
         QVERIFY(d->isVisible());
         d->findChild<QPushButton *>("pushButton_exit")->click();
         topLevels<ChoiceDialog>().first()->findChild<QPushButton *>("pushButton_save")->click();
@@ -711,7 +711,7 @@ private slots:
         auto *title = m_dialog->findChild<QLabel *>("label_title");
         m_dialog->startLoad(m_server.baseUrl() + "/pkg/install_A1.zip", SelectSubjectsDialog::Load::Package);
         QCOMPARE(m_dialog->size(), QSize(740, 100));
-        QVERIFY(!m_dialog->findChild<QWidget *>("widget_4")->isVisible());
+        QVERIFY(!m_dialog->findChild<QWidget *>("widget_subjectChoice")->isVisible());
         QCOMPARE(m_dialog->windowTitle(), QStringLiteral("正在下载科目"));
         QVERIFY(!QFile::exists(m_program->path("IniFilePath/old.zip")));
         QTRY_COMPARE_WITH_TIMEOUT(installed.size(), 1, 10000);

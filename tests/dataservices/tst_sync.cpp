@@ -17,12 +17,12 @@
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataSynchronizationDialog.h"
-#include "dataservices/DataSynchronizationThread.h"
+#include "dataservices/SyncWorker.h"
 #include "dataservices/NetworkManager.h"
 #include "dataservices/WebRequest.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
-#include "dataservices/ReadJsonAndWriteJson.h"
-#include "video/FilesThread.h"
+#include "dataservices/SyncStateJson.h"
+#include "video/LibraryScanner.h"
 
 #include <atomic>
 #include <mutex>
@@ -91,7 +91,7 @@ private:
         QVERIFY(ServiceFixture::makeBank(folder, recipe));
         QCOMPARE(ServiceFixture::openBank(folder), 2);
         PublicData *shared = PublicData::getPublicData();
-        shared->sysKeMu = kSubject;
+        shared->subjectCode = kSubject;
         Account::current().setMachineId(QStringLiteral("mac-1"));
         shared->sysDataSynchronization.clear();
     }
@@ -163,35 +163,34 @@ private slots:
         QFETCH(QString, sysTime);
         QList<SyncTableData *> out{new SyncTableData}; // replaced, not kept
         out.first()->rows << SyncRow();
-        const QString message = ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readJson(text, out);
+        const QString message = SyncStateJson::readJson(text, out);
         QCOMPARE(!message.isEmpty(), error);
         QCOMPARE(out.size(), count);
         if (count) {
             QCOMPARE(out.first()->serial, serial);
             QCOMPARE(out.first()->sysTime, sysTime);
         }
-        ReadJsonAndWriteJson::deleteTables(out);
+        SyncStateJson::deleteTables(out);
     }
 
     void stateRoundTrip()
     {
-        auto *json = ReadJsonAndWriteJson::getReadJsonAndWriteJson();
         QList<SyncTableData *> tables{new SyncTableData};
         tables.first()->tableName = QStringLiteral("tQueLog");
         tables.first()->serial = 12;
         tables.first()->sysTime = QStringLiteral("2024-06-01 08:00:00");
-        const QString text = json->writeJson(tables);
+        const QString text = SyncStateJson::writeJson(tables);
         QVERIFY(text.indexOf("\"id\"") < text.indexOf("\"sysTime\""));
         QVERIFY(text.indexOf("\"sysTime\"") < text.indexOf("\"tableName\""));
         QList<SyncTableData *> back;
-        QCOMPARE(json->readJson(text, back), QString());
+        QCOMPARE(SyncStateJson::readJson(text, back), QString());
         QCOMPARE(back.size(), 1);
         QCOMPARE(back.first()->tableName, QStringLiteral("tQueLog"));
         QCOMPARE(back.first()->serial, 12);
         QCOMPARE(back.first()->sysTime, QStringLiteral("2024-06-01 08:00:00"));
-        QCOMPARE(json->writeJson({}).simplified(), QStringLiteral("[ ]"));
-        ReadJsonAndWriteJson::deleteTables(tables);
-        ReadJsonAndWriteJson::deleteTables(back);
+        QCOMPARE(SyncStateJson::writeJson({}).simplified(), QStringLiteral("[ ]"));
+        SyncStateJson::deleteTables(tables);
+        SyncStateJson::deleteTables(back);
     }
 
     void uploadReply_data()
@@ -214,7 +213,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, sysTime);
         QString time = QStringLiteral("old");
-        QCOMPARE(ReadJsonAndWriteJson::getReadJsonAndWriteJson()->readReplyJson(text, &time), error);
+        QCOMPARE(SyncStateJson::readReplyJson(text, &time), error);
         QCOMPARE(time, sysTime);
     }
 
@@ -253,8 +252,8 @@ private slots:
         QCOMPARE(back[0]->rows[1].time.toString("yyyy-MM-dd hh:mm:ss:zzz"), QStringLiteral("2024-05-01 10:00:00:123"));
         // A present but empty favourite reads "0".
         QCOMPARE(back[0]->rows[1].userNote, QString());
-        ReadJsonAndWriteJson::deleteTables(tables);
-        ReadJsonAndWriteJson::deleteTables(back);
+        SyncStateJson::deleteTables(tables);
+        SyncStateJson::deleteTables(back);
     }
 
     void documentFileFails()
@@ -267,7 +266,7 @@ private slots:
         QCOMPARE(xml.writeSyncXml(m_program->path("no/such/folder/sync.xml"), tables), -1);
         QCOMPARE(xml.getErrorString(), QStringLiteral("open xml file error"));
         QVERIFY(xml.getXmlString().contains(QStringLiteral("<TableDataList id=\"1\">")));
-        ReadJsonAndWriteJson::deleteTables(tables);
+        SyncStateJson::deleteTables(tables);
     }
 
     void readDocument_data()
@@ -307,7 +306,7 @@ private slots:
             QCOMPARE(out.first()->rows.size(), 1);
             QCOMPARE(out.first()->rows.first().userFav, fav);
         }
-        ReadJsonAndWriteJson::deleteTables(out);
+        SyncStateJson::deleteTables(out);
     }
 
     // --- the HTTP client ----------------------------------------------------------------------
@@ -480,7 +479,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(results.types, QList<SyncOutcome>{SyncOutcome::Finished}, 20000);
         QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
         QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步完成"));
-        QCOMPARE(d->findChild<QProgressBar *>("progressBar_2")->value(), 100);
+        QCOMPARE(d->findChild<QProgressBar *>("progressBar_sync")->value(), 100);
         d->grab().save(QDir(TestSupport::binaryDir()).filePath("sync-done.png"));
 
         // The download: sysTime 0, the account values, no product headers.
@@ -515,7 +514,7 @@ private slots:
         QCOMPARE(state.value("id").toInt(), sent[2].lsh);
         QCOMPARE(state.value("sysTime").toString(), m_sysTime);
         QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, storedState());
-        QVERIFY(QFile::exists(DataSynchronizationThread::documentFileName()));
+        QVERIFY(QFile::exists(SyncWorker::documentFileName()));
 
         // A second synchronisation sends no row, downloads from the stored time stamp and
         // stores the new one.
@@ -811,7 +810,7 @@ private slots:
     void noSubjectCode()
     {
         openBank();
-        PublicData::getPublicData()->sysKeMu.clear();
+        PublicData::getPublicData()->subjectCode.clear();
         DataSynchronizationDialog d;
         Results results(d);
         d.setAutoStart(true);
@@ -870,7 +869,7 @@ private slots:
         auto *d = new DataSynchronizationDialog;
         bool importing = false;
         connect(d, &QObject::objectNameChanged, [] {});
-        auto *progress = d->findChild<QProgressBar *>("progressBar_2");
+        auto *progress = d->findChild<QProgressBar *>("progressBar_sync");
         d->setAutoStart(true);
         QVERIFY(ServiceFixture::waitUntil([&] { importing = progress->maximum() == 3000 && progress->value() > 0; return importing; }));
         delete d; // waits for the worker, which rolls its import back
@@ -900,16 +899,16 @@ private slots:
         std::atomic<int> reports{0};
         if (scan) {
             // More files than one batch holds: a scan stopped at its first batch sends no other.
-            const int total = 3 * FilesThread::BatchFiles;
+            const int total = 3 * LibraryScanner::BatchFiles;
             QTemporaryDir dir;
             for (int i = 0; i < total; ++i) {
                 QFile f(dir.filePath(QStringLiteral("v%1.mp4").arg(i)));
                 QVERIFY(f.open(QIODevice::WriteOnly));
             }
-            FilesThread scanner;
+            LibraryScanner scanner;
             std::atomic<int> firstBatch{0};
             std::atomic<int> found{0};
-            connect(&scanner, &FilesThread::sendFindFiles, &scanner, [&](const QFileInfoList &files) {
+            connect(&scanner, &LibraryScanner::sendFindFiles, &scanner, [&](const QFileInfoList &files) {
                 found += files.size();
                 if (++reports == 1) {
                     firstBatch = files.size();
@@ -918,8 +917,8 @@ private slots:
                 }
             }, Qt::DirectConnection);
             // The end is told on this thread, with the walk's result.
-            QSignalSpy over(&scanner, &FilesThread::sendThread);
-            scanner.setTask(FilesThread::Task::FindFiles, dir.path(), 0);
+            QSignalSpy over(&scanner, &LibraryScanner::sendThread);
+            scanner.setTask(LibraryScanner::Task::FindFiles, dir.path(), 0);
             scanner.start();
             if (atOnce)
                 scanner.stop();
@@ -942,14 +941,14 @@ private slots:
             r.note = QStringLiteral("n%1").arg(i);
             rows << r;
         }
-        DataSynchronizationThread worker;
-        connect(&worker, &DataSynchronizationThread::sendPressValueAndText, &worker, [&] {
+        SyncWorker worker;
+        connect(&worker, &SyncWorker::sendPressValueAndText, &worker, [&] {
             if (++reports == 1 && !atOnce)
                 worker.requestStop();
         }, Qt::DirectConnection);
         // The end is told on this thread, with the run's result.
-        QSignalSpy over(&worker, &DataSynchronizationThread::sendThreadOver);
-        worker.setStep(DataSynchronizationThread::Step::Import);
+        QSignalSpy over(&worker, &SyncWorker::sendThreadOver);
+        worker.setStep(SyncWorker::Step::Import);
         worker.setReplyText(QString::fromUtf8(SyncDocuments::document(rows)));
         worker.start();
         if (atOnce)

@@ -118,7 +118,7 @@ private slots:
     void init()
     {
         ShellFixtures::resetPublicData();
-        PublicData::getPublicData()->sysKeMu = QStringLiteral("ZY1");
+        PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
         m_server.clearRoutes();
         m_server.route("GET", "/mobi/verDb.php", TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
         m_server.route("GET", "/installnew_ZY1.zip", TestHttpServer::Reply::file(m_package));

@@ -13,7 +13,7 @@
 #include "dataservices/LoginBaseClass.h"
 #include "dataservices/NetworkManager.h"
 #include "dataservices/WebRequest.h"
-#include "video/DownLoadVideoFilesQThread.h"
+#include "video/LessonDownloader.h"
 
 using WebRequest::Failure;
 using WebRequest::Refusal;
@@ -150,14 +150,14 @@ Ending run(const QString &client, const QString &base, const QString &folder)
         if (!part.open(QIODevice::WriteOnly) || part.write(kAnswer.left(kResumeOffset)) != kResumeOffset)
             return end;
     }
-    DownLoadVideoFilesQThread v;
+    LessonDownloader v;
     const auto failed = [&] {
         end.message = v.userMessage().replace(QStringLiteral("视频下载失败:"), QStringLiteral("下载失败:"));
         waiter.over();
     };
-    QObject::connect(&v, &DownLoadVideoFilesQThread::sendDownloadFinished, [&] { end.done = true, waiter.over(); });
-    QObject::connect(&v, &DownLoadVideoFilesQThread::sendNetworkError, failed);
-    QObject::connect(&v, &DownLoadVideoFilesQThread::sendDownloadFailed, failed);
+    QObject::connect(&v, &LessonDownloader::sendDownloadFinished, [&] { end.done = true, waiter.over(); });
+    QObject::connect(&v, &LessonDownloader::sendNetworkError, failed);
+    QObject::connect(&v, &LessonDownloader::sendDownloadFailed, failed);
     if (v.downloadFile(address, folder) != 0)
         return end;
     wait();

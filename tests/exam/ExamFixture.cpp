@@ -16,7 +16,7 @@
 #include "core/QuestionTypes.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopDefaults.h"
 #include "widgets/MyMessageBox.h"
@@ -98,7 +98,7 @@ ExamSectionData *section(int type, const QString &title, const QString &descript
     return s;
 }
 
-bool answerShown(NewTalkExamForm *window, const QString &letters)
+bool answerShown(ComputerExamForm *window, const QString &letters)
 {
     QWidget *cell = window->viewer()->cell();
     bool any = false;
@@ -132,9 +132,9 @@ QString messageOf(MyMessageBox *box)
     return label ? label->text() : QString();
 }
 
-void closeExamWindow(NewTalkExamForm *window)
+void closeExamWindow(ComputerExamForm *window)
 {
-    QPointer<NewTalkExamForm> alive(window);
+    QPointer<ComputerExamForm> alive(window);
     if (!alive)
         return;
     alive->close();
@@ -150,7 +150,7 @@ void closeAll()
     }
     // An exam window with answers asks before it goes: the answer is yes.
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *exam = qobject_cast<NewTalkExamForm *>(w);
+        auto *exam = qobject_cast<ComputerExamForm *>(w);
         if (exam && exam->isVisible() && exam->quitDialog())
             exam->quitDialog()->clickConfirm();
     }

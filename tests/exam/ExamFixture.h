@@ -13,7 +13,7 @@
 class ExamSectionData;
 class MainQuestion;
 class MyMessageBox;
-class NewTalkExamForm;
+class ComputerExamForm;
 
 namespace ExamFixture {
 
@@ -51,7 +51,7 @@ ExamSectionData *section(int type, const QString &title, const QString &descript
 
 // Presses option letters in the choice or matching cell shown (each letter toggles in a
 // multiple-choice cell); false when no cell took a letter.
-bool answerShown(NewTalkExamForm *window, const QString &letters);
+bool answerShown(ComputerExamForm *window, const QString &letters);
 
 // Closes the dialogs of refused moves that are open and returns their texts.
 QStringList takeRuleMessages();
@@ -61,6 +61,6 @@ QString messageOf(MyMessageBox *box);
 // confirmed).
 void closeAll();
 // Closes the exam window, confirming the question before quitting if it asks one.
-void closeExamWindow(NewTalkExamForm *window);
+void closeExamWindow(ComputerExamForm *window);
 
 } // namespace ExamFixture

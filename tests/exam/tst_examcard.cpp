@@ -13,7 +13,7 @@
 #include "exam/ExamNumbering.h"
 #include "exam/HelpDialog.h"
 #include "exam/LabelForm.h"
-#include "exam/NewTalkExamCell.h"
+#include "exam/ComputerExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
 
 class TestExamCard : public QObject
@@ -68,7 +68,7 @@ private slots:
 
     void cellGridRowsAndRelay()
     {
-        NewTalkExamCell cell;
+        ComputerExamCell cell;
         cell.setTitle(QStringLiteral("单项选择题(A1型题)"));
         cell.setSectionIndex(2);
         for (int i = 0; i < 11; ++i) {
@@ -112,7 +112,7 @@ private slots:
             QCOMPARE(image.pixelColor(grid->buttonRect(i).topLeft() + QPoint(3, 3)).name(), expected.name());
         }
 
-        QSignalSpy spy(&cell, &NewTalkExamCell::sendNewTalkExam);
+        QSignalSpy spy(&cell, &ComputerExamCell::sendComputerExam);
         cell.clickLabel(4, true);
         QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, grid->buttonRect(4).center());
         QCOMPARE(spy.size(), 2);
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(spy.size(), 2);
 
         // Collapsing keeps every state.
-        auto *toggle = cell.findChild<QPushButton *>(QStringLiteral("toolButton"));
+        auto *toggle = cell.findChild<QPushButton *>(QStringLiteral("toolButton_fold"));
         toggle->click();
         QVERIFY(cell.isCollapsed());
         QCOMPARE(cell.labelState(0), CardColour::Blue);
@@ -146,7 +146,7 @@ private slots:
         // As in the exam window: the section is shown first, its buttons arrive afterwards.
         QWidget page;
         auto *layout = new QVBoxLayout(&page);
-        auto *cell = new NewTalkExamCell;
+        auto *cell = new ComputerExamCell;
         layout->addWidget(cell, 0, Qt::AlignTop);
         layout->addStretch();
         page.resize(308, 900);
@@ -166,8 +166,8 @@ private slots:
 
     void emptyCellClickDoesNothing()
     {
-        NewTalkExamCell cell;
-        QSignalSpy spy(&cell, &NewTalkExamCell::sendNewTalkExam);
+        ComputerExamCell cell;
+        QSignalSpy spy(&cell, &ComputerExamCell::sendComputerExam);
         cell.clickLabel(0, true);
         QCOMPARE(spy.size(), 0);
         QVERIFY(cell.unansweredNumbers().isEmpty());

@@ -18,10 +18,10 @@
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "exam/SimulatedExamWidget.h"
-#include "exam/TalkScreens.h"
-#include "exam/TalkWidget.h"
+#include "exam/ComputerExamScreens.h"
+#include "exam/ComputerExamWidget.h"
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
@@ -47,7 +47,7 @@ void screenshot(QWidget *widget, const QString &name)
 }
 
 // The open exam window (the flag's owner), closed and gone.
-void closeExam(QPointer<NewTalkExamForm> window)
+void closeExam(QPointer<ComputerExamForm> window)
 {
     ExamFixture::closeExamWindow(window);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -91,11 +91,11 @@ int rowOfType(SimulatedExamWidget *page, int type)
 
 // The page reads the bank's product code in the background: its hint and the start of the
 // exam wait for it.
-bool waitForProductCode(TalkWidget &page)
+bool waitForProductCode(ComputerExamWidget &page)
 {
     if (page.isProductCodeRead())
         return true;
-    QSignalSpy read(&page, &TalkWidget::productCodeRead);
+    QSignalSpy read(&page, &ComputerExamWidget::productCodeRead);
     return read.wait(20000);
 }
 } // namespace
@@ -112,7 +112,7 @@ private slots:
         QVERIFY(!ExamWindowFlag::isOpen());
     }
 
-    void talkFlow_data()
+    void computerExamFlow_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("hint");
@@ -127,7 +127,7 @@ private slots:
         QTest::newRow("R shows the hint") << "R" << true << 0 << 2;
         QTest::newRow("none") << "" << false << 0 << 2;
     }
-    void talkFlow()
+    void computerExamFlow()
     {
         QFETCH(QString, code);
         QFETCH(bool, hint);
@@ -137,7 +137,7 @@ private slots:
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
                                                        {code}) == 0);
-        TalkWidget page;
+        ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
         page.setSkinColor(kColour);
         page.show();
@@ -158,15 +158,15 @@ private slots:
             screenshot(page.loginDialog()->lastLevelWindow(), QStringLiteral("exam-talk-level.png"));
             QPointer<RadioExamForm> radio = page.loginDialog()->lastLevelWindow();
             QVERIFY(radio && radio->isVisible());
-            radio->findChild<QRadioButton *>(QStringLiteral("radioButton_%1").arg(choice))->setChecked(true);
+            radio->findChild<QRadioButton *>(QString::fromLatin1(choice == 1 ? "radioButton_senior" : "radioButton_deputySenior"))->setChecked(true);
             click(radio, "pushButton_ok");
             QVERIFY(radio.isNull());
         }
-        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QPointer<ComputerExamForm> exam = page.lastExamWindow();
         QVERIFY(exam);
         QVERIFY(!page.loginDialog()->isVisible());
         QCOMPARE(exam->paperLevel(), level);
-        QCOMPARE(exam->examKind(), ExamKind::TalkExam);
+        QCOMPARE(exam->examKind(), ExamKind::ComputerExam);
         QCOMPARE(exam->timeLimit(), level == 2 ? 5400 : 7200);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
 
@@ -178,12 +178,12 @@ private slots:
         closeExam(exam);
     }
 
-    void talkLevelWindowsAndRelogin()
+    void computerExamLevelWindowsAndRelogin()
     {
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'D' where key = 'sysTypeGoods'")) == 0);
-        TalkWidget page;
+        ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
         page.show();
         page.openWelcome();
@@ -207,7 +207,7 @@ private slots:
         QPointer<RadioExamForm> second = page.loginDialog()->lastLevelWindow();
         QVERIFY(first && second && first != second);
         click(first, "pushButton_ok");
-        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QPointer<ComputerExamForm> exam = page.lastExamWindow();
         QVERIFY(exam);
         click(second, "pushButton_ok");
         QCOMPARE(page.lastExamWindow(), exam.data());
@@ -230,12 +230,12 @@ private slots:
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
                                                        {code}) == 0);
-        TalkWidget page;
+        ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
         page.show();
         page.openWelcome();
         click(page.welcomeDialog(), "btn_login");
-        TalkLoginDialog *login = page.loginDialog();
+        ComputerExamLoginDialog *login = page.loginDialog();
         QVERIFY(login && login->isVisible());
         login->activateWindow();
         QApplication::setActiveWindow(login);
@@ -248,7 +248,7 @@ private slots:
             click(login->lastLevelWindow(), "pushButton_ok");
             QVERIFY(page.lastExamWindow());
         }
-        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QPointer<ComputerExamForm> exam = page.lastExamWindow();
         QVERIFY(!login->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         closeExam(exam);
@@ -259,24 +259,24 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'Z' where key = 'sysTypeGoods'")) == 0);
-        TalkWidget page;
+        ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
-        page.setVideoTalk(ExamKind::VideoTalkExam);
+        page.setVideoComputerExam(ExamKind::VideoComputerExam);
         page.openWelcome();
-        QCOMPARE(page.videoTalk(), ExamKind::VideoTalkExam);
+        QCOMPARE(page.videoComputerExam(), ExamKind::VideoComputerExam);
         click(page.welcomeDialog(), "btn_login");
         click(page.loginDialog(), "btn_beginmachine");
-        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
-        QCOMPARE(exam->examKind(), ExamKind::VideoTalkExam);
+        QPointer<ComputerExamForm> exam = page.lastExamWindow();
+        QCOMPARE(exam->examKind(), ExamKind::VideoComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         closeExam(exam);
         // The page's own button: the question bank's exam.
         click(&page, "btn_machine");
-        QCOMPARE(page.videoTalk(), ExamKind::TalkExam);
+        QCOMPARE(page.videoComputerExam(), ExamKind::ComputerExam);
         click(page.welcomeDialog(), "btn_login");
         click(page.loginDialog(), "btn_beginmachine");
         exam = page.lastExamWindow();
-        QCOMPARE(exam->examKind(), ExamKind::TalkExam);
+        QCOMPARE(exam->examKind(), ExamKind::ComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         closeExam(exam);
     }
@@ -471,7 +471,7 @@ private slots:
         page.countField(row1)->setText(QStringLiteral("2"));
         click(&page, "pushButton_startExam");
         QVERIFY(BankFixture::settleWrites()); // the counts are stored by the bank writer
-        QPointer<NewTalkExamForm> exam = page.lastExamWindow();
+        QPointer<ComputerExamForm> exam = page.lastExamWindow();
         QVERIFY(exam);
         QCOMPARE(exam->examKind(), ExamKind::SimulatedRoom);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);

@@ -35,8 +35,8 @@
 #include "exam/ExamReport.h"
 #include "exam/ExamRules.h"
 #include "exam/HelpDialog.h"
-#include "exam/NewTalkExamCell.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamCell.h"
+#include "exam/ComputerExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/ScreenRoom.h"
 #include "widgets/MyMessageBox.h"
@@ -70,9 +70,9 @@ QList<SyntheticSection> caseFirstPaper()
 }
 
 // Opens a window with the paper loaded; its description dialog is closed.
-NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind kind = ExamKind::TalkExam, int level = 0)
+ComputerExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind kind = ExamKind::ComputerExam, int level = 0)
 {
-    auto *window = new NewTalkExamForm(nullptr);
+    auto *window = new ComputerExamForm(nullptr);
     window->show();
     window->setSkinColor(kColour);
     QList<ExamSectionData *> sections;
@@ -84,10 +84,10 @@ NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind ki
     for (const SyntheticSection &s : paper) {
         for (int size : s.lists) {
             const bool grouped = QuestionTypes::isGroup(s.type);
-            window->receiveTalkQuestion(s.type, ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId));
+            window->receiveComputerExamQuestion(s.type, ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId));
         }
     }
-    window->receiveTalkError(0);
+    window->receiveComputerExamError(0);
     if (window->paperDialog())
         window->paperDialog()->close();
     return window;
@@ -96,7 +96,7 @@ NewTalkExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind ki
 // Runs one step of a script: "=AB" answers with letters, "t:text" gives a text answer, "n"
 // next, "p" previous, "s" submit, "cS.I" card click, "y"/"x" confirm or cancel the next-section
 // question, "ok" confirms the submit question.
-void step(NewTalkExamForm *w, const QString &token)
+void step(ComputerExamForm *w, const QString &token)
 {
     if (token.startsWith(QLatin1Char('='))) {
         QVERIFY2(ExamFixture::answerShown(w, token.mid(1)), qPrintable(token));
@@ -270,7 +270,7 @@ QString bankAnswers()
 // Shows every question of the window's paper in an exam viewer of the kind and answers it in
 // its cell (a letter, the first yes/no button, a typed word and every slot of a text cell);
 // returns how many cells of each kind took an answer.
-QMap<AnswerRules::CellKind, int> answerEveryQuestion(NewTalkExamForm *w, ExamKind kind)
+QMap<AnswerRules::CellKind, int> answerEveryQuestion(ComputerExamForm *w, ExamKind kind)
 {
     QMap<AnswerRules::CellKind, int> answered;
     ScrollAreaCellForm viewer;
@@ -309,7 +309,7 @@ QMap<AnswerRules::CellKind, int> answerEveryQuestion(NewTalkExamForm *w, ExamKin
     return answered;
 }
 
-void destroy(QPointer<NewTalkExamForm> &window)
+void destroy(QPointer<ComputerExamForm> &window)
 {
     ExamFixture::closeExamWindow(window);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -332,7 +332,7 @@ private slots:
     void numberingOnTheCard()
     {
         // Singles, then groups of 2, 1 and 11 of a case type, as modes 7 and 8 deliver them.
-        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")},
+        QPointer<ComputerExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")},
                                                      {4, QStringLiteral("案例"), {2, 1, 11}, QStringLiteral("A")}});
         QCOMPARE(w->sectionCount(), 2);
         QStringList labels;
@@ -359,7 +359,7 @@ private slots:
     // is on screen or while it is.
     void cardShowsEveryButton()
     {
-        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), QVector<int>(60, 1).toList(), QStringLiteral("B")},
+        QPointer<ComputerExamForm> w = openSynthetic({{1, QStringLiteral("单选"), QVector<int>(60, 1).toList(), QStringLiteral("B")},
                                                      {4, QStringLiteral("案例"), {3, 3}, QStringLiteral("A")}});
         TestSupport::drainEvents(); // laid out
         for (int s = 0; s < w->sectionCount(); ++s) {
@@ -373,9 +373,9 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        w = NewTalkExamForm::openWindow(kColour, refusal);
+        w = ComputerExamForm::openWindow(kColour, refusal);
         w->resize(1024, 700);
-        w->startTalkExam(2, ExamKind::TalkExam);
+        w->startComputerExam(2, ExamKind::ComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
         TestSupport::drainEvents(); // laid out
         for (int s = 0; s < w->sectionCount(); ++s) {
@@ -388,7 +388,7 @@ private slots:
 
     void emptySectionsLeaveTheCard()
     {
-        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1}, QStringLiteral("B")},
+        QPointer<ComputerExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1}, QStringLiteral("B")},
                                                      {7, QStringLiteral("配伍"), {}, QStringLiteral("A")},
                                                      {4, QStringLiteral("案例"), {2}, QStringLiteral("A")}});
         QCOMPARE(w->sectionCount(), 2);
@@ -461,7 +461,7 @@ private slots:
         QFETCH(int, question);
         QFETCH(QString, dialog);
 
-        QPointer<NewTalkExamForm> w = openSynthetic(caseFirst ? caseFirstPaper() : rulePaper());
+        QPointer<ComputerExamForm> w = openSynthetic(caseFirst ? caseFirstPaper() : rulePaper());
         const QStringList steps = expand(script).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (int i = 0; i < steps.size(); ++i) {
             const QStringList before = ExamFixture::takeRuleMessages();
@@ -564,7 +564,7 @@ private slots:
 
     void buttonColoursAndProgress()
     {
-        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
         step(w, QStringLiteral("=B"));
         QCOMPARE(w->answeredCount(), 1);
         QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：14题      已答：1题"));
@@ -578,7 +578,7 @@ private slots:
         step(w, QStringLiteral("c0.0"));
         QCOMPARE(w->viewer()->getState(), AnswerState::Right);
         // Previous at the first question of a later section is refused; answering still counts.
-        QPointer<NewTalkExamForm> second = openSynthetic(rulePaper());
+        QPointer<ComputerExamForm> second = openSynthetic(rulePaper());
         destroy(w);
         for (const QString &token : expand(QStringLiteral("S0 p")).split(' '))
             step(second, token);
@@ -592,7 +592,7 @@ private slots:
 
     void letterKeysAnswer()
     {
-        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
         TestSupport::drainEvents(); // the paper description goes; the question shown is laid out
         w->activateWindow();
         QApplication::setActiveWindow(w);
@@ -611,7 +611,7 @@ private slots:
     // answers the question shown after the moves typed before it, and none is dropped.
     void lettersRightAfterAMoveAnswerTheNextQuestion()
     {
-        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
         TestSupport::drainEvents(); // the paper description goes; the question shown is laid out
         w->activateWindow();
         QApplication::setActiveWindow(w);
@@ -655,7 +655,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(AnswerState, state);
         QFETCH(int, checked);
-        QPointer<NewTalkExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
+        QPointer<ComputerExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
         TestSupport::drainEvents(); // laid out
         w->activateWindow();
         QApplication::setActiveWindow(w);
@@ -716,7 +716,7 @@ private slots:
         const QString storedBefore =
             ExamFixture::scalar(QStringLiteral("select ifnull(userAnswer, '') || '|' || ifnull(userStatus, '') from tQue where queId = 1"))
                 .toString();
-        QPointer<NewTalkExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
+        QPointer<ComputerExamForm> w = openSynthetic({{type, QStringLiteral("题型"), {1, 1}, QStringLiteral("A")}});
         QWidget *cell = w->viewer()->cell();
         if (action.startsWith(QLatin1String("type:"))) {
             auto *text = qobject_cast<TextAnswerCell *>(cell);
@@ -784,8 +784,8 @@ private slots:
     void examAnswersStayInTheExam_data()
     {
         QTest::addColumn<ExamKind>("kind");
-        for (ExamKind kind : {ExamKind::TalkExam, ExamKind::SimulatedRoom, ExamKind::PredictedPaper, ExamKind::SecretPaper,
-                              ExamKind::VideoTalkExam, ExamKind::TestSite, ExamKind::CircledPaper})
+        for (ExamKind kind : {ExamKind::ComputerExam, ExamKind::SimulatedRoom, ExamKind::PredictedPaper, ExamKind::SecretPaper,
+                              ExamKind::VideoComputerExam, ExamKind::TestSite, ExamKind::CircledPaper})
             QTest::addRow("kind %d", int(kind)) << kind;
     }
     void examAnswersStayInTheExam()
@@ -798,7 +798,7 @@ private slots:
         const int recordsBefore = recordCount(kind);
 
         // Ids 1 to 11: the bank has questions of these ids.
-        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1, 1, 1, 1, 1}, QStringLiteral("B")},
+        QPointer<ComputerExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1, 1, 1, 1, 1}, QStringLiteral("B")},
                                                      {7, QStringLiteral("配伍"), {2}, QStringLiteral("C")},
                                                      {11, QStringLiteral("判断"), {1}, QStringLiteral("A")},
                                                      {10, QStringLiteral("填空"), {1}, QStringLiteral("脾")},
@@ -887,7 +887,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, answer);
         QFETCH(AnswerState, state);
-        QPointer<NewTalkExamForm> w = openSynthetic({{7, QStringLiteral("配伍"), {3}, QStringLiteral("C")}});
+        QPointer<ComputerExamForm> w = openSynthetic({{7, QStringLiteral("配伍"), {3}, QStringLiteral("C")}});
         TestSupport::drainEvents(); // laid out
         w->activateWindow();
         QApplication::setActiveWindow(w);
@@ -934,14 +934,14 @@ private slots:
         QFETCH(QSize, size);
         ScreenRoom::overrideForTests(room);
         auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
-        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCoreApplication::processEvents();
         QCOMPARE(w->size(), size);
         QVERIFY(room.contains(w->frameGeometry()));
         QVERIFY(qAbs(w->frameGeometry().center().x() - room.center().x()) <= 1);
         QVERIFY(qAbs(w->frameGeometry().center().y() - room.center().y()) <= 1);
-        for (const char *name : {"btn_last", "btn_next", "pushButton", "pushButton_2", "btn_submit", "btn_min", "btn_max",
+        for (const char *name : {"btn_last", "btn_next", "pushButton_calculator", "pushButton_help", "btn_submit", "btn_min", "btn_max",
                                  "btn_close", "label_time", "progress_time", "label_question_count",
                                  "progress_question_count", "label_2", "label_3", "cardWidget", "widget_cellform"}) {
             auto *control = w->findChild<QWidget *>(QString::fromLatin1(name));
@@ -994,7 +994,7 @@ private slots:
         QFETCH(QString, how);
         ExamFixture::DemoBank bank; // a paper handed in saves its record
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
-        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
         for (const QString &token : expand(script).split(QLatin1Char(' '), Qt::SkipEmptyParts))
             step(w, token);
         ExamFixture::takeRuleMessages();
@@ -1049,7 +1049,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         const int before = recordCount(ExamKind::SimulatedRoom);
-        QPointer<NewTalkExamForm> w = openSynthetic(
+        QPointer<ComputerExamForm> w = openSynthetic(
             {{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")}, {6, QStringLiteral("多选"), {1, 1}, QStringLiteral("AC")}},
             ExamKind::SimulatedRoom);
         step(w, QStringLiteral("=B")); // right
@@ -1108,8 +1108,8 @@ private slots:
         // Colours stay those of the result.
         QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
         // An out-of-range card click is ignored.
-        w->receiveNewTalkExam(7, 0, QStringLiteral("1"));
-        w->receiveNewTalkExam(0, 99, QStringLiteral("1"));
+        w->receiveComputerExam(7, 0, QStringLiteral("1"));
+        w->receiveComputerExam(0, 99, QStringLiteral("1"));
         QCOMPARE(w->currentSection(), 1);
         destroy(w);
     }
@@ -1118,8 +1118,8 @@ private slots:
     {
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
-        const int before = recordCount(ExamKind::TalkExam);
-        QPointer<NewTalkExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1}, QStringLiteral("B")}}, ExamKind::TalkExam, 2);
+        const int before = recordCount(ExamKind::ComputerExam);
+        QPointer<ComputerExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1}, QStringLiteral("B")}}, ExamKind::ComputerExam, 2);
         QCOMPARE(w->timeLimit(), 5400);
         QCOMPARE(w->timeText(), QStringLiteral("考试时间：01:30:00      已用时间：00:00:00"));
         QVERIFY(w->isClockRunning());
@@ -1144,7 +1144,7 @@ private slots:
         w->receiveTimeOut();
         w->receiveDialog3(0);
         QCOMPARE(w->scoreCount(), 1);
-        QTRY_COMPARE(recordCount(ExamKind::TalkExam), before + 1);  // saved on a thread of its own
+        QTRY_COMPARE(recordCount(ExamKind::ComputerExam), before + 1);  // saved on a thread of its own
         destroy(w);
     }
 
@@ -1163,17 +1163,17 @@ private slots:
     {
         QFETCH(int, seconds);
         QFETCH(QString, text);
-        QCOMPARE(NewTalkExamForm::clockText(seconds), text);
+        QCOMPARE(ComputerExamForm::clockText(seconds), text);
     }
 
     void helpShowsTheSectionsDescription()
     {
-        QPointer<NewTalkExamForm> w = openSynthetic(rulePaper());
-        w->on_pushButton_2_clicked();
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
+        w->on_pushButton_help_clicked();
         QPointer<HelpDialog> first = w->helpDialog();
         QVERIFY(first && first->isVisible());
         QCOMPARE(first->typeDescription(), QStringLiteral("单选的说明"));
-        w->on_pushButton_2_clicked(); // a second help replaces the first
+        w->on_pushButton_help_clicked(); // a second help replaces the first
         QVERIFY(first.isNull());
         QVERIFY(w->helpDialog()->isVisible());
         destroy(w);
@@ -1195,7 +1195,7 @@ private slots:
         QList<ExamSectionData *> sections;
         for (int t : types)
             sections << ExamFixture::section(t, QString::number(t));
-        NewTalkExamForm::moveCaseTypesBack(sections);
+        ComputerExamForm::moveCaseTypesBack(sections);
         QList<int> order;
         for (const ExamSectionData *s : sections)
             order << s->queTypeId;
@@ -1210,16 +1210,16 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("sections");
 
-        QTest::newRow("0 computer-based, level 2") << ExamKind::TalkExam << "talk:2" << "人机对话"
+        QTest::newRow("0 computer-based, level 2") << ExamKind::ComputerExam << "talk:2" << "人机对话"
                                                    << QStringList{"单项选择题(A1型题)", "配伍题(B1型题)", "案例分析题(A4型题)"};
-        QTest::newRow("0 computer-based, level 0") << ExamKind::TalkExam << "talk:0" << "人机对话"
+        QTest::newRow("0 computer-based, level 0") << ExamKind::ComputerExam << "talk:0" << "人机对话"
                                                    << QStringList{"多选题(X型题)", "案例分析题(A4型题)"};
         QTest::newRow("1 simulated") << ExamKind::SimulatedRoom << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
         QTest::newRow("2 predicted") << ExamKind::PredictedPaper << "paper:考前预测卷（一）" << "押题版"
                                      << QStringList{"A1型题", "A2型题", "判断题", "X型题", "B1型题", "A3型题"};
         QTest::newRow("3 secret") << ExamKind::SecretPaper << "secret:密卷（一）" << "密卷版"
                                   << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
-        QTest::newRow("4 computer-based, video bank") << ExamKind::VideoTalkExam << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
+        QTest::newRow("4 computer-based, video bank") << ExamKind::VideoComputerExam << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
         QTest::newRow("5 key points") << ExamKind::TestSite << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
         QTest::newRow("6 circled") << ExamKind::CircledPaper << "paper:考前圈题卷（一）" << "圈题"
                                      << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
@@ -1236,7 +1236,7 @@ private slots:
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")) == 0);
 
         QPointer<MyMessageBox> refusal;
-        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
         QVERIFY(w);
         QVERIFY(ExamWindowFlag::isOpen());
         const QString argument = opener.section(QLatin1Char(':'), 1);
@@ -1244,7 +1244,7 @@ private slots:
             return ExamFixture::scalar(statement, {name}).toInt();
         };
         if (opener.startsWith(QLatin1String("talk"))) {
-            w->startTalkExam(argument.toInt(), kind);
+            w->startComputerExam(argument.toInt(), kind);
         } else if (opener == QLatin1String("simulated")) {
             QList<ExamSectionData *> input;
             // Type, caption and count of each chosen section (99: no such type in the bank).
@@ -1299,7 +1299,7 @@ private slots:
                      qPrintable(w->section(s)->caption));
 
         // A second window is refused while this one is open.
-        QPointer<NewTalkExamForm> second = NewTalkExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> second = ComputerExamForm::openWindow(kColour, refusal);
         QVERIFY(second.isNull());
         QVERIFY(refusal && refusal->isVisible());
         QCOMPARE(ExamFixture::messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口."));
@@ -1323,11 +1323,11 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
         if (opener == QLatin1String("secret")) {
             w->startSecretPaperExam(987654, ExamKind::SecretPaper);
         } else if (opener == QLatin1String("talk")) {
-            w->startTalkExam(5, ExamKind::TalkExam);
+            w->startComputerExam(5, ExamKind::ComputerExam);
         } else {
             QList<ExamSectionData *> input{ExamFixture::section(99, QStringLiteral("无此题型"))};
             w->startSimulatedExam(input);
@@ -1349,8 +1349,8 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
-        w->startTalkExam(2, ExamKind::TalkExam);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        w->startComputerExam(2, ExamKind::ComputerExam);
         QVERIFY(w->isLoading());
         destroy(w);
         QVERIFY(!ExamWindowFlag::isOpen());
@@ -1364,9 +1364,9 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<NewTalkExamForm> w = NewTalkExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
         w->resize(1024, 700);
-        w->startTalkExam(2, ExamKind::TalkExam);
+        w->startComputerExam(2, ExamKind::ComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
         w->paperDialog()->clickConfirm();
         w->paperDialog()->clickConfirm();
@@ -1380,16 +1380,16 @@ private slots:
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-in-progress.png"))));
         QCOMPARE(w->answeredCount(), 6);
 
-        const int before = recordCount(ExamKind::TalkExam);
+        const int before = recordCount(ExamKind::ComputerExam);
         step(w, QStringLiteral("s"));
         QVERIFY(w->submitDialog()->contentText().startsWith(QStringLiteral("您有[8, 9, 10, ")));
         QVERIFY(w->submitDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-submit-question.png"))));
         step(w, QStringLiteral("ok"));
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
-        QTRY_COMPARE(recordCount(ExamKind::TalkExam), before + 1);  // saved on a thread of its own
+        QTRY_COMPARE(recordCount(ExamKind::ComputerExam), before + 1);  // saved on a thread of its own
         QVector<LearningRecord> records;
-        QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, ExamKind::TalkExam), 0);
+        QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, ExamKind::ComputerExam), 0);
         QVERIFY(!records.isEmpty());
         destroy(w);
     }

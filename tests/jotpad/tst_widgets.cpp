@@ -288,14 +288,14 @@ void TestWidgets::keptDayClampedToMonth()
     calendar.setStartDate(QDate(2024, 3, 31));
     calendar.initCalendar();
     QTRY_VERIFY(calendar.shownMonth() == 3 && !calendar.isLoading());
-    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_nextMonth"), Qt::LeftButton);
     QTRY_VERIFY(calendar.shownMonth() == 4 && !calendar.isLoading());
     QCOMPARE(cellOf(&calendar, QDate(2024, 4, 30))->dayType, 0);
     QCOMPARE(child<QLabel>(&calendar, "label_MonthDay")->text(), QString("三月廿二"));
-    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_nextMonth"), Qt::LeftButton);
     QTRY_VERIFY(calendar.shownMonth() == 5 && !calendar.isLoading());
     QCOMPARE(cellOf(&calendar, QDate(2024, 5, 31))->dayType, 0);  // the kept day itself, not 30
-    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_nextMonth"), Qt::LeftButton);
     QTRY_VERIFY(calendar.shownMonth() == 6 && !calendar.isLoading());
     QCOMPARE(cellOf(&calendar, QDate(2024, 6, 30))->dayType, 0);
 }
@@ -306,8 +306,8 @@ void TestWidgets::rapidMonthClicksEndOnButtonMonth()
     calendar.initMonthMenu();
     calendar.setStartDate(QDate(2024, 5, 15));
     calendar.initCalendar();
-    auto *next = child<QPushButton>(&calendar, "pushButton_2");
-    auto *previous = child<QPushButton>(&calendar, "pushButton");
+    auto *next = child<QPushButton>(&calendar, "pushButton_nextMonth");
+    auto *previous = child<QPushButton>(&calendar, "pushButton_previousMonth");
     for (int i = 0; i < 9; ++i)
         QTest::mouseClick(next, Qt::LeftButton);  // through the year boundary, while builds run
     QTest::mouseClick(previous, Qt::LeftButton);
@@ -329,7 +329,7 @@ void TestWidgets::previousFromJanuaryLoadsOnce()
     calendar.initCalendar();
     QTRY_VERIFY(calendar.shownMonth() == 1 && !calendar.isLoading());
     QSignalSpy shown(&calendar, &CustomizeCalendarWidget::sendMonthShown);
-    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_previousMonth"), Qt::LeftButton);
     QTRY_COMPARE(shown.count(), 1);
     QTest::qWait(100); // on purpose: a second load would be shown in this time
     QCOMPARE(shown.count(), 1);
@@ -346,8 +346,8 @@ void TestWidgets::boundsDisableButtons()
         calendar.setStartDate(QDate(1920, 1, 5));
         calendar.initCalendar();
         QTRY_VERIFY(!calendar.isLoading());
-        QVERIFY(!child<QPushButton>(&calendar, "pushButton")->isEnabled());
-        QVERIFY(child<QPushButton>(&calendar, "pushButton_2")->isEnabled());
+        QVERIFY(!child<QPushButton>(&calendar, "pushButton_previousMonth")->isEnabled());
+        QVERIFY(child<QPushButton>(&calendar, "pushButton_nextMonth")->isEnabled());
     }
     {
         CustomizeCalendarWidget calendar;
@@ -355,11 +355,11 @@ void TestWidgets::boundsDisableButtons()
         calendar.setStartDate(QDate(7999, 12, 5));
         calendar.initCalendar();
         QTRY_VERIFY(!calendar.isLoading());
-        QVERIFY(!child<QPushButton>(&calendar, "pushButton_2")->isEnabled());
-        QVERIFY(child<QPushButton>(&calendar, "pushButton")->isEnabled());
-        QTest::mouseClick(child<QPushButton>(&calendar, "pushButton"), Qt::LeftButton);
+        QVERIFY(!child<QPushButton>(&calendar, "pushButton_nextMonth")->isEnabled());
+        QVERIFY(child<QPushButton>(&calendar, "pushButton_previousMonth")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_previousMonth"), Qt::LeftButton);
         QTRY_VERIFY(calendar.shownMonth() == 11 && !calendar.isLoading());
-        QVERIFY(child<QPushButton>(&calendar, "pushButton_2")->isEnabled());
+        QVERIFY(child<QPushButton>(&calendar, "pushButton_nextMonth")->isEnabled());
     }
 }
 

@@ -329,7 +329,7 @@ private slots:
         struct Cancel : DataDelivery {
             bool cancelled = false;
             bool isCancelled() const override { return cancelled; }
-            void deliverTalkQuestions(int, const QList<MainQuestion *> &) override {}
+            void deliverComputerExamQuestions(int, const QList<MainQuestion *> &) override {}
             void deliverQuickQuestion(MainQuestion *) override {}
             void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
             void deliverListQuestion(ListKind, int, MainQuestion *) override {}

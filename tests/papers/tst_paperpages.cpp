@@ -10,11 +10,11 @@
 #include "ExamFixture.h"
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "papers/PaperPage.h"
-#include "papers/QuanTiCell.h"
+#include "papers/CircledPaperRowCell.h"
 #include "papers/QtRadioExamForm.h"
-#include "papers/YaTiCell.h"
+#include "papers/PaperRowCell.h"
 #include "papers/YtRadioExamForm.h"
 #include "reports/LearnReportWidget.h"
 #include "widgets/ChoiceDialog.h"
@@ -28,7 +28,7 @@ const QString kColour = QStringLiteral("31,159,249,255");
 QStringList names(const PaperPage &page)
 {
     QStringList list;
-    for (YaTiCell *row : page.rows())
+    for (PaperRowCell *row : page.rows())
         list << row->paperName();
     return list;
 }
@@ -182,7 +182,7 @@ void TestPaperPages::titleChoiceOnce()
     QVERIFY(waitForList(yt.data()));
     QVERIFY(form && form->isVisible());
 
-    form->findChild<QRadioButton *>(QStringLiteral("radioButton_2"))->setChecked(true);
+    form->findChild<QRadioButton *>(QStringLiteral("radioButton_deputySenior"))->setChecked(true);
     form->findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
     QVERIFY(yt->confirmDialog() && yt->confirmDialog()->isVisible());
     QVERIFY(storedChoice().isEmpty());
@@ -214,7 +214,7 @@ void TestPaperPages::choiceFormHint()
     QVERIFY(form.hintShown());
     QVERIFY(form.isVisible());
     QCOMPARE(spy.count(), 0);
-    QTest::mouseClick(form.findChild<QRadioButton *>(QStringLiteral("radioButton_1")), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QRadioButton *>(QStringLiteral("radioButton_senior")), Qt::LeftButton);
     QVERIFY(!form.hintShown());
     form.findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
     QCOMPARE(spy.count(), 1);
@@ -245,13 +245,13 @@ void TestPaperPages::opensExam()
     QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
     QScopedPointer<PaperPage> p(makePage(page));
     QVERIFY(!p->rows().isEmpty());
-    YaTiCell *row = p->rows().first();
+    PaperRowCell *row = p->rows().first();
     if (doubleClick)
         QTest::mouseDClick(row, Qt::LeftButton);
     else
         row->findChild<QPushButton *>(QStringLiteral("pushButton_startquestion"))->click();
 
-    QPointer<NewTalkExamForm> exam = p->examWindow();
+    QPointer<ComputerExamForm> exam = p->examWindow();
     QVERIFY(exam);
     QCOMPARE(exam->examKind(), page);
     QCOMPARE(exam->windowTitle(), title);
@@ -312,7 +312,7 @@ void TestPaperPages::reportTab()
 
 void TestPaperPages::rowHover()
 {
-    QuanTiCell row;
+    CircledPaperRowCell row;
     row.setSkinColor(kColour);
     const QString normal = row.bodyStyle();
     QEvent enter(QEvent::Enter);
@@ -327,7 +327,7 @@ void TestPaperPages::rowHover()
     QCOMPARE(row.bodyStyle(), hovered);
     QApplication::sendEvent(&row, &leave);
     QCOMPARE(row.bodyStyle(), normal);
-    QVERIFY(YaTiCell::buttonStyle(kColour).contains(QStringLiteral("rgba(31,159,249,255)")));
+    QVERIFY(PaperRowCell::buttonStyle(kColour).contains(QStringLiteral("rgba(31,159,249,255)")));
 }
 
 // A paper list that cannot be read is told on the page, which shows no rows and reads the

@@ -21,9 +21,9 @@
 #include "papers/CalendarCell.h"
 #include "papers/MyCalendarWidget.h"
 #include "papers/MyTxtBook.h"
-#include "papers/QuanTiReportCell.h"
+#include "papers/CircledReportCell.h"
 #include "papers/ReadTestSitesCell.h"
-#include "papers/YaTiReportCell.h"
+#include "papers/PredictedReportCell.h"
 #include "reports/ViewReport.h"
 
 namespace {
@@ -104,7 +104,7 @@ void TestSpareComponents::pointRow()
     ReadTestSitesCell cell;
     QCOMPARE(cell.size(), QSize(475, 41));
     auto *combo = child<QComboBox>(&cell, "comboBox_questions");
-    auto *blank = child<QLabel>(&cell, "label_2");
+    auto *blank = child<QLabel>(&cell, "label_noTags");
     QCOMPARE(child<QPushButton>(&cell, "pushButton_readsite")->text(), QStringLiteral("考点阅读"));
     QCOMPARE(blank->minimumWidth(), 105);
     QCOMPARE(blank->maximumWidth(), 105);
@@ -151,7 +151,7 @@ void TestSpareComponents::pointRowShownAgainOffersOnlyTheNewTags()
     cell.setCellData(3, QStringLiteral("丙"), QString(), {}, {});
     cell.show();
     QVERIFY(!combo->isVisible());
-    QVERIFY(child<QLabel>(&cell, "label_2")->isVisible());
+    QVERIFY(child<QLabel>(&cell, "label_noTags")->isVisible());
     QCOMPARE(asked.count(), 0);
 }
 
@@ -209,18 +209,18 @@ void TestSpareComponents::pointRowSkin()
 void TestSpareComponents::reportRows_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("YaTiReportCell") << QStringLiteral("YaTiReportCell");
-    QTest::newRow("QuanTiReportCell") << QStringLiteral("QuanTiReportCell");
+    QTest::newRow("PredictedReportCell") << QStringLiteral("PredictedReportCell");
+    QTest::newRow("CircledReportCell") << QStringLiteral("CircledReportCell");
 }
 
 void TestSpareComponents::reportRows()
 {
     QFETCH(QString, kind);
     std::unique_ptr<QWidget> row;
-    if (kind == QLatin1String("YaTiReportCell"))
-        row = std::make_unique<YaTiReportCell>();
+    if (kind == QLatin1String("PredictedReportCell"))
+        row = std::make_unique<PredictedReportCell>();
     else
-        row = std::make_unique<QuanTiReportCell>();
+        row = std::make_unique<CircledReportCell>();
     QCOMPARE(row->objectName(), kind);
     QCOMPARE(row->size(), QSize(538, 78));
     QCOMPARE(row->windowTitle(), QStringLiteral("Form"));

@@ -12,7 +12,7 @@
 #include "ExamFixture.h"
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "core/BackgroundFree.h"
 #include "core/SlicedWork.h"
 #include "papers/ReadTestSitesUi.h"
@@ -221,7 +221,7 @@ void TestTestSites::readingAndTags()
     page->grab().save(QDir::tempPath() + QStringLiteral("/studydesk-shots/testsites-tree.png"));
 
     menu->actions().at(1)->trigger();
-    QPointer<NewTalkExamForm> exam = page->examWindow();
+    QPointer<ComputerExamForm> exam = page->examWindow();
     QVERIFY(exam);
     QCOMPARE(exam->examKind(), ExamKind::TestSite);
     QCOMPARE(exam->windowTitle(), QStringLiteral("考点"));

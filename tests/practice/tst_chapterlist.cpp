@@ -10,7 +10,7 @@
 #include "EventWait.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
-#include "practice/DelegateRoundProcessBar.h"
+#include "practice/DelegateRoundProgressBar.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "practice/NavModel.h"
 #include "practice/NavView.h"
@@ -335,7 +335,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, maximum);
         QFETCH(int, span);
-        DelegateRoundProcessBar ring;
+        DelegateRoundProgressBar ring;
         ring.setGeometry(QRect(10, 2, 56, 57), value, maximum);
         QCOMPARE(ring.spanAngle(), span);
         QCOMPARE(ring.radius(), 28);
@@ -353,7 +353,7 @@ private slots:
         const QColor skin(95, 182, 2);
         auto sectorPixel = [&](int row, int ring) {
             const QRect r = QuestionCellDelegate::ringRect(list->visualRect(page->sectionModel()->index(row)), ring);
-            DelegateRoundProcessBar bar;
+            DelegateRoundProgressBar bar;
             bar.setGeometry(r, QStringLiteral("0"), QStringLiteral("1"));
             // Just right of twelve o'clock, between the inner disc and the sector's edge.
             return image.pixelColor(bar.centre() + QPoint(2, -int(0.6 * bar.radius())));

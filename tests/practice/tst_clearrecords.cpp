@@ -163,7 +163,7 @@ private slots:
     void cancelAndCrossAlsoRefresh_data()
     {
         QTest::addColumn<QString>("buttonName");
-        QTest::newRow("取消") << "pushButton_save_2";
+        QTest::newRow("取消") << "pushButton_cancel";
         QTest::newRow("cross") << "pushButton_exit";
     }
     void cancelAndCrossAlsoRefresh()
@@ -186,7 +186,7 @@ private slots:
         // Until the result has arrived: no second confirmation, no way to close.
         QVERIFY(dialog->isClearing());
         QVERIFY(bar->isVisible());
-        for (const char *name : {"pushButton_save", "pushButton_save_2", "pushButton_exit"})
+        for (const char *name : {"pushButton_save", "pushButton_cancel", "pushButton_exit"})
             QVERIFY2(!button(dialog, name)->isEnabled(), name);
         QVERIFY(!box(dialog, "checkBox_fav")->isEnabled());
         QVERIFY(!dialog->close());

@@ -19,7 +19,7 @@
 #include "cells/TextAnswerCell.h"
 #include "EventWait.h"
 #include "widgets/ChoiceDialog.h"
-#include "widgets/CRoundProcessBar.h"
+#include "widgets/RoundProgressBar.h"
 #include "core/BankReader.h"
 #include "practice/DelegateCellModel.h"
 #include "practice/ExamQuestionsWidget.h"
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(!records.isEmpty());
         counter.list = contents;
         qApp->installEventFilter(&counter);
-        page->receiveQuestionBycateIdBycount(records, 0, 12);
+        page->receiveQuestionsByCategory(records, 0, 12);
         QVERIFY(page->isLoading());
         QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
         TestSupport::drainEvents(); // the layouts still queued are counted too
@@ -266,7 +266,7 @@ private slots:
         // A page arrives as the bank reader delivers it: its first slice is built and shown at once.
         QList<MainQuestion *> records = readChapterPage(SectionPaging, 2, 12);
         QCOMPARE(records.size(), 10);
-        page->receiveQuestionBycateIdBycount(records, 2, 12);
+        page->receiveQuestionsByCategory(records, 2, 12);
         const int firstSlice = page->cells().size();
         QVERIFY2(firstSlice >= 1 && firstSlice <= 5, qPrintable(QString::number(firstSlice)));
         QCOMPARE(questionIds(page.data()), QList<int>({3, 4, 5, 6, 7}).mid(0, firstSlice));
@@ -289,7 +289,7 @@ private slots:
         // Leaving with cells still to build frees their records (the sanitizer build checks).
         records = readChapterPage(SectionPaging, 0, 12);
         QCOMPARE(records.size(), 12);
-        page->receiveQuestionBycateIdBycount(records, 0, 12);
+        page->receiveQuestionsByCategory(records, 0, 12);
         QVERIFY(page->isLoading());
         page.reset();
     }
@@ -448,7 +448,7 @@ private slots:
             QCOMPARE(cell->parentWidget(), page->findChild<QWidget *>("scrollAreaWidgetContents"));
 
         // An answer moves the ring; the count comes from the bank.
-        auto *ring = page->findChild<CRoundProcessBar *>("progressBar_count");
+        auto *ring = page->findChild<RoundProgressBar *>("progressBar_count");
         QCOMPARE(page->answered(), 0);
         qobject_cast<QuestionCellForm *>(cells.at(0))->receiveclicked(0);
         QVERIFY(BankFixture::settleWrites());
@@ -525,7 +525,7 @@ private slots:
         QVERIFY(question && question->isVisible());
         QCOMPARE(question->message(), ChapterPracticePage::leaveQuestionText());
         // Staying keeps everything.
-        button(question, "pushButton_save_2")->click();
+        button(question, "pushButton_cancel")->click();
         QVERIFY(!question->isVisible());
         QCOMPARE(closing.count(), 0);
         QVERIFY(page->hasUnrecordedAnswers());
@@ -622,7 +622,7 @@ private slots:
         QCOMPARE(question->message(), ChapterPracticePage::leaveQuestionText());
         QCOMPARE(bar->currentIndex(), shown);
         // Stays: the typed answer is still there, the bar shows the practice's button.
-        button(question, "pushButton_save_2")->click();
+        button(question, "pushButton_cancel")->click();
         QVERIFY(!question->isVisible());
         QCOMPARE(module.practicePage(), page.data());
         QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("土"));
@@ -692,7 +692,7 @@ private slots:
         // Leaving still asks.
         module.navigation()->button(3)->click();
         QVERIFY(page->leaveQuestion() && page->leaveQuestion()->isVisible());
-        button(page->leaveQuestion(), "pushButton_save_2")->click();
+        button(page->leaveQuestion(), "pushButton_cancel")->click();
     }
 
     void recordedOrEmptiedAnswersLeaveWithoutAQuestion()

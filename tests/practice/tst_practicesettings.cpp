@@ -91,14 +91,14 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("1") << "pushButton" << "bg1.png" << "243,243,243,255";
-        QTest::newRow("2") << "pushButton_2" << "bg2.png" << "229,233,243,255";
-        QTest::newRow("3") << "pushButton_3" << "bg3.png" << "227,225,218,255";
-        QTest::newRow("4") << "pushButton_4" << "bg4.png" << "243,247,243,255";
-        QTest::newRow("5") << "pushButton_5" << "bg5.png" << "239,227,241,255";
-        QTest::newRow("6") << "pushButton_6" << "bg6.png" << "255,255,255,255";
-        QTest::newRow("7") << "pushButton_7" << "bg7.png" << "241,233,217,255";
-        QTest::newRow("8") << "pushButton_8" << "bg8.png" << "48,48,48,255";
+        QTest::newRow("1") << "pushButton_bg1" << "bg1.png" << "243,243,243,255";
+        QTest::newRow("2") << "pushButton_bg2" << "bg2.png" << "229,233,243,255";
+        QTest::newRow("3") << "pushButton_bg3" << "bg3.png" << "227,225,218,255";
+        QTest::newRow("4") << "pushButton_bg4" << "bg4.png" << "243,247,243,255";
+        QTest::newRow("5") << "pushButton_bg5" << "bg5.png" << "239,227,241,255";
+        QTest::newRow("6") << "pushButton_bg6" << "bg6.png" << "255,255,255,255";
+        QTest::newRow("7") << "pushButton_bg7" << "bg7.png" << "241,233,217,255";
+        QTest::newRow("8") << "pushButton_bg8" << "bg8.png" << "48,48,48,255";
         QTest::newRow("other") << "pushButton_9" << "bg6.png" << "255,255,255,255";
     }
     void swatches()
@@ -127,9 +127,9 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("size");
-        QTest::newRow("大") << "pushButton_1" << "14";
-        QTest::newRow("中") << "pushButton_2" << "12";
-        QTest::newRow("小") << "pushButton_3" << "10";
+        QTest::newRow("大") << "pushButton_large" << "14";
+        QTest::newRow("中") << "pushButton_medium" << "12";
+        QTest::newRow("小") << "pushButton_small" << "10";
         QTest::newRow("other") << "pushButton_4" << "12";
     }
     void fontSizes()
@@ -173,7 +173,7 @@ private slots:
         QTest::mouseClick(font, Qt::LeftButton);
         FontBk *sizes = dialog.fontPicker();
         QVERIFY(sizes && sizes->isVisible());
-        sizes->findChild<QPushButton *>(QStringLiteral("pushButton_3"))->click();
+        sizes->findChild<QPushButton *>(QStringLiteral("pushButton_small"))->click();
         QCOMPARE(font->text(), QStringLiteral("小"));
         QCOMPARE(program.config(QStringLiteral("QuestionCell/questionfont")), QStringLiteral("10"));
     }
@@ -242,7 +242,7 @@ private slots:
         dialog.setConfig(QStringLiteral("bg2.png"), QStringLiteral("229,233,243,255"), QStringLiteral("12"), 3, true);
         dialog.show();
         QTest::mouseClick(child<QPushButton>(&dialog, "pushButton_bk"), Qt::LeftButton);
-        dialog.cellPicker()->findChild<QPushButton *>(QStringLiteral("pushButton_8"))->click();
+        dialog.cellPicker()->findChild<QPushButton *>(QStringLiteral("pushButton_bg8"))->click();
         QVERIFY(child<QPushButton>(&dialog, "pushButton_bk")->styleSheet().contains(QStringLiteral("bg8.png")));
         QCOMPARE(program.config(QStringLiteral("QuestionCell/questioncolor")), QStringLiteral("48,48,48,255"));
         QCOMPARE(program.config(QStringLiteral("QuestionCell/questionbutton")), QStringLiteral("bg8.png"));

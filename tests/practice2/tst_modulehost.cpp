@@ -41,7 +41,7 @@
 #include "exam/SimulatedExamWidget.h"
 #include "practice/ChapterPracticePage.h"
 #include "core/SqliteClass.h"
-#include "exam/TalkWidget.h"
+#include "exam/ComputerExamWidget.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "bankhome/UserTextWidget.h"
@@ -60,7 +60,7 @@ QWidget *pageOf(QuestionsMainUI *m, int id)
     case 3: return m->collectionPage();
     case 4: return m->notesPage();
     case 5: return m->simulatedPage();
-    case 6: return m->talkPage();
+    case 6: return m->computerExamPage();
     case 7: return m->findPage();
     case 8: return m->reviewPage();
     case 9: return m->quickPage();
@@ -260,7 +260,7 @@ private slots:
             QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
         }
         if (id == 10) {
-            QCOMPARE(m->learnReportPage()->type(), std::optional<ExamKind>(ExamKind::TalkExam));
+            QCOMPARE(m->learnReportPage()->type(), std::optional<ExamKind>(ExamKind::ComputerExam));
             QTRY_COMPARE(m->navigation()->x(), -160);
             QCOMPARE(m->roomWidth(), 0);
             QVERIFY(!m->navigation()->hoverButton()->isHidden());
@@ -488,12 +488,12 @@ private slots:
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
     }
 
-    void videoTalkAndCompleter()
+    void videoComputerExamAndCompleter()
     {
         QuestionsMainUI *m = openModule();
-        m->receiveVideoTalk(ExamKind::VideoTalkExam);
-        QCOMPARE(m->talkPage()->videoTalk(), ExamKind::VideoTalkExam);
-        QCOMPARE(m->talkPage()->welcomeCount(), 1);
+        m->receiveVideoComputerExam(ExamKind::VideoComputerExam);
+        QCOMPARE(m->computerExamPage()->videoComputerExam(), ExamKind::VideoComputerExam);
+        QCOMPARE(m->computerExamPage()->welcomeCount(), 1);
         QCOMPARE(m->currentId(), 0);
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->homePage()));
         m->hideSearchCompleter();
@@ -589,7 +589,7 @@ private slots:
             QVERIFY(module->isTitleShown());
             QCOMPARE(module->findChild<QLabel *>("label_title")->text(), QStringLiteral("中医执业医师"));
             auto *up = w.findChild<HomePageUpUi *>();
-            emit up->sendButtonClieckId(1);
+            emit up->sendButtonClickId(1);
             QTRY_VERIFY(up->geometry().bottom() <= 20);
             QTRY_COMPARE(module->navigation()->x(), 1);
             TestSupport::drainEvents(); // laid out before the picture

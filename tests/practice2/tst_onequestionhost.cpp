@@ -247,7 +247,7 @@ private slots:
     void examPath()
     {
         ScrollAreaCellForm *h = host(CellMode::Exam);
-        h->setExamKind(ExamKind::TalkExam);
+        h->setExamKind(ExamKind::ComputerExam);
         std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
         std::unique_ptr<MainQuestion> multi(loadGroup(groupId("multi")));
         const int singleId = single->questions.first()->queId;

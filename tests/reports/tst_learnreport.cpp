@@ -81,7 +81,7 @@ QPushButton *button(LearnReportWidget *page, const char *name)
 QStringList visibleButtons(LearnReportWidget *page)
 {
     QStringList names;
-    for (const char *name : {"pushButton_talk", "pushButton_noni", "pushButton_YaTi", "pushButton_MiJuan", "pushButton_videoreport"}) {
+    for (const char *name : {"pushButton_computerExam", "pushButton_noni", "pushButton_predictedPaper", "pushButton_secretPaper", "pushButton_videoreport"}) {
         if (button(page, name)->isVisible())
             names << QString::fromLatin1(name);
     }
@@ -171,23 +171,23 @@ private slots:
         QTest::addColumn<QString>("returnText");
         QTest::addColumn<int>("listed");
         QTest::addColumn<ExamKind>("current");
-        QTest::newRow("computer-based (0)") << ExamKind::TalkExam << QStringList{"pushButton_talk", "pushButton_noni"}
-                                            << "pushButton_talk" << "" << 4 << ExamKind::TalkExam;
-        QTest::newRow("exam room (1) as 0") << ExamKind::SimulatedRoom << QStringList{"pushButton_talk", "pushButton_noni"}
-                                            << "pushButton_talk" << "" << 4 << ExamKind::TalkExam;
-        QTest::newRow("predicted (2)") << ExamKind::PredictedPaper << QStringList{"pushButton_YaTi"} << "pushButton_YaTi"
+        QTest::newRow("computer-based (0)") << ExamKind::ComputerExam << QStringList{"pushButton_computerExam", "pushButton_noni"}
+                                            << "pushButton_computerExam" << "" << 4 << ExamKind::ComputerExam;
+        QTest::newRow("exam room (1) as 0") << ExamKind::SimulatedRoom << QStringList{"pushButton_computerExam", "pushButton_noni"}
+                                            << "pushButton_computerExam" << "" << 4 << ExamKind::ComputerExam;
+        QTest::newRow("predicted (2)") << ExamKind::PredictedPaper << QStringList{"pushButton_predictedPaper"} << "pushButton_predictedPaper"
                                        << "返回押题首页" << 0 << ExamKind::PredictedPaper;
-        QTest::newRow("secret (3)") << ExamKind::SecretPaper << QStringList{"pushButton_MiJuan"} << "pushButton_MiJuan"
+        QTest::newRow("secret (3)") << ExamKind::SecretPaper << QStringList{"pushButton_secretPaper"} << "pushButton_secretPaper"
                                     << "返回密卷首页" << 0 << ExamKind::SecretPaper;
         // A stored module code 4 is the video module's exam: its record is listed there.
-        QTest::newRow("video (4)") << ExamKind::VideoTalkExam << QStringList{"pushButton_videoreport"}
-                                   << "pushButton_videoreport" << "返回视频首页" << 1 << ExamKind::VideoTalkExam;
-        QTest::newRow("circled (6)") << ExamKind::CircledPaper << QStringList{"pushButton_YaTi"} << "pushButton_YaTi"
+        QTest::newRow("video (4)") << ExamKind::VideoComputerExam << QStringList{"pushButton_videoreport"}
+                                   << "pushButton_videoreport" << "返回视频首页" << 1 << ExamKind::VideoComputerExam;
+        QTest::newRow("circled (6)") << ExamKind::CircledPaper << QStringList{"pushButton_predictedPaper"} << "pushButton_predictedPaper"
                                      << "返回圈题首页" << 1 << ExamKind::CircledPaper;
         QTest::newRow("test sites (5) change nothing")
             << ExamKind::TestSite
-            << QStringList{"pushButton_talk", "pushButton_noni", "pushButton_YaTi", "pushButton_MiJuan", "pushButton_videoreport"}
-            << "" << "" << 0 << ExamKind::TalkExam;
+            << QStringList{"pushButton_computerExam", "pushButton_noni", "pushButton_predictedPaper", "pushButton_secretPaper", "pushButton_videoreport"}
+            << "" << "" << 0 << ExamKind::ComputerExam;
     }
 
     // The buttons, the selected one, the return text and the history of each code; the return
@@ -223,7 +223,7 @@ private slots:
     void historyNewestFirst()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(ExamKind::TalkExam);
+        page->setType(ExamKind::ComputerExam);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-03-01 08:00:00",
                                               "2024-01-10 12:00:00"}));
@@ -235,7 +235,7 @@ private slots:
         button(page, "pushButton_noni")->click();
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(selected(button(page, "pushButton_noni")));
-        QVERIFY(!selected(button(page, "pushButton_talk")));
+        QVERIFY(!selected(button(page, "pushButton_computerExam")));
         QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
         QCOMPARE(page->currentCode(), ExamKind::SimulatedRoom);
     }
@@ -246,7 +246,7 @@ private slots:
     void showRecord()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(ExamKind::TalkExam);
+        page->setType(ExamKind::ComputerExam);
         QTRY_VERIFY(!page->isLoading());
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(2, 0)).center());
@@ -270,7 +270,7 @@ private slots:
         page->receiveCellState(7, QString(), 0);  // no such state
 
         // The computer-based-exam tab empties the viewer.
-        button(page, "pushButton_talk")->click();
+        button(page, "pushButton_computerExam")->click();
         QTRY_VERIFY(text(viewer(page)).isEmpty());
     }
 
@@ -280,7 +280,7 @@ private slots:
     void deleteWithConfirmation()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(ExamKind::TalkExam);
+        page->setType(ExamKind::ComputerExam);
         QTRY_VERIFY(!page->isLoading());
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(1, 0)).center());
@@ -289,7 +289,7 @@ private slots:
         QTest::mouseClick(cell(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         QVERIFY(choice());
         QCOMPARE(choice()->findChild<QLabel *>(QStringLiteral("label_message"))->text(), QStringLiteral("您确定要删除该学习记录吗？"));
-        choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save_2"))->click(); // cancel
+        choice()->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"))->click(); // cancel
         QCOMPARE(table(page)->rowCount(), 4);
         QCOMPARE(learningRecords().size(), 9);
 
@@ -337,7 +337,7 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(QString, told);
         LearnReportWidget *page = shownPage();
-        page->setType(ExamKind::TalkExam);
+        page->setType(ExamKind::ComputerExam);
         QTRY_VERIFY(!page->isLoading());
         page->receiveCellState(0, QString(), 1); // May, shown
         QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
@@ -358,7 +358,7 @@ private slots:
     {
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         LearnReportWidget *page = shownPage();
-        page->setType(ExamKind::TalkExam);
+        page->setType(ExamKind::ComputerExam);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("学习记录读取失败，请稍后再试。")});
         QCOMPARE(table(page)->rowCount(), 0);
@@ -370,11 +370,11 @@ private slots:
     void lastListWins()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(ExamKind::TalkExam);
+        page->setType(ExamKind::ComputerExam);
         button(page, "pushButton_noni")->click();
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
-        page->setType(ExamKind::TalkExam);
+        page->setType(ExamKind::ComputerExam);
         m_page.reset();
         QVERIFY(BankReader::instance().waitForIdle(10000));
         QCoreApplication::processEvents();
@@ -384,7 +384,7 @@ private slots:
     void failedDeleteKeepsRow()
     {
         LearnReportWidget *page = shownPage();
-        page->setType(ExamKind::TalkExam);
+        page->setType(ExamKind::ComputerExam);
         QTRY_VERIFY(!page->isLoading());
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         QTest::mouseClick(cell(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);

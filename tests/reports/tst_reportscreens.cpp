@@ -135,7 +135,7 @@ private slots:
                                            QString(), 0);
         {
             ExamReport exam;
-            exam.save({section}, examScore({section}), ExamKind::TalkExam);
+            exam.save({section}, examScore({section}), ExamKind::ComputerExam);
         }
         qDeleteAll(section->questions);
         delete section;
@@ -143,7 +143,7 @@ private slots:
         history.resize(1000, 560);
         history.setSkinColor(kSkin);
         history.show();
-        history.setType(ExamKind::TalkExam);
+        history.setType(ExamKind::ComputerExam);
         QTRY_VERIFY(!history.isLoading());
         auto *table = history.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
         QVERIFY(table->rowCount() >= 1);

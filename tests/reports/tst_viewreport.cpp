@@ -477,7 +477,7 @@ private slots:
         {
             auto *empty = new ExamSectionData;
             ExamReport report;
-            report.save({empty}, examScore({empty}), ExamKind::TalkExam);
+            report.save({empty}, examScore({empty}), ExamKind::ComputerExam);
             delete empty;
         }
         QVERIFY(BankFixture::settleWrites());
@@ -508,7 +508,7 @@ private slots:
         auto report = std::make_unique<ExamReport>();
         report->setSkinColor(kSkin);
         QSignalSpy saved(report.get(), &ExamReport::saved);
-        report->save(sections, examScore(sections), ExamKind::TalkExam);
+        report->save(sections, examScore(sections), ExamKind::ComputerExam);
         freeExam(sections);
         if (goneFirst) {
             report.reset(); // waits for the save and tells its failure, without the signal

@@ -187,7 +187,7 @@ void resetPublicData()
     d->dbPath.clear();
     d->subjectTitle.clear();
     d->sysTypeISN.clear();
-    d->sysKeMu.clear();
+    d->subjectCode.clear();
     d->sysDataSynchronization.clear();
     d->sysTypeGoods.clear();
     d->version.clear();

@@ -186,7 +186,7 @@ private slots:
     void closingWithoutOk_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("cancel") << "pushButton_save_2";
+        QTest::newRow("cancel") << "pushButton_cancel";
         QTest::newRow("close button") << "pushButton_exit";
         QTest::newRow("Escape") << "escape";
     }
@@ -230,7 +230,7 @@ private slots:
     {
         ChoiceDialog dialog;
         auto *ok = dialog.findChild<QPushButton *>("pushButton_save");
-        auto *cancel = dialog.findChild<QPushButton *>("pushButton_save_2");
+        auto *cancel = dialog.findChild<QPushButton *>("pushButton_cancel");
         dialog.setButtonColor(QString());
         QVERIFY(ok->styleSheet().contains(kGreen));
         dialog.setButtonColor("0, 159, 168,255");
@@ -394,7 +394,7 @@ private slots:
         QTest::newRow("paper title") << "YtRadioExamForm" << QStringList{"pushButton_ok", "pushButton_cancel"};
         QTest::newRow("return to questions") << "ReturnQuestionsDialog"
                                              << QStringList{"pushButton_next", "pushButton_returnquestions"};
-        QTest::newRow("clear records") << "ClearQuestionsRecord" << QStringList{"pushButton_save", "pushButton_save_2"};
+        QTest::newRow("clear records") << "ClearQuestionsRecord" << QStringList{"pushButton_save", "pushButton_cancel"};
         QTest::newRow("data repair") << "DataRecoveryWidget" << QStringList{"pushButton_startdatarecovery"};
     }
 

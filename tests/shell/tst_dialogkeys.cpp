@@ -17,7 +17,7 @@
 #include "dataservices/SelectSubjectsDialog.h"
 #include "exam/HelpDialog.h"
 #include "exam/QuestionTypeTipDialogs.h"
-#include "exam/TalkScreens.h"
+#include "exam/ComputerExamScreens.h"
 #include "papers/MyTxtBook.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/QuestionConfig.h"
@@ -67,8 +67,8 @@ const QMap<QString, Maker> &makers()
          }},
         {"html", [] { return new ToHtmlDialog; }},
         {"examhelp", [] { return new HelpDialog; }},
-        {"checkin", [] { return new TalkWelcomeDialog; }},
-        {"candidate", [] { return new TalkLoginDialog; }},
+        {"checkin", [] { return new ComputerExamWelcomeDialog; }},
+        {"candidate", [] { return new ComputerExamLoginDialog; }},
         {"titlelevel", [] { return new RadioExamForm; }},
         {"paperdescription", [] {
              auto *d = new QuestionTypeTipDialog;

@@ -250,7 +250,7 @@ private slots:
         const auto confirmations = topLevels<ChoiceDialog>();
         QCOMPARE(confirmations.size(), 1);
         QCOMPARE(confirmations.first()->findChild<QLabel *>("label_message")->text(), ChapterPracticePage::leaveQuestionText());
-        confirmations.first()->findChild<QPushButton *>("pushButton_save_2")->click();
+        confirmations.first()->findChild<QPushButton *>("pushButton_cancel")->click();
         QVERIFY(staysOpen(w));
         QCOMPARE(cell->answerBox()->toPlainText(), QStringLiteral("相对"));
     }

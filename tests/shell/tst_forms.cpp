@@ -201,9 +201,9 @@ private slots:
         EXPECT_NONE(unreachableButtons(&window));
 
         const QList<QPair<NavigateButton *, QString>> buttons = {
-            {ui.button_HomePage, "首页"}, {ui.button_Questions, "题库"}, {ui.button_YaTi, "押题"},
-            {ui.button_QuanTi, "圈题"}, {ui.button_Video, "视频"}, {ui.button_MiJuan, "密卷"},
-            {ui.button_ReadTestSites, "考点阅读"}, {ui.button_movefuntions, "更多功能"}};
+            {ui.button_HomePage, "首页"}, {ui.button_Questions, "题库"}, {ui.button_predictedPaper, "押题"},
+            {ui.button_circledPaper, "圈题"}, {ui.button_Video, "视频"}, {ui.button_secretPaper, "密卷"},
+            {ui.button_ReadTestSites, "考点阅读"}, {ui.button_moreFunctions, "更多功能"}};
         QList<QWidget *> navigation;
         for (int i = 0; i < buttons.size(); ++i) {
             NavigateButton *b = buttons.at(i).first;
@@ -257,12 +257,12 @@ private slots:
         EXPECT_NONE(unreachableButtons(&dialog));
         QCOMPARE(ui.label_message->alignment(), Qt::AlignCenter);
         QCOMPARE(ui.pushButton_save->text(), QStringLiteral("确  定"));
-        QCOMPARE(ui.pushButton_save_2->text(), QStringLiteral("取消"));
+        QCOMPARE(ui.pushButton_cancel->text(), QStringLiteral("取消"));
         QVERIFY(ui.label_title->text().contains("提示"));
         QVERIFY(qobject_cast<PushButton *>(ui.pushButton_exit));
         QVERIFY(ui.label_title->geometry().bottom() < ui.label_message->geometry().top());
         QVERIFY(ui.label_message->geometry().bottom() <= ui.pushButton_save->geometry().top());
-        QVERIFY(inOneRow({ui.pushButton_save, ui.pushButton_save_2}, &dialog));
+        QVERIFY(inOneRow({ui.pushButton_save, ui.pushButton_cancel}, &dialog));
         QVERIFY(dialog.rect().contains(ui.label_message->geometry()));
         EXPECT_NONE(notReachedByTab(&dialog));
     }
@@ -305,12 +305,12 @@ private slots:
         QDialog dialog;
         Ui::SkinDialog ui;
         ui.setupUi(&dialog);
-        QVERIFY(ui.pushButton_1->geometry().intersects(ui.pushButton_custom->geometry()));
+        QVERIFY(ui.pushButton_skinBlue->geometry().intersects(ui.pushButton_custom->geometry()));
         ui.pushButton_custom->hide();
         QVERIFY(showAt(&dialog, dialog.size()));
         EXPECT_NONE(unreachableButtons(&dialog));
-        const QList<QWidget *> top = {ui.pushButton_1, ui.pushButton_2, ui.pushButton_5, ui.pushButton_7};
-        const QList<QWidget *> bottom = {ui.pushButton_3, ui.pushButton_4, ui.pushButton_6, ui.pushButton_8};
+        const QList<QWidget *> top = {ui.pushButton_skinBlue, ui.pushButton_skinGreen, ui.pushButton_skin5, ui.pushButton_skin7};
+        const QList<QWidget *> bottom = {ui.pushButton_skinPink, ui.pushButton_skinBack, ui.pushButton_skin6, ui.pushButton_skin8};
         QVERIFY(inOneRow(top, &dialog));
         QVERIFY(inOneRow(bottom, &dialog));
         for (int i = 0; i < 4; ++i) {
@@ -318,7 +318,7 @@ private slots:
             QVERIFY(bottom.at(i)->y() > top.at(i)->geometry().bottom());
         }
         for (QWidget *preset : top + bottom) {
-            QCOMPARE(preset->size(), ui.pushButton_1->size());
+            QCOMPARE(preset->size(), ui.pushButton_skinBlue->size());
             QVERIFY(preset->styleSheet().contains("border:1px solid  rgb(255, 85, 127);"));
         }
         QCOMPARE(ui.pushButton_custom->text(), QStringLiteral("自定义"));
@@ -378,14 +378,14 @@ private slots:
         QCOMPARE(ui.label_3->text(), QStringLiteral("您当前选择的是:"));
         QCOMPARE(ui.pushButton_setExamTime->text(), QStringLiteral("设置考试时间"));
         QVERIFY(!ui.pushButton_setExamTime->iconSize().isEmpty());
-        const QList<QPushButton *> pictures{ui.pushButton, ui.pushButton_2, ui.pushButton_7, ui.pushButton_3, ui.pushButton_4,
-                                            ui.pushButton_6, ui.pushButton_website, ui.pushButton_about, ui.pushButton_beifen,
-                                            ui.pushButton_5};
+        const QList<QPushButton *> pictures{ui.pushButton_questionBank, ui.pushButton_predictedPapers, ui.pushButton_circledPapers, ui.pushButton_video, ui.pushButton_secretPapers,
+                                            ui.pushButton_testSites, ui.pushButton_website, ui.pushButton_about, ui.pushButton_beifen,
+                                            ui.pushButton_moreFunctions};
         const QStringList names{"tiku", "yati", "quanTi", "video", "mijuan", "readtestsites", "shujuxiufu_2", "about", "beifeng", "morefuntions"};
         QList<QWidget *> row;
         for (int i = 0; i < pictures.size(); ++i) {
-            QCOMPARE(ui.horizontalLayout_3->indexOf(pictures.at(i)), i);
-            QCOMPARE(pictures.at(i)->size(), ui.pushButton->size());
+            QCOMPARE(ui.horizontalLayout_tiles->indexOf(pictures.at(i)), i);
+            QCOMPARE(pictures.at(i)->size(), ui.pushButton_questionBank->size());
             QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_normal.png"));
             QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_hover.png"));
             row << pictures.at(i);
@@ -402,8 +402,8 @@ private slots:
         QVERIFY(showAt(&w, smallestSize(&w)));
         EXPECT_NONE(unreachableButtons(&w));
         QCOMPARE(ui.stackedWidget->count(), 3);
-        const QList<QToolButton *> links{ui.toolButton, ui.toolButton_2, ui.toolButton_3, ui.toolButton_4,
-                                         ui.toolButton_5, ui.toolButton_6, ui.toolButton_7, ui.toolButton_8};
+        const QList<QToolButton *> links{ui.toolButton_link1, ui.toolButton_link2, ui.toolButton_link3, ui.toolButton_link4,
+                                         ui.toolButton_link5, ui.toolButton_link6, ui.toolButton_link7, ui.toolButton_link8};
         const QStringList captions{"中国卫计委", "国家医学考试网", "世界卫生组织", "丁香园", "中华医学会", "中国卫生人才网", "中国药学会", "万方医学网"};
         for (int i = 0; i < links.size(); ++i)
             QCOMPARE(links.at(i)->text(), captions.at(i));

@@ -50,8 +50,8 @@ public slots:
 };
 
 namespace {
-const char *const kLinkButtons[] = {"toolButton",   "toolButton_2", "toolButton_3", "toolButton_4",
-                                    "toolButton_5", "toolButton_6", "toolButton_7", "toolButton_8"};
+const char *const kLinkButtons[] = {"toolButton_link1",   "toolButton_link2", "toolButton_link3", "toolButton_link4",
+                                    "toolButton_link5", "toolButton_link6", "toolButton_link7", "toolButton_link8"};
 const QStringList kDefaultCaptions{"中国卫计委", "国家医学考试网", "世界卫生组织", "丁香园",
                                    "中华医学会", "中国卫生人才网", "中国药学会", "万方医学网"};
 
@@ -133,13 +133,13 @@ private slots:
         // Question bank, predicted papers, video, secret papers, test sites, circled papers as 0/1
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("all six") << "111111" << "pushButton,pushButton_2,pushButton_3,pushButton_4,pushButton_6,pushButton_7,pushButton_5";
-        QTest::newRow("five") << "111110" << "pushButton,pushButton_2,pushButton_3,pushButton_4,pushButton_6,pushButton_5";
-        QTest::newRow("four") << "110110" << "pushButton,pushButton_2,pushButton_4,pushButton_6,pushButton_website,pushButton_5";
-        QTest::newRow("three") << "100011" << "pushButton,pushButton_6,pushButton_7,pushButton_website,pushButton_about,pushButton_5";
-        QTest::newRow("two") << "100001" << "pushButton,pushButton_7,pushButton_website,pushButton_about,pushButton_beifen,pushButton_5";
-        QTest::newRow("one") << "100000" << "pushButton,pushButton_website,pushButton_about,pushButton_beifen,pushButton_5";
-        QTest::newRow("none") << "000000" << "pushButton_website,pushButton_about,pushButton_beifen,pushButton_5";
+        QTest::newRow("all six") << "111111" << "pushButton_questionBank,pushButton_predictedPapers,pushButton_video,pushButton_secretPapers,pushButton_testSites,pushButton_circledPapers,pushButton_moreFunctions";
+        QTest::newRow("five") << "111110" << "pushButton_questionBank,pushButton_predictedPapers,pushButton_video,pushButton_secretPapers,pushButton_testSites,pushButton_moreFunctions";
+        QTest::newRow("four") << "110110" << "pushButton_questionBank,pushButton_predictedPapers,pushButton_secretPapers,pushButton_testSites,pushButton_website,pushButton_moreFunctions";
+        QTest::newRow("three") << "100011" << "pushButton_questionBank,pushButton_testSites,pushButton_circledPapers,pushButton_website,pushButton_about,pushButton_moreFunctions";
+        QTest::newRow("two") << "100001" << "pushButton_questionBank,pushButton_circledPapers,pushButton_website,pushButton_about,pushButton_beifen,pushButton_moreFunctions";
+        QTest::newRow("one") << "100000" << "pushButton_questionBank,pushButton_website,pushButton_about,pushButton_beifen,pushButton_moreFunctions";
+        QTest::newRow("none") << "000000" << "pushButton_website,pushButton_about,pushButton_beifen,pushButton_moreFunctions";
     }
     void upperModuleButtons()
     {
@@ -151,8 +151,8 @@ private slots:
             ModuleSet::current().set(order[i], flags.at(i) == '1');
         HomePageUpUi up;
         QStringList visible;
-        for (const char *name : {"pushButton", "pushButton_2", "pushButton_3", "pushButton_4", "pushButton_6", "pushButton_7",
-                                 "pushButton_website", "pushButton_about", "pushButton_beifen", "pushButton_5"})
+        for (const char *name : {"pushButton_questionBank", "pushButton_predictedPapers", "pushButton_video", "pushButton_secretPapers", "pushButton_testSites", "pushButton_circledPapers",
+                                 "pushButton_website", "pushButton_about", "pushButton_beifen", "pushButton_moreFunctions"})
             if (!up.findChild<QPushButton *>(name)->isHidden())
                 visible << name;
         QCOMPARE(visible.join(','), shown);
@@ -163,11 +163,11 @@ private slots:
     {
         WindowHost host;
         auto *up = new HomePageUpUi(&host);
-        QSignalSpy ids(up, &HomePageUpUi::sendButtonClieckId);
+        QSignalSpy ids(up, &HomePageUpUi::sendButtonClickId);
         const QList<QPair<const char *, int>> buttons = {
-            {"pushButton", 1}, {"pushButton_2", 2}, {"pushButton_7", 3}, {"pushButton_3", 4}, {"pushButton_4", 5},
-            {"pushButton_6", 6}, {"pushButton_5", 7}, {"pushButton_yijianfankui", 10}, {"pushButton_choosesubect_1", 11},
-            {"pushButton_choosesubject_2", 11}, {"pushButton_setExamTime", 12}, {"pushButton_about", 13},
+            {"pushButton_questionBank", 1}, {"pushButton_predictedPapers", 2}, {"pushButton_circledPapers", 3}, {"pushButton_video", 4}, {"pushButton_secretPapers", 5},
+            {"pushButton_testSites", 6}, {"pushButton_moreFunctions", 7}, {"pushButton_yijianfankui", 10}, {"pushButton_subjectName", 11},
+            {"pushButton_chooseSubject", 11}, {"pushButton_setExamTime", 12}, {"pushButton_about", 13},
             {"pushButton_beifen", 14}, {"pushButton_website", 16}};
         QList<int> expected;
         for (const auto &button : buttons) {
@@ -223,7 +223,7 @@ private slots:
                 visible << name;
         QCOMPARE(visible.join(','), shown);
         QCOMPARE(up.findChild<QStackedWidget *>("stackedWidget")->currentIndex(), page);
-        QCOMPARE(up.findChild<QPushButton *>("pushButton_choosesubect_1")->text(), QStringLiteral("中医执业医师"));
+        QCOMPARE(up.findChild<QPushButton *>("pushButton_subjectName")->text(), QStringLiteral("中医执业医师"));
         if (shown.contains("label_proxy") && edition != 1)
             QCOMPARE(up.findChild<QLabel *>("label_proxy")->styleSheet(), QStringLiteral("border-image: url(Logo/logo.png);"));
         const QString about = up.findChild<QPushButton *>("pushButton_about")->styleSheet();
@@ -266,7 +266,7 @@ private slots:
         up->resize(1078, 600);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        auto *tile = up->findChild<QPushButton *>("pushButton");
+        auto *tile = up->findChild<QPushButton *>("pushButton_questionBank");
         QVERIFY(!tile->styleSheet().contains(":hover"));
         QVERIFY(tile->styleSheet().contains("tiku_normal.png"));
         const QImage before = tile->grab().toImage();
@@ -486,10 +486,10 @@ private slots:
         down.receiveGetJsonFinish(body);
         QCOMPARE(visibleLinks(down), (QStringList{"甲", "乙", "甲"}));
         ShellTestTools::UrlCatcher urls;
-        down.findChild<QToolButton *>("toolButton_3")->click(); // the second "甲": the first link counts
+        down.findChild<QToolButton *>("toolButton_link3")->click(); // the second "甲": the first link counts
         QCOMPARE(urls.urls, opened ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
         urls.urls.clear();
-        down.findChild<QToolButton *>("toolButton_2")->click();
+        down.findChild<QToolButton *>("toolButton_link2")->click();
         QCOMPARE(urls.urls, QList<QUrl>{QUrl("https://b.example.org/")});
     }
 
@@ -516,7 +516,7 @@ private slots:
         QTRY_COMPARE(visibleLinks(down), kDefaultCaptions);
         m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json(linkReply(3)));
         ShellTestTools::UrlCatcher urls;
-        down.findChild<QToolButton *>("toolButton")->click();
+        down.findChild<QToolButton *>("toolButton_link1")->click();
         QCOMPARE(shownNotices(),
                  QStringList{"常用网址暂时无法打开：网址列表没有从服务器取得，请检查网络连接后重试。"});
         QVERIFY(urls.urls.isEmpty());
@@ -524,7 +524,7 @@ private slots:
         QCOMPARE(m_server.requestsTo("/client/indexUrl.php").size(), 2);
 
         down.receiveGetJsonFinish(QStringLiteral("{\"status\":\"0\",\"msg\":[{\"name\":\"甲\",\"url\":\"file:///etc/passwd\"}]}").toUtf8());
-        down.findChild<QToolButton *>("toolButton")->click();
+        down.findChild<QToolButton *>("toolButton_link1")->click();
         QCOMPARE(shownNotices(), QStringList{"“甲”的网址无效，无法打开。"});
         QVERIFY(urls.urls.isEmpty());
     }
@@ -567,7 +567,7 @@ private slots:
         if (page < 0) {
             QVERIFY(!stack);
             QVERIFY(!down.findChild<QPushButton *>("pushButton"));
-            QVERIFY(!down.findChild<QLabel *>("label_2"));
+            QVERIFY(!down.findChild<QLabel *>("label_logo"));
         } else {
             QCOMPARE(stack->currentIndex(), page);
             QCOMPARE(!down.findChild<QPushButton *>("pushButton")->isHidden(), banner);
@@ -669,7 +669,7 @@ private slots:
             QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(program.path("Logo/" + file)));
         InstalledEdition::current().setCode(edition);
         HomePageDownUi down;
-        QCOMPARE(down.findChild<QLabel *>("label_2")->styleSheet(), picture);
+        QCOMPARE(down.findChild<QLabel *>("label_logo")->styleSheet(), picture);
         auto *bannerButton = down.findChild<QPushButton *>("pushButton");
         QCOMPARE(!bannerButton->isHidden(), banner);
         if (files.contains("proxyIcon.jpg"))

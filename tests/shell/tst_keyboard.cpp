@@ -22,7 +22,7 @@
 #include "practice/ChapterPracticePage.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "exam/QuestionTypeTipDialogs.h"
-#include "exam/NewTalkExamForm.h"
+#include "exam/ComputerExamForm.h"
 #include "cells/LetterKeyRouter.h"
 #include "cells/QuestionCellForm.h"
 #include <QTextEdit>
@@ -524,7 +524,7 @@ private slots:
         const auto onHome = [up, down](QWidget *control) {
             return control && (up->isAncestorOf(control) || down->isAncestorOf(control));
         };
-        auto *bankTile = up->findChild<QWidget *>(QStringLiteral("pushButton"));
+        auto *bankTile = up->findChild<QWidget *>(QStringLiteral("pushButton_questionBank"));
         QCOMPARE(w.focusWidget(), bankTile);
         QCOMPARE(FocusFrame::framedControl(&w), bankTile);
 
@@ -602,7 +602,7 @@ private slots:
         QVERIFY(tabTo(bank->navigation()->button(2)));
         WindowKeys::click(&w, Qt::Key_Return);
         QTRY_COMPARE(bank->currentId(), 2);
-        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_movefuntions"));
+        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
         QVERIFY(more && more->isVisible());
         QVERIFY(tabTo(more));
         WindowKeys::click(&w, Qt::Key_Return);
@@ -646,7 +646,7 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(!QApplication::activeWindow());
         }
-        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_movefuntions"));
+        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
         QVERIFY(more && more->isVisible());
         for (int i = 0; i < 120 && w.focusWidget() != more; ++i)
             WindowKeys::click(&w, Qt::Key_Backtab);
@@ -1020,7 +1020,7 @@ private slots:
         QVERIFY(tabTo(simulated->findChild<QPushButton *>(QStringLiteral("pushButton_startExam"))));
         press(Qt::Key_Space);
         QTRY_VERIFY(simulated->lastExamWindow());
-        QPointer<NewTalkExamForm> exam = simulated->lastExamWindow();
+        QPointer<ComputerExamForm> exam = simulated->lastExamWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         QVERIFY2(exam->sectionCount() >= 2, qPrintable(QString::number(exam->sectionCount())));
 

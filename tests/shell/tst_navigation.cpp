@@ -50,8 +50,15 @@ using Settings = QMap<QString, QString>;
 Q_DECLARE_METATYPE(MainCommand)
 
 namespace {
-const char *const kButtons[] = {"button_HomePage", "button_Questions", "button_YaTi", "button_QuanTi",
-                                "button_Video", "button_MiJuan", "button_ReadTestSites", "button_movefuntions"};
+// The skin chooser's preset buttons, in the order of SkinDialog::skinOfButton(1..8).
+QString skinPresetName(int n)
+{
+    static const char *const names[] = {"pushButton_skinBlue", "pushButton_skinGreen", "pushButton_skinPink", "pushButton_skinBack",
+                                        "pushButton_skin5",    "pushButton_skin6",     "pushButton_skin7",    "pushButton_skin8"};
+    return QString::fromLatin1(names[n - 1]);
+}
+const char *const kButtons[] = {"button_HomePage", "button_Questions", "button_predictedPaper", "button_circledPaper",
+                                "button_Video", "button_secretPaper", "button_ReadTestSites", "button_moreFunctions"};
 
 // The name a module page is known by: a paper page's object name (the three share one class),
 // else its class.
@@ -149,12 +156,12 @@ private slots:
         QTest::addColumn<QString>("url");      // address handed to the browser
         QTest::newRow("0 home") << 0 << "" << "" << "button_HomePage" << true << "";
         QTest::newRow("1 question bank") << 1 << "QuestionsMainUI" << "" << "button_Questions" << false << "";
-        QTest::newRow("2 predicted papers") << 2 << "predictedPaperPage" << "" << "button_YaTi" << false << "";
+        QTest::newRow("2 predicted papers") << 2 << "predictedPaperPage" << "" << "button_predictedPaper" << false << "";
         QTest::newRow("3 circled papers (no button)") << 3 << "circledPaperPage" << "" << "" << false << "";
         QTest::newRow("4 video") << 4 << "VideoMainUi" << "" << "button_Video" << false << "";
-        QTest::newRow("5 secret papers") << 5 << "secretPaperPage" << "" << "button_MiJuan" << false << "";
+        QTest::newRow("5 secret papers") << 5 << "secretPaperPage" << "" << "button_secretPaper" << false << "";
         QTest::newRow("6 test sites") << 6 << "ReadTestSitesUi" << "" << "button_ReadTestSites" << false << "";
-        QTest::newRow("7 more functions") << 7 << "MoreFunctionsPage" << "" << "button_movefuntions" << false << "";
+        QTest::newRow("7 more functions") << 7 << "MoreFunctionsPage" << "" << "button_moreFunctions" << false << "";
         QTest::newRow("8 nothing") << 8 << "" << "" << "button_ReadTestSites" << false << "";
         QTest::newRow("9 nothing") << 9 << "" << "" << "button_ReadTestSites" << false << "";
         QTest::newRow("10 feedback") << 10 << "" << "FeedbackDialog" << "button_ReadTestSites" << false << "";
@@ -516,7 +523,7 @@ private slots:
         QCOMPARE(chooser->geometry().topRight() + QPoint(1, 0), corner);
         QVERIFY(chooser->findChild<QPushButton *>("pushButton_custom")->isHidden());
 
-        chooser->findChild<QPushButton *>(QStringLiteral("pushButton_%1").arg(button))->click();
+        chooser->findChild<QPushButton *>(skinPresetName(button))->click();
         const QString rgb = QStringLiteral("rgba(%1)").arg(colour);
         QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains("background-color: " + rgb));
         QVERIFY(w.findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains("background-color: " + rgb));
@@ -612,13 +619,13 @@ private slots:
         SkinDialog chooser;
         const PublicData *data = PublicData::getPublicData();
         for (int n = 1; n <= 8; ++n) {
-            const QString style = chooser.findChild<QPushButton *>(QStringLiteral("pushButton_%1").arg(n))->styleSheet();
+            const QString style = chooser.findChild<QPushButton *>(skinPresetName(n))->styleSheet();
             QCOMPARE(style, QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgba(%1);}"
                                            "QPushButton:hover{border:1px solid  rgb(255, 85, 127);}")
                                 .arg(data->skinTable.value(SkinDialog::skinOfButton(n))->mainColor));
         }
         QSignalSpy chosen(&chooser, &SkinDialog::sendSkinDialogColor);
-        chooser.findChild<QPushButton *>("pushButton_3")->click();
+        chooser.findChild<QPushButton *>("pushButton_skinPink")->click();
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("pink"));
         QCOMPARE(chosen.at(0).at(1).toString(), QStringLiteral("255,127,167,255"));

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "widgets/AnswerCell_QLabel.h"
-#include "widgets/CRoundProcessBar.h"
+#include "widgets/RoundProgressBar.h"
 #include "widgets/NavigateButton.h"
 #include "widgets/PushButton.h"
 #include "ShellFixtures.h"
@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, rightHalf);
         QFETCH(bool, leftHalf);
-        CRoundProcessBar bar(nullptr, QString());
+        RoundProgressBar bar(nullptr, QString());
         QCOMPARE(bar.size(), QSize(52, 52));
         bar.setColor(color);
         bar.setMaximumValue(maximum);
@@ -207,7 +207,7 @@ private slots:
 
     void roundBarDefaults()
     {
-        CRoundProcessBar bar;
+        RoundProgressBar bar;
         // Default colour "0,0,0,0": the pie is invisible but the ring is painted.
         const QImage image = bar.grab().toImage();
         QVERIFY(image.pixelColor(25 + 15, 25).red() > 200);

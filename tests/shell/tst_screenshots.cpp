@@ -108,14 +108,14 @@ private slots:
         qInfo() << "picture:" << shotPath("mainwindow-home.png");
         QVERIFY(colourCount(home) > 50);
 
-        auto *subject = up->findChild<QPushButton *>("pushButton_choosesubect_1");
+        auto *subject = up->findChild<QPushButton *>("pushButton_subjectName");
         QVERIFY(subject->text().contains(QStringLiteral("中医执业医师")));
         QVERIFY(drawsGlyphs(subject, subject->text()));
         auto *countdown = up->findChild<QPushButton *>("pushButton_setExamTime");
         QVERIFY(drawsGlyphs(countdown, countdown->text()));
 
         // The question-bank page with the title bar and its module buttons.
-        emit up->sendButtonClieckId(1);
+        emit up->sendButtonClickId(1);
         QTRY_VERIFY(up->geometry().bottom() <= 20);
         QTRY_VERIFY(up->isHidden()); // its slide ended
         TestSupport::drainEvents();

@@ -300,8 +300,8 @@ private slots:
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(w.isVisible());
-        const char *names[] = {"button_HomePage", "button_Questions", "button_YaTi", "button_QuanTi",
-                               "button_Video", "button_MiJuan", "button_ReadTestSites", "button_movefuntions"};
+        const char *names[] = {"button_HomePage", "button_Questions", "button_predictedPaper", "button_circledPaper",
+                               "button_Video", "button_secretPaper", "button_ReadTestSites", "button_moreFunctions"};
         QStringList visible;
         for (int id = 0; id < 8; ++id) {
             if (buttonShown(w, names[id]))
@@ -320,7 +320,7 @@ private slots:
         // The home screen offers the same modules.
         auto *home = w.findChild<HomePageUpUi *>();
         QVERIFY(home);
-        const char *pictures[] = {"", "pushButton", "pushButton_2", "pushButton_7", "pushButton_3", "pushButton_4", "pushButton_6"};
+        const char *pictures[] = {"", "pushButton_questionBank", "pushButton_predictedPapers", "pushButton_circledPapers", "pushButton_video", "pushButton_secretPapers", "pushButton_testSites"};
         for (int id = 1; id <= 6; ++id)
             QCOMPARE(!home->findChild<QPushButton *>(pictures[id])->isHidden(), shown.split(',').contains(QString::number(id)));
         if (goods.value("2") == "N") {
@@ -609,7 +609,7 @@ private slots:
                                          {"sysDataSynchronization", "[]"}},
                                         {"sysKeMu"}, "13800000000", "ID-42"));
         PublicData *d = PublicData::getPublicData();
-        d->sysKeMu = QStringLiteral("KEEP"); // the bank has no such row: left as it was
+        d->subjectCode = QStringLiteral("KEEP"); // the bank has no such row: left as it was
         d->mainColor.clear();
         WelcomeWidget welcome;
         QCOMPARE(welcome.init(program.path("data/S")), 2);
@@ -617,7 +617,7 @@ private slots:
         QCOMPARE(d->subjectTitle, QStringLiteral("测试科目"));
         QCOMPARE(d->sysTypeGoods, QStringLiteral("H"));
         QCOMPARE(d->sysDataSynchronization, QStringLiteral("[]"));
-        QCOMPARE(d->sysKeMu, QStringLiteral("KEEP"));
+        QCOMPARE(d->subjectCode, QStringLiteral("KEEP"));
         QCOMPARE(Account::current().mobile(), QStringLiteral("13800000000"));
         QCOMPARE(Account::current().idCard(), QStringLiteral("ID-42"));
         QCOMPARE(InstalledEdition::current().proxyButtonText(1), QStringLiteral("更多辅导"));
@@ -665,7 +665,7 @@ private slots:
         QVERIFY(!w.findChild<QuestionsMainUI *>());
         QVERIFY(w.findChild<NavigateButton *>("button_Questions")->isSelected());
         // A click makes a module in one turn of the event loop and shows it in the next.
-        emit up->sendButtonClieckId(1);
+        emit up->sendButtonClickId(1);
         auto *questions = w.findChild<QuestionsMainUI *>();
         QVERIFY(questions && !questions->isVisible());
         QTRY_VERIFY(questions->isVisible());
@@ -676,11 +676,11 @@ private slots:
         QVERIFY(questions->isVisible());
 
         // A module from the home screen: its page replaces the question bank, the overlay leaves.
-        emit up->sendButtonClieckId(3);
+        emit up->sendButtonClickId(3);
         PaperPage *circled = nullptr;
         QTRY_VERIFY((circled = w.findChild<PaperPage *>("circledPaperPage")) && circled->isVisible());
         QVERIFY(!questions->isVisible());
-        QVERIFY(w.findChild<NavigateButton *>("button_QuanTi")->isSelected());
+        QVERIFY(w.findChild<NavigateButton *>("button_circledPaper")->isSelected());
         QVERIFY(!w.findChild<NavigateButton *>("button_Questions")->isSelected());
         QTRY_VERIFY(up->geometry().bottom() <= 20);
 
@@ -740,7 +740,7 @@ private slots:
         ChoiceDialog *confirm = confirmations.first();
         QCOMPARE(confirm->findChild<QLabel *>("label_message")->text(), QStringLiteral("确定要退出程序吗？"));
         // Cancel keeps the program open.
-        confirm->findChild<QPushButton *>("pushButton_save_2")->click();
+        confirm->findChild<QPushButton *>("pushButton_cancel")->click();
         QTest::qWait(600); // on purpose: the window stays for longer than a fade-out takes
         QVERIFY(w.isVisible());
 

@@ -12,17 +12,17 @@
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "dataservices/WebRequest.h"
-#include "video/DownLoadVideoFilesQThread.h"
+#include "video/LessonDownloader.h"
 #include "video/VideoLessonData.h"
 
 namespace {
 struct Recorder {
-    explicit Recorder(DownLoadVideoFilesQThread &d)
+    explicit Recorder(LessonDownloader &d)
     {
-        QObject::connect(&d, &DownLoadVideoFilesQThread::sendDownloadFinished, [this](const QString &path) { events << "finished"; file = path; });
-        QObject::connect(&d, &DownLoadVideoFilesQThread::sendNetworkError, [this](QNetworkReply::NetworkError e) { events << "network"; error = e; });
-        QObject::connect(&d, &DownLoadVideoFilesQThread::sendDownloadFailed, [this](const QString &m) { events << "failed"; message = m; });
-        QObject::connect(&d, &DownLoadVideoFilesQThread::sendUpdateDataProgress, [this](qlonglong c, qlonglong t, qlonglong f) {
+        QObject::connect(&d, &LessonDownloader::sendDownloadFinished, [this](const QString &path) { events << "finished"; file = path; });
+        QObject::connect(&d, &LessonDownloader::sendNetworkError, [this](QNetworkReply::NetworkError e) { events << "network"; error = e; });
+        QObject::connect(&d, &LessonDownloader::sendDownloadFailed, [this](const QString &m) { events << "failed"; message = m; });
+        QObject::connect(&d, &LessonDownloader::sendUpdateDataProgress, [this](qlonglong c, qlonglong t, qlonglong f) {
             progress << QList<qlonglong>{c, t, f};
         });
     }
@@ -74,7 +74,7 @@ private slots:
     void freshDownloadIsCompleteAndPlain()
     {
         m_server->route("GET", "/v/one.mp4", TestHttpServer::Reply::file(m_body));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
         QVERIFY(d.isBusy());
@@ -108,7 +108,7 @@ private slots:
                          .arg(QDir(m_dir->path()).relativeFilePath(QFileInfo(path).absoluteFilePath()))
                          .arg(QFileInfo::exists(target) ? "lesson there" : "no lesson yet");
         });
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder()));
         // Every write to the partial file ends in ENOSPC.
         QVERIFY(QFile::link("/dev/full", folder() + "/" + VideoFiles::partialName("one.mp4")));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -143,7 +143,7 @@ private slots:
     {
         m_server->route("GET", "/v/one.mp4", TestHttpServer::Reply::file(m_body));
         QVERIFY(QDir().mkpath(folder()));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         {
             FullDisk::Limit full(folder(), 100000);
@@ -169,7 +169,7 @@ private slots:
         reply.honourRange = honourRange;
         m_server->route("*", "/v/two.mp4", reply);
         write(folder() + "/two.mp4.part", m_body.left(100000));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/two.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -218,7 +218,7 @@ private slots:
         m_server->route("HEAD", "/v/keep.mp4", lengthReply);
         m_server->route("GET", "/v/keep.mp4", TestHttpServer::Reply::file(m_body));
         write(folder() + "/keep.mp4.part", m_body.left(kept));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/keep.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -240,7 +240,7 @@ private slots:
         const QByteArray big = content(3 * 1024 * 1024, 17);
         m_server->route("*", "/v/big.mp4", TestHttpServer::Reply::file(big));
         write(folder() + "/big.mp4.part", big.left(1000));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/big.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -257,7 +257,7 @@ private slots:
         m_server->route("HEAD", "/v/short.mp4", TestHttpServer::Reply::file(m_body));
         m_server->route("GET", "/v/short.mp4", whole);
         write(folder() + "/short.mp4.part", m_body.left(1000));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/short.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -283,7 +283,7 @@ private slots:
         m_server->route("*", "/v/empty.mp4", empty);
         if (kept > 0)
             write(folder() + "/empty.mp4.part", m_body.left(kept));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/empty.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -298,7 +298,7 @@ private slots:
     {
         m_server->route("*", "/v/done.mp4", TestHttpServer::Reply::file(m_body));
         write(folder() + "/done.mp4.part", m_body);
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/done.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -312,7 +312,7 @@ private slots:
         TestHttpServer::Reply cut = TestHttpServer::Reply::file(m_body);
         cut.cutAfter = 120000;
         m_server->route("GET", "/v/cut.mp4", cut);
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/cut.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -353,7 +353,7 @@ private slots:
         TestHttpServer::Reply reply = TestHttpServer::Reply::text(body, status);
         reply.contentType = type;
         m_server->route("GET", "/v/bad.mp4", reply);
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/bad.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -368,7 +368,7 @@ private slots:
     {
         m_server->route("*", "/v/gone.mp4", TestHttpServer::Reply::text("gone", 404));
         write(folder() + "/gone.mp4.part", m_body.left(5000));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/gone.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -391,7 +391,7 @@ private slots:
             return reply;
         });
         write(folder() + "/odd.mp4.part", m_body.left(2000));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/odd.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
@@ -405,7 +405,7 @@ private slots:
         slow.chunkSize = 10000;
         slow.chunkDelayMs = 30;
         m_server->route("*", "/v/slow.mp4", slow);
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/slow.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last().at(0) >= 30000, 10000);
@@ -434,7 +434,7 @@ private slots:
         late.delayMs = 3000;
         m_server->route("HEAD", "/v/late.mp4", late);
         write(folder() + "/late.mp4.part", m_body.left(100));
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QElapsedTimer t;
         t.start();
@@ -457,7 +457,7 @@ private slots:
     void onlyWebAddressesAreFetched()
     {
         QFETCH(QString, url);
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(url, folder()), -1);
         QVERIFY(!d.isBusy());
@@ -470,7 +470,7 @@ private slots:
     void unwritableFolderFailsAtOnce()
     {
         write(m_dir->path() + "/blocker", "x"); // a file where the folder should be
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/x.mp4", m_dir->path() + "/blocker"), -1);
         QVERIFY(!d.isBusy());
         QVERIFY(d.getErrorString().startsWith("[Error]open:["));

@@ -14,7 +14,7 @@
 #include "core/PublicData.h"
 #include "platform/FileManager.h"
 #include "video/FFmpegWidget.h"
-#include "video/FilesThread.h"
+#include "video/LibraryScanner.h"
 #include "video/MediaModule.h"
 #include "video/ReadAndWriteXml.h"
 #include "video/VideoFilesDelegate.h"
@@ -36,22 +36,22 @@ struct Scan {
     QString message;
 };
 
-Scan scan(FilesThread &thread, const QString &folder, int first)
+Scan scan(LibraryScanner &thread, const QString &folder, int first)
 {
     Scan s;
     // The reports are handled on this (the polling) thread; gone with the context, they cannot
     // reach the result after it is returned.
     QObject context;
-    QObject::connect(&thread, &FilesThread::sendFindFiles, &context, [&](const QFileInfoList &files, int firstIndex) {
+    QObject::connect(&thread, &LibraryScanner::sendFindFiles, &context, [&](const QFileInfoList &files, int firstIndex) {
         for (int i = 0; i < files.size(); ++i)
             s.files.append({files.at(i).filePath(), firstIndex + i});
         s.batches.append(files.size());
     });
-    QObject::connect(&thread, &FilesThread::sendThread, &context, [&](int ret, const QString &message) {
+    QObject::connect(&thread, &LibraryScanner::sendThread, &context, [&](int ret, const QString &message) {
         s.result = ret;
         s.message = message;
     });
-    thread.setTask(FilesThread::Task::FindFiles, folder, first);
+    thread.setTask(LibraryScanner::Task::FindFiles, folder, first);
     thread.start();
     if (!TestSupport::waitUntil([&s] { return s.result != 1; }))
         qWarning("the search did not end");
@@ -104,7 +104,7 @@ private slots:
         QTemporaryDir dir;
         for (const char *name : {"A.MP4", "b.mkv", "notes.txt", "clips/c.mp4", "week1.mpg/d.avi", ".hidden.mp4"})
             QVERIFY(writeFile(dir.filePath(name), "x"));
-        FilesThread thread;
+        LibraryScanner thread;
         const Scan s = scan(thread, dir.path(), 5);
         QCOMPARE(s.result, 0);
         QCOMPARE(s.message, QString());
@@ -112,12 +112,12 @@ private slots:
                                                   {dir.filePath("A.MP4"), 6},
                                                   {dir.filePath("b.mkv"), 7}};
         QCOMPARE(s.files, expected);
-        QCOMPARE(FilesThread::getNameFilters().size(), 33);
+        QCOMPARE(LibraryScanner::getNameFilters().size(), 33);
     }
 
     void scanSendsFilesInBatches()
     {
-        const int total = 2 * FilesThread::BatchFiles + 10;
+        const int total = 2 * LibraryScanner::BatchFiles + 10;
         QTemporaryDir dir;
         QList<QPair<QString, int>> expected;
         for (int i = 0; i < total; ++i) {
@@ -125,18 +125,18 @@ private slots:
             QVERIFY(writeFile(name, "x"));
             expected.append({name, 3 + i});
         }
-        FilesThread thread;
+        LibraryScanner thread;
         const Scan s = scan(thread, dir.path(), 3);
         QCOMPARE(s.result, 0);
         QCOMPARE(s.files, expected); // every file once, numbered on across the batches
         QVERIFY(s.batches.size() >= 3);
         for (int size : s.batches)
-            QVERIFY(size > 0 && size <= FilesThread::BatchFiles);
+            QVERIFY(size > 0 && size <= LibraryScanner::BatchFiles);
     }
 
     void scanOfAMissingFolderFails()
     {
-        FilesThread thread;
+        LibraryScanner thread;
         const Scan s = scan(thread, "/nonexistent/folder", 0);
         QCOMPARE(s.result, -1);
         QCOMPARE(s.message, QStringLiteral("[error]:dir.exists(/nonexistent/folder)"));

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/PublicData.h"
-#include "video/DownLoadVideoFilesQThread.h"
+#include "video/LessonDownloader.h"
 
 namespace {
 QString nginxBinary()
@@ -114,15 +114,15 @@ private slots:
     {
         const QString url = QStringLiteral("http://127.0.0.1:%1/lessons/lesson-1.mp4").arg(m_port);
         const QString folder = m_dir.path() + QStringLiteral("/VideoData/第一讲");
-        DownLoadVideoFilesQThread d;
+        LessonDownloader d;
         qlonglong received = 0;
         QString finished;
         QString failure;
-        connect(&d, &DownLoadVideoFilesQThread::sendUpdateDataProgress, this,
+        connect(&d, &LessonDownloader::sendUpdateDataProgress, this,
                 [&](qlonglong current, qlonglong, qlonglong offset) { received = offset + current; });
-        connect(&d, &DownLoadVideoFilesQThread::sendDownloadFinished, this, [&](const QString &path) { finished = path; });
-        connect(&d, &DownLoadVideoFilesQThread::sendDownloadFailed, this, [&](const QString &m) { failure = m; });
-        connect(&d, &DownLoadVideoFilesQThread::sendNetworkError, this,
+        connect(&d, &LessonDownloader::sendDownloadFinished, this, [&](const QString &path) { finished = path; });
+        connect(&d, &LessonDownloader::sendDownloadFailed, this, [&](const QString &m) { failure = m; });
+        connect(&d, &LessonDownloader::sendNetworkError, this,
                 [&](QNetworkReply::NetworkError e) { failure = QString::number(int(e)); });
 
         // Interrupted twice, then left to finish.

@@ -92,7 +92,7 @@ private slots:
     void sectionTabs()
     {
         VideoMainUi page;
-        QSignalSpy talk(&page, &VideoMainUi::sendVideoTalk);
+        QSignalSpy talk(&page, &VideoMainUi::sendVideoComputerExam);
         page.initTabButtons("0,120,0,255");
         page.setSkinColor("0,120,0,255");
         page.resize(900, 560);
@@ -122,12 +122,12 @@ private slots:
         page.tabButton(2)->click();
         page.tabButton(2)->click();
         QCOMPARE(talk.size(), 2);
-        QCOMPARE(talk.first().first().value<ExamKind>(), ExamKind::VideoTalkExam);
+        QCOMPARE(talk.first().first().value<ExamKind>(), ExamKind::VideoComputerExam);
         QVERIFY(lessons->isVisible()); // the content stays
 
         page.tabButton(3)->click();
         QVERIFY(page.isReportShown());
-        QCOMPARE(page.findChild<LearnReportWidget *>("widget_report")->type(), std::optional<ExamKind>(ExamKind::VideoTalkExam));
+        QCOMPARE(page.findChild<LearnReportWidget *>("widget_report")->type(), std::optional<ExamKind>(ExamKind::VideoComputerExam));
         page.tabButton(0)->click();
         QVERIFY(!page.isReportShown());
         QCOMPARE(page.currentId(), 0);
@@ -371,7 +371,7 @@ private slots:
         QVERIFY(!player->engine()->isPlaying());
         QCOMPARE(bar->timeText(), QStringLiteral("00:00:00/00:00:00"));
         QCOMPARE(requests.last().at(1).value<ConfigVideo::PlayRequest>(), ConfigVideo::PlayRequest::Stop);
-        bar->findChild<QPushButton *>("pushButton_palyorpause")->click();
+        bar->findChild<QPushButton *>("pushButton_playOrPause")->click();
         QCOMPARE(requests.last().at(1).value<ConfigVideo::PlayRequest>(), ConfigVideo::PlayRequest::Start);
         QVERIFY(player->engine()->isPlaying());
         QSignalSpy closed(player, &VideoWidget::sendVideoWidgetClose);
@@ -549,10 +549,10 @@ private slots:
         QCOMPARE(bar.volumeSliderValue(), 80);
         QCOMPARE(volume.last().first().toInt(), 80);
 
-        bar.findChild<QSlider *>("horizontalSlider_2")->setValue(125);
+        bar.findChild<QSlider *>("horizontalSlider_volume")->setValue(125);
         bar.volumeUp();
         QCOMPARE(bar.volumeSliderValue(), 128);
-        bar.findChild<QSlider *>("horizontalSlider_2")->setValue(5);
+        bar.findChild<QSlider *>("horizontalSlider_volume")->setValue(5);
         bar.volumeDown();
         QCOMPARE(bar.volumeSliderValue(), 0);
         QCOMPARE(volume.last().first().toInt(), 0);

@@ -5,7 +5,7 @@
 
 #include "ShellFixtures.h"
 #include "core/Kinds.h"
-#include "exam/TalkWidget.h"
+#include "exam/ComputerExamWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/MainWidget.h"
 #include "video/VideoMainUi.h"
@@ -60,10 +60,10 @@ private slots:
         video->tabButton(2)->click();
         auto *questions = w.findChild<QuestionsMainUI *>();
         QVERIFY(questions);
-        QCOMPARE(questions->talkPage()->videoTalk(), ExamKind::VideoTalkExam);
-        QCOMPARE(questions->talkPage()->welcomeCount(), 1);
+        QCOMPARE(questions->computerExamPage()->videoComputerExam(), ExamKind::VideoComputerExam);
+        QCOMPARE(questions->computerExamPage()->welcomeCount(), 1);
         video->tabButton(2)->click();
-        QCOMPARE(questions->talkPage()->welcomeCount(), 2);
+        QCOMPARE(questions->computerExamPage()->welcomeCount(), 2);
         QCOMPARE(w.findChildren<QuestionsMainUI *>().size(), 1);
     }
 };

@@ -38,9 +38,9 @@
 #include "dataservices/SelectSubjectsDialog.h"
 #include "exam/HelpDialog.h"
 #include "exam/QuestionTypeTipDialogs.h"
-#include "exam/NewTalkExamForm.h"
-#include "exam/TalkScreens.h"
-#include "exam/TalkWidget.h"
+#include "exam/ComputerExamForm.h"
+#include "exam/ComputerExamScreens.h"
+#include "exam/ComputerExamWidget.h"
 #include "papers/MyTxtBook.h"
 #include "papers/PaperPage.h"
 #include "practice/CellBk.h"
@@ -288,7 +288,7 @@ int main(int argc, char **argv)
 
     // The computer-based exam: its entry screens, then the exam window with each of its dialogs.
     {
-        TalkWidget talk;
+        ComputerExamWidget talk;
         talk.setSkinColor(colour);
         talk.openWelcome();
         if (talk.welcomeDialog()) {
@@ -303,8 +303,8 @@ int main(int argc, char **argv)
     }
     {
         QPointer<MyMessageBox> refusal;
-        QPointer<NewTalkExamForm> exam = NewTalkExamForm::openWindow(colour, refusal);
-        exam->startTalkExam(1, ExamKind::TalkExam);
+        QPointer<ComputerExamForm> exam = ComputerExamForm::openWindow(colour, refusal);
+        exam->startComputerExam(1, ExamKind::ComputerExam);
         if (!waitFor([&] { return !exam->isLoading(); }))
             qWarning("the paper did not load");
         shootScreen(QStringLiteral("exam-paper"));
@@ -314,7 +314,7 @@ int main(int argc, char **argv)
         settle(200);
         QTest::keyClick(exam, Qt::Key_B);
         shootScreen(QStringLiteral("exam-window"));
-        exam->on_pushButton_2_clicked();
+        exam->on_pushButton_help_clicked();
         shootScreen(QStringLiteral("exam-help"));
         if (exam->helpDialog())
             exam->helpDialog()->close();

@@ -1,0 +1,72 @@
+#include "dataservices/SyncStateJson.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "dataservices/Logging.h"
+
+void SyncStateJson::deleteTables(QList<SyncTableData *> &tables)
+{
+    qDeleteAll(tables);
+    tables.clear();
+}
+
+QString SyncStateJson::writeJson(const QList<SyncTableData *> &tables)
+{
+    QJsonArray array;
+    for (const SyncTableData *table : tables) {
+        QJsonObject object;
+        object.insert(QStringLiteral("tableName"), table->tableName);
+        object.insert(QStringLiteral("id"), table->serial);
+        object.insert(QStringLiteral("sysTime"), table->sysTime);
+        array.append(object);
+    }
+    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    qCDebug(lcSync) << text;
+    return text;
+}
+
+QString SyncStateJson::readJson(const QString &text, QList<SyncTableData *> &out)
+{
+    deleteTables(out);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return error.errorString();
+    if (!document.isArray())
+        return QString();
+    qCDebug(lcSync) << "jsonDocument.isArray()";
+    const QJsonArray array = document.array();
+    for (const QJsonValue &item : array) {
+        const QJsonObject object = item.toObject();
+        auto *table = new SyncTableData;
+        table->tableName = object.value(QStringLiteral("tableName")).toString();
+        const QJsonValue id = object.value(QStringLiteral("id"));
+        table->serial = id.isString() ? id.toString().trimmed().toInt() : id.toInt();
+        table->sysTime = object.value(QStringLiteral("sysTime")).toString();
+        out.append(table);
+    }
+    return QString();
+}
+
+QString SyncStateJson::readReplyJson(const QString &text, QString *sysTime)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        if (document.isArray())
+            qCWarning(lcSync) << "jsonDocument.isArray()";
+        qCWarning(lcSync) << "upload reply unreadable:" << error.errorString();
+        return QStringLiteral("同步服务器的回复无法识别,数据未同步,请联系客服.");
+    }
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("status")).toString() == QLatin1String("Y")) {
+        if (sysTime)
+            *sysTime = object.value(QStringLiteral("sysTime")).toVariant().toString();
+        return QString();
+    }
+    const QString message = object.value(QStringLiteral("msg")).toVariant().toString();
+    return message.isEmpty() ? QStringLiteral("同步服务器未接受数据,请稍后重试.") : message;
+}

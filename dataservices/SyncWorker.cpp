@@ -1,0 +1,230 @@
+#include "dataservices/SyncWorker.h"
+
+#include <QDebug>
+
+#include <utility>
+
+#include "core/BackgroundJob.h"
+#include "dataservices/FormQuery.h"
+#include "dataservices/Logging.h"
+#include "dataservices/NetworkManager.h"
+#include "dataservices/ReadAndWriteAddDataXML.h"
+#include "dataservices/SyncStateJson.h"
+
+namespace {
+const QString kJournalTable = QStringLiteral("tQueLog");
+const QString kQuestionTable = QStringLiteral("tQue");
+} // namespace
+
+SyncWorker::SyncWorker(QObject *parent)
+    : QObject(parent)
+    , m_job(new BackgroundJob(this))
+{
+    // sendThreadOver reaches the dialog from the run's thread: its step crosses by name.
+    qRegisterMetaType<Step>();
+}
+
+SyncWorker::~SyncWorker()
+{
+    requestStop();
+    // The import's progress reaches this object from the writer's thread: the import (rolled
+    // back now) ends before this object goes. Nothing of the run is delivered.
+    m_import.waitForWork();
+    m_import.drop();
+    m_journal.drop();
+    m_job->wait();
+}
+
+void SyncWorker::setTableList(const QList<SyncTableData *> &tables)
+{
+    m_tables = tables;
+}
+
+void SyncWorker::setStep(Step step)
+{
+    m_step = step;
+}
+
+void SyncWorker::setReplyText(QString text)
+{
+    m_replyText = text;
+    m_replyBody.clear();
+}
+
+void SyncWorker::setReplyBody(const QByteArray &body)
+{
+    m_replyBody = body;
+    m_replyText.clear();
+}
+
+QString SyncWorker::getMessage() const
+{
+    return m_message;
+}
+
+void SyncWorker::requestStop()
+{
+    m_stop.storeRelaxed(1);
+}
+
+void SyncWorker::start()
+{
+    if (isRunning())
+        return;
+    m_stop.storeRelaxed(0);
+    if (m_step == Step::Import) {
+        // The reply goes with the job: this object keeps none of it.
+        QString text;
+        QByteArray body;
+        std::swap(text, m_replyText);
+        std::swap(body, m_replyBody);
+        m_job->run(
+            this,
+            [text, body](JobControl &) mutable { return readDownload(std::move(text), std::exchange(body, QByteArray())); },
+            [this](Download download, const QString &) { importDownload(std::move(download)); });
+        return;
+    }
+    // The run works on copies of the table states; they come back with the result.
+    QVector<SyncTableData> tables;
+    tables.reserve(m_tables.size());
+    for (const SyncTableData *table : qAsConst(m_tables))
+        tables.append(*table);
+    emit sendPressValueAndText(10, 100, QStringLiteral("正在获取需要同步的数据"));
+    m_journal = BankReader::instance().journalSince(tables);
+    m_journal
+        .then(this, [this](QVector<SyncTableData> read) {
+            if (m_stop.loadRelaxed()) {
+                Outcome outcome;
+                outcome.step = Step::Export;
+                outcome.ret = -1;
+                outcome.message = QStringLiteral("数据同步已取消");
+                takeOutcome(std::move(outcome));
+                return;
+            }
+            writeDocument(std::move(read));
+        })
+        .orElse(this, [this](const BankError &error) {
+            Outcome outcome;
+            outcome.step = Step::Export;
+            outcome.ret = -1;
+            outcome.message = error.text;
+            emit sendPressValueAndText(100, 100, outcome.message);
+            takeOutcome(std::move(outcome));
+        });
+}
+
+bool SyncWorker::isRunning() const
+{
+    return m_job->isBusy() || m_import.isPending() || m_journal.isPending();
+}
+
+bool SyncWorker::wait(int msecs)
+{
+    // The bank's part of a run ends on its own thread; what follows it is delivered here
+    // through the event loop, which this does not run.
+    return m_import.waitForWork(msecs) && m_journal.waitForWork(msecs) && m_job->wait(msecs);
+}
+
+void SyncWorker::takeOutcome(Outcome outcome)
+{
+    m_message = outcome.message;
+    m_unreadable = outcome.unreadable;
+    m_encodedDocument = std::move(outcome.encodedDocument);
+    if (outcome.step == Step::Export && outcome.ret == 0) {
+        for (int i = 0; i < m_tables.size() && i < outcome.tables.size(); ++i)
+            *m_tables[i] = outcome.tables.at(i);
+    }
+    emit sendThreadOver(outcome.ret, outcome.step, outcome.document);
+}
+
+SyncWorker::Download SyncWorker::readDownload(QString replyText, QByteArray replyBody)
+{
+    Download download;
+    download.outcome.step = Step::Import;
+    // Decoded here rather than on the GUI thread; the bytes go once they are text.
+    if (!replyBody.isNull()) {
+        replyText = NetworkManager::decode(replyBody);
+        replyBody = QByteArray();
+    }
+    // An empty answer holds no records.
+    if (replyText.trimmed().isEmpty()) {
+        download.outcome.message = QStringLiteral("没有需要下载的数据");
+        return download;
+    }
+    ReadAndWriteAddDataXML document;
+    QList<SyncTableData *> tables;
+    if (document.readSyncXml(replyText, tables) < 0) {
+        download.outcome.message = document.getErrorString();
+        download.outcome.unreadable = true;
+        download.outcome.ret = -1;
+        qCWarning(lcSync) << "download unreadable:" << download.outcome.message;
+        return download;
+    }
+    replyText.clear();
+    for (SyncTableData *table : qAsConst(tables)) {
+        if (table->tableName == kJournalTable)
+            download.batches.append(std::move(table->rows));
+    }
+    SyncStateJson::deleteTables(tables);
+    return download;
+}
+
+void SyncWorker::importDownload(Download download)
+{
+    if (download.outcome.ret < 0 || !download.outcome.message.isEmpty()) {
+        takeOutcome(std::move(download.outcome));
+        return;
+    }
+    // Each journal table of the download in one transaction of its own, in order; the first
+    // that fails ends the import. The progress comes from the writer's thread, which stops
+    // (and rolls back) when a stop is asked for.
+    const auto progress = [this](int done, int total) {
+        emit sendPressValueAndText(done, total, QStringLiteral("正在同步数据...%1/%2").arg(done).arg(total));
+        return m_stop.loadRelaxed() == 0;
+    };
+    m_import = BankWriter::instance().importSyncRecords(kQuestionTable, std::move(download.batches), progress);
+    m_import
+        .then(this, [this](int applied) {
+            qCDebug(lcSync) << "imported" << applied << "rows";
+            Outcome outcome;
+            outcome.step = Step::Import;
+            takeOutcome(std::move(outcome));
+        })
+        .orElse(this, [this](const BankError &error) {
+            Outcome outcome;
+            outcome.step = Step::Import;
+            outcome.ret = -1;
+            outcome.message = error.text;
+            takeOutcome(std::move(outcome));
+        });
+}
+
+void SyncWorker::writeDocument(QVector<SyncTableData> tables)
+{
+    m_job->run(this, [tables](JobControl &) { return documentOf(tables); },
+               [this](Outcome outcome, const QString &) {
+                   emit sendPressValueAndText(30, 100, outcome.message);
+                   takeOutcome(std::move(outcome));
+               });
+}
+
+SyncWorker::Outcome SyncWorker::documentOf(QVector<SyncTableData> tables)
+{
+    Outcome outcome;
+    outcome.step = Step::Export;
+    QList<SyncTableData *> states;
+    for (SyncTableData &table : tables)
+        states.append(&table);
+    ReadAndWriteAddDataXML document;
+    // The upload text is kept even when the file cannot be written; the file is only a copy.
+    if (document.writeSyncXml(documentFileName(), states) < 0)
+        qCWarning(lcSync) << "sync document file:" << document.getErrorString();
+    outcome.document = document.getXmlString();
+    // The upload body is large: its encoding is done here, not on the GUI thread.
+    outcome.encodedDocument = FormQuery::encode(outcome.document);
+    outcome.message = QStringLiteral("获取同步数据完毕正在同步");
+    outcome.tables = std::move(tables);
+    outcome.ret = 0;
+    qCDebug(lcSync) << outcome.message;
+    return outcome;
+}

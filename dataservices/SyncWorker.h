@@ -1,0 +1,99 @@
+#pragma once
+// Worker of the synchronisation: Step::Import imports a downloaded synchronisation document into
+// the question table (all rows in one transaction; a row only when it is newer than the local
+// state), Step::Export collects the journal rows not yet uploaded into the synchronisation
+// document.
+// The bank is reached through the bank's one writer (the import, in order with every other
+// write of the program) and the bank reader (the journal rows); the document is read and
+// written on a job of this object. The table states are the dialog's: the run works on copies
+// of them and hands them back in its result, with its message and the encoded document;
+// everything the GUI thread reads here is written on the GUI thread, when the result arrives.
+
+#include <QAtomicInt>
+#include <QList>
+#include <QVector>
+#include <QString>
+#include <QObject>
+
+#include "core/BankReader.h"
+#include "core/BankWriter.h"
+#include "core/SyncTableState.h"
+
+class BackgroundJob;
+class ReadAndWriteAddDataXML;
+class JobControl;
+
+// sendPressValueAndText comes from the thread of the run's step (the import's progress from the
+// writer's thread), sendThreadOver on this object's thread once the run's result is here.
+class SyncWorker : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Step { Import, Export };
+    Q_ENUM(Step)
+
+    // The file that keeps the document of the last export (never read back).
+    static QString documentFileName() { return QStringLiteral("DataSynchronizationDialog.xml"); }
+
+    explicit SyncWorker(QObject *parent = nullptr);
+    ~SyncWorker() override;
+
+    void setTableList(const QList<SyncTableData *> &tables);
+    void setStep(Step step);
+    void setReplyText(QString text);
+    // The download as it came: the run decodes it (NetworkManager::decode), off the GUI thread.
+    void setReplyBody(const QByteArray &body);
+    // The last run's message, set when its result arrives (before sendThreadOver).
+    QString getMessage() const;
+    // True when the last import failed because the download is no record document.
+    bool replyUnreadable() const { return m_unreadable; }
+    // The document of the last export, percent-encoded for the upload body.
+    QByteArray getEncodedDocument() const { return m_encodedDocument; }
+    // Starts the set step (nothing while a run is going on). The stop flag is cleared here,
+    // before the thread runs, so a stop asked for right after this call is kept.
+    void start();
+    bool isRunning() const;
+    // Waits for the run to end (msecs at most); false when it still runs then.
+    bool wait(int msecs = -1);
+    // Asks a running or starting import to roll back and end soon (and an export to end);
+    // wait() after it.
+    void requestStop();
+
+signals:
+    void sendPressValueAndText(int value, int max, QString text);
+    void sendThreadOver(int ret, SyncWorker::Step step, QString docstring);
+
+private:
+    // What a run made; it travels in the job's result to this object's thread.
+    struct Outcome {
+        int ret = 0;
+        Step step = Step::Import;
+        QString message;
+        bool unreadable = false;
+        QByteArray encodedDocument;
+        QString document;           // the export's document text
+        QVector<SyncTableData> tables; // the export's copies of the table states
+    };
+    // The download read into its journal tables (off the GUI thread).
+    struct Download {
+        Outcome outcome; // ret -1 or a message: the import ends with it
+        QVector<QVector<SyncRow>> batches;
+    };
+    static Download readDownload(QString replyText, QByteArray replyBody);
+    void importDownload(Download download);
+    void writeDocument(QVector<SyncTableData> tables);
+    static Outcome documentOf(QVector<SyncTableData> tables);
+    void takeOutcome(Outcome outcome);
+
+    QList<SyncTableData *> m_tables;
+    Step m_step = Step::Import;
+    QString m_replyText;
+    QByteArray m_replyBody;
+    QString m_message;
+    bool m_unreadable = false;
+    QByteArray m_encodedDocument;
+    QAtomicInt m_stop; // read by the run's steps on their threads
+    BackgroundJob *m_job; // reads the download, writes the document
+    BankRequest<int> m_import;
+    BankRequest<QVector<SyncTableData>> m_journal;
+};

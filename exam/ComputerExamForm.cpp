@@ -1,0 +1,774 @@
+#include "exam/ComputerExamForm.h"
+#include "ui_ComputerExamForm.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+
+#include "cells/LetterKeyRouter.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/Kinds.h"
+#include "core/PublicData.h"
+#include "core/QuestionTypes.h"
+#include "exam/ExamReport.h"
+#include "exam/HelpDialog.h"
+#include "exam/Logging.h"
+#include "exam/ComputerExamCell.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "platform/DesktopCalculator.h"
+#include "platform/ScreenRoom.h"
+#include "platform/WindowMove.h"
+#include "widgets/FramelessDialog.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/UserNotice.h"
+#include "widgets/WaitingForm.h"
+#include "exam/ExamWindowFlag.h"
+
+namespace {
+// Config.ini: the calculators tried, ";"-separated entries of a program and its arguments.
+const QString kCalculatorsKey = QStringLiteral("Exam/Calculators");
+
+const QString kCountText = QStringLiteral("试题总数：%1题      已答：%2题");
+
+const QString kMaxStyle = QStringLiteral(
+    "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_normal.png);}"
+    "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_hover.png);}");
+const QString kRestoreStyle = QStringLiteral(
+    "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_normal.png);}"
+    "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_max_hover.png);}");
+} // namespace
+
+ComputerExamForm::ComputerExamForm(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::ComputerExamForm)
+{
+    ui->setupUi(this);
+    // A frameless window with its own window buttons in the candidate band, which moves it:
+    // with or without a window manager it can be closed (Esc too, as the close button asks).
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window,
+                           FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons);
+    WindowMove::attach(this, [this](const QPoint &at) { return ui->widget_titleBar->geometry().contains(at); });
+    // Opens centred in the screen's room, at most that size: its question and card scroll.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
+
+    connect(ui->widget_cellform, &ScrollAreaCellForm::sendScrollState, this, &ComputerExamForm::receiveState);
+
+    m_calculator = new DesktopCalculator(this);
+    m_calculator->setPrograms(
+        DesktopCalculator::programsFromSetting(PublicData::getPublicData()->getConfigValue(kCalculatorsKey)));
+
+    // The arrow keys belong to the previous and next buttons: the card and the question's
+    // scroll areas take no keyboard focus (they scroll with the wheel and their bars).
+    ui->scrollArea->setFocusPolicy(Qt::NoFocus);
+    for (QScrollArea *area : ui->widget_cellform->findChildren<QScrollArea *>())
+        area->setFocusPolicy(Qt::NoFocus);
+
+    // Letter keys answer the question shown, unless the viewer brings its own router.
+    // ← and → move at once: a letter typed right after answers the question the move shows.
+    LetterKeyRouter *letters = findChild<LetterKeyRouter *>();
+    if (!letters)
+        letters = new LetterKeyRouter(this);
+    letters->addMoveButton(ui->btn_last);
+    letters->addMoveButton(ui->btn_next);
+
+    ui->label_question_count->setText(kCountText);
+    ExamWindowFlag::setOpen(true);
+}
+
+ComputerExamForm::~ComputerExamForm()
+{
+    // A paper still being drawn stops at its next row on its own thread; nothing of it arrives.
+    m_types.drop();
+    m_present.drop();
+    m_fixedSections.drop();
+    m_paper.drop();
+    delete m_emptyBox;
+    delete m_submittedBox;
+    for (QDialog *dialog : std::initializer_list<QDialog *>{m_paperDialog, m_nextDialog, m_submitDialog,
+                                                             m_scoreDialog, m_ruleDialog, m_quitDialog}) {
+        if (dialog)
+            dialog->close();
+    }
+    delete m_help;
+    delete m_timer;
+    delete m_report; // waits for a report being saved
+    releasePaper();
+    delete ui;
+}
+
+void ComputerExamForm::releasePaper()
+{
+    for (ExamSectionData *section : qAsConst(m_allSections)) {
+        qDeleteAll(section->questions);
+        delete section;
+    }
+    m_allSections.clear();
+    m_sections.clear();
+    m_rules.setPaper({}, {});
+}
+
+QString ComputerExamForm::refusalText()
+{
+    return QStringLiteral("不能同时打开两个考试窗口.");
+}
+
+ComputerExamForm *ComputerExamForm::openWindow(const QString &colour, QPointer<MyMessageBox> &refusalBox)
+{
+    if (ExamWindowFlag::isOpen()) {
+        UserNotice::showIn(refusalBox, {refusalText(), nullptr, colour});
+        return nullptr;
+    }
+    auto *window = new ComputerExamForm(nullptr);
+    window->show();
+    window->setSkinColor(colour);
+    return window;
+}
+
+void ComputerExamForm::setSkinColor(QString colour)
+{
+    m_colour = colour;
+    ui->widget_cellform->setConfigStyle(colour, CellMode::Exam);
+    ui->widget_cellform->setStyleSheet(QStringLiteral("background-color:rgba(255,255,255,255)"));
+}
+
+ScrollAreaCellForm *ComputerExamForm::viewer() const
+{
+    return ui->widget_cellform;
+}
+
+QString ComputerExamForm::windowTitleOf(ExamKind kind)
+{
+    switch (kind) {
+    case ExamKind::SimulatedRoom:
+        return QStringLiteral("模拟考场");
+    case ExamKind::PredictedPaper:
+        return QStringLiteral("押题版");
+    case ExamKind::SecretPaper:
+        return QStringLiteral("密卷版");
+    case ExamKind::TestSite:
+        return QStringLiteral("考点");
+    case ExamKind::CircledPaper:
+        return QStringLiteral("圈题");
+    case ExamKind::ComputerExam:
+    case ExamKind::VideoComputerExam:
+        break;
+    }
+    return QStringLiteral("人机对话");
+}
+
+QString ComputerExamForm::clockText(int seconds)
+{
+    seconds = qMax(0, seconds);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QList<ExamSectionData *> ComputerExamForm::computerExamSections(int level, const QVector<ExamTypeRow> &types)
+{
+    QList<ExamSectionData *> sections;
+    for (const ComputerExamRow &row : computerExamRows(level)) {
+        auto *section = new ExamSectionData;
+        section->count = row.count;
+        section->queTypeId = row.type;
+        ExamTypeRow info;
+        for (const ExamTypeRow &type : types) {
+            if (type.queTypeId == row.type)
+                info = type;
+        }
+        section->caption = QString::fromUtf8(row.format).arg(info.name);
+        section->description = info.memo;
+        sections << section;
+    }
+    return sections;
+}
+
+QList<ComputerExamForm::ComputerExamRow> ComputerExamForm::computerExamRows(int level)
+{
+    if (level == 0)
+        return {{25, 6, "多选题(%1)"}, {8, 4, "案例分析题(%1)"}};
+    if (level == 1)
+        return {{25, 1, "单项选择题(%1)"}, {15, 6, "多选题(%1)"}, {7, 4, "案例分析题(%1)"}};
+    if (level == 2)
+        return {{60, 1, "单项选择题(%1)"}, {10, 7, "配伍题(%1)"}, {8, 4, "案例分析题(%1)"}};
+    return {};
+}
+
+void ComputerExamForm::moveCaseTypesBack(QList<ExamSectionData *> &sections)
+{
+    const int last = sections.size() - 1;
+    for (int i = 0; i < last; ++i) {
+        if (QuestionTypes::isNoReturn(sections.at(i)->queTypeId))
+            sections.swapItemsAt(i, last);
+    }
+}
+
+// --- opening ---------------------------------------------------------------------------------
+
+void ComputerExamForm::beginOpening(ExamKind kind)
+{
+    m_kind = kind;
+    if (kind != ExamKind::ComputerExam && kind != ExamKind::VideoComputerExam)
+        setWindowTitle(windowTitleOf(kind));
+    m_numbering.reset();
+    m_answered = 0;
+    if (kind == ExamKind::PredictedPaper || kind == ExamKind::SecretPaper || kind == ExamKind::TestSite
+        || kind == ExamKind::CircledPaper)
+        ui->widget_cellform->setExamKind(kind);
+    if (!m_waiting)
+        m_waiting = new WaitingForm(this);
+    m_waiting->setGeometry(0, 0, width(), height());
+    m_waiting->show();
+    m_waiting->raise();
+}
+
+void ComputerExamForm::openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections)
+{
+    beginOpening(kind);
+    m_level = level;
+    m_limit = level == 2 ? 5400 : 7200;
+    m_loading = true;
+    for (int i = 0; i < sections.size(); ++i) {
+        auto *cell = new ComputerExamCell(nullptr);
+        connect(cell, &ComputerExamCell::sendComputerExam, this, &ComputerExamForm::receiveComputerExam);
+        cell->setTitle(sections.at(i)->caption);
+        ui->verticalLayout_cells->addWidget(cell, i, Qt::AlignTop);
+        m_allCells << cell;
+    }
+    m_allSections = sections;
+    m_sections = sections;
+}
+
+void ComputerExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
+{
+    m_paper = std::move(paper);
+    m_paper
+        .onPart(this,
+                [this](DrawnQuestions drawn) { receiveComputerExamQuestion(drawn.queTypeId, drawn.questions.takeAll()); })
+        .then(this, [this](int) { receiveComputerExamError(0); })
+        .orElse(this, [this](const BankError &error) {
+            qCWarning(lcExam) << "\"" + error.text + "\"";
+            receiveComputerExamError(-1);
+        });
+}
+
+QVector<PaperSection> ComputerExamForm::paperSections() const
+{
+    QVector<PaperSection> sections;
+    for (const ExamSectionData *section : qAsConst(m_allSections))
+        sections.append({section->queTypeId, section->count});
+    return sections;
+}
+
+void ComputerExamForm::startComputerExam(int level, ExamKind kind)
+{
+    // The sections' titles come from the bank's type table; the window waits under its
+    // overlay, loading, until they and then the paper arrive.
+    beginOpening(kind);
+    m_loading = true;
+    m_level = level;
+    m_limit = level == 2 ? 5400 : 7200;
+    QList<int> types;
+    for (const ComputerExamRow &row : computerExamRows(level))
+        types << row.type;
+    m_types = BankReader::instance().questionTypes(types);
+    m_types.then(this, [this, level, kind](const QVector<ExamTypeRow> &rows) {
+        openSections(kind, level, computerExamSections(level, rows));
+        const auto tables =
+            kind == ExamKind::VideoComputerExam ? PaperTables::Video : PaperTables::Main;
+        loadPaper(BankReader::instance().randomPaper(tables, paperSections()));
+    });
+}
+
+void ComputerExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
+{
+    beginOpening(ExamKind::SimulatedRoom);
+    m_loading = true;
+    // The sections asked for (the caller keeps its own); a type without groups in the bank is
+    // left out.
+    QVector<ExamSectionData> asked;
+    QList<int> types;
+    for (const ExamSectionData *input : qAsConst(sections)) {
+        if (!input || input->count <= 0)
+            continue;
+        ExamSectionData section;
+        section.count = input->count;
+        section.caption = input->caption;
+        section.queTypeId = input->queTypeId;
+        section.description = input->description;
+        asked.append(section);
+        types << input->queTypeId;
+    }
+    m_present = BankReader::instance().typesWithGroups(types);
+    m_present.then(this, [this, asked](const QList<int> &present) {
+        QList<ExamSectionData *> kept;
+        for (const ExamSectionData &section : asked) {
+            if (present.contains(section.queTypeId))
+                kept << new ExamSectionData(section);
+        }
+        openSections(ExamKind::SimulatedRoom, 0, kept);
+        loadPaper(BankReader::instance().simulatedPaper(paperSections()));
+    });
+}
+
+void ComputerExamForm::startPaperExam(int paperId, ExamKind kind)
+{
+    openFixedPaper(kind, ExamPaperOf::PredictedPaper, paperId, [paperId](const QList<int> &types) {
+        return BankReader::instance().fixedPaper(PaperTables::Predicted, paperId, types);
+    });
+}
+
+void ComputerExamForm::startSecretPaperExam(int paperId, ExamKind kind)
+{
+    // The sections of a secret paper are the types of its own groups.
+    openFixedPaper(kind, ExamPaperOf::SecretPaper, paperId, [paperId](const QList<int> &types) {
+        return BankReader::instance().fixedPaper(PaperTables::Secret, paperId, types);
+    });
+}
+
+void ComputerExamForm::startTestSiteExam(int tagId, ExamKind kind)
+{
+    openFixedPaper(kind, ExamPaperOf::Tag, tagId,
+                   [tagId](const QList<int> &types) { return BankReader::instance().tagPaper(tagId, types); });
+}
+
+void ComputerExamForm::openFixedPaper(ExamKind kind, ExamPaperOf of, int id,
+                                     std::function<BankRequest<int, DrawnQuestions>(const QList<int> &)> draw)
+{
+    beginOpening(kind);
+    m_loading = true;
+    auto open = [this, kind, draw](const QVector<ExamSectionData> &read) {
+        QList<ExamSectionData *> sections;
+        for (const ExamSectionData &section : read)
+            sections << new ExamSectionData(section);
+        moveCaseTypesBack(sections);
+        openSections(kind, 0, sections);
+        QList<int> types;
+        for (const ExamSectionData *section : qAsConst(sections))
+            types << section->queTypeId;
+        loadPaper(draw(types));
+    };
+    m_fixedSections = BankReader::instance().fixedPaperSections(of, id);
+    m_fixedSections.then(this, open).orElse(this, [open](const BankError &error) {
+        // A paper whose sections cannot be read has none: the window says it found no questions.
+        qCWarning(lcExam) << error.text;
+        open({});
+    });
+}
+
+// --- loading ---------------------------------------------------------------------------------
+
+void ComputerExamForm::receiveComputerExamQuestion(int type, QList<MainQuestion *> list)
+{
+    // The list goes to the section of its type (one section per type).
+    int index = -1;
+    for (int i = 0; i < m_allSections.size(); ++i) {
+        if (m_allSections.at(i)->queTypeId == type) {
+            index = i;
+            break;
+        }
+    }
+    if (!m_loading || index < 0) {
+        qDeleteAll(list);
+        return;
+    }
+    ExamSectionData *section = m_allSections.at(index);
+    ComputerExamCell *cell = m_allCells.value(index);
+    const QStringList numbers = m_numbering.number(type, list);
+    for (int j = 0; j < list.size(); ++j) {
+        const int id = section->questions.size();
+        section->questions << list.at(j);
+        if (cell) {
+            cell->setNumberText(numbers.at(j));
+            cell->addLabel(id);
+        }
+    }
+}
+
+void ComputerExamForm::receiveComputerExamError(int ret)
+{
+    Q_UNUSED(ret) // a paper drawn in part is run with what it has
+    if (!m_loading)
+        return;
+    m_loading = false;
+    if (m_waiting)
+        m_waiting->close();
+
+    m_sections.clear();
+    m_total = 0;
+    QList<ExamSectionData *> empty;
+    for (ExamSectionData *section : qAsConst(m_allSections)) {
+        if (section->questions.isEmpty()) {
+            empty << section;
+            continue;
+        }
+        m_sections << section;
+        m_total += section->questions.size();
+    }
+    m_cells.clear();
+    for (ComputerExamCell *cell : qAsConst(m_allCells)) {
+        if (cell->labelCount() > 0)
+            m_cells << cell;
+        else
+            delete cell;
+    }
+    m_allCells = m_cells;
+    for (ExamSectionData *section : qAsConst(empty)) {
+        m_allSections.removeOne(section);
+        delete section;
+    }
+
+    m_remaining = m_limit;
+    m_elapsed = 0;
+    ui->label_time->setText(timeText());
+    ui->progress_time->setRange(0, m_limit);
+    ui->progress_time->setValue(0);
+    if (!m_timer) {
+        m_timer = new QTimer;
+        connect(m_timer, &QTimer::timeout, this, &ComputerExamForm::receiveTimeOut);
+    }
+    updateQuestionCount();
+
+    QStringList titles;
+    QStringList descriptions;
+    QList<QStringList> numbers;
+    for (int i = 0; i < m_sections.size(); ++i) {
+        m_cells.at(i)->setSectionIndex(i);
+        titles << m_sections.at(i)->caption;
+        descriptions << m_sections.at(i)->description;
+        QStringList sectionNumbers;
+        for (int j = 0; j < m_cells.at(i)->labelCount(); ++j)
+            sectionNumbers << m_cells.at(i)->labelText(j);
+        numbers << sectionNumbers;
+    }
+    m_rules.setPaper(m_sections, numbers);
+    if (!m_cells.isEmpty())
+        m_cells.first()->clickLabel(0, true);
+    if (m_total > 0) {
+        m_paperDialog = new QuestionTypeTipDialog(nullptr);
+        m_paperDialog->setPaperSections(titles);
+        m_paperDialog->setTypeDescriptions(descriptions);
+        m_timer->start(1000);
+        m_paperDialog->show();
+        return;
+    }
+    m_emptyBox = UserNotice::show({m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
+                                               : QStringLiteral("没有在数据库中获取到题目."),
+                                   nullptr, m_colour});
+    // The window closes once the message is acknowledged.
+    connect(m_emptyBox.data(), &QDialog::finished, this, &QWidget::close);
+}
+
+// --- answering and moving --------------------------------------------------------------------
+
+QuestionData *ComputerExamForm::currentRecord() const
+{
+    return recordAt(m_rules.section(), m_rules.question());
+}
+
+QuestionData *ComputerExamForm::recordAt(int section, int id) const
+{
+    const ExamSectionData *s = m_sections.value(section);
+    const MainQuestion *entry = s ? s->questions.value(id) : nullptr;
+    return entry ? entry->questions.value(0) : nullptr;
+}
+
+void ComputerExamForm::updateQuestionCount()
+{
+    ui->label_question_count->setText(questionCountText());
+    ui->progress_question_count->setRange(0, m_total);
+    ui->progress_question_count->setValue(m_answered);
+}
+
+QString ComputerExamForm::questionCountText() const
+{
+    return kCountText.arg(m_total).arg(m_answered);
+}
+
+void ComputerExamForm::receiveState(int id, AnswerState state, QString answer)
+{
+    Q_UNUSED(id)
+    Q_UNUSED(state)
+    if (m_loading || m_rules.isSubmitted())
+        return;
+    QuestionData *record = currentRecord();
+    if (!record)
+        return;
+    record->userAnswer = answer;
+    record->userStatus = ui->widget_cellform->getState();
+    m_answered = m_rules.answeredCount();
+    updateQuestionCount();
+}
+
+void ComputerExamForm::showRuleMessage(const QString &text)
+{
+    m_lastRuleMessage = text;
+    m_ruleDialog = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove, nullptr);
+    m_ruleDialog->setContent(text);
+    m_ruleDialog->show();
+}
+
+void ComputerExamForm::apply(const ExamRules::Move &move)
+{
+    switch (move.action) {
+    case ExamRules::Move::None:
+        break;
+    case ExamRules::Move::Refuse:
+        showRuleMessage(move.message);
+        break;
+    case ExamRules::Move::Show:
+        showQuestion(move.section, move.question, m_rules.number(move.section, move.question));
+        break;
+    case ExamRules::Move::AskNextSection:
+        askNextSection(move.section);
+        break;
+    case ExamRules::Move::AskSubmit:
+        on_btn_submit_clicked();
+        break;
+    }
+}
+
+void ComputerExamForm::receiveComputerExam(int type, int id, QString number)
+{
+    Q_UNUSED(number) // the rules know the numbers of the card
+    if (m_loading)
+        return;
+    apply(m_rules.jump(type, id));
+}
+
+void ComputerExamForm::showQuestion(int section, int id, const QString &number)
+{
+    const bool submitted = m_rules.isSubmitted();
+    // The button left turns blue when its question is answered, grey when not.
+    if (!submitted && m_rules.hasShown()) {
+        if (ComputerExamCell *left = m_cells.value(m_rules.section()))
+            left->setLabelState(m_rules.question(), ExamRules::isAnswered(recordAt(m_rules.section(), m_rules.question()))
+                                                        ? CardColour::Blue
+                                                        : CardColour::Grey);
+    }
+    m_rules.shown(section, id);
+    m_numberText = number;
+    MainQuestion *entry = m_sections.at(section)->questions.at(id);
+    entry->queTypeId = m_sections.at(section)->queTypeId;
+    ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
+    if (!submitted)
+        m_cells.at(section)->setLabelState(id, CardColour::Orange);
+}
+
+void ComputerExamForm::askNextSection(int index)
+{
+    if (m_nextDialog)
+        m_nextDialog->close();
+    m_nextDialog = new ExamTipDialog(ExamTipDialog::Kind::NextSection, nullptr);
+    m_nextDialog->setIndex(index);
+    m_nextDialog->setNextSection(m_sections.at(index)->description, m_sections.at(index - 1)->caption,
+                                 m_sections.at(index)->caption);
+    connect(m_nextDialog.data(), &ExamTipDialog::confirmed, this, &ComputerExamForm::receiveNextSignal);
+    m_nextDialog->show();
+}
+
+void ComputerExamForm::receiveNextSignal(int index)
+{
+    if (m_loading || index >= m_cells.size())
+        return;
+    apply(m_rules.confirmSection(index));
+}
+
+void ComputerExamForm::on_btn_next_clicked()
+{
+    if (m_loading || m_sections.isEmpty())
+        return;
+    apply(m_rules.next());
+}
+
+void ComputerExamForm::on_btn_last_clicked()
+{
+    if (m_loading || m_sections.isEmpty())
+        return;
+    apply(m_rules.previous());
+}
+
+// --- clock, submit and score -----------------------------------------------------------------
+
+bool ComputerExamForm::isClockRunning() const
+{
+    return m_timer && m_timer->isActive();
+}
+
+QString ComputerExamForm::timeText() const
+{
+    return QStringLiteral("考试时间：%1      已用时间：%2").arg(clockText(m_limit), clockText(m_elapsed));
+}
+
+void ComputerExamForm::receiveTimeOut()
+{
+    if (m_rules.isSubmitted() || m_remaining <= 0) {
+        if (m_timer)
+            m_timer->stop();
+        return;
+    }
+    --m_remaining;
+    ++m_elapsed;
+    ui->label_time->setText(timeText());
+    ui->progress_time->setValue(m_elapsed);
+    if (m_remaining == 0) {
+        // Time is up: the paper is handed in as it stands.
+        m_timer->stop();
+        score();
+    }
+}
+
+void ComputerExamForm::on_btn_submit_clicked()
+{
+    if (m_loading || m_sections.isEmpty())
+        return;
+    if (m_rules.isSubmitted()) {
+        UserNotice::showIn(m_submittedBox, {QStringLiteral("您已经提交过了。"), nullptr, m_colour});
+        return;
+    }
+    const QString text = m_rules.submitQuestion();
+    // One question at a time; a closed one is on its way out and is not shown again.
+    if (!m_submitDialog || !m_submitDialog->isVisible()) {
+        m_submitDialog = new ExamTipDialog(ExamTipDialog::Kind::Submit, nullptr);
+        connect(m_submitDialog.data(), &ExamTipDialog::confirmed, this, &ComputerExamForm::receiveDialog3);
+    }
+    m_submitDialog->setContent(text);
+    m_submitDialog->show();
+    m_submitDialog->raise();
+}
+
+void ComputerExamForm::receiveDialog3(int index)
+{
+    Q_UNUSED(index)
+    score();
+}
+
+void ComputerExamForm::score()
+{
+    if (m_rules.isSubmitted() || m_loading)
+        return;
+    const ExamRules::Score result = m_rules.submit();
+    ++m_scoreCount;
+    if (m_timer)
+        m_timer->stop();
+    // Questions that can no longer be answered need no confirmation, nor does leaving a
+    // paper that is handed in.
+    for (QDialog *dialog : std::initializer_list<QDialog *>{m_nextDialog, m_submitDialog, m_quitDialog}) {
+        if (dialog)
+            dialog->close();
+    }
+    ui->widget_cellform->showAnswer();
+
+    for (int i = 0; i < m_sections.size() && i < m_cells.size(); ++i) {
+        // Right blue, not answered grey; wrong orange, and so is a typed answer: answered, but not
+        // judged right (the candidate compares it with the answer shown).
+        const QList<AnswerState> states = result.states.value(i);
+        for (int j = 0; j < states.size(); ++j) {
+            const AnswerState state = states.at(j);
+            m_cells.at(i)->setLabelState(j, state == AnswerState::Right         ? CardColour::Blue
+                                                : state == AnswerState::NotAnswered ? CardColour::Grey
+                                                                                    : CardColour::Orange);
+        }
+    }
+    ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
+
+    m_scoreDialog = new ExamTipDialog(ExamTipDialog::Kind::Score, nullptr);
+    m_scoreDialog->setContent(result.text());
+    m_scoreDialog->show();
+
+    // The report is saved as a learning record on a thread of its own; a failure is told.
+    if (!m_report)
+        m_report = new ExamReport;
+    m_report->setSkinColor(m_colour);
+    m_report->save(m_sections, result, m_kind);
+}
+
+// --- calculator and help ---------------------------------------------------------------------
+
+void ComputerExamForm::on_pushButton_calculator_clicked()
+{
+    m_calculator->open();
+}
+
+void ComputerExamForm::on_pushButton_help_clicked()
+{
+    delete m_help;
+    m_help = new HelpDialog(nullptr);
+    const ExamSectionData *section = m_sections.value(m_rules.section());
+    m_help->setTypeDescription(section ? section->description : QString());
+    m_help->show();
+}
+
+// --- window ----------------------------------------------------------------------------------
+
+QString ComputerExamForm::quitQuestionText()
+{
+    return QStringLiteral("考试尚未交卷,确定要退出吗?");
+}
+
+void ComputerExamForm::closeEvent(QCloseEvent *event)
+{
+    // Answers of a paper not handed in would be gone: the candidate confirms first.
+    if (!m_quitConfirmed && !m_rules.isSubmitted() && !m_loading && m_rules.hasAnswers()) {
+        event->ignore();
+        if (!m_quitDialog || !m_quitDialog->isVisible()) {
+            m_quitDialog = new ExamTipDialog(ExamTipDialog::Kind::Submit, nullptr);
+            m_quitDialog->setContent(quitQuestionText());
+            connect(m_quitDialog.data(), &ExamTipDialog::confirmed, this, [this] {
+                m_quitConfirmed = true;
+                close(); // the window is deleted later, the question closes itself
+            });
+        }
+        m_quitDialog->show();
+        m_quitDialog->raise();
+        return;
+    }
+    ExamWindowFlag::setOpen(false);
+    m_types.drop();
+    m_present.drop();
+    m_fixedSections.drop();
+    m_paper.drop();
+    event->accept();
+}
+
+void ComputerExamForm::on_btn_min_clicked()
+{
+    showMinimized();
+}
+
+void ComputerExamForm::on_btn_max_clicked()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void ComputerExamForm::on_btn_close_clicked()
+{
+    close();
+}
+
+void ComputerExamForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        ui->btn_max->setStyleSheet(isMaximized() ? kRestoreStyle : kMaxStyle);
+        ui->btn_max->setToolTip(isMaximized() ? QStringLiteral("还原") : QStringLiteral("最大化"));
+    }
+    QWidget::changeEvent(event);
+}
+
+void ComputerExamForm::resizeEvent(QResizeEvent *event)
+{
+    // The window buttons keep to the band's right end.
+    const int right = width() - 10;
+    ui->btn_close->move(right - ui->btn_close->width(), ui->btn_close->y());
+    ui->btn_max->move(ui->btn_close->x() - ui->btn_max->width(), ui->btn_max->y());
+    ui->btn_min->move(ui->btn_max->x() - ui->btn_min->width(), ui->btn_min->y());
+    if (m_waiting)
+        m_waiting->setGeometry(0, 0, width(), height());
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The folder scan of the local video library and of the scrambling tool: a worker thread that
+// walks one folder (and the sub-folders whose names match) and reports the media files by name
+// pattern in batches, and the library's folder records.
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QObject>
+#include <atomic>
+
+// One file of a library folder.
+struct FileAndPlayTime {
+    QString fileName;
+    QString playTime = QStringLiteral("0");
+};
+
+// One library folder; it owns its files.
+struct DirAndFiles {
+    DirAndFiles() = default;
+    DirAndFiles(const DirAndFiles &) = delete;
+    DirAndFiles &operator=(const DirAndFiles &) = delete;
+    ~DirAndFiles() { qDeleteAll(files); }
+    QString dirName;
+    QString dirPath;
+    QList<FileAndPlayTime *> files;
+};
+
+class BackgroundJob;
+
+// The walk runs as a job of its own BackgroundJob: its batches come from the walk's thread, its
+// end (sendThread) on this object's thread with the walk's result, after its last batch.
+class LibraryScanner : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Task { None, FindFiles };
+
+    explicit LibraryScanner(QObject *parent = nullptr);
+    // Asks a running walk to stop and waits for it.
+    ~LibraryScanner() override;
+
+    // The next run's task; only while the thread is not running.
+    void setTask(Task task, const QString &folder, int firstNumber);
+    // Starts the task (nothing while a walk runs). The stop flag is cleared here, before the
+    // thread runs, so a stop asked for right after this call is kept.
+    void start();
+    bool isRunning() const;
+    // Waits for the walk to end (msecs at most); false when it still runs then.
+    bool wait(int msecs = -1);
+    // Ends a running or starting walk early (the run still reports its end).
+    void stop() { m_stop = true; }
+    // The last walk's message, set when its result arrives.
+    QString message() const { return m_message; }
+
+    // The media files of the video library (the default patterns of a walk).
+    static QStringList getNameFilters();
+    // Patterns of the files the next walks report (the scrambling tool lists only what it
+    // takes); only while the thread is not running.
+    void setNameFilters(const QStringList &patterns);
+
+    // A batch is sent when it holds this many files, or when the walk has found files for this
+    // long without sending them (a slow disk still shows its files as they come).
+    static constexpr int BatchFiles = 256;
+    static constexpr int BatchMs = 100;
+
+signals:
+    // Files found, in walk order; the first has the number firstIndex, the next ones follow.
+    void sendFindFiles(QFileInfoList files, int firstIndex);
+    // The walk's end, after its last batch.
+    void sendThread(int ret, QString debug);
+
+private:
+    // What one walk keeps while it runs, on its thread only; its result is ret and message.
+    struct Walk {
+        QStringList nameFilters;
+        int number = 0;
+        QString message;
+        QFileInfoList batch;
+        QElapsedTimer batchClock;
+    };
+    int findFiles(Walk &walk, const QString &folder);
+    void sendBatch(Walk &walk);
+
+    Task m_task = Task::None;
+    QString m_folder;
+    QStringList m_nameFilters = getNameFilters();
+    int m_number = 0;
+    QString m_message; // written on this object's thread only
+    std::atomic<bool> m_stop{false};
+    BackgroundJob *m_job;
+};
