@@ -19,22 +19,29 @@ SqliteClass *bank()
     return SqliteClass::getSqliteClass();
 }
 
-// Where a clearing hands its progress: never cancelled (a write is made whole, whoever still
-// waits for it).
-class ClearSink : public DataDelivery
+// Where a write that reads no records hands its progress: never cancelled (a write is made whole,
+// whoever still waits for it); a record handed to it is freed.
+class ProgressSink : public DataDelivery
+{
+public:
+    bool isCancelled() const override { return false; }
+    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
+    void deliverQuickQuestion(MainQuestion *record) override { delete record; }
+    void deliverCategoryPage(const QList<MainQuestion *> &questions, int, int) override { qDeleteAll(questions); }
+    void deliverListQuestion(ListKind, int, MainQuestion *question) override { delete question; }
+    void deliverClearProgress(int, int) override {}
+    void deliverCopyTable(int, int, const QString &) override {}
+};
+
+// A clearing's progress, group by group.
+class ClearSink : public ProgressSink
 {
 public:
     explicit ClearSink(BankRequestDetail::Channel<int, ClearProgress> &channel)
         : m_channel(channel)
     {
     }
-    bool isCancelled() const override { return false; }
-    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
-    void deliverQuickQuestion(MainQuestion *record) override { delete record; }
-    void deliverCategoryPage(const QList<MainQuestion *> &questions, int, int) override { qDeleteAll(questions); }
-    void deliverListQuestion(ListKind, int, MainQuestion *question) override { delete question; }
     void deliverClearProgress(int total, int index) override { m_channel.post(ClearProgress{total, index}); }
-    void deliverCopyTable(int, int, const QString &) override {}
 
 private:
     BankRequestDetail::Channel<int, ClearProgress> &m_channel;
@@ -280,20 +287,14 @@ BankRequest<SqliteClass::MaintenanceResult, int> BankWriter::runMaintenance()
 
 namespace {
 
-// Where the repair merge hands its steps: never cancelled (the merge is made whole).
-class MergeSink : public DataDelivery
+// The repair merge's steps, in its own words.
+class MergeSink : public ProgressSink
 {
 public:
     explicit MergeSink(BankRequestDetail::Channel<int, MergeStep> &channel)
         : m_channel(channel)
     {
     }
-    bool isCancelled() const override { return false; }
-    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
-    void deliverQuickQuestion(MainQuestion *record) override { delete record; }
-    void deliverCategoryPage(const QList<MainQuestion *> &questions, int, int) override { qDeleteAll(questions); }
-    void deliverListQuestion(ListKind, int, MainQuestion *question) override { delete question; }
-    void deliverClearProgress(int, int) override {}
     void deliverCopyTable(int total, int index, const QString &text) override
     {
         m_channel.post(MergeStep{total, index, text});
