@@ -163,7 +163,7 @@ BankRequest<SavedFavourite> BankWriter::saveFavourite(int queId, bool favourite)
     return submit<SavedFavourite, NoParts>("saveFavourite", [queId, favourite](
                                                                 BankRequestDetail::Channel<SavedFavourite, NoParts> &channel) {
         // Stored as userFav 1 or 0.
-        finishOrFail(channel, bank()->saveFavourite(queId, favourite ? 1 : 0), SavedFavourite{queId, favourite});
+        finishOrFail(channel, bank()->saveFavourite(queId, favourite), SavedFavourite{queId, favourite});
     });
 }
 
@@ -178,9 +178,8 @@ BankRequest<int, ClearProgress> BankWriter::clearRecords(int sectionId, RecordsT
 {
     return submit<int, ClearProgress>("clearRecords", [sectionId, what](BankRequestDetail::Channel<int, ClearProgress> &channel) {
         // Stored choice: "answers,favourites,notes", 1 = clear.
-        const QString flags = QStringLiteral("%1,%2,%3").arg(int(what.answers)).arg(int(what.favourites)).arg(int(what.notes));
         ClearSink sink(channel);
-        if (bank()->clearCategoryRecords(flags, sectionId, &sink) < 0)
+        if (bank()->clearCategoryRecords(what, sectionId, &sink) < 0)
             channel.failWithBankError();
         else
             channel.finish(0);
@@ -232,7 +231,7 @@ BankRequest<int> BankWriter::saveChapterChoices(const QVector<ChapterChoice> &ch
     return submit<int, NoParts>("saveChapterChoices", [choices](BankRequestDetail::Channel<int, NoParts> &channel) {
         BankResult failure = BankResult::success();
         for (const ChapterChoice &choice : choices) {
-            const BankResult stored = bank()->setCategoryChosen(choice.chapterId, int(choice.state));
+            const BankResult stored = bank()->setCategoryChosen(choice.chapterId, choice.state);
             if (!stored.ok() && failure.ok())
                 failure = stored;
         }

@@ -73,28 +73,11 @@ struct SavedNote
     QString note;
 };
 
-// The simulated exam's choice of one chapter (tCate.choose: 0 not chosen, 1 chosen, 2 partly
-// chosen, as the tree shows it; a code the bank holds from elsewhere is stored back as it is).
-struct ChapterChoice
-{
-    enum class State { NotChosen = 0, Chosen = 1, PartlyChosen = 2 };
-    int chapterId = 0;
-    State state = State::NotChosen;
-};
-
 // The number of questions of one type the simulated exam draws (its stored exam count).
 struct ExamCount
 {
     int queTypeId = 0;
     int count = 0;
-};
-
-// What a clearing clears of a section's questions.
-struct RecordsToClear
-{
-    bool answers = false;
-    bool favourites = false;
-    bool notes = false;
 };
 
 // The progress of a clearing: groups done of all.

@@ -126,6 +126,23 @@ public:
     int order = 0;     // ord
 };
 
+// The simulated exam's choice of one chapter (tCate.choose: 0 not chosen, 1 chosen, 2 partly
+// chosen, as the tree shows it; a code the bank holds from elsewhere is stored back as it is).
+struct ChapterChoice
+{
+    enum class State { NotChosen = 0, Chosen = 1, PartlyChosen = 2 };
+    int chapterId = 0;
+    State state = State::NotChosen;
+};
+
+// What a clearing clears of a section's questions.
+struct RecordsToClear
+{
+    bool answers = false;
+    bool favourites = false;
+    bool notes = false;
+};
+
 // One chapter or section of the chapter tree (a row of tCate) with what a read counted of it.
 // Each read says which fields it fills (core/SqliteClass.h); the others keep their defaults.
 struct ChapterRow

@@ -97,15 +97,15 @@ public:
     BankResult saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
     BankResult saveNote(int queId, const QString &note);
     int getNote(int queId, QString &note);
-    BankResult saveFavourite(int queId, int mark);
+    BankResult saveFavourite(int queId, bool favourite);
     // Applies one downloaded journal row to the question table named.
     int applySyncRecord(const QString &table, const SyncRow &row);
     // Appends the journal rows above each entry's serial (in serial order) to its rows; the
     // serial becomes the largest lsh read and the count the number of rows held.
     int getJournalSince(QList<SyncTableState *> &entries);
-    // flags "answers,favourites,notes" (1 = clear) for the groups filed under the chapter;
+    // Clears what is asked (answers, favourites, notes; nothing asked fails) of the groups filed under the chapter;
     // progress to the delivery (when one is given) after each group.
-    int clearCategoryRecords(const QString &flags, int cateId, DataDelivery *delivery = nullptr);
+    int clearCategoryRecords(const RecordsToClear &what, int cateId, DataDelivery *delivery = nullptr);
     // Marks right every stored answer that equals the right answer once blanks are dropped,
     // in one transaction; removes the journal rows already uploaded. -1 when any write failed.
     // When the stored synchronisation state had to follow (its serial lowered), *syncState
@@ -190,7 +190,7 @@ public:
     bool hasQuestionType(int queTypeId); // true also when the statement fails
     int getQuestionTypeMemo(QString &memo, int queTypeId);
     BankResult setExamCount(int queTypeId, int count);
-    BankResult setCategoryChosen(int cateId, int choose);
+    BankResult setCategoryChosen(int cateId, ChapterChoice::State state);
     int cleanUpCategoryTree();
     // The rows the one-time maintenance removes when what they belong to is gone.
     enum class OrphanRows {

@@ -86,10 +86,10 @@ int SqliteClass::getNote(int queId, QString &note)
     return 0;
 }
 
-BankResult SqliteClass::saveFavourite(int queId, int mark)
+BankResult SqliteClass::saveFavourite(int queId, bool favourite)
 {
     const QString now = SqlText::nowText();
-    const QString value = QString::number(mark);
+    const QString value = favourite ? QStringLiteral("1") : QStringLiteral("0");
     return resultOf(writeWithJournal(
         QStringLiteral("update tQue set userFav=? where queId=?"), {value, queId},
         QStringLiteral("insert into tQueLog (queId, type, userFav, userTime)  values(?, ?, ?, ?)"),
@@ -181,7 +181,7 @@ int SqliteClass::getJournalSince(QList<SyncTableState *> &entries)
     return 0;
 }
 
-int SqliteClass::clearCategoryRecords(const QString &flags, int cateId, DataDelivery *delivery)
+int SqliteClass::clearCategoryRecords(const RecordsToClear &what, int cateId, DataDelivery *delivery)
 {
     QList<int> groups;
     {
@@ -193,10 +193,9 @@ int SqliteClass::clearCategoryRecords(const QString &flags, int cateId, DataDeli
             groups << q.value(0).toInt();
     }
 
-    const QStringList parts = flags.split(QLatin1Char(','));
-    const bool answers = parts.value(0).trimmed().toInt() == 1;
-    const bool favourites = parts.value(1).trimmed().toInt() == 1;
-    const bool notes = parts.value(2).trimmed().toInt() == 1;
+    const bool answers = what.answers;
+    const bool favourites = what.favourites;
+    const bool notes = what.notes;
     QStringList assignments;
     if (answers)
         assignments << QStringLiteral("userStatus = '0' , userAnswer = NULL , userTime = NULL");

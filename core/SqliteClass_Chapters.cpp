@@ -476,10 +476,10 @@ BankResult SqliteClass::setExamCount(int queTypeId, int count)
     return resultOf(execSql(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId}));
 }
 
-BankResult SqliteClass::setCategoryChosen(int cateId, int choose)
+BankResult SqliteClass::setCategoryChosen(int cateId, ChapterChoice::State state)
 {
     return resultOf(
-        execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(choose), cateId}));
+        execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(int(state)), cateId}));
 }
 
 int SqliteClass::cleanUpCategoryTree()

@@ -280,7 +280,7 @@ private slots:
             QVERIFY(db->saveNote(1, value).ok());
             break;
         case JournalKind::Favourite:
-            QVERIFY(db->saveFavourite(1, value.toInt()).ok());
+            QVERIFY(db->saveFavourite(1, value.toInt() == 1).ok());
             break;
         }
         QCOMPARE(text(QStringLiteral("select count(*) from tQueLog")), QStringLiteral("1"));

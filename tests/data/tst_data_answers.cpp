@@ -104,8 +104,8 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select userNote is not null and userNote = '' from tQue where queId=1")).toInt(), 1);
         QCOMPARE(journalRows(1, journalCode(JournalKind::Note)), 2);
 
-        QVERIFY(db->saveFavourite(2, 1).ok());
-        QVERIFY(db->saveFavourite(2, 0).ok());
+        QVERIFY(db->saveFavourite(2, true).ok());
+        QVERIFY(db->saveFavourite(2, false).ok());
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userFav from tQueLog where queId=2 and type='005' order by lsh")));
         QStringList marks;
@@ -139,7 +139,7 @@ private slots:
         else if (what == 1)
             result = db->saveNote(1, QStringLiteral("笔记"));
         else
-            result = db->saveFavourite(1, 1);
+            result = db->saveFavourite(1, true);
         QVERIFY(!result.ok());
         // The result says what failed; the thread's last error says the same.
         QVERIFY(result.error().contains(QStringLiteral("journal refused")));
@@ -155,7 +155,7 @@ private slots:
         q.finish();
         // The connection is usable afterwards (no transaction left open).
         QVERIFY(exec(QStringLiteral("drop trigger refuse")));
-        QVERIFY(db->saveFavourite(1, 1).ok());
+        QVERIFY(db->saveFavourite(1, true).ok());
     }
 
     void applySyncRecord_data()
@@ -348,7 +348,10 @@ private slots:
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='A', userTime='2026-01-01 00:00:00:000', "
                                     "userFav='1', userNote='n' where queId in (1,2,6,7)")));
         DeliveryLog delivery;
-        QCOMPARE(db->clearCategoryRecords(flags, 3, &delivery), 0);
+        const QStringList parts = flags.split(QLatin1Char(','));
+        const RecordsToClear what{parts.value(0) == QLatin1String("1"), parts.value(1) == QLatin1String("1"),
+                                  parts.value(2) == QLatin1String("1")};
+        QCOMPARE(db->clearCategoryRecords(what, 3, &delivery), 0);
         QCOMPARE(delivery.clearProgress.size(), 4);
         QCOMPARE(delivery.clearProgress.at(0).total, 4);
         QCOMPARE(delivery.clearProgress.at(0).index, 1);
@@ -371,9 +374,9 @@ private slots:
     void clearRecordsEdges()
     {
         DeliveryLog delivery;
-        QCOMPARE(db->clearCategoryRecords(QStringLiteral("1,1,1"), 1, &delivery), 0); // a chapter without groups
+        QCOMPARE(db->clearCategoryRecords(RecordsToClear{true, true, true}, 1, &delivery), 0); // a chapter without groups
         QCOMPARE(delivery.clearProgress.size(), 0);
-        QCOMPARE(db->clearCategoryRecords(QStringLiteral("0,0,0"), 3, &delivery), -1); // nothing chosen
+        QCOMPARE(db->clearCategoryRecords(RecordsToClear{}, 3, &delivery), -1); // nothing chosen
         QCOMPARE(delivery.clearProgress.size(), 0);
     }
 
@@ -415,7 +418,7 @@ private slots:
         QFETCH(QString, remaining);
         QFETCH(int, storedSerial);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(db->saveFavourite(4, i % 2).ok());
+            QVERIFY(db->saveFavourite(4, i % 2 == 1).ok());
         setSyncState(state);
         SqliteClass::SyncStateChange change;
         QCOMPARE(db->regradeAnswers(&change), 0);
@@ -436,7 +439,7 @@ private slots:
             QVERIFY(change.after.isNull());
         }
         // New rows continue above every serial.
-        QVERIFY(db->saveFavourite(4, 1).ok());
+        QVERIFY(db->saveFavourite(4, true).ok());
         QCOMPARE(scalar(QStringLiteral("select max(lsh) from tQueLog")).toInt(), 4);
     }
 

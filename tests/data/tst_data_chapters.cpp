@@ -86,7 +86,7 @@ private slots:
 
     void childrenWithChoiceAndPlainList()
     {
-        QVERIFY(db->setCategoryChosen(5, 2).ok());
+        QVERIFY(db->setCategoryChosen(5, ChapterChoice::State::PartlyChosen).ok());
         QVector<ChapterRow> list;
         QCOMPARE(db->getChildCategoriesWithChoice(list, 1), 0);
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.id; }), QStringList({"2", "5"}));

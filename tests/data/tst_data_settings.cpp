@@ -225,7 +225,7 @@ private slots:
             {"saveExamDate, again", [this] { return db->saveExamDate(QStringLiteral("2027-06-01")); }},
             {"deleteConfigRecord", [this] { return db->deleteConfigRecord(QStringLiteral("k1")); }},
             {"setExamCount", [this] { return db->setExamCount(1, 20); }},
-            {"setCategoryChosen", [this] { return db->setCategoryChosen(3, 2); }},
+            {"setCategoryChosen", [this] { return db->setCategoryChosen(3, ChapterChoice::State::PartlyChosen); }},
             {"updateUserPhone", [this] { return db->updateUserPhone(QStringLiteral("13700002222"), QStringLiteral("1")); }},
         };
         QVERIFY(writes.contains(write));

@@ -184,7 +184,7 @@ private slots:
             else if (step % 3 == 1)
                 r = db->saveNote(queId, QStringLiteral("笔记%1").arg(step));
             else
-                r = db->saveFavourite(queId, step % 2);
+                r = db->saveFavourite(queId, step % 2 == 1);
             ++writes;
             if (!r.ok())
                 ++writeFailures;

@@ -460,7 +460,7 @@ private slots:
         const QString note = QStringLiteral("A&B<c>+d 100%");
         QVERIFY(db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         QVERIFY(db->saveNote(2, note).ok());
-        QVERIFY(db->saveFavourite(3, 1).ok());
+        QVERIFY(db->saveFavourite(3, true).ok());
         Row fromPhone;
         fromPhone.lsh = 900;
         fromPhone.queId = 5;
@@ -599,7 +599,7 @@ private slots:
         QTest::qWait(5); // on purpose: the second computer answers later (times in milliseconds)
         use(b, "pc-B");
         QVERIFY(db->saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
-        QVERIFY(db->saveFavourite(4, 1).ok());
+        QVERIFY(db->saveFavourite(4, true).ok());
         synchronise(QStringLiteral("sync-second-computer.png"));
         db->closeDatabase();
 
