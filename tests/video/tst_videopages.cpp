@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
 #include "EventWait.h"
 #include "VideoFixture.h"
@@ -243,6 +244,7 @@ private slots:
             QCOMPARE(row->startPosition(), 5);
         }
         MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("8"));
         QCOMPARE(DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toString(), QStringLiteral("5"));
     }
@@ -306,7 +308,8 @@ private slots:
             QCOMPARE(row->lesson()->playedSeconds, position);
             QCOMPARE(row->startPosition(), position);
         }
-        // The page is gone: the row stored the lesson.
+        // The page is gone: the row stored the lesson (through the bank writer).
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("3"));
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("8"));
         const int stored = DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toInt();
@@ -345,6 +348,7 @@ private slots:
             QVERIFY(player);
             QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 2, 10000);
         } // the program ends with the lesson open
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("3"));
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("8"));
         const int stored = DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toInt();
