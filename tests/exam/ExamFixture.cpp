@@ -1,5 +1,8 @@
 #include "ExamFixture.h"
 
+#include "EventWait.h"
+#include "core/BankWriter.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -156,6 +159,15 @@ void closeAll()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    // A closed exam's report is stored by the bank writer; a failure of it is told (a notice)
+    // once the write has ended: it is closed too, so that nothing of one case reaches the next.
+    BankWriter::instance().finish(30000);
+    TestSupport::drainEvents();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace ExamFixture

@@ -32,6 +32,7 @@
 #include "core/SqliteClass.h"
 #include "exam/AnswerCardGrid.h"
 #include "exam/ExamNumbering.h"
+#include "core/BankWriter.h"
 #include "exam/ExamReport.h"
 #include "exam/ExamRules.h"
 #include "exam/HelpDialog.h"
@@ -314,6 +315,15 @@ void destroy(QPointer<ComputerExamForm> &window)
     ExamFixture::closeExamWindow(window);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
+    // The report of a closed exam is stored by the bank writer; without a bank its failure is told
+    // (a modal notice) once the write has ended: it is closed here, so that the next case's keys
+    // reach its own window.
+    QVERIFY(BankWriter::instance().finish(30000));
+    TestSupport::drainEvents();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MyMessageBox *>(w) && w->isVisible())
+            w->close();
+    }
 }
 } // namespace
 
