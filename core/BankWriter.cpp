@@ -19,22 +19,9 @@ SqliteClass *bank()
     return SqliteClass::getSqliteClass();
 }
 
-// Where a write that reads no records hands its progress: never cancelled (a write is made whole,
-// whoever still waits for it); a record handed to it is freed.
-class ProgressSink : public DataDelivery
-{
-public:
-    bool isCancelled() const override { return false; }
-    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &questions) override { qDeleteAll(questions); }
-    void deliverQuickQuestion(MainQuestion *record) override { delete record; }
-    void deliverCategoryPage(const QList<MainQuestion *> &questions, int, int) override { qDeleteAll(questions); }
-    void deliverListQuestion(ListKind, int, MainQuestion *question) override { delete question; }
-    void deliverClearProgress(int, int) override {}
-    void deliverCopyTable(int, int, const QString &) override {}
-};
-
-// A clearing's progress, group by group.
-class ClearSink : public ProgressSink
+// A clearing's progress, group by group; never cancelled (a write is made whole, whoever still
+// waits for it).
+class ClearSink : public FreeingDelivery
 {
 public:
     explicit ClearSink(BankRequestDetail::Channel<int, ClearProgress> &channel)
@@ -287,7 +274,7 @@ BankRequest<SqliteClass::MaintenanceResult, int> BankWriter::runMaintenance()
 namespace {
 
 // The repair merge's steps, in its own words.
-class MergeSink : public ProgressSink
+class MergeSink : public FreeingDelivery
 {
 public:
     explicit MergeSink(BankRequestDetail::Channel<int, MergeStep> &channel)

@@ -29,3 +29,18 @@ public:
     virtual void deliverClearProgress(int total, int index) = 0;
     virtual void deliverCopyTable(int total, int index, const QString &text) = 0;
 };
+
+// A delivery that frees every record handed to it, takes no progress and is never cancelled: what
+// a load costs without a page, or the base of a delivery that wants one kind of hand-over (it
+// overrides that one).
+class FreeingDelivery : public DataDelivery
+{
+public:
+    bool isCancelled() const override { return false; }
+    void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) override;
+    void deliverQuickQuestion(MainQuestion *group) override;
+    void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) override;
+    void deliverListQuestion(ListKind kind, int index, MainQuestion *question) override;
+    void deliverClearProgress(int, int) override {}
+    void deliverCopyTable(int, int, const QString &) override {}
+};

@@ -815,15 +815,7 @@ int main(int argc, char **argv)
     raw.open(dbPath);
 
     // Pages and papers are freed as they come.
-    struct : DataDelivery {
-        bool isCancelled() const override { return false; }
-        void deliverComputerExamQuestions(int, const QList<MainQuestion *> &l) override { qDeleteAll(l); }
-        void deliverQuickQuestion(MainQuestion *g) override { delete g; }
-        void deliverCategoryPage(const QList<MainQuestion *> &l, int, int) override { qDeleteAll(l); }
-        void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
-        void deliverClearProgress(int, int) override {}
-        void deliverCopyTable(int, int, const QString &) override {}
-    } sink;
+    FreeingDelivery sink;
 
     out << "-- each operation: through SqliteClass / directly over the C API "
            "(median) --\n";

@@ -96,16 +96,6 @@ public:
     }
 };
 
-// Records dropped as they come: what a load costs without a page.
-struct NullDelivery : DataDelivery {
-    bool isCancelled() const override { return false; }
-    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &) override {}
-    void deliverQuickQuestion(MainQuestion *) override {}
-    void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
-    void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
-    void deliverClearProgress(int, int) override {}
-    void deliverCopyTable(int, int, const QString &) override {}
-};
 
 // Marks a phase on stderr with the time of the monotonic clock, so that the gui-stall probe's
 // stretches (times from its t0_monotonic_ms) can be assigned to what the benchmark did.
@@ -350,7 +340,7 @@ int main(int argc, char **argv)
         }
         transaction.reset();
         {
-            NullDelivery nothing;
+            FreeingDelivery nothing; // records dropped as they come
             QVector<double> times, cpus;
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer t;

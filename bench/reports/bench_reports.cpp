@@ -267,15 +267,9 @@ int main(int argc, char **argv)
     // 3. Exam report of the same questions.
     phase(QStringLiteral("exam reports (after loading the section directly on this thread)"));
     // The section's groups, kept (freed at the end).
-    struct : DataDelivery {
+    struct : FreeingDelivery {
         QList<MainQuestion *> groups;
-        bool isCancelled() const override { return false; }
-        void deliverComputerExamQuestions(int, const QList<MainQuestion *> &l) override { qDeleteAll(l); }
         void deliverQuickQuestion(MainQuestion *g) override { groups << g; }
-        void deliverCategoryPage(const QList<MainQuestion *> &l, int, int) override { qDeleteAll(l); }
-        void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
-        void deliverClearProgress(int, int) override {}
-        void deliverCopyTable(int, int, const QString &) override {}
     } loaded;
     db->loadQuickQuestions(sectionId, loaded);
     const QList<MainQuestion *> groups = loaded.groups;

@@ -48,16 +48,6 @@ double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// Records dropped as they come: what a load costs without a page.
-struct NullDelivery : DataDelivery {
-    bool isCancelled() const override { return false; }
-    void deliverComputerExamQuestions(int, const QList<MainQuestion *> &) override {}
-    void deliverQuickQuestion(MainQuestion *) override {}
-    void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
-    void deliverListQuestion(ListKind, int, MainQuestion *q) override { delete q; }
-    void deliverClearProgress(int, int) override {}
-    void deliverCopyTable(int, int, const QString &) override {}
-};
 
 struct Timed {
     double wall = 0, cpu = 0;
@@ -175,7 +165,7 @@ bool measure(const QString &folder, int questions, int repeats)
     during(QStringLiteral("  during the grouping statement"), grouped);
 
     row(QStringLiteral("answered questions (loadDoneQuestions)"), questions, timed(repeats, [db] {
-            NullDelivery nothing;
+            FreeingDelivery nothing; // records dropped as they come
             return db->loadDoneQuestions(nothing) == 0;
         }, &ok));
     row(QStringLiteral("answer counts (countQuestionStates)"), questions, timed(repeats, [db] {
