@@ -33,7 +33,6 @@ public:
     std::function<void(MainQuestion *)> group;
     std::function<void(QList<MainQuestion *>, int, int)> page;
     std::function<void(MainQuestion *)> listRecord;
-    std::function<void(int, int, const QString &)> mergeStep;
 
     bool isCancelled() const override { return m_channel.stopped(); }
     void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) override
@@ -65,11 +64,7 @@ public:
             delete question;
     }
     void deliverClearProgress(int, int) override {}
-    void deliverCopyTable(int total, int index, const QString &text) override
-    {
-        if (mergeStep)
-            mergeStep(total, index, text);
-    }
+    void deliverCopyTable(int, int, const QString &) override {}
 
 private:
     const BankRequestDetail::ChannelBase &m_channel;
@@ -393,20 +388,6 @@ BankRequest<int, DrawnQuestions> BankReader::tagPaper(int tagId, const QList<int
     return drawPaper(
         [tagId, types](int i, DataDelivery &sink) { return bank()->selectTagQuestions(tagId, types.at(i), sink); },
         types.size(), false);
-}
-
-// --- repair -------------------------------------------------------------------------------------
-
-BankRequest<int, MergeStep> BankReader::mergeBanks(const QString &target, const QString &package)
-{
-    return submit<int, MergeStep>("mergeBanks", [target, package](BankRequestDetail::Channel<int, MergeStep> &channel) {
-        Sink sink(channel);
-        sink.mergeStep = [&](int total, int index, const QString &text) { channel.post(MergeStep{total, index, text}); };
-        if (bank()->mergeDatabases(target, package, &sink) < 0)
-            channel.failWithBankError();
-        else
-            channel.finish(0);
-    });
 }
 
 // --- home, reports, video -----------------------------------------------------------------------

@@ -235,10 +235,6 @@ public:
                                                 const QList<int> &types);
     BankRequest<int, DrawnQuestions> tagPaper(int tagId, const QList<int> &types);
 
-    // --- repair ---------------------------------------------------------------------------
-    // The repair merge of the package bank into the target bank (SqliteClass::mergeDatabases,
-    // which reopens the one connection on the target): its steps, then 0.
-    BankRequest<int, MergeStep> mergeBanks(const QString &target, const QString &package);
 
     // --- home, reports, video ------------------------------------------------------------------
     // The bank's settings (sysConfig values) of the keys, in the keys' order; a key the bank does

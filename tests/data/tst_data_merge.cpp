@@ -12,6 +12,7 @@
 #include "DataFixture.h"
 #include "DeliveryLog.h"
 #include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -183,8 +184,8 @@ private slots:
         QVERIFY(!QFile::exists(m_package + "/DarezedAD.db") || kind != "missing");
     }
 
-    // The bank reader runs the merge: its steps, then its result last.
-    void readerRunsTheMerge()
+    // The bank writer runs the merge: its steps, then its result last.
+    void writerRunsTheMerge()
     {
         QVERIFY(makePackage(m_package));
         QObject page;
@@ -192,7 +193,7 @@ private slots:
         QList<int> ends;
         bool stepAfterEnd = false;
         BankRequest<int, MergeStep> merge =
-            BankReader::instance().mergeBanks(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db");
+            BankWriter::instance().mergeBanks(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db");
         merge.onPart(&page, [&](MergeStep step) {
                  stepAfterEnd = stepAfterEnd || !ends.isEmpty();
                  steps += step.text.isEmpty() ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "EventWait.h"
@@ -156,7 +157,7 @@ void start(Request &r, Page &p, Call call, int value, const QString &text)
             .orElse(&p, p.failed());
         break;
     case Call::Merge:
-        r.merge = reader.mergeBanks(QStringLiteral("a"), QStringLiteral("b"));
+        r.merge = BankWriter::instance().mergeBanks(QStringLiteral("a"), QStringLiteral("b"));
         r.merge.onPart(&p, [&p](MergeStep) { p.log << QStringLiteral("merge step"); })
             .then(&p, p.end())
             .orElse(&p, p.failed());
