@@ -10,7 +10,7 @@
 // Error convention: the writes the pages make (answers, notes, favourites, learning records,
 // the user's phone, settings, the exam date, exam counts and chapter choices: saveAnswer,
 // saveNote, saveFavourite, InsertExamTable, updateUserPhone, updateSysConfig, setSysConfig,
-// saveExamDate, deleteConfigRecord, setExamCount, setCategoryChosen) return a BankResult
+// saveExamDate, deleteConfigRecord, setExamCount, setCategoryChosen) return a BankResult<>
 // (core/BankResult.h) that says what failed: the text "%1:%2" (statement, the query's error
 // text) and the database's result code. The other statement methods (reads, counts, execSql, and
 // the bank's maintenance, clearing, backup and synchronisation) return -1 on failure (else 0 or
@@ -92,12 +92,12 @@ public:
     // The journal row and the question's update are written in one transaction. Answers are
     // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
     // The state is stored as its code (core/Kinds.h).
-    BankResult saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
+    BankResult<> saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
     // As above, and the caller's answer text is replaced by its stored form.
-    BankResult saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
-    BankResult saveNote(int queId, const QString &note);
+    BankResult<> saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
+    BankResult<> saveNote(int queId, const QString &note);
     int getNote(int queId, QString &note);
-    BankResult saveFavourite(int queId, bool favourite);
+    BankResult<> saveFavourite(int queId, bool favourite);
     // Applies one downloaded journal row to the question table named.
     int applySyncRecord(const QString &table, const SyncRow &row);
     // Appends the journal rows above each entry's serial (in serial order) to its rows; the
@@ -119,7 +119,7 @@ public:
     // go to PublicData).
     int loadUserData(QVector<UserRecord> &list);
     int loadUserData(QVector<UserRecord> *list);
-    BankResult updateUserPhone(const QString &phone, const QString &key);
+    BankResult<> updateUserPhone(const QString &phone, const QString &key);
 
     // --- synchronisation import (SqliteClass_Sync.cpp) ---------------------------------------
     // Applies downloaded journal rows (SyncRow) to the question table in one
@@ -134,21 +134,21 @@ public:
     // --- settings and learning records (SqliteClass_Settings.cpp) ----------------------------
     int getSysConfig(const QString &key, QString &value, QString &memo);
     int getSysConfig(const QString &key, QString *value, QString *memo);
-    BankResult updateSysConfig(const QString &key, const QString &value);
+    BankResult<> updateSysConfig(const QString &key, const QString &value);
     // Updates the key's row, or inserts one when the key is absent.
-    BankResult setSysConfig(const QString &key, const QString &value);
+    BankResult<> setSysConfig(const QString &key, const QString &value);
     // The exam date the user set ("yyyy-MM-dd", V1 of the ConfigTable row "ExamTime"; the last
     // such row wins); empty when none is set.
     int getExamDate(std::optional<QString> &date);
     // Stores the exam date: the row "ExamTime" is updated (V2..V4 emptied, V5 "0") or, when
     // absent, inserted (V5 empty).
-    BankResult saveExamDate(const QString &date);
+    BankResult<> saveExamDate(const QString &date);
     // A learning record's report (V3) and counts (V4), by its key.
     int getConfigRecordV3V4(const QString &key, QString &report, QString &counts);
-    BankResult deleteConfigRecord(const QString &key);
+    BankResult<> deleteConfigRecord(const QString &key);
     // Saves a learning record (its kind, stored as its module code, its report's HTML and its
     // counts "total/right/not done") under a new key (the time) and the next serial.
-    BankResult InsertExamTable(const LearningRecord &record);
+    BankResult<> InsertExamTable(const LearningRecord &record);
     // The learning records of an exam kind, newest first: key, savedAt and kind.
     int getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind);
 
@@ -189,8 +189,8 @@ public:
     int countQuestionsPerType(QList<int> &counts, int cateId);
     bool hasQuestionType(int queTypeId); // true also when the statement fails
     int getQuestionTypeMemo(QString &memo, int queTypeId);
-    BankResult setExamCount(int queTypeId, int count);
-    BankResult setCategoryChosen(int cateId, ChapterChoice::State state);
+    BankResult<> setExamCount(int queTypeId, int count);
+    BankResult<> setCategoryChosen(int cateId, ChapterChoice::State state);
     int cleanUpCategoryTree();
     // The rows the one-time maintenance removes when what they belong to is gone.
     enum class OrphanRows {
@@ -432,10 +432,14 @@ public:
     FairRecursiveMutex *mutex() const { return &m_mutex; }
     // The stored connection (never looked up by name; valid on any thread under the lock).
     QSqlDatabase database() const { return m_db; }
-    // Prepares, binds and executes; on failure records the last error and returns false.
-    bool runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
+    // Prepares, binds and executes: ok, or what failed ("%1:%2", the statement and the driver's
+    // error, with the database's result code).
+    BankResult<> runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
     // runQuery for a write whose caller is told what failed.
-    BankResult runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    BankResult<> runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    // What a failed query says: "%1:%2" (the statement and the driver's error) and the
+    // database's result code.
+    static BankError queryError(const QString &statement, const QSqlQuery &query);
     // Records "%1:%2" for a failed query.
     void setQueryError(const QString &statement, const QSqlQuery &query);
     // Records a failure without a database result code (the code becomes -1).
@@ -443,15 +447,31 @@ public:
     // Records a failure with the database's result code of the error.
     void setLastError(const QString &text, const QSqlError &error);
     // Success for a status of 0 or more, else this thread's last error as a failure.
-    BankResult resultOf(int status) const;
+    BankResult<> resultOf(int status) const;
     // Clears this thread's last error (done at the start of every operation).
     static void clearLastErrorText();
+
+    // Prepared statements kept for the hot paths (page, options, journal writes). The
+    // caller holds the lock for as long as it uses the query and finishes it afterwards.
+    BankResult<QSqlQuery *> runCached(const QString &statement, const QVariantList &values);
+    // The hottest page reads (a chapter page and its options) step a kept statement through
+    // the C API on the same connection, without a QVariant per value. The caller holds the
+    // lock while it uses the statement and resets it afterwards (SqlText::RawReset), so no
+    // read lock stays behind.
+    BankResult<sqlite3_stmt *> rawCached(const QByteArray &statement);
+    // The same, prepared for one use: the caller finalizes it.
+    BankResult<sqlite3_stmt *> rawPrepared(const QByteArray &statement);
+    // What the connection says of the last failed step of a raw statement.
+    BankError rawError(const QByteArray &statement) const;
+    void setRawError(const QByteArray &statement);
+    // What a loader whose request was dropped ends with.
+    static BankError cancelledError();
 
     // Begins a transaction on the connection; the caller holds the lock until commit/rollback.
     // Inside a transaction of the same thread it opens a savepoint, which commit releases and
     // rollback undoes.
-    bool beginTransaction();
-    bool commitTransaction();
+    BankResult<> beginTransaction();
+    BankResult<> commitTransaction();
     void rollbackTransaction();
 
 signals:
@@ -480,17 +500,6 @@ private:
     int parentOf(int cateId, int *parent);
     // Creates the indexes the statements rely on, where absent, in a bank open read-write.
     void ensureIndexes();
-    // Prepared statements kept for the hot paths (page, options, journal writes). The
-    // caller holds the lock for as long as it uses the query and finishes it afterwards.
-    QSqlQuery *runCached(const QString &statement, const QVariantList &values);
-    // The hottest page reads (a chapter page and its options) step a kept statement through
-    // the C API on the same connection, without a QVariant per value. The caller holds the
-    // lock while it uses the statement and resets it afterwards (SqlText::RawReset), so no
-    // read lock stays behind; null on failure, with the last error set.
-    sqlite3_stmt *rawCached(const QByteArray &statement);
-    // The same, prepared for one use: the caller finalizes it.
-    sqlite3_stmt *rawPrepared(const QByteArray &statement);
-    void setRawError(const QByteArray &statement);
     void clearStatementCache();
     // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids (looked at
     // once after the statements were last cleared, i.e. per open); the caller holds the lock.

@@ -46,7 +46,7 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
         QVector<SearchHit> hits;
         {
             SqlLock lock(this);
-            sqlite3_stmt *q = rawCached(statement);
+            sqlite3_stmt *q = rawCached(statement).valueOr(nullptr);
             if (!q)
                 return -1;
             SqlText::RawReset reset(q);

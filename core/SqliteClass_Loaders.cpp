@@ -118,7 +118,7 @@ int SqliteClass::loadOptions(QList<OptionData *> *list, int queId, const QString
     }
     SqlLock lock(this);
     QSqlQuery *q = runCached(QStringLiteral("select optId,optName,optText from %1QueOpt where queId = ? order by rowid").arg(bank),
-                             {queId});
+                             {queId}).valueOr(nullptr);
     if (!q)
         return -1;
     SqlText::Finish finish(q);
@@ -167,9 +167,9 @@ int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QSt
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> once(nullptr, sqlite3_finalize);
         sqlite3_stmt *q = nullptr;
         if (n <= 64) {
-            q = rawCached(statement);
+            q = rawCached(statement).valueOr(nullptr);
         } else {
-            q = rawPrepared(statement);
+            q = rawPrepared(statement).valueOr(nullptr);
             once.reset(q);
         }
         if (!q)
@@ -212,7 +212,7 @@ int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery
             "tQue.userStatus,tQue.cateListId  from tCateList ,tQue where tCateList.cateId = ? "
             "and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
             "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?";
-        sqlite3_stmt *q = rawCached(statement);
+        sqlite3_stmt *q = rawCached(statement).valueOr(nullptr);
         if (!q)
             return -1;
         SqlText::RawReset reset(q);

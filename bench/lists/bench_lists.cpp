@@ -310,7 +310,7 @@ int main(int argc, char **argv)
     {
         const QDateTime now = QDateTime::currentDateTime();
         auto transaction = std::make_unique<SqlLock>(db); // held from begin to commit
-        bool ok = db->beginTransaction();
+        bool ok = db->beginTransaction().ok();
         {
             SqlLock lock(db);
             QSqlQuery q(db->database());
@@ -331,7 +331,7 @@ int main(int argc, char **argv)
             QSqlQuery q(db->database());
             ok = db->runQuery(q, QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
                               {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
-                               t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)});
+                               t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)}).ok();
         }
         ok = ok && db->commitTransaction();
         if (!ok || ids.size() < 20000) {

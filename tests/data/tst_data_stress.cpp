@@ -178,7 +178,7 @@ private slots:
         while (!allDone() && clock.elapsed() < 240000) {
             ++step;
             const int queId = 1 + (step * 37) % size.questions;
-            BankResult r = BankResult::success();
+            BankResult<> r = BankResult<>::success();
             if (step % 3 == 0)
                 r = db->saveAnswer(queId, QStringLiteral("A'<B>"), AnswerState::Wrong, journalCode(JournalKind::Answer));
             else if (step % 3 == 1)
