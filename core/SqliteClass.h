@@ -33,7 +33,17 @@
 #include "core/Kinds.h"
 #include "core/Records.h"
 
+class AnswerStore;
+class BankFiles;
+class CatalogueStore;
+class ChapterStore;
 class DataDelivery;
+class MaintenanceStore;
+class MergeStore;
+class PaperStore;
+class QuestionStore;
+class SettingStore;
+class SyncStore;
 class ExamSectionData;
 class KSQLiteCipherDriver;
 class QSqlError;
@@ -48,6 +58,21 @@ class SqliteClass : public QObject
     Q_OBJECT
 public:
     static SqliteClass *getSqliteClass();
+
+    // The bank's parts: small stores by concern over this one connection, each a typed
+    // interface in a header of its own (core/<Name>.h), made when asked (they hold nothing
+    // but the connection). Every statement method returns a BankResult with its value or
+    // what failed.
+    AnswerStore answers();           // answers, notes, favourites, clearing, the user's record
+    SyncStore sync();                // synchronisation: records imported, journal to upload
+    SettingStore settings();         // sysConfig, learning records, the exam date
+    ChapterStore chapters();         // chapter tree and its counts, exam outline, knowledge tags
+    CatalogueStore catalogue();      // paper, knowledge-tree and lesson catalogues
+    MaintenanceStore maintenance();  // the bank's answer counts, the one-time maintenance
+    QuestionStore questions();       // practice pages, record lists, options, search
+    PaperStore papers();             // exam papers drawn from the question tables
+    BankFiles files();               // probe, copies, backup and restore of bank files
+    MergeStore merge();              // the repair's merge of two banks
 
     // The key of the question bank: Config.ini "Data/BankKey", with the built-in default.
     static QString bankKey();
@@ -490,6 +515,17 @@ public:
     int pageCacheKiB();
 
 private:
+    friend class AnswerStore;
+    friend class BankFiles;
+    friend class CatalogueStore;
+    friend class ChapterStore;
+    friend class MaintenanceStore;
+    friend class MergeStore;
+    friend class PaperStore;
+    friend class QuestionStore;
+    friend class SettingStore;
+    friend class SyncStore;
+
     int writeWithJournal(const QString &update, const QVariantList &updateValues, const QString &journal,
                          const QVariantList &journalValues);
     int readSyncSerial(const QString &table, bool *found = nullptr);
