@@ -83,7 +83,8 @@ public:
     bool stopped() const;
     // A failure with the given text (and result code), or with this thread's last bank error.
     void fail(const QString &text, int code = -1);
-    void fail(const BankError &error) { fail(error.text, error.code); }
+    // A bank result's failure, told in the data layer's words ("[Error:]" and its text).
+    void fail(const BankError &error) { fail(QStringLiteral("[Error:]") + error.text, error.code); }
     void failWithBankError();
 
     // Called on the reader's thread between a request's check and its queueing (tests).

@@ -464,6 +464,11 @@ int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
     return 0;
 }
 
+QuestionTypeInfo *SqliteClass::typeInfoLocked(int queTypeId) const
+{
+    return m_questionTypes.value(queTypeId, nullptr);
+}
+
 bool SqliteClass::isGroupType(int typeId)
 {
     return QuestionTypes::isGroup(typeId);

@@ -228,70 +228,6 @@ public:
     int getExamOutlineContent(QString &content, const QString &id);
     int getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids);
 
-    // --- practice and list loaders (SqliteClass_Loaders.cpp) --------------------------------
-    // Loaders that stream records hand them to a DataDelivery (see DataDelivery.h), which
-    // owns them from then on.
-    //
-    // One page of a chapter: one MainQuestion per question (group fields repeated), in type,
-    // group and ord order, with options; deliverCategoryPage(list, first, count).
-    int loadCategoryPage(int cateId, int first, int count, DataDelivery &delivery);
-    // The chapter's groups in ord order, each with its live questions (stored answers kept)
-    // and their options: one deliverQuickQuestion per group.
-    int loadQuickQuestions(int cateId, DataDelivery &delivery);
-    // Appends the live questions of a group (blankAnswers 1: empty userAnswer) with options.
-    int loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateListId, int blankAnswers);
-    // Record lists, oldest answer time first, one record (one question, no options) per
-    // deliverListQuestion with its kind and a running index.
-    int loadWrongQuestions(DataDelivery &delivery);
-    int loadDoneQuestions(DataDelivery &delivery);
-    int loadFavouriteQuestions(DataDelivery &delivery);
-    int loadNotedQuestions(DataDelivery &delivery);
-    // The group's type (null when the group or its type is unknown).
-    int getGroupInfo(QuestionTypeInfo **typeInfo, int cateListId);
-    int loadOptions(QList<OptionData *> *list, int queId);
-    int loadOptions(QList<OptionData *> &list, int queId);
-    // A new record with the question's stored state and options (only the id when the
-    // question is absent or deleted).
-    int getAnswerState(QuestionData *&question, int queId);
-    int getAnswerState(QuestionData **question, int queId);
-    // Questions whose text holds the keyword literally, in question id order.
-    int searchQuestions(const QString &keyword, QVector<SearchHit> *hits, DataDelivery *delivery = nullptr);
-    int searchQuestions(const QString &keyword, QVector<SearchHit> &hits);
-
-    // --- record lists and search (SqliteClass_Lists.cpp) -------------------------------------
-    // The search of searchQuestions, handing each batch of hits (question id order) to
-    // takeBatch as soon as it is read, outside the lock; the first batches are small, so the
-    // first hits come at once; takeBatch may move them out. Stops (-1) when the delivery is
-    // cancelled.
-    int searchQuestionsInBatches(const QString &keyword, DataDelivery *delivery,
-                                 const std::function<void(QVector<SearchHit> &)> &takeBatch);
-    // Replaces the question's options by those read afresh from tQueOpt (none when the read
-    // fails: -1, the error kept).
-    int reloadOptions(QuestionData *question);
-
-    // --- exam papers (SqliteClass_Papers.cpp) -----------------------------------------------
-    // The sets of question tables papers are drawn from, each <prefix>Cate, <prefix>CateList,
-    // <prefix>Que and <prefix>QueOpt: the bank's chapters (t), the video lessons' questions
-    // (vt), the predicted and circled papers (yt), the secret papers (mj). A table name is
-    // only ever made from one of these fixed prefixes.
-    enum class QuestionTables { Main, Video, Predicted, Secret };
-
-    // Each hands its records to the delivery in deliverComputerExamQuestions(queTypeId, list): one
-    // record per question, unanswered. -1 when a statement or a group failed (the other
-    // groups are still drawn).
-    // Random groups or questions of the type from the bank's or the video lessons' tables.
-    int selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery);
-    int selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery);
-    // From the chapters chosen for the simulated exam: one list for the whole type.
-    int selectRandomChosen(int count, int queTypeId, DataDelivery &delivery);
-    int selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId, DataDelivery &delivery);
-    int selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId);
-    // Every group of the type in a predicted/circled (Predicted) or secret (Secret) paper, one
-    // list per group.
-    int selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery &delivery);
-    // The questions linked to a knowledge tag: single types in one list, groups one by one.
-    int selectTagQuestions(int tagId, int queTypeId, DataDelivery &delivery);
-
     // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
     // hType 0 lists the top level of the bank's table without filters.
     int getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, PaperBank bank);
@@ -544,22 +480,6 @@ private:
     QHash<QString, QSqlQuery *> m_statements;
     QHash<QByteArray, sqlite3_stmt *> m_rawStatements;
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
-    int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
-    int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);
-    int loadRecordList(ListKind kind, DataDelivery &delivery);
-    struct GroupHeaderRow {
-        int cateId;
-        int queTypeId;
-        QString stem;
-        int cateListId;
-    };
-    static QString tablePrefix(QuestionTables tables);
-    int loadExamGroup(QuestionTables tables, QList<MainQuestion *> &list, const MainQuestion *header, int groupId);
-    int readGroupHeaders(const QString &statement, const QVariantList &values, QList<GroupHeaderRow> &rows);
-    int drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
-                   QList<MainQuestion *> *into);
-    int drawSingleQuestions(const QString &statement, const QVariantList &values, QuestionTables tables, int queTypeId,
-                            bool withGroup, QList<MainQuestion *> &records);
     int sectionsOfTypes(QList<ExamSectionData *> &list, const QString &statement, int id);
 
     SqliteClass();

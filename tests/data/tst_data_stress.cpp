@@ -71,7 +71,7 @@ public:
                 .orElse(this, failed);
             break;
         case Load::BankPaper:
-            paper = reader.randomPaper(SqliteClass::QuestionTables::Main, {{1, 5}, {3, 5}, {6, 5}, {7, 5}});
+            paper = reader.randomPaper(QuestionTables::Main, {{1, 5}, {3, 5}, {6, 5}, {7, 5}});
             paper.onPart(this, [this](DrawnQuestions d) { records_ += d.questions.size(); })
                 .then(this, [this](int) { finished(0); })
                 .orElse(this, failed);
