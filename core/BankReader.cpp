@@ -10,6 +10,8 @@
 
 #include "core/BankWriter.h"
 #include "core/DataDelivery.h"
+#include "core/PaperStore.h"
+#include "core/QuestionStore.h"
 #include "core/QuestionTypes.h"
 
 namespace {
@@ -157,24 +159,10 @@ BankRequest<int, QuestionRecord> BankReader::recordList(ListKind kind)
             if (int(chunk.size()) >= kRecordsPerPost)
                 flush();
         };
-        int result = -1;
-        switch (kind) {
-        case ListKind::Wrong:
-            result = bank()->loadWrongQuestions(sink);
-            break;
-        case ListKind::Done:
-            result = bank()->loadDoneQuestions(sink);
-            break;
-        case ListKind::Favourite:
-            result = bank()->loadFavouriteQuestions(sink);
-            break;
-        case ListKind::Noted:
-            result = bank()->loadNotedQuestions(sink);
-            break;
-        }
+        const BankResult<int> result = bank()->questions().loadRecordList(kind, sink);
         flush();
-        if (result < 0)
-            channel.failWithBankError();
+        if (!result)
+            channel.fail(result.bankError());
         else
             channel.finish(count);
     });
@@ -188,7 +176,7 @@ BankRequest<int, QVector<SearchHit>> BankReader::search(const QString &keyword)
         // event loop stays short. The page makes a row's preview and marking when it is shown.
         Sink sink(channel);
         int hits = 0;
-        const int result = bank()->searchQuestionsInBatches(keyword, &sink, [&](QVector<SearchHit> &batch) {
+        const BankResult<int> result = bank()->questions().searchQuestionsInBatches(keyword, &sink, [&](QVector<SearchHit> &batch) {
             std::vector<QVector<SearchHit>> parts;
             QVector<SearchHit> part;
             for (SearchHit &hit : batch) {
@@ -204,8 +192,8 @@ BankRequest<int, QVector<SearchHit>> BankReader::search(const QString &keyword)
             batch.clear();
             channel.postMany(std::move(parts));
         });
-        if (result < 0)
-            channel.failWithBankError();
+        if (!result)
+            channel.fail(result.bankError());
         else
             channel.finish(hits);
     });
@@ -220,8 +208,9 @@ BankRequest<QuestionPage> BankReader::chapterPage(int sectionId, int first, int 
         sink.page = [&](QList<MainQuestion *> questions, int pageFirst, int pageCount) {
             channel.finish(QuestionPage{QuestionRecords(std::move(questions)), pageFirst, pageCount});
         };
-        if (bank()->loadCategoryPage(sectionId, first, count, sink) < 0)
-            channel.failWithBankError();
+        const BankResult<int> result = bank()->questions().loadCategoryPage(sectionId, first, count, sink);
+        if (!result)
+            channel.fail(result.bankError());
     });
 }
 
@@ -234,8 +223,9 @@ BankRequest<int, QuestionRecord> BankReader::sectionGroups(int sectionId)
             ++count;
             channel.post(QuestionRecord(record));
         };
-        if (bank()->loadQuickQuestions(sectionId, sink) < 0)
-            channel.failWithBankError();
+        const BankResult<int> result = bank()->questions().loadQuickQuestions(sectionId, sink);
+        if (!result)
+            channel.fail(result.bankError());
         else
             channel.finish(count);
     });
@@ -320,7 +310,7 @@ BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
     });
 }
 
-BankRequest<int, DrawnQuestions> BankReader::drawPaper(std::function<int(int, DataDelivery &)> drawItem,
+BankRequest<int, DrawnQuestions> BankReader::drawPaper(std::function<BankResult<int>(int, DataDelivery &)> drawItem,
                                                        int items, bool goOnAfterFailure)
 {
     return submit<int, DrawnQuestions>("drawPaper", [drawItem = std::move(drawItem), items, goOnAfterFailure](
@@ -331,54 +321,55 @@ BankRequest<int, DrawnQuestions> BankReader::drawPaper(std::function<int(int, Da
             drawn += questions.size();
             channel.post(DrawnQuestions{queTypeId, QuestionRecords(std::move(questions))});
         };
-        QString failure;
+        std::optional<BankError> failure;
         for (int i = 0; i < items; ++i) {
             if (channel.stopped())
                 return;
-            if (drawItem(i, sink) >= 0)
+            const BankResult<int> result = drawItem(i, sink);
+            if (result)
                 continue;
-            if (failure.isEmpty())
-                failure = bank()->lastErrorText(); // this thread's, right where it failed
+            if (!failure)
+                failure = result.bankError();
             if (!goOnAfterFailure)
                 break;
         }
         if (channel.stopped())
             return;
-        if (!failure.isEmpty())
-            channel.fail(failure);
+        if (failure)
+            channel.fail(*failure);
         else
             channel.finish(drawn);
     });
 }
 
-BankRequest<int, DrawnQuestions> BankReader::randomPaper(SqliteClass::QuestionTables tables,
+BankRequest<int, DrawnQuestions> BankReader::randomPaper(QuestionTables tables,
                                                          const QVector<PaperSection> &sections)
 {
     return drawPaper(
         [tables, sections](int i, DataDelivery &sink) {
             const PaperSection &section = sections.at(i);
             return QuestionTypes::isGroup(section.queTypeId)
-                       ? bank()->selectRandomGroups(tables, section.count, section.queTypeId, sink)
-                       : bank()->selectRandomQuestions(tables, section.count, section.queTypeId, sink);
+                       ? bank()->papers().selectRandomGroups(tables, section.count, section.queTypeId, sink)
+                       : bank()->papers().selectRandomQuestions(tables, section.count, section.queTypeId, sink);
         },
-        sections.size(), tables == SqliteClass::QuestionTables::Main);
+        sections.size(), tables == QuestionTables::Main);
 }
 
 BankRequest<int, DrawnQuestions> BankReader::simulatedPaper(const QVector<PaperSection> &sections)
 {
     return drawPaper(
         [sections](int i, DataDelivery &sink) {
-            return bank()->selectRandomChosen(sections.at(i).count, sections.at(i).queTypeId, sink);
+            return bank()->papers().selectRandomChosen(sections.at(i).count, sections.at(i).queTypeId, sink);
         },
         sections.size(), false);
 }
 
-BankRequest<int, DrawnQuestions> BankReader::fixedPaper(SqliteClass::QuestionTables tables, int paperId,
+BankRequest<int, DrawnQuestions> BankReader::fixedPaper(QuestionTables tables, int paperId,
                                                         const QList<int> &types)
 {
     return drawPaper(
         [tables, paperId, types](int i, DataDelivery &sink) {
-            return bank()->selectPaperQuestions(tables, paperId, types.at(i), sink);
+            return bank()->papers().selectPaperQuestions(tables, paperId, types.at(i), sink);
         },
         types.size(), false);
 }
@@ -386,7 +377,7 @@ BankRequest<int, DrawnQuestions> BankReader::fixedPaper(SqliteClass::QuestionTab
 BankRequest<int, DrawnQuestions> BankReader::tagPaper(int tagId, const QList<int> &types)
 {
     return drawPaper(
-        [tagId, types](int i, DataDelivery &sink) { return bank()->selectTagQuestions(tagId, types.at(i), sink); },
+        [tagId, types](int i, DataDelivery &sink) { return bank()->papers().selectTagQuestions(tagId, types.at(i), sink); },
         types.size(), false);
 }
 
@@ -507,11 +498,10 @@ BankRequest<QuestionRecord> BankReader::searchedQuestion(int queId, int typeId)
 {
     return submit<QuestionRecord, NoParts>("searchedQuestion", [queId, typeId](BankRequestDetail::Channel<QuestionRecord, NoParts> &channel) {
         SqliteClass *db = bank();
-        QuestionData *read = nullptr;
-        const bool ok = db->getAnswerState(read, queId) >= 0;
-        std::unique_ptr<QuestionData> question(read);
-        if (!ok)
-            return channel.failWithBankError();
+        BankResult<std::unique_ptr<QuestionData>> read = db->questions().getAnswerState(queId);
+        if (!read)
+            return channel.fail(read.bankError());
+        std::unique_ptr<QuestionData> question = std::move(*read);
         QuestionRecord group(new MainQuestion);
         QuestionTypeInfo *type = nullptr;
         db->getQuestionType(type, typeId);
@@ -840,13 +830,13 @@ BankRequest<OptionRecords> BankReader::options(int queId)
     return submit<OptionRecords, NoParts>("options", [queId](BankRequestDetail::Channel<OptionRecords, NoParts> &channel) {
         QuestionData question;
         question.queId = queId;
-        const int result = bank()->reloadOptions(&question);
+        const BankResult<> result = bank()->questions().reloadOptions(question);
         OptionRecords options;
         for (OptionData *option : qAsConst(question.options))
             options.emplace_back(option);
         question.options.clear();
-        if (result == -1)
-            channel.failWithBankError();
+        if (!result)
+            channel.fail(result.bankError());
         else
             channel.finish(std::move(options));
     });

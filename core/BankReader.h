@@ -115,9 +115,6 @@ struct LearningReport
 
 
 // --- exam, papers, practice ---
-// The tables a paper is drawn from (the bank's, the video lessons', a predicted or a secret
-// paper's), as the pages name them.
-using PaperTables = SqliteClass::QuestionTables;
 
 // One question type of the bank's type table (tQueType), as the exam pages title their sections.
 struct ExamTypeRow
@@ -225,13 +222,13 @@ public:
     // per section (groups of a group type as one part). The bank's paper draws every section
     // and fails at the end when one failed; the video lessons' stops at the first failure.
     // Then the number of questions drawn.
-    BankRequest<int, DrawnQuestions> randomPaper(SqliteClass::QuestionTables tables,
+    BankRequest<int, DrawnQuestions> randomPaper(QuestionTables tables,
                                                  const QVector<PaperSection> &sections);
     // A paper drawn from the chapters chosen for the simulated exam; stops at the first failure.
     BankRequest<int, DrawnQuestions> simulatedPaper(const QVector<PaperSection> &sections);
     // Every group of the types in a predicted/circled (Predicted) or secret (Secret) paper, or
     // the questions of a knowledge tag; stops at the first failure.
-    BankRequest<int, DrawnQuestions> fixedPaper(SqliteClass::QuestionTables tables, int paperId,
+    BankRequest<int, DrawnQuestions> fixedPaper(QuestionTables tables, int paperId,
                                                 const QList<int> &types);
     BankRequest<int, DrawnQuestions> tagPaper(int tagId, const QList<int> &types);
 
@@ -340,7 +337,7 @@ private:
     template <class Result, class Part, class Work>
     BankRequest<Result, Part> submit(const char *call, Work work);
     // Draws items 0 .. items-1 with drawItem(i, sink), each handing its questions to the sink.
-    BankRequest<int, DrawnQuestions> drawPaper(std::function<int(int, DataDelivery &)> drawItem, int items,
+    BankRequest<int, DrawnQuestions> drawPaper(std::function<BankResult<int>(int, DataDelivery &)> drawItem, int items,
                                                bool goOnAfterFailure);
 
     BackgroundJob m_jobs;

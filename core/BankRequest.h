@@ -43,16 +43,11 @@
 #include <vector>
 
 #include "core/BackgroundFree.h"
+#include "core/BankResult.h"
 
 class JobControl;
 class QThread;
 
-// What failed, in the data layer's words.
-struct BankError
-{
-    QString text;
-    int code = -1; // the database's result code, where the failure has one (writes)
-};
 
 // The part type of a request that delivers only its end.
 struct NoParts
@@ -88,6 +83,8 @@ public:
     bool stopped() const;
     // A failure with the given text (and result code), or with this thread's last bank error.
     void fail(const QString &text, int code = -1);
+    // A bank result's failure, told in the data layer's words ("[Error:]" and its text).
+    void fail(const BankError &error) { fail(QStringLiteral("[Error:]") + error.text, error.code); }
     void failWithBankError();
 
     // Called on the reader's thread between a request's check and its queueing (tests).

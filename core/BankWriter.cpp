@@ -35,7 +35,7 @@ private:
 };
 
 template <class Result, class Part>
-void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankResult &stored, Result result)
+void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankResult<> &stored, Result result)
 {
     if (stored.ok())
         channel.finish(std::move(result));
@@ -140,7 +140,7 @@ BankRequest<SavedAnswer> BankWriter::saveAnswer(int queId, const QString &answer
     return submit<SavedAnswer, NoParts>("saveAnswer", [queId, answer, state, journal](
                                                           BankRequestDetail::Channel<SavedAnswer, NoParts> &channel) {
         QString stored = answer;
-        const BankResult result = bank()->saveAnswer(queId, stored, state, journalCode(journal));
+        const BankResult<> result = bank()->saveAnswer(queId, stored, state, journalCode(journal));
         finishOrFail(channel, result, SavedAnswer{queId, stored, state});
     });
 }
@@ -216,9 +216,9 @@ BankRequest<Written> BankWriter::updateUserPhone(const QString &phone, const QSt
 BankRequest<int> BankWriter::saveChapterChoices(const QVector<ChapterChoice> &choices)
 {
     return submit<int, NoParts>("saveChapterChoices", [choices](BankRequestDetail::Channel<int, NoParts> &channel) {
-        BankResult failure = BankResult::success();
+        BankResult<> failure = BankResult<>::success();
         for (const ChapterChoice &choice : choices) {
-            const BankResult stored = bank()->setCategoryChosen(choice.chapterId, choice.state);
+            const BankResult<> stored = bank()->setCategoryChosen(choice.chapterId, choice.state);
             if (!stored.ok() && failure.ok())
                 failure = stored;
         }
@@ -229,9 +229,9 @@ BankRequest<int> BankWriter::saveChapterChoices(const QVector<ChapterChoice> &ch
 BankRequest<int> BankWriter::saveExamCounts(const QVector<ExamCount> &counts)
 {
     return submit<int, NoParts>("saveExamCounts", [counts](BankRequestDetail::Channel<int, NoParts> &channel) {
-        BankResult failure = BankResult::success();
+        BankResult<> failure = BankResult<>::success();
         for (const ExamCount &count : counts) {
-            const BankResult stored = bank()->setExamCount(count.queTypeId, count.count);
+            const BankResult<> stored = bank()->setExamCount(count.queTypeId, count.count);
             if (!stored.ok() && failure.ok())
                 failure = stored;
         }

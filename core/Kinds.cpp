@@ -92,6 +92,18 @@ int toStored(LessonState state)
     return int(state);
 }
 
+QuestionTables questionTablesOf(PaperBank bank)
+{
+    switch (bank) {
+    case PaperBank::Predicted:
+    case PaperBank::Circled:
+        return QuestionTables::Predicted;
+    case PaperBank::Secret:
+        return QuestionTables::Secret;
+    }
+    return QuestionTables::Predicted; // not reached: every bank is named above
+}
+
 bool isMakerOrPartnerSite(Edition edition)
 {
     return edition == Edition::Maker || edition == Edition::PartnerSite || edition == Edition::MakerSecond;

@@ -84,10 +84,19 @@ int toStored(LessonState state);
 // (conType): 1 a question of a predicted paper's exam, 0 any other.
 enum class QuestionOrigin { Other = 0, PredictedPaper = 1 };
 
-// The paper banks of the paper pages: the predicted and the circled papers (both listed in
-// ytCate, told apart by proType 4 and 9 under a title category) and the secret papers (mjCate).
-// The tables and proType are known to the bank alone.
+// The sets of question tables questions are read and papers drawn from, each <prefix>Cate,
+// <prefix>CateList, <prefix>Que and <prefix>QueOpt: the bank's chapters (Main, t), the video
+// lessons' questions (Video, vt), the predicted and circled papers (Predicted, yt), the secret
+// papers (Secret, mj). A table name is only ever made from one of these fixed prefixes, which
+// the bank alone knows.
+enum class QuestionTables { Main, Video, Predicted, Secret };
+
+// The paper banks of the paper pages: the predicted and the circled papers (both in the
+// Predicted tables, told apart by proType 4 and 9 under a title category) and the secret
+// papers (the Secret tables). proType is known to the bank alone.
 enum class PaperBank { Predicted, Circled, Secret };
+// The tables a paper bank's papers are in.
+QuestionTables questionTablesOf(PaperBank bank);
 
 Q_DECLARE_METATYPE(ExamKind)
 Q_DECLARE_METATYPE(AnswerState)

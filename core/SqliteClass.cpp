@@ -265,7 +265,7 @@ void SqliteClass::closeDatabase()
         m_db.close();
 }
 
-bool SqliteClass::runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values)
+BankResult<> SqliteClass::runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
     SqlLock lock(this);
     bool ok;
@@ -279,9 +279,18 @@ bool SqliteClass::runQuery(QSqlQuery &query, const QString &statement, const QVa
             ok = query.exec();
         }
     }
-    if (!ok)
-        setQueryError(statement, query);
-    return ok;
+    if (ok)
+        return BankResult<>::success();
+    setQueryError(statement, query);
+    return queryError(statement, query);
+}
+
+BankError SqliteClass::queryError(const QString &statement, const QSqlQuery &query)
+{
+    const QSqlError error = query.lastError();
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    return BankError{QStringLiteral("%1:%2").arg(statement, error.text()), isNumber ? code : -1};
 }
 
 void SqliteClass::setQueryError(const QString &statement, const QSqlQuery &query)
@@ -303,14 +312,14 @@ void SqliteClass::setLastError(const QString &text, const QSqlError &error)
     t_lastErrorCode = isNumber ? code : -1;
 }
 
-BankResult SqliteClass::resultOf(int status) const
+BankResult<> SqliteClass::resultOf(int status) const
 {
-    return status >= 0 ? BankResult::success() : BankResult::failure(t_lastError, t_lastErrorCode);
+    return status >= 0 ? BankResult<>::success() : BankResult<>::failure(t_lastError, t_lastErrorCode);
 }
 
-BankResult SqliteClass::runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values)
+BankResult<> SqliteClass::runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
-    return resultOf(runQuery(query, statement, values) ? 0 : -1);
+    return runQuery(query, statement, values);
 }
 
 void SqliteClass::clearLastErrorText()
@@ -348,7 +357,7 @@ QString SqliteClass::getDataDir() const
     return m_dataDir;
 }
 
-bool SqliteClass::beginTransaction()
+BankResult<> SqliteClass::beginTransaction()
 {
     m_mutex.lock();
     // Inside a transaction of this thread (the lock is held) a savepoint stands in for it, so
@@ -357,30 +366,34 @@ bool SqliteClass::beginTransaction()
         QSqlQuery q(m_db);
         if (q.exec(QStringLiteral("SAVEPOINT sd_%1").arg(m_transactionDepth))) {
             ++m_transactionDepth;
-            return true;
+            return BankResult<>::success();
         }
-        setLastErrorText(QStringLiteral("SAVEPOINT:%1").arg(q.lastError().text()));
+        const BankError error{QStringLiteral("SAVEPOINT:%1").arg(q.lastError().text()), -1};
+        setLastErrorText(error.text);
         m_mutex.unlock();
-        return false;
+        return error;
     }
     if (m_db.transaction()) {
         m_transactionDepth = 1;
-        return true;
+        return BankResult<>::success();
     }
-    setLastErrorText(QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()));
+    const BankError error{QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()), -1};
+    setLastErrorText(error.text);
     m_mutex.unlock();
-    return false;
+    return error;
 }
 
-bool SqliteClass::commitTransaction()
+BankResult<> SqliteClass::commitTransaction()
 {
     bool ok;
+    BankError error;
     if (m_transactionDepth > 1) {
         --m_transactionDepth;
         QSqlQuery q(m_db);
         ok = q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         if (!ok) {
             setLastError(QStringLiteral("RELEASE:%1").arg(q.lastError().text()), q.lastError());
+            error = BankError{t_lastError, t_lastErrorCode};
             q.exec(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
             q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         }
@@ -389,11 +402,14 @@ bool SqliteClass::commitTransaction()
         ok = m_db.commit();
         if (!ok) {
             setLastError(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()), m_db.lastError());
+            error = BankError{t_lastError, t_lastErrorCode};
             m_db.rollback();
         }
     }
     m_mutex.unlock();
-    return ok;
+    if (ok)
+        return BankResult<>::success();
+    return error;
 }
 
 void SqliteClass::rollbackTransaction()
@@ -448,6 +464,11 @@ int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
     return 0;
 }
 
+QuestionTypeInfo *SqliteClass::typeInfoLocked(int queTypeId) const
+{
+    return m_questionTypes.value(queTypeId, nullptr);
+}
+
 bool SqliteClass::isGroupType(int typeId)
 {
     return QuestionTypes::isGroup(typeId);
@@ -471,11 +492,11 @@ QString SqliteClass::scrambleText(const QString &text) const
 
 int SqliteClass::cancelled()
 {
-    setLastErrorText(QStringLiteral("cancelled:the request was abandoned"));
+    setLastErrorText(cancelledError().text);
     return -1;
 }
 
-QSqlQuery *SqliteClass::runCached(const QString &statement, const QVariantList &values)
+BankResult<QSqlQuery *> SqliteClass::runCached(const QString &statement, const QVariantList &values)
 {
     SqlLock lock(this);
     QSqlQuery *query = m_statements.value(statement, nullptr);
@@ -484,8 +505,9 @@ QSqlQuery *SqliteClass::runCached(const QString &statement, const QVariantList &
         query->setForwardOnly(true);
         if (!query->prepare(statement)) {
             setQueryError(statement, *query);
+            const BankError error = queryError(statement, *query);
             delete query;
-            return nullptr;
+            return error;
         }
         m_statements.insert(statement, query);
     }
@@ -493,46 +515,62 @@ QSqlQuery *SqliteClass::runCached(const QString &statement, const QVariantList &
         query->bindValue(i, values.at(i));
     if (!query->exec()) {
         setQueryError(statement, *query);
+        const BankError error = queryError(statement, *query);
         query->finish();
-        return nullptr;
+        return error;
     }
     return query;
 }
 
-sqlite3_stmt *SqliteClass::rawCached(const QByteArray &statement)
+BankResult<sqlite3_stmt *> SqliteClass::rawCached(const QByteArray &statement)
 {
     SqlLock lock(this);
-    sqlite3_stmt *kept = m_rawStatements.value(statement, nullptr);
-    if (!kept) {
-        kept = rawPrepared(statement);
-        if (kept)
-            m_rawStatements.insert(statement, kept);
-    }
-    return kept;
+    if (sqlite3_stmt *kept = m_rawStatements.value(statement, nullptr))
+        return kept;
+    BankResult<sqlite3_stmt *> prepared = rawPrepared(statement);
+    if (prepared)
+        m_rawStatements.insert(statement, *prepared);
+    return prepared;
 }
 
-sqlite3_stmt *SqliteClass::rawPrepared(const QByteArray &statement)
+BankResult<sqlite3_stmt *> SqliteClass::rawPrepared(const QByteArray &statement)
 {
     SqlLock lock(this);
     sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
     if (!connection) {
-        setLastErrorText(QStringLiteral("%1:%2").arg(QString::fromUtf8(statement), QStringLiteral("Driver not loaded")));
-        return nullptr;
+        const BankError error{QStringLiteral("%1:%2").arg(QString::fromUtf8(statement), QStringLiteral("Driver not loaded")), -1};
+        setLastErrorText(error.text);
+        return error;
     }
     sqlite3_stmt *prepared = nullptr;
     if (sqlite3_prepare_v2(connection, statement.constData(), statement.size(), &prepared, nullptr) != SQLITE_OK) {
-        setRawError(statement);
+        const BankError error = rawError(statement);
+        setLastErrorText(error.text);
+        t_lastErrorCode = error.code;
         sqlite3_finalize(prepared);
-        return nullptr;
+        return error;
     }
     return prepared;
 }
 
-void SqliteClass::setRawError(const QByteArray &statement)
+BankError SqliteClass::rawError(const QByteArray &statement) const
 {
     sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
-    setLastErrorText(QStringLiteral("%1:%2").arg(QString::fromUtf8(statement),
-                                                  connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QString()));
+    return BankError{QStringLiteral("%1:%2").arg(QString::fromUtf8(statement),
+                                                 connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QString()),
+                     connection ? sqlite3_errcode(connection) : -1};
+}
+
+void SqliteClass::setRawError(const QByteArray &statement)
+{
+    const BankError error = rawError(statement);
+    setLastErrorText(error.text);
+    t_lastErrorCode = error.code;
+}
+
+BankError SqliteClass::cancelledError()
+{
+    return BankError{QStringLiteral("cancelled:the request was abandoned"), -1};
 }
 
 void SqliteClass::clearStatementCache()

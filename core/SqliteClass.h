@@ -10,7 +10,7 @@
 // Error convention: the writes the pages make (answers, notes, favourites, learning records,
 // the user's phone, settings, the exam date, exam counts and chapter choices: saveAnswer,
 // saveNote, saveFavourite, InsertExamTable, updateUserPhone, updateSysConfig, setSysConfig,
-// saveExamDate, deleteConfigRecord, setExamCount, setCategoryChosen) return a BankResult
+// saveExamDate, deleteConfigRecord, setExamCount, setCategoryChosen) return a BankResult<>
 // (core/BankResult.h) that says what failed: the text "%1:%2" (statement, the query's error
 // text) and the database's result code. The other statement methods (reads, counts, execSql, and
 // the bank's maintenance, clearing, backup and synchronisation) return -1 on failure (else 0 or
@@ -33,7 +33,17 @@
 #include "core/Kinds.h"
 #include "core/Records.h"
 
+class AnswerStore;
+class BankFiles;
+class CatalogueStore;
+class ChapterStore;
 class DataDelivery;
+class MaintenanceStore;
+class MergeStore;
+class PaperStore;
+class QuestionStore;
+class SettingStore;
+class SyncStore;
 class ExamSectionData;
 class KSQLiteCipherDriver;
 class QSqlError;
@@ -48,6 +58,21 @@ class SqliteClass : public QObject
     Q_OBJECT
 public:
     static SqliteClass *getSqliteClass();
+
+    // The bank's parts: small stores by concern over this one connection, each a typed
+    // interface in a header of its own (core/<Name>.h), made when asked (they hold nothing
+    // but the connection). Every statement method returns a BankResult with its value or
+    // what failed.
+    AnswerStore answers();           // answers, notes, favourites, clearing, the user's record
+    SyncStore sync();                // synchronisation: records imported, journal to upload
+    SettingStore settings();         // sysConfig, learning records, the exam date
+    ChapterStore chapters();         // chapter tree and its counts, exam outline, knowledge tags
+    CatalogueStore catalogue();      // paper, knowledge-tree and lesson catalogues
+    MaintenanceStore maintenance();  // the bank's answer counts, the one-time maintenance
+    QuestionStore questions();       // practice pages, record lists, options, search
+    PaperStore papers();             // exam papers drawn from the question tables
+    BankFiles files();               // probe, copies, backup and restore of bank files
+    MergeStore merge();              // the repair's merge of two banks
 
     // The key of the question bank: Config.ini "Data/BankKey", with the built-in default.
     static QString bankKey();
@@ -92,12 +117,12 @@ public:
     // The journal row and the question's update are written in one transaction. Answers are
     // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
     // The state is stored as its code (core/Kinds.h).
-    BankResult saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
+    BankResult<> saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
     // As above, and the caller's answer text is replaced by its stored form.
-    BankResult saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
-    BankResult saveNote(int queId, const QString &note);
+    BankResult<> saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
+    BankResult<> saveNote(int queId, const QString &note);
     int getNote(int queId, QString &note);
-    BankResult saveFavourite(int queId, bool favourite);
+    BankResult<> saveFavourite(int queId, bool favourite);
     // Applies one downloaded journal row to the question table named.
     int applySyncRecord(const QString &table, const SyncRow &row);
     // Appends the journal rows above each entry's serial (in serial order) to its rows; the
@@ -119,7 +144,7 @@ public:
     // go to PublicData).
     int loadUserData(QVector<UserRecord> &list);
     int loadUserData(QVector<UserRecord> *list);
-    BankResult updateUserPhone(const QString &phone, const QString &key);
+    BankResult<> updateUserPhone(const QString &phone, const QString &key);
 
     // --- synchronisation import (SqliteClass_Sync.cpp) ---------------------------------------
     // Applies downloaded journal rows (SyncRow) to the question table in one
@@ -134,21 +159,21 @@ public:
     // --- settings and learning records (SqliteClass_Settings.cpp) ----------------------------
     int getSysConfig(const QString &key, QString &value, QString &memo);
     int getSysConfig(const QString &key, QString *value, QString *memo);
-    BankResult updateSysConfig(const QString &key, const QString &value);
+    BankResult<> updateSysConfig(const QString &key, const QString &value);
     // Updates the key's row, or inserts one when the key is absent.
-    BankResult setSysConfig(const QString &key, const QString &value);
+    BankResult<> setSysConfig(const QString &key, const QString &value);
     // The exam date the user set ("yyyy-MM-dd", V1 of the ConfigTable row "ExamTime"; the last
     // such row wins); empty when none is set.
     int getExamDate(std::optional<QString> &date);
     // Stores the exam date: the row "ExamTime" is updated (V2..V4 emptied, V5 "0") or, when
     // absent, inserted (V5 empty).
-    BankResult saveExamDate(const QString &date);
+    BankResult<> saveExamDate(const QString &date);
     // A learning record's report (V3) and counts (V4), by its key.
     int getConfigRecordV3V4(const QString &key, QString &report, QString &counts);
-    BankResult deleteConfigRecord(const QString &key);
+    BankResult<> deleteConfigRecord(const QString &key);
     // Saves a learning record (its kind, stored as its module code, its report's HTML and its
     // counts "total/right/not done") under a new key (the time) and the next serial.
-    BankResult InsertExamTable(const LearningRecord &record);
+    BankResult<> InsertExamTable(const LearningRecord &record);
     // The learning records of an exam kind, newest first: key, savedAt and kind.
     int getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind);
 
@@ -189,8 +214,8 @@ public:
     int countQuestionsPerType(QList<int> &counts, int cateId);
     bool hasQuestionType(int queTypeId); // true also when the statement fails
     int getQuestionTypeMemo(QString &memo, int queTypeId);
-    BankResult setExamCount(int queTypeId, int count);
-    BankResult setCategoryChosen(int cateId, ChapterChoice::State state);
+    BankResult<> setExamCount(int queTypeId, int count);
+    BankResult<> setCategoryChosen(int cateId, ChapterChoice::State state);
     int cleanUpCategoryTree();
     // The rows the one-time maintenance removes when what they belong to is gone.
     enum class OrphanRows {
@@ -202,70 +227,6 @@ public:
     int getExamOutlineEntries(QList<ExamOutlineData *> &list, const QString &idPattern);
     int getExamOutlineContent(QString &content, const QString &id);
     int getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids);
-
-    // --- practice and list loaders (SqliteClass_Loaders.cpp) --------------------------------
-    // Loaders that stream records hand them to a DataDelivery (see DataDelivery.h), which
-    // owns them from then on.
-    //
-    // One page of a chapter: one MainQuestion per question (group fields repeated), in type,
-    // group and ord order, with options; deliverCategoryPage(list, first, count).
-    int loadCategoryPage(int cateId, int first, int count, DataDelivery &delivery);
-    // The chapter's groups in ord order, each with its live questions (stored answers kept)
-    // and their options: one deliverQuickQuestion per group.
-    int loadQuickQuestions(int cateId, DataDelivery &delivery);
-    // Appends the live questions of a group (blankAnswers 1: empty userAnswer) with options.
-    int loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateListId, int blankAnswers);
-    // Record lists, oldest answer time first, one record (one question, no options) per
-    // deliverListQuestion with its kind and a running index.
-    int loadWrongQuestions(DataDelivery &delivery);
-    int loadDoneQuestions(DataDelivery &delivery);
-    int loadFavouriteQuestions(DataDelivery &delivery);
-    int loadNotedQuestions(DataDelivery &delivery);
-    // The group's type (null when the group or its type is unknown).
-    int getGroupInfo(QuestionTypeInfo **typeInfo, int cateListId);
-    int loadOptions(QList<OptionData *> *list, int queId);
-    int loadOptions(QList<OptionData *> &list, int queId);
-    // A new record with the question's stored state and options (only the id when the
-    // question is absent or deleted).
-    int getAnswerState(QuestionData *&question, int queId);
-    int getAnswerState(QuestionData **question, int queId);
-    // Questions whose text holds the keyword literally, in question id order.
-    int searchQuestions(const QString &keyword, QVector<SearchHit> *hits, DataDelivery *delivery = nullptr);
-    int searchQuestions(const QString &keyword, QVector<SearchHit> &hits);
-
-    // --- record lists and search (SqliteClass_Lists.cpp) -------------------------------------
-    // The search of searchQuestions, handing each batch of hits (question id order) to
-    // takeBatch as soon as it is read, outside the lock; the first batches are small, so the
-    // first hits come at once; takeBatch may move them out. Stops (-1) when the delivery is
-    // cancelled.
-    int searchQuestionsInBatches(const QString &keyword, DataDelivery *delivery,
-                                 const std::function<void(QVector<SearchHit> &)> &takeBatch);
-    // Replaces the question's options by those read afresh from tQueOpt (none when the read
-    // fails: -1, the error kept).
-    int reloadOptions(QuestionData *question);
-
-    // --- exam papers (SqliteClass_Papers.cpp) -----------------------------------------------
-    // The sets of question tables papers are drawn from, each <prefix>Cate, <prefix>CateList,
-    // <prefix>Que and <prefix>QueOpt: the bank's chapters (t), the video lessons' questions
-    // (vt), the predicted and circled papers (yt), the secret papers (mj). A table name is
-    // only ever made from one of these fixed prefixes.
-    enum class QuestionTables { Main, Video, Predicted, Secret };
-
-    // Each hands its records to the delivery in deliverComputerExamQuestions(queTypeId, list): one
-    // record per question, unanswered. -1 when a statement or a group failed (the other
-    // groups are still drawn).
-    // Random groups or questions of the type from the bank's or the video lessons' tables.
-    int selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery);
-    int selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery);
-    // From the chapters chosen for the simulated exam: one list for the whole type.
-    int selectRandomChosen(int count, int queTypeId, DataDelivery &delivery);
-    int selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId, DataDelivery &delivery);
-    int selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId);
-    // Every group of the type in a predicted/circled (Predicted) or secret (Secret) paper, one
-    // list per group.
-    int selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery &delivery);
-    // The questions linked to a knowledge tag: single types in one list, groups one by one.
-    int selectTagQuestions(int tagId, int queTypeId, DataDelivery &delivery);
 
     // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
     // hType 0 lists the top level of the bank's table without filters.
@@ -432,10 +393,14 @@ public:
     FairRecursiveMutex *mutex() const { return &m_mutex; }
     // The stored connection (never looked up by name; valid on any thread under the lock).
     QSqlDatabase database() const { return m_db; }
-    // Prepares, binds and executes; on failure records the last error and returns false.
-    bool runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
+    // Prepares, binds and executes: ok, or what failed ("%1:%2", the statement and the driver's
+    // error, with the database's result code).
+    BankResult<> runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
     // runQuery for a write whose caller is told what failed.
-    BankResult runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    BankResult<> runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    // What a failed query says: "%1:%2" (the statement and the driver's error) and the
+    // database's result code.
+    static BankError queryError(const QString &statement, const QSqlQuery &query);
     // Records "%1:%2" for a failed query.
     void setQueryError(const QString &statement, const QSqlQuery &query);
     // Records a failure without a database result code (the code becomes -1).
@@ -443,15 +408,31 @@ public:
     // Records a failure with the database's result code of the error.
     void setLastError(const QString &text, const QSqlError &error);
     // Success for a status of 0 or more, else this thread's last error as a failure.
-    BankResult resultOf(int status) const;
+    BankResult<> resultOf(int status) const;
     // Clears this thread's last error (done at the start of every operation).
     static void clearLastErrorText();
+
+    // Prepared statements kept for the hot paths (page, options, journal writes). The
+    // caller holds the lock for as long as it uses the query and finishes it afterwards.
+    BankResult<QSqlQuery *> runCached(const QString &statement, const QVariantList &values);
+    // The hottest page reads (a chapter page and its options) step a kept statement through
+    // the C API on the same connection, without a QVariant per value. The caller holds the
+    // lock while it uses the statement and resets it afterwards (SqlText::RawReset), so no
+    // read lock stays behind.
+    BankResult<sqlite3_stmt *> rawCached(const QByteArray &statement);
+    // The same, prepared for one use: the caller finalizes it.
+    BankResult<sqlite3_stmt *> rawPrepared(const QByteArray &statement);
+    // What the connection says of the last failed step of a raw statement.
+    BankError rawError(const QByteArray &statement) const;
+    void setRawError(const QByteArray &statement);
+    // What a loader whose request was dropped ends with.
+    static BankError cancelledError();
 
     // Begins a transaction on the connection; the caller holds the lock until commit/rollback.
     // Inside a transaction of the same thread it opens a savepoint, which commit releases and
     // rollback undoes.
-    bool beginTransaction();
-    bool commitTransaction();
+    BankResult<> beginTransaction();
+    BankResult<> commitTransaction();
     void rollbackTransaction();
 
 signals:
@@ -470,6 +451,17 @@ public:
     int pageCacheKiB();
 
 private:
+    friend class AnswerStore;
+    friend class BankFiles;
+    friend class CatalogueStore;
+    friend class ChapterStore;
+    friend class MaintenanceStore;
+    friend class MergeStore;
+    friend class PaperStore;
+    friend class QuestionStore;
+    friend class SettingStore;
+    friend class SyncStore;
+
     int writeWithJournal(const QString &update, const QVariantList &updateValues, const QString &journal,
                          const QVariantList &journalValues);
     int readSyncSerial(const QString &table, bool *found = nullptr);
@@ -480,17 +472,6 @@ private:
     int parentOf(int cateId, int *parent);
     // Creates the indexes the statements rely on, where absent, in a bank open read-write.
     void ensureIndexes();
-    // Prepared statements kept for the hot paths (page, options, journal writes). The
-    // caller holds the lock for as long as it uses the query and finishes it afterwards.
-    QSqlQuery *runCached(const QString &statement, const QVariantList &values);
-    // The hottest page reads (a chapter page and its options) step a kept statement through
-    // the C API on the same connection, without a QVariant per value. The caller holds the
-    // lock while it uses the statement and resets it afterwards (SqlText::RawReset), so no
-    // read lock stays behind; null on failure, with the last error set.
-    sqlite3_stmt *rawCached(const QByteArray &statement);
-    // The same, prepared for one use: the caller finalizes it.
-    sqlite3_stmt *rawPrepared(const QByteArray &statement);
-    void setRawError(const QByteArray &statement);
     void clearStatementCache();
     // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids (looked at
     // once after the statements were last cleared, i.e. per open); the caller holds the lock.
@@ -499,22 +480,6 @@ private:
     QHash<QString, QSqlQuery *> m_statements;
     QHash<QByteArray, sqlite3_stmt *> m_rawStatements;
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
-    int loadOptions(QList<OptionData *> *list, int queId, const QString &bank);
-    int loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank);
-    int loadRecordList(ListKind kind, DataDelivery &delivery);
-    struct GroupHeaderRow {
-        int cateId;
-        int queTypeId;
-        QString stem;
-        int cateListId;
-    };
-    static QString tablePrefix(QuestionTables tables);
-    int loadExamGroup(QuestionTables tables, QList<MainQuestion *> &list, const MainQuestion *header, int groupId);
-    int readGroupHeaders(const QString &statement, const QVariantList &values, QList<GroupHeaderRow> &rows);
-    int drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
-                   QList<MainQuestion *> *into);
-    int drawSingleQuestions(const QString &statement, const QVariantList &values, QuestionTables tables, int queTypeId,
-                            bool withGroup, QList<MainQuestion *> &records);
     int sectionsOfTypes(QList<ExamSectionData *> &list, const QString &statement, int id);
 
     SqliteClass();

@@ -33,9 +33,9 @@ int SqliteClass::writeWithJournal(const QString &update, const QVariantList &upd
     if (!beginTransaction())
         return -1;
     bool ok = false;
-    if (QSqlQuery *q = runCached(journal, journalValues)) {
+    if (QSqlQuery *q = runCached(journal, journalValues).valueOr(nullptr)) {
         q->finish();
-        if (QSqlQuery *u = runCached(update, updateValues)) {
+        if (QSqlQuery *u = runCached(update, updateValues).valueOr(nullptr)) {
             u->finish();
             ok = true;
         }
@@ -47,7 +47,7 @@ int SqliteClass::writeWithJournal(const QString &update, const QVariantList &upd
     return commitTransaction() ? 0 : -1;
 }
 
-BankResult SqliteClass::saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type)
+BankResult<> SqliteClass::saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type)
 {
     const QString status = QString::number(toStored(state));
     const QString stored = SqlText::storedAnswer(answer);
@@ -59,14 +59,14 @@ BankResult SqliteClass::saveAnswer(int queId, const QString &answer, AnswerState
         {queId, SqlText::text(type), SqlText::text(status), SqlText::text(stored), now}));
 }
 
-BankResult SqliteClass::saveAnswer(int queId, QString &answer, AnswerState state, const QString &type)
+BankResult<> SqliteClass::saveAnswer(int queId, QString &answer, AnswerState state, const QString &type)
 {
     // This form hands the stored form back in the caller's text.
     answer = SqlText::storedAnswer(answer);
     return saveAnswer(queId, static_cast<const QString &>(answer), state, type);
 }
 
-BankResult SqliteClass::saveNote(int queId, const QString &note)
+BankResult<> SqliteClass::saveNote(int queId, const QString &note)
 {
     const QString now = SqlText::nowText();
     return resultOf(writeWithJournal(
@@ -86,7 +86,7 @@ int SqliteClass::getNote(int queId, QString &note)
     return 0;
 }
 
-BankResult SqliteClass::saveFavourite(int queId, bool favourite)
+BankResult<> SqliteClass::saveFavourite(int queId, bool favourite)
 {
     const QString now = SqlText::nowText();
     const QString value = favourite ? QStringLiteral("1") : QStringLiteral("0");
@@ -387,7 +387,7 @@ int SqliteClass::loadUserData(QVector<UserRecord> *list)
     return loadUserData(*list);
 }
 
-BankResult SqliteClass::updateUserPhone(const QString &phone, const QString &key)
+BankResult<> SqliteClass::updateUserPhone(const QString &phone, const QString &key)
 {
     SqlLock lock(this);
     // The record key is the second column of sysRegInfo, whatever the bank calls it.

@@ -160,7 +160,7 @@ int SqliteClass::getChildCategoriesWithCounts(QVector<ChapterRow> &list, int faI
     static const QString statement =
         QStringLiteral("select c.cateId, c.cateName, c.choose, %1 from tCate c where c.faId = ? order by c.ord")
             .arg(kChapterCounts);
-    QSqlQuery *query = runCached(rowIdKeys() ? kGroupedChildCounts : statement, {faId});
+    QSqlQuery *query = runCached(rowIdKeys() ? kGroupedChildCounts : statement, {faId}).valueOr(nullptr);
     if (!query)
         return -1;
     SqlText::Finish finish(query);
@@ -206,7 +206,7 @@ int SqliteClass::getChildCategoriesWithChoice(QVector<ChapterRow> &list, int faI
     QSqlQuery *query =
         runCached(QStringLiteral("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
                                  "c.cateId) from tCate c where c.faId =? ORDER BY c.ord"),
-                  {faId});
+                  {faId}).valueOr(nullptr);
     if (!query)
         return -1;
     SqlText::Finish finish(query);
@@ -328,7 +328,7 @@ int SqliteClass::getCategoryStatistics(std::optional<ChapterRow> &row, int cateI
     static const QString statement =
         QStringLiteral("select c.cateId, c.cateName, c.ord, %1 from tCate c where c.cateId = ? order by c.ord")
             .arg(kChapterCounts);
-    QSqlQuery *query = runCached(statement, {cateId});
+    QSqlQuery *query = runCached(statement, {cateId}).valueOr(nullptr);
     if (!query)
         return -1;
     SqlText::Finish finish(query);
@@ -372,11 +372,11 @@ int SqliteClass::getRecentCategories(QVector<RecentChapter> &list)
         SqlLock lock(this);
         QSqlQuery *query = nullptr;
         if (dated && !started)
-            query = runCached(firstDated, {slice});
+            query = runCached(firstDated, {slice}).valueOr(nullptr);
         else if (dated)
-            query = runCached(nextDated, {lastTime, lastTime, lastQuestion, slice});
+            query = runCached(nextDated, {lastTime, lastTime, lastQuestion, slice}).valueOr(nullptr);
         else
-            query = runCached(undated, {lastQuestion, slice});
+            query = runCached(undated, {lastQuestion, slice}).valueOr(nullptr);
         if (!query)
             return -1;
         SqlText::Finish finish(query);
@@ -471,12 +471,12 @@ int SqliteClass::getQuestionTypeMemo(QString &memo, int queTypeId)
     return 0;
 }
 
-BankResult SqliteClass::setExamCount(int queTypeId, int count)
+BankResult<> SqliteClass::setExamCount(int queTypeId, int count)
 {
     return resultOf(execSql(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId}));
 }
 
-BankResult SqliteClass::setCategoryChosen(int cateId, ChapterChoice::State state)
+BankResult<> SqliteClass::setCategoryChosen(int cateId, ChapterChoice::State state)
 {
     return resultOf(
         execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(int(state)), cateId}));

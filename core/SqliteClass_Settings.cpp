@@ -33,7 +33,7 @@ int SqliteClass::getSysConfig(const QString &key, QString *value, QString *memo)
     return result;
 }
 
-BankResult SqliteClass::updateSysConfig(const QString &key, const QString &value)
+BankResult<> SqliteClass::updateSysConfig(const QString &key, const QString &value)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
@@ -41,7 +41,7 @@ BankResult SqliteClass::updateSysConfig(const QString &key, const QString &value
                     {SqlText::text(value), SqlText::text(key)});
 }
 
-BankResult SqliteClass::setSysConfig(const QString &key, const QString &value)
+BankResult<> SqliteClass::setSysConfig(const QString &key, const QString &value)
 {
     // One row per key: the key's row is updated when there is one (whatever its value),
     // and a row is inserted only when the key is absent.
@@ -58,7 +58,7 @@ BankResult SqliteClass::setSysConfig(const QString &key, const QString &value)
                     {SqlText::text(key), SqlText::text(value)});
 }
 
-BankResult SqliteClass::saveExamDate(const QString &date)
+BankResult<> SqliteClass::saveExamDate(const QString &date)
 {
     static const QString key = QStringLiteral("ExamTime");
     SqlLock lock(this);
@@ -102,14 +102,14 @@ int SqliteClass::getConfigRecordV3V4(const QString &key, QString &report, QStrin
     return 0;
 }
 
-BankResult SqliteClass::deleteConfigRecord(const QString &key)
+BankResult<> SqliteClass::deleteConfigRecord(const QString &key)
 {
     SqlLock lock(this);
     QSqlQuery q(database());
     return runWrite(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)});
 }
 
-BankResult SqliteClass::InsertExamTable(const LearningRecord &record)
+BankResult<> SqliteClass::InsertExamTable(const LearningRecord &record)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QString key = now.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
@@ -148,7 +148,7 @@ BankResult SqliteClass::InsertExamTable(const LearningRecord &record)
         qCWarning(lcCore) << "[ERROR:]" << lastErrorText();
         return resultOf(-1);
     }
-    return BankResult::success();
+    return BankResult<>::success();
 }
 
 int SqliteClass::getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind)

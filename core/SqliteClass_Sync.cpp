@@ -120,7 +120,7 @@ int SqliteClass::importSyncRecords(const QString &table, const QVector<SyncRow> 
         const QString &queId = row.queId;
         qint64 local = journalTimes.value(queId);
         {
-            QSqlQuery *q = runCached(select, {SqlText::text(queId)});
+            QSqlQuery *q = runCached(select, {SqlText::text(queId)}).valueOr(nullptr);
             if (!q) {
                 rollbackTransaction();
                 return -1;

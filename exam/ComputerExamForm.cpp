@@ -278,7 +278,7 @@ void ComputerExamForm::startComputerExam(int level, ExamKind kind)
     m_types.then(this, [this, level, kind](const QVector<ExamTypeRow> &rows) {
         openSections(kind, level, computerExamSections(level, rows));
         const auto tables =
-            kind == ExamKind::VideoComputerExam ? PaperTables::Video : PaperTables::Main;
+            kind == ExamKind::VideoComputerExam ? QuestionTables::Video : QuestionTables::Main;
         loadPaper(BankReader::instance().randomPaper(tables, paperSections()));
     });
 }
@@ -317,7 +317,7 @@ void ComputerExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
 void ComputerExamForm::startPaperExam(int paperId, ExamKind kind)
 {
     openFixedPaper(kind, ExamPaperOf::PredictedPaper, paperId, [paperId](const QList<int> &types) {
-        return BankReader::instance().fixedPaper(PaperTables::Predicted, paperId, types);
+        return BankReader::instance().fixedPaper(QuestionTables::Predicted, paperId, types);
     });
 }
 
@@ -325,7 +325,7 @@ void ComputerExamForm::startSecretPaperExam(int paperId, ExamKind kind)
 {
     // The sections of a secret paper are the types of its own groups.
     openFixedPaper(kind, ExamPaperOf::SecretPaper, paperId, [paperId](const QList<int> &types) {
-        return BankReader::instance().fixedPaper(PaperTables::Secret, paperId, types);
+        return BankReader::instance().fixedPaper(QuestionTables::Secret, paperId, types);
     });
 }
 

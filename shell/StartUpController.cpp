@@ -271,7 +271,7 @@ Modules StartUpController::absentModules(Edition edition, bool *ok)
             return absent;
         if (module == Module::QuestionBank && value == QLatin1String("N")) {
             // The question bank is always offered: a bank that says otherwise is corrected.
-            const BankResult corrected = db->updateSysConfig(key, QStringLiteral("Y"));
+            const BankResult<> corrected = db->updateSysConfig(key, QStringLiteral("Y"));
             if (!corrected.ok()) {
                 qCWarning(lcShell) << corrected.error();
                 return absent;

@@ -14,6 +14,7 @@
 //           synchronous=FULL (the journal's removal not synced) and EXTRA (the data layer's)
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,7 +35,9 @@
 #include "cells/QuestionHtml.h"
 #include "core/BankReader.h"
 #include "core/DataDelivery.h"
+#include "core/PaperStore.h"
 #include "core/PublicIniData.h"
+#include "core/QuestionStore.h"
 #include "core/QuestionTypes.h"
 #include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
@@ -665,13 +668,15 @@ int cacheComparison(const QString &folder)
             db->loadQuestionTypes();
             const int cacheKiB = db->pageCacheKiB();
             auto search = [&] {
-                QVector<SearchHit> hits;
-                db->searchQuestions(QStringLiteral("脾"), &hits);
+                const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("脾"));
+                if (!hits)
+                    qWarning() << hits.error();
             };
             // A word no question holds: the scan alone, without records to build.
             auto rareSearch = [&] {
-                QVector<SearchHit> hits;
-                db->searchQuestions(QStringLiteral("鸢尾"), &hits);
+                const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("鸢尾"));
+                if (!hits)
+                    qWarning() << hits.error();
             };
             auto tree = [&] { runChapterTree(); };
             auto journal = [&] {
@@ -835,10 +840,15 @@ int main(int argc, char **argv)
 
     // Warm both caches once.
     qDeleteAll(rawPage(raw, leaf, 0, 50));
-    db->loadCategoryPage(leaf, 0, 50, sink);
+    auto page = [&] {
+        const BankResult<int> read = db->questions().loadCategoryPage(leaf, 0, 50, sink);
+        if (!read)
+            qWarning() << read.error();
+    };
+    page();
 
     reportAlternated(
-        QStringLiteral("50-question chapter page with options"), 31, [&] { db->loadCategoryPage(leaf, 0, 50, sink); },
+        QStringLiteral("50-question chapter page with options"), 31, page,
         [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); }, false);
     reportAlternated(
         QStringLiteral("chapter list with counts (40 children)"), 31,
@@ -858,9 +868,10 @@ int main(int argc, char **argv)
     reportAlternated(
         QStringLiteral("one-character search (\"脾\")"), 5,
         [&] {
-            QVector<SearchHit> hits;
-            db->searchQuestions(QStringLiteral("脾"), &hits);
-            hitCount = hits.size();
+            const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("脾"));
+            if (!hits)
+                qWarning() << hits.error();
+            hitCount = hits ? hits->size() : 0;
         },
         [&] { rawSearch(raw, QStringLiteral("脾"), typeNames); }, false);
     out << "   (" << hitCount << " hits)\n";
@@ -868,10 +879,12 @@ int main(int argc, char **argv)
         QStringLiteral("120-question random paper"), 15,
         [&] {
             for (const Section &s : paper) {
-                if (QuestionTypes::isGroup(s.type))
-                    db->selectRandomGroups(SqliteClass::QuestionTables::Main, s.count, s.type, sink);
-                else
-                    db->selectRandomQuestions(SqliteClass::QuestionTables::Main, s.count, s.type, sink);
+                const BankResult<int> drawn =
+                    QuestionTypes::isGroup(s.type)
+                        ? db->papers().selectRandomGroups(QuestionTables::Main, s.count, s.type, sink)
+                        : db->papers().selectRandomQuestions(QuestionTables::Main, s.count, s.type, sink);
+                if (!drawn)
+                    qWarning() << drawn.error();
             }
         },
         [&] { qDeleteAll(rawPaper(raw, paper)); }, false);

@@ -39,6 +39,7 @@
 #include "core/DataDelivery.h"
 #include "core/LocalZone.h"
 #include "core/PublicData.h"
+#include "core/QuestionStore.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/NewKnowWidget.h"
@@ -189,12 +190,14 @@ int main(int argc, char **argv)
             // it (no page, no delivery); the hits are freed after the timing.
             settle();
             phase("search: the data layer alone");
-            QVector<SearchHit> kept;
             QElapsedTimer t;
             const double c0 = processCpuMs();
             t.start();
-            db->searchQuestions(keyword, kept);
+            BankResult<QVector<SearchHit>> found = db->questions().searchQuestions(keyword);
             const double aloneMs = t.nsecsElapsed() / 1e6, aloneCpuMs = processCpuMs() - c0;
+            if (!found)
+                out << "the search failed: " << found.error() << "\n";
+            QVector<SearchHit> kept = found ? std::move(*found) : QVector<SearchHit>();
             if (kept.size() != hits)
                 out << "the data layer found " << kept.size() << " hits, the page listed " << hits << "\n";
             BackgroundFree::destroy(std::move(kept));
@@ -310,7 +313,7 @@ int main(int argc, char **argv)
     {
         const QDateTime now = QDateTime::currentDateTime();
         auto transaction = std::make_unique<SqlLock>(db); // held from begin to commit
-        bool ok = db->beginTransaction();
+        bool ok = db->beginTransaction().ok();
         {
             SqlLock lock(db);
             QSqlQuery q(db->database());
@@ -331,7 +334,7 @@ int main(int argc, char **argv)
             QSqlQuery q(db->database());
             ok = db->runQuery(q, QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
                               {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
-                               t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)});
+                               t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)}).ok();
         }
         ok = ok && db->commitTransaction();
         if (!ok || ids.size() < 20000) {
@@ -346,7 +349,9 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 const double cpu0 = processCpuMs();
                 t.start();
-                db->loadDoneQuestions(nothing);
+                const BankResult<int> listed = db->questions().loadDoneQuestions(nothing);
+                if (!listed)
+                    out << "the list failed: " << listed.error() << "\n";
                 times << t.nsecsElapsed() / 1e6;
                 cpus << processCpuMs() - cpu0;
             }

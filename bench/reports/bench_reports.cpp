@@ -15,6 +15,7 @@
 // Usage: bench_reports [--bank DIR] [--repeats N]
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "cells/QuestionHtml.h"
 #include "core/DataDelivery.h"
 #include "core/ExamSectionData.h"
+#include "core/QuestionStore.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "exam/ExamReport.h"
@@ -271,7 +273,9 @@ int main(int argc, char **argv)
         QList<MainQuestion *> groups;
         void deliverQuickQuestion(MainQuestion *g) override { groups << g; }
     } loaded;
-    db->loadQuickQuestions(sectionId, loaded);
+    const BankResult<int> sectionRead = db->questions().loadQuickQuestions(sectionId, loaded);
+    if (!sectionRead)
+        qWarning() << "section" << sectionId << sectionRead.error();
     const QList<MainQuestion *> groups = loaded.groups;
     for (const int size : {100, 500}) {
         phase(QStringLiteral("exam reports of %1 questions").arg(size));

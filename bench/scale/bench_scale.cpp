@@ -35,6 +35,7 @@
 #include "core/BankReader.h"
 #include "core/DataDelivery.h"
 #include "core/LocalZone.h"
+#include "core/QuestionStore.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -166,15 +167,15 @@ bool measure(const QString &folder, int questions, int repeats)
 
     row(QStringLiteral("answered questions (loadDoneQuestions)"), questions, timed(repeats, [db] {
             FreeingDelivery nothing; // records dropped as they come
-            return db->loadDoneQuestions(nothing) == 0;
+            return db->questions().loadDoneQuestions(nothing).ok();
         }, &ok));
     row(QStringLiteral("answer counts (countQuestionStates)"), questions, timed(repeats, [db] {
             SqliteClass::QuestionStateCounts c;
             return db->countQuestionStates(c) == 0;
         }, &ok));
     row(QStringLiteral("search finding nothing"), questions, timed(repeats, [db] {
-            QVector<SearchHit> hits;
-            return db->searchQuestions(QStringLiteral("无此词语"), hits) == 0 && hits.isEmpty();
+            const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("无此词语"));
+            return hits && hits->isEmpty();
         }, &ok));
     row(QStringLiteral("simulated-exam chapter tree (bank reader)"), questions, timed(repeats, [] {
             bool done = false;

@@ -146,10 +146,11 @@ MainQuestion *loadGroup(int cateListId)
     db->getQuestionType(group->typeInfo, group->queTypeId);
 
     QSqlQuery qq(db->database());
-    db->runQuery(qq,
-                 QStringLiteral("select queId, queText, answer, prompt, userAnswer, userFav, userNote, userStatus from tQue "
-                                "where cateListId=? and IsDel != '1' order by ord"),
-                 {cateListId});
+    if (!db->runQuery(qq,
+                      QStringLiteral("select queId, queText, answer, prompt, userAnswer, userFav, userNote, userStatus from tQue "
+                                     "where cateListId=? and IsDel != '1' order by ord"),
+                      {cateListId}))
+        qWarning() << "the group's questions could not be read";
     while (qq.next()) {
         auto *question = new QuestionData;
         question->publicQueText = group->publicQueText;
@@ -163,8 +164,9 @@ MainQuestion *loadGroup(int cateListId)
         question->userNote = qq.value(6).toString();
         question->userStatus = answerStateFromStored(qq.value(7).toInt());
         QSqlQuery qo(db->database());
-        db->runQuery(qo, QStringLiteral("select optId, optName, optText from tQueOpt where queId=? order by optId"),
-                     {question->queId});
+        if (!db->runQuery(qo, QStringLiteral("select optId, optName, optText from tQueOpt where queId=? order by optId"),
+                          {question->queId}))
+            qWarning() << "the question's options could not be read";
         while (qo.next()) {
             auto *option = new OptionData;
             option->optId = qo.value(0).toInt();

@@ -52,12 +52,12 @@ int findGroup(int type, const QString &fragment = QString())
     SqlLock lock(db);
     QSqlQuery q(db->database());
     const QString pattern = QLatin1Char('%') + fragment + QLatin1Char('%');
-    db->runQuery(q,
+    const BankResult<> read = db->runQuery(q,
                  QStringLiteral("select l.cateListId from tCateList l join tQue q on q.cateListId = l.cateListId "
                                 "where l.queTypeId = ? and (q.queText like ? or exists (select 1 from tQueOpt o "
                                 "where o.queId = q.queId and o.optText like ?)) order by l.cateListId limit 1"),
                  {type, pattern, pattern});
-    return q.next() ? q.value(0).toInt() : -1;
+    return read && q.next() ? q.value(0).toInt() : -1;
 }
 
 bool drawsGlyphs(const QWidget *w, const QString &text)

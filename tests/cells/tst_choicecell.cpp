@@ -39,8 +39,9 @@ QStringList journalAnswers(int queId)
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
     QSqlQuery q(db->database());
-    db->runQuery(q, QStringLiteral("select userStatus, userAnswer from tQueLog where queId=? and type='001' order by lsh"),
-                 {queId});
+    if (!db->runQuery(q, QStringLiteral("select userStatus, userAnswer from tQueLog where queId=? and type='001' order by lsh"),
+                      {queId}))
+        return {QStringLiteral("(the journal could not be read)")};
     while (q.next())
         rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
     return rows;

@@ -230,7 +230,7 @@ private slots:
             const QVariant handle = db->database().driver()->handle();
             sqlite3_busy_timeout(*static_cast<sqlite3 *const *>(handle.constData()), 100);
         }
-        const BankResult saved = db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer));
+        const BankResult<> saved = db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer));
         const QString error = db->lastErrorText();
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);

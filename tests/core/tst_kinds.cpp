@@ -12,6 +12,7 @@
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/QuestionStore.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
@@ -53,12 +54,10 @@ bool exec(const QString &sql, const QVariantList &values = {})
 // The state the data layer reads for a question.
 AnswerState loadedState(int queId)
 {
-    QuestionData *q = nullptr;
-    if (SqliteClass::getSqliteClass()->getAnswerState(q, queId) != 0 || !q)
+    const BankResult<std::unique_ptr<QuestionData>> q = SqliteClass::getSqliteClass()->questions().getAnswerState(queId);
+    if (!q || !*q)
         return AnswerState(-1);
-    const AnswerState state = q->userStatus;
-    delete q;
-    return state;
+    return (*q)->userStatus;
 }
 } // namespace
 

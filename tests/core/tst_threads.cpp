@@ -93,9 +93,10 @@ private slots:
                 && db->execSql(QStringLiteral("update tQue set userStatus = '3', userAnswer = ?, userTime = ? "
                                               "where queId = ?"),
                                {QStringLiteral(" A"), when, queId}) == 0;
-            if (ok)
-                db->commitTransaction();
-            else {
+            if (ok) {
+                if (!db->commitTransaction()) // a failed commit has rolled back and let go
+                    ++writeFailures;
+            } else {
                 ++writeFailures;
                 db->rollbackTransaction();
             }

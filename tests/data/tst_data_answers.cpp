@@ -133,7 +133,7 @@ private slots:
         // A journal that cannot take the row: the question must stay as it was.
         QVERIFY(exec(QStringLiteral("create trigger refuse before insert on tQueLog begin "
                                     "select raise(abort, 'journal refused'); end")));
-        BankResult result = BankResult::success();
+        BankResult<> result = BankResult<>::success();
         if (what == 0)
             result = db->saveAnswer(1, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer));
         else if (what == 1)

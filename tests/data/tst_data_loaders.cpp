@@ -6,6 +6,7 @@
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "DeliveryLog.h"
+#include "core/QuestionStore.h"
 #include "core/SqliteClass.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -13,6 +14,65 @@
 using DataFixture::exec;
 
 namespace {
+// A delivery whose request was dropped.
+struct DroppedDelivery : DeliveryLog {
+    bool isCancelled() const override { return true; }
+};
+
+// Calls one method of the question store by name; its value is freed, its status returned.
+BankResult<> callQuestionStore(const QString &method, DataDelivery &delivery)
+{
+    QuestionStore store = SqliteClass::getSqliteClass()->questions();
+    const auto status = [](const auto &result) -> BankResult<> {
+        if (!result)
+            return result.bankError();
+        return BankResult<>::success();
+    };
+    if (method == QLatin1String("loadCategoryPage"))
+        return status(store.loadCategoryPage(3, 0, 10, delivery));
+    if (method == QLatin1String("loadQuickQuestions"))
+        return status(store.loadQuickQuestions(3, delivery));
+    if (method == QLatin1String("loadGroupQuestionsOfList")) {
+        BankResult<QList<QuestionData *>> questions = store.loadGroupQuestionsOfList(2, false);
+        if (questions)
+            qDeleteAll(*questions);
+        return status(questions);
+    }
+    if (method == QLatin1String("loadWrongQuestions"))
+        return status(store.loadWrongQuestions(delivery));
+    if (method == QLatin1String("loadDoneQuestions"))
+        return status(store.loadDoneQuestions(delivery));
+    if (method == QLatin1String("loadFavouriteQuestions"))
+        return status(store.loadFavouriteQuestions(delivery));
+    if (method == QLatin1String("loadNotedQuestions"))
+        return status(store.loadNotedQuestions(delivery));
+    if (method == QLatin1String("groupType"))
+        return status(store.groupType(2));
+    if (method == QLatin1String("loadOptions")) {
+        BankResult<QList<OptionData *>> options = store.loadOptions(1);
+        if (options)
+            qDeleteAll(*options);
+        return status(options);
+    }
+    if (method == QLatin1String("loadOptionsOf")) {
+        QuestionData question;
+        question.queId = 1;
+        return store.loadOptionsOf({&question}, QuestionTables::Main);
+    }
+    if (method == QLatin1String("getAnswerState"))
+        return status(store.getAnswerState(1));
+    if (method == QLatin1String("searchQuestions"))
+        return status(store.searchQuestions(QStringLiteral("题"), &delivery));
+    if (method == QLatin1String("searchQuestionsInBatches"))
+        return status(store.searchQuestionsInBatches(QStringLiteral("题"), &delivery, [](QVector<SearchHit> &) {}));
+    if (method == QLatin1String("reloadOptions")) {
+        QuestionData question;
+        question.queId = 1;
+        return store.reloadOptions(question);
+    }
+    return BankResult<>::failure(QStringLiteral("no such method: ") + method);
+}
+
 QList<int> idsOf(const QList<MainQuestion *> &records)
 {
     QList<int> ids;
@@ -66,7 +126,9 @@ private slots:
         QFETCH(QList<int>, questions);
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='C', userNote='记', userFav='1' where queId=2")));
         DeliveryLog delivery;
-        QCOMPARE(db->loadCategoryPage(cateId, first, count, delivery), 0);
+        const BankResult<int> read = db->questions().loadCategoryPage(cateId, first, count, delivery);
+        QVERIFY2(read, qPrintable(read.error()));
+        QCOMPARE(*read, questions.size());
         QCOMPARE(delivery.pages.size(), 1);
         const auto page = delivery.pages.at(0).questions;
         QCOMPARE(delivery.pages.at(0).first, first);
@@ -106,9 +168,10 @@ private slots:
     {
         QVERIFY(exec(QStringLiteral("alter table tQueOpt rename to tQueOptGone")));
         DeliveryLog delivery;
-        QCOMPARE(db->loadCategoryPage(3, 0, 10, delivery), -1);
+        const BankResult<int> read = db->questions().loadCategoryPage(3, 0, 10, delivery);
+        QVERIFY(!read);
         QCOMPARE(delivery.pages.size(), 0);
-        QVERIFY(db->lastErrorText().contains(QStringLiteral("tQueOpt")));
+        QVERIFY(read.error().contains(QStringLiteral("tQueOpt")));
     }
 
     // The page is read through a statement kept on the connection: once read it holds no read
@@ -116,7 +179,7 @@ private slots:
     void categoryPageKeepsNoLock()
     {
         DeliveryLog delivery;
-        QCOMPARE(db->loadCategoryPage(3, 0, 3, delivery), 0);
+        QCOMPARE(db->questions().loadCategoryPage(3, 0, 3, delivery).valueOr(-1), 3);
         QCOMPARE(delivery.pages.size(), 1);
         delivery.clear();
 
@@ -136,7 +199,7 @@ private slots:
 
         db->closeDatabase();
         QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
-        QCOMPARE(db->loadCategoryPage(3, 0, 3, delivery), 0);
+        QCOMPARE(db->questions().loadCategoryPage(3, 0, 3, delivery).valueOr(-1), 3);
         QCOMPARE(delivery.pages.size(), 1);
         const auto page = delivery.pages.at(0).questions;
         QCOMPARE(idsOf(page), QList<int>({1, 2, 3}));
@@ -148,7 +211,7 @@ private slots:
     {
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='X' where queId in (1, 2, 6)")));
         DeliveryLog delivery;
-        QCOMPARE(db->loadQuickQuestions(3, delivery), 0);
+        QCOMPARE(db->questions().loadQuickQuestions(3, delivery).valueOr(-1), 4);
         QCOMPARE(delivery.groups.size(), 4); // four groups in ord order, the deleted one empty
         QList<int> sizes;
         for (const MainQuestion *group : qAsConst(delivery.groups)) {
@@ -193,26 +256,28 @@ private slots:
         QVERIFY(exec(QStringLiteral("update tQue set userNote='' where queId=1")));
 
         DeliveryLog delivery;
-        int result = 0;
+        QuestionStore store = db->questions();
+        BankResult<int> result = BankError{};
         ListKind kind = ListKind::Wrong;
         switch (list) {
         case 0:
-            result = db->loadWrongQuestions(delivery);
+            result = store.loadWrongQuestions(delivery);
             break;
         case 1:
             kind = ListKind::Done;
-            result = db->loadDoneQuestions(delivery);
+            result = store.loadDoneQuestions(delivery);
             break;
         case 2:
             kind = ListKind::Favourite;
-            result = db->loadFavouriteQuestions(delivery);
+            result = store.loadFavouriteQuestions(delivery);
             break;
         default:
             kind = ListKind::Noted;
-            result = db->loadNotedQuestions(delivery);
+            result = store.loadNotedQuestions(delivery);
             break;
         }
-        QCOMPARE(result, 0);
+        QVERIFY2(result, qPrintable(result.error()));
+        QCOMPARE(*result, questions.size());
         QList<int> ids;
         for (int i = 0; i < delivery.listRecords.size(); ++i) {
             QCOMPARE(delivery.listRecords.at(i).kind, kind);
@@ -269,7 +334,7 @@ private slots:
                                       {time.isEmpty() ? QVariant(QVariant::String) : QVariant(time), id}));
         }
         DeliveryLog delivery;
-        QCOMPARE(db->loadDoneQuestions(delivery), 0);
+        QCOMPARE(db->questions().loadDoneQuestions(delivery).valueOr(-1), order.size());
         QList<int> ids;
         for (const auto &record : delivery.listRecords)
             ids << record.question->questions.first()->queId;
@@ -278,27 +343,30 @@ private slots:
 
     void groupInfoAndOptions()
     {
-        QuestionTypeInfo *info = reinterpret_cast<QuestionTypeInfo *>(0x1);
-        QCOMPARE(db->getGroupInfo(&info, 2), 0);
-        QVERIFY(info && info->queTypeId == 3);
-        QCOMPARE(db->getGroupInfo(&info, 9999), 0);
-        QVERIFY(!info);
+        const BankResult<QuestionTypeInfo *> info = db->questions().groupType(2);
+        QVERIFY2(info, qPrintable(info.error()));
+        QVERIFY(*info && (*info)->queTypeId == 3);
+        const BankResult<QuestionTypeInfo *> unknown = db->questions().groupType(9999);
+        QVERIFY(unknown);
+        QVERIFY(!*unknown);
 
-        QList<OptionData *> options;
-        QCOMPARE(db->loadOptions(&options, 1), 0);
-        QCOMPARE(options.size(), 4);
-        QCOMPARE(options.at(1)->optName, QStringLiteral("B"));
-        QCOMPARE(options.at(1)->optText, QStringLiteral("选项1B"));
-        QCOMPARE(db->loadOptions(options, 9999), 0);
-        QCOMPARE(options.size(), 4);
-        qDeleteAll(options);
+        BankResult<QList<OptionData *>> options = db->questions().loadOptions(1);
+        QVERIFY2(options, qPrintable(options.error()));
+        QCOMPARE(options->size(), 4);
+        QCOMPARE(options->at(1)->optName, QStringLiteral("B"));
+        QCOMPARE(options->at(1)->optText, QStringLiteral("选项1B"));
+        qDeleteAll(*options);
+        const BankResult<QList<OptionData *>> none = db->questions().loadOptions(9999);
+        QVERIFY(none);
+        QVERIFY(none->isEmpty());
     }
 
     void answerState()
     {
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='C', userNote='记', userFav='1' where queId=1")));
-        QuestionData *q = nullptr;
-        QCOMPARE(db->getAnswerState(q, 1), 0);
+        BankResult<std::unique_ptr<QuestionData>> read = db->questions().getAnswerState(1);
+        QVERIFY2(read, qPrintable(read.error()));
+        QuestionData *q = read->get();
         QVERIFY(q);
         QCOMPARE(q->queId, 1);
         QCOMPARE(q->answer, QStringLiteral("B"));
@@ -307,14 +375,13 @@ private slots:
         QCOMPARE(q->userNote, QStringLiteral("记"));
         QVERIFY(q->userFav);
         QCOMPARE(q->options.size(), 4);
-        delete q;
-        q = nullptr;
-        QCOMPARE(db->getAnswerState(&q, 5), 0); // deleted: a fresh record with the id only
+        read = db->questions().getAnswerState(5); // deleted: a fresh record with the id only
+        QVERIFY2(read, qPrintable(read.error()));
+        q = read->get();
         QVERIFY(q);
         QCOMPARE(q->queId, 5);
         QVERIFY(q->answer.isEmpty());
         QVERIFY(q->options.isEmpty());
-        delete q;
     }
 
     void search_data()
@@ -337,8 +404,9 @@ private slots:
     {
         QFETCH(QString, keyword);
         QFETCH(QList<int>, questions);
-        QVector<SearchHit> hits;
-        QCOMPARE(db->searchQuestions(keyword, hits), 0);
+        const BankResult<QVector<SearchHit>> found = db->questions().searchQuestions(keyword);
+        QVERIFY2(found, qPrintable(found.error()));
+        const QVector<SearchHit> hits = *found;
         QList<int> ids;
         for (const SearchHit &hit : hits)
             ids << hit.questionId;
@@ -358,15 +426,87 @@ private slots:
         }
     }
 
+    // Each method hands a failure on as its result, naming the statement that failed: on a
+    // closed bank and on a bank whose table is gone. The next call that succeeds carries no
+    // trace of it.
+    void failuresAreResults_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("table"); // the table its statement reads, renamed away
+        QTest::addColumn<bool>("closed");   // the bank closed instead
+        const QList<QPair<QString, QString>> methods{
+            {"loadCategoryPage", "tCateList"},   {"loadQuickQuestions", "tCateList"},
+            {"loadGroupQuestionsOfList", "tQue"}, {"loadWrongQuestions", "tQue"},
+            {"loadDoneQuestions", "tQue"},        {"loadFavouriteQuestions", "tQue"},
+            {"loadNotedQuestions", "tQue"},       {"groupType", "tCateList"},
+            {"loadOptions", "tQueOpt"},           {"loadOptionsOf", "tQueOpt"},
+            {"getAnswerState", "tQue"},           {"searchQuestions", "tQueType"},
+            {"searchQuestionsInBatches", "tQueType"}, {"reloadOptions", "tQueOpt"},
+        };
+        for (const auto &m : methods) {
+            QTest::addRow("%s, table gone", qPrintable(m.first)) << m.first << m.second << false;
+            QTest::addRow("%s, bank closed", qPrintable(m.first)) << m.first << m.second << true;
+        }
+    }
+
+    void failuresAreResults()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, table);
+        QFETCH(bool, closed);
+        if (closed)
+            db->closeDatabase();
+        else
+            QVERIFY(exec(QStringLiteral("alter table %1 rename to gone").arg(table)));
+        {
+            DeliveryLog delivery;
+            const BankResult<> failed = callQuestionStore(method, delivery);
+            QVERIFY(!failed);
+            QVERIFY2(failed.error().contains(table), qPrintable(failed.error()));
+            QVERIFY(failed.error().contains(QLatin1Char(':')));
+        }
+        if (closed)
+            QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
+        else
+            QVERIFY(exec(QStringLiteral("alter table gone rename to %1").arg(table)));
+        DeliveryLog delivery;
+        const BankResult<> next = callQuestionStore(method, delivery);
+        QVERIFY2(next, qPrintable(next.error()));
+        QVERIFY(next.error().isEmpty());
+        QCOMPARE(next.code(), 0);
+    }
+
+    // A load whose request was dropped ends with the cancelled failure and hands nothing over.
+    void droppedLoadsEndCancelled_data()
+    {
+        QTest::addColumn<QString>("method");
+        for (const char *method : {"loadCategoryPage", "loadQuickQuestions", "loadWrongQuestions", "loadDoneQuestions",
+                                   "loadFavouriteQuestions", "loadNotedQuestions", "searchQuestions",
+                                   "searchQuestionsInBatches"})
+            QTest::newRow(method) << QString::fromLatin1(method);
+    }
+
+    void droppedLoadsEndCancelled()
+    {
+        QFETCH(QString, method);
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userFav='1', userNote='n', "
+                                    "userTime='2026-01-01 00:00:00:000' where queId=1")));
+        DroppedDelivery delivery;
+        const BankResult<> result = callQuestionStore(method, delivery);
+        QVERIFY(!result);
+        QCOMPARE(result.error(), SqliteClass::cancelledError().text);
+        QVERIFY(delivery.take().isEmpty());
+    }
+
     void searchTooLongKeywordIsAnError()
     {
         // Beyond the database's pattern limit the search fails and says why, not "no hit".
-        QVector<SearchHit> hits;
-        QCOMPARE(db->searchQuestions(QString(30000, QLatin1Char('%')), hits), -1);
-        QVERIFY(db->lastError().contains(QStringLiteral("查找内容过长")));
-        QVERIFY(hits.isEmpty());
+        const BankResult<QVector<SearchHit>> refused = db->questions().searchQuestions(QString(30000, QLatin1Char('%')));
+        QVERIFY(!refused);
+        QVERIFY(refused.error().contains(QStringLiteral("查找内容过长")));
         // The longest keyword a search field takes is still searched.
-        QCOMPARE(db->searchQuestions(QString(10000, QChar(0x813E)), hits), 0);
+        const BankResult<QVector<SearchHit>> longest = db->questions().searchQuestions(QString(10000, QChar(0x813E)));
+        QVERIFY2(longest, qPrintable(longest.error()));
     }
 
     void searchBeyondOneBatch()
@@ -375,15 +515,15 @@ private slots:
         QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 6100) "
                                     "insert into tQue (queId, cateListId, queText, answer, prompt, ord, IsDel, userStatus, "
                                     "userFav) select 100 + i, 1, '批量题' || i, 'A', '', i, '0', '0', '0' from n")));
-        QVector<SearchHit> hits;
-        QCOMPARE(db->searchQuestions(QStringLiteral("批量"), &hits), 0);
-        QCOMPARE(hits.size(), 6100);
-        QCOMPARE(hits.first().questionId, 101);
-        QCOMPARE(hits.last().questionId, 6200);
-        hits.clear();
+        const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("批量"));
+        QVERIFY2(hits, qPrintable(hits.error()));
+        QCOMPARE(hits->size(), 6100);
+        QCOMPARE(hits->first().questionId, 101);
+        QCOMPARE(hits->last().questionId, 6200);
         QVERIFY(exec(QStringLiteral("drop table tQueType")));
-        QCOMPARE(db->searchQuestions(QStringLiteral("x"), &hits), -1);
-        QVERIFY(hits.isEmpty());
+        const BankResult<QVector<SearchHit>> failed = db->questions().searchQuestions(QStringLiteral("x"));
+        QVERIFY(!failed);
+        QVERIFY(failed.error().contains(QStringLiteral("tQueType")));
     }
 };
 

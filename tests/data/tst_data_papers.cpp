@@ -1,11 +1,13 @@
 // Exam paper drawing from every source, and the paper, knowledge-tree and lesson catalogues.
 
 #include <QtTest>
+#include <numeric>
 
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "DeliveryLog.h"
 #include "core/ExamSectionData.h"
+#include "core/PaperStore.h"
 #include "core/SqliteClass.h"
 
 using DataFixture::exec;
@@ -48,6 +50,38 @@ QString describe(const KnowledgeTag &tag)
 {
     return QStringLiteral("%1|%2|%3").arg(tag.treeId).arg(tag.tagId).arg(tag.tagName);
 }
+// A delivery whose request was dropped.
+struct DroppedDelivery : DeliveryLog {
+    bool isCancelled() const override { return true; }
+};
+
+// Draws through one method of the paper store by name (group type 3, single type 1).
+BankResult<int> callPaperStore(const QString &method, DataDelivery &delivery)
+{
+    PaperStore papers = SqliteClass::getSqliteClass()->papers();
+    if (method == QLatin1String("selectRandomGroups"))
+        return papers.selectRandomGroups(QuestionTables::Main, 5, 3, delivery);
+    if (method == QLatin1String("selectRandomGroups video"))
+        return papers.selectRandomGroups(QuestionTables::Video, 5, 3, delivery);
+    if (method == QLatin1String("selectRandomQuestions"))
+        return papers.selectRandomQuestions(QuestionTables::Main, 5, 1, delivery);
+    if (method == QLatin1String("selectRandomQuestions video"))
+        return papers.selectRandomQuestions(QuestionTables::Video, 5, 1, delivery);
+    if (method == QLatin1String("selectRandomChosen groups"))
+        return papers.selectRandomChosen(5, 3, delivery);
+    if (method == QLatin1String("selectRandomChosen questions"))
+        return papers.selectRandomChosen(5, 1, delivery);
+    if (method == QLatin1String("selectPaperQuestions predicted"))
+        return papers.selectPaperQuestions(QuestionTables::Predicted, 1, 3, delivery);
+    if (method == QLatin1String("selectPaperQuestions secret"))
+        return papers.selectPaperQuestions(QuestionTables::Secret, 1, 1, delivery);
+    if (method == QLatin1String("selectTagQuestions groups"))
+        return papers.selectTagQuestions(10, 3, delivery);
+    if (method == QLatin1String("selectTagQuestions questions"))
+        return papers.selectTagQuestions(10, 1, delivery);
+    return BankResult<int>::failure(QStringLiteral("no such method: ") + method);
+}
+
 QList<int> sizes(const QList<Emission> &emissions)
 {
     QList<int> s;
@@ -118,29 +152,30 @@ private slots:
         QFETCH(QList<int>, emissionSizes);
         QFETCH(int, distinct);
         DeliveryLog delivery;
-        int result = -2;
-        using Tables = SqliteClass::QuestionTables;
+        PaperStore papers = db->papers();
+        BankResult<int> result = BankError{};
         if (source == QLatin1String("groups"))
-            result = db->selectRandomGroups(Tables::Main, id, type, delivery);
+            result = papers.selectRandomGroups(QuestionTables::Main, id, type, delivery);
         else if (source == QLatin1String("questions"))
-            result = db->selectRandomQuestions(Tables::Main, id, type, delivery);
+            result = papers.selectRandomQuestions(QuestionTables::Main, id, type, delivery);
         else if (source == QLatin1String("vtgroups"))
-            result = db->selectRandomGroups(Tables::Video, id, type, delivery);
+            result = papers.selectRandomGroups(QuestionTables::Video, id, type, delivery);
         else if (source == QLatin1String("vtquestions"))
-            result = db->selectRandomQuestions(Tables::Video, id, type, delivery);
+            result = papers.selectRandomQuestions(QuestionTables::Video, id, type, delivery);
         else if (source == QLatin1String("chosen"))
-            result = db->selectRandomChosen(id, type, delivery);
+            result = papers.selectRandomChosen(id, type, delivery);
         else if (source == QLatin1String("paper"))
-            result = db->selectPaperQuestions(Tables::Predicted, id, type, delivery);
+            result = papers.selectPaperQuestions(QuestionTables::Predicted, id, type, delivery);
         else if (source == QLatin1String("secret"))
-            result = db->selectPaperQuestions(Tables::Secret, id, type, delivery);
+            result = papers.selectPaperQuestions(QuestionTables::Secret, id, type, delivery);
         else
-            result = db->selectTagQuestions(id, type, delivery);
-        QCOMPARE(result, 0);
+            result = papers.selectTagQuestions(id, type, delivery);
+        QVERIFY2(result, qPrintable(result.error()));
         bool unanswered = true;
         const QList<Emission> emissions = takeEmissions(delivery, &unanswered);
         QList<int> s = sizes(emissions);
         std::sort(s.begin(), s.end());
+        QCOMPARE(*result, std::accumulate(s.begin(), s.end(), 0)); // the records delivered
         if (emissionSizes == QList<int>{-1}) {
             QCOMPARE(s.size(), 1); // one group of the two
             return;
@@ -161,7 +196,7 @@ private slots:
     void groupRecordsCarryTheGroup()
     {
         DeliveryLog delivery;
-        QCOMPARE(db->selectRandomChosen(5, 3, delivery), 0);
+        QCOMPARE(db->papers().selectRandomChosen(5, 3, delivery).valueOr(-1), 3);
         QCOMPARE(delivery.papers.size(), 1);
         const auto records = delivery.papers.at(0).questions;
         QCOMPARE(records.size(), 3);
@@ -179,9 +214,9 @@ private slots:
     void papersAreStable()
     {
         DeliveryLog delivery;
-        QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1, delivery), 0);
+        QCOMPARE(db->papers().selectPaperQuestions(QuestionTables::Predicted, 1, 1, delivery).valueOr(-1), 2);
         const QList<Emission> first = takeEmissions(delivery);
-        QCOMPARE(db->selectPaperQuestions(SqliteClass::QuestionTables::Predicted, 1, 1, delivery), 0);
+        QCOMPARE(db->papers().selectPaperQuestions(QuestionTables::Predicted, 1, 1, delivery).valueOr(-1), 2);
         const QList<Emission> second = takeEmissions(delivery);
         QCOMPARE(first.size(), second.size());
         for (int i = 0; i < first.size(); ++i)
@@ -191,7 +226,7 @@ private slots:
     void tagKeepsDeletedQuestion()
     {
         DeliveryLog delivery;
-        QCOMPARE(db->selectTagQuestions(10, 1, delivery), 0);
+        QCOMPARE(db->papers().selectTagQuestions(10, 1, delivery).valueOr(-1), 3);
         QList<bool> deleted;
         const QList<Emission> emissions = takeEmissions(delivery, nullptr, &deleted);
         QCOMPARE(emissions.first().ids, QList<int>({1, 7, 5}));
@@ -212,17 +247,98 @@ private slots:
         QFETCH(QString, source);
         QVERIFY(exec(QStringLiteral("alter table tQueOpt rename to gone")));
         DeliveryLog delivery;
-        int result = 0;
+        PaperStore papers = db->papers();
+        BankResult<int> result = 0;
         if (source == QLatin1String("groups"))
-            result = db->selectRandomGroups(SqliteClass::QuestionTables::Main, 5, 3, delivery);
+            result = papers.selectRandomGroups(QuestionTables::Main, 5, 3, delivery);
         else if (source == QLatin1String("questions"))
-            result = db->selectRandomQuestions(SqliteClass::QuestionTables::Main, 5, 1, delivery);
+            result = papers.selectRandomQuestions(QuestionTables::Main, 5, 1, delivery);
         else if (source == QLatin1String("chosen"))
-            result = db->selectRandomChosen(5, 3, delivery);
+            result = papers.selectRandomChosen(5, 3, delivery);
         else
-            result = db->selectTagQuestions(10, 1, delivery);
-        QCOMPARE(result, -1);
+            result = papers.selectTagQuestions(10, 1, delivery);
+        QVERIFY(!result);
+        QVERIFY2(result.error().contains(QStringLiteral("tQueOpt")), qPrintable(result.error()));
         takeEmissions(delivery);
+    }
+
+    // Each draw hands a failure on as its result, naming the statement that failed: on a
+    // closed bank and on a bank whose table is gone. The next draw that succeeds carries no
+    // trace of it.
+    void failuresAreResults_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("table"); // a table its statements read, renamed away
+        QTest::addColumn<bool>("closed");   // the bank closed instead
+        const QList<QPair<QString, QString>> methods{
+            {"selectRandomGroups", "tCateList"},
+            {"selectRandomGroups video", "vtCateList"},
+            {"selectRandomQuestions", "tCateList"},
+            {"selectRandomQuestions video", "vtCateList"},
+            {"selectRandomChosen groups", "tCateList"},
+            {"selectRandomChosen questions", "tCateList"},
+            {"selectPaperQuestions predicted", "ytCateList"},
+            {"selectPaperQuestions secret", "mjCateList"},
+            {"selectTagQuestions groups", "kTagsQue"},
+            {"selectTagQuestions questions", "kTagsQue"},
+        };
+        for (const auto &m : methods) {
+            QTest::addRow("%s, table gone", qPrintable(m.first)) << m.first << m.second << false;
+            QTest::addRow("%s, bank closed", qPrintable(m.first)) << m.first << m.second << true;
+        }
+    }
+
+    void failuresAreResults()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, table);
+        QFETCH(bool, closed);
+        if (closed)
+            db->closeDatabase();
+        else
+            QVERIFY(exec(QStringLiteral("alter table %1 rename to gone").arg(table)));
+        {
+            DeliveryLog delivery;
+            const BankResult<int> failed = callPaperStore(method, delivery);
+            QVERIFY(!failed);
+            QVERIFY2(failed.error().contains(table), qPrintable(failed.error()));
+            // Nothing drawn (the chosen chapters' one list for the type comes, empty).
+            int drawn = 0;
+            for (const Emission &e : takeEmissions(delivery))
+                drawn += e.ids.size();
+            QCOMPARE(drawn, 0);
+        }
+        if (closed)
+            init();
+        else
+            QVERIFY(exec(QStringLiteral("alter table gone rename to %1").arg(table)));
+        DeliveryLog delivery;
+        const BankResult<int> next = callPaperStore(method, delivery);
+        QVERIFY2(next, qPrintable(next.error()));
+        QVERIFY(next.error().isEmpty());
+        QCOMPARE(next.code(), 0);
+        QVERIFY(*next > 0);
+        takeEmissions(delivery);
+    }
+
+    // A draw of groups whose request was dropped ends with the cancelled failure and hands
+    // nothing over.
+    void droppedDrawsEndCancelled_data()
+    {
+        QTest::addColumn<QString>("method");
+        for (const char *method : {"selectRandomGroups", "selectRandomChosen groups", "selectPaperQuestions predicted",
+                                   "selectTagQuestions groups"})
+            QTest::newRow(method) << QString::fromLatin1(method);
+    }
+
+    void droppedDrawsEndCancelled()
+    {
+        QFETCH(QString, method);
+        DroppedDelivery delivery;
+        const BankResult<int> result = callPaperStore(method, delivery);
+        QVERIFY(!result);
+        QCOMPARE(result.error(), SqliteClass::cancelledError().text);
+        QVERIFY(takeEmissions(delivery).isEmpty());
     }
 
     // Each set of tables is read from its own tables only: with one set's options table gone,
@@ -241,13 +357,14 @@ private slots:
     {
         QFETCH(QString, gone);
         QFETCH(QList<int>, results);
-        using Tables = SqliteClass::QuestionTables;
         QVERIFY(exec(QStringLiteral("alter table %1 rename to gone").arg(gone)));
         DeliveryLog delivery;
-        const QList<int> got{db->selectRandomGroups(Tables::Main, 5, 3, delivery),
-                             db->selectRandomGroups(Tables::Video, 5, 3, delivery),
-                             db->selectPaperQuestions(Tables::Predicted, 1, 3, delivery),
-                             db->selectPaperQuestions(Tables::Secret, 1, 1, delivery)};
+        PaperStore papers = db->papers();
+        const auto status = [](const BankResult<int> &r) { return r ? 0 : -1; };
+        const QList<int> got{status(papers.selectRandomGroups(QuestionTables::Main, 5, 3, delivery)),
+                             status(papers.selectRandomGroups(QuestionTables::Video, 5, 3, delivery)),
+                             status(papers.selectPaperQuestions(QuestionTables::Predicted, 1, 3, delivery)),
+                             status(papers.selectPaperQuestions(QuestionTables::Secret, 1, 1, delivery))};
         takeEmissions(delivery);
         QCOMPARE(got, results);
     }
@@ -275,6 +392,8 @@ private slots:
         QFETCH(int, hType);
         QFETCH(QString, table);
         QFETCH(QStringList, names);
+        // The bank's papers are in the tables its papers are drawn from.
+        QCOMPARE(PaperStore::tablePrefix(questionTablesOf(bank)) + QStringLiteral("Cate"), table);
         // Both yt papers under title category 1: proType alone tells them apart.
         QVERIFY(exec(QStringLiteral("update ytCate set H_type = 1 where cateName = '圈题一'")));
         QVector<PaperEntry> list;

@@ -13,6 +13,7 @@
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
+#include "core/QuestionStore.h"
 #include "core/SqliteClass.h"
 #include "EventWait.h"
 #include "TestSupport.h"
@@ -354,7 +355,8 @@ private slots:
 
         QuestionData question;
         question.queId = 2;
-        QCOMPARE(db->reloadOptions(&question), 0);
+        const BankResult<> reloaded = db->questions().reloadOptions(question);
+        QVERIFY2(reloaded, qPrintable(reloaded.error()));
         QVERIFY(!question.options.isEmpty());
         auto options = resultOf(BankReader::instance().options(2));
         QVERIFY(options);
@@ -426,7 +428,7 @@ private slots:
             BankReader &reader = BankReader::instance();
             if (paper == 2)
                 return reader.simulatedPaper(s);
-            return reader.randomPaper(paper == 0 ? SqliteClass::QuestionTables::Main : SqliteClass::QuestionTables::Video, s);
+            return reader.randomPaper(paper == 0 ? QuestionTables::Main : QuestionTables::Video, s);
         };
         Page page;
         BankRequest<int, DrawnQuestions> request = draw(sections());
@@ -463,7 +465,7 @@ private slots:
             BankReader &reader = BankReader::instance();
             if (paper == 2)
                 return reader.tagPaper(id, types);
-            return reader.fixedPaper(paper == 0 ? SqliteClass::QuestionTables::Predicted : SqliteClass::QuestionTables::Secret,
+            return reader.fixedPaper(paper == 0 ? QuestionTables::Predicted : QuestionTables::Secret,
                                      id, types);
         };
         Page page;

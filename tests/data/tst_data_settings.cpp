@@ -170,7 +170,7 @@ private slots:
         list.clear();
         QVERIFY(exec(QStringLiteral("drop table ConfigTable")));
         QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), -1);
-        const BankResult failed = db->InsertExamTable(report(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1")));
+        const BankResult<> failed = db->InsertExamTable(report(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1")));
         QVERIFY(!failed.ok());
         // The result says what failed, as the thread's last error does.
         QVERIFY(failed.error().startsWith(QStringLiteral("InsertExamTable::")));
@@ -217,7 +217,7 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, statement);
         QFETCH(bool, writable);
-        const QHash<QString, std::function<BankResult()>> writes{
+        const QHash<QString, std::function<BankResult<>()>> writes{
             {"updateSysConfig", [this] { return db->updateSysConfig(QStringLiteral("sysGoodsHave2"), QStringLiteral("Y")); }},
             {"setSysConfig of a present key", [this] { return db->setSysConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[X]")); }},
             {"setSysConfig of a new key", [this] { return db->setSysConfig(QStringLiteral("newKey"), QStringLiteral("x")); }},
@@ -233,7 +233,7 @@ private slots:
             QVERIFY(exec(setup));
         if (!writable)
             QVERIFY(exec(QStringLiteral("pragma query_only = 1"))); // this connection changes nothing
-        const BankResult result = writes.value(write)();
+        const BankResult<> result = writes.value(write)();
         if (writable) {
             QVERIFY2(result.ok(), qPrintable(result.error()));
             QVERIFY(bool(result));

@@ -71,7 +71,7 @@ public:
                 .orElse(this, failed);
             break;
         case Load::BankPaper:
-            paper = reader.randomPaper(SqliteClass::QuestionTables::Main, {{1, 5}, {3, 5}, {6, 5}, {7, 5}});
+            paper = reader.randomPaper(QuestionTables::Main, {{1, 5}, {3, 5}, {6, 5}, {7, 5}});
             paper.onPart(this, [this](DrawnQuestions d) { records_ += d.questions.size(); })
                 .then(this, [this](int) { finished(0); })
                 .orElse(this, failed);
@@ -178,7 +178,7 @@ private slots:
         while (!allDone() && clock.elapsed() < 240000) {
             ++step;
             const int queId = 1 + (step * 37) % size.questions;
-            BankResult r = BankResult::success();
+            BankResult<> r = BankResult<>::success();
             if (step % 3 == 0)
                 r = db->saveAnswer(queId, QStringLiteral("A'<B>"), AnswerState::Wrong, journalCode(JournalKind::Answer));
             else if (step % 3 == 1)

@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/QuestionStore.h"
 #include "core/SqliteClass.h"
 #include "dataservices/FeedbackDialog.h"
 #include "dataservices/LoginBaseClass.h"
@@ -510,7 +511,9 @@ private slots:
         group->cateListId = 1;
         group->queTypeId = 1;
         db->getQuestionType(group->typeInfo, 1);
-        QCOMPARE(db->loadGroupQuestionsOfList(&group->questions, 1, 0), 0);
+        BankResult<QList<QuestionData *>> questions = db->questions().loadGroupQuestionsOfList(1, false);
+        QVERIFY2(questions, qPrintable(questions.error()));
+        group->questions = std::move(*questions);
         ScrollAreaCellForm host;
         if (inExam)
             host.setExamKind(examKind);

@@ -30,6 +30,7 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BankReader.h"
 #include "core/DataDelivery.h"
+#include "core/QuestionStore.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "widgets/MyMessageBox.h"
@@ -348,16 +349,20 @@ private slots:
             }
             hits.clear();
         };
-        QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, take), 0);
+        const BankResult<int> all = db->questions().searchQuestionsInBatches(QStringLiteral("批量"), &delivery, take);
+        QVERIFY2(all, qPrintable(all.error()));
+        QCOMPARE(*all, 1150);
         QCOMPARE(sizes, (QList<int>{100, 1000, 50}));
         QVERIFY(ordered);
 
         sizes.clear();
-        QCOMPARE(db->searchQuestionsInBatches(QStringLiteral("批量"), &delivery, [&](QVector<SearchHit> &hits) {
-            take(hits);
-            delivery.cancelled = true;
-        }),
-                 -1);
+        const BankResult<int> stopped =
+            db->questions().searchQuestionsInBatches(QStringLiteral("批量"), &delivery, [&](QVector<SearchHit> &hits) {
+                take(hits);
+                delivery.cancelled = true;
+            });
+        QVERIFY(!stopped);
+        QCOMPARE(stopped.error(), SqliteClass::cancelledError().text);
         QCOMPARE(sizes, QList<int>{100});
     }
 

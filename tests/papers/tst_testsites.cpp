@@ -107,7 +107,7 @@ bool largeTree(int roots, int chapters, int sections, int points)
         db->rollbackTransaction();
         return false;
     }
-    return db->commitTransaction();
+    return db->commitTransaction().ok();
 }
 } // namespace
 

@@ -2,14 +2,17 @@
 // the fixed predicted, circled and secret papers, and the questions of a knowledge tag.
 // Every drawn record holds one question, unanswered (status 0, empty answer).
 
-#include "core/SqliteClass.h"
+#include "core/PaperStore.h"
 
 #include <QDebug>
 #include <QSqlQuery>
+#include <optional>
 
 #include "core/DataDelivery.h"
 #include "core/Logging.h"
+#include "core/QuestionStore.h"
 #include "core/QuestionTypes.h"
+#include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 
 namespace {
@@ -34,7 +37,12 @@ QuestionData *paperQuestion(const QSqlQuery &q, int groupId)
 }
 } // namespace
 
-QString SqliteClass::tablePrefix(QuestionTables tables)
+PaperStore SqliteClass::papers()
+{
+    return PaperStore(*this);
+}
+
+QString PaperStore::tablePrefix(QuestionTables tables)
 {
     switch (tables) {
     case QuestionTables::Main:
@@ -49,119 +57,122 @@ QString SqliteClass::tablePrefix(QuestionTables tables)
     return QStringLiteral("t"); // not reached: every value is named above
 }
 
-int SqliteClass::loadExamGroup(QuestionTables tables, QList<MainQuestion *> &list, const MainQuestion *header,
-                               int groupId)
+BankResult<QList<MainQuestion *>> PaperStore::loadExamGroup(QuestionTables tables, const MainQuestion &header,
+                                                         int groupId)
 {
     const QString bank = tablePrefix(tables);
-    if (!header) {
-        setLastErrorText(QStringLiteral("loadExamGroup:%1").arg(bank));
-        return -1;
-    }
     QList<MainQuestion *> records;
     QList<QuestionData *> questions;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
         q.setForwardOnly(true);
-        if (!runQuery(q,
+        const BankResult<> ran = m_bank.runQuery(q,
                       QStringLiteral("select queId,queText,answer,IsDel,userNote,userStatus,userAnswer,userTime,userFav,"
                                      "prompt from %1Que where cateListId = ? and IsDel != '1' order by ord")
                           .arg(bank),
-                      {groupId}))
-            return -1;
+                      {groupId});
+        if (!ran)
+            return ran.bankError();
         while (q.next()) {
             auto *record = new MainQuestion;
-            record->cateId = header->cateId;
-            record->cateListId = header->cateListId;
-            record->queTypeId = header->queTypeId;
-            record->publicQueText = header->publicQueText;
-            record->typeInfo = typeInfoLocked(header->queTypeId);
+            record->cateId = header.cateId;
+            record->cateListId = header.cateListId;
+            record->queTypeId = header.queTypeId;
+            record->publicQueText = header.publicQueText;
+            record->typeInfo = m_bank.typeInfoLocked(header.queTypeId);
             auto *question = paperQuestion(q, groupId);
             record->questions.append(question);
             records.append(record);
             questions.append(question);
         }
     }
-    if (loadOptionsOf(questions, bank) < 0) {
+    const BankResult<> options = m_bank.questions().loadOptionsOf(questions, tables);
+    if (!options) {
         qDeleteAll(records);
-        return -1;
+        return options.bankError();
     }
-    list.append(records);
-    return 0;
+    return records;
 }
 
 // Reads group headers with one statement (columns: cateId, queTypeId, stem, cateListId).
-int SqliteClass::readGroupHeaders(const QString &statement, const QVariantList &values, QList<GroupHeaderRow> &rows)
+BankResult<QList<PaperStore::GroupHeaderRow>> PaperStore::readGroupHeaders(const QString &statement,
+                                                                           const QVariantList &values)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
     q.setForwardOnly(true);
-    if (!runQuery(q, statement, values))
-        return -1;
+    const BankResult<> ran = m_bank.runQuery(q, statement, values);
+    if (!ran)
+        return ran.bankError();
+    QList<GroupHeaderRow> rows;
     while (q.next())
         rows.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toInt()});
-    return 0;
+    return rows;
 }
 
-int SqliteClass::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
-                            QList<MainQuestion *> *into)
+BankResult<int> PaperStore::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
+                                       QList<MainQuestion *> *into)
 {
     // Each group is loaded and handed over on its own (or appended to "into"); a group that
     // fails is left out and reported in the result, the others are still drawn.
-    int result = 0;
+    std::optional<BankError> failure;
+    int drawn = 0;
     MainQuestion header;
     for (const GroupHeaderRow &row : rows) {
         if (delivery.isCancelled())
-            return cancelled();
+            return SqliteClass::cancelledError();
         header.cateId = row.cateId;
         header.queTypeId = row.queTypeId;
         header.cateListId = row.cateListId;
         header.publicQueText = row.stem;
-        if (into) {
-            if (loadExamGroup(tables, *into, &header, row.cateListId) < 0)
-                result = -1;
+        BankResult<QList<MainQuestion *>> group = loadExamGroup(tables, header, row.cateListId);
+        if (!group) {
+            if (!failure)
+                failure = group.bankError();
             continue;
         }
-        QList<MainQuestion *> group;
-        if (loadExamGroup(tables, group, &header, row.cateListId) < 0) {
-            result = -1;
-            continue;
-        }
-        delivery.deliverComputerExamQuestions(row.queTypeId, group);
+        drawn += group->size();
+        if (into)
+            into->append(*group);
+        else
+            delivery.deliverComputerExamQuestions(row.queTypeId, *group);
     }
-    return result;
+    if (failure)
+        return *failure;
+    return drawn;
 }
 
-int SqliteClass::selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
+BankResult<int> PaperStore::selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
 {
-    QList<GroupHeaderRow> rows;
-    if (readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from %1Cate a,%1CateList "
+    BankResult<QList<GroupHeaderRow>> rows = readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from %1Cate a,%1CateList "
                                         "b  where  a.cateId = b.cateId and b.queTypeId =? order by random()  limit 0, ?")
                              .arg(tablePrefix(tables)),
-                         {queTypeId, count}, rows)
-        < 0)
-        return -1;
-    for (GroupHeaderRow &row : rows)
+                         {queTypeId, count});
+    if (!rows)
+        return rows.bankError();
+    for (GroupHeaderRow &row : *rows)
         row.queTypeId = queTypeId;
-    return drawGroups(tables, rows, delivery, nullptr);
+    return drawGroups(tables, *rows, delivery, nullptr);
 }
 
-int SqliteClass::drawSingleQuestions(const QString &statement, const QVariantList &values, QuestionTables tables,
-                                     int queTypeId, bool withGroup, QList<MainQuestion *> &records)
+BankResult<QList<MainQuestion *>> PaperStore::drawSingleQuestions(const QString &statement, const QVariantList &values,
+                                                                  QuestionTables tables, int queTypeId, bool withGroup)
 {
     // Columns: queId, queText, answer, prompt, then (withGroup) cateId, cateListId, stem.
     QList<QuestionData *> questions;
     QList<MainQuestion *> drawn;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
         q.setForwardOnly(true);
-        if (!runQuery(q, statement, values))
-            return -1;
+        const BankResult<> ran = m_bank.runQuery(q, statement, values);
+        if (!ran)
+            return ran.bankError();
         while (q.next()) {
             auto *record = new MainQuestion;
             record->queTypeId = queTypeId;
-            record->typeInfo = typeInfoLocked(queTypeId);
+            record->typeInfo = m_bank.typeInfoLocked(queTypeId);
             if (withGroup) {
                 record->cateId = q.value(4).toInt();
                 record->cateListId = q.value(5).toInt();
@@ -178,101 +189,111 @@ int SqliteClass::drawSingleQuestions(const QString &statement, const QVariantLis
             questions.append(question);
         }
     }
-    if (loadOptionsOf(questions, tablePrefix(tables)) < 0) {
+    const BankResult<> options = m_bank.questions().loadOptionsOf(questions, tables);
+    if (!options) {
         qDeleteAll(drawn);
-        return -1;
+        return options.bankError();
     }
-    records.append(drawn);
-    return 0;
+    return drawn;
 }
 
-int SqliteClass::selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
+BankResult<int> PaperStore::selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
 {
-    QList<MainQuestion *> records;
-    if (drawSingleQuestions(QStringLiteral("select %1Que.queId,%1Que.queText,%1Que.answer,%1Que.prompt from %1Que,%1CateList "
+    BankResult<QList<MainQuestion *>> records = drawSingleQuestions(QStringLiteral("select %1Que.queId,%1Que.queText,%1Que.answer,%1Que.prompt from %1Que,%1CateList "
                                            "where  %1Que.cateListId = %1CateList.cateListId and %1CateList.queTypeId=? and "
                                            "%1Que.IsDel != '1'  order by random(),%1Que.cateListId limit 0,?")
                                 .arg(tablePrefix(tables)),
-                            {queTypeId, count}, tables, queTypeId, false, records)
-        < 0)
-        return -1;
-    for (MainQuestion *record : qAsConst(records))
+                            {queTypeId, count}, tables, queTypeId, false);
+    if (!records)
+        return records.bankError();
+    for (MainQuestion *record : qAsConst(*records))
         delivery.deliverComputerExamQuestions(queTypeId, {record});
-    return 0;
+    return records->size();
 }
 
-int SqliteClass::selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId, DataDelivery &delivery)
+BankResult<> PaperStore::selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId,
+                                                  DataDelivery &delivery)
 {
-    QList<GroupHeaderRow> rows;
-    if (readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate a,tCateList b "
+    BankResult<QList<GroupHeaderRow>> rows = readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate a,tCateList b "
                                         " where  a.cateId = b.cateId and a.choose='1' and b.queTypeId =? order by "
                                         "random()  limit 0, ?"),
-                         {queTypeId, count}, rows)
-        < 0)
-        return -1;
-    for (GroupHeaderRow &row : rows)
+                         {queTypeId, count});
+    if (!rows)
+        return rows.bankError();
+    for (GroupHeaderRow &row : *rows)
         row.queTypeId = queTypeId;
-    return drawGroups(QuestionTables::Main, rows, delivery, &list);
+    const BankResult<int> drawn = drawGroups(QuestionTables::Main, *rows, delivery, &list);
+    if (!drawn)
+        return drawn.bankError();
+    return BankResult<>::success();
 }
 
-int SqliteClass::selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId)
+BankResult<> PaperStore::selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId)
 {
     // Only live questions: a chosen group without one yields nothing (no empty record).
-    return drawSingleQuestions(
+    BankResult<QList<MainQuestion *>> drawn = drawSingleQuestions(
         QStringLiteral("select tQue.queId,tQue.queText,tQue.answer,tQue.prompt,tCate.cateId,tCateList.cateListId,"
                        "tCateList.publicQueText from tCate inner join tCateList on  tCate.cateId = tCateList.cateId and "
                        "tCate.choose = '1' and tCateList.queTypeId = ? INNER JOIN tQue on tQue.cateListId = "
                        "tCateList.cateListId and tQue.IsDel != '1' ORDER BY random() LIMIT 0,?"),
-        {queTypeId, count}, QuestionTables::Main, queTypeId, true, list);
+        {queTypeId, count}, QuestionTables::Main, queTypeId, true);
+    if (!drawn)
+        return drawn.bankError();
+    list.append(*drawn);
+    return BankResult<>::success();
 }
 
-int SqliteClass::selectRandomChosen(int count, int queTypeId, DataDelivery &delivery)
+BankResult<int> PaperStore::selectRandomChosen(int count, int queTypeId, DataDelivery &delivery)
 {
     QList<MainQuestion *> list;
-    const int result = QuestionTypes::isGroup(queTypeId) ? selectRandomChosenGroups(list, count, queTypeId, delivery)
-                                              : selectRandomChosenQuestions(list, count, queTypeId);
+    const BankResult<> result = QuestionTypes::isGroup(queTypeId)
+                                    ? selectRandomChosenGroups(list, count, queTypeId, delivery)
+                                    : selectRandomChosenQuestions(list, count, queTypeId);
     if (delivery.isCancelled()) {
         qDeleteAll(list);
-        return cancelled();
+        return SqliteClass::cancelledError();
     }
+    const int drawn = list.size();
     delivery.deliverComputerExamQuestions(queTypeId, list);
-    return result;
+    if (!result)
+        return result.bankError();
+    return drawn;
 }
 
-int SqliteClass::selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery &delivery)
+BankResult<int> PaperStore::selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId,
+                                                 DataDelivery &delivery)
 {
     // The groups of the paper in their order within it; a paper is always delivered whole.
-    QList<GroupHeaderRow> rows;
-    if (readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId, b.publicQueText,b.cateListId from %1Cate a,%1CateList "
+    BankResult<QList<GroupHeaderRow>> rows = readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId, b.publicQueText,b.cateListId from %1Cate a,%1CateList "
                                         "b  where a.cateId=b.cateId  and a.cateId = ?  and b.queTypeId = ? order by "
                                         "b.ord, b.cateListId")
                              .arg(tablePrefix(tables)),
-                         {paperId, queTypeId}, rows)
-        < 0) {
-        qCWarning(lcCore) << lastErrorText();
-        return -1;
+                         {paperId, queTypeId});
+    if (!rows) {
+        qCWarning(lcCore) << rows.error();
+        return rows.bankError();
     }
-    const int result = drawGroups(tables, rows, delivery, nullptr);
-    if (result < 0)
-        qCWarning(lcCore) << lastErrorText();
+    const BankResult<int> result = drawGroups(tables, *rows, delivery, nullptr);
+    if (!result)
+        qCWarning(lcCore) << result.error();
     return result;
 }
 
-int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery &delivery)
+BankResult<int> PaperStore::selectTagQuestions(int tagId, int queTypeId, DataDelivery &delivery)
 {
     if (QuestionTypes::isGroup(queTypeId)) {
         const QString statement = QStringLiteral(
             "select c.cateId,c.queTypeId,c.publicQueText,c.cateListId  from kTags a,kTagsQue b,tCateList c  where a.tId "
             "= ? and a.tId= b.tId and b.queId = c.cateListId  and b.queTypeId = ? order by b.rowid");
         qCDebug(lcCore) << "sql:" << statement << tagId << queTypeId;
-        QList<GroupHeaderRow> rows;
-        if (readGroupHeaders(statement, {tagId, queTypeId}, rows) < 0) {
-            qCWarning(lcCore) << lastErrorText();
-            return -1;
+        BankResult<QList<GroupHeaderRow>> rows = readGroupHeaders(statement, {tagId, queTypeId});
+        if (!rows) {
+            qCWarning(lcCore) << rows.error();
+            return rows.bankError();
         }
-        const int result = drawGroups(QuestionTables::Main, rows, delivery, nullptr);
-        if (result < 0)
-            qCWarning(lcCore) << lastErrorText();
+        const BankResult<int> result = drawGroups(QuestionTables::Main, *rows, delivery, nullptr);
+        if (!result)
+            qCWarning(lcCore) << result.error();
         return result;
     }
 
@@ -285,16 +306,17 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery &deli
     QList<MainQuestion *> records;
     QList<QuestionData *> questions;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
         q.setForwardOnly(true);
-        if (!runQuery(q, statement, {tagId, queTypeId}))
-            return -1;
+        const BankResult<> ran = m_bank.runQuery(q, statement, {tagId, queTypeId});
+        if (!ran)
+            return ran.bankError();
         while (q.next()) {
             auto *record = new MainQuestion;
             record->cateId = q.value(10).toInt();
             record->queTypeId = queTypeId;
-            record->typeInfo = typeInfoLocked(queTypeId);
+            record->typeInfo = m_bank.typeInfoLocked(queTypeId);
             record->cateListId = q.value(12).toInt();
             record->publicQueText = q.value(13).toString();
             auto *question = paperQuestion(q, record->cateListId);
@@ -303,10 +325,12 @@ int SqliteClass::selectTagQuestions(int tagId, int queTypeId, DataDelivery &deli
             questions.append(question);
         }
     }
-    if (loadOptionsOf(questions, tablePrefix(QuestionTables::Main)) < 0) {
+    const BankResult<> options = m_bank.questions().loadOptionsOf(questions, QuestionTables::Main);
+    if (!options) {
         qDeleteAll(records);
-        return -1;
+        return options.bankError();
     }
+    const int drawn = records.size();
     delivery.deliverComputerExamQuestions(queTypeId, records);
-    return 0;
+    return drawn;
 }

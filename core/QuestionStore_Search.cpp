@@ -2,12 +2,13 @@
 // growing size and handed on batch by batch, so that the first hits reach the page while the
 // rest of the bank is still being read; and the options of a question read afresh.
 
-#include "core/SqliteClass.h"
+#include "core/QuestionStore.h"
 
 #include <QSqlQuery>
 #include <limits>
 
 #include "core/DataDelivery.h"
+#include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 
 namespace {
@@ -20,17 +21,14 @@ int batchSize(int batchNumber)
 }
 } // namespace
 
-int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *delivery,
-                                          const std::function<void(QVector<SearchHit> &)> &takeBatch)
+BankResult<int> QuestionStore::searchQuestionsInBatches(const QString &keyword, DataDelivery *delivery,
+                                                        const std::function<void(QVector<SearchHit> &)> &takeBatch)
 {
     // The keyword is found literally (%, _ and \ escaped), in question id order.
     const QString pattern = SqlText::containsPattern(keyword);
     // SQLite refuses LIKE patterns over 50,000 bytes; say so instead of finding nothing.
-    if (pattern.toUtf8().size() > 50000) {
-        SqlLock lock(this);
-        setLastErrorText(QStringLiteral("查找内容过长，请缩短后再试."));
-        return -1;
-    }
+    if (pattern.toUtf8().size() > 50000)
+        return BankError{QStringLiteral("查找内容过长，请缩短后再试.")};
     // Kept prepared and read through the C API: a search of a common character lists tens of
     // thousands of hits, and each column goes straight into its string.
     static const QByteArray statement =
@@ -39,16 +37,18 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
         "d.queTypeId and  c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' and c.queId > ? order by c.queId limit ?";
     const QByteArray patternText = pattern.toUtf8();
     qint64 last = std::numeric_limits<qint64>::min();
+    int handedOn = 0;
     for (int batchNumber = 0;; ++batchNumber) {
         if (delivery && delivery->isCancelled())
-            return cancelled();
+            return SqliteClass::cancelledError();
         const int batch = batchSize(batchNumber);
         QVector<SearchHit> hits;
         {
-            SqlLock lock(this);
-            sqlite3_stmt *q = rawCached(statement);
-            if (!q)
-                return -1;
+            SqlLock lock(&m_bank);
+            BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
+            if (!cached)
+                return cached.bankError();
+            sqlite3_stmt *q = *cached;
             SqlText::RawReset reset(q);
             sqlite3_bind_text(q, 1, patternText.constData(), patternText.size(), SQLITE_TRANSIENT);
             sqlite3_bind_int64(q, 2, last);
@@ -60,7 +60,7 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
                 hit.chapterName = SqlText::columnText(q, 0);
                 hit.questionText = SqlText::columnText(q, 1);
                 hit.typeId = SqlText::columnInt(q, 2);
-                const QuestionTypeInfo *info = typeInfoLocked(hit.typeId);
+                const QuestionTypeInfo *info = m_bank.typeInfoLocked(hit.typeId);
                 hit.typeName = info ? info->queTypeName : QStringLiteral("");
                 hit.chapterId = SqlText::columnInt(q, 3);
                 hit.stem = SqlText::columnText(q, 4);
@@ -69,27 +69,25 @@ int SqliteClass::searchQuestionsInBatches(const QString &keyword, DataDelivery *
                 hit.prompt = SqlText::columnText(q, 6);
                 hits.append(std::move(hit));
             }
-            if (step != SQLITE_DONE) {
-                setRawError(statement);
-                return -1;
-            }
+            if (step != SQLITE_DONE)
+                return m_bank.rawError(statement);
         }
         const bool more = hits.size() == batch;
+        handedOn += hits.size();
         if (!hits.isEmpty())
             takeBatch(hits);
         if (!more)
             break;
     }
-    return 0;
+    return handedOn;
 }
 
-int SqliteClass::reloadOptions(QuestionData *question)
+BankResult<> QuestionStore::reloadOptions(QuestionData &question)
 {
-    if (!question)
-        return -1;
-    QList<OptionData *> options;
-    const int result = loadOptions(options, question->queId);
-    qDeleteAll(question->options);
-    question->options = options;
-    return result < 0 ? -1 : 0;
+    BankResult<QList<OptionData *>> options = loadOptions(question.queId);
+    qDeleteAll(question.options);
+    question.options = options ? std::move(*options) : QList<OptionData *>();
+    if (!options)
+        return options.bankError();
+    return BankResult<>::success();
 }

@@ -3,10 +3,9 @@
 // state of one question.
 //
 // Records are collected under the lock, one statement (or short batch) at a time, and handed
-// on after the lock is released: to the run's DataDelivery when a worker runs the loader,
-// else through the SqliteClass signal.
+// on to the run's DataDelivery after the lock is released.
 
-#include "core/SqliteClass.h"
+#include "core/QuestionStore.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "core/DataDelivery.h"
+#include "core/PaperStore.h"
+#include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 
 namespace {
@@ -103,52 +104,37 @@ struct StoredOrder {
 };
 } // namespace
 
-QuestionTypeInfo *SqliteClass::typeInfoLocked(int queTypeId) const
+QuestionStore SqliteClass::questions()
 {
-    return m_questionTypes.value(queTypeId, nullptr);
+    return QuestionStore(*this);
 }
 
-int SqliteClass::loadOptions(QList<OptionData *> *list, int queId, const QString &bank)
+BankResult<QList<OptionData *>> QuestionStore::loadOptions(int queId)
 {
-    if (!list)
-        return -1;
-    if (!SqlText::isPlainIdentifier(bank)) {
-        setLastErrorText(QStringLiteral("loadOptions:%1").arg(bank));
-        return -1;
-    }
-    SqlLock lock(this);
-    QSqlQuery *q = runCached(QStringLiteral("select optId,optName,optText from %1QueOpt where queId = ? order by rowid").arg(bank),
-                             {queId});
-    if (!q)
-        return -1;
+    const QString bank = PaperStore::tablePrefix(QuestionTables::Main);
+    SqlLock lock(&m_bank);
+    BankResult<QSqlQuery *> cached =
+        m_bank.runCached(QStringLiteral("select optId,optName,optText from %1QueOpt where queId = ? order by rowid").arg(bank),
+                         {queId});
+    if (!cached)
+        return cached.bankError();
+    QSqlQuery *q = *cached;
     SqlText::Finish finish(q);
+    QList<OptionData *> list;
     while (q->next()) {
         auto *option = new OptionData;
         option->optId = q->value(0).toInt();
         option->queId = queId;
         option->optName = q->value(1).toString();
         option->optText = q->value(2).toString();
-        list->append(option);
+        list.append(option);
     }
-    return 0;
+    return list;
 }
 
-int SqliteClass::loadOptions(QList<OptionData *> &list, int queId)
+BankResult<> QuestionStore::loadOptionsOf(const QList<QuestionData *> &questions, QuestionTables tables)
 {
-    return loadOptions(&list, queId, QStringLiteral("t"));
-}
-
-int SqliteClass::loadOptions(QList<OptionData *> *list, int queId)
-{
-    return loadOptions(list, queId, QStringLiteral("t"));
-}
-
-int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QString &bank)
-{
-    if (!SqlText::isPlainIdentifier(bank)) {
-        setLastErrorText(QStringLiteral("loadOptions:%1").arg(bank));
-        return -1;
-    }
+    const QString bank = PaperStore::tablePrefix(tables);
     QHash<int, QList<QuestionData *>> byId;
     QList<int> ids;
     for (QuestionData *question : questions) {
@@ -162,18 +148,15 @@ int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QSt
                                                     "order by queId, rowid")
                                          .arg(bank, placeholders(n))
                                          .toUtf8();
-        SqlLock lock(this);
+        SqlLock lock(&m_bank);
         // Page-sized lists keep their prepared statement; longer ones are prepared each time.
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> once(nullptr, sqlite3_finalize);
-        sqlite3_stmt *q = nullptr;
-        if (n <= 64) {
-            q = rawCached(statement);
-        } else {
-            q = rawPrepared(statement);
+        BankResult<sqlite3_stmt *> prepared = n <= 64 ? m_bank.rawCached(statement) : m_bank.rawPrepared(statement);
+        if (!prepared)
+            return prepared.bankError();
+        sqlite3_stmt *q = *prepared;
+        if (n > 64)
             once.reset(q);
-        }
-        if (!q)
-            return -1;
         SqlText::RawReset reset(q);
         for (int i = 0; i < n; ++i)
             sqlite3_bind_int(q, i + 1, ids.at(start + i));
@@ -192,29 +175,28 @@ int SqliteClass::loadOptionsOf(const QList<QuestionData *> &questions, const QSt
                 question->options.append(option);
             }
         }
-        if (step != SQLITE_DONE) {
-            setRawError(statement);
-            return -1;
-        }
+        if (step != SQLITE_DONE)
+            return m_bank.rawError(statement);
     }
-    return 0;
+    return BankResult<>::success();
 }
 
-int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery &delivery)
+BankResult<int> QuestionStore::loadCategoryPage(int cateId, int first, int count, DataDelivery &delivery)
 {
     QList<MainQuestion *> page;
     QList<QuestionData *> questions;
     {
-        SqlLock lock(this);
+        SqlLock lock(&m_bank);
         static const QByteArray statement =
             "select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,"
             "tQue.answer,tQue.IsDel,tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,"
             "tQue.userStatus,tQue.cateListId  from tCateList ,tQue where tCateList.cateId = ? "
             "and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
             "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?";
-        sqlite3_stmt *q = rawCached(statement);
-        if (!q)
-            return -1;
+        BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
+        if (!cached)
+            return cached.bankError();
+        sqlite3_stmt *q = *cached;
         SqlText::RawReset reset(q);
         sqlite3_bind_int(q, 1, cateId);
         sqlite3_bind_int(q, 2, qMax(0, first));
@@ -226,7 +208,7 @@ int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery
             group->queTypeId = SqlText::columnInt(q, 0);
             group->publicQueText = SqlText::columnText(q, 1);
             group->cateListId = SqlText::columnInt(q, 11);
-            group->typeInfo = typeInfoLocked(group->queTypeId);
+            group->typeInfo = m_bank.typeInfoLocked(group->queTypeId);
             auto *question = new QuestionData;
             question->queId = SqlText::columnInt(q, 2);
             question->queText = SqlText::columnText(q, 3);
@@ -242,34 +224,38 @@ int SqliteClass::loadCategoryPage(int cateId, int first, int count, DataDelivery
             questions.append(question);
         }
         if (step != SQLITE_DONE) {
-            setRawError(statement);
             qDeleteAll(page);
-            return -1;
+            return m_bank.rawError(statement);
         }
     }
-    if (delivery.isCancelled() || loadOptionsOf(questions, QStringLiteral("t")) < 0) {
+    if (delivery.isCancelled()) {
         qDeleteAll(page);
-        return delivery.isCancelled() ? cancelled() : -1;
+        return SqliteClass::cancelledError();
     }
+    const BankResult<> options = loadOptionsOf(questions, QuestionTables::Main);
+    if (!options) {
+        qDeleteAll(page);
+        return options.bankError();
+    }
+    const int delivered = page.size();
     delivery.deliverCategoryPage(page, first, count);
-    return 0;
+    return delivered;
 }
 
-int SqliteClass::loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateListId, int blankAnswers)
+BankResult<QList<QuestionData *>> QuestionStore::loadGroupQuestionsOfList(int cateListId, bool blankAnswers)
 {
-    if (!list)
-        return -1;
     QList<QuestionData *> loaded;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
         q.setForwardOnly(true);
-        if (!runQuery(q,
+        const BankResult<> ran = m_bank.runQuery(q,
                       QStringLiteral("select tQue.queId,tQue.queText,tQue.answer,tQue.IsDel,tQue.userNote,"
                                      "tQue.userStatus,tQue.userAnswer,tQue.userTime,tQue.userFav,tQue.prompt from tQue "
                                      "where tQue.cateListId = ? and tQue.IsDel != '1' order by ord"),
-                      {cateListId}))
-            return -1;
+                      {cateListId});
+        if (!ran)
+            return ran.bankError();
         while (q.next()) {
             auto *question = new QuestionData;
             question->queId = q.value(0).toInt();
@@ -279,22 +265,22 @@ int SqliteClass::loadGroupQuestionsOfList(QList<QuestionData *> *list, int cateL
             question->isDel = q.value(3).toInt() != 0;
             question->userNote = q.value(4).toString();
             question->userStatus = answerStateFromStored(q.value(5).toInt());
-            question->userAnswer = blankAnswers == 1 ? QStringLiteral("") : q.value(6).toString();
+            question->userAnswer = blankAnswers ? QStringLiteral("") : q.value(6).toString();
             question->userTime = SqlText::parseTime(q.value(7));
             question->userFav = q.value(8).toInt() != 0;
             question->prompt = q.value(9).toString();
             loaded.append(question);
         }
     }
-    if (loadOptionsOf(loaded, QStringLiteral("t")) < 0) {
+    const BankResult<> options = loadOptionsOf(loaded, QuestionTables::Main);
+    if (!options) {
         qDeleteAll(loaded);
-        return -1;
+        return options.bankError();
     }
-    list->append(loaded);
-    return 0;
+    return loaded;
 }
 
-int SqliteClass::loadQuickQuestions(int cateId, DataDelivery &delivery)
+BankResult<int> QuestionStore::loadQuickQuestions(int cateId, DataDelivery &delivery)
 {
     struct GroupRow {
         int cateListId;
@@ -303,36 +289,42 @@ int SqliteClass::loadQuickQuestions(int cateId, DataDelivery &delivery)
     };
     QList<GroupRow> groups;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
         q.setForwardOnly(true);
-        if (!runQuery(q, QStringLiteral("select * from tCateList where cateId = ? order by ord"), {cateId}))
-            return -1;
+        const BankResult<> ran =
+            m_bank.runQuery(q, QStringLiteral("select * from tCateList where cateId = ? order by ord"), {cateId});
+        if (!ran)
+            return ran.bankError();
         while (q.next())
             groups.append({q.value(0).toInt(), q.value(2).toInt(), q.value(3).toString()});
     }
+    int delivered = 0;
     for (const GroupRow &row : qAsConst(groups)) {
         if (delivery.isCancelled())
-            return cancelled();
+            return SqliteClass::cancelledError();
         auto *group = new MainQuestion;
         group->cateListId = row.cateListId;
         group->cateId = cateId;
         group->queTypeId = row.queTypeId;
         group->publicQueText = row.stem;
         QuestionTypeInfo *info = nullptr;
-        getQuestionType(info, row.queTypeId);
+        m_bank.getQuestionType(info, row.queTypeId);
         group->typeInfo = info;
         // Every group keeps its stored answers (the recitation shows them beside the right ones).
-        if (loadGroupQuestionsOfList(&group->questions, row.cateListId, 0) < 0) {
+        BankResult<QList<QuestionData *>> questions = loadGroupQuestionsOfList(row.cateListId, false);
+        if (!questions) {
             delete group;
-            return -1;
+            return questions.bankError();
         }
+        group->questions = std::move(*questions);
         delivery.deliverQuickQuestion(group);
+        ++delivered;
     }
-    return 0;
+    return delivered;
 }
 
-int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
+BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &delivery)
 {
     // One statement over the questions joined with their group: the group's type and stem
     // come with each row. Options are left to the page (the question the user opens). The
@@ -361,15 +353,16 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
     };
     std::vector<Read> read;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
         q.setForwardOnly(true);
-        if (!runQuery(q,
+        const BankResult<> ran = m_bank.runQuery(q,
                       QStringLiteral("select a.queId,a.queText,a.answer,a.IsDel,a.userNote,a.userAnswer,a.userTime,"
                                      "a.userFav,a.cateListId,a.prompt,a.userStatus,b.publicQueText,b.queTypeId  from tQue "
                                      "a, tCateList b where %1 and a.cateListId = b.cateListId and a.IsDel != '1'")
-                          .arg(condition)))
-            return -1;
+                          .arg(condition));
+        if (!ran)
+            return ran.bankError();
         while (q.next()) {
             auto *group = new MainQuestion;
             auto *question = new QuestionData;
@@ -404,7 +397,7 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
                 break;
             }
             group->queTypeId = q.value(12).toInt();
-            group->typeInfo = typeInfoLocked(group->queTypeId);
+            group->typeInfo = m_bank.typeInfoLocked(group->queTypeId);
             group->publicQueText = stem;
             group->questions.append(question);
             read.push_back({StoredOrder::of(q.value(6)), group});
@@ -419,57 +412,59 @@ int SqliteClass::loadRecordList(ListKind kind, DataDelivery &delivery)
     for (int i = 0; i < records.size(); ++i) {
         if (delivery.isCancelled()) {
             qDeleteAll(records.mid(i));
-            return cancelled();
+            return SqliteClass::cancelledError();
         }
         delivery.deliverListQuestion(kind, i, records.at(i));
     }
-    return 0;
+    return records.size();
 }
 
-int SqliteClass::loadWrongQuestions(DataDelivery &delivery)
+BankResult<int> QuestionStore::loadWrongQuestions(DataDelivery &delivery)
 {
     return loadRecordList(ListKind::Wrong, delivery);
 }
 
-int SqliteClass::loadDoneQuestions(DataDelivery &delivery)
+BankResult<int> QuestionStore::loadDoneQuestions(DataDelivery &delivery)
 {
     return loadRecordList(ListKind::Done, delivery);
 }
 
-int SqliteClass::loadFavouriteQuestions(DataDelivery &delivery)
+BankResult<int> QuestionStore::loadFavouriteQuestions(DataDelivery &delivery)
 {
     return loadRecordList(ListKind::Favourite, delivery);
 }
 
-int SqliteClass::loadNotedQuestions(DataDelivery &delivery)
+BankResult<int> QuestionStore::loadNotedQuestions(DataDelivery &delivery)
 {
     return loadRecordList(ListKind::Noted, delivery);
 }
 
-int SqliteClass::getGroupInfo(QuestionTypeInfo **typeInfo, int cateListId)
+BankResult<QuestionTypeInfo *> QuestionStore::groupType(int cateListId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select queTypeId,publicQueText from tCateList where cateListId=?"), {cateListId}))
-        return -1;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    const BankResult<> ran = m_bank.runQuery(
+        q, QStringLiteral("select queTypeId,publicQueText from tCateList where cateListId=?"), {cateListId});
+    if (!ran)
+        return ran.bankError();
     QuestionTypeInfo *found = nullptr;
     while (q.next())
-        found = typeInfoLocked(q.value(0).toInt());
-    if (typeInfo)
-        *typeInfo = found; // null when the group or its type is unknown
-    return 0;
+        found = m_bank.typeInfoLocked(q.value(0).toInt());
+    return found; // null when the group or its type is unknown
 }
 
-int SqliteClass::getAnswerState(QuestionData *&question, int queId)
+BankResult<std::unique_ptr<QuestionData>> QuestionStore::getAnswerState(int queId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q,
-                  QStringLiteral("select answer,userAnswer,userStatus,userNote,userFav  from tQue where queId = ? and "
-                                 "IsDel != '1' "),
-                  {queId}))
-        return -1;
-    question = new QuestionData;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    const BankResult<> ran = m_bank.runQuery(
+        q,
+        QStringLiteral("select answer,userAnswer,userStatus,userNote,userFav  from tQue where queId = ? and "
+                       "IsDel != '1' "),
+        {queId});
+    if (!ran)
+        return ran.bankError();
+    auto question = std::make_unique<QuestionData>();
     question->queId = queId;
     if (q.next()) {
         question->answer = q.value(0).toString();
@@ -478,27 +473,20 @@ int SqliteClass::getAnswerState(QuestionData *&question, int queId)
         question->userNote = q.value(3).toString();
         question->userFav = q.value(4).toInt() != 0;
         q.finish();
-        if (loadOptions(&question->options, queId, QStringLiteral("t")) < 0)
-            return -1;
+        BankResult<QList<OptionData *>> options = loadOptions(queId);
+        if (!options)
+            return options.bankError();
+        question->options = std::move(*options);
     }
-    return 0;
+    return question;
 }
 
-int SqliteClass::getAnswerState(QuestionData **question, int queId)
+BankResult<QVector<SearchHit>> QuestionStore::searchQuestions(const QString &keyword, DataDelivery *delivery)
 {
-    if (!question)
-        return -1;
-    return getAnswerState(*question, queId);
-}
-
-int SqliteClass::searchQuestions(const QString &keyword, QVector<SearchHit> *hits, DataDelivery *delivery)
-{
-    if (!hits)
-        return -1;
-    return searchQuestionsInBatches(keyword, delivery, [hits](QVector<SearchHit> &batch) { *hits += batch; });
-}
-
-int SqliteClass::searchQuestions(const QString &keyword, QVector<SearchHit> &hits)
-{
-    return searchQuestions(keyword, &hits, nullptr);
+    QVector<SearchHit> hits;
+    const BankResult<int> found =
+        searchQuestionsInBatches(keyword, delivery, [&hits](QVector<SearchHit> &batch) { hits += batch; });
+    if (!found)
+        return found.bankError();
+    return hits;
 }

@@ -1,0 +1,71 @@
+#pragma once
+// Exam papers drawn from the bank's question tables (core/PaperStore.cpp): random draws from
+// the main and video banks and from the chosen chapters, the fixed predicted, circled and secret
+// papers, and the questions of a knowledge tag. Every drawn record holds one question,
+// unanswered.
+//
+// A part of the bank (SqliteClass::papers()): it holds only the connection. Each draw hands its
+// records to the delivery in deliverComputerExamQuestions(queTypeId, list), one record per
+// question; the delivery owns them from then on. Each returns the number of records delivered,
+// or what failed (the failing statement and the driver's error); a draw whose delivery was
+// cancelled ends with SqliteClass::cancelledError().
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include "core/BankResult.h"
+#include "core/Kinds.h"
+#include "core/Records.h"
+
+class DataDelivery;
+class SqliteClass;
+
+class PaperStore
+{
+public:
+    explicit PaperStore(SqliteClass &bank) : m_bank(bank) {}
+
+    // The prefix of the tables' names ("t", "vt", "yt", "mj").
+    static QString tablePrefix(QuestionTables tables);
+
+    // Random groups or questions of the type from the bank's (Main) or the video lessons'
+    // (Video) tables; a group that fails is left out, the others are still drawn, and the
+    // result is the first failure.
+    BankResult<int> selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery);
+    BankResult<int> selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery);
+    // From the chapters chosen for the simulated exam: one list for the whole type (delivered
+    // also when a group of it failed; the result is then the failure).
+    BankResult<int> selectRandomChosen(int count, int queTypeId, DataDelivery &delivery);
+    // Every group of the type in a predicted/circled (Predicted) or secret (Secret) paper, one
+    // list per group (a group that fails is left out, as above).
+    BankResult<int> selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId, DataDelivery &delivery);
+    // The questions linked to a knowledge tag: single types in one list, groups one by one.
+    BankResult<int> selectTagQuestions(int tagId, int queTypeId, DataDelivery &delivery);
+
+private:
+    struct GroupHeaderRow {
+        int cateId;
+        int queTypeId;
+        QString stem;
+        int cateListId;
+    };
+    // The chosen chapters' groups or questions of the type, appended to list (which owns them
+    // also when the result is a failure).
+    BankResult<> selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId,
+                                          DataDelivery &delivery);
+    BankResult<> selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId);
+    // The live questions of a group, one record each with the header's group fields; the caller
+    // owns them.
+    BankResult<QList<MainQuestion *>> loadExamGroup(QuestionTables tables, const MainQuestion &header, int groupId);
+    BankResult<QList<GroupHeaderRow>> readGroupHeaders(const QString &statement, const QVariantList &values);
+    // Draws the groups: each handed over on its own, or appended to into when given. The
+    // number of records drawn, or the first failure (the other groups are still drawn).
+    BankResult<int> drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
+                               QList<MainQuestion *> *into);
+    // One record per question the statement lists, with options; the caller owns them.
+    BankResult<QList<MainQuestion *>> drawSingleQuestions(const QString &statement, const QVariantList &values,
+                                                          QuestionTables tables, int queTypeId, bool withGroup);
+
+    SqliteClass &m_bank;
+};
