@@ -10,16 +10,16 @@
 #include <QSqlQuery>
 #include <csignal>
 
-#include "core/SettingStore.h"
-#include "core/MaintenanceStore.h"
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
 #include "EventWait.h"
 #include "ShellTestTools.h"
 #include "bankhome/HomePageWidget.h"
 #include "bankhome/RemoveExtraDataDialog.h"
+#include "core/MaintenanceStore.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/SettingStore.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 
@@ -320,6 +320,45 @@ private slots:
         QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("questions 14 of 14")));
         QCOMPARE(DataFixture::scalar("select userStatus from tQue where queId=1").toString(), QStringLiteral("3"));
         QCOMPARE(bank.config("Remove/Type"), QStringLiteral("2"));
+    }
+
+    // A run's result carries each part's own end: a refused clean-up and a failed regrade are
+    // failures of their part with what refused or failed them, the other part done.
+    void runCarriesEachPartsResult_data()
+    {
+        QTest::addColumn<QString>("breakIt"); // statements run first, split at '|'
+        QTest::addColumn<QString>("cleanUp"); // the start of its failure; empty: done
+        QTest::addColumn<QString>("regrade");
+        QTest::newRow("both done") << "" << "" << "";
+        QTest::newRow("clean-up refused")
+            << "delete from tCate where cateId in (2, 5, 8)|update tCate set faId = 1 where cateId in (3, 4, 6)|"
+               "update tCate set faId = 7 where cateId = 9"
+            << "clean-up refused: it would delete chapters" << "";
+        QTest::newRow("regrade failed") << "drop table tQueLog" << ""
+                                        << "delete  from tQueLog where lsh <= ? and lsh < (select max(lsh) from tQueLog):";
+    }
+    void runCarriesEachPartsResult()
+    {
+        QFETCH(QString, breakIt);
+        QFETCH(QString, cleanUp);
+        QFETCH(QString, regrade);
+        Bank bank({{"Remove/Type", "0"}});
+        QVERIFY(addAnswers());
+        for (const QString &statement : breakIt.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            QVERIFY(DataFixture::exec(statement));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const MaintenanceResult run = db->maintenance().runMaintenance();
+        QCOMPARE(run.cleanUp.ok(), cleanUp.isEmpty());
+        if (!cleanUp.isEmpty())
+            QVERIFY2(run.cleanUp.error().startsWith(cleanUp), qPrintable(run.cleanUp.error()));
+        QCOMPARE(run.regrade.ok(), regrade.isEmpty());
+        if (!regrade.isEmpty())
+            QVERIFY2(run.regrade.error().startsWith(regrade), qPrintable(run.regrade.error()));
+        QCOMPARE(run.ok(), cleanUp.isEmpty() && regrade.isEmpty());
+        QCOMPARE(run.error(), regrade.isEmpty() ? run.cleanUp.error() : run.regrade.error());
+        const BankResult<bool> maintained = db->maintenance().isMaintained();
+        QVERIFY2(maintained, qPrintable(maintained.error()));
+        QCOMPARE(*maintained, regrade.isEmpty());
     }
 
     // The dialog shows the steps while the worker runs, stays open until the run ends, cannot
