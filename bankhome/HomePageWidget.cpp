@@ -166,7 +166,7 @@ void HomePageWidget::startMaintenance(MaintenanceDue due)
     dialog->removeData();
 }
 
-void HomePageWidget::maintenanceDone(const SqliteClass::MaintenanceResult &result)
+void HomePageWidget::maintenanceDone(const MaintenanceResult &result)
 {
     recordMaintenance(result);
     if (m_maintenance)
@@ -184,13 +184,15 @@ void HomePageWidget::maintenanceOver()
     }
 }
 
-void HomePageWidget::recordMaintenance(const SqliteClass::MaintenanceResult &result)
+void HomePageWidget::recordMaintenance(const MaintenanceResult &result)
 {
     ConfigIni ini;
-    if (result.cleanUp != -1)
+    if (result.cleanUp)
         ini.setValue(ConfigKeys::RemoveType, kCleanedUp);
-    if (result.regrade == -1) {
-        qCWarning(lcBankHome) << result.error;
+    else
+        qCWarning(lcBankHome) << "maintenance: clean-up:" << QStringLiteral("[Error:]") + result.cleanUp.error();
+    if (!result.regrade) {
+        qCWarning(lcBankHome) << "maintenance: regrade:" << QStringLiteral("[Error:]") + result.regrade.error();
         return;
     }
     ini.setValue(ConfigKeys::RemoveType, kMaintained);
@@ -209,7 +211,7 @@ int HomePageWidget::initData()
 
     // The counts shown stay until the new ones arrive.
     m_counts = BankReader::instance().questionStateCounts();
-    m_counts.then(this, [this](const SqliteClass::QuestionStateCounts &counts) { showCounts(counts); })
+    m_counts.then(this, [this](const QuestionStateCounts &counts) { showCounts(counts); })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcBankHome) << "HomePageWidget: counts:" << error.text;
             showCounts({});
@@ -251,7 +253,7 @@ void HomePageWidget::showNoCounts()
     ui->label_subjecttive->setText(QStringLiteral("主观题："));
 }
 
-void HomePageWidget::showCounts(const SqliteClass::QuestionStateCounts &counts)
+void HomePageWidget::showCounts(const QuestionStateCounts &counts)
 {
     const int total = counts.all;
     const int done = counts.done;

@@ -20,7 +20,7 @@
 #include <QWidget>
 
 #include "core/BankReader.h"
-#include "core/SqliteClass.h"
+#include "core/MaintenanceStore.h"
 
 namespace Ui {
 class HomePageWidget;
@@ -76,11 +76,11 @@ private:
     // The one-time maintenance, as far as Config.ini "Remove/Type" and the bank say it is due.
     void runOneTimeMaintenance();
     void startMaintenance(MaintenanceDue due);
-    void maintenanceDone(const SqliteClass::MaintenanceResult &result);
+    void maintenanceDone(const MaintenanceResult &result);
     void maintenanceOver();
-    void recordMaintenance(const SqliteClass::MaintenanceResult &result);
+    void recordMaintenance(const MaintenanceResult &result);
     void showNoCounts();
-    void showCounts(const SqliteClass::QuestionStateCounts &counts);
+    void showCounts(const QuestionStateCounts &counts);
     void showStudyState();
     void releaseRecords();
 
@@ -89,7 +89,7 @@ private:
     QString m_skinColor;
     Edition m_edition = Edition::Maker;
     BankRequest<MaintenanceDue> m_maintenanceCheck;
-    BankRequest<SqliteClass::QuestionStateCounts> m_counts;
+    BankRequest<QuestionStateCounts> m_counts;
     BankRequest<QVector<RecentChapter>> m_recent;
     QPointer<RemoveExtraDataDialog> m_maintenance; // while the one-time maintenance runs
     bool m_refreshAfterMaintenance = false;

@@ -41,17 +41,15 @@ bool RemoveExtraDataDialog::removeData()
     m_running = true;
     m_run = BankWriter::instance().runMaintenance();
     m_run.onPart(this, [this](int value) { m_progressBar->setValue(value); })
-        .then(this, [this](const SqliteClass::MaintenanceResult &done) { ended(done); })
+        .then(this, [this](const MaintenanceResult &done) { ended(done); })
         .orElse(this, [this](const BankError &error) {
             // Not run at all (the writer has stopped): nothing of it is in the bank.
-            SqliteClass::MaintenanceResult done;
-            done.error = error.text;
-            ended(done);
+            ended(MaintenanceResult::notRun(error));
         });
     return true;
 }
 
-void RemoveExtraDataDialog::ended(const SqliteClass::MaintenanceResult &done)
+void RemoveExtraDataDialog::ended(const MaintenanceResult &done)
 {
     m_running = false;
     m_result = done;

@@ -8,7 +8,7 @@
 #include <QDialog>
 
 #include "core/BankWriter.h"
-#include "core/SqliteClass.h"
+#include "core/MaintenanceStore.h"
 
 class QLabel;
 class QProgressBar;
@@ -26,23 +26,23 @@ public:
     bool removeData();
     bool isRunning() const { return m_running; }
     // What the last finished run did (as maintenanceEnded() told it).
-    SqliteClass::MaintenanceResult result() const { return m_result; }
+    MaintenanceResult result() const { return m_result; }
 
 signals:
     // The run has ended: the clean-up's result (0, or -1 when a step failed or the clean-up was
     // refused: nothing of it stays), the regrade's result and the error text.
-    void maintenanceEnded(const SqliteClass::MaintenanceResult &result);
+    void maintenanceEnded(const MaintenanceResult &result);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
-    void ended(const SqliteClass::MaintenanceResult &done);
+    void ended(const MaintenanceResult &done);
 
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_label = nullptr;
     bool m_running = false;
-    SqliteClass::MaintenanceResult m_result;
-    BankRequest<SqliteClass::MaintenanceResult, int> m_run;
+    MaintenanceResult m_result;
+    BankRequest<MaintenanceResult, int> m_run;
 };

@@ -8,11 +8,16 @@
 
 #include <vector>
 
+#include "core/AnswerStore.h"
 #include "core/BankWriter.h"
 #include "core/DataDelivery.h"
 #include "core/PaperStore.h"
 #include "core/QuestionStore.h"
+#include "core/Logging.h"
+#include "core/MaintenanceStore.h"
 #include "core/QuestionTypes.h"
+#include "core/SettingStore.h"
+#include "core/SyncStore.h"
 
 namespace {
 
@@ -388,25 +393,24 @@ BankRequest<QStringList> BankReader::settings(const QStringList &keys)
     return submit<QStringList, NoParts>("settings", [keys](BankRequestDetail::Channel<QStringList, NoParts> &channel) {
         QStringList values;
         for (const QString &key : keys) {
-            QString value;
-            QString memo;
-            if (bank()->getSysConfig(key, value, memo) < 0)
-                return channel.failWithBankError();
-            values.append(value);
+            const BankResult<std::optional<SysConfigRow>> row = bank()->settings().sysConfig(key);
+            if (!row)
+                return channel.fail(row.bankError());
+            values.append(*row ? (*row)->value : QString());
         }
         channel.finish(std::move(values));
     });
 }
 
-BankRequest<SqliteClass::QuestionStateCounts> BankReader::questionStateCounts()
+BankRequest<QuestionStateCounts> BankReader::questionStateCounts()
 {
-    using Counts = SqliteClass::QuestionStateCounts;
+    using Counts = QuestionStateCounts;
     return submit<Counts, NoParts>("questionStateCounts", [](BankRequestDetail::Channel<Counts, NoParts> &channel) {
-        Counts counts;
-        if (bank()->countQuestionStates(counts) < 0)
-            channel.failWithBankError();
+        const BankResult<Counts> counts = bank()->maintenance().questionStateCounts();
+        if (!counts)
+            channel.fail(counts.bankError());
         else
-            channel.finish(counts);
+            channel.finish(*counts);
     });
 }
 
@@ -416,7 +420,11 @@ BankRequest<MaintenanceDue> BankReader::maintenanceDue()
         SqliteClass *db = bank();
         if (!db->isOpen())
             return channel.finish(MaintenanceDue::NoBank);
-        channel.finish(db->isMaintained() ? MaintenanceDue::Done : MaintenanceDue::Due);
+        const BankResult<bool> maintained = db->maintenance().isMaintained();
+        if (!maintained)
+            qCWarning(lcCore) << "maintenanceDue:" << maintained.error();
+        // A bank whose record cannot be read is taken as not maintained, as before.
+        channel.finish(maintained.valueOr(false) ? MaintenanceDue::Done : MaintenanceDue::Due);
     });
 }
 
@@ -424,11 +432,11 @@ BankRequest<std::optional<QString>> BankReader::examDate()
 {
     using Date = std::optional<QString>;
     return submit<Date, NoParts>("examDate", [](BankRequestDetail::Channel<Date, NoParts> &channel) {
-        Date date;
-        if (bank()->getExamDate(date) != 0)
-            channel.failWithBankError();
+        BankResult<Date> date = bank()->settings().examDate();
+        if (!date)
+            channel.fail(date.bankError());
         else
-            channel.finish(std::move(date));
+            channel.finish(std::move(*date));
     });
 }
 
@@ -516,22 +524,22 @@ BankRequest<QVector<LearningRecord>> BankReader::learningRecords(ExamKind kind)
 {
     using Records = QVector<LearningRecord>;
     return submit<Records, NoParts>("learningRecords", [kind](BankRequestDetail::Channel<Records, NoParts> &channel) {
-        Records records;
-        if (bank()->getConfigRecordsOfKind(records, kind) != 0)
-            channel.failWithBankError();
+        BankResult<Records> records = bank()->settings().learningRecordsOfKind(kind);
+        if (!records)
+            channel.fail(records.bankError());
         else
-            channel.finish(std::move(records));
+            channel.finish(std::move(*records));
     });
 }
 
 BankRequest<LearningReport> BankReader::learningReport(const QString &key)
 {
     return submit<LearningReport, NoParts>("learningReport", [key](BankRequestDetail::Channel<LearningReport, NoParts> &channel) {
-        LearningReport report;
-        if (bank()->getConfigRecordV3V4(key, report.report, report.counts) != 0)
-            channel.failWithBankError();
+        const BankResult<LearningRecordReport> stored = bank()->settings().learningRecordReport(key);
+        if (!stored)
+            channel.fail(stored.bankError());
         else
-            channel.finish(std::move(report));
+            channel.finish(LearningReport{stored->report, stored->counts});
     });
 }
 
@@ -593,10 +601,11 @@ ExamTypeRow typeRow(int queTypeId)
 BankRequest<QString> BankReader::productCode()
 {
     return submit<QString, NoParts>("productCode", [](BankRequestDetail::Channel<QString, NoParts> &channel) {
-        readOne(channel, [](QString &code) {
-            QString memo;
-            return bank()->getSysConfig(QStringLiteral("sysTypeGoods"), code, memo) == 0;
-        });
+        const BankResult<std::optional<SysConfigRow>> row = bank()->settings().sysConfig(QStringLiteral("sysTypeGoods"));
+        if (!row)
+            channel.fail(row.bankError());
+        else
+            channel.finish(*row ? (*row)->value : QString());
     });
 }
 
@@ -814,14 +823,11 @@ BankRequest<QVector<ChapterEntry>> BankReader::sectionList(int chapterId)
 BankRequest<std::optional<QString>> BankReader::note(int queId)
 {
     return submit<std::optional<QString>, NoParts>("note", [queId](BankRequestDetail::Channel<std::optional<QString>, NoParts> &channel) {
-        readOne(channel, [&](std::optional<QString> &note) {
-            QString stored; // stays null when there is no such question
-            if (bank()->getNote(queId, stored) < 0)
-                return false;
-            if (!stored.isNull())
-                note = stored;
-            return true;
-        });
+        BankResult<std::optional<QString>> note = bank()->answers().note(queId); // none: no such question
+        if (!note)
+            channel.fail(note.bankError());
+        else
+            channel.finish(std::move(*note));
     });
 }
 
@@ -852,11 +858,11 @@ QString BankReader::dataDir()
 BankRequest<QVector<UserRecord>> BankReader::userRecords()
 {
     return submit<QVector<UserRecord>, NoParts>("userRecords", [](BankRequestDetail::Channel<QVector<UserRecord>, NoParts> &channel) {
-        QVector<UserRecord> users;
-        if (bank()->loadUserData(users) < 0)
-            channel.failWithBankError();
+        BankResult<QVector<UserRecord>> users = bank()->answers().loadUserData();
+        if (!users)
+            channel.fail(users.bankError());
         else
-            channel.finish(std::move(users));
+            channel.finish(std::move(*users));
     });
 }
 
@@ -871,11 +877,17 @@ BankRequest<SubjectRows> BankReader::subjectRows()
             channel.finish(std::move(rows));
             return;
         }
-        if (db->getSysConfig(QStringLiteral("sysTypeGoods"), rows.goods, rows.title) < 0
-            || db->getSysConfig(QStringLiteral("sysTypeISN"), rows.isn, rows.title) < 0)
-            channel.failWithBankError();
-        else
-            channel.finish(std::move(rows));
+        for (const auto &key : {std::make_pair(QStringLiteral("sysTypeGoods"), &rows.goods),
+                                std::make_pair(QStringLiteral("sysTypeISN"), &rows.isn)}) {
+            const BankResult<std::optional<SysConfigRow>> row = db->settings().sysConfig(key.first);
+            if (!row)
+                return channel.fail(row.bankError());
+            if (*row) {
+                *key.second = (*row)->value;
+                rows.title = (*row)->memo;
+            }
+        }
+        channel.finish(std::move(rows));
     });
 }
 
@@ -886,8 +898,9 @@ BankRequest<QVector<SyncTableData>> BankReader::journalSince(const QVector<SyncT
         QList<SyncTableState *> states;
         for (SyncTableData &table : read)
             states.append(&table);
-        if (bank()->getJournalSince(states) < 0)
-            channel.failWithBankError();
+        const BankResult<> journal = bank()->sync().getJournalSince(states);
+        if (!journal)
+            channel.fail(journal.bankError());
         else
             channel.finish(std::move(read));
     });

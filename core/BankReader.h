@@ -43,6 +43,7 @@
 #include "core/BankRequest.h"
 #include "core/ExamSectionData.h"
 #include "core/Kinds.h"
+#include "core/MaintenanceStore.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "core/SyncTableState.h"
@@ -238,7 +239,7 @@ public:
     // not hold reads as an empty text.
     BankRequest<QStringList> settings(const QStringList &keys);
     // The five answer counts of the whole bank.
-    BankRequest<SqliteClass::QuestionStateCounts> questionStateCounts();
+    BankRequest<QuestionStateCounts> questionStateCounts();
     // Whether the open bank's one-time maintenance is due (a bank whose record of it cannot be
     // read counts as due).
     BankRequest<MaintenanceDue> maintenanceDue();

@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/AnswerStore.h"
 #include "core/BankRescue.h"
 #include "core/DataDelivery.h"
 #include "core/Logging.h"
+#include "core/SettingStore.h"
 #include "core/SqliteClass_p.h"
 
 namespace {
@@ -33,6 +35,13 @@ public:
 private:
     BankRequestDetail::Channel<int, ClearProgress> &m_channel;
 };
+
+// A failure in the form the requests carry ("[Error:]...", as lastErrorText()).
+template <class Result, class Part>
+void fail(BankRequestDetail::Channel<Result, Part> &channel, const BankError &error)
+{
+    channel.fail(QStringLiteral("[Error:]") + error.text, error.code);
+}
 
 template <class Result, class Part>
 void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankResult<> &stored, Result result)
@@ -139,9 +148,11 @@ BankRequest<SavedAnswer> BankWriter::saveAnswer(int queId, const QString &answer
 {
     return submit<SavedAnswer, NoParts>("saveAnswer", [queId, answer, state, journal](
                                                           BankRequestDetail::Channel<SavedAnswer, NoParts> &channel) {
-        QString stored = answer;
-        const BankResult<> result = bank()->saveAnswer(queId, stored, state, journalCode(journal));
-        finishOrFail(channel, result, SavedAnswer{queId, stored, state});
+        const BankResult<QString> stored = bank()->answers().saveAnswer(queId, answer, state, journalCode(journal));
+        if (stored)
+            channel.finish(SavedAnswer{queId, *stored, state});
+        else
+            fail(channel, stored.bankError());
     });
 }
 
@@ -150,14 +161,14 @@ BankRequest<SavedFavourite> BankWriter::saveFavourite(int queId, bool favourite)
     return submit<SavedFavourite, NoParts>("saveFavourite", [queId, favourite](
                                                                 BankRequestDetail::Channel<SavedFavourite, NoParts> &channel) {
         // Stored as userFav 1 or 0.
-        finishOrFail(channel, bank()->saveFavourite(queId, favourite), SavedFavourite{queId, favourite});
+        finishOrFail(channel, bank()->answers().saveFavourite(queId, favourite), SavedFavourite{queId, favourite});
     });
 }
 
 BankRequest<SavedNote> BankWriter::saveNote(int queId, const QString &note)
 {
     return submit<SavedNote, NoParts>("saveNote", [queId, note](BankRequestDetail::Channel<SavedNote, NoParts> &channel) {
-        finishOrFail(channel, bank()->saveNote(queId, note), SavedNote{queId, note});
+        finishOrFail(channel, bank()->answers().saveNote(queId, note), SavedNote{queId, note});
     });
 }
 
@@ -166,10 +177,7 @@ BankRequest<int, ClearProgress> BankWriter::clearRecords(int sectionId, RecordsT
     return submit<int, ClearProgress>("clearRecords", [sectionId, what](BankRequestDetail::Channel<int, ClearProgress> &channel) {
         // Stored choice: "answers,favourites,notes", 1 = clear.
         ClearSink sink(channel);
-        if (bank()->clearCategoryRecords(what, sectionId, &sink) < 0)
-            channel.failWithBankError();
-        else
-            channel.finish(0);
+        finishOrFail(channel, bank()->answers().clearCategoryRecords(what, sectionId, &sink), 0);
     });
 }
 
@@ -178,21 +186,21 @@ BankRequest<int, ClearProgress> BankWriter::clearRecords(int sectionId, RecordsT
 BankRequest<Written> BankWriter::saveSetting(const QString &key, const QString &value)
 {
     return submit<Written, NoParts>("saveSetting", [key, value](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->setSysConfig(key, value), Written{});
+        finishOrFail(channel, bank()->settings().setSysConfig(key, value), Written{});
     });
 }
 
 BankRequest<Written> BankWriter::deleteLearningRecord(const QString &key)
 {
     return submit<Written, NoParts>("deleteLearningRecord", [key](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->deleteConfigRecord(key), Written{});
+        finishOrFail(channel, bank()->settings().deleteConfigRecord(key), Written{});
     });
 }
 
 BankRequest<Written> BankWriter::saveLearningRecord(const LearningRecord &record)
 {
     return submit<Written, NoParts>("saveLearningRecord", [record](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->InsertExamTable(record), Written{});
+        finishOrFail(channel, bank()->settings().saveLearningRecord(record), Written{});
     });
 }
 
@@ -200,14 +208,14 @@ BankRequest<Written> BankWriter::saveExamDate(const QDate &date)
 {
     const QString stored = date.toString(QStringLiteral("yyyy-MM-dd"));
     return submit<Written, NoParts>("saveExamDate", [stored](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->saveExamDate(stored), Written{});
+        finishOrFail(channel, bank()->settings().saveExamDate(stored), Written{});
     });
 }
 
 BankRequest<Written> BankWriter::updateUserPhone(const QString &phone, const QString &recordKey)
 {
     return submit<Written, NoParts>("updateUserPhone", [phone, recordKey](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->updateUserPhone(phone, recordKey), Written{});
+        finishOrFail(channel, bank()->answers().updateUserPhone(phone, recordKey), Written{});
     });
 }
 
@@ -262,10 +270,10 @@ BankRequest<Written> BankWriter::saveLessonProgress(const LessonProgress &lesson
 
 // --- bank home: one-time maintenance ------------------------------------------------------------
 
-BankRequest<SqliteClass::MaintenanceResult, int> BankWriter::runMaintenance()
+BankRequest<MaintenanceResult, int> BankWriter::runMaintenance()
 {
-    return submit<SqliteClass::MaintenanceResult, int>("runMaintenance", [](BankRequestDetail::Channel<SqliteClass::MaintenanceResult, int> &channel) {
-        channel.finish(bank()->runMaintenance([&channel](int percent) { channel.post(percent); }));
+    return submit<MaintenanceResult, int>("runMaintenance", [](BankRequestDetail::Channel<MaintenanceResult, int> &channel) {
+        channel.finish(bank()->maintenance().runMaintenance([&channel](int percent) { channel.post(percent); }));
     });
 }
 
@@ -403,12 +411,12 @@ BankRequest<int> BankWriter::importSyncRecords(const QString &table, const QVect
     return submit<int, NoParts>("importSyncRecords", [table, batches, progress](BankRequestDetail::Channel<int, NoParts> &channel) {
         int applied = 0;
         for (const QVector<SyncRow> &rows : batches) {
-            int batchApplied = 0;
-            if (bank()->importSyncRecords(table, rows, progress, &batchApplied) < 0) {
-                channel.failWithBankError();
+            const BankResult<int> batchApplied = bank()->sync().importSyncRecords(table, rows, progress);
+            if (!batchApplied) {
+                fail(channel, batchApplied.bankError());
                 return;
             }
-            applied += batchApplied;
+            applied += *batchApplied;
         }
         channel.finish(applied);
     });
@@ -417,15 +425,15 @@ BankRequest<int> BankWriter::importSyncRecords(const QString &table, const QVect
 BankRequest<bool> BankWriter::saveUserPhone(const QString &phone)
 {
     return submit<bool, NoParts>("saveUserPhone", [phone](BankRequestDetail::Channel<bool, NoParts> &channel) {
-        QVector<UserRecord> users;
-        if (bank()->loadUserData(users) < 0) {
-            channel.failWithBankError();
+        const BankResult<QVector<UserRecord>> users = bank()->answers().loadUserData();
+        if (!users) {
+            fail(channel, users.bankError());
             return;
         }
-        if (users.isEmpty()) {
+        if (users->isEmpty()) {
             channel.finish(false);
             return;
         }
-        finishOrFail(channel, bank()->updateUserPhone(phone, users.first().recordKey), true);
+        finishOrFail(channel, bank()->answers().updateUserPhone(phone, users->first().recordKey), true);
     });
 }

@@ -44,6 +44,7 @@
 #include "core/BankReader.h"
 #include "core/BankRequest.h"
 #include "core/Kinds.h"
+#include "core/MaintenanceStore.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "core/SyncTableState.h"
@@ -203,9 +204,9 @@ public:
     BankRequest<Written> saveLessonProgress(const LessonProgress &lesson);
 
     // --- bank home: one-time maintenance ------------------------------------------------------
-    // SqliteClass::runMaintenance: its progress (25, 40, 70, 100) as parts, then what it did
+    // MaintenanceStore::runMaintenance: its progress (25, 40, 70, 100) as parts, then what it did
     // (each part's result and its error: the result tells a failure itself, never orElse).
-    BankRequest<SqliteClass::MaintenanceResult, int> runMaintenance();
+    BankRequest<MaintenanceResult, int> runMaintenance();
 
     // Keeps a request until it has ended, for a page whose write's end must be handled even when
     // the page goes first (a failure still told): its handlers take the writer as their receiver
@@ -239,7 +240,7 @@ public:
     // result (SqliteClass::openDatabase), or 0.
     BankRequest<int> afterRepair(const QString &folder, const QString &scratch);
     // Downloaded journal rows applied to table, each batch in one transaction of its own
-    // (SqliteClass::importSyncRecords), in order, up to the first that fails. progress(done,
+    // (SyncStore::importSyncRecords), in order, up to the first that fails. progress(done,
     // total) runs on the writer's thread; when it returns false the batch is rolled back and the
     // import fails. Then the number of rows applied.
     BankRequest<int> importSyncRecords(const QString &table, const QVector<QVector<SyncRow>> &batches,

@@ -113,70 +113,6 @@ public:
 
     QString scrambleText(const QString &text) const;
 
-    // --- answers, notes, favourites, journal, user record (SqliteClass_Answers.cpp) ---------
-    // The journal row and the question's update are written in one transaction. Answers are
-    // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
-    // The state is stored as its code (core/Kinds.h).
-    BankResult<> saveAnswer(int queId, const QString &answer, AnswerState state, const QString &type);
-    // As above, and the caller's answer text is replaced by its stored form.
-    BankResult<> saveAnswer(int queId, QString &answer, AnswerState state, const QString &type);
-    BankResult<> saveNote(int queId, const QString &note);
-    int getNote(int queId, QString &note);
-    BankResult<> saveFavourite(int queId, bool favourite);
-    // Applies one downloaded journal row to the question table named.
-    int applySyncRecord(const QString &table, const SyncRow &row);
-    // Appends the journal rows above each entry's serial (in serial order) to its rows; the
-    // serial becomes the largest lsh read and the count the number of rows held.
-    int getJournalSince(QList<SyncTableState *> &entries);
-    // Clears what is asked (answers, favourites, notes; nothing asked fails) of the groups filed under the chapter;
-    // progress to the delivery (when one is given) after each group.
-    int clearCategoryRecords(const RecordsToClear &what, int cateId, DataDelivery *delivery = nullptr);
-    // Marks right every stored answer that equals the right answer once blanks are dropped,
-    // in one transaction; removes the journal rows already uploaded. -1 when any write failed.
-    // When the stored synchronisation state had to follow (its serial lowered), *syncState
-    // gets the state before and after (the caller's thread brings the shared copy along).
-    struct SyncStateChange {
-        QString before;
-        QString after; // null: the stored state was not changed
-    };
-    int regradeAnswers(SyncStateChange *syncState = nullptr);
-    // Appends the registered user's rows (the last one is the user; its phone and id card also
-    // go to PublicData).
-    int loadUserData(QVector<UserRecord> &list);
-    int loadUserData(QVector<UserRecord> *list);
-    BankResult<> updateUserPhone(const QString &phone, const QString &key);
-
-    // --- synchronisation import (SqliteClass_Sync.cpp) ---------------------------------------
-    // Applies downloaded journal rows (SyncRow) to the question table in one
-    // transaction. A row is applied only when its time is later than the question's newest
-    // local time (its answer time or its newest journal row; a question without either takes
-    // any row), so an older record never undoes a newer local change. progress(done, total) is
-    // called at most about a hundred times; when it returns false the import is rolled back.
-    // 0 with the number applied, or -1 (nothing applied, last error set).
-    int importSyncRecords(const QString &table, const QVector<SyncRow> &rows,
-                          const std::function<bool(int, int)> &progress = {}, int *applied = nullptr);
-
-    // --- settings and learning records (SqliteClass_Settings.cpp) ----------------------------
-    int getSysConfig(const QString &key, QString &value, QString &memo);
-    int getSysConfig(const QString &key, QString *value, QString *memo);
-    BankResult<> updateSysConfig(const QString &key, const QString &value);
-    // Updates the key's row, or inserts one when the key is absent.
-    BankResult<> setSysConfig(const QString &key, const QString &value);
-    // The exam date the user set ("yyyy-MM-dd", V1 of the ConfigTable row "ExamTime"; the last
-    // such row wins); empty when none is set.
-    int getExamDate(std::optional<QString> &date);
-    // Stores the exam date: the row "ExamTime" is updated (V2..V4 emptied, V5 "0") or, when
-    // absent, inserted (V5 empty).
-    BankResult<> saveExamDate(const QString &date);
-    // A learning record's report (V3) and counts (V4), by its key.
-    int getConfigRecordV3V4(const QString &key, QString &report, QString &counts);
-    BankResult<> deleteConfigRecord(const QString &key);
-    // Saves a learning record (its kind, stored as its module code, its report's HTML and its
-    // counts "total/right/not done") under a new key (the time) and the next serial.
-    BankResult<> InsertExamTable(const LearningRecord &record);
-    // The learning records of an exam kind, newest first: key, savedAt and kind.
-    int getConfigRecordsOfKind(QVector<LearningRecord> &list, ExamKind kind);
-
     // --- chapter tree and statistics (SqliteClass_Chapters.cpp) -------------------------------
     // Chapter rows (ChapterRow): the counts are of the chapter's own groups, questions not
     // deleted; right and answered count each question id once.
@@ -250,35 +186,6 @@ public:
     int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
                           const QString &localVideoPath);
 
-    // --- bank home page: answer counts, one-time maintenance (SqliteClass_BankHome.cpp) -----
-    // What one run did: each part 0, or -1 when it failed or was refused (then nothing of that
-    // part stays in the bank); error: "[Error:]..." of the failure, empty when both succeeded.
-    struct MaintenanceResult {
-        int cleanUp = -1;
-        int regrade = -1;
-        QString error;
-        // The synchronisation state stored by the run (after null: unchanged); the shared copy
-        // (PublicData) is brought along by the receiver of the result, on its thread.
-        SyncStateChange syncState;
-    };
-    // The five answer counts of the whole bank (questions not deleted) in one statement:
-    // all, answered (status not "0"), right ("3"), wrong ("2"), answered but not judged ("1").
-    struct QuestionStateCounts {
-        int all = 0;
-        int done = 0;
-        int right = 0;
-        int wrong = 0;
-        int unjudged = 0;
-    };
-    int countQuestionStates(QuestionStateCounts &counts);
-    // True when the open bank records (sysConfig "RemoveType") that it has been maintained.
-    bool isMaintained();
-    // One transaction: the clean-up (chapter tree, then groups, options and questions left
-    // without a chapter; refused, and its counts logged, when it would delete more than half
-    // of tQue), then the regrade; a successful regrade records in the bank that it is
-    // maintained. progress(25, 40, 70, 100) after each clean-up step, on the calling thread
-    // with the lock held. A run that is killed leaves the bank as it was.
-    MaintenanceResult runMaintenance(const std::function<void(int)> &progress = {});
     // --- bank files: probe, backup and restore (SqliteClass_Backup.cpp) ----------------------
     // What backupBank and restoreBank end with.
     enum BankFileResult {
@@ -462,10 +369,6 @@ private:
     friend class SettingStore;
     friend class SyncStore;
 
-    int writeWithJournal(const QString &update, const QVariantList &updateValues, const QString &journal,
-                         const QVariantList &journalValues);
-    int readSyncSerial(const QString &table, bool *found = nullptr);
-    int lowerSyncSerial(const QString &table, int serial, SyncStateChange *change);
     // Ends a dropped request's loader: sets the last error and returns -1.
     int cancelled();
     int scalarInt(const QString &statement, const QVariantList &values, int noRow);

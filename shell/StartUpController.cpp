@@ -7,11 +7,13 @@
 #include <QTimer>
 
 #include "core/Account.h"
+#include "core/AnswerStore.h"
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/Records.h"
+#include "core/SettingStore.h"
 #include "core/SqliteClass.h"
 #include "platform/FileAttributes.h"
 #include "platform/MachineIdentity.h"
@@ -232,18 +234,33 @@ bool StartUpController::openBankFiles(const QString &folder)
         return false;
     db->loadQuestionTypes();
 
-    // A key that the bank lacks leaves its field as it was (getSysConfig leaves the outputs alone).
-    QString memo;
-    db->getSysConfig(QStringLiteral("sysTypeISN"), data->sysTypeISN, data->subjectTitle);
-    db->getSysConfig(QStringLiteral("sysTypeGoods"), data->sysTypeGoods, memo);
-    db->getSysConfig(QStringLiteral("sysKeMu"), data->subjectCode, memo);
-    db->getSysConfig(QStringLiteral("sysDataSynchronization"), data->sysDataSynchronization, memo);
+    // A key that the bank lacks, or that cannot be read (logged), leaves its field as it was.
+    const struct {
+        const char *key;
+        QString *value;
+        QString *memo;
+    } settings[] = {{"sysTypeISN", &data->sysTypeISN, &data->subjectTitle},
+                    {"sysTypeGoods", &data->sysTypeGoods, nullptr},
+                    {"sysKeMu", &data->subjectCode, nullptr},
+                    {"sysDataSynchronization", &data->sysDataSynchronization, nullptr}};
+    for (const auto &setting : settings) {
+        const BankResult<std::optional<SysConfigRow>> row = db->settings().sysConfig(QLatin1String(setting.key));
+        if (!row) {
+            qCWarning(lcShell) << "setting" << setting.key << "not read:" << row.error();
+            continue;
+        }
+        if (!*row)
+            continue;
+        *setting.value = (*row)->value;
+        if (setting.memo)
+            *setting.memo = (*row)->memo;
+    }
 
     Account::current().setMachineId(MachineIdentity::installationId(ProgramFiles::programDir()));
 
-    QVector<UserRecord> users;
-    if (db->loadUserData(users) != 0)
-        qCWarning(lcShell) << db->lastErrorText();
+    const BankResult<QVector<UserRecord>> users = db->answers().loadUserData();
+    if (!users)
+        qCWarning(lcShell) << users.error();
     return true;
 }
 
@@ -254,11 +271,13 @@ Modules StartUpController::absentModules(Edition edition, bool *ok)
     if (ok)
         *ok = false;
     const auto read = [db](const QString &key, QString &value) {
-        QString memo;
-        if (db->getSysConfig(key, value, memo) != 0) {
-            qCWarning(lcShell) << db->lastErrorText();
+        const BankResult<std::optional<SysConfigRow>> row = db->settings().sysConfig(key);
+        if (!row) {
+            qCWarning(lcShell) << row.error();
             return false;
         }
+        if (*row)
+            value = (*row)->value;
         return true;
     };
 
@@ -271,7 +290,7 @@ Modules StartUpController::absentModules(Edition edition, bool *ok)
             return absent;
         if (module == Module::QuestionBank && value == QLatin1String("N")) {
             // The question bank is always offered: a bank that says otherwise is corrected.
-            const BankResult<> corrected = db->updateSysConfig(key, QStringLiteral("Y"));
+            const BankResult<> corrected = db->settings().updateSysConfig(key, QStringLiteral("Y"));
             if (!corrected.ok()) {
                 qCWarning(lcShell) << corrected.error();
                 return absent;

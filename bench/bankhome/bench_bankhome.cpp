@@ -21,6 +21,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "core/MaintenanceStore.h"
 #include "BankBuilder.h"
 #include "bankhome/HomePageWidget.h"
 #include "core/PublicIniData.h"
@@ -335,9 +336,11 @@ int main(int argc, char **argv)
         db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
         QElapsedTimer t;
         t.start();
-        const SqliteClass::MaintenanceResult result = db->runMaintenance();
+        const MaintenanceResult result = db->maintenance().runMaintenance();
         ours << t.nsecsElapsed() / 1e6;
-        summary = QStringLiteral("clean-up %1, regrade %2").arg(result.cleanUp).arg(result.regrade);
+        summary = QStringLiteral("clean-up %1, regrade %2")
+                      .arg(result.cleanUp ? QStringLiteral("0") : result.cleanUp.error(),
+                           result.regrade ? QStringLiteral("0") : result.regrade.error());
         db->closeDatabase();
 
         out << at() << "maintenance run " << i + 1 << ": C API\n";
@@ -365,7 +368,7 @@ int main(int argc, char **argv)
         db->closeDatabase();
     }
     out << "maintenance (" << summary << "), median of 3:\n"
-        << "  SqliteClass::runMaintenance: " << ms(median(ours)) << "\n"
+        << "  MaintenanceStore::runMaintenance: " << ms(median(ours)) << "\n"
         << "  same statements, C API: " << ms(median(floor)) << "\n"
         << "  ratio: " << QString::number(median(ours) / median(floor), 'f', 2) << "\n"
         << "  home page built with the maintenance due (dialog and worker): " << ms(median(throughPage)) << "\n";

@@ -31,6 +31,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "core/SyncStore.h"
+#include "core/AnswerStore.h"
 #include "BankBuilder.h"
 #include "cells/QuestionHtml.h"
 #include "core/BankReader.h"
@@ -596,7 +598,8 @@ int syncComparison(const QString &folder)
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < perRound; ++i, ++queId)
-            db->saveAnswer(1 + queId % 5000, QStringLiteral("AB"), AnswerState::Wrong, journalCode(JournalKind::Answer));
+            if (!db->answers().saveAnswer(1 + queId % 5000, QStringLiteral("AB"), AnswerState::Wrong, journalCode(JournalKind::Answer)))
+                qWarning("answer not saved");
         (isExtra ? extra : full) << t.nsecsElapsed() / 1e6 / perRound;
     }
     db->closeDatabase();
@@ -683,7 +686,8 @@ int cacheComparison(const QString &folder)
                 SyncTableState state;
                 state.tableName = QStringLiteral("tQueLog");
                 QList<SyncTableState *> list{&state};
-                db->getJournalSince(list);
+                if (!db->sync().getJournalSince(list))
+                    qWarning("journal not read");
             };
             const double searchMs = medianMs(7, search);
             const double rareMs = medianMs(7, rareSearch);
@@ -901,7 +905,8 @@ int main(int argc, char **argv)
             QElapsedTimer a;
             a.start();
             for (int i = 0; i < 100; ++i)
-                db->saveAnswer(1 + block * 100 + i, QStringLiteral("AB"), AnswerState::Wrong, journalCode(JournalKind::Answer));
+                if (!db->answers().saveAnswer(1 + block * 100 + i, QStringLiteral("AB"), AnswerState::Wrong, journalCode(JournalKind::Answer)))
+                    qWarning("answer not saved");
             ours += a.nsecsElapsed() / 1e6;
             a.restart();
             rawSaveAnswers(raw, 100, 2001 + block * 100);
@@ -917,7 +922,8 @@ int main(int argc, char **argv)
             SyncTableState state;
             state.tableName = QStringLiteral("tQueLog");
             QList<SyncTableState *> list{&state};
-            db->getJournalSince(list);
+            if (!db->sync().getJournalSince(list))
+                qWarning("journal not read");
         },
         [&] { rawJournal(raw, 0); }, false);
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/AnswerStore.h"
 #include "BankBuilder.h"
 #include "TestHttpServer.h"
 #include "ZipFixtures.h"
@@ -400,8 +401,9 @@ int runBackup(const QString &folder)
     for (int i = 1; i < 100000; ++i) {
         if (!switchToWal(folder + QStringLiteral("/DarezedAD.db")))
             return result(QStringLiteral("switch to WAL failed"));
-        if (!db->saveAnswer(1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok())
-            return result(QStringLiteral("save failed: ") + db->lastError());
+        const BankResult<QString> saved = db->answers().saveAnswer(1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer));
+        if (!saved)
+            return result(QStringLiteral("save failed: ") + saved.error());
         const int rc = db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
         if (rc != SqliteClass::BankFileDone)
             return result(QStringLiteral("backup failed %1: %2").arg(rc).arg(db->lastError()));

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <algorithm>
 
+#include "core/SettingStore.h"
 #include "BenchCommon.h"
 #include "cells/QuestionHtml.h"
 #include "core/DataDelivery.h"
@@ -259,7 +260,8 @@ int main(int argc, char **argv)
             record.counts = QStringLiteral("500/0/0");
             QElapsedTimer clock;
             clock.start();
-            db->InsertExamTable(record);
+            if (!db->settings().saveLearningRecord(record))
+                qWarning("learning record not saved");
             if (round > 0)
                 inserts << clock.nsecsElapsed() / 1e6;
         }
@@ -340,10 +342,9 @@ int main(int argc, char **argv)
         QVector<double> lists;
         int rows = 0;
         for (int round = 0; round <= repeats; ++round) {
-            QVector<LearningRecord> records;
             QElapsedTimer clock;
             clock.start();
-            db->getConfigRecordsOfKind(records, ExamKind::SimulatedRoom);
+            const QVector<LearningRecord> records = db->settings().learningRecordsOfKind(ExamKind::SimulatedRoom).valueOr({});
             if (round > 0)
                 lists << clock.nsecsElapsed() / 1e6;
             rows = records.size();

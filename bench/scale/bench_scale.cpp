@@ -7,7 +7,7 @@
 //   - the longest wait of a chapter read (getChildCategoriesWithChoice, as the navigation of the
 //     bank's page makes it on the GUI thread) while the learning record runs on another thread,
 //   - the list of answered questions (loadDoneQuestions, records dropped as they come),
-//   - the answer counts of the home page (countQuestionStates, the GUI thread),
+//   - the answer counts of the home page (questionStateCounts, the GUI thread),
 //   - a search that finds nothing (every question's text read),
 //   - the simulated exam's chapter tree through the bank reader (every level with its counts),
 //     from the call to its end received on this thread.
@@ -30,6 +30,7 @@
 #include <ctime>
 #include <thread>
 
+#include "core/MaintenanceStore.h"
 #include "BankBuilder.h"
 #include "BenchCommon.h"
 #include "core/BankReader.h"
@@ -93,8 +94,7 @@ bool measure(const QString &folder, int questions, int repeats)
     if (!BenchCommon::openSyntheticBank(folder, size))
         return false;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    SqliteClass::QuestionStateCounts counts;
-    db->countQuestionStates(counts);
+    const QuestionStateCounts counts = db->maintenance().questionStateCounts().valueOr({});
     out << QStringLiteral("%1 questions (%2 answered), %3 chapters, bank %4 MB, page cache %5 MB\n")
                .arg(questions)
                .arg(counts.done)
@@ -169,9 +169,8 @@ bool measure(const QString &folder, int questions, int repeats)
             FreeingDelivery nothing; // records dropped as they come
             return db->questions().loadDoneQuestions(nothing).ok();
         }, &ok));
-    row(QStringLiteral("answer counts (countQuestionStates)"), questions, timed(repeats, [db] {
-            SqliteClass::QuestionStateCounts c;
-            return db->countQuestionStates(c) == 0;
+    row(QStringLiteral("answer counts (questionStateCounts)"), questions, timed(repeats, [db] {
+            return db->maintenance().questionStateCounts().ok();
         }, &ok));
     row(QStringLiteral("search finding nothing"), questions, timed(repeats, [db] {
             const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("无此词语"));

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "core/AnswerStore.h"
+#include "core/MaintenanceStore.h"
 #include "BankFixture.h"
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
@@ -66,7 +68,7 @@ private slots:
             QVERIFY(bankModule && bankModule->homePage());
             QTRY_VERIFY_WITH_TIMEOUT(!bankModule->homePage()->isMaintaining(), 30000);
             QCOMPARE(program.config(ConfigKeys::RemoveType), QStringLiteral("2"));
-            QVERIFY(SqliteClass::getSqliteClass()->isMaintained());
+            QVERIFY(SqliteClass::getSqliteClass()->maintenance().isMaintained().valueOr(false));
             const int live = DataFixture::scalar("select count(*) from tQue where IsDel != '1'").toInt();
             QVERIFY(live > 100);
 
@@ -87,9 +89,9 @@ private slots:
             const int firstSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {first}).toInt();
             const int other = DataFixture::scalar("select min(a.queId) from tQue a, tCateList b where a.cateListId = b.cateListId and b.cateId != ? and a.IsDel != '1'", {firstSection}).toInt();
             const int otherSection = DataFixture::scalar("select b.cateId from tQue a, tCateList b where a.cateListId = b.cateListId and a.queId = ?", {other}).toInt();
-            QVERIFY(db->saveAnswer(first, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
+            QVERIFY(db->answers().saveAnswer(first, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
             QTest::qWait(20); // on purpose: the second answer's time (in milliseconds) is later
-            QVERIFY(db->saveAnswer(other, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+            QVERIFY(db->answers().saveAnswer(other, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
             module->navigation()->button(0)->click();
             QTRY_VERIFY(!home->isLoading());
             auto *table = home->findChild<QTableWidget *>("tableWidget");

@@ -16,8 +16,10 @@
 #include "ShellTestTools.h"
 #include "bankhome/HomePageWidget.h"
 #include "bankhome/RemoveExtraDataDialog.h"
+#include "core/MaintenanceStore.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/SettingStore.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 
@@ -105,7 +107,7 @@ bool addJournal()
         ok = ok && DataFixture::exec(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userNote, userFav, userTime) "
                                                     "values (1, '001', '2', 'B', '', '0', '2026-01-01 10:00:00:000')"));
     }
-    ok = ok && SqliteClass::getSqliteClass()->setSysConfig(QStringLiteral("sysDataSynchronization"),
+    ok = ok && SqliteClass::getSqliteClass()->settings().setSysConfig(QStringLiteral("sysDataSynchronization"),
                                                           QStringLiteral("[{\"id\": 3, \"tableName\": \"tQueLog\"}]")).ok();
     return ok;
 }
@@ -123,7 +125,7 @@ int maintenanceChild(const QString &folder)
         return 2;
     // A tiny page cache: the changes reach the bank file before the commit.
     db->execSql(QStringLiteral("PRAGMA cache_size = 2"));
-    db->runMaintenance([](int value) {
+    (void)db->maintenance().runMaintenance([](int value) {
         if (value == 70) {
             fprintf(stdout, "half-way\n");
             fflush(stdout);
@@ -267,7 +269,7 @@ private slots:
         QCOMPARE(ids("tCate", "cateId") == kTemplateChapters, misfitsGone);
         QCOMPARE(ids("tQue", "queId") == kTemplateQuestions, misfitsGone);
         QCOMPARE(DataFixture::scalar("select userStatus from tQue where queId=1").toString(), regraded ? QStringLiteral("3") : QStringLiteral("2"));
-        QCOMPARE(SqliteClass::getSqliteClass()->isMaintained(), regraded);
+        QCOMPARE(SqliteClass::getSqliteClass()->maintenance().isMaintained().valueOr(!regraded), regraded);
         if (!runs)
             QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("maintenance")));
         if (after != QStringLiteral("2"))
@@ -283,7 +285,7 @@ private slots:
             QVERIFY(maintenanceEnds(first));
         }
         QCOMPARE(bank.config("Remove/Type"), QStringLiteral("2"));
-        QVERIFY(SqliteClass::getSqliteClass()->isMaintained());
+        QVERIFY(SqliteClass::getSqliteClass()->maintenance().isMaintained().valueOr(false));
         QVERIFY(addMisfits());
         QVERIFY(addAnswers());
         QVERIFY(bank.writeConfig({{ConfigKeys::RemoveType, QStringLiteral("0")}}));
@@ -320,6 +322,45 @@ private slots:
         QCOMPARE(bank.config("Remove/Type"), QStringLiteral("2"));
     }
 
+    // A run's result carries each part's own end: a refused clean-up and a failed regrade are
+    // failures of their part with what refused or failed them, the other part done.
+    void runCarriesEachPartsResult_data()
+    {
+        QTest::addColumn<QString>("breakIt"); // statements run first, split at '|'
+        QTest::addColumn<QString>("cleanUp"); // the start of its failure; empty: done
+        QTest::addColumn<QString>("regrade");
+        QTest::newRow("both done") << "" << "" << "";
+        QTest::newRow("clean-up refused")
+            << "delete from tCate where cateId in (2, 5, 8)|update tCate set faId = 1 where cateId in (3, 4, 6)|"
+               "update tCate set faId = 7 where cateId = 9"
+            << "clean-up refused: it would delete chapters" << "";
+        QTest::newRow("regrade failed") << "drop table tQueLog" << ""
+                                        << "delete  from tQueLog where lsh <= ? and lsh < (select max(lsh) from tQueLog):";
+    }
+    void runCarriesEachPartsResult()
+    {
+        QFETCH(QString, breakIt);
+        QFETCH(QString, cleanUp);
+        QFETCH(QString, regrade);
+        Bank bank({{"Remove/Type", "0"}});
+        QVERIFY(addAnswers());
+        for (const QString &statement : breakIt.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            QVERIFY(DataFixture::exec(statement));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const MaintenanceResult run = db->maintenance().runMaintenance();
+        QCOMPARE(run.cleanUp.ok(), cleanUp.isEmpty());
+        if (!cleanUp.isEmpty())
+            QVERIFY2(run.cleanUp.error().startsWith(cleanUp), qPrintable(run.cleanUp.error()));
+        QCOMPARE(run.regrade.ok(), regrade.isEmpty());
+        if (!regrade.isEmpty())
+            QVERIFY2(run.regrade.error().startsWith(regrade), qPrintable(run.regrade.error()));
+        QCOMPARE(run.ok(), cleanUp.isEmpty() && regrade.isEmpty());
+        QCOMPARE(run.error(), regrade.isEmpty() ? run.cleanUp.error() : run.regrade.error());
+        const BankResult<bool> maintained = db->maintenance().isMaintained();
+        QVERIFY2(maintained, qPrintable(maintained.error()));
+        QCOMPARE(*maintained, regrade.isEmpty());
+    }
+
     // The dialog shows the steps while the worker runs, stays open until the run ends, cannot
     // be closed meanwhile, and goes afterwards.
     void dialogFollowsTheRun()
@@ -343,10 +384,10 @@ private slots:
         probe.start(0);
         dialog->setModal(true);
         dialog->show();
-        SqliteClass::MaintenanceResult ended;
+        MaintenanceResult ended;
         int endings = 0;
         QEventLoop loop;
-        connect(dialog.data(), &RemoveExtraDataDialog::maintenanceEnded, this, [&](const SqliteClass::MaintenanceResult &result) {
+        connect(dialog.data(), &RemoveExtraDataDialog::maintenanceEnded, this, [&](const MaintenanceResult &result) {
             probe.stop(); // the dialog may close from here on
             ended = result;
             ++endings;
@@ -364,11 +405,11 @@ private slots:
         loop.exec();
         QCOMPARE(endings, 1);
         QVERIFY(!dialog->isRunning());
-        QCOMPARE(ended.cleanUp, 0);
+        QVERIFY2(ended.cleanUp, qPrintable(ended.cleanUp.error()));
         QCoreApplication::processEvents();
         QCOMPARE(values, (QList<int>{25, 40, 70, 100}));
         QVERIFY(!closedDuringRun);
-        QCOMPARE(dialog->result().regrade, 0);
+        QVERIFY2(dialog->result().regrade, qPrintable(dialog->result().regrade.error()));
         dialog->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dialog.isNull());
@@ -382,14 +423,15 @@ private slots:
         QVERIFY(addJournal());
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QString before = QStringLiteral("[{\"id\": 9, \"tableName\": \"tQueLog\"}]");
-        QVERIFY(db->setSysConfig(QStringLiteral("sysDataSynchronization"), before).ok());
+        QVERIFY(db->settings().setSysConfig(QStringLiteral("sysDataSynchronization"), before).ok());
         PublicData::getPublicData()->sysDataSynchronization = before;
         RemoveExtraDataDialog dialog(nullptr);
         QSignalSpy ended(&dialog, &RemoveExtraDataDialog::maintenanceEnded);
         QVERIFY(dialog.removeData());
         QVERIFY(ended.count() == 1 || ended.wait(60000));
-        QString stored, memo;
-        QCOMPARE(db->getSysConfig(QStringLiteral("sysDataSynchronization"), stored, memo), 0);
+        const BankResult<std::optional<SysConfigRow>> row = db->settings().sysConfig(QStringLiteral("sysDataSynchronization"));
+        QVERIFY2(row && *row, qPrintable(row.error()));
+        const QString stored = (*row)->value;
         QVERIFY(stored != before);
         QVERIFY(stored.contains(QStringLiteral("\"id\": 5")));
         QCOMPARE(dialog.result().syncState.before, before);
@@ -449,7 +491,7 @@ private slots:
 
         QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(bank.folder() + QStringLiteral("/data"), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
         QVERIFY(snapshot() == before);
-        QVERIFY(!SqliteClass::getSqliteClass()->isMaintained());
+        QVERIFY(!SqliteClass::getSqliteClass()->maintenance().isMaintained().valueOr(true));
         QCOMPARE(DataFixture::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));
     }
 };

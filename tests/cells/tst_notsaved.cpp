@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/AnswerStore.h"
 #include "BankFixture.h"
 #include "CellFixture.h"
 #include "cells/BLANKCellForm.h"
@@ -230,8 +231,8 @@ private slots:
             const QVariant handle = db->database().driver()->handle();
             sqlite3_busy_timeout(*static_cast<sqlite3 *const *>(handle.constData()), 100);
         }
-        const BankResult<> saved = db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer));
-        const QString error = db->lastErrorText();
+        const BankResult<QString> saved = db->answers().saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer));
+        const QString error = QStringLiteral("[Error:]") + saved.error(); // as the writer tells it
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QVERIFY(!saved.ok());

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "core/SettingStore.h"
+#include "core/AnswerStore.h"
 #include "BankBuilder.h"
 #include "BankFixture.h"
 #include "core/InstalledEdition.h"
@@ -133,7 +135,7 @@ private slots:
     {
         QFETCH(AnswerState, state);
         QFETCH(QString, code);
-        QVERIFY(db->saveAnswer(2, QStringLiteral("B"), state, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(2, QStringLiteral("B"), state, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(text(QStringLiteral("select userStatus from tQue where queId = 2")), code);
         QCOMPARE(text(QStringLiteral("select userStatus from tQueLog where queId = 2 and type = '001'")), code);
         QCOMPARE(loadedState(2), state);
@@ -165,11 +167,11 @@ private slots:
                                        ExamKind::SecretPaper,   ExamKind::VideoComputerExam, ExamKind::TestSite,
                                        ExamKind::CircledPaper};
         for (ExamKind other : kinds) {
-            QVector<LearningRecord> records;
-            QCOMPARE(db->getConfigRecordsOfKind(records, other), 0);
-            QCOMPARE(records.size(), other == kind ? 1 : 0);
+            const BankResult<QVector<LearningRecord>> records = db->settings().learningRecordsOfKind(other);
+            QVERIFY2(records, qPrintable(records.error()));
+            QCOMPARE(records->size(), other == kind ? 1 : 0);
             if (other == kind)
-                QCOMPARE(records.first().kind, kind);
+                QCOMPARE(records->first().kind, kind);
         }
         QCOMPARE(examKindFromStored(code.toInt()), std::optional<ExamKind>(kind));
 
@@ -178,7 +180,7 @@ private slots:
         saved.kind = kind;
         saved.report = QStringLiteral("<p>报告</p>");
         saved.counts = QStringLiteral("2/1/0");
-        QVERIFY(db->InsertExamTable(saved).ok());
+        QVERIFY(db->settings().saveLearningRecord(saved).ok());
         QCOMPARE(text(QStringLiteral("select V2 from ConfigTable")), code);
     }
 
@@ -190,9 +192,9 @@ private slots:
         QVERIFY(!examKindFromStored(9));
         QVERIFY(!examKindFromStored(-1));
         for (ExamKind kind : {ExamKind::ComputerExam, ExamKind::VideoComputerExam, ExamKind::CircledPaper}) {
-            QVector<LearningRecord> records;
-            QCOMPARE(db->getConfigRecordsOfKind(records, kind), 0);
-            QVERIFY(records.isEmpty());
+            const BankResult<QVector<LearningRecord>> records = db->settings().learningRecordsOfKind(kind);
+            QVERIFY2(records, qPrintable(records.error()));
+            QVERIFY(records->isEmpty());
         }
     }
 
@@ -273,13 +275,13 @@ private slots:
         QFETCH(QString, value);
         switch (kind) {
         case JournalKind::Answer:
-            QVERIFY(db->saveAnswer(1, value, AnswerState::Wrong, journalCode(kind)).ok());
+            QVERIFY(db->answers().saveAnswer(1, value, AnswerState::Wrong, journalCode(kind)).ok());
             break;
         case JournalKind::Note:
-            QVERIFY(db->saveNote(1, value).ok());
+            QVERIFY(db->answers().saveNote(1, value).ok());
             break;
         case JournalKind::Favourite:
-            QVERIFY(db->saveFavourite(1, value.toInt() == 1).ok());
+            QVERIFY(db->answers().saveFavourite(1, value.toInt() == 1).ok());
             break;
         }
         QCOMPARE(text(QStringLiteral("select count(*) from tQueLog")), QStringLiteral("1"));

@@ -4,12 +4,17 @@
 #include <QtTest>
 #include <QSqlQuery>
 
+#include <functional>
+
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "DeliveryLog.h"
 #include "core/Account.h"
+#include "core/AnswerStore.h"
 #include "core/PublicData.h"
+#include "core/SettingStore.h"
 #include "core/SqliteClass.h"
+#include "core/SyncStore.h"
 #include "core/SyncTableState.h"
 
 using DataFixture::exec;
@@ -62,7 +67,7 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, stored);
-        QVERIFY(db->saveAnswer(6, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(6, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userTime from tQue where queId=6")));
         QVERIFY(q.next());
@@ -85,27 +90,27 @@ private slots:
 
     void saveAnswerHandsBackStoredForm()
     {
-        QString answer = QStringLiteral("<A>");
-        QVERIFY(db->saveAnswer(1, answer, AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
-        QCOMPARE(answer, QStringLiteral("＜A＞"));
+        const BankResult<QString> stored = db->answers().saveAnswer(1, QStringLiteral("<A>"), AnswerState::Wrong, journalCode(JournalKind::Answer));
+        QVERIFY2(stored, qPrintable(stored.error()));
+        QCOMPARE(*stored, QStringLiteral("＜A＞"));
     }
 
     void notesAndFavourites()
     {
         const QString note = QStringLiteral("它's \"注\" <b>; drop table tQue; --");
-        QVERIFY(db->saveNote(1, note).ok());
-        QString read = QStringLiteral("unchanged");
-        QCOMPARE(db->getNote(1, read), 0);
-        QCOMPARE(read, note);
+        QVERIFY(db->answers().saveNote(1, note).ok());
+        BankResult<std::optional<QString>> read = db->answers().note(1);
+        QVERIFY2(read, qPrintable(read.error()));
+        QCOMPARE(*read, std::optional<QString>(note));
         QCOMPARE(scalar(QStringLiteral("select userNote from tQueLog where queId=1 and type='004'")).toString(), note);
         QVERIFY(scalar(QStringLiteral("select userTime from tQue where queId=1")).isNull()); // a note sets no time
 
-        QVERIFY(db->saveNote(1, QString()).ok()); // an empty note is stored as empty text, with a row
+        QVERIFY(db->answers().saveNote(1, QString()).ok()); // an empty note is stored as empty text, with a row
         QCOMPARE(scalar(QStringLiteral("select userNote is not null and userNote = '' from tQue where queId=1")).toInt(), 1);
         QCOMPARE(journalRows(1, journalCode(JournalKind::Note)), 2);
 
-        QVERIFY(db->saveFavourite(2, true).ok());
-        QVERIFY(db->saveFavourite(2, false).ok());
+        QVERIFY(db->answers().saveFavourite(2, true).ok());
+        QVERIFY(db->answers().saveFavourite(2, false).ok());
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userFav from tQueLog where queId=2 and type='005' order by lsh")));
         QStringList marks;
@@ -114,9 +119,9 @@ private slots:
         QCOMPARE(marks, QStringList({QStringLiteral("1"), QStringLiteral("0")}));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=2")).toString(), QStringLiteral("0"));
 
-        read = QStringLiteral("unchanged");
-        QCOMPARE(db->getNote(999, read), 0);
-        QCOMPARE(read, QStringLiteral("unchanged"));
+        read = db->answers().note(999); // no such question: none
+        QVERIFY2(read, qPrintable(read.error()));
+        QVERIFY(!*read);
     }
 
     void failedWriteLeavesNothing_data()
@@ -134,17 +139,18 @@ private slots:
         QVERIFY(exec(QStringLiteral("create trigger refuse before insert on tQueLog begin "
                                     "select raise(abort, 'journal refused'); end")));
         BankResult<> result = BankResult<>::success();
-        if (what == 0)
-            result = db->saveAnswer(1, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer));
-        else if (what == 1)
-            result = db->saveNote(1, QStringLiteral("笔记"));
+        if (what == 0) {
+            const BankResult<QString> saved = db->answers().saveAnswer(1, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer));
+            QVERIFY(!saved);
+            result = saved.bankError();
+        } else if (what == 1)
+            result = db->answers().saveNote(1, QStringLiteral("笔记"));
         else
-            result = db->saveFavourite(1, true);
+            result = db->answers().saveFavourite(1, true);
         QVERIFY(!result.ok());
-        // The result says what failed; the thread's last error says the same.
+        // The result says what failed.
         QVERIFY(result.error().contains(QStringLiteral("journal refused")));
         QCOMPARE(result.code(), 19); // the database's constraint code: the trigger refused the row
-        QVERIFY(db->lastErrorText().contains(QStringLiteral("journal refused")));
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userStatus, userAnswer, userNote, userFav from tQue where queId=1")));
         QVERIFY(q.next());
@@ -155,7 +161,7 @@ private slots:
         q.finish();
         // The connection is usable afterwards (no transaction left open).
         QVERIFY(exec(QStringLiteral("drop trigger refuse")));
-        QVERIFY(db->saveFavourite(1, true).ok());
+        QVERIFY(db->answers().saveFavourite(1, true).ok());
     }
 
     void applySyncRecord_data()
@@ -190,9 +196,10 @@ private slots:
         record.userNote = QStringLiteral("n'1");
         record.userFav = QStringLiteral("1");
         record.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
-        QCOMPARE(db->applySyncRecord(QStringLiteral("tQue"), record), result);
+        const BankResult<> applied = db->sync().applySyncRecord(QStringLiteral("tQue"), record);
+        QCOMPARE(applied.ok(), result == 0);
         if (result < 0)
-            QCOMPARE(db->lastErrorText(), QStringLiteral("[Error:]没有此数据类型"));
+            QCOMPARE(applied.error(), QStringLiteral("没有此数据类型"));
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userStatus, ifnull(userAnswer,''), ifnull(userNote,''), userFav, "
                                       "ifnull(userTime,'') from tQue where queId=1")));
@@ -206,21 +213,21 @@ private slots:
         // A question that does not exist changes nothing and is no failure.
         record.queId = QStringLiteral("9999");
         record.type = QStringLiteral("004");
-        QCOMPARE(db->applySyncRecord(QStringLiteral("tQue"), record), 0);
+        QVERIFY(db->sync().applySyncRecord(QStringLiteral("tQue"), record).ok());
     }
 
     void journalSince()
     {
         for (int i = 1; i <= 5; ++i)
-            QVERIFY(db->saveAnswer(i % 2 ? 1 : 2, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
-        QVERIFY(db->saveNote(2, QStringLiteral("笔")).ok());
+            QVERIFY(db->answers().saveAnswer(i % 2 ? 1 : 2, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveNote(2, QStringLiteral("笔")).ok());
         // Rows inserted out of question order still come in serial order.
         QList<SyncTableState *> entries;
         auto *state = new SyncTableState;
         state->tableName = QStringLiteral("tQueLog");
         state->serial = 2;
         entries << state;
-        QCOMPARE(db->getJournalSince(entries), 0);
+        QVERIFY(db->sync().getJournalSince(entries).ok());
         QCOMPARE(state->rows.size(), 4);
         QStringList serials;
         for (const SyncRow &row : state->rows)
@@ -241,7 +248,7 @@ private slots:
         }
 
         // Nothing new: rows dropped, serial and count kept.
-        QCOMPARE(db->getJournalSince(entries), 0);
+        QVERIFY(db->sync().getJournalSince(entries).ok());
         QVERIFY(state->rows.isEmpty());
         QCOMPARE(state->serial, 6);
         QCOMPARE(state->rowCount, 4);
@@ -250,10 +257,11 @@ private slots:
         auto *bad = new SyncTableState;
         bad->tableName = QStringLiteral("noSuchTable");
         entries.prepend(bad);
-        QCOMPARE(db->getJournalSince(entries), -1);
-        QVERIFY(db->lastErrorText().contains(QStringLiteral("noSuchTable")));
+        const BankResult<> failed = db->sync().getJournalSince(entries);
+        QVERIFY(!failed);
+        QVERIFY(failed.error().contains(QStringLiteral("noSuchTable")));
         QList<SyncTableState *> none;
-        QCOMPARE(db->getJournalSince(none), 0);
+        QVERIFY(db->sync().getJournalSince(none).ok());
         qDeleteAll(entries);
     }
 
@@ -281,7 +289,7 @@ private slots:
         auto *state = new SyncTableState;
         state->tableName = QStringLiteral("tQueLog");
         entries << state;
-        QCOMPARE(db->getJournalSince(entries), 0);
+        QVERIFY(db->sync().getJournalSince(entries).ok());
         QCOMPARE(state->rows.size(), 1);
         QCOMPARE(state->rows.first().time, expected);
         qDeleteAll(entries);
@@ -301,7 +309,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, stored);
         const QString given = answer;
-        QVERIFY(db->saveAnswer(6, given, AnswerState::Right, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(6, given, AnswerState::Right, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(given, answer); // the caller's text is left as it was
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select userAnswer from tQue where queId=6")));
@@ -320,7 +328,7 @@ private slots:
         SyncTableState state;
         state.tableName = QStringLiteral("tQueLog");
         QList<SyncTableState *> entries{&state};
-        QCOMPARE(db->getJournalSince(entries), 0);
+        QVERIFY(db->sync().getJournalSince(entries).ok());
         QCOMPARE(state.rows.size(), 6500);
         QCOMPARE(state.serial, 6500);
         QCOMPARE(state.rows.at(4000).lsh, QStringLiteral("4001"));
@@ -351,7 +359,7 @@ private slots:
         const QStringList parts = flags.split(QLatin1Char(','));
         const RecordsToClear what{parts.value(0) == QLatin1String("1"), parts.value(1) == QLatin1String("1"),
                                   parts.value(2) == QLatin1String("1")};
-        QCOMPARE(db->clearCategoryRecords(what, 3, &delivery), 0);
+        QVERIFY(db->answers().clearCategoryRecords(what, 3, &delivery).ok());
         QCOMPARE(delivery.clearProgress.size(), 4);
         QCOMPARE(delivery.clearProgress.at(0).total, 4);
         QCOMPARE(delivery.clearProgress.at(0).index, 1);
@@ -374,9 +382,9 @@ private slots:
     void clearRecordsEdges()
     {
         DeliveryLog delivery;
-        QCOMPARE(db->clearCategoryRecords(RecordsToClear{true, true, true}, 1, &delivery), 0); // a chapter without groups
+        QVERIFY(db->answers().clearCategoryRecords(RecordsToClear{true, true, true}, 1, &delivery).ok()); // a chapter without groups
         QCOMPARE(delivery.clearProgress.size(), 0);
-        QCOMPARE(db->clearCategoryRecords(RecordsToClear{}, 3, &delivery), -1); // nothing chosen
+        QVERIFY(!db->answers().clearCategoryRecords(RecordsToClear{}, 3, &delivery).ok()); // nothing chosen
         QCOMPARE(delivery.clearProgress.size(), 0);
     }
 
@@ -388,10 +396,11 @@ private slots:
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='A', userStatus='2' where queId=5")));  // deleted
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='B', userStatus='3' where queId=10"))); // wrong, stays
         for (int i = 0; i < 6; ++i)
-            QVERIFY(db->saveNote(3, QStringLiteral("n%1").arg(i)).ok());
+            QVERIFY(db->answers().saveNote(3, QStringLiteral("n%1").arg(i)).ok());
         setSyncState(QStringLiteral("[{\"id\": 4, \"sysTime\": \"2026\", \"tableName\": \"tQueLog\"}]"));
 
-        QCOMPARE(db->regradeAnswers(), 0);
+        const BankResult<SyncStateChange> regraded = db->answers().regradeAnswers();
+        QVERIFY2(regraded, qPrintable(regraded.error()));
         QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=1")).toString(), QStringLiteral("3"));
         QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=6")).toString(), QStringLiteral("3"));
         QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=7")).toString(), QStringLiteral("2"));
@@ -418,13 +427,15 @@ private slots:
         QFETCH(QString, remaining);
         QFETCH(int, storedSerial);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(db->saveFavourite(4, i % 2 == 1).ok());
+            QVERIFY(db->answers().saveFavourite(4, i % 2 == 1).ok());
         setSyncState(state);
-        SqliteClass::SyncStateChange change;
-        QCOMPARE(db->regradeAnswers(&change), 0);
+        const BankResult<SyncStateChange> regraded = db->answers().regradeAnswers();
+        QVERIFY2(regraded, qPrintable(regraded.error()));
+        const SyncStateChange change = *regraded;
         QCOMPARE(scalar(QStringLiteral("select group_concat(lsh) from tQueLog")).toString(), remaining);
-        QString value, memo;
-        QCOMPARE(db->getSysConfig(QStringLiteral("sysDataSynchronization"), value, memo), 0);
+        const BankResult<std::optional<SysConfigRow>> row = db->settings().sysConfig(QStringLiteral("sysDataSynchronization"));
+        QVERIFY2(row, qPrintable(row.error()));
+        const QString value = *row ? (*row)->value : QString();
         if (storedSerial >= 0) {
             const QJsonArray array = QJsonDocument::fromJson(value.toUtf8()).array();
             QCOMPARE(array.first().toObject().value(QStringLiteral("id")).toVariant().toInt(), storedSerial);
@@ -439,7 +450,7 @@ private slots:
             QVERIFY(change.after.isNull());
         }
         // New rows continue above every serial.
-        QVERIFY(db->saveFavourite(4, true).ok());
+        QVERIFY(db->answers().saveFavourite(4, true).ok());
         QCOMPARE(scalar(QStringLiteral("select max(lsh) from tQueLog")).toInt(), 4);
     }
 
@@ -449,15 +460,17 @@ private slots:
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer='ACD', userStatus='2' where queId=6")));
         QVERIFY(exec(QStringLiteral("create trigger refuse before update of userStatus on tQue when new.queId = 1 "
                                     "begin select raise(abort, 'no update'); end")));
-        QCOMPARE(db->regradeAnswers(), -1);
-        QVERIFY(db->lastErrorText().contains(QStringLiteral("no update")));
+        const BankResult<SyncStateChange> regraded = db->answers().regradeAnswers();
+        QVERIFY(!regraded);
+        QVERIFY(regraded.error().contains(QStringLiteral("no update")));
         QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=6")).toString(), QStringLiteral("3"));
     }
 
     void userRecord()
     {
-        QVector<UserRecord> users;
-        QCOMPARE(db->loadUserData(users), 0);
+        BankResult<QVector<UserRecord>> loaded = db->answers().loadUserData();
+        QVERIFY2(loaded, qPrintable(loaded.error()));
+        QVector<UserRecord> users = *loaded;
         QCOMPARE(users.size(), 1);
         QCOMPARE(users.first().recordKey, QStringLiteral("1"));
         QCOMPARE(users.first().phone, QStringLiteral("13800000000"));
@@ -465,20 +478,113 @@ private slots:
         QCOMPARE(Account::current().mobile(), QStringLiteral("13800000000"));
         QCOMPARE(Account::current().idCard(), QStringLiteral("ID-7"));
 
-        QVERIFY(db->updateUserPhone(QStringLiteral("139'0"), users.first().recordKey).ok());
-        users.clear();
-        QCOMPARE(db->loadUserData(&users), 0);
-        QCOMPARE(users.first().phone, QStringLiteral("139'0"));
-        users.clear();
+        QVERIFY(db->answers().updateUserPhone(QStringLiteral("139'0"), users.first().recordKey).ok());
+        loaded = db->answers().loadUserData();
+        QVERIFY2(loaded, qPrintable(loaded.error()));
+        QCOMPARE(loaded->first().phone, QStringLiteral("139'0"));
 
         QVERIFY(exec(QStringLiteral("delete from sysRegInfo")));
         Account::current().setMobile(QStringLiteral("kept"));
-        QCOMPARE(db->loadUserData(users), 0);
-        QVERIFY(users.isEmpty());
+        loaded = db->answers().loadUserData();
+        QVERIFY2(loaded, qPrintable(loaded.error()));
+        QVERIFY(loaded->isEmpty());
         QCOMPARE(Account::current().mobile(), QStringLiteral("kept"));
         QVERIFY(exec(QStringLiteral("drop table sysRegInfo")));
-        QCOMPARE(db->loadUserData(users), -1);
-        QVERIFY(users.isEmpty());
+        QVERIFY(!db->answers().loadUserData().ok());
+    }
+    // Every call of the answer and synchronisation stores hands its failure on as its result:
+    // on a bank whose table is gone, or a closed bank, the statement that failed (or the step
+    // that refused) with the database's words; the same call on a sound bank afterwards is a
+    // success without any failure left over.
+    void storesHandOnTheirFailure_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("breakIt"); // statements run first (split at '|'), or "close"
+        QTest::addColumn<QString>("failed");  // the start of the failure's text
+        const struct {
+            const char *call;
+            const char *breakIt;
+            const char *failed;
+        } rows[] = {
+            {"saveAnswer", "drop table tQueLog", "insert into tQueLog (queId, type, userStatus, userAnswer, userTime)  values(?, ?, ?, ?, ?):"},
+            {"saveAnswer", "close", "BEGIN:"},
+            {"saveNote", "drop table tQueLog", "insert into tQueLog (queId, type, userNote, userTime)  values(?, ?, ?, ?):"},
+            {"saveFavourite", "drop table tQueLog", "insert into tQueLog (queId, type, userFav, userTime)  values(?, ?, ?, ?):"},
+            {"note", "drop table tQue", "select userNote from tQue where queId=?:"},
+            {"note", "close", "select userNote from tQue where queId=?:"},
+            {"clearCategoryRecords", "drop table tCateList", "SELECT cateListId from tCateList WHERE cateId = ? :"},
+            {"clearCategoryRecords", "drop table tQue", "update tQue set userFav ='0' where cateListId=?:"},
+            {"regradeAnswers", "drop table sysConfig", "select value,memo from sysConfig  where key=?:"},
+            {"regradeAnswers", "drop table tQueLog", "delete  from tQueLog where lsh <= ? and lsh < (select max(lsh) from tQueLog):"},
+            {"loadUserData", "drop table sysRegInfo", "select * from sysRegInfo :"},
+            {"updateUserPhone", "drop table sysRegInfo", "update sysRegInfo:no record-key column"},
+            {"importSyncRecords", "drop table tQueLog", "select queId, max(userTime) from tQueLog group by queId:"},
+            {"importSyncRecords", "close", "BEGIN:"},
+            {"applySyncRecord", "drop table tQue", "update tQue set userTime = ?,userNote = ? where queId = ?:"},
+            {"getJournalSince", "drop table tQueLog", "select a.lsh,a.queId,a.type,a.userStatus,a.userAnswer,a.userTime,b.userNote,b.userFav  "
+                                                      "from tQueLog a INNER JOIN tQue b  where lsh>? and a.queId=b.queId order by a.lsh limit ?:"},
+            {"readSyncSerial", "drop table sysConfig", "select value,memo from sysConfig  where key=?:"},
+            {"lowerSyncSerial", "drop table sysConfig", "select value,memo from sysConfig  where key=?:"},
+            {"lowerSyncSerial", "drop table sysConfig|create table sysConfig (key text, value text, memo text)|"
+                                "create trigger refuse before update on sysConfig begin select raise(abort, 'refused'); end|"
+                                "insert into sysConfig values ('sysDataSynchronization', '[{\"id\": 9, \"tableName\": \"tQueLog\"}]', '')",
+             "update sysConfig set value=? where key = ?:"},
+        };
+        for (const auto &row : rows)
+            QTest::addRow("%s, %s", row.call, QByteArray(row.breakIt).left(40).constData()) << row.call << row.breakIt << row.failed;
+    }
+
+    void storesHandOnTheirFailure()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, breakIt);
+        QFETCH(QString, failed);
+        const auto plain = [](const auto &result) { return result ? BankResult<>::success() : BankResult<>(result.bankError()); };
+        SyncRow row;
+        row.queId = QStringLiteral("1");
+        row.type = journalCode(JournalKind::Note);
+        row.userNote = QStringLiteral("n");
+        row.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+        const QHash<QString, std::function<BankResult<>()>> calls{
+            {"saveAnswer", [&] { return plain(db->answers().saveAnswer(1, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer))); }},
+            {"saveNote", [&] { return db->answers().saveNote(1, QStringLiteral("n")); }},
+            {"saveFavourite", [&] { return db->answers().saveFavourite(1, true); }},
+            {"note", [&] { return plain(db->answers().note(1)); }},
+            {"clearCategoryRecords", [&] { return db->answers().clearCategoryRecords(RecordsToClear{false, true, false}, 3); }},
+            {"regradeAnswers", [&] { return plain(db->answers().regradeAnswers()); }},
+            {"loadUserData", [&] { return plain(db->answers().loadUserData()); }},
+            {"updateUserPhone", [&] { return db->answers().updateUserPhone(QStringLiteral("139"), QStringLiteral("1")); }},
+            {"importSyncRecords", [&] { return plain(db->sync().importSyncRecords(QStringLiteral("tQue"), {row})); }},
+            {"applySyncRecord", [&] { return db->sync().applySyncRecord(QStringLiteral("tQue"), row); }},
+            {"getJournalSince", [&] {
+                 SyncTableState state;
+                 state.tableName = QStringLiteral("tQueLog");
+                 QList<SyncTableState *> entries{&state};
+                 return db->sync().getJournalSince(entries);
+             }},
+            {"readSyncSerial", [&] { return plain(db->sync().readSyncSerial(QStringLiteral("tQueLog"))); }},
+            {"lowerSyncSerial", [&] { return plain(db->sync().lowerSyncSerial(QStringLiteral("tQueLog"), 0)); }},
+        };
+        QVERIFY(calls.contains(call));
+        setSyncState(QStringLiteral("[{\"id\": 9, \"tableName\": \"tQueLog\"}]"));
+        if (breakIt == QLatin1String("close")) {
+            db->closeDatabase();
+        } else {
+            for (const QString &statement : breakIt.split(QLatin1Char('|')))
+                QVERIFY(exec(statement));
+        }
+        const BankResult<> result = calls.value(call)();
+        QVERIFY(!result);
+        QVERIFY2(result.error().startsWith(failed), qPrintable(result.error()));
+        QVERIFY(result.code() != 0);
+
+        // The same call on a sound bank: a success, nothing of the failure left.
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
+        setSyncState(QStringLiteral("[{\"id\": 9, \"tableName\": \"tQueLog\"}]"));
+        const BankResult<> again = calls.value(call)();
+        QVERIFY2(again, qPrintable(again.error()));
+        QCOMPARE(again.error(), QString());
+        QCOMPARE(again.code(), 0);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/BankReader.h"
+#include "core/MaintenanceStore.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 
@@ -62,7 +63,7 @@ QString run(Call call)
         return outcome<QStringList>(reader.settings({QStringLiteral("sysTypeISN"), QStringLiteral("没有的键")}),
                                     [](const QStringList &values) { return values.join(QLatin1Char('|')); });
     case Call::Counts:
-        return outcome<SqliteClass::QuestionStateCounts>(reader.questionStateCounts(), [](const SqliteClass::QuestionStateCounts &c) {
+        return outcome<QuestionStateCounts>(reader.questionStateCounts(), [](const QuestionStateCounts &c) {
             return QStringLiteral("%1/%2/%3/%4/%5").arg(c.all).arg(c.done).arg(c.right).arg(c.wrong).arg(c.unjudged);
         });
     case Call::Maintenance:
@@ -203,9 +204,9 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, expected);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        SqliteClass::QuestionStateCounts counts;
-        QCOMPARE(db->countQuestionStates(counts), 0);
-        expected.replace(QStringLiteral("<counts>"), QStringLiteral("%1/%2/%3/%4/%5").arg(counts.all).arg(counts.done).arg(counts.right).arg(counts.wrong).arg(counts.unjudged));
+        const BankResult<QuestionStateCounts> counts = db->maintenance().questionStateCounts();
+        QVERIFY2(counts, qPrintable(counts.error()));
+        expected.replace(QStringLiteral("<counts>"), QStringLiteral("%1/%2/%3/%4/%5").arg(counts->all).arg(counts->done).arg(counts->right).arg(counts->wrong).arg(counts->unjudged));
         expected.replace(QStringLiteral("<options>"), scalar(QStringLiteral("select count(*) from tQueOpt where queId=2")).toString());
         if (!before.isEmpty())
             QVERIFY(exec(before));

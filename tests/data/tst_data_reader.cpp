@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/SettingStore.h"
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/BankReader.h"
@@ -305,10 +306,9 @@ private slots:
     // The pages' reads of single values give what the data layer reads directly.
     void pageReadsGiveTheBanksValues()
     {
-        QString code;
-        QString memo;
-        QCOMPARE(db->getSysConfig(QStringLiteral("sysTypeGoods"), code, memo), 0);
-        QCOMPARE(resultOf(BankReader::instance().productCode()), std::optional<QString>(code));
+        const BankResult<std::optional<SysConfigRow>> code = db->settings().sysConfig(QStringLiteral("sysTypeGoods"));
+        QVERIFY2(code, qPrintable(code.error()));
+        QCOMPARE(resultOf(BankReader::instance().productCode()), std::optional<QString>(*code ? (*code)->value : QString()));
 
         QMap<int, int> counts;
         QCOMPARE(db->countQuestionsPerTypeOfChapters({3, 4}, counts), 0);

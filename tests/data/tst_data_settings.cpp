@@ -7,6 +7,9 @@
 
 #include "BankFixture.h"
 #include "DataFixture.h"
+#include "core/AnswerStore.h"
+#include "core/MaintenanceStore.h"
+#include "core/SettingStore.h"
 #include "core/SqliteClass.h"
 
 using DataFixture::exec;
@@ -42,22 +45,19 @@ private slots:
 
     void cleanupTestCase() { m_bank.close(); }
 
-    void getSysConfig()
+    void sysConfig()
     {
-        QString value = QStringLiteral("v"), memo = QStringLiteral("m");
-        QCOMPARE(db->getSysConfig(QStringLiteral("sysTypeISN"), value, memo), 0);
-        QCOMPARE(value, QStringLiteral("[TST]"));
-        QCOMPARE(memo, QStringLiteral("测试科目"));
-        value = QStringLiteral("v");
-        memo = QStringLiteral("m");
-        QCOMPARE(db->getSysConfig(QStringLiteral("no such key"), &value, &memo), 0);
-        QCOMPARE(value, QStringLiteral("v"));
-        QCOMPARE(memo, QStringLiteral("m"));
-        QCOMPARE(db->getSysConfig(QStringLiteral("sysTypeISN"), &value, nullptr), 0);
-        QCOMPARE(value, QStringLiteral("[TST]"));
+        BankResult<std::optional<SysConfigRow>> row = db->settings().sysConfig(QStringLiteral("sysTypeISN"));
+        QVERIFY2(row && *row, qPrintable(row.error()));
+        QCOMPARE((*row)->value, QStringLiteral("[TST]"));
+        QCOMPARE((*row)->memo, QStringLiteral("测试科目"));
+        row = db->settings().sysConfig(QStringLiteral("no such key"));
+        QVERIFY2(row, qPrintable(row.error()));
+        QVERIFY(!*row);
         db->closeDatabase();
-        QCOMPARE(db->getSysConfig(QStringLiteral("sysTypeISN"), value, memo), -1);
-        QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]select value,memo from sysConfig")));
+        row = db->settings().sysConfig(QStringLiteral("sysTypeISN"));
+        QVERIFY(!row);
+        QVERIFY(row.error().startsWith(QStringLiteral("select value,memo from sysConfig")));
     }
 
     void setSysConfig_data()
@@ -75,8 +75,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         const QString memoBefore = scalar(QStringLiteral("select ifnull(memo,'') from sysConfig where key=?"), {key}).toString();
-        QVERIFY(db->setSysConfig(key, value).ok());
-        QVERIFY(db->setSysConfig(key, value).ok()); // twice: still one row
+        QVERIFY(db->settings().setSysConfig(key, value).ok());
+        QVERIFY(db->settings().setSysConfig(key, value).ok()); // twice: still one row
         QCOMPARE(scalar(QStringLiteral("select count(*) from sysConfig where key=?"), {key}).toInt(), 1);
         QCOMPARE(scalar(QStringLiteral("select value from sysConfig where key=?"), {key}).toString(), value);
         QCOMPARE(scalar(QStringLiteral("select ifnull(memo,'') from sysConfig where key=?"), {key}).toString(), memoBefore);
@@ -84,34 +84,34 @@ private slots:
 
     void updateSysConfig()
     {
-        QVERIFY(db->updateSysConfig(QStringLiteral("sysGoodsHave2"), QStringLiteral("Y")).ok());
+        QVERIFY(db->settings().updateSysConfig(QStringLiteral("sysGoodsHave2"), QStringLiteral("Y")).ok());
         QCOMPARE(scalar(QStringLiteral("select value from sysConfig where key='sysGoodsHave2'")).toString(),
                  QStringLiteral("Y"));
-        QVERIFY(db->updateSysConfig(QStringLiteral("absent"), QStringLiteral("Y")).ok());
+        QVERIFY(db->settings().updateSysConfig(QStringLiteral("absent"), QStringLiteral("Y")).ok());
         QCOMPARE(scalar(QStringLiteral("select count(*) from sysConfig where key='absent'")).toInt(), 0);
     }
 
     void examDateRecord()
     {
-        std::optional<QString> date = QStringLiteral("kept?");
-        QCOMPARE(db->getExamDate(date), 0);
-        QVERIFY(!date);
+        BankResult<std::optional<QString>> date = db->settings().examDate();
+        QVERIFY2(date, qPrintable(date.error()));
+        QVERIFY(!*date);
 
-        QVERIFY(db->saveExamDate(QStringLiteral("2027-06-01")).ok());
+        QVERIFY(db->settings().saveExamDate(QStringLiteral("2027-06-01")).ok());
         QCOMPARE(scalar(QStringLiteral("select V5 is not null and V5 = '' from ConfigTable where Key='ExamTime'")).toInt(), 1);
-        QVERIFY(db->saveExamDate(QStringLiteral("2027-06-02")).ok());
+        QVERIFY(db->settings().saveExamDate(QStringLiteral("2027-06-02")).ok());
         QCOMPARE(scalar(QStringLiteral("select count(*) from ConfigTable where Key='ExamTime'")).toInt(), 1);
-        QCOMPARE(db->getExamDate(date), 0);
-        QVERIFY(date);
-        QCOMPARE(*date, QStringLiteral("2027-06-02"));
+        date = db->settings().examDate();
+        QVERIFY2(date, qPrintable(date.error()));
+        QCOMPARE(*date, std::optional<QString>(QStringLiteral("2027-06-02")));
         QCOMPARE(scalar(QStringLiteral("select V2 || V3 || V4 || '|' || V5 from ConfigTable where Key='ExamTime'")).toString(),
                  QStringLiteral("|0"));
 
         // The exam date row is never a learning record, and the next serial is 1.
-        QVector<LearningRecord> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::ComputerExam), 0);
-        QVERIFY(list.isEmpty());
-        QVERIFY(db->InsertExamTable(report(ExamKind::ComputerExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))).ok());
+        const BankResult<QVector<LearningRecord>> list = db->settings().learningRecordsOfKind(ExamKind::ComputerExam);
+        QVERIFY2(list, qPrintable(list.error()));
+        QVERIFY(list->isEmpty());
+        QVERIFY(db->settings().saveLearningRecord(report(ExamKind::ComputerExam, QStringLiteral("<p>a</p>"), QStringLiteral("10/8/1"))).ok());
         QCOMPARE(scalar(QStringLiteral("select V5 from ConfigTable where Key != 'ExamTime'")).toString(), QStringLiteral("1"));
     }
 
@@ -120,7 +120,7 @@ private slots:
         // No record yet and no exam date: serial 2, then rising by one, numerically past 9.
         QStringList serials;
         for (int i = 0; i < 11; ++i) {
-            QVERIFY(db->InsertExamTable(report(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))).ok());
+            QVERIFY(db->settings().saveLearningRecord(report(i % 2 ? ExamKind::PredictedPaper : ExamKind::CircledPaper, QStringLiteral("r%1").arg(i), QStringLiteral("1/1/0"))).ok());
             QTest::qWait(2); // on purpose: distinct keys (to the millisecond)
         }
         QSqlQuery q(db->database());
@@ -133,9 +133,10 @@ private slots:
     void learningRecordStoredAsGiven()
     {
         const QString html = QStringLiteral("<p style='color:red'>它's</p>");
-        QVERIFY(db->InsertExamTable(report(ExamKind::SecretPaper, html, QStringLiteral("5/4/'1"))).ok());
-        QVector<LearningRecord> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SecretPaper), 0);
+        QVERIFY(db->settings().saveLearningRecord(report(ExamKind::SecretPaper, html, QStringLiteral("5/4/'1"))).ok());
+        const BankResult<QVector<LearningRecord>> records = db->settings().learningRecordsOfKind(ExamKind::SecretPaper);
+        QVERIFY2(records, qPrintable(records.error()));
+        const QVector<LearningRecord> list = *records;
         QCOMPARE(list.size(), 1);
         const QString key = list.first().key;
         QCOMPARE(key.size(), 17);
@@ -143,14 +144,14 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select V2 from ConfigTable where Key=?"), {key}).toString(), QStringLiteral("3")); // a secret paper's module code
         QVERIFY(list.first().savedAt.isValid());
         QCOMPARE(list.first().savedAt.date(), QDate::currentDate());
-        QString v3, v4;
-        QCOMPARE(db->getConfigRecordV3V4(key, v3, v4), 0);
-        QCOMPARE(v3, html);
-        QCOMPARE(v4, QStringLiteral("5/4/'1"));
-        QVERIFY(db->deleteConfigRecord(key).ok());
-        v3 = QStringLiteral("same");
-        QCOMPARE(db->getConfigRecordV3V4(key, v3, v4), 0);
-        QCOMPARE(v3, QStringLiteral("same"));
+        BankResult<LearningRecordReport> stored = db->settings().learningRecordReport(key);
+        QVERIFY2(stored, qPrintable(stored.error()));
+        QCOMPARE(stored->report, html);
+        QCOMPARE(stored->counts, QStringLiteral("5/4/'1"));
+        QVERIFY(db->settings().deleteConfigRecord(key).ok());
+        stored = db->settings().learningRecordReport(key);
+        QVERIFY2(stored, qPrintable(stored.error()));
+        QVERIFY(stored->report.isEmpty() && stored->counts.isEmpty());
     }
 
     void recordsOfKind()
@@ -160,23 +161,20 @@ private slots:
                                     "('k3','2026-02-02 10:00:00','1','c','1/1/0','5'),"
                                     "('k4','2026-04-02 10:00:00','2','d','1/1/0','6'),"
                                     "('k5','2026-05-02 10:00:00','1','e','1/1/0','0')")));
-        QVector<LearningRecord> list;
-        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), 0);
+        const BankResult<QVector<LearningRecord>> list = db->settings().learningRecordsOfKind(ExamKind::SimulatedRoom);
+        QVERIFY2(list, qPrintable(list.error()));
         QStringList keys;
-        for (const LearningRecord &r : list)
+        for (const LearningRecord &r : *list)
             keys << r.key;
         QCOMPARE(keys, QStringList({"k2", "k3", "k1"}));
-        QCOMPARE(list.first().savedAt, QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-        list.clear();
+        QCOMPARE(list->first().savedAt, QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
         QVERIFY(exec(QStringLiteral("drop table ConfigTable")));
-        QCOMPARE(db->getConfigRecordsOfKind(list, ExamKind::SimulatedRoom), -1);
-        const BankResult<> failed = db->InsertExamTable(report(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1")));
+        QVERIFY(!db->settings().learningRecordsOfKind(ExamKind::SimulatedRoom).ok());
+        const BankResult<> failed = db->settings().saveLearningRecord(report(ExamKind::SimulatedRoom, QStringLiteral("x"), QStringLiteral("1/1/1")));
         QVERIFY(!failed.ok());
-        // The result says what failed, as the thread's last error does.
+        // The result says what failed.
         QVERIFY(failed.error().startsWith(QStringLiteral("InsertExamTable::")));
-        QCOMPARE(failed.error(), db->lastError());
         QCOMPARE(failed.code(), 1); // the database's error code: no such table
-        QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]InsertExamTable::")));
     }
 
     // The writes of settings, the exam date, learning records, exam counts, chapter choices and
@@ -218,15 +216,15 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(bool, writable);
         const QHash<QString, std::function<BankResult<>()>> writes{
-            {"updateSysConfig", [this] { return db->updateSysConfig(QStringLiteral("sysGoodsHave2"), QStringLiteral("Y")); }},
-            {"setSysConfig of a present key", [this] { return db->setSysConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[X]")); }},
-            {"setSysConfig of a new key", [this] { return db->setSysConfig(QStringLiteral("newKey"), QStringLiteral("x")); }},
-            {"saveExamDate, first", [this] { return db->saveExamDate(QStringLiteral("2027-06-01")); }},
-            {"saveExamDate, again", [this] { return db->saveExamDate(QStringLiteral("2027-06-01")); }},
-            {"deleteConfigRecord", [this] { return db->deleteConfigRecord(QStringLiteral("k1")); }},
+            {"updateSysConfig", [this] { return db->settings().updateSysConfig(QStringLiteral("sysGoodsHave2"), QStringLiteral("Y")); }},
+            {"setSysConfig of a present key", [this] { return db->settings().setSysConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[X]")); }},
+            {"setSysConfig of a new key", [this] { return db->settings().setSysConfig(QStringLiteral("newKey"), QStringLiteral("x")); }},
+            {"saveExamDate, first", [this] { return db->settings().saveExamDate(QStringLiteral("2027-06-01")); }},
+            {"saveExamDate, again", [this] { return db->settings().saveExamDate(QStringLiteral("2027-06-01")); }},
+            {"deleteConfigRecord", [this] { return db->settings().deleteConfigRecord(QStringLiteral("k1")); }},
             {"setExamCount", [this] { return db->setExamCount(1, 20); }},
             {"setCategoryChosen", [this] { return db->setCategoryChosen(3, ChapterChoice::State::PartlyChosen); }},
-            {"updateUserPhone", [this] { return db->updateUserPhone(QStringLiteral("13700002222"), QStringLiteral("1")); }},
+            {"updateUserPhone", [this] { return db->answers().updateUserPhone(QStringLiteral("13700002222"), QStringLiteral("1")); }},
         };
         QVERIFY(writes.contains(write));
         if (!setup.isEmpty())
@@ -248,6 +246,82 @@ private slots:
         QVERIFY2(result.error().contains(QStringLiteral("readonly")), qPrintable(result.error()));
         QCOMPARE(result.code(), 8);
         QCOMPARE(result.error(), db->lastError());
+    }
+    // Every call of the settings and maintenance stores hands its failure on as its result: on
+    // a bank whose table is gone, or a closed bank, the statement that failed with the
+    // database's words; the same call on a sound bank afterwards is a success without any
+    // failure left over.
+    void storesHandOnTheirFailure_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("breakIt"); // a statement run first, or "close"
+        QTest::addColumn<QString>("failed");  // the start of the failure's text
+        const struct {
+            const char *call;
+            const char *breakIt;
+            const char *failed;
+        } rows[] = {
+            {"sysConfig", "drop table sysConfig", "select value,memo from sysConfig  where key=?:"},
+            {"sysConfig", "close", "select value,memo from sysConfig  where key=?:"},
+            {"updateSysConfig", "drop table sysConfig", "update sysConfig set value=? where key = ?:"},
+            {"setSysConfig", "drop table sysConfig", "select count(*) from sysConfig where key =? :"},
+            {"examDate", "drop table ConfigTable", "select * from ConfigTable where Key=?:"},
+            {"saveExamDate", "drop table ConfigTable", "select Key from ConfigTable where Key=?:"},
+            {"learningRecordReport", "drop table ConfigTable", "select V3,V4 from ConfigTable where Key=?:"},
+            {"deleteConfigRecord", "drop table ConfigTable", "delete from ConfigTable  where Key=?:"},
+            {"saveLearningRecord", "drop table ConfigTable", "InsertExamTable::"},
+            {"learningRecordsOfKind", "drop table ConfigTable", "select Key,V2,V1 from ConfigTable where V5>'0' and V2=? ORDER BY V1 desc:"},
+            {"questionStateCounts", "drop table tQue", "select userStatus, count(*) from tQue where IsDel != '1' group by userStatus:"},
+            {"questionStateCounts", "close", "select userStatus, count(*) from tQue where IsDel != '1' group by userStatus:"},
+            {"isMaintained", "drop table sysConfig", "select value,memo from sysConfig  where key=?:"},
+            {"runMaintenance", "close", "BEGIN:"},
+        };
+        for (const auto &row : rows)
+            QTest::addRow("%s, %s", row.call, row.breakIt) << row.call << row.breakIt << row.failed;
+    }
+
+    void storesHandOnTheirFailure()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, breakIt);
+        QFETCH(QString, failed);
+        const auto plain = [](const auto &result) { return result ? BankResult<>::success() : BankResult<>(result.bankError()); };
+        const QHash<QString, std::function<BankResult<>()>> calls{
+            {"sysConfig", [&] { return plain(db->settings().sysConfig(QStringLiteral("sysTypeISN"))); }},
+            {"updateSysConfig", [&] { return db->settings().updateSysConfig(QStringLiteral("sysTypeISN"), QStringLiteral("x")); }},
+            {"setSysConfig", [&] { return db->settings().setSysConfig(QStringLiteral("sysTypeISN"), QStringLiteral("x")); }},
+            {"examDate", [&] { return plain(db->settings().examDate()); }},
+            {"saveExamDate", [&] { return db->settings().saveExamDate(QStringLiteral("2027-06-01")); }},
+            {"learningRecordReport", [&] { return plain(db->settings().learningRecordReport(QStringLiteral("k1"))); }},
+            {"deleteConfigRecord", [&] { return db->settings().deleteConfigRecord(QStringLiteral("k1")); }},
+            {"saveLearningRecord", [&] { return db->settings().saveLearningRecord(report(ExamKind::ComputerExam, QStringLiteral("r"), QStringLiteral("1/1/0"))); }},
+            {"learningRecordsOfKind", [&] { return plain(db->settings().learningRecordsOfKind(ExamKind::ComputerExam)); }},
+            {"questionStateCounts", [&] { return plain(db->maintenance().questionStateCounts()); }},
+            {"isMaintained", [&] { return plain(db->maintenance().isMaintained()); }},
+            {"runMaintenance", [&] {
+                 const MaintenanceResult run = db->maintenance().runMaintenance();
+                 // A run that did not begin: neither part happened, each says why.
+                 if (run.cleanUp.ok() != run.regrade.ok() || run.cleanUp.error() != run.regrade.error())
+                     return BankResult<>::failure(QStringLiteral("parts differ: ") + run.cleanUp.error() + QStringLiteral(" / ") + run.regrade.error());
+                 return run.regrade;
+             }},
+        };
+        QVERIFY(calls.contains(call));
+        if (breakIt == QLatin1String("close"))
+            db->closeDatabase();
+        else
+            QVERIFY(exec(breakIt));
+        const BankResult<> result = calls.value(call)();
+        QVERIFY(!result);
+        QVERIFY2(result.error().startsWith(failed), qPrintable(result.error()));
+        QVERIFY(result.code() != 0);
+
+        // The same call on a sound bank: a success, nothing of the failure left.
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
+        const BankResult<> again = calls.value(call)();
+        QVERIFY2(again, qPrintable(again.error()));
+        QCOMPARE(again.error(), QString());
+        QCOMPARE(again.code(), 0);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "core/AnswerStore.h"
 #include "BankBuilder.h"
 #include "core/BankReader.h"
 #include "core/Kinds.h"
@@ -180,11 +181,13 @@ private slots:
             const int queId = 1 + (step * 37) % size.questions;
             BankResult<> r = BankResult<>::success();
             if (step % 3 == 0)
-                r = db->saveAnswer(queId, QStringLiteral("A'<B>"), AnswerState::Wrong, journalCode(JournalKind::Answer));
+                r = db->answers().saveAnswer(queId, QStringLiteral("A'<B>"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok()
+                        ? BankResult<>::success()
+                        : BankResult<>::failure(QStringLiteral("answer not saved"));
             else if (step % 3 == 1)
-                r = db->saveNote(queId, QStringLiteral("笔记%1").arg(step));
+                r = db->answers().saveNote(queId, QStringLiteral("笔记%1").arg(step));
             else
-                r = db->saveFavourite(queId, step % 2 == 1);
+                r = db->answers().saveFavourite(queId, step % 2 == 1);
             ++writes;
             if (!r.ok())
                 ++writeFailures;

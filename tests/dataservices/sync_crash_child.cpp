@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include "core/AnswerStore.h"
+#include "core/SettingStore.h"
 #include "ServiceFixture.h"
 #include "SyncDocuments.h"
 #include "TestHttpServer.h"
@@ -26,7 +28,8 @@ void oneRound(int round)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     for (int i = 0; i < 5; ++i)
-        db->saveNote(kLocalFirst + (round * 5 + i) % 50, QStringLiteral("本地%1-%2").arg(round).arg(i));
+        if (!db->answers().saveNote(kLocalFirst + (round * 5 + i) % 50, QStringLiteral("本地%1-%2").arg(round).arg(i)))
+            qWarning("note not saved");
     auto *d = new DataSynchronizationDialog;
     QObject::connect(d, &DataSynchronizationDialog::sendDataSychronizationType, d, [d, round](SyncOutcome) {
         d->deleteLater();
@@ -49,8 +52,12 @@ int main(int argc, char **argv)
     shared->setConfigValue(ConfigKeys::SyncHost, server.baseUrl());
     if (ServiceFixture::openBank(QStringLiteral("data")) != 2)
         return 4;
-    QString memo;
-    SqliteClass::getSqliteClass()->getSysConfig(QStringLiteral("sysDataSynchronization"), shared->sysDataSynchronization, memo);
+    const BankResult<std::optional<SysConfigRow>> state =
+        SqliteClass::getSqliteClass()->settings().sysConfig(QStringLiteral("sysDataSynchronization"));
+    if (!state)
+        return 5;
+    if (*state)
+        shared->sysDataSynchronization = (*state)->value;
     shared->subjectCode = QStringLiteral("ZYYS01");
     Account::current().setMachineId(QStringLiteral("crash-test"));
 

@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 
 
+#include "core/AnswerStore.h"
 #include "BankBuilder.h"
 #include "ChildKill.h"
 #include "EventWait.h"
@@ -134,7 +135,8 @@ int backupForever(const QString &folder)
     }
     ChildKill::reportReady();
     for (int i = answer + 1;; ++i) {
-        db->saveAnswer(queId, QString::number(i), AnswerState::Answered, journalCode(JournalKind::Answer));
+        if (!db->answers().saveAnswer(queId, QString::number(i), AnswerState::Answered, journalCode(JournalKind::Answer)))
+            qWarning("answer not saved");
         db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
         if (i == answer + 1)
             ChildKill::reportStep("backed up");
@@ -302,7 +304,7 @@ private slots:
 
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(answerOf(m_queId), QString());
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
 
         press("pushButton_Reduction");
@@ -323,7 +325,7 @@ private slots:
         QVERIFY(QFile::exists(backup()));
         QVERIFY(!QFile::exists(live() + ".restore"));
         // The restored bank is written to as usual.
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
     }
 
@@ -333,7 +335,7 @@ private slots:
     void restoreInTheWritersOrder()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(backup()), int(SqliteClass::BankFileDone));
         openDialog();
         QStringList told;
@@ -403,9 +405,9 @@ private slots:
             message = message.arg(QFileInfo(m_data).absoluteFilePath());
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(backup()), 0);
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         if (action == "damaged") {
             QByteArray bytes = readFile(backup());
             bytes.replace(0, 16, QByteArray(16, 'x'));
@@ -486,9 +488,9 @@ private slots:
         QFETCH(QString, liveAnswer);
         QFETCH(QString, backupAnswer);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(backup()), 0);
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
 
         OtherConnection other(live());
@@ -541,9 +543,9 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(backup()), 0);
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
         OtherConnection other(live());
         other.waitForLocks(2000);
@@ -605,7 +607,7 @@ private slots:
         message = message.arg(QDir::toNativeSeparators(data));
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(db->backupBank(backup()), 0);
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         const QString scratch = action == "backup" ? backup() + ".part" : live() + ".restore";
         bool done = false;
         DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
@@ -698,7 +700,7 @@ private slots:
         QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(db->backupBank(backup()), 0);
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         const QByteArray oldBackup = readFile(backup());
         SqliteClass::setBankLockWaitForTesting(200);
         {
@@ -782,14 +784,14 @@ private slots:
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
         QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         for (const char *answer : {"A", "B"}) {
-            QVERIFY(db->saveAnswer(m_queId, QString::fromLatin1(answer), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+            QVERIFY(db->answers().saveAnswer(m_queId, QString::fromLatin1(answer), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
             QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
         }
         QElapsedTimer took;
         took.start();
         QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
         const int spreadMs = qMax(300, 2 * int(took.elapsed()));
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         db->closeDatabase();
 
         const QStringList lanes = copyLanes(5);
@@ -827,7 +829,7 @@ private slots:
         QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QElapsedTimer took;
         took.start();
-        QVERIFY(db->saveAnswer(m_queId, QStringLiteral("0"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("0"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
         // Over four rounds' time: most kills come after a backup, some within one.
         const int spreadMs = qMax(300, 4 * int(took.elapsed()));

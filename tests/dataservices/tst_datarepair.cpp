@@ -19,6 +19,8 @@
 #include <thread>
 
 
+#include "core/SettingStore.h"
+#include "core/AnswerStore.h"
 #include "BankBuilder.h"
 #include "ChildKill.h"
 #include "FullDisk.h"
@@ -174,7 +176,7 @@ private slots:
 
     void repairs()
     {
-        QVERIFY(SqliteClass::getSqliteClass()->setSysConfig("FindTextTagList", "肝@肾").ok());
+        QVERIFY(SqliteClass::getSqliteClass()->settings().setSysConfig("FindTextTagList", "肝@肾").ok());
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
@@ -238,7 +240,7 @@ private slots:
     void repairsADamagedBank()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->setSysConfig("FindTextTagList", "肝@肾").ok());
+        QVERIFY(db->settings().setSysConfig("FindTextTagList", "肝@肾").ok());
         const int page = scalar("select rootpage from sqlite_master where name = 'tQue'").toInt();
         const int pageSize = scalar("PRAGMA page_size").toInt();
         QVERIFY(page > 1 && pageSize >= 512);
@@ -686,7 +688,7 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".repair-journal"));
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
-        QVERIFY(db->saveAnswer(2, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(2, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         db->closeDatabase();
         QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
         QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));

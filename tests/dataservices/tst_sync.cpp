@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
+#include "core/AnswerStore.h"
+#include "core/SyncStore.h"
+#include "core/SettingStore.h"
 #include "ServiceFixture.h"
 #include "ShellFixtures.h"
 #include "SyncDocuments.h"
@@ -105,9 +108,8 @@ private:
     }
     static QString storedState()
     {
-        QString value, memo;
-        SqliteClass::getSqliteClass()->getSysConfig(kStateKey, value, memo);
-        return value;
+        const BankResult<std::optional<SysConfigRow>> row = SqliteClass::getSqliteClass()->settings().sysConfig(kStateKey);
+        return row ? (*row ? (*row)->value : QString()) : QStringLiteral("<error>");
     }
     static QJsonObject storedStateObject()
     {
@@ -404,18 +406,18 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         // q1: a local note not yet uploaded, newer than the server's; q2: an old local answer;
         // q3: never touched.
-        QVERIFY(db->saveNote(1, QStringLiteral("本地笔记")).ok());
+        QVERIFY(db->answers().saveNote(1, QStringLiteral("本地笔记")).ok());
         QVERIFY(ServiceFixture::scalar("select count(*) from tQueLog") == "1");
-        QVERIFY(db->saveAnswer(2, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveAnswer(2, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
         const QVector<SyncRow> rows{row("1", "1", "004", QStringLiteral("服务器旧笔记"), old),
                                     row("2", "2", "001", QStringLiteral("服务器笔记"), old),
                                     row("3", "3", "005", QString(), old)};
-        int applied = -1;
-        QCOMPARE(db->importSyncRecords(QStringLiteral("tQue"), rows, {}, &applied), 0);
-        QCOMPARE(applied, 2);
+        BankResult<int> applied = db->sync().importSyncRecords(QStringLiteral("tQue"), rows);
+        QVERIFY2(applied, qPrintable(applied.error()));
+        QCOMPARE(*applied, 2);
         QCOMPARE(ServiceFixture::scalar("select userNote from tQue where queId=1"), QStringLiteral("本地笔记"));
         QCOMPARE(ServiceFixture::scalar("select userNote from tQue where queId=2"), QStringLiteral("服务器笔记"));
         QCOMPARE(ServiceFixture::scalar("select userAnswer from tQue where queId=2"), QStringLiteral("A"));
@@ -423,8 +425,9 @@ private slots:
         // The import writes no journal row: nothing imported is sent back.
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQueLog"), QStringLiteral("2"));
         // The same rows again change nothing (they are not newer any more).
-        QCOMPARE(db->importSyncRecords(QStringLiteral("tQue"), rows, {}, &applied), 0);
-        QCOMPARE(applied, 0);
+        applied = db->sync().importSyncRecords(QStringLiteral("tQue"), rows);
+        QVERIFY2(applied, qPrintable(applied.error()));
+        QCOMPARE(*applied, 0);
     }
 
     void importIsAtomic_data()
@@ -445,8 +448,9 @@ private slots:
             Q_UNUSED(total)
             return !(cancel && done == 2);
         };
-        QCOMPARE(db->importSyncRecords(QStringLiteral("tQue"), rows, report), -1);
-        QCOMPARE(db->lastErrorText(), cancel ? QStringLiteral("[Error:]数据同步已取消") : QStringLiteral("[Error:]没有此数据类型"));
+        const BankResult<int> applied = db->sync().importSyncRecords(QStringLiteral("tQue"), rows, report);
+        QVERIFY(!applied);
+        QCOMPARE(applied.error(), cancel ? QStringLiteral("数据同步已取消") : QStringLiteral("没有此数据类型"));
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote is not null and userNote != ''"), QStringLiteral("0"));
         QCOMPARE(progress, (cancel ? QList<int>{1, 2} : QList<int>{1}));
     }
@@ -458,9 +462,9 @@ private slots:
         openBank();
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QString note = QStringLiteral("A&B<c>+d 100%");
-        QVERIFY(db->saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
-        QVERIFY(db->saveNote(2, note).ok());
-        QVERIFY(db->saveFavourite(3, true).ok());
+        QVERIFY(db->answers().saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveNote(2, note).ok());
+        QVERIFY(db->answers().saveFavourite(3, true).ok());
         Row fromPhone;
         fromPhone.lsh = 900;
         fromPhone.queId = 5;
@@ -575,9 +579,11 @@ private slots:
             QCOMPARE(ServiceFixture::openBank(folder), 2);
             PublicData *shared = PublicData::getPublicData();
             Account::current().setMachineId(mac);
-            QString memo;
             shared->sysDataSynchronization.clear();
-            db->getSysConfig(kStateKey, shared->sysDataSynchronization, memo);
+            const BankResult<std::optional<SysConfigRow>> state = db->settings().sysConfig(kStateKey);
+            QVERIFY2(state, qPrintable(state.error()));
+            if (*state)
+                shared->sysDataSynchronization = (*state)->value;
         };
         const auto synchronise = [&](const QString &picture) {
             auto *d = new DataSynchronizationDialog;
@@ -591,15 +597,15 @@ private slots:
         };
 
         use(a, "pc-A");
-        QVERIFY(db->saveAnswer(1, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
-        QVERIFY(db->saveNote(2, QStringLiteral("第一台电脑的笔记")).ok());
+        QVERIFY(db->answers().saveAnswer(1, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveNote(2, QStringLiteral("第一台电脑的笔记")).ok());
         synchronise(QString());
         db->closeDatabase();
 
         QTest::qWait(5); // on purpose: the second computer answers later (times in milliseconds)
         use(b, "pc-B");
-        QVERIFY(db->saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
-        QVERIFY(db->saveFavourite(4, true).ok());
+        QVERIFY(db->answers().saveAnswer(3, QStringLiteral("A"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
+        QVERIFY(db->answers().saveFavourite(4, true).ok());
         synchronise(QStringLiteral("sync-second-computer.png"));
         db->closeDatabase();
 
@@ -661,9 +667,9 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, posts);
         openBank();
-        QVERIFY(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")).ok());
+        QVERIFY(SqliteClass::getSqliteClass()->answers().saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
-        QVERIFY(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before).ok());
+        QVERIFY(SqliteClass::getSqliteClass()->settings().setSysConfig(kStateKey, before).ok());
         PublicData::getPublicData()->sysDataSynchronization = before;
         serve({});
         TestHttpServer::Reply reply;
@@ -728,9 +734,9 @@ private slots:
     {
         openBank();
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->saveNote(1, QStringLiteral("n")).ok());
+        QVERIFY(db->answers().saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
-        QVERIFY(db->setSysConfig(kStateKey, before).ok());
+        QVERIFY(db->settings().setSysConfig(kStateKey, before).ok());
         PublicData::getPublicData()->sysDataSynchronization = before;
         {
             SqlLock lock(db);
@@ -770,9 +776,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, followed);
         openBank();
-        QVERIFY(SqliteClass::getSqliteClass()->saveNote(1, QStringLiteral("n")).ok());
+        QVERIFY(SqliteClass::getSqliteClass()->answers().saveNote(1, QStringLiteral("n")).ok());
         const QString before = QStringLiteral("[{\"id\":0,\"sysTime\":\"t0\",\"tableName\":\"tQueLog\"}]");
-        QVERIFY(SqliteClass::getSqliteClass()->setSysConfig(kStateKey, before).ok());
+        QVERIFY(SqliteClass::getSqliteClass()->settings().setSysConfig(kStateKey, before).ok());
         PublicData::getPublicData()->sysDataSynchronization = before;
         serve({});
         m_server.route("POST", "/recInput.php", TestHttpServer::Reply::redirect("/moved/recInput.php", status));

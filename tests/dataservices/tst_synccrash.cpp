@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include "core/SettingStore.h"
 #include "ServiceFixture.h"
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
@@ -39,8 +40,10 @@ private:
         QVERIFY(noted == 0 || noted == 2000);
         roundsSeen += noted ? 1 : 0;
         // The stored serial: never above what the service accepted, never going back.
-        QString state, memo;
-        SqliteClass::getSqliteClass()->getSysConfig("sysDataSynchronization", state, memo);
+        const BankResult<std::optional<SysConfigRow>> row =
+            SqliteClass::getSqliteClass()->settings().sysConfig(QStringLiteral("sysDataSynchronization"));
+        QVERIFY2(row, qPrintable(row.error()));
+        const QString state = *row ? (*row)->value : QString();
         const int serial = QJsonDocument::fromJson(state.toUtf8()).array().at(0).toObject().value("id").toInt();
         int accepted = 0;
         QFile log(program.path("accepted.log"));

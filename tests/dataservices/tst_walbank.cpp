@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/AnswerStore.h"
 #include "BankBuilder.h"
 #include "ShellFixtures.h"
 #include "TestHttpServer.h"
@@ -209,12 +210,12 @@ private slots:
         QCOMPARE(valueOf(live(), "PRAGMA journal_mode"), QStringLiteral("delete"));
         if (switched == "while open") {
             QVERIFY(switchToWal(live()));
-            QVERIFY(db->saveAnswer(2, QStringLiteral("first"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+            QVERIFY(db->answers().saveAnswer(2, QStringLiteral("first"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
             // The program's connection follows the file into WAL mode.
             QVERIFY(QFileInfo(live() + "-wal").size() > 0);
         }
         for (int i = 1; i <= saves; ++i)
-            QVERIFY(db->saveAnswer((i - 1) % 5 + 1, QStringLiteral("W%1").arg(i), AnswerState::Answered,
+            QVERIFY(db->answers().saveAnswer((i - 1) % 5 + 1, QStringLiteral("W%1").arg(i), AnswerState::Answered,
                                    journalCode(JournalKind::Answer))
                         .ok());
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/SettingStore.h"
 #include "EventWait.h"
 #include "ExamFixture.h"
 #include <QComboBox>
@@ -140,10 +141,10 @@ QString expand(QString script)
 // The learning records stored with the kind's module code.
 int recordCount(ExamKind kind)
 {
-    QVector<LearningRecord> records;
-    if (SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, kind) != 0)
+    const BankResult<QVector<LearningRecord>> records = SqliteClass::getSqliteClass()->settings().learningRecordsOfKind(kind);
+    if (!records)
         return -1;
-    return records.size();
+    return records->size();
 }
 
 // The exam's rules over a synthetic paper without any widget, driven as the window drives them:
@@ -1398,9 +1399,10 @@ private slots:
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
         QTRY_COMPARE(recordCount(ExamKind::ComputerExam), before + 1);  // saved on a thread of its own
-        QVector<LearningRecord> records;
-        QCOMPARE(SqliteClass::getSqliteClass()->getConfigRecordsOfKind(records, ExamKind::ComputerExam), 0);
-        QVERIFY(!records.isEmpty());
+        const BankResult<QVector<LearningRecord>> records =
+            SqliteClass::getSqliteClass()->settings().learningRecordsOfKind(ExamKind::ComputerExam);
+        QVERIFY2(records, qPrintable(records.error()));
+        QVERIFY(!records->isEmpty());
         destroy(w);
     }
 };

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "core/SettingStore.h"
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "shell/AddDataCell.h"
@@ -343,7 +344,7 @@ private slots:
         QFETCH(QString, caption);
         ProgramFolder program;
         openBank(program);
-        QVERIFY(SqliteClass::getSqliteClass()->saveExamDate(stored).ok());
+        QVERIFY(SqliteClass::getSqliteClass()->settings().saveExamDate(stored).ok());
         HomePageUpUi up;
         // The caption shows before the date arrives.
         QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("设置考试时间"));
@@ -357,7 +358,7 @@ private slots:
     {
         ProgramFolder program;
         openBank(program);
-        QVERIFY(SqliteClass::getSqliteClass()->saveExamDate(QDate::currentDate().addDays(3).toString("yyyy-MM-dd")).ok());
+        QVERIFY(SqliteClass::getSqliteClass()->settings().saveExamDate(QDate::currentDate().addDays(3).toString("yyyy-MM-dd")).ok());
         HomePageUpUi up;
         up.setExamTimeText("x");
         QVERIFY(BankReader::instance().waitForIdle(10000));

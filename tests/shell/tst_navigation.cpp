@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 
+#include "core/SettingStore.h"
 #include "core/InstalledEdition.h"
 #include "shell/AboutApp.h"
 #include "shell/AddDataCell.h"
@@ -77,15 +78,15 @@ QString dateText(int daysFromToday)
 // The stored exam date, or "<none>".
 QString storedExamDate()
 {
-    std::optional<QString> date;
-    if (SqliteClass::getSqliteClass()->getExamDate(date) != 0)
+    const BankResult<std::optional<QString>> date = SqliteClass::getSqliteClass()->settings().examDate();
+    if (!date)
         return QStringLiteral("<error>");
-    return date ? *date : QStringLiteral("<none>");
+    return date->value_or(QStringLiteral("<none>"));
 }
 
 bool storeExamDate(const QString &date)
 {
-    return SqliteClass::getSqliteClass()->saveExamDate(date).ok();
+    return SqliteClass::getSqliteClass()->settings().saveExamDate(date).ok();
 }
 
 QStringList tileNames(QWidget *page)

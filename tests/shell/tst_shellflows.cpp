@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <QFile>
 
+#include "core/SettingStore.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "core/BankReader.h"
@@ -175,7 +176,7 @@ private slots:
         openBank(program);
         SqliteClass *db = SqliteClass::getSqliteClass();
         if (stored != 9999)
-            QVERIFY(db->saveExamDate(dateText(stored)).ok());
+            QVERIFY(db->settings().saveExamDate(dateText(stored)).ok());
         if (dropTable)
             QCOMPARE(db->execSql("drop table ConfigTable"), 0);
         ExamDateController exam;
@@ -225,7 +226,7 @@ private slots:
         openBank(program);
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An earlier date is there; a refused date leaves it.
-        QVERIFY(db->saveExamDate(dateText(30)).ok());
+        QVERIFY(db->settings().saveExamDate(dateText(30)).ok());
         if (dropTable)
             QCOMPARE(db->execSql("drop table ConfigTable"), 0);
         ExamDateController exam;
@@ -240,9 +241,9 @@ private slots:
         if (dropTable) {
             QVERIFY2(log.lines().join('\n').contains("no such table"), qPrintable(log.lines().join('\n')));
         } else {
-            std::optional<QString> date;
-            QCOMPARE(db->getExamDate(date), 0);
-            QCOMPARE(date.value_or(QStringLiteral("<none>")), storedAfter);
+            const BankResult<std::optional<QString>> date = db->settings().examDate();
+            QVERIFY2(date, qPrintable(date.error()));
+            QCOMPARE(date->value_or(QStringLiteral("<none>")), storedAfter);
         }
     }
 

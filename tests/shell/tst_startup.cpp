@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "core/SettingStore.h"
 #include "core/Account.h"
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
@@ -324,10 +325,9 @@ private slots:
         for (int id = 1; id <= 6; ++id)
             QCOMPARE(!home->findChild<QPushButton *>(pictures[id])->isHidden(), shown.split(',').contains(QString::number(id)));
         if (goods.value("2") == "N") {
-            QString value;
-            QString memo;
-            QCOMPARE(SqliteClass::getSqliteClass()->getSysConfig("sysGoodsHave2", value, memo), 0);
-            QCOMPARE(value, QStringLiteral("Y"));
+            const BankResult<std::optional<SysConfigRow>> row = SqliteClass::getSqliteClass()->settings().sysConfig("sysGoodsHave2");
+            QVERIFY2(row && *row, qPrintable(row.error()));
+            QCOMPARE((*row)->value, QStringLiteral("Y"));
         }
     }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include "core/SettingStore.h"
 #include "ShellFixtures.h"
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
@@ -236,9 +237,9 @@ private slots:
         QCOMPARE(controller.start(), StartUpController::Result::Window);
         QCOMPARE(told.joined(), "opening " + absent + " opened");
         QVERIFY(ModuleSet::current().has(Module::QuestionBank));
-        QString value, memo;
-        QCOMPARE(SqliteClass::getSqliteClass()->getSysConfig("sysGoodsHave2", value, memo), 0);
-        QCOMPARE(value, QStringLiteral("Y"));
+        const BankResult<std::optional<SysConfigRow>> row = SqliteClass::getSqliteClass()->settings().sysConfig("sysGoodsHave2");
+        QVERIFY2(row && *row, qPrintable(row.error()));
+        QCOMPARE((*row)->value, QStringLiteral("Y"));
     }
 
     // The updater's hand-over comes by itself after the delay, or when asked before.
