@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QSqlQuery>
 
+#include "core/ChapterStore.h"
 #include "core/Logging.h"
 #include "core/SqliteClass.h"
 
@@ -54,10 +55,10 @@ int cleanUpBank(SqliteClass *db, const std::function<void(int)> &progress, QStri
         std::function<int()> run;
         int progress;
     };
-    const Step steps[] = {{[db] { return db->cleanUpCategoryTree(); }, 25},
-                          {[db] { return db->deleteOrphanRows(SqliteClass::OrphanRows::Groups); }, 40},
-                          {[db] { return db->deleteOrphanRows(SqliteClass::OrphanRows::Options); }, 70},
-                          {[db] { return db->deleteOrphanRows(SqliteClass::OrphanRows::Questions); }, 100}};
+    const Step steps[] = {{[db] { return db->chapters().cleanUpCategoryTree().ok() ? 0 : -1; }, 25},
+                          {[db] { return db->chapters().deleteOrphanRows(ChapterStore::OrphanRows::Groups).ok() ? 0 : -1; }, 40},
+                          {[db] { return db->chapters().deleteOrphanRows(ChapterStore::OrphanRows::Options).ok() ? 0 : -1; }, 70},
+                          {[db] { return db->chapters().deleteOrphanRows(ChapterStore::OrphanRows::Questions).ok() ? 0 : -1; }, 100}};
     for (const Step &step : steps) {
         if (step.run() < 0) {
             *error = db->lastErrorText();
