@@ -392,6 +392,12 @@ private slots:
         QVERIFY(nav->tops.isEmpty());
         QVERIFY2(nav->error.startsWith(QLatin1String("[Error:]")), qPrintable(nav->error));
         QVERIFY(exec(QStringLiteral("alter table gone rename to tCate")));
+        // Whether a type has groups, unread, is a failure (not a type present).
+        QVERIFY(exec(QStringLiteral("alter table tCateList rename to gone")));
+        failure.clear();
+        QVERIFY(!resultOf(BankReader::instance().typesWithGroups({1, 3}), &failure));
+        QVERIFY2(failure.startsWith(QLatin1String("[Error:]select queTypeId from tCateList where queTypeId= ?:")), qPrintable(failure));
+        QVERIFY(exec(QStringLiteral("alter table gone rename to tCateList")));
     }
 
     // A page gone before its value arrives is given nothing.
