@@ -10,6 +10,8 @@
 
 #include "core/AnswerStore.h"
 #include "core/BankWriter.h"
+#include "core/CatalogueStore.h"
+#include "core/ChapterStore.h"
 #include "core/DataDelivery.h"
 #include "core/PaperStore.h"
 #include "core/QuestionStore.h"
@@ -239,42 +241,45 @@ BankRequest<int, QuestionRecord> BankReader::sectionGroups(int sectionId)
 BankRequest<QVector<ChapterRow>> BankReader::chapterSections(int chapterId)
 {
     return submit<QVector<ChapterRow>, NoParts>("chapterSections", [chapterId](BankRequestDetail::Channel<QVector<ChapterRow>, NoParts> &channel) {
-        QVector<ChapterRow> sections;
-        if (bank()->getChildCategoriesWithCounts(sections, chapterId) < 0)
-            channel.failWithBankError();
+        BankResult<QVector<ChapterRow>> sections = bank()->chapters().childrenWithCounts(chapterId);
+        if (!sections)
+            channel.fail(sections.bankError());
         else
-            channel.finish(std::move(sections));
+            channel.finish(std::move(*sections));
     });
 }
 
 BankRequest<QVector<RecentChapter>> BankReader::recentChapters()
 {
     return submit<QVector<RecentChapter>, NoParts>("recentChapters", [](BankRequestDetail::Channel<QVector<RecentChapter>, NoParts> &channel) {
-        SqliteClass *db = bank();
-        QVector<RecentChapter> chapters;
-        if (db->getRecentCategories(chapters) < 0) {
-            channel.failWithBankError();
+        ChapterStore store = bank()->chapters();
+        BankResult<QVector<RecentChapter>> chapters = store.recentChapters();
+        if (!chapters) {
+            channel.fail(chapters.bankError());
             return;
         }
-        for (RecentChapter &recent : chapters) {
+        for (RecentChapter &recent : *chapters) {
             if (channel.stopped())
                 return;
-            std::optional<ChapterRow> counts;
-            bool ok = db->getCategoryStatistics(counts, recent.chapter.id) >= 0;
-            if (ok && counts) {
-                recent.chapter.questions = counts->questions;
-                recent.chapter.right = counts->right;
-                recent.chapter.answered = counts->answered;
-                recent.chapter.lastAnswer = counts->lastAnswer;
+            const BankResult<std::optional<ChapterRow>> counts = store.statistics(recent.chapter.id);
+            if (!counts)
+                return channel.fail(counts.bankError());
+            if (const std::optional<ChapterRow> &row = *counts) {
+                recent.chapter.questions = row->questions;
+                recent.chapter.right = row->right;
+                recent.chapter.answered = row->answered;
+                recent.chapter.lastAnswer = row->lastAnswer;
             }
-            ok = ok && db->getCategoryName(recent.parentName, recent.parentId) >= 0;
-            ok = ok && db->getQuestionText(recent.lastQuestionText, recent.lastQuestionId) >= 0;
-            if (!ok) {
-                channel.failWithBankError();
-                return;
-            }
+            const BankResult<std::optional<QString>> parentName = store.chapterName(recent.parentId);
+            if (!parentName)
+                return channel.fail(parentName.bankError());
+            recent.parentName = parentName->value_or(QString());
+            const BankResult<std::optional<QString>> questionText = store.questionText(recent.lastQuestionId);
+            if (!questionText)
+                return channel.fail(questionText.bankError());
+            recent.lastQuestionText = questionText->value_or(QString());
         }
-        channel.finish(std::move(chapters));
+        channel.finish(std::move(*chapters));
     });
 }
 
@@ -283,32 +288,32 @@ BankRequest<QVector<RecentChapter>> BankReader::recentChapters()
 BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
 {
     return submit<int, ChapterTreeLevel>("chapterTree", [](BankRequestDetail::Channel<int, ChapterTreeLevel> &channel) {
-        SqliteClass *db = bank();
+        ChapterStore store = bank()->chapters();
         int rows = 0;
         auto handOver = [&](int level, int i, int j, QVector<ChapterRow> list) {
             rows += list.size();
             channel.post(ChapterTreeLevel{level, i, j, std::move(list)});
         };
-        QVector<ChapterRow> top;
-        if (db->getChildCategoriesWithChoice(top, 0) < 0)
-            return channel.failWithBankError();
-        const QVector<ChapterRow> tops = top;
-        handOver(1, 0, 0, std::move(top));
+        BankResult<QVector<ChapterRow>> top = store.childrenWithChoice(0);
+        if (!top)
+            return channel.fail(top.bankError());
+        const QVector<ChapterRow> tops = *top;
+        handOver(1, 0, 0, std::move(*top));
         for (int i = 0; i < tops.size(); ++i) {
-            QVector<ChapterRow> children;
             if (channel.stopped())
                 return;
-            if (db->getChildCategoriesWithChoice(children, tops.at(i).id) < 0)
-                return channel.failWithBankError();
-            const QVector<ChapterRow> middles = children;
-            handOver(2, i, 0, std::move(children));
+            BankResult<QVector<ChapterRow>> children = store.childrenWithChoice(tops.at(i).id);
+            if (!children)
+                return channel.fail(children.bankError());
+            const QVector<ChapterRow> middles = *children;
+            handOver(2, i, 0, std::move(*children));
             for (int j = 0; j < middles.size(); ++j) {
-                QVector<ChapterRow> sections;
                 if (channel.stopped())
                     return;
-                if (db->getChildCategoriesWithCounts(sections, middles.at(j).id) < 0)
-                    return channel.failWithBankError();
-                handOver(3, i, j, std::move(sections));
+                BankResult<QVector<ChapterRow>> sections = store.childrenWithCounts(middles.at(j).id);
+                if (!sections)
+                    return channel.fail(sections.bankError());
+                handOver(3, i, j, std::move(*sections));
             }
         }
         channel.finish(rows);
@@ -444,36 +449,38 @@ BankRequest<QVector<ExamOutlineEntry>> BankReader::examOutline()
 {
     using Entries = QVector<ExamOutlineEntry>;
     return submit<Entries, NoParts>("examOutline", [](BankRequestDetail::Channel<Entries, NoParts> &channel) {
-        SqliteClass *db = bank();
+        ChapterStore store = bank()->chapters();
         Entries entries;
         // Appends the entries whose ids match the pattern below parent; added gets, for each,
-        // its id when it has no text of its own (else an empty id) and its index. False when the
-        // read failed.
-        auto readLevel = [&](const QString &pattern, int parent, QVector<QPair<QString, int>> &added) {
-            QList<ExamOutlineData *> read;
-            const bool ok = db->getExamOutlineEntries(read, pattern) != -1;
-            for (const ExamOutlineData *entry : qAsConst(read)) {
-                entries.append(ExamOutlineEntry{entry->id, entry->title, parent});
-                added.append({entry->content.isEmpty() ? entry->id : QString(), entries.size() - 1});
+        // its id when it has no text of its own (else an empty id) and its index. The failure
+        // when the read failed.
+        auto readLevel = [&](const QString &pattern, int parent, QVector<QPair<QString, int>> &added) -> BankResult<> {
+            const BankResult<QVector<ExamOutlineData>> read = store.examOutlineEntries(pattern);
+            if (!read)
+                return read.bankError();
+            for (const ExamOutlineData &entry : *read) {
+                entries.append(ExamOutlineEntry{entry.id, entry.title, parent});
+                added.append({entry.content.isEmpty() ? entry.id : QString(), entries.size() - 1});
             }
-            qDeleteAll(read);
-            return ok;
+            return BankResult<>::success();
         };
         const auto below = [](const QString &id) { return QStringLiteral("%1%_").arg(id); };
         QVector<QPair<QString, int>> tops;
-        if (!readLevel(QStringLiteral("00_"), -1, tops))
-            return channel.failWithBankError();
+        if (const BankResult<> r = readLevel(QStringLiteral("00_"), -1, tops); !r)
+            return channel.fail(r.bankError());
         for (const auto &top : qAsConst(tops)) {
             if (channel.stopped())
                 return;
             QVector<QPair<QString, int>> children;
-            if (!readLevel(below(entries.at(top.second).id), top.second, children))
-                return channel.failWithBankError();
+            if (const BankResult<> r = readLevel(below(entries.at(top.second).id), top.second, children); !r)
+                return channel.fail(r.bankError());
             for (const auto &child : qAsConst(children)) {
                 // A second-level entry has entries of its own unless it has a text.
                 QVector<QPair<QString, int>> grandchildren;
-                if (!child.first.isEmpty() && !readLevel(below(child.first), child.second, grandchildren))
-                    return channel.failWithBankError();
+                if (child.first.isEmpty())
+                    continue;
+                if (const BankResult<> r = readLevel(below(child.first), child.second, grandchildren); !r)
+                    return channel.fail(r.bankError());
             }
         }
         channel.finish(std::move(entries));
@@ -483,22 +490,22 @@ BankRequest<QVector<ExamOutlineEntry>> BankReader::examOutline()
 BankRequest<QString> BankReader::examOutlineText(const QString &id)
 {
     return submit<QString, NoParts>("examOutlineText", [id](BankRequestDetail::Channel<QString, NoParts> &channel) {
-        QString text;
-        if (bank()->getExamOutlineContent(text, id) == -1)
-            channel.failWithBankError();
+        const BankResult<std::optional<QString>> text = bank()->chapters().examOutlineContent(id);
+        if (!text)
+            channel.fail(text.bankError());
         else
-            channel.finish(std::move(text));
+            channel.finish(text->value_or(QString()));
     });
 }
 
 BankRequest<int> BankReader::examOutlineCount()
 {
     return submit<int, NoParts>("examOutlineCount", [](BankRequestDetail::Channel<int, NoParts> &channel) {
-        const int count = bank()->countExamOutline();
-        if (count < 0)
-            channel.failWithBankError();
+        const BankResult<int> count = bank()->chapters().countExamOutline();
+        if (!count)
+            channel.fail(count.bankError());
         else
-            channel.finish(count);
+            channel.finish(*count);
     });
 }
 
@@ -547,11 +554,11 @@ BankRequest<QVector<LessonCategory>> BankReader::lessonCategories()
 {
     using Categories = QVector<LessonCategory>;
     return submit<Categories, NoParts>("lessonCategories", [](BankRequestDetail::Channel<Categories, NoParts> &channel) {
-        Categories categories;
-        if (bank()->getVideoCategories(categories) == -1)
-            channel.failWithBankError();
+        BankResult<Categories> categories = bank()->catalogue().lessonCategories();
+        if (!categories)
+            channel.fail(categories.bankError());
         else
-            channel.finish(std::move(categories));
+            channel.finish(std::move(*categories));
     });
 }
 
@@ -559,11 +566,11 @@ BankRequest<QVector<LessonEntry>> BankReader::lessons(int categoryId)
 {
     using Lessons = QVector<LessonEntry>;
     return submit<Lessons, NoParts>("lessons", [categoryId](BankRequestDetail::Channel<Lessons, NoParts> &channel) {
-        Lessons lessons;
-        if (bank()->getVideoLessons(categoryId, lessons) == -1)
-            channel.failWithBankError();
+        BankResult<Lessons> lessons = bank()->catalogue().lessons(categoryId);
+        if (!lessons)
+            channel.fail(lessons.bankError());
         else
-            channel.finish(std::move(lessons));
+            channel.finish(std::move(*lessons));
     });
 }
 
@@ -622,12 +629,12 @@ BankRequest<QVector<ExamTypeRow>> BankReader::questionTypes(const QList<int> &qu
 BankRequest<ExamTypeTable> BankReader::examTypeTable()
 {
     return submit<ExamTypeTable, NoParts>("examTypeTable", [](BankRequestDetail::Channel<ExamTypeTable, NoParts> &channel) {
-        SqliteClass *db = bank();
-        QList<int> types;
-        if (db->getQuestionTypeIds(types) < 0)
-            return channel.failWithBankError();
+        ChapterStore store = bank()->chapters();
+        const BankResult<QList<int>> types = store.questionTypeIds();
+        if (!types)
+            return channel.fail(types.bankError());
         ExamTypeTable table;
-        for (int type : qAsConst(types)) {
+        for (int type : *types) {
             if (channel.stopped())
                 return;
             ExamTypeRow row = typeRow(type);
@@ -637,14 +644,13 @@ BankRequest<ExamTypeTable> BankReader::examTypeTable()
                 table.error = QStringLiteral("no question type %1").arg(type);
                 break;
             }
-            QString memo;
-            if (db->getQuestionTypeMemo(memo, type) < 0) {
+            const BankResult<std::optional<QString>> memo = store.questionTypeMemo(type);
+            if (!memo) {
                 if (table.memosRead)
-                    table.error = db->lastErrorText();
+                    table.error = QStringLiteral("[Error:]") + memo.error(); // as the bank's other failures read
                 table.memosRead = false;
-                memo.clear();
             }
-            row.memo = memo;
+            row.memo = memo.ok() ? memo->value_or(QString()) : QString();
             table.rows.append(std::move(row));
         }
         channel.finish(std::move(table));
@@ -656,7 +662,10 @@ BankRequest<QList<int>> BankReader::typesWithGroups(const QList<int> &queTypeIds
     return submit<QList<int>, NoParts>("typesWithGroups", [queTypeIds](BankRequestDetail::Channel<QList<int>, NoParts> &channel) {
         QList<int> present;
         for (int id : queTypeIds) {
-            if (bank()->hasQuestionType(id))
+            const BankResult<bool> has = bank()->chapters().hasQuestionType(id);
+            if (!has)
+                return channel.fail(has.bankError());
+            if (*has)
                 present << id;
         }
         channel.finish(std::move(present));
@@ -666,60 +675,62 @@ BankRequest<QList<int>> BankReader::typesWithGroups(const QList<int> &queTypeIds
 BankRequest<QVector<ExamSectionData>> BankReader::fixedPaperSections(ExamPaperOf of, int id)
 {
     return submit<QVector<ExamSectionData>, NoParts>("fixedPaperSections", [of, id](BankRequestDetail::Channel<QVector<ExamSectionData>, NoParts> &channel) {
-        QList<ExamSectionData *> sections;
-        int result = -1;
+        BankResult<QVector<ExamSectionData>> sections = BankError{QStringLiteral("fixedPaperSections:%1").arg(int(of))};
         switch (of) {
         case ExamPaperOf::PredictedPaper:
-            result = bank()->getPaperQuestionTypes(sections, id);
+            sections = bank()->catalogue().paperQuestionTypes(id);
             break;
         case ExamPaperOf::SecretPaper:
-            result = bank()->getSecretPaperQuestionTypes(sections, id);
+            sections = bank()->catalogue().secretPaperQuestionTypes(id);
             break;
         case ExamPaperOf::Tag:
-            result = bank()->getTagQuestionTypes(sections, id);
+            sections = bank()->catalogue().tagQuestionTypes(id);
             break;
         }
-        QVector<ExamSectionData> values;
-        for (ExamSectionData *section : qAsConst(sections))
-            values.append(*section);
-        qDeleteAll(sections);
-        if (result < 0)
-            channel.failWithBankError();
+        if (!sections)
+            channel.fail(sections.bankError());
         else
-            channel.finish(std::move(values));
+            channel.finish(std::move(*sections));
     });
 }
 
 BankRequest<QMap<int, int>> BankReader::chapterTypeCounts(const QList<int> &chapterIds)
 {
     return submit<QMap<int, int>, NoParts>("chapterTypeCounts", [chapterIds](BankRequestDetail::Channel<QMap<int, int>, NoParts> &channel) {
-        readOne(channel, [&](QMap<int, int> &counts) { return bank()->countQuestionsPerTypeOfChapters(chapterIds, counts) >= 0; });
+        BankResult<QMap<int, int>> counts = bank()->catalogue().countQuestionsPerTypeOfChapters(chapterIds);
+        if (!counts)
+            channel.fail(counts.bankError());
+        else
+            channel.finish(std::move(*counts));
     });
 }
 
 BankRequest<QVector<PaperEntry>> BankReader::paperList(int category, PaperBank paperBank)
 {
     return submit<QVector<PaperEntry>, NoParts>("paperList", [category, paperBank](BankRequestDetail::Channel<QVector<PaperEntry>, NoParts> &channel) {
-        readOne(channel, [&](QVector<PaperEntry> &papers) {
-            return bank()->getPaperCategories(papers, 0, category, paperBank) == 0;
-        });
+        BankResult<QVector<PaperEntry>> papers = bank()->catalogue().papers(0, category, paperBank);
+        if (!papers)
+            channel.fail(papers.bankError());
+        else
+            channel.finish(std::move(*papers));
     });
 }
 
 BankRequest<QVector<KnowledgeTreeRow>> BankReader::knowledgeTree()
 {
     return submit<QVector<KnowledgeTreeRow>, NoParts>("knowledgeTree", [](BankRequestDetail::Channel<QVector<KnowledgeTreeRow>, NoParts> &channel) {
-        SqliteClass *db = bank();
-        QVector<KnowledgeNode> nodes;
-        if (db->getKnowledgeTree(nodes) != 0)
-            return channel.failWithBankError();
+        CatalogueStore store = bank()->catalogue();
+        const BankResult<QVector<KnowledgeNode>> read = store.knowledgeTree();
+        if (!read)
+            return channel.fail(read.bankError());
+        const QVector<KnowledgeNode> &nodes = *read;
         QHash<int, QList<const KnowledgeNode *>> children;
-        for (const KnowledgeNode &node : qAsConst(nodes))
+        for (const KnowledgeNode &node : nodes)
             children[node.parentId].append(&node);
         QHash<int, QPair<QStringList, QList<int>>> tags;
-        QVector<KnowledgeTag> tagRows;
-        if (db->getAllKnowledgeTags(tagRows) == 0) { // a point whose tags cannot be read has none
-            for (const KnowledgeTag &row : qAsConst(tagRows)) {
+        const BankResult<QVector<KnowledgeTag>> tagRows = store.allKnowledgeTags();
+        if (tagRows) { // a point whose tags cannot be read has none (the failure is logged)
+            for (const KnowledgeTag &row : *tagRows) {
                 auto &entry = tags[row.treeId];
                 entry.first.append(row.tagName);
                 entry.second.append(row.tagId);
@@ -748,65 +759,87 @@ BankRequest<QVector<KnowledgeTreeRow>> BankReader::knowledgeTree()
 BankRequest<int> BankReader::lastSiblingSection(int sectionId)
 {
     return submit<int, NoParts>("lastSiblingSection", [sectionId](BankRequestDetail::Channel<int, NoParts> &channel) {
-        readOne(channel, [&](int &last) {
-            last = bank()->getLastSiblingCateId(sectionId);
-            return last != -1;
-        });
+        const BankResult<int> last = bank()->chapters().lastSiblingId(sectionId);
+        if (!last)
+            channel.fail(last.bankError());
+        else
+            channel.finish(*last);
     });
 }
 
 BankRequest<SectionScore> BankReader::sectionScore(int sectionId, bool withJudged)
 {
     return submit<SectionScore, NoParts>("sectionScore", [sectionId, withJudged](BankRequestDetail::Channel<SectionScore, NoParts> &channel) {
-        readOne(channel, [&](SectionScore &score) {
-            SqliteClass *db = bank();
-            score.done = db->countCategoryDoneQuestions(sectionId);
-            if (score.done == -1)
-                return false;
-            if (!withJudged)
-                return true;
-            score.right = db->countCategoryRightQuestions(sectionId);
-            if (score.right == -1)
-                return false;
-            score.wrong = db->countCategoryWrongQuestions(sectionId);
-            return score.wrong != -1;
-        });
+        ChapterStore store = bank()->chapters();
+        SectionScore score{};
+        const BankResult<int> done = store.countCategoryDoneQuestions(sectionId);
+        if (!done)
+            return channel.fail(done.bankError());
+        score.done = *done;
+        if (withJudged) {
+            const BankResult<int> right = store.countCategoryRightQuestions(sectionId);
+            if (!right)
+                return channel.fail(right.bankError());
+            score.right = *right;
+            const BankResult<int> wrong = store.countCategoryWrongQuestions(sectionId);
+            if (!wrong)
+                return channel.fail(wrong.bankError());
+            score.wrong = *wrong;
+        }
+        channel.finish(std::move(score));
     });
 }
 
 BankRequest<std::optional<ChapterRow>> BankReader::chapterStatistics(int chapterId)
 {
     return submit<std::optional<ChapterRow>, NoParts>("chapterStatistics", [chapterId](BankRequestDetail::Channel<std::optional<ChapterRow>, NoParts> &channel) {
-        readOne(channel, [&](std::optional<ChapterRow> &row) { return bank()->getCategoryStatistics(row, chapterId) != -1; });
+        BankResult<std::optional<ChapterRow>> row = bank()->chapters().statistics(chapterId);
+        if (!row)
+            channel.fail(row.bankError());
+        else
+            channel.finish(std::move(*row));
     });
 }
 
 BankRequest<ChapterRow> BankReader::nextSection(const ChapterRow &section)
 {
     return submit<ChapterRow, NoParts>("nextSection", [section](BankRequestDetail::Channel<ChapterRow, NoParts> &channel) {
+        const BankResult<ChapterRow> next = bank()->chapters().nextSection(section.id);
+        if (!next)
+            return channel.fail(next.bankError());
+        // The fields the read does not fill stay as the section's (and its name when the next
+        // one has no row).
         ChapterRow row = section;
-        if (bank()->getSiblingCategories(section.id, row) == -1)
-            channel.failWithBankError();
-        else
-            channel.finish(std::move(row));
+        row.id = next->id;
+        if (!next->name.isNull())
+            row.name = next->name;
+        row.questions = next->questions;
+        row.right = next->right;
+        row.answered = next->answered;
+        row.lastAnswer = next->lastAnswer;
+        channel.finish(std::move(row));
     });
 }
 
 BankRequest<NavChapters> BankReader::navChapters()
 {
     return submit<NavChapters, NoParts>("navChapters", [](BankRequestDetail::Channel<NavChapters, NoParts> &channel) {
-        SqliteClass *db = bank();
+        ChapterStore store = bank()->chapters();
         NavChapters nav;
-        // What cannot be read is left out; the first failure is handed over with the rest.
-        QVector<ChapterRow> tops;
-        if (db->getChildCategoriesWithChoice(tops, 0) == -1)
-            nav.error = db->lastErrorText();
-        for (const ChapterRow &top : qAsConst(tops)) {
+        // What cannot be read is left out; the first failure is handed over with the rest
+        // (in the words of the bank's other failures, "[Error:]...").
+        const BankResult<QVector<ChapterRow>> tops = store.childrenWithChoice(0);
+        if (!tops)
+            nav.error = QStringLiteral("[Error:]") + tops.error();
+        for (const ChapterRow &top : tops.valueOr({})) {
             if (channel.stopped())
                 return;
             NavChapter chapter{top, {}};
-            if (db->getChildCategoriesWithChoice(chapter.chapters, top.id) == -1 && nav.error.isEmpty())
-                nav.error = db->lastErrorText();
+            BankResult<QVector<ChapterRow>> chapters = store.childrenWithChoice(top.id);
+            if (chapters)
+                chapter.chapters = std::move(*chapters);
+            else if (nav.error.isEmpty())
+                nav.error = QStringLiteral("[Error:]") + chapters.error();
             nav.tops.append(std::move(chapter));
         }
         channel.finish(std::move(nav));
@@ -816,7 +849,11 @@ BankRequest<NavChapters> BankReader::navChapters()
 BankRequest<QVector<ChapterEntry>> BankReader::sectionList(int chapterId)
 {
     return submit<QVector<ChapterEntry>, NoParts>("sectionList", [chapterId](BankRequestDetail::Channel<QVector<ChapterEntry>, NoParts> &channel) {
-        readOne(channel, [&](QVector<ChapterEntry> &sections) { return bank()->getChildCategoryList(chapterId, sections) != -1; });
+        BankResult<QVector<ChapterEntry>> sections = bank()->chapters().children(chapterId);
+        if (!sections)
+            channel.fail(sections.bankError());
+        else
+            channel.finish(std::move(*sections));
     });
 }
 

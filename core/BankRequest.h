@@ -83,7 +83,8 @@ public:
     bool stopped() const;
     // A failure with the given text (and result code), or with this thread's last bank error.
     void fail(const QString &text, int code = -1);
-    // A bank result's failure, told in the data layer's words ("[Error:]" and its text).
+    // A failure of the data layer in the form its failures are told in ("[Error:]" and its text),
+    // with the database's result code.
     void fail(const BankError &error) { fail(QStringLiteral("[Error:]") + error.text, error.code); }
     void failWithBankError();
 

@@ -9,6 +9,8 @@
 
 #include "core/AnswerStore.h"
 #include "core/BankRescue.h"
+#include "core/CatalogueStore.h"
+#include "core/ChapterStore.h"
 #include "core/DataDelivery.h"
 #include "core/Logging.h"
 #include "core/SettingStore.h"
@@ -226,7 +228,7 @@ BankRequest<int> BankWriter::saveChapterChoices(const QVector<ChapterChoice> &ch
     return submit<int, NoParts>("saveChapterChoices", [choices](BankRequestDetail::Channel<int, NoParts> &channel) {
         BankResult<> failure = BankResult<>::success();
         for (const ChapterChoice &choice : choices) {
-            const BankResult<> stored = bank()->setCategoryChosen(choice.chapterId, choice.state);
+            const BankResult<> stored = bank()->chapters().setCategoryChosen(choice.chapterId, choice.state);
             if (!stored.ok() && failure.ok())
                 failure = stored;
         }
@@ -239,7 +241,7 @@ BankRequest<int> BankWriter::saveExamCounts(const QVector<ExamCount> &counts)
     return submit<int, NoParts>("saveExamCounts", [counts](BankRequestDetail::Channel<int, NoParts> &channel) {
         BankResult<> failure = BankResult<>::success();
         for (const ExamCount &count : counts) {
-            const BankResult<> stored = bank()->setExamCount(count.queTypeId, count.count);
+            const BankResult<> stored = bank()->chapters().setExamCount(count.queTypeId, count.count);
             if (!stored.ok() && failure.ok())
                 failure = stored;
         }
@@ -252,19 +254,13 @@ BankRequest<int> BankWriter::saveExamCounts(const QVector<ExamCount> &counts)
 BankRequest<Written> BankWriter::saveLessonProgress(const LessonProgress &lesson)
 {
     return submit<Written, NoParts>("saveLessonProgress", [lesson](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        SqliteClass *db = bank();
-        QString failure;
-        if (db->setVideoChosen(lesson.lessonId, lesson.state) == -1)
-            failure = db->lastErrorText();
-        if (db->saveVideoProgress(lesson.lessonId, QString::number(lesson.videoSize), QString::number(lesson.playbackProgress),
-                                  lesson.localPath)
-                == -1
-            && failure.isEmpty())
-            failure = db->lastErrorText();
-        if (failure.isEmpty())
-            channel.finish(Written{});
-        else
-            channel.fail(failure);
+        CatalogueStore store = bank()->catalogue();
+        BankResult<> failure = store.setVideoChosen(lesson.lessonId, lesson.state);
+        const BankResult<> saved = store.saveVideoProgress(lesson.lessonId, QString::number(lesson.videoSize),
+                                                           QString::number(lesson.playbackProgress), lesson.localPath);
+        if (failure.ok())
+            failure = saved;
+        finishOrFail(channel, failure, Written{});
     });
 }
 

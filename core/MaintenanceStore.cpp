@@ -3,6 +3,8 @@
 
 #include "core/MaintenanceStore.h"
 
+#include "core/ChapterStore.h"
+
 #include <QDebug>
 #include <QSqlQuery>
 
@@ -60,12 +62,11 @@ BankResult<> cleanUpBank(SqliteClass &db, const std::function<void(int)> &progre
         std::function<BankResult<>()> run;
         int progress;
     };
-    // The chapter tree's steps still report through the connection's last error.
-    SqliteClass *bank = &db;
-    const Step steps[] = {{[bank] { return bank->resultOf(bank->cleanUpCategoryTree()); }, 25},
-                          {[bank] { return bank->resultOf(bank->deleteOrphanRows(SqliteClass::OrphanRows::Groups)); }, 40},
-                          {[bank] { return bank->resultOf(bank->deleteOrphanRows(SqliteClass::OrphanRows::Options)); }, 70},
-                          {[bank] { return bank->resultOf(bank->deleteOrphanRows(SqliteClass::OrphanRows::Questions)); }, 100}};
+    ChapterStore chapters = db.chapters();
+    const Step steps[] = {{[&chapters] { return chapters.cleanUpCategoryTree(); }, 25},
+                          {[&chapters] { return chapters.deleteOrphanRows(ChapterStore::OrphanRows::Groups); }, 40},
+                          {[&chapters] { return chapters.deleteOrphanRows(ChapterStore::OrphanRows::Options); }, 70},
+                          {[&chapters] { return chapters.deleteOrphanRows(ChapterStore::OrphanRows::Questions); }, 100}};
     for (const Step &step : steps) {
         const BankResult<> done = step.run();
         if (!done) {

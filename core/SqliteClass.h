@@ -113,79 +113,6 @@ public:
 
     QString scrambleText(const QString &text) const;
 
-    // --- chapter tree and statistics (SqliteClass_Chapters.cpp) -------------------------------
-    // Chapter rows (ChapterRow): the counts are of the chapter's own groups, questions not
-    // deleted; right and answered count each question id once.
-    int getCategoryName(QString &name, int cateId);
-    int getQuestionText(QString &text, int queId);
-    int getLastSiblingCateId(int cateId);
-    // The section after cateId (the same one when it is last): id, name, counts, lastAnswer.
-    int getSiblingCategories(int cateId, ChapterRow &row);
-    // Children in ord order: id, name, choose, the counts and lastAnswer.
-    int getChildCategoriesWithCounts(QVector<ChapterRow> &list, int faId);
-    // Children in ord order: id, name, choose and children.
-    int getChildCategoriesWithChoice(QVector<ChapterRow> &list, int faId);
-    int getChildCategoryList(int faId, QVector<ChapterEntry> &list);
-    int countAllQuestions();
-    int countDoneQuestions();
-    int countRightQuestions();
-    int countWrongQuestions();
-    int countUnjudgedQuestions();
-    int countChildCategories(const QString &faId);
-    int countCategoryQuestions(int cateId);
-    int countCategoryQuestionsOfType(int cateId, int queTypeId);
-    int countCategoryDoneQuestions(int cateId);
-    int countCategoryRightQuestions(int cateId);
-    // As countCategoryRightQuestions, for the answers judged wrong (status "2").
-    int countCategoryWrongQuestions(int cateId);
-    int countExamOutline();
-    int getCategoryLastTime(QDateTime &time, int cateId);
-    // The chapter's id, name, counts and lastAnswer; empty when there is no such chapter.
-    int getCategoryStatistics(std::optional<ChapterRow> &row, int cateId);
-    // The (at most eleven) chapters answered last, newest first: the chapter's id, name and
-    // lastAnswer (the time of its last answer), parentId and lastQuestionId.
-    int getRecentCategories(QVector<RecentChapter> &list);
-    // Types that have groups, ascending, with the first 3 or 4 moved to the end.
-    int getQuestionTypeIds(QList<int> &ids);
-    int countQuestionsPerType(QList<int> &counts, int cateId);
-    bool hasQuestionType(int queTypeId); // true also when the statement fails
-    int getQuestionTypeMemo(QString &memo, int queTypeId);
-    BankResult<> setExamCount(int queTypeId, int count);
-    BankResult<> setCategoryChosen(int cateId, ChapterChoice::State state);
-    int cleanUpCategoryTree();
-    // The rows the one-time maintenance removes when what they belong to is gone.
-    enum class OrphanRows {
-        Groups,    // groups (tCateList) of no chapter
-        Options,   // options of the questions of no group
-        Questions, // questions of no group
-    };
-    int deleteOrphanRows(OrphanRows rows);
-    int getExamOutlineEntries(QList<ExamOutlineData *> &list, const QString &idPattern);
-    int getExamOutlineContent(QString &content, const QString &id);
-    int getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids);
-
-    // --- paper, knowledge-tree and lesson catalogues (SqliteClass_Catalogue.cpp) ------------
-    // hType 0 lists the top level of the bank's table without filters.
-    int getPaperCategories(QVector<PaperEntry> &list, int faId, int hType, PaperBank bank);
-    int getKnowledgeNodes(QVector<KnowledgeNode> &list, int faId);
-    // The test-site page's tree in bulk: every kTree row and every kTags row, each in stored order.
-    int getKnowledgeTree(QVector<KnowledgeNode> &list);
-    int getAllKnowledgeTags(QVector<KnowledgeTag> &list);
-    int getPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
-    int getTagQuestionTypes(QList<ExamSectionData *> &list, int tagId);
-
-    // --- exam window (SqliteClass_Exam.cpp) ---------------------------------------------------
-    // The sections of a secret paper: one per question type of its own groups (mjCateList).
-    int getSecretPaperQuestionTypes(QList<ExamSectionData *> &list, int paperId);
-    // Live questions per question type over a set of chapters (their own groups), in one pass:
-    // counts[queTypeId] = number of questions. -1 when a statement fails.
-    int countQuestionsPerTypeOfChapters(const QList<int> &cateIds, QMap<int, int> &counts);
-    int getVideoCategories(QVector<LessonCategory> &list);
-    int getVideoLessons(int cateId, QVector<LessonEntry> &list);
-    int setVideoChosen(int cateListId, LessonState choose);
-    int saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
-                          const QString &localVideoPath);
-
     // --- bank files: probe, backup and restore (SqliteClass_Backup.cpp) ----------------------
     // What backupBank and restoreBank end with.
     enum BankFileResult {
@@ -371,19 +298,15 @@ private:
 
     // Ends a dropped request's loader: sets the last error and returns -1.
     int cancelled();
-    int scalarInt(const QString &statement, const QVariantList &values, int noRow);
-    int parentOf(int cateId, int *parent);
     // Creates the indexes the statements rely on, where absent, in a bank open read-write.
     void ensureIndexes();
     void clearStatementCache();
-    // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids (looked at
-    // once after the statements were last cleared, i.e. per open); the caller holds the lock.
-    bool rowIdKeys();
+    // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids
+    // (ChapterStore::rowIdKeys): -1 not yet looked at since the statements were last cleared.
     int m_rowIdKeys = -1;
     QHash<QString, QSqlQuery *> m_statements;
     QHash<QByteArray, sqlite3_stmt *> m_rawStatements;
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
-    int sectionsOfTypes(QList<ExamSectionData *> &list, const QString &statement, int id);
 
     SqliteClass();
     ~SqliteClass() override;

@@ -302,8 +302,7 @@ void ComputerExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
         asked.append(section);
         types << input->queTypeId;
     }
-    m_present = BankReader::instance().typesWithGroups(types);
-    m_present.then(this, [this, asked](const QList<int> &present) {
+    auto open = [this, asked](const QList<int> &present) {
         QList<ExamSectionData *> kept;
         for (const ExamSectionData &section : asked) {
             if (present.contains(section.queTypeId))
@@ -311,6 +310,13 @@ void ComputerExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
         }
         openSections(ExamKind::SimulatedRoom, 0, kept);
         loadPaper(BankReader::instance().simulatedPaper(paperSections()));
+    };
+    m_present = BankReader::instance().typesWithGroups(types);
+    m_present.then(this, open).orElse(this, [open, types](const BankError &error) {
+        // Which types have groups could not be read: every type asked is drawn, and the
+        // paper's draw tells what fails.
+        qCWarning(lcExam) << error.text;
+        open(types);
     });
 }
 

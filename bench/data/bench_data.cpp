@@ -41,6 +41,7 @@
 #include "core/PublicIniData.h"
 #include "core/QuestionStore.h"
 #include "core/QuestionTypes.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 #include "core/StudyConstants.h"
@@ -857,15 +858,15 @@ int main(int argc, char **argv)
     reportAlternated(
         QStringLiteral("chapter list with counts (40 children)"), 31,
         [&] {
-            QVector<ChapterRow> l;
-            db->getChildCategoriesWithCounts(l, forty);
+            if (const BankResult<QVector<ChapterRow>> l = db->chapters().childrenWithCounts(forty); !l)
+                out << l.error() << "\n";
         },
         [&] { rawChildrenWithCounts(raw, forty); }, true);
     reportAlternated(
         QStringLiteral("chapter statistics"), 31,
         [&] {
-            std::optional<ChapterRow> r;
-            db->getCategoryStatistics(r, leaf);
+            if (const BankResult<std::optional<ChapterRow>> r = db->chapters().statistics(leaf); !r)
+                out << r.error() << "\n";
         },
         [&] { rawStatistics(raw, leaf); }, true);
     int hitCount = 0;

@@ -24,6 +24,7 @@
 #include "core/SlicedWork.h"
 #include "BenchCommon.h"
 #include "GuiStretch.h"
+#include "core/CatalogueStore.h"
 #include "core/SqliteClass.h"
 #include "papers/ReadTestSitesUi.h"
 #include "widgets/PushButton.h"
@@ -39,9 +40,7 @@ constexpr int kTopics = 10, kChapters = 10, kSections = 10, kPoints = 20;
 int largeTree()
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QVector<KnowledgeNode> rows;
-    db->getKnowledgeTree(rows);
-    const int present = rows.size();
+    const int present = db->catalogue().knowledgeTree().valueOr({}).size();
     const int wanted = kTopics * (1 + kChapters * (1 + kSections * (1 + kPoints)));
     if (present == wanted)
         return 0;
@@ -96,10 +95,8 @@ double floorTree(QTreeWidget &tree)
 {
     QElapsedTimer clock;
     clock.start();
-    QVector<KnowledgeNode> nodes;
-    QVector<KnowledgeTag> tags;
-    SqliteClass::getSqliteClass()->getKnowledgeTree(nodes);
-    SqliteClass::getSqliteClass()->getAllKnowledgeTags(tags);
+    const QVector<KnowledgeNode> nodes = SqliteClass::getSqliteClass()->catalogue().knowledgeTree().valueOr({});
+    const QVector<KnowledgeTag> tags = SqliteClass::getSqliteClass()->catalogue().allKnowledgeTags().valueOr({});
     QHash<int, QVector<int>> children;
     for (int i = 0; i < nodes.size(); ++i)
         children[nodes.at(i).parentId].append(i);
@@ -217,14 +214,14 @@ int main(int argc, char **argv)
     // The two reads alone, on the GUI thread here (the page makes them on a thread of its own).
     QVector<double> treeRead, tagsRead;
     for (int r = 0; r < repeats; ++r) {
-        QVector<KnowledgeNode> nodes;
-        QVector<KnowledgeTag> tags;
         QElapsedTimer clock;
         clock.start();
-        SqliteClass::getSqliteClass()->getKnowledgeTree(nodes);
+        if (!SqliteClass::getSqliteClass()->catalogue().knowledgeTree())
+            out << "the knowledge tree could not be read\n";
         treeRead << clock.nsecsElapsed() / 1e6;
         clock.restart();
-        SqliteClass::getSqliteClass()->getAllKnowledgeTags(tags);
+        if (!SqliteClass::getSqliteClass()->catalogue().allKnowledgeTags())
+            out << "the knowledge tags could not be read\n";
         tagsRead << clock.nsecsElapsed() / 1e6;
     }
 

@@ -34,6 +34,7 @@
 #include "core/PublicData.h"
 #include "core/Records.h"
 #include "practice/ChapterPracticePage.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -221,8 +222,7 @@ int main(int argc, char **argv)
     const int leaf = scalar(QStringLiteral("select b.cateId from tCateList b, tQue a where a.cateListId = b.cateListId "
                                            "and a.IsDel != '1' group by b.cateId order by count(*) desc limit 1"));
     for (const int size : {50, 5}) {
-        std::optional<ChapterRow> record;
-        db->getCategoryStatistics(record, leaf);
+        std::optional<ChapterRow> record = db->chapters().statistics(leaf).valueOr({});
         if (!record) {
             out << "no section to practise\n";
             return 1;
@@ -323,8 +323,7 @@ int main(int argc, char **argv)
         QVector<double> gone, stretches;
         int cells = 0;
         for (int i = 0; i <= repeats; ++i) {
-            std::optional<ChapterRow> record;
-            db->getCategoryStatistics(record, leaf);
+            std::optional<ChapterRow> record = db->chapters().statistics(leaf).valueOr({});
             if (!record)
                 return 1;
             record->answered = 0;

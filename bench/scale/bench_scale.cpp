@@ -3,8 +3,8 @@
 // question, one chapter per 83 questions, 0.4 journal rows per question; a third answered), opens
 // each as the user's bank (its indexes made) and times, with the page cache the data layer gives
 // it:
-//   - the learning record of the home page (getRecentCategories, the bank reader's thread),
-//   - the longest wait of a chapter read (getChildCategoriesWithChoice, as the navigation of the
+//   - the learning record of the home page (ChapterStore::recentChapters, the bank reader's thread),
+//   - the longest wait of a chapter read (ChapterStore::childrenWithChoice, as the navigation of the
 //     bank's page makes it on the GUI thread) while the learning record runs on another thread,
 //   - the list of answered questions (loadDoneQuestions, records dropped as they come),
 //   - the answer counts of the home page (questionStateCounts, the GUI thread),
@@ -37,6 +37,7 @@
 #include "core/DataDelivery.h"
 #include "core/LocalZone.h"
 #include "core/QuestionStore.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -103,9 +104,9 @@ bool measure(const QString &folder, int questions, int repeats)
                .arg(db->pageCacheKiB() / 1024.0, 0, 'f', 1);
     bool ok = true;
 
-    row(QStringLiteral("learning record (getRecentCategories)"), questions, timed(repeats, [db] {
-            QVector<RecentChapter> list;
-            return db->getRecentCategories(list) == 0 && list.size() == 11;
+    row(QStringLiteral("learning record (recentChapters)"), questions, timed(repeats, [db] {
+            const BankResult<QVector<RecentChapter>> list = db->chapters().recentChapters();
+            return list && list->size() == 11;
         }, &ok));
 
     // The same eleven chapters by one statement grouping every answered question by chapter,
@@ -144,8 +145,7 @@ bool measure(const QString &folder, int questions, int repeats)
         while (!done) {
             QElapsedTimer t;
             t.start();
-            QVector<ChapterRow> chapters;
-            if (db->getChildCategoriesWithChoice(chapters, 0) != 0)
+            if (!db->chapters().childrenWithChoice(0))
                 ok = false;
             waits << t.nsecsElapsed() / 1e6;
         }
@@ -160,8 +160,7 @@ bool measure(const QString &folder, int questions, int repeats)
         out.flush();
     };
     during(QStringLiteral("chapter read during the learning record"), [db] {
-        QVector<RecentChapter> list;
-        return db->getRecentCategories(list) == 0;
+        return db->chapters().recentChapters().ok();
     });
     during(QStringLiteral("  during the grouping statement"), grouped);
 

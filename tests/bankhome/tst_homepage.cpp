@@ -21,6 +21,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/Records.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
@@ -137,11 +138,11 @@ private slots:
                                    text(&page, "label_error"), text(&page, "label_subjecttive")};
         QCOMPARE(shown, labels);
         // The one statement counts as the five single counts do.
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        const QStringList single = {QStringLiteral("总题量：%1").arg(db->countAllQuestions()), QStringLiteral("已做题：%1").arg(db->countDoneQuestions()),
-                                    QStringLiteral("正确：%1").arg(db->countRightQuestions()),
-                                    QStringLiteral("错误：<font color=\"#FF0000\">%1</font>").arg(db->countWrongQuestions()),
-                                    QStringLiteral("主观题：%1").arg(db->countUnjudgedQuestions())};
+        ChapterStore db = SqliteClass::getSqliteClass()->chapters();
+        const QStringList single = {QStringLiteral("总题量：%1").arg(db.countAllQuestions().valueOr(-1)), QStringLiteral("已做题：%1").arg(db.countDoneQuestions().valueOr(-1)),
+                                    QStringLiteral("正确：%1").arg(db.countRightQuestions().valueOr(-1)),
+                                    QStringLiteral("错误：<font color=\"#FF0000\">%1</font>").arg(db.countWrongQuestions().valueOr(-1)),
+                                    QStringLiteral("主观题：%1").arg(db.countUnjudgedQuestions().valueOr(-1))};
         QCOMPARE(single, labels);
         QCOMPARE((QList<int>{bar(&page, "progress_study_progress")->maximum(), bar(&page, "progress_study_progress")->value()}), studyBar);
         QCOMPARE(bar(&page, "progress_study_progress")->minimum(), 0);

@@ -16,6 +16,7 @@
 #include "core/PublicIniData.h"
 #include "core/QuestionStore.h"
 #include "core/Records.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 
@@ -113,9 +114,9 @@ private slots:
         QVERIFY(exec(QStringLiteral("update tQue set userStatus = ?, userAnswer = 'A' where queId = 1"), {code}));
         QCOMPARE(loadedState(1), state);
         QCOMPARE(loadedState(2), AnswerState::NotAnswered);
-        QCOMPARE(db->countDoneQuestions(), done);
-        QCOMPARE(db->countRightQuestions(), right);
-        QCOMPARE(db->countWrongQuestions(), wrong);
+        QCOMPARE(db->chapters().countDoneQuestions().valueOr(-1), done);
+        QCOMPARE(db->chapters().countRightQuestions().valueOr(-1), right);
+        QCOMPARE(db->chapters().countWrongQuestions().valueOr(-1), wrong);
         // The state counts as answered exactly when the bank counts the question as done.
         QCOMPARE(state != AnswerState::NotAnswered, done == 1);
     }

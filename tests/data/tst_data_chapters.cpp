@@ -5,6 +5,7 @@
 
 #include "BankFixture.h"
 #include "DataFixture.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 
@@ -68,8 +69,9 @@ private slots:
             QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where name in ('tQue', 'tCate') and "
                                            "sql like '%primary key%'")).toInt(), 0);
         }
-        QVector<ChapterRow> list;
-        QCOMPARE(db->getChildCategoriesWithCounts(list, 2), 0);
+        const BankResult<QVector<ChapterRow>> read = db->chapters().childrenWithCounts(2);
+        QVERIFY2(read, qPrintable(read.error()));
+        const QVector<ChapterRow> &list = *read;
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.id; }), QStringList({"3", "4"}));
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.name; }), QStringList({"第一节", "第二节"}));
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.questions; }), QStringList({"5", "3"}));
@@ -79,36 +81,40 @@ private slots:
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.choose; }), QStringList({"0", "0"}));
         QCOMPARE(list.at(0).lastAnswer, QDateTime(QDate(2026, 2, 3), QTime(9, 10, 11)));
         QCOMPARE(list.at(1).lastAnswer, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        list.clear();
-        QCOMPARE(db->getChildCategoriesWithCounts(list, 3), 0); // no children
-        QVERIFY(list.isEmpty());
+        const BankResult<QVector<ChapterRow>> none = db->chapters().childrenWithCounts(3); // no children
+        QVERIFY2(none, qPrintable(none.error()));
+        QVERIFY(none->isEmpty());
     }
 
     void childrenWithChoiceAndPlainList()
     {
-        QVERIFY(db->setCategoryChosen(5, ChapterChoice::State::PartlyChosen).ok());
-        QVector<ChapterRow> list;
-        QCOMPARE(db->getChildCategoriesWithChoice(list, 1), 0);
+        QVERIFY(db->chapters().setCategoryChosen(5, ChapterChoice::State::PartlyChosen).ok());
+        const BankResult<QVector<ChapterRow>> read = db->chapters().childrenWithChoice(1);
+        QVERIFY2(read, qPrintable(read.error()));
+        const QVector<ChapterRow> &list = *read;
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.id; }), QStringList({"2", "5"}));
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.children; }), QStringList({"2", "1"}));
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.choose; }), QStringList({"0", "2"}));
         QCOMPARE(field(list, [](const ChapterRow &r) { return r.right + r.questions + r.answered; }),
                  QStringList({"0", "0"})); // no counts read
-        QVector<ChapterEntry> names;
-        QCOMPARE(db->getChildCategoryList(0, names), 0);
+        const BankResult<QVector<ChapterEntry>> names = db->chapters().children(0);
+        QVERIFY2(names, qPrintable(names.error()));
         QStringList got;
-        for (const ChapterEntry &chapter : qAsConst(names))
+        for (const ChapterEntry &chapter : *names)
             got << QStringLiteral("%1 %2").arg(chapter.cateId).arg(chapter.name);
         QCOMPARE(got, QStringList({"1 第一篇", "7 第二篇"}));
-        QCOMPARE(db->countChildCategories(QStringLiteral("2")), 2);
+        QCOMPARE(db->chapters().countChildCategories(QStringLiteral("2")).valueOr(-1), 2);
     }
 
     void statistics()
     {
-        std::optional<ChapterRow> record = ChapterRow();
-        QCOMPARE(db->getCategoryStatistics(record, 999), 0);
-        QVERIFY(!record); // no chapter, no row
-        QCOMPARE(db->getCategoryStatistics(record, 3), 0);
+        ChapterStore chapters = db->chapters();
+        BankResult<std::optional<ChapterRow>> read = chapters.statistics(999);
+        QVERIFY2(read, qPrintable(read.error()));
+        QVERIFY(!*read); // no chapter, no row
+        read = chapters.statistics(3);
+        QVERIFY2(read, qPrintable(read.error()));
+        std::optional<ChapterRow> record = *read;
         QVERIFY(record);
         QCOMPARE(record->id, 3);
         QCOMPARE(record->name, QStringLiteral("第一节"));
@@ -118,30 +124,34 @@ private slots:
         QCOMPARE(record->lastAnswer, QDateTime(QDate(2026, 2, 3), QTime(9, 10, 11)));
         // Every question deleted: zero counts and no time.
         QVERIFY(exec(QStringLiteral("update tQue set IsDel='1', userStatus='3', userTime='2026-01-01 00:00:00:000' where queId in (11, 12)")));
-        QCOMPARE(db->getCategoryStatistics(record, 9), 0);
+        read = chapters.statistics(9);
+        QVERIFY2(read, qPrintable(read.error()));
+        record = *read;
         QVERIFY(record);
         QCOMPARE(record->questions + record->right + record->answered, 0);
         QVERIFY(record->lastAnswer.isNull());
-        QDateTime time = QDateTime::currentDateTime();
-        QCOMPARE(db->getCategoryLastTime(time, 9), 0);
-        QVERIFY(time.isNull());
+        const BankResult<QDateTime> time = chapters.lastAnswerTime(9);
+        QVERIFY2(time, qPrintable(time.error()));
+        QVERIFY(time->isNull());
 
-        QCOMPARE(db->countAllQuestions(), 9);
-        QCOMPARE(db->countDoneQuestions(), 3);
-        QCOMPARE(db->countRightQuestions(), 1);
-        QCOMPARE(db->countWrongQuestions(), 1);
-        QCOMPARE(db->countUnjudgedQuestions(), 1);
-        QCOMPARE(db->countCategoryQuestions(3), 5);
-        QCOMPARE(db->countCategoryQuestionsOfType(3, 3), 3);
-        QCOMPARE(db->countCategoryDoneQuestions(3), 2);
-        QCOMPARE(db->countCategoryRightQuestions(3), 1);
-        QString name = QStringLiteral("kept"), text = QStringLiteral("kept");
-        QCOMPARE(db->getCategoryName(name, 4), 0);
-        QCOMPARE(name, QStringLiteral("第二节"));
-        QCOMPARE(db->getCategoryName(name, 999), 0);
-        QCOMPARE(name, QStringLiteral("第二节"));
-        QCOMPARE(db->getQuestionText(text, 6), 0);
-        QCOMPARE(text, QStringLiteral("多选题"));
+        QCOMPARE(chapters.countAllQuestions().valueOr(-1), 9);
+        QCOMPARE(chapters.countDoneQuestions().valueOr(-1), 3);
+        QCOMPARE(chapters.countRightQuestions().valueOr(-1), 1);
+        QCOMPARE(chapters.countWrongQuestions().valueOr(-1), 1);
+        QCOMPARE(chapters.countUnjudgedQuestions().valueOr(-1), 1);
+        QCOMPARE(chapters.countCategoryQuestions(3).valueOr(-1), 5);
+        QCOMPARE(chapters.countCategoryQuestionsOfType(3, 3).valueOr(-1), 3);
+        QCOMPARE(chapters.countCategoryDoneQuestions(3).valueOr(-1), 2);
+        QCOMPARE(chapters.countCategoryRightQuestions(3).valueOr(-1), 1);
+        QCOMPARE(chapters.countCategoryWrongQuestions(3).valueOr(-1), 1);
+        QCOMPARE(chapters.chapterName(4).valueOr({}), std::optional<QString>(QStringLiteral("第二节")));
+        const BankResult<std::optional<QString>> noName = chapters.chapterName(999);
+        QVERIFY2(noName, qPrintable(noName.error()));
+        QVERIFY(!*noName); // no chapter, no name
+        QCOMPARE(chapters.questionText(6).valueOr({}), std::optional<QString>(QStringLiteral("多选题")));
+        const BankResult<std::optional<QString>> noText = chapters.questionText(999);
+        QVERIFY2(noText, qPrintable(noText.error()));
+        QVERIFY(!*noText);
     }
 
     void siblings_data()
@@ -160,24 +170,23 @@ private slots:
         QFETCH(int, cateId);
         QFETCH(int, lastSibling);
         QFETCH(int, next);
-        QCOMPARE(db->getLastSiblingCateId(cateId), lastSibling);
-        ChapterRow record;
-        record.choose = 5;   // fields the read does not fill stay as they were
-        record.children = 8;
-        QCOMPARE(db->getSiblingCategories(cateId, record), 0);
-        QCOMPARE(record.id, next);
-        QCOMPARE(record.questions, db->countCategoryQuestions(next));
-        QCOMPARE(record.choose, 5);
-        QCOMPARE(record.children, 8);
-        QString name;
-        db->getCategoryName(name, next);
-        QCOMPARE(record.name, name);
+        ChapterStore chapters = db->chapters();
+        QCOMPARE(chapters.lastSiblingId(cateId).valueOr(-1), lastSibling);
+        const BankResult<ChapterRow> record = chapters.nextSection(cateId);
+        QVERIFY2(record, qPrintable(record.error()));
+        QCOMPARE(record->id, next);
+        QCOMPARE(record->questions, chapters.countCategoryQuestions(next).valueOr(-1));
+        QCOMPARE(record->right, chapters.countCategoryRightQuestions(next).valueOr(-1));
+        QCOMPARE(record->answered, chapters.countCategoryDoneQuestions(next).valueOr(-1));
+        QCOMPARE(record->lastAnswer, chapters.lastAnswerTime(next).valueOr(QDateTime::currentDateTime()));
+        QCOMPARE(record->choose, 0); // not read
+        QCOMPARE(record->children, 0);
+        QCOMPARE(std::optional<QString>(record->name), chapters.chapterName(next).valueOr({}));
     }
 
     void recentChapters()
     {
-        QVector<RecentChapter> list;
-        QCOMPARE(db->getRecentCategories(list), 0);
+        QVector<RecentChapter> list = db->chapters().recentChapters().valueOr({});
         QCOMPARE(field(list, [](const RecentChapter &r) { return r.chapter.id; }), QStringList({"3", "4"})); // newest first; deleted q5 ignored
         QCOMPARE(list.first().lastQuestionId, 2);
         QCOMPARE(list.first().parentId, 2);
@@ -194,7 +203,9 @@ private slots:
                                         "values (?, ?, 'q', 'A', '', 1, '0', '3', ?, '0')"),
                          {question, group, QStringLiteral("2027-01-%1 00:00:00:000").arg(i + 1, 2, 10, QLatin1Char('0'))}));
         }
-        QCOMPARE(db->getRecentCategories(list), 0);
+        const BankResult<QVector<RecentChapter>> recent = db->chapters().recentChapters();
+        QVERIFY2(recent, qPrintable(recent.error()));
+        list = *recent;
         QCOMPARE(list.size(), 11);
         QCOMPARE(list.first().chapter.id, 119);
         QCOMPARE(list.last().chapter.id, 109);
@@ -218,8 +229,9 @@ private slots:
         addChapter(200, 2000, 700, QStringLiteral("2028-01-01 00:00:%02d:000")); // 700 answers, times repeated
         addChapter(201, 3000, 2, QStringLiteral("2027-12-31 00:00:%02d:000"));
         addChapter(202, 4000, 3, QString()); // answered, no time
-        QVector<RecentChapter> list;
-        QCOMPARE(db->getRecentCategories(list), 0);
+        const BankResult<QVector<RecentChapter>> recent = db->chapters().recentChapters();
+        QVERIFY2(recent, qPrintable(recent.error()));
+        const QVector<RecentChapter> &list = *recent;
         QCOMPARE(field(list, [](const RecentChapter &r) { return r.chapter.id; }), QStringList({"200", "201", "3", "4", "202"}));
         // The newest answer of the chapter: of the equal times, the last question of them.
         QCOMPARE(list.first().lastQuestionId, 2000 + 659);
@@ -249,38 +261,41 @@ private slots:
                          {id, type, id}));
             ++id;
         }
-        QList<int> ids{-5};
-        QCOMPARE(db->getQuestionTypeIds(ids), 0);
-        QCOMPARE(ids, QList<int>{-5} + order);
+        const BankResult<QList<int>> ids = db->chapters().questionTypeIds();
+        QVERIFY2(ids, qPrintable(ids.error()));
+        QCOMPARE(*ids, order);
     }
 
     void typesOfChapter()
     {
-        QList<int> counts;
-        QCOMPARE(db->countQuestionsPerType(counts, 3), 0); // types 1, 6, 7, 11, then 3
-        QCOMPARE(counts, QList<int>({1, 1, 0, 0, 3}));
-        QVERIFY(db->hasQuestionType(3));
-        QVERIFY(!db->hasQuestionType(2));
-        QString memo = QStringLiteral("kept");
-        QCOMPARE(db->getQuestionTypeMemo(memo, 6), 0);
-        QCOMPARE(memo, QStringLiteral("多选说明"));
-        QCOMPARE(db->getQuestionTypeMemo(memo, 99), 0);
-        QCOMPARE(memo, QStringLiteral("多选说明"));
-        QVERIFY(db->setExamCount(6, 33).ok());
+        ChapterStore chapters = db->chapters();
+        const BankResult<QList<int>> counts = chapters.countQuestionsPerType(3); // types 1, 6, 7, 11, then 3
+        QVERIFY2(counts, qPrintable(counts.error()));
+        QCOMPARE(*counts, QList<int>({1, 1, 0, 0, 3}));
+        QCOMPARE(chapters.hasQuestionType(3).valueOr(false), true);
+        QCOMPARE(chapters.hasQuestionType(2).valueOr(true), false);
+        QCOMPARE(chapters.questionTypeMemo(6).valueOr({}), std::optional<QString>(QStringLiteral("多选说明")));
+        const BankResult<std::optional<QString>> noMemo = chapters.questionTypeMemo(99);
+        QVERIFY2(noMemo, qPrintable(noMemo.error()));
+        QVERIFY(!*noMemo);
+        QVERIFY(chapters.setExamCount(6, 33).ok());
         QCOMPARE(scalar(QStringLiteral("select exam_count from tQueType where queTypeId=6")).toInt(), 33);
         QVERIFY(exec(QStringLiteral("drop table tCateList")));
-        QVERIFY(db->hasQuestionType(2)); // a failing statement counts as present
+        // A failing statement is a failure (it used to count as present).
+        const BankResult<bool> has = chapters.hasQuestionType(2);
+        QVERIFY(!has);
+        QVERIFY2(has.error().startsWith(QStringLiteral("select queTypeId from tCateList where queTypeId= ?:")), qPrintable(has.error()));
     }
 
     void cleanUpTree()
     {
-        QCOMPARE(db->cleanUpCategoryTree(), 0);
+        QVERIFY(db->chapters().cleanUpCategoryTree().ok());
         QCOMPARE(scalar(QStringLiteral("select count(*) from tCate")).toInt(), 9); // a sound tree stays
         QVERIFY(exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord) values "
                                     "(20, 'section without sub-sections', 1, 9), (21, 'top without sections', 0, 9), "
                                     "(22, 'fourth level', 3, 1), (23, 'parent missing', 777, 1), "
                                     "(24, 'top whose only section goes', 0, 10), (25, 'its section', 24, 1)")));
-        QCOMPARE(db->cleanUpCategoryTree(), 0);
+        QVERIFY(db->chapters().cleanUpCategoryTree().ok());
         QCOMPARE(scalar(QStringLiteral("select group_concat(cateId) from (select cateId from tCate order by cateId)")).toString(),
                  QStringLiteral("1,2,3,4,5,6,7,8,9,24"));
     }
@@ -290,54 +305,181 @@ private slots:
         QVERIFY(exec(QStringLiteral("insert into tCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (50, 999, 1, '', 1)")));
         QVERIFY(exec(QStringLiteral("insert into tQue (queId, cateListId, queText, answer, prompt, ord) values (500, 50, 'o', 'A', '', 1)")));
         QVERIFY(exec(QStringLiteral("insert into tQueOpt (optId, optName, optText, queId) values (5000, 'A', 'x', 500)")));
-        QCOMPARE(db->deleteOrphanRows(SqliteClass::OrphanRows::Groups), 0);
+        ChapterStore chapters = db->chapters();
+        QVERIFY(chapters.deleteOrphanRows(ChapterStore::OrphanRows::Groups).ok());
         QCOMPARE(scalar(QStringLiteral("select count(*) from tCateList where cateListId=50")).toInt(), 0);
-        QCOMPARE(db->deleteOrphanRows(SqliteClass::OrphanRows::Options), 0);
+        QVERIFY(chapters.deleteOrphanRows(ChapterStore::OrphanRows::Options).ok());
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQueOpt where queId=500")).toInt(), 0);
-        QCOMPARE(db->deleteOrphanRows(SqliteClass::OrphanRows::Questions), 0);
+        QVERIFY(chapters.deleteOrphanRows(ChapterStore::OrphanRows::Questions).ok());
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQue where queId=500")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from tQue")).toInt(), 14);
         // A value no enumerator names (a stray cast) runs nothing and fails.
-        QCOMPARE(db->deleteOrphanRows(SqliteClass::OrphanRows(3)), -1);
-        QVERIFY(db->lastErrorText().startsWith(QStringLiteral("[Error:]:")));
+        const BankResult<> stray = chapters.deleteOrphanRows(ChapterStore::OrphanRows(3));
+        QVERIFY(!stray);
+        QCOMPARE(stray.error(), QStringLiteral(":no statement for rows 3"));
     }
 
     void examOutline()
     {
         QVERIFY(exec(QStringLiteral("insert into examOutline (id, title, content) values ('001','第一单元','内容一'),"
                                     "('00A','附录','附'),('00','根','r'),('0011','细目','细'),('001001','要点','要')")));
-        QCOMPARE(db->countExamOutline(), 5);
-        QList<ExamOutlineData *> entries;
-        QCOMPARE(db->getExamOutlineEntries(entries, QStringLiteral("00_")), 0);
+        ChapterStore chapters = db->chapters();
+        QCOMPARE(chapters.countExamOutline().valueOr(-1), 5);
+        BankResult<QVector<ExamOutlineData>> entries = chapters.examOutlineEntries(QStringLiteral("00_"));
+        QVERIFY2(entries, qPrintable(entries.error()));
         QStringList ids;
-        for (const ExamOutlineData *e : entries)
-            ids << e->id;
+        for (const ExamOutlineData &e : *entries)
+            ids << e.id;
         QCOMPARE(ids, QStringList({"001", "00A"}));
-        QCOMPARE(entries.first()->title, QStringLiteral("第一单元"));
-        QCOMPARE(entries.first()->content, QStringLiteral("内容一"));
-        qDeleteAll(entries);
-        entries.clear();
-        QCOMPARE(db->getExamOutlineEntries(entries, QStringLiteral("001%_")), 0);
-        QCOMPARE(entries.size(), 2);
-        qDeleteAll(entries);
-        QString content = QStringLiteral("kept");
-        QCOMPARE(db->getExamOutlineContent(content, QStringLiteral("0011")), 0);
-        QCOMPARE(content, QStringLiteral("细"));
-        QCOMPARE(db->getExamOutlineContent(content, QStringLiteral("999")), 0);
-        QCOMPARE(content, QStringLiteral("细"));
+        QCOMPARE(entries->first().title, QStringLiteral("第一单元"));
+        QCOMPARE(entries->first().content, QStringLiteral("内容一"));
+        entries = chapters.examOutlineEntries(QStringLiteral("001%_"));
+        QVERIFY2(entries, qPrintable(entries.error()));
+        QCOMPARE(entries->size(), 2);
+        QCOMPARE(chapters.examOutlineContent(QStringLiteral("0011")).valueOr({}), std::optional<QString>(QStringLiteral("细")));
+        const BankResult<std::optional<QString>> none = chapters.examOutlineContent(QStringLiteral("999"));
+        QVERIFY2(none, qPrintable(none.error()));
+        QVERIFY(!*none);
     }
 
     void knowledgeTags()
     {
-        QStringList names;
-        QList<int> ids;
-        QCOMPARE(db->getKnowledgeTags(1, names, ids), 0);
-        QCOMPARE(names, QStringList({"脾主运化"}));
-        QCOMPARE(ids, QList<int>({10}));
-        names.clear();
-        ids.clear();
-        QCOMPARE(db->getKnowledgeTags(3, names, ids), 0);
-        QVERIFY(names.isEmpty() && ids.isEmpty());
+        BankResult<QVector<KnowledgeTag>> tags = db->chapters().knowledgeTags(1);
+        QVERIFY2(tags, qPrintable(tags.error()));
+        QCOMPARE(tags->size(), 1);
+        QCOMPARE(tags->first().tagName, QStringLiteral("脾主运化"));
+        QCOMPARE(tags->first().tagId, 10);
+        QCOMPARE(tags->first().treeId, 1);
+        tags = db->chapters().knowledgeTags(3);
+        QVERIFY2(tags, qPrintable(tags.error()));
+        QVERIFY(tags->isEmpty());
+    }
+
+    // Each method hands a failed statement on as its result: not ok, the statement that failed
+    // first in its text (with the driver's words after it), on a closed bank and on a bank
+    // whose tables are gone; the same call on a sound bank afterwards is a plain success.
+    void failuresAreResults_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("statement"); // what the failure's text starts with
+        QTest::addColumn<bool>("closed");       // else the tables are dropped
+        const struct {
+            const char *call;
+            const char *statement;
+        } calls[] = {
+            {"chapterName", "select cateName from tCate where cateId =?:"},
+            {"questionText", "select queText from tQue where queId =?:"},
+            {"lastSiblingId", "select faId from tCate where cateId =? ORDER BY ord :"},
+            {"nextSection", "select faId from tCate where cateId =? ORDER BY ord :"},
+            {"childrenWithCounts", "select c.cateId, c.cateName, c.choose, "},
+            {"childrenWithChoice", "select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where"},
+            {"children", "select cateId, cateName from tCate where faId = ? order by ord:"},
+            {"countAllQuestions", "select count(queId) from tQue where IsDel != '1' :"},
+            {"countDoneQuestions", "select count(queId) from tQue where userStatus !='0' and IsDel != '1':"},
+            {"countRightQuestions", "select count(queId) from tQue where userStatus = '3' and IsDel != '1' :"},
+            {"countWrongQuestions", "select count(queId) from tQue where userStatus = '2' and IsDel != '1' :"},
+            {"countUnjudgedQuestions", "select count(queId) from tQue where userStatus = '1' and IsDel != '1' :"},
+            {"countChildCategories", "select count(cateId) from tCate where faId =?:"},
+            {"countCategoryQuestions", "select count(a.queId) from tQue a, tCateList b, tCate c where a.cateListId = "
+                                       "b.cateListId and b.cateId = c.cateId and c.cateId = ? and a.IsDel != '1' :"},
+            {"countCategoryQuestionsOfType", "select count(a.queId) from tQue a, tCateList b, tCate c where a.cateListId = "
+                                             "b.cateListId and b.cateId = c.cateId and c.cateId = ? and b.queTypeId = ? and "},
+            {"countCategoryDoneQuestions", "select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
+                                           "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
+                                           "c.cateId = ? and a.userStatus !='0' and a.IsDel != '1':"},
+            {"countCategoryRightQuestions", "select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
+                                            "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
+                                            "c.cateId = ? and +a.userStatus = '3' and a.IsDel != '1' :"},
+            {"countCategoryWrongQuestions", "select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
+                                            "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
+                                            "c.cateId = ? and +a.userStatus = '2' and a.IsDel != '1' :"},
+            {"countExamOutline", "select count(id) FROM examOutline :"},
+            {"lastAnswerTime", "select max(c.userTime) from tCate a, tCateList b, tQue c where "},
+            {"statistics", "select c.cateId, c.cateName, c.ord, "},
+            {"recentChapters", "select c.userTime, a.cateId, a.cateName, c.queId, a.faId from tQue c, "},
+            {"questionTypeIds", "select DISTINCT (a.queTypeId),b.queTypeName from tCateList a,tQueType b where "},
+            {"countQuestionsPerType", "select DISTINCT (a.queTypeId),b.queTypeName from tCateList a,tQueType b where "},
+            {"hasQuestionType", "select queTypeId from tCateList where queTypeId= ?:"},
+            {"questionTypeMemo", "select memo from tQueType where queTypeId = ?:"},
+            {"setExamCount", "update tQueType set exam_count=?  where queTypeId=?:"},
+            {"setCategoryChosen", "update tCate set choose=? where cateId=?:"},
+            {"cleanUpCategoryTree", "select cateId, faId from tCate order by rowid:"},
+            {"deleteOrphanRows, groups", "delete from tCateList where cateId not in (select cateId from tCate ):"},
+            {"deleteOrphanRows, options", "delete from tQueOpt where queId in (select a.queId from tQue as a left join "},
+            {"deleteOrphanRows, questions", "delete from tQue where queId in (select a.queId from tQue as a left join "},
+            {"examOutlineEntries", "select * FROM examOutline WHERE id LIKE ?:"},
+            {"examOutlineContent", "select  content FROM examOutline WHERE id LIKE ?:"},
+            {"knowledgeTags", "select tId,tagName from kTags where treeId=?:"},
+        };
+        for (const auto &c : calls) {
+            QTest::addRow("%s, closed bank", c.call) << c.call << c.statement << true;
+            QTest::addRow("%s, tables dropped", c.call) << c.call << c.statement << false;
+        }
+    }
+
+    void failuresAreResults()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, statement);
+        QFETCH(bool, closed);
+        using Outcome = QPair<bool, QString>; // ok, error()
+        const auto outcome = [](const auto &result) { return Outcome(result.ok(), result.error()); };
+        const QHash<QString, std::function<Outcome(ChapterStore)>> calls{
+            {"chapterName", [&](ChapterStore s) { return outcome(s.chapterName(3)); }},
+            {"questionText", [&](ChapterStore s) { return outcome(s.questionText(1)); }},
+            {"lastSiblingId", [&](ChapterStore s) { return outcome(s.lastSiblingId(3)); }},
+            {"nextSection", [&](ChapterStore s) { return outcome(s.nextSection(3)); }},
+            {"childrenWithCounts", [&](ChapterStore s) { return outcome(s.childrenWithCounts(2)); }},
+            {"childrenWithChoice", [&](ChapterStore s) { return outcome(s.childrenWithChoice(1)); }},
+            {"children", [&](ChapterStore s) { return outcome(s.children(0)); }},
+            {"countAllQuestions", [&](ChapterStore s) { return outcome(s.countAllQuestions()); }},
+            {"countDoneQuestions", [&](ChapterStore s) { return outcome(s.countDoneQuestions()); }},
+            {"countRightQuestions", [&](ChapterStore s) { return outcome(s.countRightQuestions()); }},
+            {"countWrongQuestions", [&](ChapterStore s) { return outcome(s.countWrongQuestions()); }},
+            {"countUnjudgedQuestions", [&](ChapterStore s) { return outcome(s.countUnjudgedQuestions()); }},
+            {"countChildCategories", [&](ChapterStore s) { return outcome(s.countChildCategories(QStringLiteral("2"))); }},
+            {"countCategoryQuestions", [&](ChapterStore s) { return outcome(s.countCategoryQuestions(3)); }},
+            {"countCategoryQuestionsOfType", [&](ChapterStore s) { return outcome(s.countCategoryQuestionsOfType(3, 3)); }},
+            {"countCategoryDoneQuestions", [&](ChapterStore s) { return outcome(s.countCategoryDoneQuestions(3)); }},
+            {"countCategoryRightQuestions", [&](ChapterStore s) { return outcome(s.countCategoryRightQuestions(3)); }},
+            {"countCategoryWrongQuestions", [&](ChapterStore s) { return outcome(s.countCategoryWrongQuestions(3)); }},
+            {"countExamOutline", [&](ChapterStore s) { return outcome(s.countExamOutline()); }},
+            {"lastAnswerTime", [&](ChapterStore s) { return outcome(s.lastAnswerTime(3)); }},
+            {"statistics", [&](ChapterStore s) { return outcome(s.statistics(3)); }},
+            {"recentChapters", [&](ChapterStore s) { return outcome(s.recentChapters()); }},
+            {"questionTypeIds", [&](ChapterStore s) { return outcome(s.questionTypeIds()); }},
+            {"countQuestionsPerType", [&](ChapterStore s) { return outcome(s.countQuestionsPerType(3)); }},
+            {"hasQuestionType", [&](ChapterStore s) { return outcome(s.hasQuestionType(3)); }},
+            {"questionTypeMemo", [&](ChapterStore s) { return outcome(s.questionTypeMemo(6)); }},
+            {"setExamCount", [&](ChapterStore s) { return outcome(s.setExamCount(6, 33)); }},
+            {"setCategoryChosen", [&](ChapterStore s) { return outcome(s.setCategoryChosen(5, ChapterChoice::State::Chosen)); }},
+            {"cleanUpCategoryTree", [&](ChapterStore s) { return outcome(s.cleanUpCategoryTree()); }},
+            {"deleteOrphanRows, groups", [&](ChapterStore s) { return outcome(s.deleteOrphanRows(ChapterStore::OrphanRows::Groups)); }},
+            {"deleteOrphanRows, options", [&](ChapterStore s) { return outcome(s.deleteOrphanRows(ChapterStore::OrphanRows::Options)); }},
+            {"deleteOrphanRows, questions", [&](ChapterStore s) { return outcome(s.deleteOrphanRows(ChapterStore::OrphanRows::Questions)); }},
+            {"examOutlineEntries", [&](ChapterStore s) { return outcome(s.examOutlineEntries(QStringLiteral("00_"))); }},
+            {"examOutlineContent", [&](ChapterStore s) { return outcome(s.examOutlineContent(QStringLiteral("0011"))); }},
+            {"knowledgeTags", [&](ChapterStore s) { return outcome(s.knowledgeTags(1)); }},
+        };
+        QVERIFY(calls.contains(call));
+        if (closed) {
+            db->closeDatabase();
+        } else {
+            for (const char *table : {"tCate", "tCateList", "tQue", "tQueOpt", "tQueType", "examOutline", "kTags"})
+                QVERIFY(exec(QStringLiteral("drop table %1").arg(QLatin1String(table))));
+        }
+        const Outcome failed = calls.value(call)(db->chapters());
+        QVERIFY(!failed.first);
+        // The statement that failed, then what the driver said of it (nothing of a closed bank).
+        QVERIFY2(failed.second.startsWith(statement), qPrintable(failed.second));
+        if (!closed)
+            QVERIFY2(failed.second.contains(QStringLiteral(":no such table")), qPrintable(failed.second));
+
+        // The next call on a sound bank succeeds and says nothing of the failure before it.
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
+        const Outcome succeeded = calls.value(call)(db->chapters());
+        QVERIFY2(succeeded.first, qPrintable(succeeded.second));
+        QCOMPARE(succeeded.second, QString());
     }
 
     void indexesMadeOnOpen()

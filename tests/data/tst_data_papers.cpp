@@ -6,6 +6,7 @@
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "DeliveryLog.h"
+#include "core/CatalogueStore.h"
 #include "core/ExamSectionData.h"
 #include "core/PaperStore.h"
 #include "core/SqliteClass.h"
@@ -396,10 +397,10 @@ private slots:
         QCOMPARE(PaperStore::tablePrefix(questionTablesOf(bank)) + QStringLiteral("Cate"), table);
         // Both yt papers under title category 1: proType alone tells them apart.
         QVERIFY(exec(QStringLiteral("update ytCate set H_type = 1 where cateName = '圈题一'")));
-        QVector<PaperEntry> list;
-        QCOMPARE(db->getPaperCategories(list, 0, hType, bank), 0);
+        const BankResult<QVector<PaperEntry>> list = db->catalogue().papers(0, hType, bank);
+        QVERIFY2(list, qPrintable(list.error()));
         QStringList got;
-        for (const PaperEntry &paper : qAsConst(list)) {
+        for (const PaperEntry &paper : *list) {
             got << paper.name;
             QCOMPARE(scalar(QStringLiteral("select cateName from %1 where cateId = ?").arg(table), {paper.paperId}).toString(),
                      paper.name);
@@ -414,59 +415,62 @@ private slots:
     {
         QVERIFY(exec(QStringLiteral("insert into kTree (treeId, faId, name, con, descript) values (30, 2, '胃', '', '')")));
         QVERIFY(exec(QStringLiteral("insert into kTags (tId, treeId, tagName) values (12, 30, '胃主受纳')")));
-        QVector<KnowledgeNode> nodes;
-        QCOMPARE(db->getKnowledgeTree(nodes), 0);
+        CatalogueStore catalogue = db->catalogue();
+        const BankResult<QVector<KnowledgeNode>> nodes = catalogue.knowledgeTree();
+        QVERIFY2(nodes, qPrintable(nodes.error()));
         QStringList got;
-        for (const KnowledgeNode &node : qAsConst(nodes))
+        for (const KnowledgeNode &node : *nodes)
             got << describe(node);
         QCOMPARE(got, (QStringList{"1|0|脏腑|内容|说明", "2|1|脾|内容二|说明二", "30|2|胃||"}));
-        QVector<KnowledgeTag> tags;
-        QCOMPARE(db->getAllKnowledgeTags(tags), 0);
+        BankResult<QVector<KnowledgeTag>> tags = catalogue.allKnowledgeTags();
+        QVERIFY2(tags, qPrintable(tags.error()));
         got.clear();
-        for (const KnowledgeTag &tag : qAsConst(tags))
+        for (const KnowledgeTag &tag : *tags)
             got << describe(tag);
         QCOMPARE(got, (QStringList{"1|10|脾主运化", "2|11|空标签", "30|12|胃主受纳"}));
 
         QVERIFY(exec(QStringLiteral("drop table kTags")));
-        tags.clear();
-        QCOMPARE(db->getAllKnowledgeTags(tags), -1);
-        QVERIFY(tags.isEmpty());
+        tags = catalogue.allKnowledgeTags();
+        QVERIFY(!tags);
+        QVERIFY2(tags.error().startsWith(QStringLiteral("select treeId,tId,tagName from kTags order by rowid:")), qPrintable(tags.error()));
     }
 
     void catalogues()
     {
-        QVector<PaperEntry> papers;
-        QCOMPARE(db->getPaperCategories(papers, 0, 0, PaperBank(7)), -1); // no bank of the program's
-        QVERIFY(papers.isEmpty());
-        QVector<KnowledgeNode> nodes;
-        QCOMPARE(db->getKnowledgeNodes(nodes, 1), 0);
-        QCOMPARE(nodes.size(), 1);
-        QCOMPARE(describe(nodes.first()), QStringLiteral("2|1|脾|内容二|说明二"));
+        CatalogueStore catalogue = db->catalogue();
+        const BankResult<QVector<PaperEntry>> papers = catalogue.papers(0, 0, PaperBank(7)); // no bank of the program's
+        QVERIFY(!papers);
+        QCOMPARE(papers.error(), QStringLiteral("getPaperCategories:7"));
+        const BankResult<QVector<KnowledgeNode>> nodes = catalogue.knowledgeNodes(1);
+        QVERIFY2(nodes, qPrintable(nodes.error()));
+        QCOMPARE(nodes->size(), 1);
+        QCOMPARE(describe(nodes->first()), QStringLiteral("2|1|脾|内容二|说明二"));
 
         QVERIFY(exec(QStringLiteral("insert into ytCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (90, 1, 99, '', 9)")));
-        QList<ExamSectionData *> sections;
-        QCOMPARE(db->getPaperQuestionTypes(sections, 1), 0);
-        QCOMPARE(sections.size(), 3);
-        QCOMPARE(sections.at(0)->queTypeId, 1);
-        QCOMPARE(sections.at(0)->caption, QStringLiteral("A1型题"));
-        QCOMPARE(sections.at(0)->description, QStringLiteral("单选说明"));
-        QCOMPARE(sections.at(0)->count, 0);
-        QCOMPARE(sections.at(2)->queTypeId, 99);
-        QVERIFY(sections.at(2)->caption.isEmpty() && sections.at(2)->description.isEmpty());
-        qDeleteAll(sections);
-        sections.clear();
-        QCOMPARE(db->getTagQuestionTypes(sections, 10), 0);
-        QCOMPARE(sections.size(), 2);
-        QCOMPARE(sections.at(1)->queTypeId, 3);
-        qDeleteAll(sections);
+        BankResult<QVector<ExamSectionData>> sections = catalogue.paperQuestionTypes(1);
+        QVERIFY2(sections, qPrintable(sections.error()));
+        QCOMPARE(sections->size(), 3);
+        QCOMPARE(sections->at(0).queTypeId, 1);
+        QCOMPARE(sections->at(0).caption, QStringLiteral("A1型题"));
+        QCOMPARE(sections->at(0).description, QStringLiteral("单选说明"));
+        QCOMPARE(sections->at(0).count, 0);
+        QCOMPARE(sections->at(2).queTypeId, 99);
+        QVERIFY(sections->at(2).caption.isEmpty() && sections->at(2).description.isEmpty());
+        sections = catalogue.tagQuestionTypes(10);
+        QVERIFY2(sections, qPrintable(sections.error()));
+        QCOMPARE(sections->size(), 2);
+        QCOMPARE(sections->at(1).queTypeId, 3);
+        sections = catalogue.secretPaperQuestionTypes(1);
+        QVERIFY2(sections, qPrintable(sections.error()));
+        QCOMPARE(sections->size(), 1);
+        QCOMPARE(sections->at(0).queTypeId, 1);
 
-        QVector<LessonCategory> categories;
-        QCOMPARE(db->getVideoCategories(categories), 0);
-        QCOMPARE(categories.size(), 2);
-        QCOMPARE(categories.at(0).cateId, 1);
-        QCOMPARE(categories.at(0).name, QStringLiteral("基础课"));
-        QVector<LessonEntry> lessons;
-        QCOMPARE(db->getVideoLessons(1, lessons), 0);
+        const BankResult<QVector<LessonCategory>> categories = catalogue.lessonCategories();
+        QVERIFY2(categories, qPrintable(categories.error()));
+        QCOMPARE(categories->size(), 2);
+        QCOMPARE(categories->at(0).cateId, 1);
+        QCOMPARE(categories->at(0).name, QStringLiteral("基础课"));
+        QVector<LessonEntry> lessons = catalogue.lessons(1).valueOr({});
         QCOMPARE(lessons.size(), 2);
         QCOMPARE(lessons.at(0).lessonId, 1);
         QCOMPARE(lessons.at(0).title, QStringLiteral("第一讲"));
@@ -475,13 +479,13 @@ private slots:
         QCOMPARE(lessons.at(1).lessonId, 2);
         QCOMPARE(lessons.at(1).title, QStringLiteral("第二讲"));
         QCOMPARE(lessons.at(1).url, QStringLiteral("http://lessons.invalid/2.mp4"));
-        lessons.clear();
 
         const QString path = QStringLiteral("/视频/it's \"课\".mp4");
-        QCOMPARE(db->saveVideoProgress(2, QStringLiteral("1024"), QStringLiteral("0.5'"), path), 0);
-        QCOMPARE(db->setVideoChosen(2, LessonState::Partial), 0);
+        QVERIFY(catalogue.saveVideoProgress(2, QStringLiteral("1024"), QStringLiteral("0.5'"), path).ok());
+        QVERIFY(catalogue.setVideoChosen(2, LessonState::Partial).ok());
         QVERIFY(exec(QStringLiteral("update vCateList set EndTime = '2024-05-06 07:08:09' where cateListId = 2")));
-        QCOMPARE(db->getVideoLessons(1, lessons), 0);
+        lessons = catalogue.lessons(1).valueOr({});
+        QCOMPARE(lessons.size(), 2);
         QCOMPARE(lessons.at(1).state, LessonState::Partial);
         QCOMPARE(lessons.at(1).videoSize, QStringLiteral("1024"));
         QCOMPARE(lessons.at(1).playbackProgress, QStringLiteral("0.5'"));
@@ -489,8 +493,8 @@ private slots:
         QCOMPARE(lessons.at(1).endTime, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
         QCOMPARE(lessons.at(0).state, LessonState::NotDownloaded);
         QVERIFY(lessons.at(0).localVideoPath.isEmpty());
-        QCOMPARE(db->saveVideoProgress(999, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x")), 0);
-        QCOMPARE(db->setVideoChosen(999, LessonState::Partial), 0);
+        QVERIFY(catalogue.saveVideoProgress(999, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x")).ok());
+        QVERIFY(catalogue.setVideoChosen(999, LessonState::Partial).ok());
     }
 
     // A lesson's state as vCateList.choose stores it: read as its state and stored back as the
@@ -511,12 +515,89 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(LessonState, state);
         QVERIFY(exec(QStringLiteral("update vCateList set choose = ? where cateListId = 2"), {stored}));
-        QVector<LessonEntry> lessons;
-        QCOMPARE(db->getVideoLessons(1, lessons), 0);
-        QCOMPARE(lessons.at(1).state, state);
+        const BankResult<QVector<LessonEntry>> lessons = db->catalogue().lessons(1);
+        QVERIFY2(lessons, qPrintable(lessons.error()));
+        QCOMPARE(lessons->at(1).state, state);
         QVERIFY(exec(QStringLiteral("update vCateList set choose = '5' where cateListId = 2")));
-        QCOMPARE(db->setVideoChosen(2, lessons.at(1).state), 0);
+        QVERIFY(db->catalogue().setVideoChosen(2, lessons->at(1).state).ok());
         QCOMPARE(scalar(QStringLiteral("select choose from vCateList where cateListId = 2")).toString(), stored);
+    }
+
+    // Each catalogue read and lesson write hands a failed statement on as its result: not ok,
+    // the statement first in its text, on a closed bank and on a bank whose tables are gone;
+    // the same call on a sound bank afterwards is a plain success.
+    void catalogueFailuresAreResults_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("statement"); // what the failure's text starts with
+        QTest::addColumn<bool>("closed");       // else the tables are dropped
+        const struct {
+            const char *call;
+            const char *statement;
+        } calls[] = {
+            {"papers", "select cateId,cateName  from ytCate where faId = ? order by ord :"},
+            {"knowledgeNodes", "select treeId,faId,name,con,descript from kTree where faId = ? :"},
+            {"knowledgeTree", "select treeId,faId,name,con,descript from kTree order by rowid:"},
+            {"allKnowledgeTags", "select treeId,tId,tagName from kTags order by rowid:"},
+            {"paperQuestionTypes", "select DISTINCT (queTypeId) from ytCateList where cateId =? ORDER BY queTypeId:"},
+            {"tagQuestionTypes", "select DISTINCT (queTypeId) from kTagsQue where tId =? ORDER BY queTypeId:"},
+            {"secretPaperQuestionTypes", "select DISTINCT (queTypeId) from mjCateList where cateId =? ORDER BY queTypeId:"},
+            {"countQuestionsPerTypeOfChapters", "select b.queTypeId, count(a.queId) from tQue a, tCateList b where a.cateListId = "
+                                                "b.cateListId and a.IsDel != '1' and b.cateId in (?,?) group by b.queTypeId:"},
+            {"lessonCategories", "select * from vCate where faid = '0' order by ord :"},
+            {"lessons", "select * from vCateList where cateId = ? order by ord :"},
+            {"setVideoChosen", "update vCateList set choose = ? where cateListId = ?:"},
+            {"saveVideoProgress", "update vCateList set VideoSize = ? ,PlaybackProgress = ?,LocalVideoPath = ?  where cateListId = ?:"},
+        };
+        for (const auto &c : calls) {
+            QTest::addRow("%s, closed bank", c.call) << c.call << c.statement << true;
+            QTest::addRow("%s, tables dropped", c.call) << c.call << c.statement << false;
+        }
+    }
+
+    void catalogueFailuresAreResults()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, statement);
+        QFETCH(bool, closed);
+        using Outcome = QPair<bool, QString>; // ok, error()
+        const auto outcome = [](const auto &result) { return Outcome(result.ok(), result.error()); };
+        const QHash<QString, std::function<Outcome(CatalogueStore)>> calls{
+            {"papers", [&](CatalogueStore s) { return outcome(s.papers(0, 0, PaperBank::Predicted)); }},
+            {"knowledgeNodes", [&](CatalogueStore s) { return outcome(s.knowledgeNodes(1)); }},
+            {"knowledgeTree", [&](CatalogueStore s) { return outcome(s.knowledgeTree()); }},
+            {"allKnowledgeTags", [&](CatalogueStore s) { return outcome(s.allKnowledgeTags()); }},
+            {"paperQuestionTypes", [&](CatalogueStore s) { return outcome(s.paperQuestionTypes(1)); }},
+            {"tagQuestionTypes", [&](CatalogueStore s) { return outcome(s.tagQuestionTypes(10)); }},
+            {"secretPaperQuestionTypes", [&](CatalogueStore s) { return outcome(s.secretPaperQuestionTypes(1)); }},
+            {"countQuestionsPerTypeOfChapters", [&](CatalogueStore s) { return outcome(s.countQuestionsPerTypeOfChapters({3, 4})); }},
+            {"lessonCategories", [&](CatalogueStore s) { return outcome(s.lessonCategories()); }},
+            {"lessons", [&](CatalogueStore s) { return outcome(s.lessons(1)); }},
+            {"setVideoChosen", [&](CatalogueStore s) { return outcome(s.setVideoChosen(2, LessonState::Partial)); }},
+            {"saveVideoProgress", [&](CatalogueStore s) {
+                 return outcome(s.saveVideoProgress(2, QStringLiteral("1"), QStringLiteral("0.5"), QStringLiteral("/v.mp4")));
+             }},
+        };
+        QVERIFY(calls.contains(call));
+        if (closed) {
+            db->closeDatabase();
+        } else {
+            for (const char *table : {"ytCate", "ytCateList", "mjCateList", "kTree", "kTags", "kTagsQue", "tQue", "tCateList",
+                                      "vCate", "vCateList"})
+                QVERIFY(exec(QStringLiteral("drop table %1").arg(QLatin1String(table))));
+        }
+        const Outcome failed = calls.value(call)(db->catalogue());
+        QVERIFY(!failed.first);
+        // The statement that failed, then what the driver said of it (nothing of a closed bank).
+        QVERIFY2(failed.second.startsWith(statement), qPrintable(failed.second));
+        if (!closed)
+            QVERIFY2(failed.second.contains(QStringLiteral(":no such table")), qPrintable(failed.second));
+
+        // The next call on a sound bank succeeds and says nothing of the failure before it.
+        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
+        const Outcome succeeded = calls.value(call)(db->catalogue());
+        QVERIFY2(succeeded.first, qPrintable(succeeded.second));
+        QCOMPARE(succeeded.second, QString());
     }
 };
 

@@ -13,6 +13,8 @@
 #include "DataFixture.h"
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
+#include "core/CatalogueStore.h"
+#include "core/ChapterStore.h"
 #include "core/Kinds.h"
 #include "core/QuestionStore.h"
 #include "core/SqliteClass.h"
@@ -310,38 +312,44 @@ private slots:
         QVERIFY2(code, qPrintable(code.error()));
         QCOMPARE(resultOf(BankReader::instance().productCode()), std::optional<QString>(*code ? (*code)->value : QString()));
 
-        QMap<int, int> counts;
-        QCOMPARE(db->countQuestionsPerTypeOfChapters({3, 4}, counts), 0);
-        QVERIFY(!counts.isEmpty());
+        const BankResult<QMap<int, int>> counts = db->catalogue().countQuestionsPerTypeOfChapters({3, 4});
+        QVERIFY2(counts, qPrintable(counts.error()));
+        QVERIFY(!counts->isEmpty());
         const auto readCounts = resultOf(BankReader::instance().chapterTypeCounts({3, 4}));
         QVERIFY(readCounts);
-        QCOMPARE(*readCounts, counts);
+        QCOMPARE(*readCounts, *counts);
 
         const std::optional<SectionScore> score = resultOf(BankReader::instance().sectionScore(3, true));
         QVERIFY(score);
-        QCOMPARE(score->done, db->countCategoryDoneQuestions(3));
-        QCOMPARE(score->right, db->countCategoryRightQuestions(3));
-        QCOMPARE(score->wrong, db->countCategoryWrongQuestions(3));
-        QCOMPARE(resultOf(BankReader::instance().lastSiblingSection(3)), std::optional<int>(db->getLastSiblingCateId(3)));
+        ChapterStore chapters = db->chapters();
+        QCOMPARE(score->done, chapters.countCategoryDoneQuestions(3).valueOr(-1));
+        QCOMPARE(score->right, chapters.countCategoryRightQuestions(3).valueOr(-1));
+        QCOMPARE(score->wrong, chapters.countCategoryWrongQuestions(3).valueOr(-1));
+        QCOMPARE(resultOf(BankReader::instance().lastSiblingSection(3)), std::optional<int>(chapters.lastSiblingId(3).valueOr(-1)));
 
-        std::optional<ChapterRow> row;
-        QCOMPARE(db->getCategoryStatistics(row, 3), 0);
+        const std::optional<ChapterRow> row = chapters.statistics(3).valueOr({});
         const auto statistics = resultOf(BankReader::instance().chapterStatistics(3));
         QVERIFY(statistics && *statistics && row);
         QCOMPARE((*statistics)->answered, row->answered);
         QCOMPARE((*statistics)->questions, row->questions);
-        ChapterRow next = *row;
-        QCOMPARE(db->getSiblingCategories(3, next), 0);
-        const auto read = resultOf(BankReader::instance().nextSection(*row));
+        const BankResult<ChapterRow> next = chapters.nextSection(3);
+        QVERIFY2(next, qPrintable(next.error()));
+        ChapterRow section = *row;
+        section.choose = 5; // the fields the read does not fill stay as the section's
+        section.children = 8;
+        const auto read = resultOf(BankReader::instance().nextSection(section));
         QVERIFY(read);
-        QCOMPARE(read->id, next.id);
-        QCOMPARE(read->name, next.name);
+        QCOMPARE(read->id, next->id);
+        QCOMPARE(read->name, next->name);
+        QCOMPARE(read->questions, next->questions);
+        QCOMPARE(read->choose, 5);
+        QCOMPARE(read->children, 8);
 
-        QVector<ChapterEntry> sections;
-        QCOMPARE(db->getChildCategoryList(1, sections), 0);
+        const BankResult<QVector<ChapterEntry>> sections = chapters.children(1);
+        QVERIFY2(sections, qPrintable(sections.error()));
         const auto listed = resultOf(BankReader::instance().sectionList(1));
         QVERIFY(listed);
-        QCOMPARE(listed->size(), sections.size());
+        QCOMPARE(listed->size(), sections->size());
 
         // A note, an empty one, and none for a question that is not there.
         const auto note = resultOf(BankReader::instance().note(2));
@@ -365,9 +373,9 @@ private slots:
 
         const auto nav = resultOf(BankReader::instance().navChapters());
         QVERIFY(nav && nav->error.isEmpty());
-        QVector<ChapterRow> tops;
-        QCOMPARE(db->getChildCategoriesWithChoice(tops, 0), 0);
-        QCOMPARE(nav->tops.size(), tops.size());
+        const BankResult<QVector<ChapterRow>> tops = chapters.childrenWithChoice(0);
+        QVERIFY2(tops, qPrintable(tops.error()));
+        QCOMPARE(nav->tops.size(), tops->size());
     }
 
     // A read that fails ends in a failure with the data layer's text; the navigation keeps what
@@ -386,6 +394,12 @@ private slots:
         QVERIFY(nav->tops.isEmpty());
         QVERIFY2(nav->error.startsWith(QLatin1String("[Error:]")), qPrintable(nav->error));
         QVERIFY(exec(QStringLiteral("alter table gone rename to tCate")));
+        // Whether a type has groups, unread, is a failure (not a type present).
+        QVERIFY(exec(QStringLiteral("alter table tCateList rename to gone")));
+        failure.clear();
+        QVERIFY(!resultOf(BankReader::instance().typesWithGroups({1, 3}), &failure));
+        QVERIFY2(failure.startsWith(QLatin1String("[Error:]select queTypeId from tCateList where queTypeId= ?:")), qPrintable(failure));
+        QVERIFY(exec(QStringLiteral("alter table gone rename to tCateList")));
     }
 
     // A page gone before its value arrives is given nothing.

@@ -8,6 +8,7 @@
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/AnswerStore.h"
+#include "core/ChapterStore.h"
 #include "core/MaintenanceStore.h"
 #include "core/SettingStore.h"
 #include "core/SqliteClass.h"
@@ -222,8 +223,8 @@ private slots:
             {"saveExamDate, first", [this] { return db->settings().saveExamDate(QStringLiteral("2027-06-01")); }},
             {"saveExamDate, again", [this] { return db->settings().saveExamDate(QStringLiteral("2027-06-01")); }},
             {"deleteConfigRecord", [this] { return db->settings().deleteConfigRecord(QStringLiteral("k1")); }},
-            {"setExamCount", [this] { return db->setExamCount(1, 20); }},
-            {"setCategoryChosen", [this] { return db->setCategoryChosen(3, ChapterChoice::State::PartlyChosen); }},
+            {"setExamCount", [this] { return db->chapters().setExamCount(1, 20); }},
+            {"setCategoryChosen", [this] { return db->chapters().setCategoryChosen(3, ChapterChoice::State::PartlyChosen); }},
             {"updateUserPhone", [this] { return db->answers().updateUserPhone(QStringLiteral("13700002222"), QStringLiteral("1")); }},
         };
         QVERIFY(writes.contains(write));

@@ -11,6 +11,7 @@
 #include "EventWait.h"
 #include "ExamFixture.h"
 #include "core/Kinds.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "exam/ComputerExamForm.h"
 #include "core/BackgroundFree.h"
@@ -402,9 +403,8 @@ void TestTestSites::closedWhileLoading()
     // above, and the next test starts from none left.
     QTRY_VERIFY_WITH_TIMEOUT(SlicedWork::isIdle(), 20000);
     // The bank is still usable afterwards.
-    QStringList names;
-    QList<int> ids;
-    QCOMPARE(SqliteClass::getSqliteClass()->getKnowledgeTags(1002, names, ids), 0);
+    const BankResult<QVector<KnowledgeTag>> tags = SqliteClass::getSqliteClass()->chapters().knowledgeTags(1002);
+    QVERIFY2(tags, qPrintable(tags.error()));
 }
 
 // A page holding a large tree goes at once; its rows leave the tree with it and are deleted a

@@ -39,6 +39,7 @@
 #include "questionbank/NavigationForm.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "widgets/PushButton.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
 #include "WindowKeys.h"
@@ -74,9 +75,12 @@ std::atomic<int> SlowPages::delayMs{150};
 
 ChapterRow sectionRecord(int section)
 {
-    std::optional<ChapterRow> record;
-    SqliteClass::getSqliteClass()->getCategoryStatistics(record, section);
-    return record.value_or(ChapterRow());
+    const BankResult<std::optional<ChapterRow>> record = SqliteClass::getSqliteClass()->chapters().statistics(section);
+    if (!record) {
+        qWarning() << record.error();
+        return ChapterRow();
+    }
+    return record->value_or(ChapterRow());
 }
 
 // One page of a section as the bank reader reads it for the practice page; the caller owns the

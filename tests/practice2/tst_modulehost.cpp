@@ -40,6 +40,7 @@
 #include "ShellTestTools.h"
 #include "exam/SimulatedExamWidget.h"
 #include "practice/ChapterPracticePage.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "exam/ComputerExamWidget.h"
 #include "TestHttpServer.h"
@@ -421,8 +422,9 @@ private slots:
     void continueLearning()
     {
         QuestionsMainUI *m = openModule();
-        std::optional<ChapterRow> stats;
-        QCOMPARE(SqliteClass::getSqliteClass()->getCategoryStatistics(stats, 3), 0);
+        const BankResult<std::optional<ChapterRow>> read = SqliteClass::getSqliteClass()->chapters().statistics(3);
+        QVERIFY2(read, qPrintable(read.error()));
+        const std::optional<ChapterRow> &stats = *read;
         QVERIFY(stats);
         emit m->homePage()->chapterChosen(*stats, SectionEntry::ContinueLearning, QStringLiteral("第一章"));
         QPointer<ChapterPracticePage> page = m->practicePage();

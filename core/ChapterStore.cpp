@@ -1,7 +1,7 @@
 // The chapter tree, its statistics, question types per chapter, the simulated-exam choice,
 // the one-time clean-up of the tree, the exam guide and key-point tags.
 
-#include "core/SqliteClass.h"
+#include "core/ChapterStore.h"
 
 #include <limits>
 
@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include "core/Logging.h"
+#include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 
 namespace {
@@ -56,72 +57,81 @@ ChapterRow chapterWithCounts(const QSqlQuery &q)
     return row;
 }
 
+// The last row's text of a query run by the caller: none when it gave no row.
+std::optional<QString> lastText(QSqlQuery &q)
+{
+    std::optional<QString> text;
+    while (q.next())
+        text = q.value(0).toString();
+    return text;
+}
+
 } // namespace
 
-int SqliteClass::scalarInt(const QString &statement, const QVariantList &values, int noRow)
+ChapterStore SqliteClass::chapters()
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, statement, values))
-        return -1;
+    return ChapterStore(*this);
+}
+
+BankResult<int> ChapterStore::scalarInt(const QString &statement, const QVariantList &values, int noRow)
+{
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, statement, values); !r)
+        return r.bankError();
     return q.next() ? q.value(0).toInt() : noRow;
 }
 
-int SqliteClass::getCategoryName(QString &name, int cateId)
+BankResult<std::optional<QString>> ChapterStore::chapterName(int cateId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select cateName from tCate where cateId =?"), {cateId}))
-        return -1;
-    while (q.next())
-        name = q.value(0).toString();
-    return 0;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateName from tCate where cateId =?"), {cateId}); !r)
+        return r.bankError();
+    return lastText(q);
 }
 
-int SqliteClass::getQuestionText(QString &text, int queId)
+BankResult<std::optional<QString>> ChapterStore::questionText(int queId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select queText from tQue where queId =?"), {queId}))
-        return -1;
-    while (q.next())
-        text = q.value(0).toString();
-    return 0;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select queText from tQue where queId =?"), {queId}); !r)
+        return r.bankError();
+    return lastText(q);
 }
 
-int SqliteClass::parentOf(int cateId, int *parent)
+BankResult<int> ChapterStore::parentOf(int cateId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select faId from tCate where cateId =? ORDER BY ord "), {cateId}))
-        return -1;
-    *parent = q.next() ? q.value(0).toInt() : 0;
-    return 0;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select faId from tCate where cateId =? ORDER BY ord "), {cateId}); !r)
+        return r.bankError();
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
-int SqliteClass::getLastSiblingCateId(int cateId)
+BankResult<int> ChapterStore::lastSiblingId(int cateId)
 {
-    int parent = 0;
-    if (parentOf(cateId, &parent) < 0)
-        return -1;
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select cateId from tCate where faId =? ORDER BY ord DESC"), {parent}))
-        return -1;
-    return q.next() ? q.value(0).toInt() : parent;
+    const BankResult<int> parent = parentOf(cateId);
+    if (!parent)
+        return parent.bankError();
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateId from tCate where faId =? ORDER BY ord DESC"), {*parent}); !r)
+        return r.bankError();
+    return q.next() ? q.value(0).toInt() : *parent;
 }
 
-int SqliteClass::getSiblingCategories(int cateId, ChapterRow &row)
+BankResult<ChapterRow> ChapterStore::nextSection(int cateId)
 {
-    int parent = 0;
-    if (parentOf(cateId, &parent) < 0)
-        return -1;
-    int next = parent;
+    const BankResult<int> parent = parentOf(cateId);
+    if (!parent)
+        return parent.bankError();
+    int next = *parent;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
-        if (!runQuery(q, QStringLiteral("select cateId from tCate where faId =? ORDER BY ord "), {parent}))
-            return -1;
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
+        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateId from tCate where faId =? ORDER BY ord "), {*parent}); !r)
+            return r.bankError();
         bool seen = false;
         while (q.next()) {
             next = q.value(0).toInt();
@@ -131,54 +141,59 @@ int SqliteClass::getSiblingCategories(int cateId, ChapterRow &row)
                 seen = true;
         }
     }
+    ChapterRow row;
     row.id = next;
-    const int questions = countCategoryQuestions(next);
-    if (questions < 0)
-        return -1;
-    row.questions = questions;
-    const int right = countCategoryRightQuestions(next);
-    if (right < 0)
-        return -1;
-    row.right = right;
-    const int done = countCategoryDoneQuestions(next);
-    if (done < 0)
-        return -1;
-    row.answered = done;
-    getCategoryLastTime(row.lastAnswer, next);
-    QString name = row.name;
-    if (getCategoryName(name, next) < 0)
-        return -1;
-    row.name = name;
-    return 0;
+    const BankResult<int> questions = countCategoryQuestions(next);
+    if (!questions)
+        return questions.bankError();
+    row.questions = *questions;
+    const BankResult<int> right = countCategoryRightQuestions(next);
+    if (!right)
+        return right.bankError();
+    row.right = *right;
+    const BankResult<int> done = countCategoryDoneQuestions(next);
+    if (!done)
+        return done.bankError();
+    row.answered = *done;
+    const BankResult<QDateTime> lastAnswer = lastAnswerTime(next);
+    if (!lastAnswer)
+        return lastAnswer.bankError();
+    row.lastAnswer = *lastAnswer;
+    const BankResult<std::optional<QString>> name = chapterName(next);
+    if (!name)
+        return name.bankError();
+    row.name = name->value_or(QString());
+    return row;
 }
 
-int SqliteClass::getChildCategoriesWithCounts(QVector<ChapterRow> &list, int faId)
+BankResult<QVector<ChapterRow>> ChapterStore::childrenWithCounts(int faId)
 {
     // One statement for the children and their counts (instead of four per child).
-    SqlLock lock(this);
+    SqlLock lock(&m_bank);
     // Asked once per chapter of the list and of the simulated-exam tree: kept prepared.
     static const QString statement =
         QStringLiteral("select c.cateId, c.cateName, c.choose, %1 from tCate c where c.faId = ? order by c.ord")
             .arg(kChapterCounts);
-    QSqlQuery *query = runCached(rowIdKeys() ? kGroupedChildCounts : statement, {faId}).valueOr(nullptr);
+    const BankResult<QSqlQuery *> query = m_bank.runCached(rowIdKeys() ? kGroupedChildCounts : statement, {faId});
     if (!query)
-        return -1;
-    SqlText::Finish finish(query);
-    QSqlQuery &q = *query;
+        return query.bankError();
+    SqlText::Finish finish(*query);
+    QSqlQuery &q = **query;
+    QVector<ChapterRow> list;
     while (q.next()) {
         ChapterRow row = chapterWithCounts(q);
         row.choose = q.value(2).toInt();
         list.append(row);
     }
-    return 0;
+    return list;
 }
 
-bool SqliteClass::rowIdKeys()
+bool ChapterStore::rowIdKeys()
 {
-    if (m_rowIdKeys < 0) {
+    if (m_bank.m_rowIdKeys < 0) {
         // The table's one key column, declared INTEGER PRIMARY KEY: the row id itself.
         const auto rowIdKey = [this](const QString &table, const QString &column) {
-            QSqlQuery q(database());
+            QSqlQuery q(m_bank.database());
             if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
                 return false;
             int keys = 0;
@@ -192,25 +207,26 @@ bool SqliteClass::rowIdKeys()
             }
             return keys == 1 && named;
         };
-        m_rowIdKeys = rowIdKey(QStringLiteral("tQue"), QStringLiteral("queId"))
+        m_bank.m_rowIdKeys = rowIdKey(QStringLiteral("tQue"), QStringLiteral("queId"))
                               && rowIdKey(QStringLiteral("tCate"), QStringLiteral("cateId"))
                           ? 1
                           : 0;
     }
-    return m_rowIdKeys == 1;
+    return m_bank.m_rowIdKeys == 1;
 }
 
-int SqliteClass::getChildCategoriesWithChoice(QVector<ChapterRow> &list, int faId)
+BankResult<QVector<ChapterRow>> ChapterStore::childrenWithChoice(int faId)
 {
-    SqlLock lock(this);
-    QSqlQuery *query =
-        runCached(QStringLiteral("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
+    SqlLock lock(&m_bank);
+    const BankResult<QSqlQuery *> query =
+        m_bank.runCached(QStringLiteral("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
                                  "c.cateId) from tCate c where c.faId =? ORDER BY c.ord"),
-                  {faId}).valueOr(nullptr);
+                  {faId});
     if (!query)
-        return -1;
-    SqlText::Finish finish(query);
-    QSqlQuery &q = *query;
+        return query.bankError();
+    SqlText::Finish finish(*query);
+    QSqlQuery &q = **query;
+    QVector<ChapterRow> list;
     while (q.next()) {
         ChapterRow row;
         row.id = q.value(0).toInt();
@@ -219,129 +235,128 @@ int SqliteClass::getChildCategoriesWithChoice(QVector<ChapterRow> &list, int faI
         row.children = q.value(3).toInt();
         list.append(row);
     }
-    return 0;
+    return list;
 }
 
-int SqliteClass::getChildCategoryList(int faId, QVector<ChapterEntry> &list)
+BankResult<QVector<ChapterEntry>> ChapterStore::children(int faId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select cateId, cateName from tCate where faId = ? order by ord"), {faId}))
-        return -1;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateId, cateName from tCate where faId = ? order by ord"), {faId}); !r)
+        return r.bankError();
+    QVector<ChapterEntry> list;
     while (q.next())
         list.append({q.value(0).toInt(), q.value(1).toString()});
-    return 0;
+    return list;
 }
 
-int SqliteClass::countAllQuestions()
+BankResult<int> ChapterStore::countAllQuestions()
 {
     return scalarInt(QStringLiteral("select count(queId) from tQue where IsDel != '1' "), {}, 0);
 }
 
-int SqliteClass::countDoneQuestions()
+BankResult<int> ChapterStore::countDoneQuestions()
 {
     return scalarInt(QStringLiteral("select count(queId) from tQue where userStatus !='0' and IsDel != '1'"), {}, 0);
 }
 
-int SqliteClass::countRightQuestions()
+BankResult<int> ChapterStore::countRightQuestions()
 {
     return scalarInt(QStringLiteral("select count(queId) from tQue where userStatus = '3' and IsDel != '1' "), {}, 0);
 }
 
-int SqliteClass::countWrongQuestions()
+BankResult<int> ChapterStore::countWrongQuestions()
 {
     return scalarInt(QStringLiteral("select count(queId) from tQue where userStatus = '2' and IsDel != '1' "), {}, 0);
 }
 
-int SqliteClass::countUnjudgedQuestions()
+BankResult<int> ChapterStore::countUnjudgedQuestions()
 {
     return scalarInt(QStringLiteral("select count(queId) from tQue where userStatus = '1' and IsDel != '1' "), {}, 0);
 }
 
-int SqliteClass::countChildCategories(const QString &faId)
+BankResult<int> ChapterStore::countChildCategories(const QString &faId)
 {
     return scalarInt(QStringLiteral("select count(cateId) from tCate where faId =?"), {SqlText::text(faId)}, 0);
 }
 
-int SqliteClass::countCategoryQuestions(int cateId)
+BankResult<int> ChapterStore::countCategoryQuestions(int cateId)
 {
     return scalarInt(QStringLiteral("select count(a.queId) from tQue a, tCateList b, tCate c where a.cateListId = "
                                     "b.cateListId and b.cateId = c.cateId and c.cateId = ? and a.IsDel != '1' "),
-                     {cateId}, -1);
+                     {cateId}, 0);
 }
 
-int SqliteClass::countCategoryQuestionsOfType(int cateId, int queTypeId)
+BankResult<int> ChapterStore::countCategoryQuestionsOfType(int cateId, int queTypeId)
 {
     return scalarInt(QStringLiteral("select count(a.queId) from tQue a, tCateList b, tCate c where a.cateListId = "
                                     "b.cateListId and b.cateId = c.cateId and c.cateId = ? and b.queTypeId = ? and "
                                     "a.IsDel != '1' "),
-                     {cateId, queTypeId}, -1);
+                     {cateId, queTypeId}, 0);
 }
 
-int SqliteClass::countCategoryDoneQuestions(int cateId)
+BankResult<int> ChapterStore::countCategoryDoneQuestions(int cateId)
 {
     return scalarInt(QStringLiteral("select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
                                     "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
                                     "c.cateId = ? and a.userStatus !='0' and a.IsDel != '1'"),
-                     {cateId}, -1);
+                     {cateId}, 0);
 }
 
-int SqliteClass::countCategoryRightQuestions(int cateId)
+BankResult<int> ChapterStore::countCategoryRightQuestions(int cateId)
 {
     return scalarInt(QStringLiteral("select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
                                     "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
                                     "c.cateId = ? and +a.userStatus = '3' and a.IsDel != '1' "),
-                     {cateId}, -1);
+                     {cateId}, 0);
 }
 
-int SqliteClass::countCategoryWrongQuestions(int cateId)
+BankResult<int> ChapterStore::countCategoryWrongQuestions(int cateId)
 {
     return scalarInt(QStringLiteral("select count(distinct(a.queId)) from tQue a, tCateList b, tCate c, tQue d where "
                                     "a.queId = d.queId and d.cateListId = b.cateListId and b.cateId = c.cateId and "
                                     "c.cateId = ? and +a.userStatus = '2' and a.IsDel != '1' "),
-                     {cateId}, -1);
+                     {cateId}, 0);
 }
 
-int SqliteClass::countExamOutline()
+BankResult<int> ChapterStore::countExamOutline()
 {
     return scalarInt(QStringLiteral("select count(id) FROM examOutline "), {}, 0);
 }
 
-int SqliteClass::getCategoryLastTime(QDateTime &time, int cateId)
+BankResult<QDateTime> ChapterStore::lastAnswerTime(int cateId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select max(c.userTime) from tCate a, tCateList b, tQue c where a.cateId = b.cateId "
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select max(c.userTime) from tCate a, tCateList b, tQue c where a.cateId = b.cateId "
                                     "and b.cateListId = c.cateListId and  a.cateId = ? and c.userStatus != '0' and "
                                     "c.IsDel != '1'"),
-                  {cateId}))
-        return -1;
+                  {cateId}); !r)
+        return r.bankError();
+    QDateTime time;
     if (q.next())
         time = SqlText::parseTime(q.value(0));
-    return 0;
+    return time;
 }
 
-int SqliteClass::getCategoryStatistics(std::optional<ChapterRow> &row, int cateId)
+BankResult<std::optional<ChapterRow>> ChapterStore::statistics(int cateId)
 {
-    SqlLock lock(this);
+    SqlLock lock(&m_bank);
     // Asked for every chapter the page shows: the statement is kept prepared.
     static const QString statement =
         QStringLiteral("select c.cateId, c.cateName, c.ord, %1 from tCate c where c.cateId = ? order by c.ord")
             .arg(kChapterCounts);
-    QSqlQuery *query = runCached(statement, {cateId}).valueOr(nullptr);
+    const BankResult<QSqlQuery *> query = m_bank.runCached(statement, {cateId});
     if (!query)
-        return -1;
-    SqlText::Finish finish(query);
-    QSqlQuery &q = *query;
-    if (!q.next()) {
-        row.reset(); // no such chapter
-        return 0;
-    }
-    row = chapterWithCounts(q);
-    return 0;
+        return query.bankError();
+    SqlText::Finish finish(*query);
+    QSqlQuery &q = **query;
+    if (!q.next())
+        return std::optional<ChapterRow>(); // no such chapter
+    return std::optional<ChapterRow>(chapterWithCounts(q));
 }
 
-int SqliteClass::getRecentCategories(QVector<RecentChapter> &list)
+BankResult<QVector<RecentChapter>> ChapterStore::recentChapters()
 {
     // The eleven chapters answered most recently, each with its newest answer. The answered
     // questions are walked newest first along the index on userTime (the first row of a chapter
@@ -369,18 +384,15 @@ int SqliteClass::getRecentCategories(QVector<RecentChapter> &list)
     QVariant lastTime;
     int lastQuestion = std::numeric_limits<int>::max();
     while (found.size() < wanted) {
-        SqlLock lock(this);
-        QSqlQuery *query = nullptr;
-        if (dated && !started)
-            query = runCached(firstDated, {slice}).valueOr(nullptr);
-        else if (dated)
-            query = runCached(nextDated, {lastTime, lastTime, lastQuestion, slice}).valueOr(nullptr);
-        else
-            query = runCached(undated, {lastQuestion, slice}).valueOr(nullptr);
+        SqlLock lock(&m_bank);
+        const BankResult<QSqlQuery *> query =
+            dated && !started ? m_bank.runCached(firstDated, {slice})
+            : dated           ? m_bank.runCached(nextDated, {lastTime, lastTime, lastQuestion, slice})
+                              : m_bank.runCached(undated, {lastQuestion, slice});
         if (!query)
-            return -1;
-        SqlText::Finish finish(query);
-        QSqlQuery &q = *query;
+            return query.bankError();
+        SqlText::Finish finish(*query);
+        QSqlQuery &q = **query;
         started = true;
         int rows = 0;
         while (q.next()) {
@@ -408,19 +420,18 @@ int SqliteClass::getRecentCategories(QVector<RecentChapter> &list)
             lastQuestion = std::numeric_limits<int>::max();
         }
     }
-    list += found;
-    return 0;
+    return found;
 }
 
-int SqliteClass::getQuestionTypeIds(QList<int> &ids)
+BankResult<QList<int>> ChapterStore::questionTypeIds()
 {
     QList<int> found;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
-        if (!runQuery(q, QStringLiteral("select DISTINCT (a.queTypeId),b.queTypeName from tCateList a,tQueType b where "
-                                        "a.queTypeId = b.queTypeId ORDER BY a.queTypeId ")))
-            return -1;
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
+        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select DISTINCT (a.queTypeId),b.queTypeName from tCateList a,tQueType b where "
+                                        "a.queTypeId = b.queTypeId ORDER BY a.queTypeId ")); !r)
+            return r.bankError();
         while (q.next())
             found << q.value(0).toInt();
     }
@@ -431,58 +442,59 @@ int SqliteClass::getQuestionTypeIds(QList<int> &ids)
             break;
         }
     }
-    ids += found;
-    return 0;
+    return found;
 }
 
-int SqliteClass::countQuestionsPerType(QList<int> &counts, int cateId)
+BankResult<QList<int>> ChapterStore::countQuestionsPerType(int cateId)
 {
-    QList<int> types;
-    if (getQuestionTypeIds(types) < 0)
-        return -1;
-    for (int type : types) {
-        const int count = countCategoryQuestionsOfType(cateId, type);
-        if (count < 0)
-            return -1;
-        counts.append(count);
+    const BankResult<QList<int>> types = questionTypeIds();
+    if (!types)
+        return types.bankError();
+    QList<int> counts;
+    for (int type : *types) {
+        const BankResult<int> count = countCategoryQuestionsOfType(cateId, type);
+        if (!count)
+            return count.bankError();
+        counts.append(*count);
     }
-    return 0;
+    return counts;
 }
 
-bool SqliteClass::hasQuestionType(int queTypeId)
+BankResult<bool> ChapterStore::hasQuestionType(int queTypeId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select queTypeId from tCateList where queTypeId= ?"), {queTypeId})) {
-        qCWarning(lcCore) << lastErrorText();
-        return true;
-    }
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select queTypeId from tCateList where queTypeId= ?"), {queTypeId}); !r)
+        return r.bankError();
     return q.next() && q.value(0).toInt() != 0;
 }
 
-int SqliteClass::getQuestionTypeMemo(QString &memo, int queTypeId)
+BankResult<std::optional<QString>> ChapterStore::questionTypeMemo(int queTypeId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select memo from tQueType where queTypeId = ?"), {queTypeId}))
-        return -1;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select memo from tQueType where queTypeId = ?"), {queTypeId}); !r)
+        return r.bankError();
     if (q.next())
-        memo = q.value(0).toString();
-    return 0;
+        return std::optional<QString>(q.value(0).toString());
+    return std::optional<QString>();
 }
 
-BankResult<> SqliteClass::setExamCount(int queTypeId, int count)
+BankResult<> ChapterStore::setExamCount(int queTypeId, int count)
 {
-    return resultOf(execSql(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId}));
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    return m_bank.runQuery(q, QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId});
 }
 
-BankResult<> SqliteClass::setCategoryChosen(int cateId, ChapterChoice::State state)
+BankResult<> ChapterStore::setCategoryChosen(int cateId, ChapterChoice::State state)
 {
-    return resultOf(
-        execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(int(state)), cateId}));
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    return m_bank.runQuery(q, QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(int(state)), cateId});
 }
 
-int SqliteClass::cleanUpCategoryTree()
+BankResult<> ChapterStore::cleanUpCategoryTree()
 {
     // The whole tree is read once and judged in memory: the same decisions as one parent
     // lookup and one child count per chapter, on the tree as it was before any deletion.
@@ -490,12 +502,12 @@ int SqliteClass::cleanUpCategoryTree()
     QHash<int, int> parentOfId; // first row of each id
     QHash<int, int> children;
     {
-        SqlLock lock(this);
-        QSqlQuery q(database());
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
         q.setForwardOnly(true);
-        if (!runQuery(q, QStringLiteral("select cateId, faId from tCate order by rowid"))) {
-            qCWarning(lcCore) << lastErrorText();
-            return -1;
+        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateId, faId from tCate order by rowid")); !r) {
+            qCWarning(lcCore) << r.error();
+            return r.bankError();
         }
         while (q.next()) {
             const int id = q.value(0).toInt();
@@ -535,15 +547,17 @@ int SqliteClass::cleanUpCategoryTree()
         }
     }
     for (int id : qAsConst(marked)) {
-        if (execSql(QStringLiteral("delete  from tCate where cateId=? "), {id}) < 0) {
-            qCWarning(lcCore) << lastErrorText();
-            return -1;
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
+        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("delete  from tCate where cateId=? "), {id}); !r) {
+            qCWarning(lcCore) << r.error();
+            return r;
         }
     }
-    return 0;
+    return BankResult<>::success();
 }
 
-int SqliteClass::deleteOrphanRows(OrphanRows rows)
+BankResult<> ChapterStore::deleteOrphanRows(OrphanRows rows)
 {
     QString statement;
     switch (rows) {
@@ -560,55 +574,57 @@ int SqliteClass::deleteOrphanRows(OrphanRows rows)
         break;
     }
     if (statement.isEmpty()) {
-        setLastErrorText(QStringLiteral(":no statement for rows %1").arg(int(rows)));
-        qCWarning(lcCore) << lastErrorText();
-        return -1;
+        const BankError error{QStringLiteral(":no statement for rows %1").arg(int(rows))};
+        qCWarning(lcCore) << error.text;
+        return error;
     }
-    if (execSql(statement) < 0) {
-        qCWarning(lcCore) << lastErrorText();
-        return -1;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, statement); !r) {
+        qCWarning(lcCore) << r.error();
+        return r;
     }
-    return 0;
+    return BankResult<>::success();
 }
 
-int SqliteClass::getExamOutlineEntries(QList<ExamOutlineData *> &list, const QString &idPattern)
+BankResult<QVector<ExamOutlineData>> ChapterStore::examOutlineEntries(const QString &idPattern)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select * FROM examOutline WHERE id LIKE ?"), {SqlText::text(idPattern)}))
-        return -1;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select * FROM examOutline WHERE id LIKE ?"), {SqlText::text(idPattern)}); !r)
+        return r.bankError();
+    QVector<ExamOutlineData> list;
     while (q.next()) {
-        auto *entry = new ExamOutlineData;
-        entry->title = q.value(1).toString();
-        entry->id = q.value(0).toString();
-        entry->content = q.value(2).toString();
+        ExamOutlineData entry;
+        entry.title = q.value(1).toString();
+        entry.id = q.value(0).toString();
+        entry.content = q.value(2).toString();
         list.append(entry);
     }
-    return 0;
+    return list;
 }
 
-int SqliteClass::getExamOutlineContent(QString &content, const QString &id)
+BankResult<std::optional<QString>> ChapterStore::examOutlineContent(const QString &id)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select  content FROM examOutline WHERE id LIKE ?"), {SqlText::text(id)}))
-        return -1;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select  content FROM examOutline WHERE id LIKE ?"), {SqlText::text(id)}); !r)
+        return r.bankError();
     if (q.next())
-        content = q.value(0).toString();
-    return 0;
+        return std::optional<QString>(q.value(0).toString());
+    return std::optional<QString>();
 }
 
-int SqliteClass::getKnowledgeTags(int treeId, QStringList &names, QList<int> &ids)
+BankResult<QVector<KnowledgeTag>> ChapterStore::knowledgeTags(int treeId)
 {
-    SqlLock lock(this);
-    QSqlQuery q(database());
-    if (!runQuery(q, QStringLiteral("select tId,tagName from kTags where treeId=?"), {treeId})) {
-        qCWarning(lcCore) << lastErrorText();
-        return -1;
+    SqlLock lock(&m_bank);
+    QSqlQuery q(m_bank.database());
+    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select tId,tagName from kTags where treeId=?"), {treeId}); !r) {
+        qCWarning(lcCore) << r.error();
+        return r.bankError();
     }
-    while (q.next()) {
-        ids.append(q.value(0).toInt());
-        names.append(q.value(1).toString());
-    }
-    return 0;
+    QVector<KnowledgeTag> tags;
+    while (q.next())
+        tags.append({treeId, q.value(0).toInt(), q.value(1).toString()});
+    return tags;
 }

@@ -1,0 +1,98 @@
+#pragma once
+// The chapter tree of the bank (tCate) and its statistics, the question types per chapter, the
+// simulated exam's choices, the one-time clean-up of the tree, the exam guide and the
+// knowledge tags of a point: a part of the bank (SqliteClass::chapters()).
+//
+// Every statement method returns a BankResult with its value, or what failed ("%1:%2": the
+// statement and the driver's error, with the database's result code).
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+#include <optional>
+
+#include "core/BankResult.h"
+#include "core/Records.h"
+
+class SqliteClass;
+
+class ChapterStore
+{
+public:
+    explicit ChapterStore(SqliteClass &bank) : m_bank(bank) {}
+
+    // Chapter rows (ChapterRow): the counts are of the chapter's own groups, questions not
+    // deleted; right and answered count each question id once.
+    // The chapter's name; none when there is no such chapter.
+    BankResult<std::optional<QString>> chapterName(int cateId);
+    // The question's text; none when there is no such question.
+    BankResult<std::optional<QString>> questionText(int queId);
+    // The last of the chapter's siblings in ord order (its parent's id when it has none).
+    BankResult<int> lastSiblingId(int cateId);
+    // The section after cateId (the same one when it is last): id, name (null when the chapter
+    // has no row), counts, lastAnswer.
+    BankResult<ChapterRow> nextSection(int cateId);
+    // Children in ord order: id, name, choose, the counts and lastAnswer.
+    BankResult<QVector<ChapterRow>> childrenWithCounts(int faId);
+    // Children in ord order: id, name, choose and children.
+    BankResult<QVector<ChapterRow>> childrenWithChoice(int faId);
+    // Children in ord order: id and name.
+    BankResult<QVector<ChapterEntry>> children(int faId);
+    BankResult<int> countAllQuestions();
+    BankResult<int> countDoneQuestions();
+    BankResult<int> countRightQuestions();
+    BankResult<int> countWrongQuestions();
+    BankResult<int> countUnjudgedQuestions();
+    BankResult<int> countChildCategories(const QString &faId);
+    BankResult<int> countCategoryQuestions(int cateId);
+    BankResult<int> countCategoryQuestionsOfType(int cateId, int queTypeId);
+    BankResult<int> countCategoryDoneQuestions(int cateId);
+    BankResult<int> countCategoryRightQuestions(int cateId);
+    // As countCategoryRightQuestions, for the answers judged wrong (status "2").
+    BankResult<int> countCategoryWrongQuestions(int cateId);
+    BankResult<int> countExamOutline();
+    // The time of the chapter's last answer (null when none).
+    BankResult<QDateTime> lastAnswerTime(int cateId);
+    // The chapter's id, name, counts and lastAnswer; none when there is no such chapter.
+    BankResult<std::optional<ChapterRow>> statistics(int cateId);
+    // The (at most eleven) chapters answered last, newest first: the chapter's id, name and
+    // lastAnswer (the time of its last answer), parentId and lastQuestionId.
+    BankResult<QVector<RecentChapter>> recentChapters();
+    // Types that have groups, ascending, with the first 3 or 4 moved to the end.
+    BankResult<QList<int>> questionTypeIds();
+    // The chapter's questions of each of questionTypeIds(), in that order.
+    BankResult<QList<int>> countQuestionsPerType(int cateId);
+    // Whether any group of the bank has the type.
+    BankResult<bool> hasQuestionType(int queTypeId);
+    // The type's description; none when there is no such type.
+    BankResult<std::optional<QString>> questionTypeMemo(int queTypeId);
+    BankResult<> setExamCount(int queTypeId, int count);
+    BankResult<> setCategoryChosen(int cateId, ChapterChoice::State state);
+    BankResult<> cleanUpCategoryTree();
+    // The rows the one-time maintenance removes when what they belong to is gone.
+    enum class OrphanRows {
+        Groups,    // groups (tCateList) of no chapter
+        Options,   // options of the questions of no group
+        Questions, // questions of no group
+    };
+    BankResult<> deleteOrphanRows(OrphanRows rows);
+    // The exam guide's entries whose ids are LIKE idPattern.
+    BankResult<QVector<ExamOutlineData>> examOutlineEntries(const QString &idPattern);
+    // The text of the entry whose id is LIKE id; none when there is no such entry.
+    BankResult<std::optional<QString>> examOutlineContent(const QString &id);
+    // The tags of a knowledge point (treeId, tagId, tagName).
+    BankResult<QVector<KnowledgeTag>> knowledgeTags(int treeId);
+
+private:
+    // The first column of the first row, or noRow when there is none.
+    BankResult<int> scalarInt(const QString &statement, const QVariantList &values, int noRow);
+    // The chapter's parent (0 when the chapter has no row).
+    BankResult<int> parentOf(int cateId);
+    // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids (looked at
+    // once after the statements were last cleared, i.e. per open); the caller holds the lock.
+    bool rowIdKeys();
+
+    SqliteClass &m_bank;
+};
