@@ -3,12 +3,11 @@
 
 #include "core/MaintenanceStore.h"
 
-#include "core/ChapterStore.h"
-
 #include <QDebug>
 #include <QSqlQuery>
 
 #include "core/AnswerStore.h"
+#include "core/ChapterStore.h"
 #include "core/Logging.h"
 #include "core/SettingStore.h"
 #include "core/SqliteClass.h"
