@@ -513,8 +513,7 @@ BankRequest<QuestionRecord> BankReader::searchedQuestion(int queId, int typeId)
         if (!ok)
             return channel.failWithBankError();
         QuestionRecord group(new MainQuestion);
-        QuestionTypeInfo *type = nullptr;
-        db->getQuestionType(type, typeId);
+        QuestionTypeInfo *type = db->questionType(typeId);
         group->typeInfo = type;
         group->queTypeId = type ? type->queTypeId : typeId;
         group->questions.append(question.release());
@@ -588,8 +587,7 @@ ExamTypeRow typeRow(int queTypeId)
 {
     ExamTypeRow row;
     row.queTypeId = queTypeId;
-    QuestionTypeInfo *info = nullptr;
-    bank()->getQuestionType(info, queTypeId);
+    QuestionTypeInfo *info = bank()->questionType(queTypeId);
     if (info) {
         row.known = true;
         row.name = info->queTypeName;

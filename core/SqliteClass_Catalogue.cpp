@@ -142,7 +142,7 @@ int SqliteClass::setVideoChosen(int cateListId, LessonState choose)
 {
     const QString statement = QStringLiteral("update vCateList set choose = ? where cateListId = ?");
     qCDebug(lcCore) << "\"" + statement + "\"" << toStored(choose) << cateListId;
-    return execSql(statement, {QString::number(toStored(choose)), cateListId});
+    return execSql(statement, {QString::number(toStored(choose)), cateListId}) ? 0 : -1;
 }
 
 int SqliteClass::saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
@@ -152,5 +152,5 @@ int SqliteClass::saveVideoProgress(int cateListId, const QString &videoSize, con
         "update vCateList set VideoSize = ? ,PlaybackProgress = ?,LocalVideoPath = ?  where cateListId = ?");
     qCDebug(lcCore) << "mysql:" << statement << videoSize << playbackProgress << localVideoPath << cateListId;
     return execSql(statement, {SqlText::text(videoSize), SqlText::text(playbackProgress),
-                               SqlText::text(localVideoPath), cateListId});
+                               SqlText::text(localVideoPath), cateListId}) ? 0 : -1;
 }

@@ -473,13 +473,12 @@ int SqliteClass::getQuestionTypeMemo(QString &memo, int queTypeId)
 
 BankResult<> SqliteClass::setExamCount(int queTypeId, int count)
 {
-    return resultOf(execSql(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId}));
+    return execSql(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId});
 }
 
 BankResult<> SqliteClass::setCategoryChosen(int cateId, ChapterChoice::State state)
 {
-    return resultOf(
-        execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(int(state)), cateId}));
+    return execSql(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(int(state)), cateId});
 }
 
 int SqliteClass::cleanUpCategoryTree()
@@ -535,7 +534,7 @@ int SqliteClass::cleanUpCategoryTree()
         }
     }
     for (int id : qAsConst(marked)) {
-        if (execSql(QStringLiteral("delete  from tCate where cateId=? "), {id}) < 0) {
+        if (!execSql(QStringLiteral("delete  from tCate where cateId=? "), {id})) {
             qCWarning(lcCore) << lastErrorText();
             return -1;
         }
@@ -564,7 +563,7 @@ int SqliteClass::deleteOrphanRows(OrphanRows rows)
         qCWarning(lcCore) << lastErrorText();
         return -1;
     }
-    if (execSql(statement) < 0) {
+    if (!execSql(statement)) {
         qCWarning(lcCore) << lastErrorText();
         return -1;
     }

@@ -319,8 +319,7 @@ int SqliteClass::loadQuickQuestions(int cateId, DataDelivery &delivery)
         group->cateId = cateId;
         group->queTypeId = row.queTypeId;
         group->publicQueText = row.stem;
-        QuestionTypeInfo *info = nullptr;
-        getQuestionType(info, row.queTypeId);
+        QuestionTypeInfo *info = questionType(row.queTypeId);
         group->typeInfo = info;
         // Every group keeps its stored answers (the recitation shows them beside the right ones).
         if (loadGroupQuestionsOfList(&group->questions, row.cateListId, 0) < 0) {

@@ -13,6 +13,7 @@
 #include "DeliveryLog.h"
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
+#include "core/MergeStore.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -103,13 +104,13 @@ private slots:
         QVERIFY(makePackage(m_package));
         SqliteClass *db = SqliteClass::getSqliteClass();
         DeliveryLog delivery;
-        QCOMPARE(db->mergeDatabases(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db", &delivery), 0);
+        QVERIFY(db->merge().mergeDatabases(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db", &delivery).ok());
         QList<QString> texts;
         for (const DeliveryLog::Progress &step : qAsConst(delivery.copySteps))
             texts << step.text;
         QVERIFY(texts.contains(QStringLiteral("获取数据库中所有表及字段")));
         QCOMPARE(texts.last(), QStringLiteral("正在存储数据表的所有数据..."));
-        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File), 2);
+        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File).state, SqliteClass::OpenState::Opened);
 
         // The new table with its values and their types.
         QCOMPARE(one("select typeof(n) || typeof(r) || typeof(t) || typeof(b) || typeof(z) from fresh"),
@@ -177,8 +178,9 @@ private slots:
         }
         const QByteArray before = fileBytes(m_target + "/DarezedAD.db");
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->mergeDatabases(m_target + "/DarezedAD.db", package), -1);
-        QVERIFY(!db->lastErrorText().isEmpty());
+        const BankResult<> merged = db->merge().mergeDatabases(m_target + "/DarezedAD.db", package);
+        QVERIFY(!merged);
+        QVERIFY(!merged.error().isEmpty());
         db->closeDatabase();
         QCOMPARE(fileBytes(m_target + "/DarezedAD.db"), before);
         QVERIFY(!QFile::exists(m_package + "/DarezedAD.db") || kind != "missing");
