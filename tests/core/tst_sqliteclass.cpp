@@ -279,6 +279,51 @@ private slots:
         QCOMPARE(db->lastError(), QStringLiteral("gui thread failure"));
     }
 
+    // The connection's own steps hand on their failure in their result, with the statement;
+    // the same step that then succeeds carries nothing of it.
+    void connectionStepsHandOnTheirFailure_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("breakWith"); // on the open bank; empty: the bank is closed
+        QTest::addColumn<QString>("words");
+        QTest::newRow("execSql, bank closed") << "execSql" << "" << "select count(*) from tQue:";
+        QTest::newRow("execSql, table dropped") << "execSql" << "alter table tQue rename to tQueAway"
+                                                << "select count(*) from tQue:no such table: tQue";
+        QTest::newRow("loadQuestionTypes, bank closed") << "loadQuestionTypes" << "" << "select * from tQueType:";
+        QTest::newRow("loadQuestionTypes, table dropped")
+            << "loadQuestionTypes" << "alter table tQueType rename to tQueTypeAway" << "select * from tQueType:no such table: tQueType";
+    }
+    void connectionStepsHandOnTheirFailure()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, breakWith);
+        QFETCH(QString, words);
+        const QString folder = m_dir.filePath(QStringLiteral("steps"));
+        QDir(folder).removeRecursively();
+        QVERIFY(makeBank(folder));
+        QVERIFY(db->openDatabase(folder, kKey, SqliteClass::BankAt::Folder));
+        if (breakWith.isEmpty())
+            db->closeDatabase();
+        else
+            QVERIFY(db->execSql(breakWith));
+        auto run = [&] {
+            return step == "execSql" ? db->execSql(QStringLiteral("select count(*) from tQue")) : db->loadQuestionTypes();
+        };
+        const BankResult<> failed = run();
+        QVERIFY(!failed);
+        QVERIFY2(failed.error().startsWith(words), qPrintable(failed.error()));
+
+        // Mended: the step succeeds and tells no failure.
+        db->closeDatabase();
+        QDir(folder).removeRecursively();
+        QVERIFY(makeBank(folder));
+        QVERIFY(db->openDatabase(folder, kKey, SqliteClass::BankAt::Folder));
+        const BankResult<> mended = run();
+        QVERIFY2(mended, qPrintable(mended.error()));
+        QCOMPARE(mended.error(), QString());
+        db->closeDatabase();
+    }
+
     void questionTypes()
     {
         QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
