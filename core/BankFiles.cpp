@@ -345,6 +345,13 @@ BankResult<> BankFiles::probeBankFile(const QString &path, const QString &key)
     return BankResult<>::success();
 }
 
+bool BankFiles::mayBeDamagedBank(const QString &path)
+{
+    // SQLite's smallest page is 512 bytes; every bank is a whole number of its pages.
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0 && info.size() % 512 == 0;
+}
+
 BankResult<> BankFiles::checkBankFile(const QString &path, const QString &key)
 {
     // One connection (deriving the key costs as much as reading a small bank).

@@ -8,9 +8,9 @@
 #include <mutex>
 
 #include "core/BankRescue.h"
-#include "core/MergeStore.h"
 #include "core/DataDelivery.h"
 #include "core/Logging.h"
+#include "core/MergeStore.h"
 #include "core/SqliteClass_p.h"
 
 namespace {

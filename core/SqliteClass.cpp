@@ -150,13 +150,6 @@ QString SqliteClass::keyCheckMessage(int code)
     }
 }
 
-bool BankFiles::mayBeDamagedBank(const QString &path)
-{
-    // SQLite's smallest page is 512 bytes; every bank is a whole number of its pages.
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0 && info.size() % 512 == 0;
-}
-
 void SqliteClass::makeCommitsDurable()
 {
     // In rollback-journal mode a commit is the deletion of the journal. With synchronous=FULL
