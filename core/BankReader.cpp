@@ -518,8 +518,7 @@ BankRequest<QuestionRecord> BankReader::searchedQuestion(int queId, int typeId)
             return channel.fail(read.bankError());
         std::unique_ptr<QuestionData> question = std::move(*read);
         QuestionRecord group(new MainQuestion);
-        QuestionTypeInfo *type = nullptr;
-        db->getQuestionType(type, typeId);
+        QuestionTypeInfo *type = db->questionType(typeId);
         group->typeInfo = type;
         group->queTypeId = type ? type->queTypeId : typeId;
         group->questions.append(question.release());
@@ -593,8 +592,7 @@ ExamTypeRow typeRow(int queTypeId)
 {
     ExamTypeRow row;
     row.queTypeId = queTypeId;
-    QuestionTypeInfo *info = nullptr;
-    bank()->getQuestionType(info, queTypeId);
+    QuestionTypeInfo *info = bank()->questionType(queTypeId);
     if (info) {
         row.known = true;
         row.name = info->queTypeName;

@@ -14,6 +14,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "core/DurableFile.h"
+#include "core/SqliteClass.h"
 #include "core/Logging.h"
 
 namespace BankRescue {
@@ -525,32 +526,25 @@ QString asideName(const QString &bank)
 Outcome rescue(const QString &bank, const QString &packageBank, const QString &target)
 {
     Outcome outcome;
-    auto fail = [&](int result, const QString &error) {
+    auto fail = [&](BankFileResult result, const QString &error) {
         outcome.result = result;
-        outcome.error = error;
-        // The calling thread's last error too, as for the other bank file steps (a full disk
-        // names the folder there).
-        SqliteClass::getSqliteClass()->setLastErrorText(error);
+        outcome.error = error; // a full disk names the folder
         qCWarning(lcCore).noquote() << QStringLiteral("BankRescue:") << error;
         return outcome;
     };
     // 1. The damaged bank as it is, kept aside: it is what every record comes from, and it stays.
     const QString aside = asideName(bank);
-    SqliteClass::BankState state;
-    const int copied = SqliteClass::copyBankAsIs(bank, aside, &state);
-    if (copied != SqliteClass::BankFileDone)
-        return fail(copied, SqliteClass::getSqliteClass()->lastError());
+    const BankFileOutcome copied = BankFiles::copyBankAsIs(bank, aside);
+    if (!copied)
+        return fail(copied.result, copied.error);
     outcome.keptAt = aside;
-    outcome.state = state;
+    outcome.state = copied.copied;
 
     // 2. The package's bank as the new bank.
-    QString error;
     QFile::remove(target + QStringLiteral("-journal"));
-    if (SqliteClass::copyFileReplacing(packageBank, target, &error) != 0) {
-        if (SqliteClass::lastDiskFull())
-            return fail(SqliteClass::BankFileDiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
-        return fail(SqliteClass::BankFileFailed, error);
-    }
+    const BankFileOutcome replaced = BankFiles::copyFileReplacing(packageBank, target);
+    if (!replaced)
+        return fail(replaced.result, replaced.error);
 
     // 3. What can be read of the user's records, carried over in one transaction.
     Connection from(aside, true);
@@ -559,12 +553,12 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
         qCWarning(lcCore).noquote() << QStringLiteral("BankRescue: schema unreadable") << from.error();
         outcome.schemaUnreadable = true;
         outcome.someLost = true;
-        outcome.result = SqliteClass::BankFileDone;
+        outcome.result = BankFileResult::Done;
         return outcome;
     }
     Connection to(target, false);
     if (!to.isOpen() || !to.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(SqliteClass::BankFileFailed, to.error());
+        return fail(BankFileResult::Failed, to.error());
     QStringList targetTables;
     to.tables(&targetTables);
     Carrier carry(from, to, outcome);
@@ -586,10 +580,10 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
         const bool full = sqlite3_errcode(to.db()) == SQLITE_FULL;
         to.exec(QStringLiteral("ROLLBACK"));
         if (full)
-            return fail(SqliteClass::BankFileDiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
-        return fail(SqliteClass::BankFileFailed, why);
+            return fail(BankFileResult::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+        return fail(BankFileResult::Failed, why);
     }
-    outcome.result = SqliteClass::BankFileDone;
+    outcome.result = BankFileResult::Done;
     return outcome;
 }
 

@@ -3,7 +3,7 @@
 // merged as a healthy one is, so the user's own records that can still be read are carried
 // into a fresh bank of the subject's package instead.
 //
-// The records carried are those a repair keeps of a healthy bank (SqliteClass_Merge.cpp): the
+// The records carried are those a repair keeps of a healthy bank (MergeStore.cpp): the
 // user's columns of the question tables (answers, their state and time, notes, favourites), the
 // answer journal (tQueLog, with its serials), the learning records and the exam date
 // (ConfigTable), the registered user (sysRegInfo) and the user's own settings of sysConfig (the
@@ -14,17 +14,17 @@
 
 #include <QString>
 
-#include "core/SqliteClass.h"
+#include "core/BankFiles.h"
 
 namespace BankRescue {
 
 struct Outcome {
-    int result = SqliteClass::BankFileFailed; // a BankFileResult
+    BankFileResult result = BankFileResult::Failed;
     qint64 rescued = 0;    // the user's records carried into the new bank
     bool someLost = false; // some records could not be read (or be written) and are lost
     bool schemaUnreadable = false; // nothing of the bank could be read, not even its tables
     QString keptAt;        // the copy of the damaged bank, once it was made
-    SqliteClass::BankState state; // the state of the bank the copy was taken from
+    BankState state; // the state of the bank the copy was taken from
     QString error;         // why it failed (result not Done)
 };
 
@@ -34,7 +34,7 @@ QString asideName(const QString &bank);
 
 // Copies the damaged bank aside (asideName), then writes target: a copy of the package's bank
 // with every record of the user that can be read from the damaged one. The bank itself is not
-// changed; target is a scratch file the caller puts in place (SqliteClass::restoreBank with the
+// changed; target is a scratch file the caller puts in place (BankFiles::restoreBank with the
 // outcome's state). Any thread; uses connections of its own, never the program's.
 Outcome rescue(const QString &bank, const QString &packageBank, const QString &target);
 

@@ -14,6 +14,7 @@
 #include "core/DataDelivery.h"
 #include "core/Logging.h"
 #include "core/SettingStore.h"
+#include "core/MergeStore.h"
 #include "core/SqliteClass_p.h"
 
 namespace {
@@ -294,32 +295,19 @@ private:
     BankRequestDetail::Channel<int, MergeStep> &m_channel;
 };
 
-// The outcome of a bank-file step with this thread's last error when it failed.
-BankFileOutcome fileOutcome(int result, const SqliteClass::BankState &copied = {})
-{
-    BankFileOutcome outcome;
-    outcome.result = result;
-    outcome.copied = copied;
-    if (result != SqliteClass::BankFileDone)
-        outcome.error = bank()->lastError();
-    return outcome;
-}
-
 } // namespace
 
 BankRequest<BankFileOutcome> BankWriter::backupBank(const QString &target)
 {
     return submit<BankFileOutcome, NoParts>("backupBank", [target](BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
-        SqliteClass::BankState copied;
-        const int result = bank()->backupBank(target, &copied);
-        channel.finish(fileOutcome(result, copied));
+        channel.finish(bank()->files().backupBank(target));
     });
 }
 
 BankRequest<BankFileOutcome> BankWriter::restoreBank(const QString &backup)
 {
     return submit<BankFileOutcome, NoParts>("restoreBank", [backup](BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
-        channel.finish(fileOutcome(bank()->restoreBank(backup)));
+        channel.finish(bank()->files().restoreBank(backup));
     });
 }
 
@@ -328,15 +316,13 @@ BankRequest<RepairCopy> BankWriter::repairCopy(const QString &liveBank, const QS
     return submit<RepairCopy, NoParts>("repairCopy", [liveBank, packageBank, scratch](
                                                          BankRequestDetail::Channel<RepairCopy, NoParts> &channel) {
         RepairCopy copy;
-        SqliteClass::BankState copied;
-        int result = bank()->backupBank(scratch, &copied);
+        copy.copy = bank()->files().backupBank(scratch);
         // A bank that does not open with the key but has a bank's size has a damaged first
         // page (its schema): it is rescued as any damaged bank is.
-        if (result == SqliteClass::BankFileFailed && SqliteClass::mayBeDamagedBank(liveBank)
-            && !SqliteClass::probeBankFile(liveBank, SqliteClass::bankKey()))
-            result = SqliteClass::BankFileDamaged;
-        if (result != SqliteClass::BankFileDamaged) {
-            copy.copy = fileOutcome(result, copied);
+        const bool damaged = copy.copy.result == BankFileResult::Damaged
+            || (copy.copy.result == BankFileResult::Failed && BankFiles::mayBeDamagedBank(liveBank)
+                && !BankFiles::probeBankFile(liveBank, SqliteClass::bankKey()));
+        if (!damaged) {
             channel.finish(std::move(copy));
             return;
         }
@@ -344,8 +330,8 @@ BankRequest<RepairCopy> BankWriter::repairCopy(const QString &liveBank, const QS
         // into the package's bank instead, and the damaged file is kept aside.
         const BankRescue::Outcome outcome = BankRescue::rescue(liveBank, packageBank, scratch);
         copy.rescue = true;
-        copy.copy = fileOutcome(outcome.result, outcome.state);
-        if (outcome.result == SqliteClass::BankFileDone)
+        copy.copy = BankFileOutcome{outcome.result, outcome.error, outcome.state};
+        if (outcome.result == BankFileResult::Done)
             copy.rescued = BankRescue::describe(outcome);
         channel.finish(std::move(copy));
     });
@@ -355,41 +341,42 @@ BankRequest<int, MergeStep> BankWriter::mergeBanks(const QString &scratch, const
 {
     return submit<int, MergeStep>("mergeBanks", [scratch, package](BankRequestDetail::Channel<int, MergeStep> &channel) {
         MergeSink sink(channel);
-        if (bank()->mergeDatabases(scratch, package, &sink) < 0)
-            channel.failWithBankError();
+        const BankResult<> merged = bank()->merge().mergeDatabases(scratch, package, &sink);
+        if (!merged)
+            channel.fail(QStringLiteral("[Error:]") + merged.error(), merged.code()); // as lastErrorText()
         else
             channel.finish(0);
     });
 }
 
-BankRequest<BankFileOutcome> BankWriter::restoreRepair(const QString &scratch, const SqliteClass::BankState &copied,
+BankRequest<BankFileOutcome> BankWriter::restoreRepair(const QString &scratch, const BankState &copied,
                                                        const QString &backup)
 {
     return submit<BankFileOutcome, NoParts>("restoreRepair", [scratch, copied, backup](
                                                                   BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
-        const int restored = bank()->restoreBank(scratch, &copied);
-        if (restored != SqliteClass::BankFileDone) {
-            channel.finish(fileOutcome(restored));
+        BankFileOutcome restored = bank()->files().restoreBank(scratch, &copied);
+        if (!restored) {
+            channel.finish(std::move(restored));
             return;
         }
-        QString error;
-        if (SqliteClass::copyBankReplacing(scratch, backup, &error) != 0)
-            qCWarning(lcCore).noquote() << "repair: backup not replaced:" << error;
+        const BankFileOutcome backedUp = BankFiles::copyBankReplacing(scratch, backup);
+        if (!backedUp)
+            qCWarning(lcCore).noquote() << "repair: backup not replaced:" << backedUp.error;
         QFile::remove(scratch);
         QFile::remove(scratch + QStringLiteral("-journal"));
-        channel.finish(fileOutcome(restored));
+        channel.finish(std::move(restored));
     });
 }
 
-BankRequest<int> BankWriter::afterRepair(const QString &folder, const QString &scratch)
+BankRequest<SqliteClass::OpenResult> BankWriter::afterRepair(const QString &folder, const QString &scratch)
 {
-    return submit<int, NoParts>("afterRepair", [folder, scratch](BankRequestDetail::Channel<int, NoParts> &channel) {
-        int opened = 0;
+    return submit<SqliteClass::OpenResult, NoParts>("afterRepair", [folder, scratch](
+                                                                     BankRequestDetail::Channel<SqliteClass::OpenResult, NoParts> &channel) {
+        SqliteClass::OpenResult opened{SqliteClass::OpenState::Opened, QString()};
         if (!folder.isEmpty()) {
             opened = bank()->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
-            if (opened != 2)
-                qCWarning(lcCore).noquote() << "repair: the bank of" << folder << "reopened with" << opened
-                                            << bank()->lastErrorText();
+            if (!opened)
+                qCWarning(lcCore).noquote() << "repair: the bank of" << folder << "not reopened:" << opened.error;
         }
         if (!scratch.isEmpty()) {
             QFile::remove(scratch);

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "core/BackgroundJob.h"
+#include "core/BankFiles.h"
 #include "core/BankReader.h"
 #include "core/BankRequest.h"
 #include "core/Kinds.h"
@@ -121,16 +122,6 @@ public:
 
 private:
     std::vector<BankRequest<Result, Part>> m_tokens;
-};
-
-// What a copy of a bank file came to: a SqliteClass::BankFileResult and, when it failed, the
-// data layer's words of the failure (its last error, without "[Error:]"), taken on the writer's
-// thread; copied: the state of the bank that was copied (a backup).
-struct BankFileOutcome
-{
-    int result = SqliteClass::BankFileFailed;
-    QString error;
-    SqliteClass::BankState copied;
 };
 
 // The repair's scratch copy of the live bank: the copy's outcome (rescue: the bank was damaged
@@ -217,28 +208,28 @@ public:
     // --- data services ---
     // Whole-bank operations run here too, in their turn: a write asked before one of them is
     // made in the bank it was asked for, one asked after it in the bank it leaves open.
-    // A backup of the bank of the data folder to target (SqliteClass::backupBank).
+    // A backup of the bank of the data folder to target (BankFiles::backupBank).
     BankRequest<BankFileOutcome> backupBank(const QString &target);
-    // A copy of backup put in place of the bank of the data folder (SqliteClass::restoreBank).
+    // A copy of backup put in place of the bank of the data folder (BankFiles::restoreBank).
     BankRequest<BankFileOutcome> restoreBank(const QString &backup);
     // The repair's scratch copy of the live bank at liveBank: the bank copied to scratch
-    // (SqliteClass::backupBank); a bank that is damaged (or does not open with the key but has
+    // (BankFiles::backupBank); a bank that is damaged (or does not open with the key but has
     // a bank's size) is rescued instead: its records go into a copy of packageBank at scratch
     // (core/BankRescue.h).
     BankRequest<RepairCopy> repairCopy(const QString &liveBank, const QString &packageBank, const QString &scratch);
-    // The repair merge of the package bank into the scratch copy (SqliteClass::mergeDatabases,
+    // The repair merge of the package bank into the scratch copy (MergeStore::mergeDatabases,
     // which leaves the one connection on the scratch copy): its steps, then 0.
     BankRequest<int, MergeStep> mergeBanks(const QString &scratch, const QString &package);
     // Puts the merged scratch copy in place of the live bank, refused unless the live bank is
-    // in the state the copy was taken from (SqliteClass::restoreBank, which reopens the live
+    // in the state the copy was taken from (BankFiles::restoreBank, which reopens the live
     // bank); then the copy becomes the backup at backup (a failure of that only logged) and
     // the scratch files go.
-    BankRequest<BankFileOutcome> restoreRepair(const QString &scratch, const SqliteClass::BankState &copied,
+    BankRequest<BankFileOutcome> restoreRepair(const QString &scratch, const BankState &copied,
                                                const QString &backup);
     // After a repair: the connection back on the bank of folder (when not empty; failures
     // logged), then the scratch copy and its journal removed (when not empty). The open's
-    // result (SqliteClass::openDatabase), or 0.
-    BankRequest<int> afterRepair(const QString &folder, const QString &scratch);
+    // result (SqliteClass::openDatabase; Opened when no folder was given).
+    BankRequest<SqliteClass::OpenResult> afterRepair(const QString &folder, const QString &scratch);
     // Downloaded journal rows applied to table, each batch in one transaction of its own
     // (SyncStore::importSyncRecords), in order, up to the first that fails. progress(done,
     // total) runs on the writer's thread; when it returns false the batch is rolled back and the

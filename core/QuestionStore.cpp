@@ -308,8 +308,7 @@ BankResult<int> QuestionStore::loadQuickQuestions(int cateId, DataDelivery &deli
         group->cateId = cateId;
         group->queTypeId = row.queTypeId;
         group->publicQueText = row.stem;
-        QuestionTypeInfo *info = nullptr;
-        m_bank.getQuestionType(info, row.queTypeId);
+        QuestionTypeInfo *info = m_bank.questionType(row.queTypeId);
         group->typeInfo = info;
         // Every group keeps its stored answers (the recitation shows them beside the right ones).
         BankResult<QList<QuestionData *>> questions = loadGroupQuestionsOfList(row.cateListId, false);

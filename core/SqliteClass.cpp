@@ -12,6 +12,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "core/BankFiles.h"
 #include "core/BankFolder.h"
 #include "core/KSQLiteCipherDriver.h"
 #include "core/Logging.h"
@@ -68,9 +69,8 @@ SqliteClass::SqliteClass()
 struct SqliteClass::PreparedOpen {
     QString folder;
     QString key;
-    int result = -1;
-    QString error;
-    std::mutex resultLock; // result and error pass from the opening thread under it
+    OpenResult result;
+    std::mutex resultLock; // the result passes from the opening thread under it
     std::unique_ptr<QThread> thread;
 };
 
@@ -89,7 +89,7 @@ bool SqliteClass::isOpen() const
     return m_db.isOpen();
 }
 
-int SqliteClass::openFile(const QString &path, const QString &key)
+SqliteClass::OpenState SqliteClass::openFile(const QString &path, const QString &key)
 {
     clearStatementCache();
     const QFileInfo before(path);
@@ -99,7 +99,7 @@ int SqliteClass::openFile(const QString &path, const QString &key)
     m_db.setDatabaseName(path);
     m_db.setPassword(key);
     if (!m_db.open())
-        return present ? -2 : -1;
+        return present ? OpenState::FileFailed : OpenState::NoFile;
     makeCommitsDurable();
 
     if (!present) {
@@ -110,20 +110,23 @@ int SqliteClass::openFile(const QString &path, const QString &key)
             if (after.exists() && after.size() == 0)
                 QFile::remove(path);
         }
-        return 1;
+        return OpenState::Created;
     }
     if (checkKey()) {
         // A bank some tool switched to WAL mode is put back in the rollback journal, or not
         // used at all: commits must land in the file that backups and restores copy.
-        if (rollbackJournal(m_driver->connection(), "main", path, bankLockWaitMs(), &m_journalError) != BankFileDone) {
+        const BankFileOutcome journal = BankFiles::rollbackJournal(m_driver->connection(), "main", path,
+                                                                   BankFiles::bankLockWaitMs());
+        if (!journal) {
+            m_journalError = journal.error;
             m_db.close();
-            return -3;
+            return OpenState::StuckInWal;
         }
         sizePageCache(path);
-        return 2;
+        return OpenState::Opened;
     }
     m_db.close();
-    return 0;
+    return OpenState::WrongKey;
 }
 
 bool SqliteClass::checkKey()
@@ -147,13 +150,6 @@ QString SqliteClass::keyCheckMessage(int code)
     }
 }
 
-bool SqliteClass::mayBeDamagedBank(const QString &path)
-{
-    // SQLite's smallest page is 512 bytes; every bank is a whole number of its pages.
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0 && info.size() % 512 == 0;
-}
-
 void SqliteClass::makeCommitsDurable()
 {
     // In rollback-journal mode a commit is the deletion of the journal. With synchronous=FULL
@@ -172,80 +168,79 @@ void SqliteClass::prepareOpen(const QString &folder, const QString &key)
     prepared->key = key;
     PreparedOpen *open = prepared.get();
     prepared->thread.reset(QThread::create([this, open] {
-        const int result = openNow(open->folder, open->key, BankAt::Folder);
+        const OpenResult result = openNow(open->folder, open->key, BankAt::Folder);
         std::lock_guard<std::mutex> lock(open->resultLock);
         open->result = result;
-        open->error = t_lastError;
     }));
     m_prepared = std::move(prepared);
     open->thread->start();
 }
 
-int SqliteClass::takePreparedOpen(const QString &folderOrPath, const QString &key, BankAt at)
+std::optional<SqliteClass::OpenResult> SqliteClass::takePreparedOpen(const QString &folderOrPath, const QString &key,
+                                                                    BankAt at)
 {
     if (!m_prepared)
-        return -100;
+        return std::nullopt;
     const std::unique_ptr<PreparedOpen> prepared = std::move(m_prepared);
     prepared->thread->wait();
     // A thread that has already ended is waited for under Qt's own lock, which ThreadSanitizer
     // does not see; this one it sees.
     std::lock_guard<std::mutex> lock(prepared->resultLock);
     if (at != BankAt::Folder || prepared->folder != folderOrPath || prepared->key != key)
-        return -100;
-    setLastErrorText(prepared->error);
+        return std::nullopt;
     return prepared->result;
 }
 
-int SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, BankAt at)
+SqliteClass::OpenResult SqliteClass::openDatabase(const QString &folderOrPath, const QString &key, BankAt at)
 {
     // A prepared open of this bank has done the work (or is finishing it); waited for before
     // the lock, which its thread holds while it opens.
-    const int prepared = takePreparedOpen(folderOrPath, key, at);
-    if (prepared != -100)
-        return prepared;
+    if (std::optional<OpenResult> prepared = takePreparedOpen(folderOrPath, key, at))
+        return *prepared;
     return openNow(folderOrPath, key, at);
 }
 
-int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt at)
+SqliteClass::OpenResult SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt at)
 {
     SqlLock lock(this);
-    int result;
+    OpenResult result;
     if (at == BankAt::File) {
-        result = openFile(folderOrPath, key);
+        result.state = openFile(folderOrPath, key);
     } else {
-        result = openFile(folderOrPath + QStringLiteral("/DarezedAD.db"), key);
+        result.state = openFile(folderOrPath + QStringLiteral("/DarezedAD.db"), key);
         std::lock_guard<std::mutex> dataDir(m_dataDirLock);
         m_dataDir = folderOrPath;
         BankFolder::setDataDir(folderOrPath);
     }
 
-    switch (result) {
-    case 2:
+    switch (result.state) {
+    case OpenState::Opened:
         // The user's own bank gets the indexes its statements need (once; read-write only).
         if (at == BankAt::Folder)
             ensureIndexes();
         break;
-    case 1:
+    case OpenState::Created:
         qCWarning(lcCore) << "create sql sucess";
-        setLastErrorText(QStringLiteral("缺少[%1]数据库文件.").arg(folderOrPath));
+        result.error = QStringLiteral("缺少[%1]数据库文件.").arg(folderOrPath);
         break;
-    case 0: {
+    case OpenState::WrongKey: {
         // The key itself is never shown or logged. A first page that cannot be read looks the
         // same as a wrong key: where the key is the configured one and the file has the size of
         // a bank, the user is shown the way to the repair too.
         QString text = keyCheckMessage(m_keyCheckCode);
         const QString path = at == BankAt::File ? folderOrPath : folderOrPath + QStringLiteral("/DarezedAD.db");
         if (m_keyCheckCode != 11 && m_keyCheckCode != 5 && m_keyCheckCode != 6 && key == bankKey()
-            && mayBeDamagedBank(path))
+            && BankFiles::mayBeDamagedBank(path))
             text += QStringLiteral("，若题库文件已损坏，请使用“数据修复”修复题库.");
-        setLastErrorText(text);
+        result.error = text;
         break;
     }
-    case -3:
-        setLastErrorText(m_journalError);
+    case OpenState::StuckInWal:
+        result.error = m_journalError;
         break;
-    default:
-        setLastErrorText(QStringLiteral("打开[%1]数据库失败.").arg(folderOrPath));
+    case OpenState::NoFile:
+    case OpenState::FileFailed:
+        result.error = QStringLiteral("打开[%1]数据库失败.").arg(folderOrPath);
         break;
     }
     return result;
@@ -253,7 +248,9 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
 
 void SqliteClass::openOtherDatabase(const QString &path)
 {
-    getSqliteClass()->openDatabase(path, bankKey(), BankAt::File);
+    const OpenResult opened = getSqliteClass()->openDatabase(path, bankKey(), BankAt::File);
+    if (!opened)
+        qCWarning(lcCore).noquote() << "openOtherDatabase:" << opened.error;
 }
 
 void SqliteClass::closeDatabase()
@@ -328,16 +325,11 @@ void SqliteClass::clearLastErrorText()
     t_lastErrorCode = -1;
 }
 
-int SqliteClass::execSql(const QString &statement)
-{
-    return execSql(statement, {});
-}
-
-int SqliteClass::execSql(const QString &statement, const QVariantList &values)
+BankResult<> SqliteClass::execSql(const QString &statement, const QVariantList &values)
 {
     SqlLock lock(this);
     QSqlQuery q(m_db);
-    return runQuery(q, statement, values) ? 0 : -1;
+    return runQuery(q, statement, values);
 }
 
 QString SqliteClass::lastErrorText() const
@@ -426,13 +418,14 @@ void SqliteClass::rollbackTransaction()
     m_mutex.unlock();
 }
 
-int SqliteClass::loadQuestionTypes()
+BankResult<> SqliteClass::loadQuestionTypes()
 {
     SqlLock lock(this);
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral("select * from tQueType");
-    if (!runQuery(q, sql))
-        return -1;
+    BankResult<> read = runQuery(q, sql);
+    if (!read)
+        return read;
 
     // Records that pages still point at stay valid: an entry is updated in place when its
     // id is still there and only entries gone from the table are freed.
@@ -454,14 +447,13 @@ int SqliteClass::loadQuestionTypes()
     }
     qDeleteAll(m_questionTypes);
     m_questionTypes = fresh;
-    return 0;
+    return BankResult<>::success();
 }
 
-int SqliteClass::getQuestionType(QuestionTypeInfo *&info, int typeId)
+QuestionTypeInfo *SqliteClass::questionType(int typeId)
 {
     SqlLock lock(this);
-    info = m_questionTypes.value(typeId, nullptr);
-    return 0;
+    return m_questionTypes.value(typeId, nullptr);
 }
 
 QuestionTypeInfo *SqliteClass::typeInfoLocked(int queTypeId) const

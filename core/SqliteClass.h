@@ -83,140 +83,51 @@ public:
                 // which gets the indexes its statements need)
         File,   // the database file itself (a backup, a package, a bank being merged)
     };
-    // Opens the bank and proves the key.
-    // 2 opened and proven, 1 no (or an empty) file: a new empty database is open,
-    // 0 wrong key (closed), -1 open failed without a file, -2 open failed on a file,
-    // -3 a bank in WAL mode that could not be put back in the rollback journal (closed; the
-    // last error says why). Every bank opened here is kept in the rollback journal (see
-    // rollbackJournal).
-    int openDatabase(const QString &folderOrPath, const QString &key, BankAt at);
+    // What an open came to.
+    enum class OpenState {
+        Opened,       // opened and the key proven
+        Created,      // no (or an empty) file: a new empty database is open
+        WrongKey,     // the key check failed (wrong key, damaged first page, or held): closed
+        NoFile,       // the open failed without a file
+        FileFailed,   // the open failed on a file
+        StuckInWal,   // a bank in WAL mode that could not be put back in the rollback journal:
+                      // closed
+    };
+    Q_ENUM(OpenState)
+    // What an open came to and, unless Opened, what the user is told of it.
+    struct [[nodiscard]] OpenResult {
+        OpenState state = OpenState::FileFailed;
+        QString error;
+        bool ok() const { return state == OpenState::Opened; }
+        explicit operator bool() const { return ok(); }
+    };
+    // Opens the bank and proves the key. Every bank opened here is kept in the rollback
+    // journal (see BankFiles::rollbackJournal).
+    OpenResult openDatabase(const QString &folderOrPath, const QString &key, BankAt at);
     // Starts opening the user's bank of a folder (as openDatabase(folder, key, BankAt::Folder))
     // on a thread of its own, so that the key derivation of its first page read (tens of ms)
     // runs while the caller builds its window; nothing may use the bank meanwhile. The next
-    // openDatabase of that folder and key as a folder takes that open's result and error
-    // instead of opening again; any other open, and a close, first waits for it.
+    // openDatabase of that folder and key as a folder takes that open's result instead of
+    // opening again; any other open, and a close, first waits for it.
     void prepareOpen(const QString &folder, const QString &key);
     static void openOtherDatabase(const QString &path);
     void closeDatabase();
     bool isOpen() const;
 
-    int execSql(const QString &statement);
-    int execSql(const QString &statement, const QVariantList &values);
+    // Runs one statement with its values bound: ok, or what failed ("%1:%2").
+    BankResult<> execSql(const QString &statement, const QVariantList &values = {});
     QString lastErrorText() const;
     QString lastError() const; // without the "[Error:]" prefix
     QString getDataDir() const;
 
-    int loadQuestionTypes();
-    int getQuestionType(QuestionTypeInfo *&info, int typeId);
+    // Reads the question types (tQueType); a failed read leaves those read before.
+    BankResult<> loadQuestionTypes();
+    // The question type read by loadQuestionTypes, null when there is none of typeId.
+    QuestionTypeInfo *questionType(int typeId);
     // A group type (shared stem, drawn as groups): asks the question-type table.
     static bool isGroupType(int typeId);
 
     QString scrambleText(const QString &text) const;
-
-    // --- bank files: probe, backup and restore (SqliteClass_Backup.cpp) ----------------------
-    // What backupBank and restoreBank end with.
-    enum BankFileResult {
-        BankFileDone = 0,
-        BankFileFailed = -1,  // a file step failed (last error says which)
-        BankFileDamaged = -2, // the copy does not pass the integrity check
-        BankFileBusy = -3,    // another program holds the bank's lock beyond the wait
-        BankFileDiskFull = -4, // the disk is full (the last error says where)
-        BankFileChanged = -5, // the live bank was changed (a commit) after the state the caller
-                              // worked from: nothing was replaced
-        BankFileInUse = -6,   // another backup or restore writes the same file beyond the wait
-        BankFileMissing = -7, // a file of the copy, or its folder, is gone (removed or moved away
-                              // meanwhile): the last error is missingText() of it
-    };
-    // What the user is told of a file that is not there: the folder that should hold it when
-    // that is gone, else the file ("文件夹[<folder>]不存在（被删除或移走）").
-    static QString missingText(const QString &path);
-    // SQLite keeps WAL mode in the file itself, so one tool that switched a bank to it would put
-    // every later connection in WAL mode, with commits in a "-wal" file beside the bank that
-    // a copy of the bank file alone does not hold. Every bank this program opens (its own, a
-    // scratch copy, a backup, a package) is therefore put back in the rollback journal: on a
-    // connection open (and keyed) on it, schema ("main", or an attached name the code chose)
-    // is read, and when it is in WAL mode, checkpointed and switched to journal_mode=DELETE
-    // (which removes the -wal). The switch needs the file to itself: another program's
-    // connection is waited for as long as waitMs. A BankFileResult: Done, Busy (another program
-    // holds the bank past the wait), Damaged (the file does not read as a bank with the key)
-    // or Failed; error says why, in words for the user.
-    static int rollbackJournal(sqlite3 *connection, const char *schema, const QString &path, int waitMs,
-                               QString *error);
-    // One committed state of a bank file: its size and first bytes as stored, read under the
-    // bank's lock, with the bank in the rollback journal and no -wal beside it. Every commit in
-    // the rollback journal rewrites the first page (its change counter; SQLCipher encrypts the
-    // page afresh each time), and a commit in WAL mode needs the switch to WAL first (which
-    // rewrites it too); a -wal with frames beside the bank at the second look refuses the
-    // comparison. So two states are equal only when no commit came between them.
-    struct BankState {
-        qint64 size = -1;
-        QByteArray head;
-        bool isValid() const { return size >= 0; }
-        bool operator==(const BankState &o) const { return size == o.size && head == o.head; }
-        bool operator!=(const BankState &o) const { return !(*this == o); }
-    };
-    // True when path is a bank that opens with key: it is read on a short-lived read-only
-    // connection of its own (the program's connection is not touched). Any thread.
-    static bool probeBankFile(const QString &path, const QString &key, QString *error = nullptr);
-    // True when the file at path has the size of a bank (not empty, a whole number of pages):
-    // one that does not open with the configured key may be a bank whose first page is
-    // damaged (the key check cannot tell that from a wrong key) and is offered the repair.
-    static bool mayBeDamagedBank(const QString &path);
-    // probeBankFile, and the file passes PRAGMA integrity_check opened with key. Any thread.
-    static bool checkBankFile(const QString &path, const QString &key, QString *error = nullptr);
-    // The value of a sysConfig key in the bank file at path, read as probeBankFile reads (its
-    // own read-only connection, any thread; slow: the key is derived). False when the file is
-    // no bank that opens with key or has no such row (SqliteClass_Probe.cpp).
-    static bool bankSettingOf(const QString &path, const QString &key, const QString &setting, QString *value);
-    // Copies a file to target through "<target>.part" beside it (written, synced, renamed into
-    // place; another copy to the same target is waited for as long as bankLockWaitMs()), so
-    // target is either the old file or the whole copy. 0, or -1 with error set and target as it
-    // was (lastDiskFull() tells whether the disk was full).
-    static int copyFileReplacing(const QString &from, const QString &target, QString *error = nullptr);
-    // copyFileReplacing for a bank: the copy is made through SQLite (the bank put in the
-    // rollback journal first, then read under its read lock), never from the bytes of a file
-    // whose latest commits may lie in a -wal beside it. A BankFileResult; target stays as it
-    // was unless Done.
-    static int copyBankReplacing(const QString &from, const QString &target, QString *error = nullptr);
-    // Whether the last failed copy of this thread (copyFileReplacing, backupBank,
-    // restoreBank) ran out of disk space.
-    static bool lastDiskFull();
-    // How long backupBank and restoreBank wait for the bank's lock held by another program,
-    // and for another backup or restore of the same file.
-    static const int BankLockWaitMs = 5000;
-    static int bankLockWaitMs();
-    // Sets that wait (negative: BankLockWaitMs again). For the tests that wait for a refusal.
-    static void setBankLockWaitForTesting(int ms);
-    // Copies the bank of the data folder to target through "<target>.part" (one backup per
-    // target at a time: a second one waits for the first, then is refused with InUse): the
-    // bank is put in the rollback journal (rollbackJournal; Busy when another program keeps it
-    // in WAL mode), then its bytes are read under its read lock (no statement of this program
-    // runs, and no other program commits, while they are read), and the copy must pass
-    // checkBankFile before it replaces target (Missing when the scratch file or its folder
-    // went away meanwhile). copied, when given, gets the state of the bank that was copied. A
-    // BankFileResult; target stays as it was unless Done.
-    int backupBank(const QString &target, BankState *copied = nullptr);
-    // Puts a copy of backup in place of the bank of the data folder: the copy is made beside
-    // the live bank ("DarezedAD.db.restore", one restore at a time as for backups), read from
-    // backup as backupBank reads the bank (Missing when backup or the copy went away), and must
-    // pass checkBankFile (else Damaged); then, holding the bank's write lock (else Busy after
-    // bankLockWaitMs()), the live bank must still be in the state expected, with no -wal of
-    // frames beside it (else Changed: a commit made meanwhile is never thrown away), the
-    // connection is closed, the copy renamed
-    // over the live file and the bank reopened, and bankReplaced is emitted. expected is the
-    // state the caller's copy was made from (the repair's scratch copy); without it, the state
-    // of the live bank when the restore begins. A BankFileResult; on failure the live bank is
-    // unchanged (and open again once the connection was closed).
-    int restoreBank(const QString &backup, const BankState *expected = nullptr);
-    // Copies the bank file at path to target byte for byte, a damaged bank too, through
-    // "<target>.part" as copyFileReplacing does, under a read lock of the bank (as SQLite takes
-    // one where the bank's schema can be read, so a journal left by a writer that died is
-    // rolled back first; else on the file alone), so no commit lands while it is read. copied
-    // gets the state copied. A BankFileResult (never Damaged); target as it was unless Done.
-    static int copyBankAsIs(const QString &path, const QString &target, BankState *copied = nullptr);
-
-    // --- repair merge (its own task) ----------------------------------------------------------
-    int mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery = nullptr);
 
     QStringList userTables() const { return m_userTables; }
     QStringList questionTables() const { return m_questionTables; }
@@ -311,11 +222,11 @@ private:
     SqliteClass();
     ~SqliteClass() override;
 
-    int openFile(const QString &path, const QString &key);
-    int openNow(const QString &folderOrPath, const QString &key, BankAt at);
+    OpenState openFile(const QString &path, const QString &key);
+    OpenResult openNow(const QString &folderOrPath, const QString &key, BankAt at);
     // Waits for a prepared open and takes it: its result when it opened this folder with this
-    // key as a folder (its error becomes this thread's), else -100 (then it is dropped).
-    int takePreparedOpen(const QString &folderOrPath, const QString &key, BankAt at);
+    // key as a folder, else none (then it is dropped).
+    std::optional<OpenResult> takePreparedOpen(const QString &folderOrPath, const QString &key, BankAt at);
     struct PreparedOpen;
     std::unique_ptr<PreparedOpen> m_prepared; // set and taken on one thread (start-up)
     bool checkKey();

@@ -120,46 +120,46 @@ void ConfigDialog::runJob(Job job)
         .then(this, [this, job](const BankFileOutcome &outcome) { jobFinished(job, outcome.result, outcome.error); })
         .orElse(this, [this, job](const BankError &error) {
             // Not run at all (the writer has stopped): told as a failed copy.
-            jobFinished(job, SqliteClass::BankFileFailed, error.text);
+            jobFinished(job, BankFileResult::Failed, error.text);
         });
 }
 
-void ConfigDialog::jobFinished(Job job, int result, const QString &error)
+void ConfigDialog::jobFinished(Job job, BankFileResult result, const QString &error)
 {
     ui->pushButton_databk->setEnabled(true);
     ui->pushButton_Reduction->setEnabled(true);
-    const bool ok = result == 0;
+    const bool ok = result == BankFileResult::Done;
     const QString busy = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试.");
     // A full disk is told with the folder that could not be written.
-    const QString diskFull = result != SqliteClass::BankFileDiskFull
+    const QString diskFull = result != BankFileResult::DiskFull
         ? QString()
         : DurableFile::diskFullMessage(job == Job::Backup ? QFileInfo(backupPath()).absolutePath()
                                                           : BankReader::dataDir());
     if (job == Job::Backup) {
         if (ok)
             setStatus(QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true)));
-        else if (result == SqliteClass::BankFileBusy)
+        else if (result == BankFileResult::Busy)
             setStatus(QStringLiteral("备份失败，") + busy);
-        else if (result == SqliteClass::BankFileDamaged)
+        else if (result == BankFileResult::Damaged)
             setStatus(QStringLiteral("备份失败，题库文件已损坏，请使用“数据修复”修复题库."));
-        else if (result == SqliteClass::BankFileInUse)
+        else if (result == BankFileResult::InUse)
             setStatus(QStringLiteral("备份失败，另一个备份正在进行，请稍后再试."));
-        else if (result == SqliteClass::BankFileMissing) // the error names what is gone
+        else if (result == BankFileResult::Missing) // the error names what is gone
             setStatus(QStringLiteral("备份失败，%1.").arg(error));
         else
             setStatus(QStringLiteral("备份失败!") + diskFull);
     } else {
         if (ok)
             setStatus(QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功."));
-        else if (result == SqliteClass::BankFileBusy)
+        else if (result == BankFileResult::Busy)
             setStatus(QStringLiteral("还原失败，") + busy);
-        else if (result == SqliteClass::BankFileDamaged)
+        else if (result == BankFileResult::Damaged)
             setStatus(QStringLiteral("还原失败，备份文件已损坏，题库没有改变."));
-        else if (result == SqliteClass::BankFileChanged)
+        else if (result == BankFileResult::Changed)
             setStatus(QStringLiteral("还原失败，还原期间题库被其他程序修改过，题库没有改变，请重新尝试."));
-        else if (result == SqliteClass::BankFileInUse)
+        else if (result == BankFileResult::InUse)
             setStatus(QStringLiteral("还原失败，另一个还原正在进行，请稍后再试."));
-        else if (result == SqliteClass::BankFileMissing)
+        else if (result == BankFileResult::Missing)
             setStatus(QStringLiteral("还原失败，%1，题库没有改变.").arg(error));
         else
             setStatus(diskFull.isEmpty() ? QStringLiteral("还原失败") : QStringLiteral("还原失败,") + diskFull);

@@ -56,7 +56,7 @@ private:
     static QString fileTimeText(const QString &path, bool created);
     void runJob(Job job);
     // error: the bank's last error of the job's thread when it failed.
-    void jobFinished(Job job, int result, const QString &error);
+    void jobFinished(Job job, BankFileResult result, const QString &error);
     void setStatus(const QString &text);
 
     Ui::ConfigDialog *ui;

@@ -109,17 +109,17 @@ void DataRecoveryWidget::cleanUp(bool reopen, bool removeScratch)
         m_onScratch = false;
 }
 
-QString DataRecoveryWidget::resultText(const QString &step, int result, const QString &error)
+QString DataRecoveryWidget::resultText(const QString &step, BankFileResult result, const QString &error)
 {
-    if (result == SqliteClass::BankFileBusy)
+    if (result == BankFileResult::Busy)
         return QStringLiteral("%1失败，题库正被其他程序使用，请关闭该程序后再试.").arg(step);
-    if (result == SqliteClass::BankFileDamaged)
+    if (result == BankFileResult::Damaged)
         return QStringLiteral("%1失败，数据库未通过完整性检查，题库没有改变.").arg(step);
-    if (result == SqliteClass::BankFileChanged)
+    if (result == BankFileResult::Changed)
         return QStringLiteral("%1失败，修复期间题库被其他程序修改过，题库没有改变，请重新尝试.").arg(step);
-    if (result == SqliteClass::BankFileInUse)
+    if (result == BankFileResult::InUse)
         return QStringLiteral("%1失败，另一个备份或还原正在进行，请稍后再试.").arg(step);
-    if (result == SqliteClass::BankFileDiskFull || result == SqliteClass::BankFileMissing) // the last error names it
+    if (result == BankFileResult::DiskFull || result == BankFileResult::Missing) // the last error names it
         return QStringLiteral("%1失败，%2，题库没有改变.").arg(step, error);
     return QStringLiteral("%1失败[Error]:%2").arg(step, error);
 }
@@ -176,13 +176,16 @@ void DataRecoveryWidget::readSubjectOfBackup()
         [folder, subject]() -> QString {
             const QString backup = folder + QStringLiteral("/BKDarezedAD.db");
             QString goods, isn, code;
-            if (!SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeGoods"), &goods)
-                || !SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeISN"), &isn)) {
-                goods.clear();
-                isn.clear();
+            const BankResult<QString> storedGoods = BankFiles::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeGoods"));
+            const BankResult<QString> storedIsn = storedGoods
+                ? BankFiles::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeISN"))
+                : storedGoods;
+            if (storedIsn) {
+                goods = *storedGoods;
+                isn = *storedIsn;
             }
-            if (!SqliteClass::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysKeMu"), &code))
-                code = InstalledSubjects::codeOfPackage(QFileInfo(folder).fileName());
+            const BankResult<QString> storedCode = BankFiles::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysKeMu"));
+            code = storedCode ? *storedCode : InstalledSubjects::codeOfPackage(QFileInfo(folder).fileName());
             *subject = QStringList{goods, isn, code};
             return goods.isEmpty() && code.isEmpty() ? QStringLiteral("读取科目信息失败，请重新尝试.") : QString();
         },
@@ -327,9 +330,9 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
                 qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
                 return QStringLiteral("数据包解压失败:%1.").arg(SafeUnzip::describe(r));
             }
-            QString why;
-            if (!SqliteClass::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), &why)) {
-                qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << why;
+            const BankResult<> probed = BankFiles::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey());
+            if (!probed) {
+                qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << probed.error();
                 return QStringLiteral("数据包中没有可用的题库.");
             }
             // The merge works on a scratch copy; the live bank stays as it is until the end.
@@ -356,7 +359,7 @@ void DataRecoveryWidget::copyLiveBank(const QString &packageBank, const QString 
     m_bankStep
         .then(this, [this](const RepairCopy &copy) {
             ui->pushButton_startdatarecovery->setEnabled(true);
-            if (copy.copy.result != SqliteClass::BankFileDone) {
+            if (copy.copy.result != BankFileResult::Done) {
                 setStatus(resultText(copy.rescue ? QStringLiteral("修复损坏的题库") : QStringLiteral("备份数据库"),
                                      copy.copy.result, copy.copy.error));
                 backToReady();
@@ -372,7 +375,7 @@ void DataRecoveryWidget::copyLiveBank(const QString &packageBank, const QString 
         })
         .orElse(this, [this](const BankError &error) {
             ui->pushButton_startdatarecovery->setEnabled(true);
-            setStatus(resultText(QStringLiteral("备份数据库"), SqliteClass::BankFileFailed, error.text));
+            setStatus(resultText(QStringLiteral("备份数据库"), BankFileResult::Failed, error.text));
             backToReady();
         });
 }
@@ -455,7 +458,7 @@ void DataRecoveryWidget::putMergedBankInPlace()
                                                          m_dataDir + QStringLiteral("/BKDarezedAD.db"));
     m_restoreStep
         .then(this, [this](const BankFileOutcome &restored) {
-            if (restored.result != SqliteClass::BankFileDone) {
+            if (restored.result != BankFileResult::Done) {
                 repairFailed(resultText(QStringLiteral("还原数据库"), restored.result, restored.error));
                 return;
             }
@@ -472,7 +475,7 @@ void DataRecoveryWidget::putMergedBankInPlace()
             emit sendDataRecovery();
         })
         .orElse(this, [this](const BankError &error) {
-            repairFailed(resultText(QStringLiteral("还原数据库"), SqliteClass::BankFileFailed, error.text));
+            repairFailed(resultText(QStringLiteral("还原数据库"), BankFileResult::Failed, error.text));
         });
 }
 

@@ -96,9 +96,9 @@ private:
     // On the bank's writer, after the steps asked for before: reopen puts the connection back on
     // the live bank, removeScratch removes the scratch copy and its journal.
     void cleanUp(bool reopen, bool removeScratch);
-    // The status line for a failed bank copy of the step named, by its BankFileResult and the
+    // The status line for a failed bank copy of the step named, by what it came to (BankFileResult) and the
     // data layer's text of the failure.
-    static QString resultText(const QString &step, int result, const QString &error);
+    static QString resultText(const QString &step, BankFileResult result, const QString &error);
 
     Ui::DataRecoveryWidget *ui;
     QString m_skinColor;
@@ -109,12 +109,12 @@ private:
     BankRequest<RepairCopy> m_bankStep; // the scratch copy
     BankRequest<BankFileOutcome> m_restoreStep; // the merged bank put in place
     BankRequest<int, MergeStep> m_merge;
-    BankRequest<int> m_cleanUp; // the last clean-up asked for
+    BankRequest<SqliteClass::OpenResult> m_cleanUp; // the last clean-up asked for
     QString m_mergeError; // the data layer's text of a failed merge
     BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy
-    SqliteClass::BankState m_copiedState; // the live bank's state the scratch copy was taken from
+    BankState m_copiedState; // the live bank's state the scratch copy was taken from
     QString m_subjectCode; // the subject's code (sysKeMu): its package is "installnew_<code>.zip"
     QString m_rescued; // what a repair of a damaged bank rescued (empty for a healthy bank)
     Waiting m_waiting = Waiting::Nothing;

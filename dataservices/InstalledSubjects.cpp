@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "core/SqliteClass.h"
+#include "core/BankFiles.h"
 #include "dataservices/SubjectPackage.h"
 
 namespace InstalledSubjects {
@@ -26,11 +26,11 @@ QMap<QString, QString> byCode(const QString &dataFolder, const QString &key, con
 {
     QMap<QString, QString> found;
     for (const QString &folder : bankFolders(dataFolder)) {
-        QString code;
-        if (!SqliteClass::bankSettingOf(folder + QLatin1Char('/') + SubjectPackage::BankFile, key,
-                                        QStringLiteral("sysKeMu"), &code))
+        const BankResult<QString> stored = BankFiles::bankSettingOf(folder + QLatin1Char('/') + SubjectPackage::BankFile,
+                                                                    key, QStringLiteral("sysKeMu"));
+        if (!stored)
             continue;
-        code = code.trimmed();
+        const QString code = stored->trimmed();
         if (code.isEmpty())
             continue;
         if (!found.contains(code) || sameFolder(folder, preferredFolder))

@@ -11,7 +11,7 @@
 #include "core/BackgroundJob.h"
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
-#include "core/SqliteClass.h"
+#include "core/BankFiles.h"
 #include "dataservices/Logging.h"
 #include "dataservices/SafeUnzip.h"
 
@@ -207,9 +207,10 @@ bool PackageInstaller::install(QString *message, QString *detail)
     }
     emit sendProgress(80);
 
+    const BankResult<> probed = BankFiles::probeBankFile(staging + QLatin1Char('/') + BankFile, m_key);
+    if (!probed)
+        return fail(QStringLiteral("数据包中没有可用的题库"), probed.error());
     QString why;
-    if (!SqliteClass::probeBankFile(staging + QLatin1Char('/') + BankFile, m_key, &why))
-        return fail(QStringLiteral("数据包中没有可用的题库"), why);
     if (m_stop)
         return fail(SafeUnzip::describe(SafeUnzip::Failure::Stopped), QString());
     // Every unpacked file and folder is durable under its staging name before the first rename.

@@ -1,6 +1,6 @@
 #include "shell/RepairController.h"
 
-#include "core/SqliteClass.h"
+#include "core/BankFiles.h"
 
 RepairController::RepairController(QObject *parent)
     : QObject(parent)
@@ -11,7 +11,7 @@ void RepairController::bankFailed(const QString &bankFolder, const QString &reas
 {
     // A bank whose first page is damaged does not open at all: 数据修复 is offered at once (the
     // home screen and its tile need an open bank).
-    m_offer = SqliteClass::mayBeDamagedBank(bankFolder + QStringLiteral("/DarezedAD.db"))
+    m_offer = BankFiles::mayBeDamagedBank(bankFolder + QStringLiteral("/DarezedAD.db"))
               && reason.contains(QStringLiteral("数据修复"));
 }
 

@@ -5,7 +5,7 @@
 // dialog's end to repaired(); a test drives the controller alone.
 //
 //   bankFailed(folder, reason)  the bank of folder did not open: when its file may be a bank
-//                               with a damaged first page (SqliteClass::mayBeDamagedBank) and
+//                               with a damaged first page (BankFiles::mayBeDamagedBank) and
 //                               the reason told the user points to 数据修复, the repair is
 //                               offered over the subject catalogue: takeOffer() is true once.
 //   repaired()                  the repair is done: restartWanted() (the program starts again

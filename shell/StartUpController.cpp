@@ -109,9 +109,10 @@ StartUpController::Result StartUpController::start()
     // What the window makes while the bank opens may show the edition's settings.
     readEditionSettings();
     emit bankOpening();
-    if (!openBankFiles(m_folder)) {
+    const BankResult<> opened = openBankFiles(m_folder);
+    if (!opened) {
         // The bank file stays as it is: the user's records may still be recovered from it.
-        emit bankFailed(SqliteClass::getSqliteClass()->lastErrorText());
+        emit bankFailed(QStringLiteral("[Error:]") + opened.error());
         emit catalogueWanted();
         return Result::Catalogue;
     }
@@ -191,7 +192,7 @@ void StartUpController::makeWritable(const QString &filePath)
         qCWarning(lcShell) << "修改文件属性失败.";
 }
 
-bool StartUpController::openBank(const QString &folder)
+BankResult<> StartUpController::openBank(const QString &folder)
 {
     readEditionSettings();
     return openBankFiles(folder);
@@ -223,16 +224,20 @@ void StartUpController::readEditionSettings()
     }
 }
 
-bool StartUpController::openBankFiles(const QString &folder)
+BankResult<> StartUpController::openBankFiles(const QString &folder)
 {
     PublicData *data = PublicData::getPublicData();
     makeWritable(folder + kBankFile);
     makeWritable(QStringLiteral("Config.ini"));
 
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
-        return false;
-    db->loadQuestionTypes();
+    const SqliteClass::OpenResult opened = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    if (!opened)
+        return BankResult<>::failure(opened.error);
+    // Without its question types a page shows a question without its type's name and score.
+    const BankResult<> types = db->loadQuestionTypes();
+    if (!types)
+        qCWarning(lcShell).noquote() << "question types not read:" << types.error();
 
     // A key that the bank lacks, or that cannot be read (logged), leaves its field as it was.
     const struct {
@@ -261,7 +266,7 @@ bool StartUpController::openBankFiles(const QString &folder)
     const BankResult<QVector<UserRecord>> users = db->answers().loadUserData();
     if (!users)
         qCWarning(lcShell) << users.error();
-    return true;
+    return BankResult<>::success();
 }
 
 Modules StartUpController::absentModules(Edition edition, bool *ok)

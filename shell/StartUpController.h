@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/BankResult.h"
 #include "core/Kinds.h"
 #include "core/ModuleSet.h"
 
@@ -65,8 +66,8 @@ public:
     static void makeWritable(const QString &filePath);
     // Opens the bank of folder and takes its settings into PublicData: the edition's settings of
     // Config.ini, the bank file and Config.ini made writable, the open, the question types and
-    // the bank's sysConfig rows. False when it did not open (SqliteClass::lastErrorText says why).
-    static bool openBank(const QString &folder);
+    // the bank's sysConfig rows. A failure when it did not open, saying why.
+    static BankResult<> openBank(const QString &folder);
     // The edition's settings of Config.ini (openBank's first step), taken into InstalledEdition
     // and PublicData: read before the window prepares, as they need no bank.
     static void readEditionSettings();
@@ -79,7 +80,7 @@ public:
 
 private:
     // openBank after readEditionSettings.
-    static bool openBankFiles(const QString &folder);
+    static BankResult<> openBankFiles(const QString &folder);
 
 signals:
     void catalogueWanted();

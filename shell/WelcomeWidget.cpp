@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "core/InstalledEdition.h"
+#include "shell/Logging.h"
 #include "core/PublicData.h"
 #include "shell/StartUpController.h"
 #include "widgets/FramelessDialog.h"
@@ -27,12 +28,14 @@ WelcomeWidget::~WelcomeWidget()
 int WelcomeWidget::init(const QString &folder)
 {
     PublicData *data = PublicData::getPublicData();
-    const bool opened = StartUpController::openBank(folder);
+    const BankResult<> opened = StartUpController::openBank(folder);
     // The contact text is read before the open, also when it fails.
     m_contactText = InstalledEdition::current().contactText();
     ui->label_ContactUs->setText(m_contactText);
-    if (!opened)
+    if (!opened) {
+        qCWarning(lcShell).noquote() << opened.error();
         return -1;
+    }
 
     if (InstalledEdition::current().edition() == Edition::PartnerSite) {
         ui->label_logo->setStyleSheet(QStringLiteral("border-image: url(:/Welcome/images/Welcome/velmoralogo.png);"));

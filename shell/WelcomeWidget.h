@@ -19,7 +19,7 @@ public:
     ~WelcomeWidget() override;
 
     // 2: the bank in folder is open, its question types are loaded and PublicData holds its
-    // settings; -1: it did not open (SqliteClass::lastErrorText tells why).
+    // settings; -1: it did not open (the log says why).
     int init(const QString &folder);
     // Makes the file writable for its owner (the program's files must not be read-only).
     void setFileAttributeNormal(const QString &filePath);

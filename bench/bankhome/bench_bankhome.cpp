@@ -209,25 +209,25 @@ bool buildBank(const QString &folder, const QString &pristine)
         return false;
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(build, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) // adds the indexes
+    if (db->openDatabase(build, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened) // adds the indexes
         return false;
     // 10,000 answered questions (right, wrong, not judged), newest in many chapters; and 20
     // top-level chapters without sub-chapters, with 5 questions each, for the clean-up.
-    bool ok = db->execSql(QStringLiteral("update tQue set userStatus='0', userAnswer='', userTime=''")) == 0;
+    bool ok = db->execSql(QStringLiteral("update tQue set userStatus='0', userAnswer='', userTime=''")).ok();
     ok = ok && db->execSql(QStringLiteral(
                   "update tQue set userStatus = case queId % 4 when 0 then '2' when 1 then '1' else '3' end, "
                   "userAnswer = case queId % 4 when 0 then 'X' else answer end, "
                   "userTime = strftime('%Y-%m-%d %H:%M:%S:000', '2026-01-01', '+' || queId || ' minutes') "
-                  "where queId in (select queId from tQue where IsDel != '1' order by queId limit 10000)")) == 0;
+                  "where queId in (select queId from tQue where IsDel != '1' order by queId limit 10000)")).ok();
     for (int i = 0; ok && i < 20; ++i) {
         const int chapter = 95000 + i;
-        ok = db->execSql(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values (?, '多余', 0, 99, '0')"), {chapter}) == 0
+        ok = db->execSql(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values (?, '多余', 0, 99, '0')"), {chapter}).ok()
              && db->execSql(QStringLiteral("insert into tCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (?, ?, 1, '', 1)"),
-                            {chapter, chapter}) == 0;
+                            {chapter, chapter}).ok();
         for (int q = 0; ok && q < 5; ++q) {
             ok = db->execSql(QStringLiteral("insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus, userAnswer) "
                                             "values (?, ?, '多余的题', 'A', ?, '0', '0', '')"),
-                             {chapter * 10 + q, chapter, q}) == 0;
+                             {chapter * 10 + q, chapter, q}).ok();
         }
     }
     db->closeDatabase();
@@ -284,7 +284,7 @@ int main(int argc, char **argv)
         ini.setValue(ConfigKeys::LogoType, 0);
     }
     freshCopy();
-    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) {
+    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened) {
         out << "cannot open the bank\n";
         return 1;
     }
@@ -333,7 +333,8 @@ int main(int argc, char **argv)
         out << at() << "maintenance run " << i + 1 << ": SqliteClass\n";
         out.flush();
         freshCopy();
-        db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+        if (!db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder))
+            return 1;
         QElapsedTimer t;
         t.start();
         const MaintenanceResult result = db->maintenance().runMaintenance();
@@ -352,7 +353,8 @@ int main(int argc, char **argv)
 
         // As the user meets it: the home page built with Remove/Type 0 (dialog, worker).
         freshCopy();
-        db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+        if (!db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder))
+            return 1;
         ConfigIni().setValue(ConfigKeys::RemoveType, 0);
         out << at() << "maintenance run " << i + 1 << ": home page with the dialog\n";
         out.flush();

@@ -82,8 +82,10 @@ bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &
         out << "built in " << clock.elapsed() / 1000.0 << " s\n";
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2 || db->loadQuestionTypes() != 0) {
-        out << "cannot open the bank: " << db->lastErrorText() << "\n";
+    const SqliteClass::OpenResult opened = db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    const BankResult<> types = opened ? db->loadQuestionTypes() : BankResult<>::failure(opened.error);
+    if (!types) {
+        out << "cannot open the bank: [Error:]" << types.error() << "\n";
         return false;
     }
     return true;

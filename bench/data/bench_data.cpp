@@ -582,7 +582,7 @@ int syncComparison(const QString &folder)
         }
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) {
+    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened) {
         out << "open failed: " << db->lastErrorText() << "\n";
         return 1;
     }
@@ -651,8 +651,12 @@ int cacheComparison(const QString &folder)
                 return 1;
             }
             // The first open adds the indexes; not part of the comparison.
-            db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+            const SqliteClass::OpenResult opened = db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
             db->closeDatabase();
+            if (!opened) {
+                out << "open failed: " << opened.error << "\n";
+                return 1;
+            }
         }
         const qint64 bytes = QFileInfo(bank + QStringLiteral("/DarezedAD.db")).size();
         out << QStringLiteral("%1 questions, bank %2 MiB\n").arg(questions).arg(bytes / 1048576.0, 0, 'f', 1);
@@ -665,11 +669,16 @@ int cacheComparison(const QString &folder)
                     ini.setValue(QStringLiteral("Data/PageCacheLimitMB"), 0);
                 ini.sync();
             }
-            if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) {
-                out << "open failed: " << db->lastErrorText() << "\n";
+            const SqliteClass::OpenResult opened = db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+            if (!opened) {
+                out << "open failed: " << opened.error << "\n";
                 return 1;
             }
-            db->loadQuestionTypes();
+            const BankResult<> types = db->loadQuestionTypes();
+            if (!types) {
+                out << "question types not read: " << types.error() << "\n";
+                return 1;
+            }
             const int cacheKiB = db->pageCacheKiB();
             auto search = [&] {
                 const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("脾"));
@@ -815,12 +824,17 @@ int main(int argc, char **argv)
     SqliteClass *db = SqliteClass::getSqliteClass();
     QElapsedTimer t;
     t.start();
-    if (db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2) {
-        out << "open failed: " << db->lastErrorText() << "\n";
+    const SqliteClass::OpenResult opened = db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+    if (!opened) {
+        out << "open failed: " << opened.error << "\n";
         return 1;
     }
     const double firstOpen = t.nsecsElapsed() / 1e6;
-    db->loadQuestionTypes();
+    const BankResult<> types = db->loadQuestionTypes();
+    if (!types) {
+        out << "question types not read: " << types.error() << "\n";
+        return 1;
+    }
     out << QStringLiteral("first open with index creation: %1 ms (once per bank)\n\n").arg(firstOpen, 0, 'f', 1);
     raw.open(dbPath);
 
@@ -834,7 +848,9 @@ int main(int argc, char **argv)
         QStringLiteral("open with key proof"), 9,
         [&] {
             db->closeDatabase();
-            db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+            const SqliteClass::OpenResult reopened = db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+            if (!reopened)
+                qWarning() << "open failed:" << reopened.error;
         },
         [&] {
             Raw r;

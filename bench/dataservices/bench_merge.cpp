@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "BankBuilder.h"
+#include "core/MergeStore.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -42,9 +43,10 @@ void resetPeak()
 bool run(const QString &statement)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->execSql(statement) == 0)
+    const BankResult<> run = db->execSql(statement);
+    if (run)
         return true;
-    std::fprintf(stderr, "%s\n", qPrintable(db->lastErrorText()));
+    std::fprintf(stderr, "[Error:]%s\n", qPrintable(run.error()));
     return false;
 }
 
@@ -60,10 +62,10 @@ bool makeFiles(const QString &dir)
         return false;
     SqliteClass *db = SqliteClass::getSqliteClass();
     // The user: 10,000 answered questions.
-    db->openDatabase(dir + "/user.db", SqliteClass::bankKey(), SqliteClass::BankAt::File);
-    bool ok = run("update tQue set userAnswer = 'A', userStatus = '1', userTime = '2024-01-01 00:00:00:000' where queId % 5 = 0");
+    bool ok = db->openDatabase(dir + "/user.db", SqliteClass::bankKey(), SqliteClass::BankAt::File).ok();
+    ok = ok && run("update tQue set userAnswer = 'A', userStatus = '1', userTime = '2024-01-01 00:00:00:000' where queId % 5 = 0");
     // The package: 5 % changed, 2 % new, 1 % gone; no user state.
-    db->openDatabase(dir + "/package.db", SqliteClass::bankKey(), SqliteClass::BankAt::File);
+    ok = ok && db->openDatabase(dir + "/package.db", SqliteClass::bankKey(), SqliteClass::BankAt::File).ok();
     ok = ok && run("update tQue set userAnswer = null, userStatus = '0', userNote = null, userFav = null")
         && run("update tQue set queText = queText || '（修订）' where queId % 20 = 1")
         && run("insert into tQue (queId, cateListId, queText, answer, prompt, ord, IsDel) "
@@ -89,7 +91,7 @@ Figures mergeOnce(const QString &dir)
     const long before = residentPeakKb();
     QElapsedTimer clock;
     clock.start();
-    f.ok = SqliteClass::getSqliteClass()->mergeDatabases(dir + "/target.db", dir + "/package.db") == 0;
+    f.ok = SqliteClass::getSqliteClass()->merge().mergeDatabases(dir + "/target.db", dir + "/package.db").ok();
     f.ms = clock.elapsed();
     f.peakKb = residentPeakKb() - before;
     SqliteClass::getSqliteClass()->closeDatabase();
@@ -106,8 +108,8 @@ Figures floorOnce(const QString &dir)
     const long before = residentPeakKb();
     QElapsedTimer clock;
     clock.start();
-    db->openDatabase(dir + "/target.db", SqliteClass::bankKey(), SqliteClass::BankAt::File);
-    f.ok = db->execSql("ATTACH DATABASE ? AS pkg KEY ?", {dir + "/package.db", SqliteClass::bankKey()}) == 0;
+    f.ok = db->openDatabase(dir + "/target.db", SqliteClass::bankKey(), SqliteClass::BankAt::File).ok();
+    f.ok = f.ok && db->execSql("ATTACH DATABASE ? AS pkg KEY ?", {dir + "/package.db", SqliteClass::bankKey()}).ok();
     QStringList tables;
     {
         SqlLock lock(db);

@@ -58,7 +58,8 @@ int main(int argc, char **argv)
     if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize()))
         return 1;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->execSql(QStringLiteral("update tCate set choose = '1'"));
+    if (!db->execSql(QStringLiteral("update tCate set choose = '1'")))
+        return 1;
 
     QVector<double> opens, stalls, loaded, nexts, clicks;
     int questions = 0;

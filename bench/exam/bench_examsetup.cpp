@@ -41,8 +41,9 @@ int main(int argc, char **argv)
         return 1;
     SqliteClass *db = SqliteClass::getSqliteClass();
     const QString leaves = QStringLiteral("select cateId from tCate where cateId not in (select faId from tCate)");
-    db->execSql(QStringLiteral("update tCate set choose = '0'"));
-    db->execSql(QStringLiteral("update tCate set choose = '1' where cateId in (%1 order by cateId limit 500)").arg(leaves));
+    if (!db->execSql(QStringLiteral("update tCate set choose = '0'"))
+        || !db->execSql(QStringLiteral("update tCate set choose = '1' where cateId in (%1 order by cateId limit 500)").arg(leaves)))
+        return 1;
 
     QVector<double> usable, stalls, clicks;
     int leafCount = 0;

@@ -31,6 +31,7 @@
 #include "core/BankWriter.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -108,8 +109,11 @@ QString fileMarker(const QString &path)
     if (!QFileInfo(path).isFile())
         return QString();
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File) != 2)
+    const SqliteClass::OpenResult opened = db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File);
+    if (!opened) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(opened.error));
         return QString();
+    }
     QSqlQuery q(db->database());
     QString marker;
     if (q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() && q.value(0).toString() == QLatin1String("ok")) {
@@ -132,7 +136,7 @@ QString bankMarker(const QString &folder)
 QString fileValue(const QString &path, const QString &statement)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File) != 2)
+    if (db->openDatabase(path, SqliteClass::bankKey(), SqliteClass::BankAt::File).state != SqliteClass::OpenState::Opened)
         return QStringLiteral("<none>");
     QString value = QStringLiteral("<none>");
     {
@@ -151,7 +155,7 @@ QString fileValue(const QString &path, const QString &statement)
 int runAnswers(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return result(QStringLiteral("cannot open"));
     BankWriter &writer = BankWriter::instance();
     QObject page;
@@ -198,9 +202,12 @@ int runAnswers(const QString &folder)
 int checkAnswers(const QString &folder, int acknowledged)
 {
     if (bankMarker(folder).isEmpty())
-        return result(QStringLiteral("corrupt bank: %1").arg(SqliteClass::getSqliteClass()->lastError()));
+        return result(QStringLiteral("corrupt bank"));
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(), SqliteClass::BankAt::File);
+    const SqliteClass::OpenResult opened = db->openDatabase(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey(),
+                                                            SqliteClass::BankAt::File);
+    if (!opened)
+        return result(QStringLiteral("cannot open: %1").arg(opened.error));
     for (int i = 0; i < acknowledged; ++i) {
         QSqlQuery q(db->database());
         q.prepare(QStringLiteral("select userAnswer, userNote, userFav from tQue where queId = ?"));
@@ -396,7 +403,7 @@ void idle()
 int runBackup(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return result(QStringLiteral("cannot open"));
     for (int i = 1; i < 100000; ++i) {
         if (!switchToWal(folder + QStringLiteral("/DarezedAD.db")))
@@ -404,9 +411,9 @@ int runBackup(const QString &folder)
         const BankResult<QString> saved = db->answers().saveAnswer(1, QStringLiteral("P%1").arg(i), AnswerState::Wrong, journalCode(JournalKind::Answer));
         if (!saved)
             return result(QStringLiteral("save failed: ") + saved.error());
-        const int rc = db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
-        if (rc != SqliteClass::BankFileDone)
-            return result(QStringLiteral("backup failed %1: %2").arg(rc).arg(db->lastError()));
+        const BankFileOutcome backedUp = db->files().backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
+        if (!backedUp)
+            return result(QStringLiteral("backup failed %1: %2").arg(int(backedUp.result)).arg(backedUp.error));
         ack(i);
         idle();
     }
@@ -458,7 +465,7 @@ int prepareRestore(const QString &folder)
     SqliteClass *db = SqliteClass::getSqliteClass();
     for (int i = 0; i < 3; ++i) {
         const QString made = temp.filePath(QString::number(i));
-        if (!makeBank(made, QStringLiteral("s%1").arg(i)) || db->openDatabase(made, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+        if (!makeBank(made, QStringLiteral("s%1").arg(i)) || db->openDatabase(made, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
             return 1;
         db->closeDatabase();
         if (!QFile::copy(made + QStringLiteral("/DarezedAD.db"), restoreSource(folder, i)) || !switchToWal(restoreSource(folder, i)))
@@ -470,14 +477,14 @@ int prepareRestore(const QString &folder)
 int runRestore(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return result(QStringLiteral("cannot open"));
     for (int i = 1; i < 100000; ++i) {
         if (!switchToWal(folder + QStringLiteral("/DarezedAD.db")) || !switchToWal(restoreSource(folder, i)))
             return result(QStringLiteral("switch to WAL failed"));
-        const int rc = db->restoreBank(restoreSource(folder, i));
-        if (rc != SqliteClass::BankFileDone)
-            return result(QStringLiteral("restore failed %1: %2").arg(rc).arg(db->lastError()));
+        const BankFileOutcome restored = db->files().restoreBank(restoreSource(folder, i));
+        if (!restored)
+            return result(QStringLiteral("restore failed %1: %2").arg(int(restored.result)).arg(restored.error));
         ack(i);
         idle();
     }
@@ -549,7 +556,7 @@ int runRepair(const QString &folder)
         ini.setValue(QStringLiteral("WebServices/DownloadHost"), server->baseUrl());
     }
     PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
-    if (SqliteClass::getSqliteClass()->openDatabase(QLatin1String(kRepairData), SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+    if (SqliteClass::getSqliteClass()->openDatabase(QLatin1String(kRepairData), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return result(QStringLiteral("cannot open"));
     auto count = std::make_shared<int>(0);
     std::function<void()> next = [&next, count] {
@@ -603,7 +610,7 @@ int prepareDamagedRepair(const QString &folder)
         return 1;
     const QString data = folder + QLatin1Char('/') + kRepairData;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2)
+    if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return 1;
     int page = 0;
     int pageSize = 0;
@@ -620,7 +627,7 @@ int prepareDamagedRepair(const QString &folder)
         || bank.write(QByteArray(pageSize, char(0xA5))) != pageSize)
         return 1;
     bank.close();
-    if (SqliteClass::checkBankFile(bank.fileName(), SqliteClass::bankKey()))
+    if (BankFiles::checkBankFile(bank.fileName(), SqliteClass::bankKey()))
         return 1;
     return ZipFixtures::writeFile(folder + QStringLiteral("/damaged.orig"), ZipFixtures::readFile(bank.fileName())) ? 0 : 1;
 }

@@ -166,11 +166,15 @@ int main(int argc, char **argv)
         return 1;
     QDir::setCurrent(temp.path()); // Config.ini of this run
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2) {
+    if (db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened) {
         out << "cannot open the bank\n";
         return 1;
     }
-    db->loadQuestionTypes();
+    const BankResult<> types = db->loadQuestionTypes();
+    if (!types) {
+        out << "question types not read: " << types.error() << "\n";
+        return 1;
+    }
     const int sectionId = 3;
 
     QObject guiObject;

@@ -171,11 +171,16 @@ int main(int argc, char **argv)
     QFile::remove(QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
     QFile::copy(pristine, QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bankDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder) != 2) {
-        out << "open: " << db->lastErrorText() << Qt::endl;
+    const SqliteClass::OpenResult opened = db->openDatabase(bankDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    if (!opened) {
+        out << "open: [Error:]" << opened.error << Qt::endl;
         return 1;
     }
-    db->execSql(QStringLiteral("update sysConfig set value='[]' where key='sysDataSynchronization'"));
+    const BankResult<> cleared = db->execSql(QStringLiteral("update sysConfig set value='[]' where key='sysDataSynchronization'"));
+    if (!cleared) {
+        out << "clear: " << cleared.error() << Qt::endl;
+        return 1;
+    }
 
     TestHttpServer server;
     server.start();
@@ -222,8 +227,11 @@ int main(int argc, char **argv)
         db->closeDatabase();
         QFile::remove(QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
         QFile::copy(pristine, QDir(bankDir).filePath(QStringLiteral("DarezedAD.db")));
-        db->openDatabase(bankDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
-        db->execSql(QStringLiteral("update sysConfig set value='[]' where key='sysDataSynchronization'"));
+        if (!db->openDatabase(bankDir, SqliteClass::bankKey(), SqliteClass::BankAt::Folder)
+            || !db->execSql(QStringLiteral("update sysConfig set value='[]' where key='sysDataSynchronization'"))) {
+            out << "reopen failed" << Qt::endl;
+            return 1;
+        }
         shared->sysDataSynchronization.clear();
         QCoreApplication::processEvents();
         resetPeak();

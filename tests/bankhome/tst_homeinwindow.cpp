@@ -20,6 +20,7 @@
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/HomePageWidget.h"
 #include "core/PublicIniData.h"
+#include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 #include "practice/ChapterPracticePage.h"
 #include "questionbank/NavigationForm.h"
@@ -81,7 +82,7 @@ private slots:
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));
             QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("开启您的学习之旅吧!"));
             const QString backup = program.path("data/ZYYS/BKDarezedAD.db");
-            QCOMPARE(SqliteClass::getSqliteClass()->backupBank(backup), 0);
+            QCOMPARE(SqliteClass::getSqliteClass()->files().backupBank(backup).result, BankFileResult::Done);
 
             // Two answers in two sections; the home page shows them, the newest first.
             SqliteClass *db = SqliteClass::getSqliteClass();
@@ -120,7 +121,7 @@ private slots:
             // The backup made before the answers is restored: the module reads the bank again,
             // practice opens again on its section, and the home page shows the restored records.
             const QPointer<ChapterPracticePage> before = practice;
-            QCOMPARE(db->restoreBank(backup), 0);
+            QCOMPARE(db->files().restoreBank(backup).result, BankFileResult::Done);
             QTRY_VERIFY(module->practicePage() && module->practicePage() != before.data());
             QCOMPARE(module->practicePage()->sectionId(), otherSection);
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->practicePage()));

@@ -121,10 +121,11 @@ const QString kTemplateQuestions = QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12,13
 int maintenanceChild(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder) != 2)
+    if (db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return 2;
     // A tiny page cache: the changes reach the bank file before the commit.
-    db->execSql(QStringLiteral("PRAGMA cache_size = 2"));
+    if (!db->execSql(QStringLiteral("PRAGMA cache_size = 2")))
+        return 2;
     (void)db->maintenance().runMaintenance([](int value) {
         if (value == 70) {
             fprintf(stdout, "half-way\n");
@@ -165,12 +166,12 @@ private slots:
         QVERIFY(DataFixture::exec("create table t (v integer)"));
         const QString insert = QStringLiteral("insert into t (v) values (?)");
         QVERIFY(db->beginTransaction());
-        QCOMPARE(db->execSql(insert, {1}), 0);
+        QVERIFY(db->execSql(insert, {1}).ok());
         QVERIFY(db->beginTransaction());
-        QCOMPARE(db->execSql(insert, {2}), 0);
+        QVERIFY(db->execSql(insert, {2}).ok());
         db->rollbackTransaction();
         QVERIFY(db->beginTransaction());
-        QCOMPARE(db->execSql(insert, {3}), 0);
+        QVERIFY(db->execSql(insert, {3}).ok());
         QVERIFY(db->commitTransaction());
         if (commitOuter)
             QVERIFY(db->commitTransaction());
@@ -489,7 +490,7 @@ private slots:
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(bank.folder() + QStringLiteral("/data"), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(bank.folder() + QStringLiteral("/data"), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QVERIFY(snapshot() == before);
         QVERIFY(!SqliteClass::getSqliteClass()->maintenance().isMaintained().valueOr(true));
         QCOMPARE(DataFixture::scalar("pragma integrity_check").toString(), QStringLiteral("ok"));

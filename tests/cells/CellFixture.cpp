@@ -143,7 +143,7 @@ MainQuestion *loadGroup(int cateListId)
     group->queTypeId = q.value(0).toInt();
     group->publicQueText = q.value(1).toString();
     group->cateId = q.value(2).toInt();
-    db->getQuestionType(group->typeInfo, group->queTypeId);
+    group->typeInfo = db->questionType(group->queTypeId);
 
     QSqlQuery qq(db->database());
     if (!db->runQuery(qq,

@@ -144,8 +144,8 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         db->closeDatabase();
         db->database().setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
-        QCOMPARE(db->loadQuestionTypes(), 0);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        QVERIFY(db->loadQuestionTypes().ok());
     }
     void cleanup()
     {
@@ -217,7 +217,7 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         db->closeDatabase();
         db->database().setConnectOptions(QString());
-        QCOMPARE(db->openDatabase(m_bank.folder(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_bank.folder(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         sqlite3 *other = nullptr;
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_bank.folder() + "/DarezedAD.db").constData(), &other,
                                  SQLITE_OPEN_READWRITE, nullptr),

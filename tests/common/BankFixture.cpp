@@ -80,11 +80,12 @@ bool openCopy(const QString &templateFolder, const QString &folder, QString *err
     QDir(folder).removeRecursively();
     if (templateFolder.isEmpty() || !TestSupport::copyTree(templateFolder, folder))
         return fail(QStringLiteral("could not copy the bank %1 to %2").arg(templateFolder, folder));
-    const int result = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
-    if (result != 2)
-        return fail(QStringLiteral("bank %1 not opened (%2): %3").arg(folder).arg(result).arg(db->lastErrorText()));
-    if (db->loadQuestionTypes() != 0) {
-        const QString reason = QStringLiteral("question types of %1 not read: %2").arg(folder, db->lastErrorText());
+    const SqliteClass::OpenResult opened = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    if (!opened)
+        return fail(QStringLiteral("bank %1 not opened (%2): %3").arg(folder).arg(int(opened.state)).arg(opened.error));
+    const BankResult<> types = db->loadQuestionTypes();
+    if (!types) {
+        const QString reason = QStringLiteral("question types of %1 not read: %2").arg(folder, types.error());
         db->closeDatabase();
         return fail(reason);
     }

@@ -32,7 +32,7 @@ private slots:
         QFETCH(QString, ownError);
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QString statement = QStringLiteral("SELECT * FROM no_such_table_here");
-        db->execSql(QStringLiteral("SELECT 'the GUI thread''s own failure' FROM nowhere_else"));
+        QVERIFY(!db->execSql(QStringLiteral("SELECT 'the GUI thread''s own failure' FROM nowhere_else")));
         const QString guiError = db->lastErrorText();
 
         BackgroundJob jobs;
@@ -46,7 +46,7 @@ private slots:
             &receiver,
             [=](JobControl &job) {
                 *jobThread = QThread::currentThread();
-                if (failInBank && db->execSql(statement) < 0)
+                if (failInBank && !db->execSql(statement))
                     job.takeBankError();
                 else if (!ownError.isEmpty())
                     job.setError(ownError);

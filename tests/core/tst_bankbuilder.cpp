@@ -83,7 +83,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/DarezedAD.db.building")));
 
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QCOMPARE(count(QStringLiteral("select count(*) from tCate")), 3);
         QCOMPARE(count(QStringLiteral("select faId from tCate where cateId = 3")), 2);
         QCOMPARE(count(QStringLiteral("select count(*) from tQue")), 3);
@@ -150,7 +150,7 @@ private slots:
         QString error;
         QVERIFY2(BankBuilder::buildSynthetic(size, folder, StudyConstants::DefaultBankKey, &error), qPrintable(error));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QCOMPARE(count(QStringLiteral("select count(*) from tQue")), 500);
         QCOMPARE(count(QStringLiteral("select count(*) from tCate")), 60);
         QCOMPARE(count(QStringLiteral("select count(*) from tQueLog")), 100);
@@ -172,7 +172,7 @@ private slots:
         QVERIFY2(BankBuilder::buildFromDescription(description, folder, StudyConstants::DefaultBankKey, &error),
                  qPrintable(error));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QVERIFY(count(QStringLiteral("select count(*) from tQue")) >= 150);
         for (int type : {1, 2, 3, 4, 6, 7, 10, 11, 12, 14, 16}) {
             QVERIFY2(count(QStringLiteral("select count(*) from tCateList where queTypeId = %1").arg(type)) > 0,

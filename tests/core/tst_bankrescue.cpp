@@ -15,6 +15,7 @@
 #include "FullDisk.h"
 #include "core/BankRescue.h"
 #include "core/DurableFile.h"
+#include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -283,8 +284,7 @@ private slots:
             QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
         }
         const QByteArray damaged = readFile(live);
-        QString why;
-        QVERIFY(!SqliteClass::checkBankFile(live, SqliteClass::bankKey(), &why));
+        QVERIFY(!BankFiles::checkBankFile(live, SqliteClass::bankKey()));
 
         // What the damaged bank still gives, asked row by row.
         Records readable;
@@ -296,7 +296,7 @@ private slots:
 
         const QString target = dir.filePath("DarezedAD.db.repair");
         const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target);
-        QCOMPARE(outcome.result, int(SqliteClass::BankFileDone));
+        QCOMPARE(outcome.result, BankFileResult::Done);
         QCOMPARE(outcome.someLost, lost);
         QCOMPARE(outcome.schemaUnreadable, damage == "schema");
         QCOMPARE(outcome.rescued, qint64(readable.count()));
@@ -309,7 +309,10 @@ private slots:
         QVERIFY(!QFile::exists(outcome.keptAt + ".part"));
 
         // The new bank is whole and holds every record that could be read.
-        QVERIFY2(SqliteClass::checkBankFile(target, SqliteClass::bankKey(), &why), qPrintable(why));
+        {
+            const BankResult<> checked = BankFiles::checkBankFile(target, SqliteClass::bankKey());
+            QVERIFY2(checked, qPrintable(checked.error()));
+        }
         Bank repaired(target);
         for (auto it = readable.answers.cbegin(); it != readable.answers.cend(); ++it) {
             QList<QStringList> row;
@@ -372,8 +375,8 @@ private slots:
             FullDisk::Limit full(dir.path(), room);
             outcome = BankRescue::rescue(live, m_package, target);
         }
-        QCOMPARE(outcome.result, int(SqliteClass::BankFileDiskFull));
-        QCOMPARE(SqliteClass::getSqliteClass()->lastError(), DurableFile::diskFullMessage(dir.path()));
+        QCOMPARE(outcome.result, BankFileResult::DiskFull);
+        QCOMPARE(outcome.error, DurableFile::diskFullMessage(dir.path()));
         QCOMPARE(readFile(live), m_user);
         QVERIFY(!QFile::exists(target));
         const QStringList left = QDir(dir.path()).entryList(QDir::Files);
@@ -393,7 +396,7 @@ private slots:
         const QString first = BankRescue::asideName(live);
         QVERIFY(writeFile(first, "earlier"));
         const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, dir.filePath("DarezedAD.db.repair"));
-        QCOMPARE(outcome.result, int(SqliteClass::BankFileDone));
+        QCOMPARE(outcome.result, BankFileResult::Done);
         QVERIFY(outcome.keptAt != first);
         QCOMPARE(readFile(first), QByteArray("earlier"));
         QCOMPARE(readFile(outcome.keptAt), m_user);

@@ -19,6 +19,7 @@
 #include "core/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/PublicIniData.h"
+#include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -67,7 +68,7 @@ private slots:
         FullDisk::lift();
         DurableFile::setSyncObserverForTesting({});
         ConfigIni::setWriteFailureHandler({});
-        SqliteClass::setBankLockWaitForTesting(-1);
+        BankFiles::setBankLockWaitForTesting(-1);
         g_beforeLock = nullptr;
     }
 
@@ -138,8 +139,12 @@ private slots:
             ok = FileOps::copyFolder(dir.filePath("source"), folder + "/images", true, &why);
             QVERIFY(!QFile::exists(folder + "/images/a.png"));
         } else if (path == "copyFileReplacing") {
-            ok = SqliteClass::copyFileReplacing(dir.filePath("source/a.png"), folder + "/BKDarezedAD.db", &why) == 0;
-            QVERIFY(SqliteClass::lastDiskFull());
+            const BankFileOutcome copied = BankFiles::copyFileReplacing(dir.filePath("source/a.png"), folder + "/BKDarezedAD.db");
+            ok = copied.ok();
+            why = copied.error;
+            // Told as a full disk in the result itself, naming the folder.
+            QCOMPARE(copied.result, BankFileResult::DiskFull);
+            QCOMPARE(copied.error, DurableFile::diskFullMessage(folder));
             QCOMPARE(readFile(folder + "/BKDarezedAD.db"), QByteArray("old"));
             QVERIFY(!QFile::exists(folder + "/BKDarezedAD.db.part"));
         } else {
@@ -185,7 +190,8 @@ private slots:
         FullDisk::refuseWith(ENOSPC, true);
         QString why;
         if (path == "copyFileReplacing") {
-            QVERIFY2(SqliteClass::copyFileReplacing(dir.filePath("source"), target, &why) == 0, qPrintable(why));
+            const BankFileOutcome copied = BankFiles::copyFileReplacing(dir.filePath("source"), target);
+            QVERIFY2(copied, qPrintable(copied.error));
         } else {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));

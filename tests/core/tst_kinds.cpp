@@ -51,7 +51,7 @@ QString text(const QString &sql, const QVariantList &values = {})
 
 bool exec(const QString &sql, const QVariantList &values = {})
 {
-    return SqliteClass::getSqliteClass()->execSql(sql, values) == 0;
+    return SqliteClass::getSqliteClass()->execSql(sql, values).ok();
 }
 
 // The state the data layer reads for a question.

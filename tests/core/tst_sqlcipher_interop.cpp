@@ -113,10 +113,9 @@ private slots:
         QVERIFY2(out.isEmpty(), qPrintable(out));
 
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
-        QCOMPARE(db->loadQuestionTypes(), 0);
-        QuestionTypeInfo *info = nullptr;
-        db->getQuestionType(info, 11);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        QVERIFY(db->loadQuestionTypes().ok());
+        QuestionTypeInfo *info = db->questionType(11);
         QVERIFY(info);
         QCOMPARE(info->queTypeName, QStringLiteral("判断题"));
         QCOMPARE(info->memo, QStringLiteral("it's"));
@@ -136,7 +135,7 @@ private slots:
         if (loaded.isEmpty())
             QVERIFY(loaded.wait(10000));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ours")), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ours")), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QSqlQuery q(db->database());
         QVERIFY(db->runQuery(q, QStringLiteral("select count(*) from tQueType")));
         QVERIFY(q.next());

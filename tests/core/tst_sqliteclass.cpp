@@ -68,7 +68,7 @@ private slots:
         QTest::addColumn<QString>("setup");   // what lies in the folder
         QTest::addColumn<QString>("key");
         QTest::addColumn<SqliteClass::BankAt>("at");
-        QTest::addColumn<int>("result");
+        QTest::addColumn<SqliteClass::OpenState>("result");
         QTest::addColumn<bool>("openAfter");
         QTest::addColumn<QString>("errorStart");
         QTest::addColumn<bool>("dataDirSet");
@@ -76,7 +76,7 @@ private slots:
 
         // A folder is opened both at once and prepared, with the same outcome.
         const auto row = [](const char *name, const QString &setup, const QString &key, SqliteClass::BankAt at,
-                            int result, bool openAfter, const QString &errorStart, bool dataDirSet) {
+                            SqliteClass::OpenState result, bool openAfter, const QString &errorStart, bool dataDirSet) {
             QTest::newRow(name) << setup << key << at << result << openAfter << errorStart << dataDirSet << false;
             if (at == SqliteClass::BankAt::Folder)
                 QTest::addRow("prepared: %s", name)
@@ -87,18 +87,18 @@ private slots:
         // first page is damaged: the user is pointed to the repair too.
         const QString kMayBeDamaged = QStringLiteral("错误的数据库密码，若题库文件已损坏，请使用“数据修复”修复题库.");
         const SqliteClass::BankAt file = SqliteClass::BankAt::File;
-        row("right key", "good", kKey, folder, 2, true, "", true);
-        row("wrong key", "good", "not the key", folder, 0, false, "错误的数据库密码", true);
-        row("missing file", "missing", kKey, folder, 1, true, "缺少[", true);
-        row("0-byte file", "zero", kKey, folder, 1, true, "缺少[", true);
-        row("garbage file", "garbage", kKey, folder, 0, false, kMayBeDamaged, true);
-        row("plain SQLite file", "plain", kKey, folder, 0, false, kMayBeDamaged, true);
-        row("cut by one page", "cut", kKey, folder, 0, false, "题库文件已损坏，请使用“数据修复”修复题库.", true);
-        row("held by another program", "held", kKey, folder, 0, false, "题库正被其他程序使用，请关闭该程序后再试.", true);
-        row("unopenable file", "directory", kKey, folder, -2, false, "打开[", true);
-        row("unopenable, no file", "nofolder", kKey, folder, -1, false, "打开[", true);
-        row("file: right key", "good", kKey, file, 2, true, "", false);
-        row("file: missing", "missing", kKey, file, 1, true, "缺少[", false);
+        row("right key", "good", kKey, folder, SqliteClass::OpenState::Opened, true, "", true);
+        row("wrong key", "good", "not the key", folder, SqliteClass::OpenState::WrongKey, false, "错误的数据库密码", true);
+        row("missing file", "missing", kKey, folder, SqliteClass::OpenState::Created, true, "缺少[", true);
+        row("0-byte file", "zero", kKey, folder, SqliteClass::OpenState::Created, true, "缺少[", true);
+        row("garbage file", "garbage", kKey, folder, SqliteClass::OpenState::WrongKey, false, kMayBeDamaged, true);
+        row("plain SQLite file", "plain", kKey, folder, SqliteClass::OpenState::WrongKey, false, kMayBeDamaged, true);
+        row("cut by one page", "cut", kKey, folder, SqliteClass::OpenState::WrongKey, false, "题库文件已损坏，请使用“数据修复”修复题库.", true);
+        row("held by another program", "held", kKey, folder, SqliteClass::OpenState::WrongKey, false, "题库正被其他程序使用，请关闭该程序后再试.", true);
+        row("unopenable file", "directory", kKey, folder, SqliteClass::OpenState::FileFailed, false, "打开[", true);
+        row("unopenable, no file", "nofolder", kKey, folder, SqliteClass::OpenState::NoFile, false, "打开[", true);
+        row("file: right key", "good", kKey, file, SqliteClass::OpenState::Opened, true, "", false);
+        row("file: missing", "missing", kKey, file, SqliteClass::OpenState::Created, true, "缺少[", false);
     }
 
     void openDatabase()
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, key);
         QFETCH(SqliteClass::BankAt, at);
-        QFETCH(int, result);
+        QFETCH(SqliteClass::OpenState, result);
         QFETCH(bool, openAfter);
         QFETCH(QString, errorStart);
         QFETCH(bool, dataDirSet);
@@ -157,7 +157,7 @@ private slots:
 
         db->closeDatabase();
         const QString unchangedDir = QStringLiteral("/previous/folder");
-        db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder); // sets a data folder
+        QVERIFY(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder)); // sets a data folder
         db->closeDatabase();
         const QString dirBefore = db->getDataDir();
         Q_UNUSED(unchangedDir);
@@ -176,24 +176,28 @@ private slots:
         if (prepared)
             db->prepareOpen(folder, key);
         const bool byFile = at == SqliteClass::BankAt::File;
-        const int r = db->openDatabase(byFile ? path : folder, key, at);
+        const SqliteClass::OpenResult r = db->openDatabase(byFile ? path : folder, key, at);
         if (holder) {
             db->database().setConnectOptions(QString());
             holder->closeWriteChannel();
             holder->waitForFinished(5000);
         }
-        QCOMPARE(r, result);
+        QCOMPARE(r.state, result);
+        QCOMPARE(r.ok(), result == SqliteClass::OpenState::Opened);
         QCOMPARE(db->isOpen(), openAfter);
+        // What the user is told travels in the result (nothing on a success).
         if (!errorStart.isEmpty())
-            QVERIFY2(db->lastError().startsWith(errorStart), qPrintable(db->lastError()));
-        if (result == 0) {
+            QVERIFY2(r.error.startsWith(errorStart), qPrintable(r.error));
+        if (result == SqliteClass::OpenState::Opened)
+            QCOMPARE(r.error, QString());
+        if (result == SqliteClass::OpenState::WrongKey) {
             // The message never carries the key or a scrambled form of it.
-            QCOMPARE(db->lastError(), errorStart);
-            QVERIFY(!db->lastErrorText().contains(key));
-            QVERIFY(!db->lastErrorText().contains(db->scrambleText(key)));
+            QCOMPARE(r.error, errorStart);
+            QVERIFY(!r.error.contains(key));
+            QVERIFY(!r.error.contains(db->scrambleText(key)));
         }
-        if (result == 1) {
-            QCOMPARE(db->lastError(), QStringLiteral("缺少[%1]数据库文件.").arg(byFile ? path : folder));
+        if (result == SqliteClass::OpenState::Created) {
+            QCOMPARE(r.error, QStringLiteral("缺少[%1]数据库文件.").arg(byFile ? path : folder));
             // No 0-byte bank is left behind where there was none.
             if (setup == QLatin1String("missing"))
                 QVERIFY(!QFileInfo::exists(path));
@@ -204,7 +208,7 @@ private slots:
 
         // A file that was there is never removed or changed by a failed or refused open. (The
         // user's bank opened read-write as a folder gains the data layer's indexes.)
-        if ((!before.isEmpty() || setup == QLatin1String("zero")) && !(result == 2 && !byFile)) {
+        if ((!before.isEmpty() || setup == QLatin1String("zero")) && !(result == SqliteClass::OpenState::Opened && !byFile)) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), before);
@@ -221,7 +225,7 @@ private slots:
         QVERIFY(makeBank(other));
         db->closeDatabase();
         db->prepareOpen(good, kKey);
-        QCOMPARE(db->openDatabase(other, kKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(other, kKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QCOMPARE(db->getDataDir(), other);
         QCOMPARE(BankFolder::dataDir(), other);
         QVERIFY(db->isOpen());
@@ -231,28 +235,31 @@ private slots:
         db->closeDatabase();
         QVERIFY(!db->isOpen());
         // The next open of that folder opens it again (the prepared one was dropped).
-        QCOMPARE(db->openDatabase(good, QStringLiteral("not the key"), SqliteClass::BankAt::Folder), 0);
+        QCOMPARE(db->openDatabase(good, QStringLiteral("not the key"), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::WrongKey);
         QVERIFY(!db->isOpen());
-        QCOMPARE(db->openDatabase(good, kKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(good, kKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QCOMPARE(db->getDataDir(), good);
         db->closeDatabase();
     }
 
     void errorConvention()
     {
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         const QString bad = QStringLiteral("select nothing from nowhere");
-        QCOMPARE(db->execSql(bad), -1);
+        const BankResult<> failed = db->execSql(bad);
+        QVERIFY(!failed);
+        QVERIFY(failed.error().startsWith(bad + QLatin1Char(':')));
+        QVERIFY(failed.error().contains(QStringLiteral("no such table")));
         const QString text = db->lastErrorText();
         QVERIFY(text.startsWith(QStringLiteral("[Error:]") + bad + QLatin1Char(':')));
-        QVERIFY(text.contains(QStringLiteral("no such table")));
         // A later success clears it: no success shows an earlier failure.
-        QCOMPARE(db->execSql(QStringLiteral("select count(*) from tQue")), 0);
+        const BankResult<> later = db->execSql(QStringLiteral("select count(*) from tQue"));
+        QVERIFY(later);
+        QCOMPARE(later.error(), QString());
         QCOMPARE(db->lastErrorText(), QStringLiteral("[Error:]"));
         // Bound values with quotes.
-        QCOMPARE(db->execSql(QStringLiteral("insert into sysConfig (key, value, memo) values (?, ?, ?)"),
-                             {QStringLiteral("k'1"), QStringLiteral("v\"'2"), QStringLiteral("")}),
-                 0);
+        QVERIFY(db->execSql(QStringLiteral("insert into sysConfig (key, value, memo) values (?, ?, ?)"),
+                             {QStringLiteral("k'1"), QStringLiteral("v\"'2"), QStringLiteral("")}).ok());
         QSqlQuery q(db->database());
         QVERIFY(db->runQuery(q, QStringLiteral("select value from sysConfig where key = ?"), {QStringLiteral("k'1")}));
         QVERIFY(q.next());
@@ -264,7 +271,7 @@ private slots:
         db->setLastErrorText(QStringLiteral("gui thread failure"));
         QString other;
         std::thread t([&] {
-            db->execSql(QStringLiteral("select * from no_table_here"));
+            QVERIFY(!db->execSql(QStringLiteral("select * from no_table_here")));
             other = db->lastError();
         });
         t.join(); // joined: the checker sees the order (a finished QThread's wait() it does not)
@@ -272,12 +279,57 @@ private slots:
         QCOMPARE(db->lastError(), QStringLiteral("gui thread failure"));
     }
 
+    // The connection's own steps hand on their failure in their result, with the statement;
+    // the same step that then succeeds carries nothing of it.
+    void connectionStepsHandOnTheirFailure_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("breakWith"); // on the open bank; empty: the bank is closed
+        QTest::addColumn<QString>("words");
+        QTest::newRow("execSql, bank closed") << "execSql" << "" << "select count(*) from tQue:";
+        QTest::newRow("execSql, table dropped") << "execSql" << "alter table tQue rename to tQueAway"
+                                                << "select count(*) from tQue:no such table: tQue";
+        QTest::newRow("loadQuestionTypes, bank closed") << "loadQuestionTypes" << "" << "select * from tQueType:";
+        QTest::newRow("loadQuestionTypes, table dropped")
+            << "loadQuestionTypes" << "alter table tQueType rename to tQueTypeAway" << "select * from tQueType:no such table: tQueType";
+    }
+    void connectionStepsHandOnTheirFailure()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, breakWith);
+        QFETCH(QString, words);
+        const QString folder = m_dir.filePath(QStringLiteral("steps"));
+        QDir(folder).removeRecursively();
+        QVERIFY(makeBank(folder));
+        QVERIFY(db->openDatabase(folder, kKey, SqliteClass::BankAt::Folder));
+        if (breakWith.isEmpty())
+            db->closeDatabase();
+        else
+            QVERIFY(db->execSql(breakWith));
+        auto run = [&] {
+            return step == "execSql" ? db->execSql(QStringLiteral("select count(*) from tQue")) : db->loadQuestionTypes();
+        };
+        const BankResult<> failed = run();
+        QVERIFY(!failed);
+        QVERIFY2(failed.error().startsWith(words), qPrintable(failed.error()));
+
+        // Mended: the step succeeds and tells no failure.
+        db->closeDatabase();
+        QDir(folder).removeRecursively();
+        QVERIFY(makeBank(folder));
+        QVERIFY(db->openDatabase(folder, kKey, SqliteClass::BankAt::Folder));
+        const BankResult<> mended = run();
+        QVERIFY2(mended, qPrintable(mended.error()));
+        QCOMPARE(mended.error(), QString());
+        db->closeDatabase();
+    }
+
     void questionTypes()
     {
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder), 2);
-        QCOMPARE(db->loadQuestionTypes(), 0);
-        QuestionTypeInfo *info = reinterpret_cast<QuestionTypeInfo *>(1);
-        QCOMPARE(db->getQuestionType(info, 1), 0);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        QVERIFY(db->loadQuestionTypes().ok());
+        QuestionTypeInfo *info = nullptr;
+        info = db->questionType(1);
         QVERIFY(info);
         QCOMPARE(info->queTypeName, QStringLiteral("A1型题"));
         QCOMPARE(info->memo, QStringLiteral("单选"));
@@ -285,22 +337,19 @@ private slots:
         QuestionTypeInfo *first = info;
 
         // Reloading keeps the records that pages point at.
-        QCOMPARE(db->execSql(QStringLiteral("update tQueType set queTypeName = ? where queTypeId = 1"),
-                             {QStringLiteral("单选题")}),
-                 0);
-        QCOMPARE(db->loadQuestionTypes(), 0);
-        QCOMPARE(db->getQuestionType(info, 1), 0);
+        QVERIFY(db->execSql(QStringLiteral("update tQueType set queTypeName = ? where queTypeId = 1"),
+                             {QStringLiteral("单选题")}).ok());
+        QVERIFY(db->loadQuestionTypes().ok());
+        info = db->questionType(1);
         QCOMPARE(info, first);
         QCOMPARE(info->queTypeName, QStringLiteral("单选题"));
 
-        QCOMPARE(db->getQuestionType(info, 99), 0);
-        QVERIFY(!info);
+        QVERIFY(!db->questionType(99));
 
         // A failing reload leaves the map as it was.
         db->closeDatabase();
-        QCOMPARE(db->loadQuestionTypes(), -1);
-        QCOMPARE(db->getQuestionType(info, 7), 0);
-        QVERIFY(info);
+        QVERIFY(!db->loadQuestionTypes().ok());
+        QVERIFY(db->questionType(7));
     }
 
     void groupTypes_data()
@@ -337,7 +386,7 @@ private slots:
 
     void openOtherKeepsDataDir()
     {
-        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QVERIFY(makeBank(m_dir.filePath(QStringLiteral("other"))));
         SqliteClass::openOtherDatabase(m_dir.filePath(QStringLiteral("other/DarezedAD.db")));
         QVERIFY(db->isOpen());
@@ -361,7 +410,8 @@ private slots:
         QFETCH(SqliteClass::BankAt, at);
         QDir().mkpath(m_dir.filePath(QStringLiteral("empty")));
         db->closeDatabase();
-        QVERIFY(db->openDatabase(m_dir.filePath(setup), kKey, at) > 0);
+        const SqliteClass::OpenResult opened = db->openDatabase(m_dir.filePath(setup), kKey, at);
+        QVERIFY(opened.state == SqliteClass::OpenState::Opened || opened.state == SqliteClass::OpenState::Created);
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
         QCOMPARE(q.value(0).toInt(), 3);

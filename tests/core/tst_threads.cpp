@@ -69,7 +69,7 @@ private slots:
 
         TestSupport::WarningTrap trap(TestSupport::threadWarningFragments());
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(dir.path(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(dir.path(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
 
         ListLoader a, b;
         a.start();
@@ -89,10 +89,10 @@ private slots:
             const bool ok =
                 db->execSql(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime) "
                                            "values (?, '001', '3', ?, ?)"),
-                            {queId, QStringLiteral(" A"), when}) == 0
+                            {queId, QStringLiteral(" A"), when}).ok()
                 && db->execSql(QStringLiteral("update tQue set userStatus = '3', userAnswer = ?, userTime = ? "
                                               "where queId = ?"),
-                               {QStringLiteral(" A"), when, queId}) == 0;
+                               {QStringLiteral(" A"), when, queId}).ok();
             if (ok) {
                 if (!db->commitTransaction()) // a failed commit has rolled back and let go
                     ++writeFailures;

@@ -131,8 +131,9 @@ bool buildTemplate(const QString &folder, QString *error)
 bool exec(const QString &statement, const QVariantList &values)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->execSql(statement, values) != 0) {
-        qWarning() << db->lastErrorText();
+    const BankResult<> run = db->execSql(statement, values);
+    if (!run) {
+        qWarning() << run.error();
         return false;
     }
     return true;

@@ -493,7 +493,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("create index bank_own on tQueOpt (queId, optName)")));
         const QString folder = db->getDataDir();
         db->closeDatabase();
-        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and tbl_name='tQueOpt'")).toInt(), 1);
         // Another file opened by path gets none.
         db->closeDatabase();

@@ -198,7 +198,7 @@ private slots:
         sqlite3_close(other);
 
         db->closeDatabase();
-        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QCOMPARE(db->questions().loadCategoryPage(3, 0, 3, delivery).valueOr(-1), 3);
         QCOMPARE(delivery.pages.size(), 1);
         const auto page = delivery.pages.at(0).questions;

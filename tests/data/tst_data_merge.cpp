@@ -13,6 +13,7 @@
 #include "DeliveryLog.h"
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
+#include "core/MergeStore.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -76,6 +77,13 @@ QVariant one(const QString &statement, const QVariantList &values = {})
 {
     return DataFixture::scalar(statement, values);
 }
+
+// A delivery whose request was dropped before the merge began.
+class CancelledDelivery : public DeliveryLog
+{
+public:
+    bool isCancelled() const override { return true; }
+};
 } // namespace
 
 class tst_DataMerge : public QObject
@@ -103,13 +111,13 @@ private slots:
         QVERIFY(makePackage(m_package));
         SqliteClass *db = SqliteClass::getSqliteClass();
         DeliveryLog delivery;
-        QCOMPARE(db->mergeDatabases(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db", &delivery), 0);
+        QVERIFY(db->merge().mergeDatabases(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db", &delivery).ok());
         QList<QString> texts;
         for (const DeliveryLog::Progress &step : qAsConst(delivery.copySteps))
             texts << step.text;
         QVERIFY(texts.contains(QStringLiteral("获取数据库中所有表及字段")));
         QCOMPARE(texts.last(), QStringLiteral("正在存储数据表的所有数据..."));
-        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File), 2);
+        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File).state, SqliteClass::OpenState::Opened);
 
         // The new table with its values and their types.
         QCOMPARE(one("select typeof(n) || typeof(r) || typeof(t) || typeof(b) || typeof(z) from fresh"),
@@ -151,22 +159,36 @@ private slots:
         QCOMPARE(one("select seq from sqlite_sequence where name = 'tQueLog'").toInt(), 1);
     }
 
-    // Refused packages and files: the target stays byte-identical.
+    // Refused packages and files: the target stays byte-identical, the result says why (the
+    // package's path in place of %1), and the next merge's success carries nothing of it.
     void refusals_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("empty question table") << "empty";
-        QTest::newRow("far fewer questions") << "small";
-        QTest::newRow("package is not a bank") << "garbage";
-        QTest::newRow("package missing") << "missing";
-        QTest::newRow("same file") << "same";
+        QTest::addColumn<QString>("words");
+        QTest::newRow("empty question table") << "empty" << QStringLiteral("数据包中[tQue]表的题目数量异常(0/5)");
+        QTest::newRow("far fewer questions") << "small" << QStringLiteral("数据包中[tQue]表的题目数量异常(2/5)");
+        QTest::newRow("package is not a bank") << "garbage" << QStringLiteral("错误的数据库密码或损坏的数据库:%1");
+        QTest::newRow("package missing") << "missing" << QStringLiteral("缺少[%1]数据库文件.");
+        QTest::newRow("same file") << "same" << QStringLiteral("合并的两个数据库是同一个文件");
+        QTest::newRow("request dropped") << "cancelled" << QStringLiteral("mergeDatabases:已取消");
+        // A step that fails (the package's new table meets a view of that name): its statement.
+        QTest::newRow("statement fails") << "view"
+                                         << QStringLiteral("CREATE TABLE fresh (id integer primary key, n integer, r real, t text, b blob, z text):");
     }
     void refusals()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, words);
         QString package = m_package + "/DarezedAD.db";
-        if (kind == "empty" || kind == "small") {
-            QVERIFY(makePackage(m_package, kind == "empty" ? 0 : 2));
+        if (kind == "view") {
+            QVERIFY(makePackage(m_package));
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            QVERIFY(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File));
+            const BankResult<> view = db->execSql(QStringLiteral("create view fresh as select 1 as id"));
+            db->closeDatabase();
+            QVERIFY2(view, qPrintable(view.error()));
+        } else if (kind == "empty" || kind == "small" || kind == "cancelled") {
+            QVERIFY(makePackage(m_package, kind == "empty" ? 0 : kind == "small" ? 2 : 6));
         } else if (kind == "garbage") {
             QDir().mkpath(m_package);
             QFile f(package);
@@ -177,11 +199,28 @@ private slots:
         }
         const QByteArray before = fileBytes(m_target + "/DarezedAD.db");
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->mergeDatabases(m_target + "/DarezedAD.db", package), -1);
-        QVERIFY(!db->lastErrorText().isEmpty());
+        CancelledDelivery cancelled;
+        const BankResult<> merged = db->merge().mergeDatabases(m_target + "/DarezedAD.db", package,
+                                                               kind == "cancelled" ? &cancelled : nullptr);
+        QVERIFY(!merged);
+        const QString expected = words.contains("%1") ? words.arg(package) : words;
+        QVERIFY2(merged.error().startsWith(expected), qPrintable(merged.error()));
         db->closeDatabase();
         QCOMPARE(fileBytes(m_target + "/DarezedAD.db"), before);
         QVERIFY(!QFile::exists(m_package + "/DarezedAD.db") || kind != "missing");
+
+        if (kind == "view") {
+            QVERIFY(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File));
+            QVERIFY(db->execSql(QStringLiteral("drop view fresh")));
+            db->closeDatabase();
+        }
+        const QString fresh = m_dir.filePath(QStringLiteral("refusals/fresh"));
+        QDir(fresh).removeRecursively();
+        QVERIFY(makePackage(fresh));
+        const BankResult<> next = db->merge().mergeDatabases(m_target + "/DarezedAD.db", fresh + "/DarezedAD.db");
+        QVERIFY2(next, qPrintable(next.error()));
+        QCOMPARE(next.error(), QString());
+        db->closeDatabase();
     }
 
     // The bank writer runs the merge: its steps, then its result last.

@@ -93,7 +93,7 @@ private slots:
         writeLimit(limit);
         db->closeDatabase();
         QCOMPARE(db->pageCacheKiB(), -1);
-        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         const qint64 bytes = QFileInfo(folder + QStringLiteral("/DarezedAD.db")).size();
         const int expected = limit == QLatin1String("0") ? 2000
                                                            : SqliteClass::pageCacheKiBFor(bytes, SqliteClass::pageCacheLimitKiB());

@@ -152,9 +152,9 @@ private slots:
 
         TestSupport::WarningTrap trap(TestSupport::threadWarningFragments() << QStringLiteral("run failed"));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(dir.path(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
-        QCOMPARE(db->loadQuestionTypes(), 0);
-        QCOMPARE(db->execSql(QStringLiteral("update tCate set choose='1'")), 0);
+        QCOMPARE(db->openDatabase(dir.path(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        QVERIFY(db->loadQuestionTypes().ok());
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose='1'")).ok());
 
         const int runsPerPage = 25;
         using L = Load;
@@ -209,7 +209,7 @@ private slots:
         }
         QVERIFY(records > 0);
         qDebug() << "writes" << writes << "records" << records << "abandoned runs" << abandoned;
-        QCOMPARE(db->execSql(QStringLiteral("select 1")), 0);
+        QVERIFY(db->execSql(QStringLiteral("select 1")).ok());
         SqlLock lock(db);
         QSqlQuery q(db->database());
         QVERIFY(q.exec(QStringLiteral("select count(*) from tQueLog")));

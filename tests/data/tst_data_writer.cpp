@@ -113,7 +113,7 @@ class tst_DataWriter : public QObject
     {
         db->closeDatabase();
         db->database().setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QCOMPARE(db->openDatabase(m_bank.folder(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_bank.folder(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
     }
 
 private slots:

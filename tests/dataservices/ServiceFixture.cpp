@@ -33,7 +33,7 @@ bool makeBank(const QString &folder, const BankRecipe &recipe)
     return ok;
 }
 
-int openBank(const QString &folder)
+SqliteClass::OpenResult openBank(const QString &folder)
 {
     return SqliteClass::getSqliteClass()->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
 }

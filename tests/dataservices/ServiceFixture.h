@@ -11,6 +11,7 @@
 #include <QScopedPointer>
 
 #include "ShellFixtures.h"
+#include "core/SqliteClass.h"
 #include "TestHttpServer.h"
 
 namespace ServiceFixture {
@@ -26,7 +27,7 @@ struct BankRecipe {
 // Writes folder/DarezedAD.db; false with a warning on failure.
 bool makeBank(const QString &folder, const BankRecipe &recipe);
 // Opens the bank of folder through SqliteClass (2 on success).
-int openBank(const QString &folder);
+SqliteClass::OpenResult openBank(const QString &folder);
 // Sets the web hosts of the program folder's Config.ini to host (all services).
 bool pointHostsAt(const ShellFixtures::ProgramFolder &program, const QString &host,
                   const QMap<QString, QString> &more = {});

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         return 3;
     PublicData *shared = PublicData::getPublicData();
     shared->setConfigValue(ConfigKeys::SyncHost, server.baseUrl());
-    if (ServiceFixture::openBank(QStringLiteral("data")) != 2)
+    if (!ServiceFixture::openBank(QStringLiteral("data")))
         return 4;
     const BankResult<std::optional<SysConfigRow>> state =
         SqliteClass::getSqliteClass()->settings().sysConfig(QStringLiteral("sysDataSynchronization"));

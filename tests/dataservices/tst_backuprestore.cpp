@@ -29,6 +29,7 @@
 #include "TestSupport.h"
 #include "RepairBanks.h"
 #include "ZipFixtures.h"
+#include "core/BankFiles.h"
 #include "core/BankWriter.h"
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
@@ -122,7 +123,8 @@ void holdWriter(const char *)
 int backupForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    if (!db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder))
+        return 1;
     int queId = 0;
     int answer = 0;
     {
@@ -137,8 +139,8 @@ int backupForever(const QString &folder)
     for (int i = answer + 1;; ++i) {
         if (!db->answers().saveAnswer(queId, QString::number(i), AnswerState::Answered, journalCode(JournalKind::Answer)))
             qWarning("answer not saved");
-        db->backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
-        if (i == answer + 1)
+        const BankFileOutcome backedUp = db->files().backupBank(folder + QStringLiteral("/BKDarezedAD.db"));
+        if (i == answer + 1 && backedUp)
             ChildKill::reportStep("backed up");
     }
 }
@@ -146,10 +148,13 @@ int backupForever(const QString &folder)
 int restoreForever(const QString &folder)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    if (!db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder))
+        return 1;
     ChildKill::reportReady();
+    // Killed at a random point of one of them: what each came to is not the question (the
+    // parent looks at the bank that is left).
     for (int i = 0;; ++i)
-        db->restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db")));
+        static_cast<void>(db->files().restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db"))));
 }
 } // namespace
 
@@ -231,7 +236,7 @@ private slots:
         m_data = m_program->path("data/ZY");
         QVERIFY(ZipFixtures::writeFile(live(), m_subject));
         m_queId = m_subjectQueId;
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
     }
     void cleanup()
     {
@@ -242,7 +247,7 @@ private slots:
         g_writerReleased.tryAcquire(g_writerReleased.available());
         FullDisk::lift();
         DurableFile::setSyncObserverForTesting({});
-        SqliteClass::setBankLockWaitForTesting(-1);
+        BankFiles::setBankLockWaitForTesting(-1);
         ShellFixtures::cleanUp();
         delete m_dialog;
         m_program.reset();
@@ -299,7 +304,7 @@ private slots:
                      .hasMatch(),
                  qPrintable(m_dialog->statusText()));
         QCOMPARE(readFile(backup()), readFile(live()));
-        QVERIFY(SqliteClass::probeBankFile(backup(), SqliteClass::bankKey()));
+        QVERIFY(BankFiles::probeBankFile(backup(), SqliteClass::bankKey()));
         QVERIFY(!QFile::exists(backup() + ".part"));
 
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -336,7 +341,7 @@ private slots:
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
-        QCOMPARE(db->backupBank(backup()), int(SqliteClass::BankFileDone));
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         openDialog();
         QStringList told;
         connect(m_dialog.data(), &ConfigDialog::sendFinished, this, [&](bool ok) { told << (ok ? "restore" : "restore failed"); });
@@ -406,7 +411,7 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         if (action == "damaged") {
             QByteArray bytes = readFile(backup());
@@ -414,13 +419,13 @@ private slots:
             QVERIFY(ZipFixtures::writeFile(backup(), bytes));
         } else if (action == "damagedPage") {
             QVERIFY(damagePage(backup()));
-            QVERIFY(SqliteClass::probeBankFile(backup(), SqliteClass::bankKey()));
-            QVERIFY(!SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()));
+            QVERIFY(BankFiles::probeBankFile(backup(), SqliteClass::bankKey()));
+            QVERIFY(!BankFiles::checkBankFile(backup(), SqliteClass::bankKey()));
         }
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
         const QByteArray liveBefore = readFile(live());
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
 
         std::unique_ptr<FullDisk::Limit> full(failAfter >= 0 ? new FullDisk::Limit(m_data, failAfter) : nullptr);
         openDialog();
@@ -441,7 +446,7 @@ private slots:
         QCOMPARE(answerOf(m_queId), QStringLiteral("D"));
         db->closeDatabase();
         QCOMPARE(readFile(live()), liveBefore);
-        QVERIFY(SqliteClass::probeBankFile(live(), SqliteClass::bankKey()));
+        QVERIFY(BankFiles::probeBankFile(live(), SqliteClass::bankKey()));
     }
 
     // A live bank that does not pass the integrity check is not told as backed up: the old
@@ -449,11 +454,11 @@ private slots:
     void backupOfDamagedBank()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         const QByteArray oldBackup = readFile(backup());
         db->closeDatabase();
         QVERIFY(damagePage(live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         openDialog();
         press("pushButton_databk");
         QVERIFY(waitIdle());
@@ -489,7 +494,7 @@ private slots:
         QFETCH(QString, backupAnswer);
         SqliteClass *db = SqliteClass::getSqliteClass();
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
 
@@ -500,7 +505,7 @@ private slots:
         if (commitAfterMs >= 0)
             QTimer::singleShot(commitAfterMs, this, [&] { committed = other.exec("COMMIT") == SQLITE_OK; });
         else
-            SqliteClass::setBankLockWaitForTesting(300); // the refusal comes sooner; what it tells is the same
+            BankFiles::setBankLockWaitForTesting(300); // the refusal comes sooner; what it tells is the same
         openDialog();
         if (action == "backup") {
             press("pushButton_databk");
@@ -520,7 +525,7 @@ private slots:
         QCOMPARE(replaced.count(), action == "restore" && commitAfterMs >= 0 ? 1 : 0);
         QVERIFY(db->isOpen());
         QCOMPARE(answerOf(m_queId), liveAnswer);
-        QVERIFY(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()));
+        QVERIFY(BankFiles::checkBankFile(backup(), SqliteClass::bankKey()));
         OtherConnection saved(backup());
         QCOMPARE(saved.text(QString("select userAnswer from tQue where queId = %1").arg(m_queId)), backupAnswer);
         QVERIFY(!QFile::exists(backup() + ".part"));
@@ -544,7 +549,7 @@ private slots:
         QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QSignalSpy replaced(db, &SqliteClass::bankReplaced);
         OtherConnection other(live());
@@ -606,7 +611,7 @@ private slots:
         const QString data = QFileInfo(m_data).absoluteFilePath();
         message = message.arg(QDir::toNativeSeparators(data));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         const QString scratch = action == "backup" ? backup() + ".part" : live() + ".restore";
         bool done = false;
@@ -638,7 +643,7 @@ private slots:
             QVERIFY(QDir().rename(data + "-moved", data));
         QCOMPARE(answerOf(m_queId), QStringLiteral("D"));
         // The next backup runs (a scratch file that moved away with its folder is taken over).
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         QVERIFY(!QFile::exists(backup() + ".part"));
         QVERIFY(!QFile::exists(live() + ".restore"));
     }
@@ -657,32 +662,32 @@ private slots:
     {
         QFETCH(QString, action);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         for (int pair = 0; pair < (action == "backup" ? 8 : 4); ++pair) {
-            int results[2] = {1, 1};
+            BankFileResult results[2] = {BankFileResult::Failed, BankFileResult::Failed};
             auto run = [&](int i) {
-                results[i] = action == "backup" ? db->backupBank(backup()) : db->restoreBank(backup());
+                results[i] = (action == "backup" ? db->files().backupBank(backup()) : db->files().restoreBank(backup())).result;
             };
             std::thread first(run, 0);
             std::thread second(run, 1);
             first.join();
             second.join();
             if (action == "backup") {
-                QCOMPARE(results[0], int(SqliteClass::BankFileDone));
-                QCOMPARE(results[1], int(SqliteClass::BankFileDone));
+                QCOMPARE(results[0], BankFileResult::Done);
+                QCOMPARE(results[1], BankFileResult::Done);
             } else {
-                QVERIFY2(results[0] == SqliteClass::BankFileDone || results[1] == SqliteClass::BankFileDone,
-                         qPrintable(QString("%1 %2").arg(results[0]).arg(results[1])));
-                for (const int r : results)
-                    QVERIFY2(r == SqliteClass::BankFileDone || r == SqliteClass::BankFileChanged, qPrintable(QString::number(r)));
+                QVERIFY2(results[0] == BankFileResult::Done || results[1] == BankFileResult::Done,
+                         qPrintable(QString("%1 %2").arg(int(results[0])).arg(int(results[1]))));
+                for (const BankFileResult r : results)
+                    QVERIFY2(r == BankFileResult::Done || r == BankFileResult::Changed, qPrintable(QString::number(int(r))));
             }
-            QVERIFY(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()));
+            QVERIFY(BankFiles::checkBankFile(backup(), SqliteClass::bankKey()));
             QVERIFY(!QFile::exists(backup() + ".part"));
             QVERIFY(!QFile::exists(live() + ".restore"));
         }
         QVERIFY(db->isOpen());
         db->closeDatabase();
-        QVERIFY(SqliteClass::checkBankFile(live(), SqliteClass::bankKey()));
+        QVERIFY(BankFiles::checkBankFile(live(), SqliteClass::bankKey()));
     }
 
     // A backup or restore while another one of the same file holds on past the wait: refused
@@ -699,10 +704,10 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, message);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         const QByteArray oldBackup = readFile(backup());
-        SqliteClass::setBankLockWaitForTesting(200);
+        BankFiles::setBankLockWaitForTesting(200);
         {
             DurableFile::ScratchFile other(action == "backup" ? backup() : live(), action == "backup" ? ".part" : ".restore");
             QCOMPARE(other.open(0), DurableFile::ScratchFile::Done);
@@ -734,7 +739,7 @@ private slots:
     {
         QFETCH(QString, action);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->backupBank(backup()), 0);
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
         const QString canonicalData = QFileInfo(m_data).canonicalFilePath();
         int syncedAfterRename = 0;
         DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
@@ -742,9 +747,9 @@ private slots:
             if (kind == 'd' && QFileInfo(path).canonicalFilePath() == canonicalData && !QFile::exists(scratch))
                 ++syncedAfterRename;
         });
-        const int result = action == "backup" ? db->backupBank(backup()) : db->restoreBank(backup());
+        const BankFileOutcome result = action == "backup" ? db->files().backupBank(backup()) : db->files().restoreBank(backup());
         DurableFile::setSyncObserverForTesting({});
-        QCOMPARE(result, 0);
+        QVERIFY2(result, qPrintable(result.error));
         QCOMPARE(syncedAfterRename, 1);
     }
 
@@ -755,7 +760,7 @@ private slots:
         QVERIFY(makeSubject(m_data + "/big", 8192));
         QVERIFY(QFile::remove(live()));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         openDialog();
         press("pushButton_databk");
         QVERIFY(m_dialog->isBusy());
@@ -782,14 +787,14 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 2048, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         for (const char *answer : {"A", "B"}) {
             QVERIFY(db->answers().saveAnswer(m_queId, QString::fromLatin1(answer), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
-            QCOMPARE(db->backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")), 0);
+            QCOMPARE(db->files().backupBank(m_data + (answer[0] == 'A' ? "/one.db" : "/two.db")).result, BankFileResult::Done);
         }
         QElapsedTimer took;
         took.start();
-        QCOMPARE(db->restoreBank(m_data + "/two.db"), 0);
+        QCOMPARE(db->files().restoreBank(m_data + "/two.db").result, BankFileResult::Done);
         const int spreadMs = qMax(300, 2 * int(took.elapsed()));
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         db->closeDatabase();
@@ -800,8 +805,8 @@ private slots:
         while (round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40)) {
             QVERIFY(ChildKill::runAndKillEach(kChildVariable, runsIn(lanes), spreadMs));
             for (const QString &lane : lanes) {
-                QVERIFY2(SqliteClass::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
-                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+                QVERIFY2(BankFiles::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
                 const QString answer = answerOf(m_queId);
                 QVERIFY2(answer == "A" || answer == "B" || answer == "C", qPrintable(answer));
                 seen << answer;
@@ -826,11 +831,11 @@ private slots:
         QVERIFY(QFile::remove(live()));
         QVERIFY(makeSubject(m_data + "/big", 1024, &m_queId));
         QVERIFY(QFile::rename(m_data + "/big/DarezedAD.db", live()));
-        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QElapsedTimer took;
         took.start();
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("0"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
-        QCOMPARE(db->backupBank(m_data + "/measure.db"), 0);
+        QCOMPARE(db->files().backupBank(m_data + "/measure.db").result, BankFileResult::Done);
         // Over four rounds' time: most kills come after a backup, some within one.
         const int spreadMs = qMax(300, 4 * int(took.elapsed()));
         db->closeDatabase();
@@ -842,16 +847,16 @@ private slots:
             for (const QString &lane : lanes) {
                 ++round;
                 // Opened first: a save cut off leaves a journal that the opening plays back.
-                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+                QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
                 const int liveAnswer = answerOf(m_queId).toInt();
                 db->closeDatabase();
-                QVERIFY2(SqliteClass::checkBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                QVERIFY2(BankFiles::checkBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
                 const QString saved = lane + "/BKDarezedAD.db";
                 if (!QFile::exists(saved))
                     continue;
                 ++backups;
-                QVERIFY2(SqliteClass::checkBankFile(saved, SqliteClass::bankKey()), qPrintable(QString::number(round)));
-                QCOMPARE(db->openDatabase(saved, SqliteClass::bankKey(), SqliteClass::BankAt::File), 2);
+                QVERIFY2(BankFiles::checkBankFile(saved, SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                QCOMPARE(db->openDatabase(saved, SqliteClass::bankKey(), SqliteClass::BankAt::File).state, SqliteClass::OpenState::Opened);
                 const int backupAnswer = answerOf(m_queId).toInt();
                 db->closeDatabase();
                 QVERIFY2(backupAnswer <= liveAnswer, qPrintable(QString("%1 > %2").arg(backupAnswer).arg(liveAnswer)));

@@ -32,6 +32,7 @@
 #include "core/BankWriter.h"
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
+#include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataRecoveryWidget.h"
 
@@ -57,7 +58,8 @@ void holdWriter(const char *)
 int repairForever()
 {
     PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
-    SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    if (!SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder))
+        return 1;
     std::function<void()> next = [&next] {
         auto *dialog = new DataRecoveryWidget;
         QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next] {
@@ -151,7 +153,7 @@ private slots:
                                         {"WebServices/DownloadHost", m_server.baseUrl()}}));
         QVERIFY(writeFile(live(), m_userBank));
         QVERIFY(writeFile(backup(), m_userBank));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         m_dialog = new DataRecoveryWidget;
         m_dialog->setSkinColor("91,156,219,255");
         m_dialog->init(false);
@@ -168,7 +170,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 20000);
         FullDisk::lift();
         DurableFile::setSyncObserverForTesting({});
-        SqliteClass::setBankLockWaitForTesting(-1);
+        BankFiles::setBankLockWaitForTesting(-1);
         ShellFixtures::cleanUp();
         delete m_dialog;
         m_program.reset();
@@ -252,8 +254,8 @@ private slots:
             QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
         }
         const QByteArray damaged = readFile(live());
-        QVERIFY(!SqliteClass::checkBankFile(live(), SqliteClass::bankKey()));
-        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QVERIFY(!BankFiles::checkBankFile(live(), SqliteClass::bankKey()));
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
 
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
@@ -266,16 +268,21 @@ private slots:
         QCOMPARE(m_dialog->statusText(),
                  QStringLiteral("[数据修复完成]题库文件已损坏，已救回1条学习记录，部分记录无法读出已丢失；损坏的题库另存为%1.")
                      .arg(QDir::toNativeSeparators(keptAt)));
-        QString why;
-        QVERIFY2(SqliteClass::checkBankFile(live(), SqliteClass::bankKey(), &why), qPrintable(why));
+        {
+            const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
+            QVERIFY2(checked, qPrintable(checked.error()));
+        }
         QVERIFY(db->isOpen());
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select value from sysConfig where key = 'FindTextTagList'"), QStringLiteral("肝@肾"));
         // The repaired bank is the backup too (the live one has since got its indexes).
-        QVERIFY2(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey(), &why), qPrintable(why));
-        QString tags;
-        QVERIFY(SqliteClass::bankSettingOf(backup(), SqliteClass::bankKey(), "FindTextTagList", &tags));
-        QCOMPARE(tags, QStringLiteral("肝@肾"));
+        {
+            const BankResult<> checked = BankFiles::checkBankFile(backup(), SqliteClass::bankKey());
+            QVERIFY2(checked, qPrintable(checked.error()));
+        }
+        const BankResult<QString> tags = BankFiles::bankSettingOf(backup(), SqliteClass::bankKey(), "FindTextTagList");
+        QVERIFY2(tags, qPrintable(tags.error()));
+        QCOMPARE(*tags, QStringLiteral("肝@肾"));
         QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
@@ -301,13 +308,15 @@ private slots:
         m_server.route("GET", "/mobi/verDb.php",
                        TestHttpServer::Reply::json("{\"downlink\":\"" + m_server.baseUrl().toUtf8() + "/install_ZY1.zip\"}"));
 
-        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 0);
+        SqliteClass::OpenResult opened = db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+        QCOMPARE(opened.state, SqliteClass::OpenState::WrongKey);
         QVERIFY(!db->isOpen());
-        QCOMPARE(db->lastError(), QStringLiteral("错误的数据库密码，若题库文件已损坏，请使用“数据修复”修复题库."));
+        QCOMPARE(opened.error, QStringLiteral("错误的数据库密码，若题库文件已损坏，请使用“数据修复”修复题库."));
         // Another key (not the configured one) is only told it is wrong.
-        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), QStringLiteral("not the key"), SqliteClass::BankAt::Folder), 0);
-        QCOMPARE(db->lastError(), QStringLiteral("错误的数据库密码"));
-        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 0);
+        opened = db->openDatabase(m_program->path("data/ZY"), QStringLiteral("not the key"), SqliteClass::BankAt::Folder);
+        QCOMPARE(opened.state, SqliteClass::OpenState::WrongKey);
+        QCOMPARE(opened.error, QStringLiteral("错误的数据库密码"));
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::WrongKey);
 
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
@@ -320,8 +329,10 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QCOMPARE(readFile(m_program->path("data/ZY/" + kept.first())), damaged);
         QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("[数据修复完成]")), qPrintable(m_dialog->statusText()));
-        QString why;
-        QVERIFY2(SqliteClass::checkBankFile(live(), SqliteClass::bankKey(), &why), qPrintable(why));
+        {
+            const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
+            QVERIFY2(checked, qPrintable(checked.error()));
+        }
         QVERIFY(db->isOpen());
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
@@ -397,7 +408,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         const QByteArray liveBefore = readFile(live());
         const QByteArray backupBefore = readFile(backup());
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
@@ -412,7 +423,7 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
 
         // A retry starts from the live bank and, with a good package, repairs.
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         m_server.route("GET", "/installnew_ZY1.zip", TestHttpServer::Reply::file(m_package));
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
@@ -486,7 +497,7 @@ private slots:
         QCOMPARE(other.exec(hold.toUtf8().constData()), SQLITE_OK);
         // The refusals come sooner; what they tell is the same: the repair's own waits, and the
         // connection's own one for reading the subject.
-        SqliteClass::setBankLockWaitForTesting(300);
+        BankFiles::setBankLockWaitForTesting(300);
         {
             SqliteClass *db = SqliteClass::getSqliteClass();
             SqlLock lock(db);
@@ -616,7 +627,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         const QByteArray liveBefore = readFile(live());
         const QByteArray backupBefore = readFile(backup());
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
 
         std::unique_ptr<FullDisk::Limit> full;
         if (step == "download") {
@@ -690,7 +701,7 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
         QVERIFY(db->answers().saveAnswer(2, QStringLiteral("C"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         db->closeDatabase();
-        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));
     }
 
@@ -729,8 +740,8 @@ private slots:
         while (round < 20) {
             QVERIFY(ChildKill::runAndKillEach(kChildVariable, runs, spreadMs));
             for (const QString &lane : lanes) {
-                QVERIFY2(SqliteClass::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
-                QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+                QVERIFY2(BankFiles::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
                 QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
                 const QString count = scalar("select count(*) from tQue");
                 QVERIFY2(count == "5" || count == "8", qPrintable(count));

@@ -84,7 +84,7 @@ private:
     {
         const QString folder = m_program->path(QStringLiteral("data"));
         QVERIFY(ServiceFixture::makeBank(folder, recipe));
-        QCOMPARE(ServiceFixture::openBank(folder), 2);
+        QCOMPARE(ServiceFixture::openBank(folder).state, SqliteClass::OpenState::Opened);
     }
     // A general-feedback dialog with the text typed and submitted.
     static QPointer<FeedbackDialog> submitFeedback(const QString &text)
@@ -506,11 +506,11 @@ private slots:
         m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json("{\"status\":\"0\",\"msg\":\"\"}"));
         openBank(subjectBank());
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->loadQuestionTypes(), 0);
+        QVERIFY(db->loadQuestionTypes().ok());
         auto group = std::make_unique<MainQuestion>();
         group->cateListId = 1;
         group->queTypeId = 1;
-        db->getQuestionType(group->typeInfo, 1);
+        group->typeInfo = db->questionType(1);
         BankResult<QList<QuestionData *>> questions = db->questions().loadGroupQuestionsOfList(1, false);
         QVERIFY2(questions, qPrintable(questions.error()));
         group->questions = std::move(*questions);

@@ -92,7 +92,7 @@ private:
         recipe.questions = questions;
         recipe.sysConfig = {{"sysKeMu", kSubject}};
         QVERIFY(ServiceFixture::makeBank(folder, recipe));
-        QCOMPARE(ServiceFixture::openBank(folder), 2);
+        QCOMPARE(ServiceFixture::openBank(folder).state, SqliteClass::OpenState::Opened);
         PublicData *shared = PublicData::getPublicData();
         shared->subjectCode = kSubject;
         Account::current().setMachineId(QStringLiteral("mac-1"));
@@ -409,8 +409,8 @@ private slots:
         QVERIFY(db->answers().saveNote(1, QStringLiteral("本地笔记")).ok());
         QVERIFY(ServiceFixture::scalar("select count(*) from tQueLog") == "1");
         QVERIFY(db->answers().saveAnswer(2, QStringLiteral("B"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
-        QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
-        QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tQue set userTime='2020-01-01 00:00:00:000' where queId=2")).ok());
+        QVERIFY(db->execSql(QStringLiteral("update tQueLog set userTime='2020-01-01 00:00:00:000' where queId=2")).ok());
         const QDateTime old = QDateTime::currentDateTime().addDays(-1);
         const QVector<SyncRow> rows{row("1", "1", "004", QStringLiteral("服务器旧笔记"), old),
                                     row("2", "2", "001", QStringLiteral("服务器笔记"), old),
@@ -576,7 +576,7 @@ private slots:
         db->closeDatabase();
         QVERIFY(TestSupport::copyTree(a, b));
         const auto use = [&](const QString &folder, const QString &mac) {
-            QCOMPARE(ServiceFixture::openBank(folder), 2);
+            QCOMPARE(ServiceFixture::openBank(folder).state, SqliteClass::OpenState::Opened);
             PublicData *shared = PublicData::getPublicData();
             Account::current().setMachineId(mac);
             shared->sysDataSynchronization.clear();
@@ -613,7 +613,7 @@ private slots:
         synchronise(QString());
         for (const QString &folder : {a, b}) {
             db->closeDatabase();
-            QCOMPARE(ServiceFixture::openBank(folder), 2);
+            QCOMPARE(ServiceFixture::openBank(folder).state, SqliteClass::OpenState::Opened);
             QCOMPARE(ServiceFixture::scalar("select userAnswer || userStatus from tQue where queId=1"), QStringLiteral("B2"));
             QCOMPARE(ServiceFixture::scalar("select userNote from tQue where queId=2"), QStringLiteral("第一台电脑的笔记"));
             QCOMPARE(ServiceFixture::scalar("select userAnswer || userStatus from tQue where queId=3"), QStringLiteral("A3"));

@@ -31,7 +31,7 @@ private:
         QVERIFY(process.waitForFinished());
 
         // The bank opens and is intact.
-        QCOMPARE(ServiceFixture::openBank(program.path("data")), 2);
+        QCOMPARE(ServiceFixture::openBank(program.path("data")).state, SqliteClass::OpenState::Opened);
         QCOMPARE(ServiceFixture::scalar("pragma integrity_check"), QStringLiteral("ok"));
         // Each download is imported whole or not at all.
         const int notes = ServiceFixture::scalar("select count(distinct userNote) from tQue where queId <= 2000").toInt();

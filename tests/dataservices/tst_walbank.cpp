@@ -25,6 +25,7 @@
 #include "ZipFixtures.h"
 #include "core/DurableFile.h"
 #include "core/PublicData.h"
+#include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -133,7 +134,7 @@ private slots:
     void cleanup()
     {
         DurableFile::setSyncObserverForTesting({});
-        SqliteClass::setBankLockWaitForTesting(-1);
+        BankFiles::setBankLockWaitForTesting(-1);
         ShellFixtures::cleanUp();
         m_program.reset();
     }
@@ -186,7 +187,7 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(QString, value);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        SqliteClass::setBankLockWaitForTesting(300); // a refusal comes sooner; what it tells is the same
+        BankFiles::setBankLockWaitForTesting(300); // a refusal comes sooner; what it tells is the same
 
         if (switched == "before the open")
             QVERIFY(switchToWal(live()));
@@ -205,7 +206,7 @@ private slots:
             QVERIFY(QFile::remove(backup()) && QFile::rename(held, backup()));
             QVERIFY(QFile::rename(held + "-wal", backup() + "-wal"));
         }
-        QCOMPARE(db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         // The open put the bank back in the rollback journal.
         QCOMPARE(valueOf(live(), "PRAGMA journal_mode"), QStringLiteral("delete"));
         if (switched == "while open") {
@@ -268,14 +269,14 @@ private slots:
 
         // The bank is open (again, once the other program let go), in the rollback journal, whole.
         if (!db->isOpen() || db->database().databaseName() != live())
-            QCOMPARE(db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+            QCOMPARE(db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QVERIFY(!QFile::exists(live() + "-wal"));
         QCOMPARE(valueOf(live(), "PRAGMA journal_mode"), QStringLiteral("delete"));
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".restore"));
         db->closeDatabase();
-        QVERIFY(SqliteClass::checkBankFile(live(), SqliteClass::bankKey()));
-        QVERIFY(SqliteClass::checkBankFile(backup(), SqliteClass::bankKey()));
+        QVERIFY(BankFiles::checkBankFile(live(), SqliteClass::bankKey()));
+        QVERIFY(BankFiles::checkBankFile(backup(), SqliteClass::bankKey()));
         // What the file alone holds (no -wal beside it).
         const QString path = file == "live" ? live() : backup();
         QVERIFY(!QFile::exists(path + "-wal"));
@@ -287,15 +288,16 @@ private slots:
     void openOfAWalBankHeldByAnother()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
-        SqliteClass::setBankLockWaitForTesting(300);
+        BankFiles::setBankLockWaitForTesting(300);
         OtherConnection other(live(), 3000);
         QCOMPARE(other.text("PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
         QCOMPARE(other.exec("update tQue set userNote = 'held' where queId = 3"), SQLITE_OK);
-        QCOMPARE(db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), -3);
-        QCOMPARE(db->lastError(), QStringLiteral("题库正被其他程序使用，请关闭该程序后再试."));
+        const SqliteClass::OpenResult opened = db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+        QCOMPARE(opened.state, SqliteClass::OpenState::StuckInWal);
+        QCOMPARE(opened.error, QStringLiteral("题库正被其他程序使用，请关闭该程序后再试."));
         QVERIFY(!db->isOpen());
         other.close();
-        QCOMPARE(db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(data(), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         QVERIFY(!QFile::exists(live() + "-wal"));
         QCOMPARE(valueOf(live(), "select userNote from tQue where queId = 3"), QStringLiteral("held"));
     }

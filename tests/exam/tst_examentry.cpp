@@ -136,7 +136,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
-                                                       {code}) == 0);
+                                                       {code}).ok());
         ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
         page.setSkinColor(kColour);
@@ -182,7 +182,7 @@ private slots:
     {
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
-        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'D' where key = 'sysTypeGoods'")) == 0);
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'D' where key = 'sysTypeGoods'")).ok());
         ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
         page.show();
@@ -229,7 +229,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
-                                                       {code}) == 0);
+                                                       {code}).ok());
         ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
         page.show();
@@ -258,7 +258,7 @@ private slots:
     {
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
-        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'Z' where key = 'sysTypeGoods'")) == 0);
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'Z' where key = 'sysTypeGoods'")).ok());
         ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
         page.setVideoComputerExam(ExamKind::VideoComputerExam);
@@ -333,10 +333,10 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QList<int> leaves = leafChapters();
         QVERIFY(!leaves.isEmpty());
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")).ok());
         auto spoil = [&] {
             for (const QString &statement : qAsConst(damage))
-                QVERIFY2(db->execSql(statement) == 0, qPrintable(statement));
+                QVERIFY2(db->execSql(statement).ok(), qPrintable(statement));
         };
         if (!afterLoad)
             spoil();
@@ -374,9 +374,9 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QList<int> leaves = leafChapters();
         QVERIFY(leaves.size() >= 3);
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '1' where cateId = ?"), {leaves.at(0)}) == 0);
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '2' where cateId = ?"), {leaves.at(1)}) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")).ok());
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '1' where cateId = ?"), {leaves.at(0)}).ok());
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '2' where cateId = ?"), {leaves.at(1)}).ok());
 
         SimulatedExamWidget page;
         page.setSkinColor(kColour);
@@ -495,7 +495,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")).ok());
         SimulatedExamWidget page;
         page.setSkinColor(kColour);
         page.resize(800, 450);
@@ -546,7 +546,7 @@ private slots:
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         const QList<int> leaves = leafChapters();
         QVERIFY(!leaves.isEmpty());
-        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '0'")).ok());
         auto *page = new SimulatedExamWidget;
         page->show();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
@@ -566,11 +566,11 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QList<int> leaves = leafChapters();
         QVERIFY(!leaves.isEmpty());
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '1' where cateId = ?"), {leaves.at(0)}) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '1' where cateId = ?"), {leaves.at(0)}).ok());
         // The tree's statement reads the chapters' lists without their question types; the
         // count needs them.
-        QVERIFY(db->execSql(QStringLiteral("alter table tCateList rename to tCateListAway")) == 0);
-        QVERIFY(db->execSql(QStringLiteral("create view tCateList as select cateId, cateListId from tCateListAway")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("alter table tCateList rename to tCateListAway")).ok());
+        QVERIFY(db->execSql(QStringLiteral("create view tCateList as select cateId, cateListId from tCateListAway")).ok());
         {
             SimulatedExamWidget page;
             page.setSkinColor(kColour);
@@ -591,8 +591,8 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("queTypeId")), qPrintable(text));
             QCOMPARE(page.tickedCount(), 1);
         }
-        QVERIFY(db->execSql(QStringLiteral("drop view tCateList")) == 0);
-        QVERIFY(db->execSql(QStringLiteral("alter table tCateListAway rename to tCateList")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("drop view tCateList")).ok());
+        QVERIFY(db->execSql(QStringLiteral("alter table tCateListAway rename to tCateList")).ok());
     }
 };
 

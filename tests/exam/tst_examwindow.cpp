@@ -1244,7 +1244,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         // The simulated exam draws from the chosen chapters only.
-        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")) == 0);
+        QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")).ok());
 
         QPointer<MyMessageBox> refusal;
         QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);

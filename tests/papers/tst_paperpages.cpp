@@ -35,9 +35,8 @@ QStringList names(const PaperPage &page)
 
 void setGoods(const QString &goods)
 {
-    QCOMPARE(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
-                                                   {goods}),
-             0);
+    QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = ? where key = 'sysTypeGoods'"),
+                                                   {goods}).ok());
 }
 
 void setChoice(int choice)
@@ -351,7 +350,7 @@ void TestPaperPages::listFailureIsTold()
     QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
     setGoods(QStringLiteral("C"));
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QCOMPARE(db->execSql(QStringLiteral("alter table %1 rename to %1Gone").arg(table)), 0);
+    QVERIFY(db->execSql(QStringLiteral("alter table %1 rename to %1Gone").arg(table)).ok());
     QScopedPointer<PaperPage> p(makePage(page));
     QVERIFY(p->rows().isEmpty());
     QVERIFY(!p->isListLoaded());
@@ -363,7 +362,7 @@ void TestPaperPages::listFailureIsTold()
     QCOMPARE(told, QStringList{PaperPage::listFailedText()});
 
     // Read again once the bank answers.
-    QCOMPARE(db->execSql(QStringLiteral("alter table %1Gone rename to %1").arg(table)), 0);
+    QVERIFY(db->execSql(QStringLiteral("alter table %1Gone rename to %1").arg(table)).ok());
     if (page == ExamKind::SecretPaper) {
         p->initPaperList();
     } else {

@@ -28,7 +28,7 @@ const QString kColour = QStringLiteral("31,159,249,255");
 
 bool exec(const QString &statement, const QVariantList &values = {})
 {
-    return SqliteClass::getSqliteClass()->execSql(statement, values) == 0;
+    return SqliteClass::getSqliteClass()->execSql(statement, values).ok();
 }
 
 // 基础 > 学说 > 阴阳 > 对立制约 (tags 1, 2, 3) > 第五级; 阴阳 > 互根互用 (no tags).

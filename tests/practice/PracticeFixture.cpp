@@ -85,8 +85,9 @@ bool buildTemplate(const QString &folder, QString *error)
 bool exec(const QString &statement, const QVariantList &values)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->execSql(statement, values) < 0) {
-        qWarning() << "fixture statement failed:" << statement << db->lastErrorText();
+    const BankResult<> run = db->execSql(statement, values);
+    if (!run) {
+        qWarning() << "fixture statement failed:" << statement << run.error();
         return false;
     }
     return true;

@@ -132,7 +132,7 @@ MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, cons
     question->cateListId = cateListId;
     question->queTypeId = typeId;
     question->publicQueText = stem;
-    SqliteClass::getSqliteClass()->getQuestionType(question->typeInfo, typeId);
+    question->typeInfo = SqliteClass::getSqliteClass()->questionType(typeId);
     auto *data = new QuestionData;
     data->cateListId = cateListId;
     data->queText = text;

@@ -335,7 +335,7 @@ private slots:
                                                  "userStatus, userAnswer, userTime, userNote, userFav) "
                                                  "values(60, 50, '论述脾', '</td><script>x</script>', '', 1, '0', '0', '', '', '', '0')")));
         QVERIFY(DataFixture::exec(QStringLiteral("insert into tQueOpt (optId, optName, optText, queId) values(600, 'A', '不显示', 60)")));
-        QCOMPARE(SqliteClass::getSqliteClass()->loadQuestionTypes(), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->loadQuestionTypes().ok());
         ViewReport *report = shownReport(QStringLiteral("第三节"));
         report->loadQuickQuestions(6);
         QVERIFY(waitQuickReport(report));

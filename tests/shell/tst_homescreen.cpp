@@ -109,7 +109,7 @@ private:
     void openBank(ProgramFolder &program, const Settings &rows = {})
     {
         QVERIFY(ShellFixtures::makeBank(program.path("data"), rows));
-        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
     }
 
 private slots:

@@ -293,7 +293,7 @@ private slots:
                                         w.findChild<HomePageUpUi *>()->findChild<QPushButton *>("pushButton_config")}) {
             ShellFixtures::cleanUp();
             w.show();
-            SqliteClass::getSqliteClass()->openDatabase(s.program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+            QVERIFY(SqliteClass::getSqliteClass()->openDatabase(s.program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder));
             QMenu *menu = menuButton->menu();
             QVERIFY(menu);
             const auto actions = menu->actions();
@@ -452,7 +452,7 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         {
             // The date is in the bank before the home screen is built.
-            SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+            QVERIFY(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder));
             QVERIFY(storeExamDate(dateText(stored)));
             SqliteClass::getSqliteClass()->closeDatabase();
         }
@@ -472,7 +472,7 @@ private slots:
         Started s;
         start(s);
         MainWidget &w = *s.window;
-        QCOMPARE(SqliteClass::getSqliteClass()->execSql("drop table ConfigTable"), 0);
+        QVERIFY(SqliteClass::getSqliteClass()->execSql("drop table ConfigTable").ok());
         w.receiveButtonSlot(12);
         SetExamTime *dialog = topLevels<SetExamTime>().value(0);
         QVERIFY(dialog);
@@ -715,10 +715,10 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         for (int i = 0; i < guides; ++i)
-            QCOMPARE(db->execSql("insert into examOutline (id, title, content) values (?, ?, ?)",
-                                 {QString::number(i + 1), QStringLiteral("第%1章").arg(i + 1), QStringLiteral("内容")}), 0);
+            QVERIFY(db->execSql("insert into examOutline (id, title, content) values (?, ?, ?)",
+                                 {QString::number(i + 1), QStringLiteral("第%1章").arg(i + 1), QStringLiteral("内容")}).ok());
         InstalledEdition::current().setCode(edition);
         InstalledEdition::current().setContactText(QStringLiteral("客服热线\n周一至周日"));
         MoreFunctionsPage page;
@@ -764,9 +764,9 @@ private slots:
     {
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
-        SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+        QVERIFY(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder));
         for (int i = 0; i < 2; ++i)
-            SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)});
+            QVERIFY(SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)}));
         QWidget host;
         auto *page = new MoreFunctionsPage(&host);
         QSignalSpy counted(page, &MoreFunctionsPage::guideCountRead);

@@ -178,7 +178,7 @@ private slots:
         if (stored != 9999)
             QVERIFY(db->settings().saveExamDate(dateText(stored)).ok());
         if (dropTable)
-            QCOMPARE(db->execSql("drop table ConfigTable"), 0);
+            QVERIFY(db->execSql("drop table ConfigTable").ok());
         ExamDateController exam;
         QSignalSpy read(&exam, &ExamDateController::dateRead);
         QSignalSpy counted(&exam, &ExamDateController::countdownChanged);
@@ -228,7 +228,7 @@ private slots:
         // An earlier date is there; a refused date leaves it.
         QVERIFY(db->settings().saveExamDate(dateText(30)).ok());
         if (dropTable)
-            QCOMPARE(db->execSql("drop table ConfigTable"), 0);
+            QVERIFY(db->execSql("drop table ConfigTable").ok());
         ExamDateController exam;
         QSignalSpy counted(&exam, &ExamDateController::countdownChanged);
         QSignalSpy refused(&exam, &ExamDateController::refused);
@@ -327,8 +327,8 @@ private:
         QVERIFY(program.writeConfig({}));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(),
-                                                             SqliteClass::BankAt::Folder),
-                 2);
+                                                             SqliteClass::BankAt::Folder).state,
+                 SqliteClass::OpenState::Opened);
     }
 };
 

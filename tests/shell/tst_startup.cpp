@@ -627,9 +627,7 @@ private slots:
         QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(Account::current().machineId()).hasMatch());
         QCOMPARE(welcome.findChild<QLabel *>("label_title")->text(), QStringLiteral("测试科目"));
         QVERIFY(SqliteClass::getSqliteClass()->isOpen());
-        QuestionTypeInfo *type = nullptr;
-        SqliteClass::getSqliteClass()->getQuestionType(type, 1);
-        QVERIFY(type);
+        QVERIFY(SqliteClass::getSqliteClass()->questionType(1));
     }
 
     void readOnlyFilesMadeWritable()

@@ -348,7 +348,10 @@ int main(int argc, char **argv)
     }
 
     // The predicted-paper page of a bank whose title category is still to choose.
-    SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'H' where key = 'sysTypeGoods'"), {});
+    const BankResult<> goods =
+        SqliteClass::getSqliteClass()->execSql(QStringLiteral("update sysConfig set value = 'H' where key = 'sysTypeGoods'"));
+    if (!goods)
+        qWarning() << goods.error();
     {
         auto *page = new PaperPage(ExamKind::PredictedPaper, &main);
         page->setGeometry(0, 100, main.width(), main.height() - 100);

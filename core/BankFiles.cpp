@@ -1,8 +1,9 @@
 // Bank files as files: proving that a file is a bank that opens with the key, and copying a
 // bank so that the file copied to is never half written (backup, restore, package installs).
 
-#include "core/SqliteClass.h"
+#include "core/BankFiles.h"
 #include "core/DurableFile.h"
+#include "core/SqliteClass.h"
 #include "core/Logging.h"
 
 #include <QAtomicInt>
@@ -19,12 +20,12 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace {
-QAtomicInt g_lockWaitMs(SqliteClass::BankLockWaitMs);
+using Result = BankFileResult;
+
+QAtomicInt g_lockWaitMs(BankFiles::BankLockWaitMs);
 // How long the program's connection waits for a lock: the driver's default, which SqliteClass
 // keeps.
 const int kConnectionBusyMs = 5000;
-// Whether this thread's last failed copy ran out of disk space.
-thread_local bool t_diskFull = false;
 
 void setText(QString *error, const QString &text)
 {
@@ -32,45 +33,47 @@ void setText(QString *error, const QString &text)
         *error = text;
 }
 
-// Notes whether the file step that just failed did so for want of space.
-void noteFailure()
-{
-    t_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
-}
+// Why the steps of one copy failed, and whether for want of disk space.
+struct Failure {
+    QString error;
+    bool diskFull = false;
+    // Notes whether the file step that just failed did so for want of space.
+    void noteFile() { diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber()); }
+};
 
 // Hands out the source's bytes in order: false on a read error (error set), an empty chunk at
 // the end.
 using ReadChunk = std::function<bool(QByteArray &chunk, QString *error)>;
 
 // Writes what read hands out into out (open and empty) and syncs it to the disk.
-bool writeStream(const ReadChunk &read, DurableFile::ScratchFile &out, QString *error)
+bool writeStream(const ReadChunk &read, DurableFile::ScratchFile &out, Failure &failure)
 {
     QByteArray chunk;
     for (;;) {
-        if (!read(chunk, error))
+        if (!read(chunk, &failure.error))
             return false;
         if (chunk.isEmpty())
             break;
         QString why;
         if (!DurableFile::write(out.file(), chunk, &why)) {
-            noteFailure();
-            setText(error, QStringLiteral("写入[%1]失败:%2").arg(out.path(), why));
+            failure.noteFile();
+            failure.error = QStringLiteral("写入[%1]失败:%2").arg(out.path(), why);
             return false;
         }
     }
-    if (!out.sync(error)) {
-        noteFailure();
+    if (!out.sync(&failure.error)) {
+        failure.noteFile();
         return false;
     }
     return true;
 }
 
 // Copies from into out (open and empty) and syncs it to the disk.
-bool writeCopy(const QString &from, DurableFile::ScratchFile &out, QString *error)
+bool writeCopy(const QString &from, DurableFile::ScratchFile &out, Failure &failure)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
-        setText(error, QStringLiteral("打开[%1]失败:%2").arg(from, in.errorString()));
+        failure.error = QStringLiteral("打开[%1]失败:%2").arg(from, in.errorString());
         return false;
     }
     return writeStream(
@@ -82,31 +85,31 @@ bool writeCopy(const QString &from, DurableFile::ScratchFile &out, QString *erro
             }
             return true;
         },
-        out, error);
+        out, failure);
 }
 
 // Takes the scratch file of a copy: Done, InUse (another copy to the same target holds it past
 // the wait) or Failed.
-int openScratch(DurableFile::ScratchFile &scratch, QString *error)
+Result openScratch(DurableFile::ScratchFile &scratch, Failure &failure)
 {
-    switch (scratch.open(SqliteClass::bankLockWaitMs(), error)) {
+    switch (scratch.open(BankFiles::bankLockWaitMs(), &failure.error)) {
     case DurableFile::ScratchFile::Done:
-        return SqliteClass::BankFileDone;
+        return Result::Done;
     case DurableFile::ScratchFile::Busy:
-        return SqliteClass::BankFileInUse;
+        return Result::InUse;
     case DurableFile::ScratchFile::Failed:
         break;
     }
-    noteFailure();
-    return SqliteClass::BankFileFailed;
+    failure.noteFile();
+    return Result::Failed;
 }
 
 // Renames the scratch file over its target in one step (the old target stays until then).
-bool commitScratch(DurableFile::ScratchFile &scratch, QString *error)
+bool commitScratch(DurableFile::ScratchFile &scratch, Failure &failure)
 {
-    if (scratch.commit(error))
+    if (scratch.commit(&failure.error))
         return true;
-    noteFailure();
+    failure.noteFile();
     return false;
 }
 
@@ -156,10 +159,10 @@ public:
 
     // A read lock taken as SQLite takes one (a journal left by a writer that died is rolled
     // back first), so no other connection commits until the lock ends. Done, Busy or Failed.
-    int lockForReading(const QString &key, int waitMs, QString *error)
+    Result lockForReading(const QString &key, int waitMs, QString *error)
     {
         if (!opened(error))
-            return SqliteClass::BankFileFailed;
+            return Result::Failed;
         useKey(key);
         // A borrowed connection waits as long for this read, then as long as it did before.
         sqlite3_busy_timeout(m_db, waitMs);
@@ -173,34 +176,37 @@ public:
             sqlite3_finalize(statement);
         }
         if (code == SQLITE_OK)
-            return SqliteClass::BankFileDone;
+            return Result::Done;
         setText(error, QStringLiteral("读取[%1]失败:%2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
-        return isBusyCode(code) ? SqliteClass::BankFileBusy : SqliteClass::BankFileFailed;
+        return isBusyCode(code) ? Result::Busy : Result::Failed;
     }
 
-    // Puts the bank in the rollback journal (SqliteClass::rollbackJournal), so that what the
+    // Puts the bank in the rollback journal (BankFiles::rollbackJournal), so that what the
     // file holds is every commit and no other connection commits in WAL mode while a lock
     // below is held. Done, Busy, Damaged or Failed.
-    int useRollbackJournal(const QString &key, int waitMs, QString *error)
+    Result useRollbackJournal(const QString &key, int waitMs, QString *error)
     {
         if (!opened(error))
-            return SqliteClass::BankFileFailed;
+            return Result::Failed;
         useKey(key);
         sqlite3_busy_timeout(m_db, waitMs);
-        return SqliteClass::rollbackJournal(m_db, "main", m_path, waitMs, error);
+        const BankFileOutcome outcome = BankFiles::rollbackJournal(m_db, "main", m_path, waitMs);
+        if (!outcome)
+            setText(error, outcome.error);
+        return outcome.result;
     }
 
     // The write lock, taken on the file itself (its content is never read, so a damaged bank
     // is locked too) and waited for as SQLite waits for it. Done, Busy or Failed.
-    int lockForWriting(int waitMs, QString *error)
+    Result lockForWriting(int waitMs, QString *error)
     {
         return lockFile({SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}, waitMs, error);
     }
     // A read lock on the file itself, without the key: no commit lands while it is held.
-    int lockForLooking(int waitMs, QString *error) { return lockFile({SQLITE_LOCK_SHARED}, waitMs, error); }
+    Result lockForLooking(int waitMs, QString *error) { return lockFile({SQLITE_LOCK_SHARED}, waitMs, error); }
 
     // The file's state as stored (under one of the locks above).
-    bool state(SqliteClass::BankState *state, QString *error)
+    bool state(BankState *state, QString *error)
     {
         sqlite3_int64 size = 0;
         if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK) {
@@ -268,10 +274,10 @@ private:
         return m_file != nullptr;
     }
     // Takes the levels in turn, each waited for as SQLite waits for a lock.
-    int lockFile(std::initializer_list<int> levels, int waitMs, QString *error)
+    Result lockFile(std::initializer_list<int> levels, int waitMs, QString *error)
     {
         if (!opened(error))
-            return SqliteClass::BankFileFailed;
+            return Result::Failed;
         QElapsedTimer waited;
         waited.start();
         for (const int level : levels) {
@@ -285,12 +291,12 @@ private:
                     setText(error, QStringLiteral("锁定[%1]失败:%2").arg(m_path).arg(code));
                     m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
                     m_fileLock = SQLITE_LOCK_NONE;
-                    return isBusyCode(code) ? SqliteClass::BankFileBusy : SqliteClass::BankFileFailed;
+                    return isBusyCode(code) ? Result::Busy : Result::Failed;
                 }
                 QThread::msleep(20);
             }
         }
-        return SqliteClass::BankFileDone;
+        return Result::Done;
     }
 
     QString m_path;
@@ -304,18 +310,20 @@ private:
 };
 } // namespace
 
-bool SqliteClass::probeBankFile(const QString &path, const QString &key, QString *error)
+BankFiles SqliteClass::files()
+{
+    return BankFiles(*this);
+}
+
+BankResult<> BankFiles::probeBankFile(const QString &path, const QString &key)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0) {
-        setText(error, QStringLiteral("缺少[%1]数据库文件.").arg(path));
-        return false;
-    }
+    if (!info.isFile() || info.size() == 0)
+        return BankResult<>::failure(QStringLiteral("缺少[%1]数据库文件.").arg(path));
     sqlite3 *access = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &access, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(access);
-        setText(error, QStringLiteral("打开[%1]数据库失败.").arg(path));
-        return false;
+        return BankResult<>::failure(QStringLiteral("打开[%1]数据库失败.").arg(path));
     }
     const QByteArray secret = key.toUtf8();
     if (!secret.isEmpty())
@@ -333,18 +341,23 @@ bool SqliteClass::probeBankFile(const QString &path, const QString &key, QString
     }
     sqlite3_close(access);
     if (!ok)
-        setText(error, QStringLiteral("错误的数据库密码或损坏的数据库:%1").arg(path));
-    return ok;
+        return BankResult<>::failure(QStringLiteral("错误的数据库密码或损坏的数据库:%1").arg(path));
+    return BankResult<>::success();
 }
 
-bool SqliteClass::checkBankFile(const QString &path, const QString &key, QString *error)
+bool BankFiles::mayBeDamagedBank(const QString &path)
+{
+    // SQLite's smallest page is 512 bytes; every bank is a whole number of its pages.
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0 && info.size() % 512 == 0;
+}
+
+BankResult<> BankFiles::checkBankFile(const QString &path, const QString &key)
 {
     // One connection (deriving the key costs as much as reading a small bank).
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0) {
-        setText(error, QStringLiteral("缺少[%1]数据库文件.").arg(path));
-        return false;
-    }
+    if (!info.isFile() || info.size() == 0)
+        return BankResult<>::failure(QStringLiteral("缺少[%1]数据库文件.").arg(path));
     sqlite3 *access = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &access, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     const QByteArray secret = key.toUtf8();
@@ -360,8 +373,7 @@ bool SqliteClass::checkBankFile(const QString &path, const QString &key, QString
     statement = nullptr;
     if (!ok) {
         sqlite3_close(access);
-        setText(error, QStringLiteral("错误的数据库密码或损坏的数据库:%1").arg(path));
-        return false;
+        return BankResult<>::failure(QStringLiteral("错误的数据库密码或损坏的数据库:%1").arg(path));
     }
     QString verdict;
     ok = sqlite3_prepare_v2(access, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK
@@ -375,127 +387,149 @@ bool SqliteClass::checkBankFile(const QString &path, const QString &key, QString
     sqlite3_finalize(statement);
     sqlite3_close(access);
     if (!ok)
-        setText(error, QStringLiteral("数据库[%1]已损坏:%2").arg(path, verdict));
-    return ok;
+        return BankResult<>::failure(QStringLiteral("数据库[%1]已损坏:%2").arg(path, verdict));
+    return BankResult<>::success();
 }
 
-int SqliteClass::copyFileReplacing(const QString &from, const QString &target, QString *error)
+namespace {
+// A copy that failed: DiskFull (the folder of target named) when the disk was full, else the
+// result with the error.
+BankFileOutcome copyFailed(Result result, const Failure &failure, const QString &target)
 {
-    t_diskFull = false;
+    if (failure.diskFull)
+        return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+    return BankFileOutcome::failed(result, failure.error);
+}
+} // namespace
+
+BankFileOutcome BankFiles::copyFileReplacing(const QString &from, const QString &target)
+{
+    Failure failure;
     DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
-    const int opened = openScratch(temp, error);
-    if (opened == BankFileInUse)
-        setText(error, QStringLiteral("替换[%1]失败:另一个复制正在进行").arg(target));
-    if (opened != BankFileDone || !writeCopy(from, temp, error) || !commitScratch(temp, error))
-        return -1;
-    return 0;
+    const Result opened = openScratch(temp, failure);
+    if (opened == Result::InUse)
+        failure.error = QStringLiteral("替换[%1]失败:另一个复制正在进行").arg(target);
+    if (opened != Result::Done || !writeCopy(from, temp, failure) || !commitScratch(temp, failure))
+        return copyFailed(Result::Failed, failure, target);
+    return BankFileOutcome::done();
 }
 
-bool SqliteClass::lastDiskFull()
-{
-    return t_diskFull;
-}
-
-int SqliteClass::bankLockWaitMs()
+int BankFiles::bankLockWaitMs()
 {
     return g_lockWaitMs.loadAcquire();
 }
 
-void SqliteClass::setBankLockWaitForTesting(int ms)
+void BankFiles::setBankLockWaitForTesting(int ms)
 {
     g_lockWaitMs.storeRelease(ms < 0 ? BankLockWaitMs : ms);
 }
 
-int SqliteClass::copyBankReplacing(const QString &from, const QString &target, QString *error)
+BankFileOutcome BankFiles::copyBankReplacing(const QString &from, const QString &target)
 {
-    t_diskFull = false;
+    Failure failure;
     BankFileLock source(from);
-    int result = source.useRollbackJournal(bankKey(), bankLockWaitMs(), error);
-    if (result == BankFileDone)
-        result = source.lockForReading(bankKey(), bankLockWaitMs(), error);
+    Result result = source.useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+    if (result == Result::Done)
+        result = source.lockForReading(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
     DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
-    if (result == BankFileDone) {
-        result = openScratch(temp, error);
-        if (result == BankFileInUse)
-            setText(error, QStringLiteral("替换[%1]失败:另一个复制正在进行").arg(target));
+    if (result == Result::Done) {
+        result = openScratch(temp, failure);
+        if (result == Result::InUse)
+            failure.error = QStringLiteral("替换[%1]失败:另一个复制正在进行").arg(target);
     }
-    if (result == BankFileDone && (!writeStream(source.reader(), temp, error) || !commitScratch(temp, error)))
-        result = BankFileFailed;
-    return result;
+    if (result == Result::Done && (!writeStream(source.reader(), temp, failure) || !commitScratch(temp, failure)))
+        result = Result::Failed;
+    if (result != Result::Done)
+        return copyFailed(result, failure, target);
+    return BankFileOutcome::done();
 }
 
 namespace {
 // A copy that failed because one of its files, or the folder, went away meanwhile (a missing
 // file is no damage and no failed write): Missing, with what is gone told in error.
-int tellMissing(int result, const QString &scratch, bool scratchOpened, QString *error)
+Result tellMissing(Result result, const QString &scratch, bool scratchOpened, QString *error)
 {
-    if (result != SqliteClass::BankFileFailed && result != SqliteClass::BankFileDamaged)
+    if (result != Result::Failed && result != Result::Damaged)
         return result;
     if (!QFileInfo(QFileInfo(scratch).absolutePath()).isDir() || (scratchOpened && !QFileInfo::exists(scratch))) {
-        setText(error, SqliteClass::missingText(scratch));
-        return SqliteClass::BankFileMissing;
+        setText(error, BankFiles::missingText(scratch));
+        return Result::Missing;
     }
     return result;
+}
+
+// How a failed backup or restore is told: logged as "<step>:<error>"; a full disk names the
+// folder, a missing file what is gone, anything else "<step>:<error>".
+BankFileOutcome fileStepFailed(const char *step, Result result, Failure &failure, const QString &scratch,
+                               bool scratchOpened, const QString &folder)
+{
+    if (!failure.diskFull)
+        result = tellMissing(result, scratch, scratchOpened, &failure.error);
+    const QString text = QStringLiteral("%1:%2").arg(QLatin1String(step), failure.error);
+    qCWarning(lcCore).noquote() << text;
+    if (result == Result::Failed && failure.diskFull)
+        return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(folder));
+    if (result == Result::Missing)
+        return BankFileOutcome::failed(result, failure.error);
+    return BankFileOutcome::failed(result, text);
+}
+
+// The program's connection when it is open on the bank file live (it spares deriving the key
+// again), else null; the caller holds the bank's lock.
+sqlite3 *connectionOn(const QSqlDatabase &db, const QString &live)
+{
+    const QVariant handle = db.isOpen() && db.databaseName() == live ? db.driver()->handle() : QVariant();
+    return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
 }
 } // namespace
 
-int SqliteClass::backupBank(const QString &target, BankState *copied)
+BankFileOutcome BankFiles::backupBank(const QString &target)
 {
-    t_diskFull = false;
+    Failure failure;
     DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
-    QString error;
-    int result = openScratch(temp, &error);
-    const bool scratchOpened = result == BankFileDone;
-    if (result == BankFileDone) {
+    Result result = openScratch(temp, failure);
+    const bool scratchOpened = result == Result::Done;
+    BankState state;
+    if (result == Result::Done) {
         // No statement of this program runs, and no other program commits, while the bytes
         // are read: the copy is one state of the bank, never half of a commit. The bank is in
         // the rollback journal first, so the file holds every commit.
-        SqlLock lock(this);
-        const QString live = m_dataDir + QStringLiteral("/DarezedAD.db");
-        // The program's connection, when it is on the bank, spares deriving the key again.
-        const QVariant handle = m_db.isOpen() && m_db.databaseName() == live ? m_db.driver()->handle() : QVariant();
-        sqlite3 *open = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+        SqlLock lock(&m_bank);
+        const QString live = m_bank.m_dataDir + QStringLiteral("/DarezedAD.db");
+        sqlite3 *open = connectionOn(m_bank.m_db, live);
         std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
                                                                                  : new BankFileLock(live));
         BankFileLock &bank = *held;
-        result = bank.useRollbackJournal(bankKey(), bankLockWaitMs(), &error);
-        if (result == BankFileDone)
-            result = bank.lockForReading(bankKey(), bankLockWaitMs(), &error);
-        BankState state;
-        if (result == BankFileDone && !bank.state(&state, &error))
-            result = BankFileFailed;
-        if (result == BankFileDone && !writeStream(bank.reader(), temp, &error))
-            result = BankFileFailed;
-        if (result == BankFileDone && copied)
-            *copied = state;
+        result = bank.useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+        if (result == Result::Done)
+            result = bank.lockForReading(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+        if (result == Result::Done && !bank.state(&state, &failure.error))
+            result = Result::Failed;
+        if (result == Result::Done && !writeStream(bank.reader(), temp, failure))
+            result = Result::Failed;
     }
     // Proven outside the lock; only a whole bank replaces the backup there was.
-    if (result == BankFileDone && !checkBankFile(temp.path(), bankKey(), &error))
-        result = BankFileDamaged;
-    if (result == BankFileDone && !commitScratch(temp, &error))
-        result = BankFileFailed;
-    if (result != BankFileDone) {
-        if (!t_diskFull)
-            result = tellMissing(result, temp.path(), scratchOpened, &error);
-        setLastErrorText(QStringLiteral("backupBank:%1").arg(error));
-        qCWarning(lcCore).noquote() << lastErrorText();
-        if (result == BankFileFailed && t_diskFull) {
-            setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
-            return BankFileDiskFull;
+    if (result == Result::Done) {
+        const BankResult<> proven = checkBankFile(temp.path(), SqliteClass::bankKey());
+        if (!proven) {
+            failure.error = proven.error();
+            result = Result::Damaged;
         }
-        if (result == BankFileMissing)
-            setLastErrorText(error);
     }
-    return result;
+    if (result == Result::Done && !commitScratch(temp, failure))
+        result = Result::Failed;
+    if (result != Result::Done)
+        return fileStepFailed("backupBank", result, failure, temp.path(), scratchOpened,
+                              QFileInfo(target).absolutePath());
+    return BankFileOutcome::done(state);
 }
 
-int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
+BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *expected)
 {
-    t_diskFull = false;
-    const QString folder = getDataDir();
+    Failure failure;
+    const QString folder = m_bank.getDataDir();
     const QString live = folder + QStringLiteral("/DarezedAD.db");
-    QString error;
-    int result = BankFileDone;
+    Result result = Result::Done;
     // Without the caller's state, the restore stands for the bank as it is now: a commit that
     // lands before the replacement refuses it. The bank is in the rollback journal first (on
     // the program's connection when it is on the bank: in WAL mode it would hold the bank's
@@ -505,130 +539,123 @@ int SqliteClass::restoreBank(const QString &backup, const BankState *expected)
         before = *expected;
     } else {
         {
-            SqlLock lock(this);
-            const QVariant handle = m_db.isOpen() && m_db.databaseName() == live ? m_db.driver()->handle() : QVariant();
-            sqlite3 *open = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+            SqlLock lock(&m_bank);
+            sqlite3 *open = connectionOn(m_bank.m_db, live);
             std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
                                                                                      : new BankFileLock(live));
-            result = held->useRollbackJournal(bankKey(), bankLockWaitMs(), &error);
+            result = held->useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
             // A live bank that does not read is still replaced: it is what a restore is for.
-            if (result == BankFileDamaged)
-                result = BankFileDone;
+            if (result == Result::Damaged)
+                result = Result::Done;
         }
-        if (result == BankFileDone) {
+        if (result == Result::Done) {
             BankFileLock bank(live);
-            result = bank.lockForLooking(bankLockWaitMs(), &error);
-            if (result == BankFileDone && !bank.state(&before, &error))
-                result = BankFileFailed;
+            result = bank.lockForLooking(bankLockWaitMs(), &failure.error);
+            if (result == Result::Done && !bank.state(&before, &failure.error))
+                result = Result::Failed;
         }
     }
     DurableFile::ScratchFile staged(live, QStringLiteral(".restore"));
-    if (result == BankFileDone)
-        result = openScratch(staged, &error);
-    const bool stagedOpened = result == BankFileDone;
+    if (result == Result::Done)
+        result = openScratch(staged, failure);
+    const bool stagedOpened = result == Result::Done;
     // The copy is made (through SQLite: the backup in the rollback journal, read under its
     // read lock) and proven while the live bank stays as it is.
-    if (result == BankFileDone) {
+    if (result == Result::Done) {
         BankFileLock source(backup);
-        result = source.useRollbackJournal(bankKey(), bankLockWaitMs(), &error);
-        if (result == BankFileDone)
-            result = source.lockForReading(bankKey(), bankLockWaitMs(), &error);
-        if (result == BankFileDone && !writeStream(source.reader(), staged, &error))
-            result = BankFileFailed;
-        if (result == BankFileFailed && !t_diskFull && !QFileInfo::exists(backup)) {
-            setText(&error, missingText(backup));
-            result = BankFileMissing;
+        result = source.useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+        if (result == Result::Done)
+            result = source.lockForReading(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+        if (result == Result::Done && !writeStream(source.reader(), staged, failure))
+            result = Result::Failed;
+        if (result == Result::Failed && !failure.diskFull && !QFileInfo::exists(backup)) {
+            failure.error = missingText(backup);
+            result = Result::Missing;
         }
     }
-    if (result == BankFileDone && !checkBankFile(staged.path(), bankKey(), &error))
-        result = BankFileDamaged;
-    if (result == BankFileDone) {
-        SqlLock lock(this);
+    if (result == Result::Done) {
+        const BankResult<> proven = checkBankFile(staged.path(), SqliteClass::bankKey());
+        if (!proven) {
+            failure.error = proven.error();
+            result = Result::Damaged;
+        }
+    }
+    if (result == Result::Done) {
+        SqlLock lock(&m_bank);
         // A cached statement's read lock would keep the write lock away. The connection itself
         // stays open (and usable) unless the bank is replaced.
-        clearStatementCache();
+        m_bank.clearStatementCache();
         bool closed = false;
         {
             BankFileLock bank(live);
-            result = bank.lockForWriting(bankLockWaitMs(), &error);
+            result = bank.lockForWriting(bankLockWaitMs(), &failure.error);
             BankState now;
-            if (result == BankFileDone && !bank.state(&now, &error))
-                result = BankFileFailed;
+            if (result == Result::Done && !bank.state(&now, &failure.error))
+                result = Result::Failed;
             // Commits in a -wal are not in the file: they cannot be compared, and the -wal
             // would be played back into the restored bank.
-            if (result == BankFileDone && (now != before || bank.hasWalFrames())) {
-                setText(&error, QStringLiteral("[%1]在复制之后被修改过").arg(live));
-                result = BankFileChanged;
+            if (result == Result::Done && (now != before || bank.hasWalFrames())) {
+                failure.error = QStringLiteral("[%1]在复制之后被修改过").arg(live);
+                result = Result::Changed;
             }
-            if (result == BankFileDone) {
+            if (result == Result::Done) {
                 // A journal beside the bank belongs to the file being replaced: left there,
                 // it would be played back into the restored one.
                 const QString journal = live + QStringLiteral("-journal");
                 if (QFileInfo::exists(journal) && !QFile::remove(journal)) {
-                    setText(&error, QStringLiteral("删除[%1]失败").arg(journal));
-                    result = BankFileFailed;
+                    failure.error = QStringLiteral("删除[%1]失败").arg(journal);
+                    result = Result::Failed;
                 }
             }
-            if (result == BankFileDone) {
-                closeDatabase();
+            if (result == Result::Done) {
+                m_bank.closeDatabase();
                 closed = true;
-                if (!commitScratch(staged, &error))
-                    result = BankFileFailed;
+                if (!commitScratch(staged, failure))
+                    result = Result::Failed;
             }
         }
-        if (closed)
-            openDatabase(folder, bankKey(), BankAt::Folder);
-    }
-    if (result != BankFileDone) {
-        if (!t_diskFull)
-            result = tellMissing(result, staged.path(), stagedOpened, &error);
-        setLastErrorText(QStringLiteral("restoreBank:%1").arg(error));
-        qCWarning(lcCore).noquote() << lastErrorText();
-        if (result == BankFileFailed && t_diskFull) {
-            setLastErrorText(DurableFile::diskFullMessage(folder));
-            return BankFileDiskFull;
+        if (closed) {
+            const SqliteClass::OpenResult reopened = m_bank.openDatabase(folder, SqliteClass::bankKey(),
+                                                                         SqliteClass::BankAt::Folder);
+            if (!reopened)
+                qCWarning(lcCore).noquote() << "restoreBank: the bank was not reopened:" << reopened.error;
         }
-        if (result == BankFileMissing)
-            setLastErrorText(error);
-        return result;
     }
-    emit bankReplaced();
-    return BankFileDone;
+    if (result != Result::Done)
+        return fileStepFailed("restoreBank", result, failure, staged.path(), stagedOpened, folder);
+    emit m_bank.bankReplaced();
+    return BankFileOutcome::done();
 }
 
-int SqliteClass::copyBankAsIs(const QString &path, const QString &target, BankState *copied)
+BankFileOutcome BankFiles::copyBankAsIs(const QString &path, const QString &target)
 {
-    t_diskFull = false;
+    Failure failure;
     DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
-    QString error;
-    int result = openScratch(temp, &error);
-    if (result == BankFileDone) {
+    Result result = openScratch(temp, failure);
+    BankState state;
+    if (result == Result::Done) {
         // A read lock as SQLite takes one where the schema can be read (a journal left by a
         // writer that died is rolled back first); a read lock on the file alone where it cannot.
         std::unique_ptr<BankFileLock> held(new BankFileLock(path));
-        result = held->lockForReading(bankKey(), bankLockWaitMs(), &error);
-        if (result == BankFileFailed) {
+        result = held->lockForReading(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+        if (result == Result::Failed) {
             held.reset(new BankFileLock(path));
-            result = held->lockForLooking(bankLockWaitMs(), &error);
+            result = held->lockForLooking(bankLockWaitMs(), &failure.error);
         }
-        BankState state;
-        if (result == BankFileDone && !held->state(&state, &error))
-            result = BankFileFailed;
-        if (result == BankFileDone && !writeStream(held->reader(), temp, &error))
-            result = BankFileFailed;
-        if (result == BankFileDone && copied)
-            *copied = state;
+        if (result == Result::Done && !held->state(&state, &failure.error))
+            result = Result::Failed;
+        if (result == Result::Done && !writeStream(held->reader(), temp, failure))
+            result = Result::Failed;
     }
-    if (result == BankFileDone && !commitScratch(temp, &error))
-        result = BankFileFailed;
-    if (result != BankFileDone) {
-        setText(&error, error.isEmpty() ? QStringLiteral("复制[%1]失败").arg(path) : error);
-        getSqliteClass()->setLastErrorText(QStringLiteral("copyBankAsIs:%1").arg(error));
-        qCWarning(lcCore).noquote() << QStringLiteral("copyBankAsIs:") << error;
-        if (result == BankFileFailed && t_diskFull) {
-            getSqliteClass()->setLastErrorText(DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
-            return BankFileDiskFull;
-        }
+    if (result == Result::Done && !commitScratch(temp, failure))
+        result = Result::Failed;
+    if (result != Result::Done) {
+        if (failure.error.isEmpty())
+            failure.error = QStringLiteral("复制[%1]失败").arg(path);
+        qCWarning(lcCore).noquote() << QStringLiteral("copyBankAsIs:") << failure.error;
+        if (result == Result::Failed && failure.diskFull)
+            return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+        return BankFileOutcome::failed(result, QStringLiteral("copyBankAsIs:%1").arg(failure.error));
     }
-    return result;
+    return BankFileOutcome::done(state);
 }

@@ -13,7 +13,7 @@
 // the user's own user... columns, new rows are inserted, vanished ones flagged IsDel = '1'); every other table takes the package's rows.
 // sqlite_* tables are never touched, so the counters of the user's tables stay.
 
-#include "core/SqliteClass.h"
+#include "core/MergeStore.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -21,9 +21,11 @@
 #include <QSqlQuery>
 #include <QSet>
 
+#include "core/BankFiles.h"
 #include "core/DataDelivery.h"
 #include "core/KSQLiteCipherDriver.h"
 #include "core/Logging.h"
+#include "core/SqliteClass.h"
 
 namespace {
 // The sysConfig entries that are the user's, not the package's: the synchronisation state and
@@ -99,43 +101,57 @@ QString safeDefault(const QString &dflt)
 }
 } // namespace
 
-int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery)
+MergeStore SqliteClass::merge()
 {
-    SqlLock lock(this);
+    return MergeStore(*this);
+}
+
+BankResult<> MergeStore::mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery)
+{
+    SqliteClass &bank = m_bank;
+    SqlLock lock(&bank);
+    const QSqlDatabase &db = bank.m_db;
+    const QString key = SqliteClass::bankKey();
     auto progress = [&](int max, int value, const QString &text) {
         if (delivery)
             delivery->deliverCopyTable(max, value, text);
     };
     auto failWith = [&](const QString &text) {
-        setLastErrorText(text);
         qCWarning(lcCore).noquote() << QStringLiteral("mergeDatabases:") << text;
-        return -1;
+        return BankResult<>::failure(text);
     };
 
     // Both files must be banks that open with the key; nothing else is ever created here.
-    QString why;
-    if (!probeBankFile(firstPath, bankKey(), &why) || !probeBankFile(secondPath, bankKey(), &why))
-        return failWith(why);
+    for (const QString &path : {firstPath, secondPath}) {
+        const BankResult<> probed = BankFiles::probeBankFile(path, key);
+        if (!probed)
+            return failWith(probed.error());
+    }
     if (QFileInfo(firstPath).canonicalFilePath() == QFileInfo(secondPath).canonicalFilePath())
         return failWith(QStringLiteral("合并的两个数据库是同一个文件"));
-    if (openDatabase(firstPath, bankKey(), BankAt::File) != 2)
-        return failWith(lastError());
+    const SqliteClass::OpenResult opened = bank.openDatabase(firstPath, key, SqliteClass::BankAt::File);
+    if (!opened)
+        return failWith(opened.error);
 
-    QSqlQuery q(m_db);
-    if (!runQuery(q, QStringLiteral("ATTACH DATABASE ? AS pkg KEY ?"), {secondPath, bankKey()}))
-        return -1;
+    QSqlQuery q(db);
+    const BankResult<> attached = bank.runQuery(q, QStringLiteral("ATTACH DATABASE ? AS pkg KEY ?"), {secondPath, key});
+    if (!attached)
+        return attached;
     // A package built in WAL mode is put in the rollback journal as every bank opened here.
-    if (rollbackJournal(m_driver->connection(), "pkg", secondPath, bankLockWaitMs(), &why) != BankFileDone) {
-        QSqlQuery d(m_db);
+    const BankFileOutcome journal = BankFiles::rollbackJournal(bank.m_driver->connection(), "pkg", secondPath,
+                                                               BankFiles::bankLockWaitMs());
+    if (!journal) {
+        QSqlQuery d(db);
         d.exec(QStringLiteral("DETACH DATABASE pkg"));
-        return failWith(why);
+        return failWith(journal.error);
     }
 
     // Reads one file's tables (sqlite_* left out) with their columns.
-    auto readSchema = [&](const QString &schema, QList<Table> &tables) {
-        QSqlQuery s(m_db);
-        if (!runQuery(s, QStringLiteral("select name, sql from %1.sqlite_master where type = 'table'").arg(schema)))
-            return false;
+    auto readSchema = [&](const QString &schema, QList<Table> &tables) -> BankResult<> {
+        QSqlQuery s(db);
+        const BankResult<> read = bank.runQuery(s, QStringLiteral("select name, sql from %1.sqlite_master where type = 'table'").arg(schema));
+        if (!read)
+            return read;
         while (s.next()) {
             const QString name = s.value(0).toString();
             if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
@@ -143,33 +159,39 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
             tables.append({name, s.value(1).toString(), {}});
         }
         for (int i = 0; i < tables.size(); ++i) {
-            QSqlQuery p(m_db);
-            if (!runQuery(p, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(tables[i].name))))
-                return false;
+            QSqlQuery p(db);
+            const BankResult<> columns = bank.runQuery(p, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(tables[i].name)));
+            if (!columns)
+                return columns;
             while (p.next())
                 tables[i].columns.append({p.value(1).toString(), p.value(2).toString(),
                                           p.value(4).isNull() ? QString() : p.value(4).toString()});
             progress(tables.size(), i, QStringLiteral("获取数据库中所有表及字段"));
         }
-        return true;
+        return BankResult<>::success();
     };
-    auto count = [&](const QString &statement, qint64 *n) {
-        QSqlQuery c(m_db);
-        if (!runQuery(c, statement) || !c.next())
-            return false;
-        *n = c.value(0).toLongLong();
-        return true;
+    auto count = [&](const QString &statement) -> BankResult<qint64> {
+        QSqlQuery c(db);
+        const BankResult<> read = bank.runQuery(c, statement);
+        if (!read)
+            return read.bankError();
+        if (!c.next())
+            return SqliteClass::queryError(statement, c);
+        return c.value(0).toLongLong();
     };
     auto detach = [&] {
-        QSqlQuery d(m_db);
+        QSqlQuery d(db);
         d.exec(QStringLiteral("DETACH DATABASE pkg"));
     };
 
     QList<Table> target;
     QList<Table> package;
-    if (!readSchema(QStringLiteral("main"), target) || !readSchema(QStringLiteral("pkg"), package)) {
+    BankResult<> schema = readSchema(QStringLiteral("main"), target);
+    if (schema)
+        schema = readSchema(QStringLiteral("pkg"), package);
+    if (!schema) {
         detach();
-        return -1;
+        return schema;
     }
     QHash<QString, int> targetIndex;
     for (int i = 0; i < target.size(); ++i)
@@ -178,38 +200,43 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
     // A package whose question table is empty or far smaller than the user's would mark the
     // user's questions deleted: refused before anything is written.
     for (const Table &p : qAsConst(package)) {
-        if (!m_questionTables.contains(p.name) || !targetIndex.contains(p.name))
+        if (!bank.m_questionTables.contains(p.name) || !targetIndex.contains(p.name))
             continue;
         const QString name = p.name;
-        qint64 mine = 0;
-        qint64 theirs = 0;
-        if (!count(QStringLiteral("select count(*) from main.%1").arg(quoted(name)), &mine)
-            || !count(QStringLiteral("select count(*) from pkg.%1").arg(quoted(name)), &theirs)) {
+        const BankResult<qint64> mine = count(QStringLiteral("select count(*) from main.%1").arg(quoted(name)));
+        const BankResult<qint64> theirs = mine ? count(QStringLiteral("select count(*) from pkg.%1").arg(quoted(name))) : mine;
+        if (!theirs) {
             detach();
-            return -1;
+            return theirs.bankError();
         }
-        if (mine > 0 && (theirs == 0 || theirs * 2 < mine)) {
+        if (*mine > 0 && (*theirs == 0 || *theirs * 2 < *mine)) {
             detach();
-            return failWith(QStringLiteral("数据包中[%1]表的题目数量异常(%2/%3)").arg(name).arg(theirs).arg(mine));
+            return failWith(QStringLiteral("数据包中[%1]表的题目数量异常(%2/%3)").arg(name).arg(*theirs).arg(*mine));
         }
     }
 
-    if (!beginTransaction()) {
+    const BankResult<> began = bank.beginTransaction();
+    if (!began) {
         detach();
-        return -1;
+        return began;
     }
-    auto abandon = [&] {
-        rollbackTransaction();
+    // Every step below either succeeds or ends the merge: its failure rolls the merge back.
+    BankError failed;
+    auto abandon = [&]() -> BankResult<> {
+        bank.rollbackTransaction();
         detach();
-        return -1;
+        return failed;
     };
     auto exec = [&](const QString &statement, const QVariantList &values = {}) {
-        QSqlQuery x(m_db);
-        return runQuery(x, statement, values);
+        QSqlQuery x(db);
+        const BankResult<> run = bank.runQuery(x, statement, values);
+        if (!run)
+            failed = run.bankError();
+        return run.ok();
     };
     auto cancelled = [&] {
         if (delivery && delivery->isCancelled()) {
-            setLastErrorText(QStringLiteral("mergeDatabases:已取消"));
+            failed = BankError{QStringLiteral("mergeDatabases:已取消"), -1};
             return true;
         }
         return false;
@@ -223,7 +250,7 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
         if (!targetIndex.contains(p.name)) {
             progress(package.size(), i, QStringLiteral("插入新的[%1]表及字段").arg(p.name));
             if (!createsTable(p.sql, p.name)) {
-                setLastErrorText(QStringLiteral("%1:不是创建[%2]表的语句").arg(p.sql, p.name));
+                failed = BankError{QStringLiteral("%1:不是创建[%2]表的语句").arg(p.sql, p.name), -1};
                 return abandon();
             }
             if (!exec(p.sql))
@@ -269,14 +296,14 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
                 return abandon();
             continue;
         }
-        if (m_userTables.contains(p.name)) {
+        if (bank.m_userTables.contains(p.name)) {
             // The user's own rows stay; a user-record table that was missing gets the package's.
             if (created.contains(p.name) && p.name == QLatin1String("sysRegInfo")
                 && !exec(QStringLiteral("insert into main.%1 (%2) select %2 from pkg.%1").arg(table, columns)))
                 return abandon();
             continue;
         }
-        if (m_questionTables.contains(p.name)) {
+        if (bank.m_questionTables.contains(p.name)) {
             const QString key = quoted(p.columns.first().name);
             // The package's columns among the eight after the key; the user's own (user...)
             // columns among them keep the user's values.
@@ -312,10 +339,7 @@ int SqliteClass::mergeDatabases(const QString &firstPath, const QString &secondP
     if (cancelled())
         return abandon();
     progress(100, 100, QStringLiteral("正在存储数据表的所有数据..."));
-    if (!commitTransaction()) {
-        detach();
-        return -1;
-    }
+    const BankResult<> committed = bank.commitTransaction();
     detach();
-    return 0;
+    return committed;
 }

@@ -1,6 +1,7 @@
 // Banks in the rollback journal: a bank that a tool switched to WAL mode (SQLite keeps the mode
 // in the file) is switched back as it is opened, so its commits always land in the file itself.
 
+#include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 
 #include <QDir>
@@ -11,11 +12,7 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace {
-void setText(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
+using Result = BankFileResult;
 
 // Runs a statement that returns one text row (a pragma): the text, lower case; code set to the
 // result (SQLITE_OK when a row came).
@@ -45,7 +42,7 @@ bool isBusy(int code)
 }
 } // namespace
 
-QString SqliteClass::missingText(const QString &path)
+QString BankFiles::missingText(const QString &path)
 {
     const QFileInfo file(path);
     const QString folder = file.absolutePath();
@@ -54,13 +51,10 @@ QString SqliteClass::missingText(const QString &path)
     return QStringLiteral("文件[%1]不存在（被删除或移走）").arg(QDir::toNativeSeparators(file.absoluteFilePath()));
 }
 
-int SqliteClass::rollbackJournal(sqlite3 *connection, const char *schema, const QString &path, int waitMs,
-                                 QString *error)
+BankFileOutcome BankFiles::rollbackJournal(sqlite3 *connection, const char *schema, const QString &path, int waitMs)
 {
-    if (!connection) {
-        setText(error, QStringLiteral("打开[%1]数据库失败.").arg(path));
-        return BankFileFailed;
-    }
+    if (!connection)
+        return BankFileOutcome::failed(Result::Failed, QStringLiteral("打开[%1]数据库失败.").arg(path));
     const QByteArray name(schema);
     auto why = [&](int code) {
         return QStringLiteral("%1(%2)").arg(QString::fromUtf8(sqlite3_errmsg(connection))).arg(code);
@@ -71,20 +65,17 @@ int SqliteClass::rollbackJournal(sqlite3 *connection, const char *schema, const 
     firstText(connection, "select count(*) from " + name + ".sqlite_master", &code);
     if (code != SQLITE_OK) {
         const int primary = code & 0xff;
-        if (isBusy(primary)) {
-            setText(error, keyCheckMessage(SQLITE_BUSY));
-            return BankFileBusy;
-        }
-        setText(error, QStringLiteral("读取[%1]失败:%2").arg(path, why(code)));
-        return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? BankFileDamaged : BankFileFailed;
+        if (isBusy(primary))
+            return BankFileOutcome::failed(Result::Busy, SqliteClass::keyCheckMessage(SQLITE_BUSY));
+        return BankFileOutcome::failed(primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Result::Damaged
+                                                                                              : Result::Failed,
+                                       QStringLiteral("读取[%1]失败:%2").arg(path, why(code)));
     }
     QString mode = firstText(connection, "PRAGMA " + name + ".journal_mode", &code);
-    if (code != SQLITE_OK) {
-        setText(error, QStringLiteral("读取[%1]的日志模式失败:%2").arg(path, why(code)));
-        return BankFileFailed;
-    }
+    if (code != SQLITE_OK)
+        return BankFileOutcome::failed(Result::Failed, QStringLiteral("读取[%1]的日志模式失败:%2").arg(path, why(code)));
     if (mode != QLatin1String("wal"))
-        return BankFileDone;
+        return BankFileOutcome::done();
 
     // Everything in the -wal goes into the file, then the file leaves WAL mode (the switch
     // checkpoints again under its exclusive lock and removes the -wal). The switch does not
@@ -95,15 +86,13 @@ int SqliteClass::rollbackJournal(sqlite3 *connection, const char *schema, const 
         firstText(connection, "PRAGMA " + name + ".wal_checkpoint(TRUNCATE)", &code);
         mode = firstText(connection, "PRAGMA " + name + ".journal_mode=DELETE", &code);
         if (code == SQLITE_OK && mode == QLatin1String("delete"))
-            return BankFileDone;
+            return BankFileOutcome::done();
         const bool busy = isBusy(code) || (code == SQLITE_OK && mode == QLatin1String("wal"));
         if (!busy || waited.elapsed() >= waitMs) {
-            if (busy) {
-                setText(error, keyCheckMessage(SQLITE_BUSY));
-                return BankFileBusy;
-            }
-            setText(error, QStringLiteral("题库[%1]处于WAL模式，无法切换回回滚日志:%2").arg(path, why(code)));
-            return BankFileFailed;
+            if (busy)
+                return BankFileOutcome::failed(Result::Busy, SqliteClass::keyCheckMessage(SQLITE_BUSY));
+            return BankFileOutcome::failed(Result::Failed,
+                                           QStringLiteral("题库[%1]处于WAL模式，无法切换回回滚日志:%2").arg(path, why(code)));
         }
         QThread::msleep(20);
     }
