@@ -263,6 +263,6 @@ BankResult<> AnswerStore::updateUserPhone(const QString &phone, const QString &k
         return BankError{QStringLiteral("update sysRegInfo:no record-key column")};
     const QString keyColumn = m_bank.database().driver()->escapeIdentifier(columns.fieldName(1), QSqlDriver::FieldName);
     QSqlQuery q(m_bank.database());
-    return m_bank.runWrite(q, QStringLiteral("update sysRegInfo set userTel = ? where %1 = ?").arg(keyColumn),
+    return m_bank.runQuery(q, QStringLiteral("update sysRegInfo set userTel = ? where %1 = ?").arg(keyColumn),
                            {SqlText::text(phone), SqlText::text(key)});
 }

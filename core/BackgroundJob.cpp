@@ -5,8 +5,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include "core/SqliteClass.h"
-
 #include <mutex>
 
 namespace {
@@ -24,11 +22,6 @@ private:
     HandedOver<std::function<void()>> m_task;
 };
 } // namespace
-
-void JobControl::takeBankError()
-{
-    m_error = SqliteClass::getSqliteClass()->lastErrorText();
-}
 
 BackgroundJob::BackgroundJob(QObject *parent, Order order)
     : QObject(parent)

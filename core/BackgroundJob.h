@@ -1,14 +1,13 @@
 #pragma once
 // One-off work off the GUI thread. A BackgroundJob owns the threads its jobs run on: each job
-// is a function run there, and what it returns comes back, with the error text the job took on
-// its own thread (the bank's last error is kept per thread, so it must be read where the work
-// failed), to a function called on the owner's thread. That function is called only while its
+// is a function run there, and what it returns comes back, with the error text the job set,
+// to a function called on the owner's thread. That function is called only while its
 // receiver still stands; a receiver destroyed first gets nothing. Jobs can poll a stop flag;
 // the owner asks them to stop and waits for them when it is destroyed, so no job outlives the
 // data its owner keeps for it. A serial owner runs its jobs one after the other in the order
 // handed over.
 //
-//   m_jobs.run(this, [ids](JobControl &job) { ...; if (failed) job.takeBankError(); return n; },
+//   m_jobs.run(this, [ids](JobControl &job) { ...; if (!r) job.setError(r.error()); return n; },
 //              [this](int n, const QString &error) { ... });
 //
 // Pages read the bank through core/BankReader, which runs its requests as jobs of a parallel
@@ -76,8 +75,6 @@ public:
     bool stopRequested() const { return m_stop->load(std::memory_order_relaxed); }
     // The job failed with this text (told to the receiver with the result).
     void setError(const QString &text) { m_error = text; }
-    // The job failed in the bank: takes the bank's last error of this thread.
-    void takeBankError();
     const QString &error() const { return m_error; }
 
 private:

@@ -576,17 +576,6 @@ BankRequest<QVector<LessonEntry>> BankReader::lessons(int categoryId)
 // --- exam, papers, practice ---------------------------------------------------------------------
 
 namespace {
-// A request of one value: value(result) fills it, false (with this thread's last bank error)
-// when the read failed.
-template <class Result, class Read>
-void readOne(BankRequestDetail::Channel<Result, NoParts> &channel, Read read)
-{
-    Result result{};
-    if (!read(result))
-        channel.failWithBankError();
-    else
-        channel.finish(std::move(result));
-}
 
 ExamTypeRow typeRow(int queTypeId)
 {

@@ -1,7 +1,6 @@
 #include "core/BankRequest.h"
 
 #include "core/BackgroundJob.h"
-#include "core/SqliteClass.h"
 
 #include <QThread>
 
@@ -66,11 +65,6 @@ void ChannelBase::fail(const QString &text, int code)
     beforeQueue();
     std::lock_guard<std::mutex> lock(m_lock);
     setFailureLocked(BankError{text, code});
-}
-
-void ChannelBase::failWithBankError()
-{
-    fail(SqliteClass::getSqliteClass()->lastErrorText()); // this thread's error
 }
 
 void ChannelBase::beforeQueue()

@@ -86,7 +86,6 @@ public:
     // A failure of the data layer in the form its failures are told in ("[Error:]" and its text),
     // with the database's result code.
     void fail(const BankError &error) { fail(QStringLiteral("[Error:]") + error.text, error.code); }
-    void failWithBankError();
 
     // Called on the reader's thread between a request's check and its queueing (tests).
     static std::atomic<void (*)(ChannelBase *)> beforeQueueForTests;

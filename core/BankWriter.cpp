@@ -39,20 +39,13 @@ private:
     BankRequestDetail::Channel<int, ClearProgress> &m_channel;
 };
 
-// A failure in the form the requests carry ("[Error:]...", as lastErrorText()).
-template <class Result, class Part>
-void fail(BankRequestDetail::Channel<Result, Part> &channel, const BankError &error)
-{
-    channel.fail(QStringLiteral("[Error:]") + error.text, error.code);
-}
-
 template <class Result, class Part>
 void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankResult<> &stored, Result result)
 {
     if (stored.ok())
         channel.finish(std::move(result));
     else
-        channel.fail(QStringLiteral("[Error:]") + stored.error(), stored.code()); // as lastErrorText()
+        channel.fail(stored.bankError());
 }
 
 } // namespace
@@ -155,7 +148,7 @@ BankRequest<SavedAnswer> BankWriter::saveAnswer(int queId, const QString &answer
         if (stored)
             channel.finish(SavedAnswer{queId, *stored, state});
         else
-            fail(channel, stored.bankError());
+            channel.fail(stored.bankError());
     });
 }
 
@@ -343,7 +336,7 @@ BankRequest<int, MergeStep> BankWriter::mergeBanks(const QString &scratch, const
         MergeSink sink(channel);
         const BankResult<> merged = bank()->merge().mergeDatabases(scratch, package, &sink);
         if (!merged)
-            channel.fail(QStringLiteral("[Error:]") + merged.error(), merged.code()); // as lastErrorText()
+            channel.fail(merged.bankError());
         else
             channel.finish(0);
     });
@@ -396,7 +389,7 @@ BankRequest<int> BankWriter::importSyncRecords(const QString &table, const QVect
         for (const QVector<SyncRow> &rows : batches) {
             const BankResult<int> batchApplied = bank()->sync().importSyncRecords(table, rows, progress);
             if (!batchApplied) {
-                fail(channel, batchApplied.bankError());
+                channel.fail(batchApplied.bankError());
                 return;
             }
             applied += *batchApplied;
@@ -410,7 +403,7 @@ BankRequest<bool> BankWriter::saveUserPhone(const QString &phone)
     return submit<bool, NoParts>("saveUserPhone", [phone](BankRequestDetail::Channel<bool, NoParts> &channel) {
         const BankResult<QVector<UserRecord>> users = bank()->answers().loadUserData();
         if (!users) {
-            fail(channel, users.bankError());
+            channel.fail(users.bankError());
             return;
         }
         if (users->isEmpty()) {

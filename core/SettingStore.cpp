@@ -32,7 +32,7 @@ BankResult<> SettingStore::updateSysConfig(const QString &key, const QString &va
 {
     SqlLock lock(&m_bank);
     QSqlQuery q(m_bank.database());
-    return m_bank.runWrite(q, QStringLiteral("update sysConfig set value=? where key = ?"),
+    return m_bank.runQuery(q, QStringLiteral("update sysConfig set value=? where key = ?"),
                            {SqlText::text(value), SqlText::text(key)});
 }
 
@@ -49,9 +49,9 @@ BankResult<> SettingStore::setSysConfig(const QString &key, const QString &value
     const bool present = q.next() && q.value(0).toInt() > 0;
     q.finish();
     if (present)
-        return m_bank.runWrite(q, QStringLiteral("update sysConfig set value=? where key = ?"),
+        return m_bank.runQuery(q, QStringLiteral("update sysConfig set value=? where key = ?"),
                                {SqlText::text(value), SqlText::text(key)});
-    return m_bank.runWrite(q, QStringLiteral("insert into sysConfig (key,value) values(?,?)"),
+    return m_bank.runQuery(q, QStringLiteral("insert into sysConfig (key,value) values(?,?)"),
                            {SqlText::text(key), SqlText::text(value)});
 }
 
@@ -69,9 +69,9 @@ BankResult<> SettingStore::saveExamDate(const QString &date)
     q.finish();
     const QString none = QStringLiteral("");
     if (!found.isEmpty())
-        return m_bank.runWrite(q, QStringLiteral("Update ConfigTable set V1 = ?,V2 = ? ,V3 = ? ,V4 = ? ,V5 = ? where Key=?"),
+        return m_bank.runQuery(q, QStringLiteral("Update ConfigTable set V1 = ?,V2 = ? ,V3 = ? ,V4 = ? ,V5 = ? where Key=?"),
                                {SqlText::text(date), none, none, none, QStringLiteral("0"), SqlText::text(key)});
-    return m_bank.runWrite(q, QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4,V5) values(?, ?, ?, ?, ?,?)"),
+    return m_bank.runQuery(q, QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4,V5) values(?, ?, ?, ?, ?,?)"),
                            {SqlText::text(key), SqlText::text(date), none, none, none, none});
 }
 
@@ -109,7 +109,7 @@ BankResult<> SettingStore::deleteConfigRecord(const QString &key)
 {
     SqlLock lock(&m_bank);
     QSqlQuery q(m_bank.database());
-    return m_bank.runWrite(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)});
+    return m_bank.runQuery(q, QStringLiteral("delete from ConfigTable  where Key=?"), {SqlText::text(key)});
 }
 
 BankResult<> SettingStore::saveLearningRecord(const LearningRecord &record)

@@ -23,11 +23,6 @@
 SqliteClass *SqliteClass::s_instance = nullptr;
 
 namespace {
-// The last failure of the calling thread.
-thread_local QString t_lastError;
-// The database result code of that failure (-1 when it gave none).
-thread_local int t_lastErrorCode = -1;
-
 QString configText(const QString &key, const QString &fallback)
 {
     ConfigIni ini;
@@ -256,7 +251,7 @@ void SqliteClass::openOtherDatabase(const QString &path)
 void SqliteClass::closeDatabase()
 {
     takePreparedOpen(QString(), QString(), BankAt::File); // waited for and dropped
-    FairLocker lock(&m_mutex); // an accessor: the last error stays
+    FairLocker lock(&m_mutex);
     clearStatementCache();
     if (m_db.isOpen())
         m_db.close();
@@ -278,7 +273,6 @@ BankResult<> SqliteClass::runQuery(QSqlQuery &query, const QString &statement, c
     }
     if (ok)
         return BankResult<>::success();
-    setQueryError(statement, query);
     return queryError(statement, query);
 }
 
@@ -290,56 +284,11 @@ BankError SqliteClass::queryError(const QString &statement, const QSqlQuery &que
     return BankError{QStringLiteral("%1:%2").arg(statement, error.text()), isNumber ? code : -1};
 }
 
-void SqliteClass::setQueryError(const QString &statement, const QSqlQuery &query)
-{
-    setLastError(QStringLiteral("%1:%2").arg(statement, query.lastError().text()), query.lastError());
-}
-
-void SqliteClass::setLastErrorText(const QString &text)
-{
-    t_lastError = text;
-    t_lastErrorCode = -1;
-}
-
-void SqliteClass::setLastError(const QString &text, const QSqlError &error)
-{
-    t_lastError = text;
-    bool isNumber = false;
-    const int code = error.nativeErrorCode().toInt(&isNumber);
-    t_lastErrorCode = isNumber ? code : -1;
-}
-
-BankResult<> SqliteClass::resultOf(int status) const
-{
-    return status >= 0 ? BankResult<>::success() : BankResult<>::failure(t_lastError, t_lastErrorCode);
-}
-
-BankResult<> SqliteClass::runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values)
-{
-    return runQuery(query, statement, values);
-}
-
-void SqliteClass::clearLastErrorText()
-{
-    t_lastError.clear();
-    t_lastErrorCode = -1;
-}
-
 BankResult<> SqliteClass::execSql(const QString &statement, const QVariantList &values)
 {
     SqlLock lock(this);
     QSqlQuery q(m_db);
     return runQuery(q, statement, values);
-}
-
-QString SqliteClass::lastErrorText() const
-{
-    return QStringLiteral("[Error:]") + t_lastError;
-}
-
-QString SqliteClass::lastError() const
-{
-    return t_lastError;
 }
 
 QString SqliteClass::getDataDir() const
@@ -361,7 +310,6 @@ BankResult<> SqliteClass::beginTransaction()
             return BankResult<>::success();
         }
         const BankError error{QStringLiteral("SAVEPOINT:%1").arg(q.lastError().text()), -1};
-        setLastErrorText(error.text);
         m_mutex.unlock();
         return error;
     }
@@ -370,7 +318,6 @@ BankResult<> SqliteClass::beginTransaction()
         return BankResult<>::success();
     }
     const BankError error{QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()), -1};
-    setLastErrorText(error.text);
     m_mutex.unlock();
     return error;
 }
@@ -384,8 +331,7 @@ BankResult<> SqliteClass::commitTransaction()
         QSqlQuery q(m_db);
         ok = q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         if (!ok) {
-            setLastError(QStringLiteral("RELEASE:%1").arg(q.lastError().text()), q.lastError());
-            error = BankError{t_lastError, t_lastErrorCode};
+            error = queryError(QStringLiteral("RELEASE"), q);
             q.exec(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
             q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         }
@@ -393,8 +339,10 @@ BankResult<> SqliteClass::commitTransaction()
         m_transactionDepth = 0;
         ok = m_db.commit();
         if (!ok) {
-            setLastError(QStringLiteral("COMMIT:%1").arg(m_db.lastError().text()), m_db.lastError());
-            error = BankError{t_lastError, t_lastErrorCode};
+            const QSqlError failed = m_db.lastError();
+            bool isNumber = false;
+            const int code = failed.nativeErrorCode().toInt(&isNumber);
+            error = BankError{QStringLiteral("COMMIT:%1").arg(failed.text()), isNumber ? code : -1};
             m_db.rollback();
         }
     }
@@ -482,12 +430,6 @@ QString SqliteClass::scrambleText(const QString &text) const
     return QString::fromLatin1(out.toBase64());
 }
 
-int SqliteClass::cancelled()
-{
-    setLastErrorText(cancelledError().text);
-    return -1;
-}
-
 BankResult<QSqlQuery *> SqliteClass::runCached(const QString &statement, const QVariantList &values)
 {
     SqlLock lock(this);
@@ -496,7 +438,6 @@ BankResult<QSqlQuery *> SqliteClass::runCached(const QString &statement, const Q
         query = new QSqlQuery(m_db);
         query->setForwardOnly(true);
         if (!query->prepare(statement)) {
-            setQueryError(statement, *query);
             const BankError error = queryError(statement, *query);
             delete query;
             return error;
@@ -506,7 +447,6 @@ BankResult<QSqlQuery *> SqliteClass::runCached(const QString &statement, const Q
     for (int i = 0; i < values.size(); ++i)
         query->bindValue(i, values.at(i));
     if (!query->exec()) {
-        setQueryError(statement, *query);
         const BankError error = queryError(statement, *query);
         query->finish();
         return error;
@@ -531,14 +471,11 @@ BankResult<sqlite3_stmt *> SqliteClass::rawPrepared(const QByteArray &statement)
     sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
     if (!connection) {
         const BankError error{QStringLiteral("%1:%2").arg(QString::fromUtf8(statement), QStringLiteral("Driver not loaded")), -1};
-        setLastErrorText(error.text);
         return error;
     }
     sqlite3_stmt *prepared = nullptr;
     if (sqlite3_prepare_v2(connection, statement.constData(), statement.size(), &prepared, nullptr) != SQLITE_OK) {
         const BankError error = rawError(statement);
-        setLastErrorText(error.text);
-        t_lastErrorCode = error.code;
         sqlite3_finalize(prepared);
         return error;
     }
@@ -551,13 +488,6 @@ BankError SqliteClass::rawError(const QByteArray &statement) const
     return BankError{QStringLiteral("%1:%2").arg(QString::fromUtf8(statement),
                                                  connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QString()),
                      connection ? sqlite3_errcode(connection) : -1};
-}
-
-void SqliteClass::setRawError(const QByteArray &statement)
-{
-    const BankError error = rawError(statement);
-    setLastErrorText(error.text);
-    t_lastErrorCode = error.code;
 }
 
 BankError SqliteClass::cancelledError()

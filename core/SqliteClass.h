@@ -5,17 +5,14 @@
 // Threads: the GUI thread and the background workers share the connection. Every statement
 // runs on the stored connection object under one recursive mutex (see SqlLock), held per
 // statement or short batch, so a long load never blocks the GUI's single reads for long.
-// Every value is bound; identifiers come only from the code. The last error is kept per thread.
+// Every value is bound; identifiers come only from the code.
 //
-// Error convention: the writes the pages make (answers, notes, favourites, learning records,
-// the user's phone, settings, the exam date, exam counts and chapter choices: saveAnswer,
-// saveNote, saveFavourite, InsertExamTable, updateUserPhone, updateSysConfig, setSysConfig,
-// saveExamDate, deleteConfigRecord, setExamCount, setCategoryChosen) return a BankResult<>
-// (core/BankResult.h) that says what failed: the text "%1:%2" (statement, the query's error
-// text) and the database's result code. The other statement methods (reads, counts, execSql, and
-// the bank's maintenance, clearing, backup and synchronisation) return -1 on failure (else 0 or
-// a count). Either way the failure's text stays the calling thread's last error (lastErrorText),
-// for the callers that read it there.
+// The bank is this connection and its parts, small stores by concern (answers, settings,
+// chapters, catalogues, questions, papers, maintenance, sync, bank files, merge), each reached
+// through its accessor below. Error convention: every statement method, here and in the stores,
+// returns a BankResult (core/BankResult.h) with its value or what failed: the text "%1:%2"
+// (the statement and the driver's error) and the database's result code. Nothing is kept
+// to be read afterwards.
 
 #include <QHash>
 #include <QMap>
@@ -116,8 +113,6 @@ public:
 
     // Runs one statement with its values bound: ok, or what failed ("%1:%2").
     BankResult<> execSql(const QString &statement, const QVariantList &values = {});
-    QString lastErrorText() const;
-    QString lastError() const; // without the "[Error:]" prefix
     QString getDataDir() const;
 
     // Reads the question types (tQueType); a failed read leaves those read before.
@@ -141,21 +136,9 @@ public:
     // Prepares, binds and executes: ok, or what failed ("%1:%2", the statement and the driver's
     // error, with the database's result code).
     BankResult<> runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
-    // runQuery for a write whose caller is told what failed.
-    BankResult<> runWrite(QSqlQuery &query, const QString &statement, const QVariantList &values);
     // What a failed query says: "%1:%2" (the statement and the driver's error) and the
     // database's result code.
     static BankError queryError(const QString &statement, const QSqlQuery &query);
-    // Records "%1:%2" for a failed query.
-    void setQueryError(const QString &statement, const QSqlQuery &query);
-    // Records a failure without a database result code (the code becomes -1).
-    void setLastErrorText(const QString &text);
-    // Records a failure with the database's result code of the error.
-    void setLastError(const QString &text, const QSqlError &error);
-    // Success for a status of 0 or more, else this thread's last error as a failure.
-    BankResult<> resultOf(int status) const;
-    // Clears this thread's last error (done at the start of every operation).
-    static void clearLastErrorText();
 
     // Prepared statements kept for the hot paths (page, options, journal writes). The
     // caller holds the lock for as long as it uses the query and finishes it afterwards.
@@ -169,7 +152,6 @@ public:
     BankResult<sqlite3_stmt *> rawPrepared(const QByteArray &statement);
     // What the connection says of the last failed step of a raw statement.
     BankError rawError(const QByteArray &statement) const;
-    void setRawError(const QByteArray &statement);
     // What a loader whose request was dropped ends with.
     static BankError cancelledError();
 
@@ -207,8 +189,6 @@ private:
     friend class SettingStore;
     friend class SyncStore;
 
-    // Ends a dropped request's loader: sets the last error and returns -1.
-    int cancelled();
     // Creates the indexes the statements rely on, where absent, in a bank open read-write.
     void ensureIndexes();
     void clearStatementCache();
@@ -253,14 +233,9 @@ private:
     static SqliteClass *s_instance;
 };
 
-// Holds the data layer's lock for a scope. The outermost hold of a thread starts an operation:
-// the thread's last error is cleared then, so a success never shows an earlier failure.
+// Holds the data layer's lock for a scope.
 class SqlLock : public FairLocker
 {
 public:
-    explicit SqlLock(const SqliteClass *db) : FairLocker(db->mutex())
-    {
-        if (isOuter())
-            SqliteClass::clearLastErrorText();
-    }
+    explicit SqlLock(const SqliteClass *db) : FairLocker(db->mutex()) {}
 };

@@ -582,8 +582,9 @@ int syncComparison(const QString &folder)
         }
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened) {
-        out << "open failed: " << db->lastErrorText() << "\n";
+    const SqliteClass::OpenResult opened = db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+    if (opened.state != SqliteClass::OpenState::Opened) {
+        out << "open failed: " << opened.error << "\n";
         return 1;
     }
     const int perRound = 100;

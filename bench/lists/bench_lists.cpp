@@ -313,11 +313,17 @@ int main(int argc, char **argv)
     {
         const QDateTime now = QDateTime::currentDateTime();
         auto transaction = std::make_unique<SqlLock>(db); // held from begin to commit
-        bool ok = db->beginTransaction().ok();
+        QString failure;
+        auto step = [&failure](const BankResult<> &done) {
+            if (!done)
+                failure = done.error();
+            return done.ok();
+        };
+        bool ok = step(db->beginTransaction());
         {
             SqlLock lock(db);
             QSqlQuery q(db->database());
-            ok = ok && db->runQuery(q, QStringLiteral("update tQue set userStatus='0', userTime=''"));
+            ok = ok && step(db->runQuery(q, QStringLiteral("update tQue set userStatus='0', userTime=''")));
         }
         QList<int> ids;
         {
@@ -332,13 +338,13 @@ int main(int argc, char **argv)
             const QDateTime t = now.addDays(-(i % 10 == 0 ? 0 : i % 60)).addSecs(-(i % 3600));
             SqlLock lock(db);
             QSqlQuery q(db->database());
-            ok = db->runQuery(q, QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
-                              {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
-                               t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)}).ok();
+            ok = step(db->runQuery(q, QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
+                                   {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
+                                    t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)}));
         }
-        ok = ok && db->commitTransaction();
+        ok = ok && step(db->commitTransaction());
         if (!ok || ids.size() < 20000) {
-            out << "cannot mark 20,000 questions answered: " << db->lastErrorText() << "\n";
+            out << "cannot mark 20,000 questions answered: " << failure << "\n";
             return 1;
         }
         transaction.reset();

@@ -48,7 +48,13 @@ int largeTree()
     out.flush();
     if (!db->beginTransaction())
         return -1;
-    bool ok = db->execSql(QStringLiteral("delete from kTree")).ok() && db->execSql(QStringLiteral("delete from kTags")).ok();
+    QString failure;
+    auto step = [&failure](const BankResult<> &done) {
+        if (!done)
+            failure = done.error();
+        return done.ok();
+    };
+    bool ok = step(db->execSql(QStringLiteral("delete from kTree"))) && step(db->execSql(QStringLiteral("delete from kTags")));
     const QString node = QStringLiteral("insert into kTree (treeId, faId, name, con, descript) values (?, ?, ?, ?, ?)");
     const QString tag = QStringLiteral("insert into kTags (tId, treeId, tagName) values (?, ?, ?)");
     // A point's text as long as a real one (about 300 characters).
@@ -56,25 +62,25 @@ int largeTree()
     int id = 0, tId = 0;
     for (int t = 0; t < kTopics && ok; ++t) {
         const int topic = ++id;
-        ok = db->execSql(node, {topic, 0, QStringLiteral("第%1篇 中医基础理论").arg(t + 1), QString(), QString()}).ok();
+        ok = step(db->execSql(node, {topic, 0, QStringLiteral("第%1篇 中医基础理论").arg(t + 1), QString(), QString()}));
         for (int c = 0; c < kChapters && ok; ++c) {
             const int chapter = ++id;
-            ok = db->execSql(node, {chapter, topic, QStringLiteral("第%1章 阴阳学说").arg(c + 1), QString(), QString()}).ok();
+            ok = step(db->execSql(node, {chapter, topic, QStringLiteral("第%1章 阴阳学说").arg(c + 1), QString(), QString()}));
             for (int s = 0; s < kSections && ok; ++s) {
                 const int section = ++id;
-                ok = db->execSql(node, {section, chapter, QStringLiteral("第%1节 阴阳的概念").arg(s + 1), QString(), QString()}).ok();
+                ok = step(db->execSql(node, {section, chapter, QStringLiteral("第%1节 阴阳的概念").arg(s + 1), QString(), QString()}));
                 for (int p = 0; p < kPoints && ok; ++p) {
                     const int point = ++id;
-                    ok = db->execSql(node, {point, section, QStringLiteral("考点%1 阴阳的对立制约").arg(point), text,
-                                            QStringLiteral("每年必考")}).ok();
+                    ok = step(db->execSql(node, {point, section, QStringLiteral("考点%1 阴阳的对立制约").arg(point), text,
+                                            QStringLiteral("每年必考")}));
                     for (int k = 0; k < point % 3 && ok; ++k)
-                        ok = db->execSql(tag, {++tId, point, QStringLiteral("阴阳标签%1").arg(tId)}).ok();
+                        ok = step(db->execSql(tag, {++tId, point, QStringLiteral("阴阳标签%1").arg(tId)}));
                 }
             }
         }
     }
     if (!ok) {
-        out << "cannot write the tree: " << db->lastErrorText() << "\n";
+        out << "cannot write the tree: " << failure << "\n";
         db->rollbackTransaction();
         return -1;
     }

@@ -18,6 +18,7 @@
 //   --bank DIR: keep / reuse the banks there (DIR/<size>/bank; default: a temporary folder)
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -180,17 +181,22 @@ bool measure(const QString &folder, int questions, int repeats)
             bool treeOk = false;
             QObject receiver;
             BankRequest<int, ChapterTreeLevel> tree = BankReader::instance().chapterTree();
-            tree.onPart(&receiver, [](ChapterTreeLevel) {}).then(&receiver, [&](int result) {
-                treeOk = result > 0; // the number of rows read
-                done = true;
-            });
+            tree.onPart(&receiver, [](ChapterTreeLevel) {})
+                .then(&receiver, [&](int result) {
+                    treeOk = result > 0; // the number of rows read
+                    done = true;
+                })
+                .orElse(&receiver, [&](const BankError &error) {
+                    qWarning().noquote() << "the chapter tree's read failed:" << error.text;
+                    done = true;
+                });
             while (!done)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             BankReader::instance().waitForIdle();
             return treeOk;
         }, &ok));
     if (!ok)
-        out << "  a read failed: " << db->lastErrorText() << "\n";
+        out << "  a read failed (its failure is in the log)\n";
     db->closeDatabase();
     return ok;
 }

@@ -132,10 +132,10 @@ MainQuestion *loadGroup(int cateListId)
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
     QSqlQuery q(db->database());
-    if (!db->runQuery(q, QStringLiteral("select queTypeId, publicQueText, cateId from tCateList where cateListId=?"),
-                      {cateListId})
-        || !q.next()) {
-        qWarning() << "no group" << cateListId << db->lastErrorText();
+    const BankResult<> read =
+        db->runQuery(q, QStringLiteral("select queTypeId, publicQueText, cateId from tCateList where cateListId=?"), {cateListId});
+    if (!read || !q.next()) {
+        qWarning() << "no group" << cateListId << read.error();
         return nullptr;
     }
     auto *group = new MainQuestion;

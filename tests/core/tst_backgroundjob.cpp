@@ -16,15 +16,14 @@ class tst_BackgroundJob : public QObject
     Q_OBJECT
 
 private slots:
-    // What a job returns and the error it took on its own thread reach the receiver, on the
-    // owner's thread.
+    // What a job returns and the error it set reach the receiver, on the owner's thread.
     void resultAndErrorDelivered_data()
     {
         QTest::addColumn<bool>("failInBank");
         QTest::addColumn<QString>("ownError");
         QTest::newRow("ok") << false << QString();
         QTest::newRow("own error text") << false << QStringLiteral("文件写入失败");
-        QTest::newRow("bank error of the job's thread") << true << QString();
+        QTest::newRow("a bank result's failure") << true << QString();
     }
     void resultAndErrorDelivered()
     {
@@ -32,8 +31,8 @@ private slots:
         QFETCH(QString, ownError);
         SqliteClass *db = SqliteClass::getSqliteClass();
         const QString statement = QStringLiteral("SELECT * FROM no_such_table_here");
+        // A failure of the GUI thread's own: the job's failure never shows it.
         QVERIFY(!db->execSql(QStringLiteral("SELECT 'the GUI thread''s own failure' FROM nowhere_else")));
-        const QString guiError = db->lastErrorText();
 
         BackgroundJob jobs;
         QObject receiver;
@@ -46,8 +45,8 @@ private slots:
             &receiver,
             [=](JobControl &job) {
                 *jobThread = QThread::currentThread();
-                if (failInBank && !db->execSql(statement))
-                    job.takeBankError();
+                if (const BankResult<> done = failInBank ? db->execSql(statement) : BankResult<>::success(); !done)
+                    job.setError(QStringLiteral("[Error:]") + done.error());
                 else if (!ownError.isEmpty())
                     job.setError(ownError);
                 return 42;
@@ -70,8 +69,6 @@ private slots:
         } else {
             QCOMPARE(error, ownError);
         }
-        // The GUI thread's own last error is left as it was.
-        QCOMPARE(db->lastErrorText(), guiError);
     }
 
     // A receiver destroyed before the job ends gets nothing (and nothing crashes); a stopped

@@ -250,13 +250,11 @@ private slots:
         QVERIFY(!failed);
         QVERIFY(failed.error().startsWith(bad + QLatin1Char(':')));
         QVERIFY(failed.error().contains(QStringLiteral("no such table")));
-        const QString text = db->lastErrorText();
-        QVERIFY(text.startsWith(QStringLiteral("[Error:]") + bad + QLatin1Char(':')));
-        // A later success clears it: no success shows an earlier failure.
+        // A later success carries nothing of it.
         const BankResult<> later = db->execSql(QStringLiteral("select count(*) from tQue"));
         QVERIFY(later);
         QCOMPARE(later.error(), QString());
-        QCOMPARE(db->lastErrorText(), QStringLiteral("[Error:]"));
+        QCOMPARE(later.code(), 0);
         // Bound values with quotes.
         QVERIFY(db->execSql(QStringLiteral("insert into sysConfig (key, value, memo) values (?, ?, ?)"),
                              {QStringLiteral("k'1"), QStringLiteral("v\"'2"), QStringLiteral("")}).ok());
@@ -266,17 +264,34 @@ private slots:
         QCOMPARE(q.value(0).toString(), QStringLiteral("v\"'2"));
     }
 
-    void lastErrorIsPerThread()
+    // A failure belongs to the call that met it: another thread's failures, before and while
+    // this thread's statements run, never show in this thread's results.
+    void failuresBelongToTheirCall()
     {
-        db->setLastErrorText(QStringLiteral("gui thread failure"));
+        QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("good")), kKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        const BankResult<> mine = db->execSql(QStringLiteral("select * from gui_thread_table"));
+        QVERIFY(!mine);
         QString other;
+        int failures = 0;
         std::thread t([&] {
-            QVERIFY(!db->execSql(QStringLiteral("select * from no_table_here")));
-            other = db->lastError();
+            for (int i = 0; i < 50; ++i) {
+                const BankResult<> failed = db->execSql(QStringLiteral("select * from no_table_here"));
+                failures += failed ? 0 : 1;
+                other = failed.error();
+            }
         });
+        int successes = 0;
+        for (int i = 0; i < 50; ++i) {
+            const BankResult<> done = db->execSql(QStringLiteral("select count(*) from tQue"));
+            QVERIFY2(done && done.error().isEmpty(), qPrintable(done.error()));
+            ++successes;
+        }
         t.join(); // joined: the checker sees the order (a finished QThread's wait() it does not)
+        QCOMPARE(failures, 50);
+        QCOMPARE(successes, 50);
         QVERIFY(other.contains(QStringLiteral("no_table_here")));
-        QCOMPARE(db->lastError(), QStringLiteral("gui thread failure"));
+        QVERIFY(mine.error().contains(QStringLiteral("gui_thread_table")));
+        QVERIFY(!mine.error().contains(QStringLiteral("no_table_here")));
     }
 
     // The connection's own steps hand on their failure in their result, with the statement;

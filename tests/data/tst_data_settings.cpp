@@ -246,7 +246,6 @@ private slots:
         QVERIFY2(result.error().startsWith(statement), qPrintable(result.error()));
         QVERIFY2(result.error().contains(QStringLiteral("readonly")), qPrintable(result.error()));
         QCOMPARE(result.code(), 8);
-        QCOMPARE(result.error(), db->lastError());
     }
     // Every call of the settings and maintenance stores hands its failure on as its result: on
     // a bank whose table is gone, or a closed bank, the statement that failed with the
