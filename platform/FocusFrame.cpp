@@ -216,11 +216,13 @@ private:
         QWidget *active = QApplication::activeWindow();
         const bool hadKeys = active == window || (!active && !WindowManager::isRunning());
         if (!hadKeys) {
+            if (active != opener || WindowManager::isRunning())
+                return;
             // Its activation may still be on its way (a window that closes as soon as it is
-            // shown): when it comes, the keys go back as well.
-            if (active == opener && !WindowManager::isRunning())
-                m_closedBeforeActive.insert(window, opener);
-            return;
+            // shown): when it comes, the keys go back as well. Or the opener counts as active
+            // while the X focus went to this window (asked for while a modal one was up): the
+            // focus would fall to the root window as this one goes, so the opener asks for it.
+            m_closedBeforeActive.insert(window, opener);
         }
         opener->raise();
         opener->activateWindow();
