@@ -38,7 +38,7 @@ void TextAnswerCell::attachForm(const Widgets &widgets)
     // Answers are kept as plain text: what is typed is what is stored.
     m_w.answer->setAcceptRichText(false);
     // A fill-in answer is one line: Tab goes on to the next control. A written answer may hold
-    // tabs; Ctrl+Tab leaves it (see eventFilter).
+    // tabs; Ctrl+Tab and Shift+Tab leave it (see eventFilter).
     m_w.answer->setTabChangesFocus(m_kind == Kind::Blank);
     m_w.answer->installEventFilter(this);
     connect(m_w.note, &QPushButton::clicked, this, &TextAnswerCell::receiveNoteButton);
@@ -53,9 +53,11 @@ bool TextAnswerCell::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_w.answer && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Ctrl+Tab leaves forwards; Shift+Tab (with Ctrl or without) leaves backwards, as it
+        // types nothing in the box anyway.
         const bool control = key->modifiers() & Qt::ControlModifier;
         const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-        if (control && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        if ((control || backwards) && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
             focusNextPrevChild(!backwards);
             return true;
         }

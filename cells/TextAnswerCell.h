@@ -13,8 +13,8 @@
 // paper is handed in, which also locks the box.
 //
 // Keys: Tab leaves the one-line box of a fill-in question (Shift+Tab goes back); in the
-// multi-line box of a written answer Tab types a tab, and Ctrl+Tab leaves it (Ctrl+Shift+Tab
-// goes back), the usual way out of a multi-line text box.
+// multi-line box of a written answer Tab types a tab, Ctrl+Tab leaves it (the usual way out of
+// a multi-line text box) and Shift+Tab (or Ctrl+Shift+Tab) goes back.
 
 #include <QPointer>
 #include <QString>

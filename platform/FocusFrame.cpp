@@ -104,8 +104,12 @@ protected:
         if (qobject_cast<FrameLine *>(widget))
             return false;
         if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
-            if (type == QEvent::WindowActivate && widget->isWindow() && !widget->isVisible())
-                giveLateKeysBack(widget);
+            if (type == QEvent::WindowActivate && widget->isWindow()) {
+                if (widget->isVisible())
+                    m_keysWith = widget;
+                else
+                    giveLateKeysBack(widget);
+            }
             refreshAll();
             return false;
         }
@@ -168,12 +172,16 @@ private:
             && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     }
 
-    // The window a window came from: the active one when it opened, else its parent's.
+    // The window a window came from: the one with the keys when it opened, else its parent's.
+    // A window that closed just before (its deactivation, or the activation of the window it
+    // gave the keys back to, still on the way) is not it: the keys were going on to that window.
     void noteOpener(QWidget *window)
     {
         if (!takesActivation(window))
             return;
         QWidget *opener = QApplication::activeWindow();
+        if (!opener || !opener->isVisible())
+            opener = m_keysWith && m_keysWith->isVisible() ? m_keysWith.data() : nullptr;
         if (!opener || opener == window)
             opener = window->parentWidget() ? window->parentWidget()->window() : nullptr;
         if (opener == window)
@@ -208,14 +216,17 @@ private:
         QWidget *active = QApplication::activeWindow();
         const bool hadKeys = active == window || (!active && !WindowManager::isRunning());
         if (!hadKeys) {
+            if (active != opener || WindowManager::isRunning())
+                return;
             // Its activation may still be on its way (a window that closes as soon as it is
-            // shown): when it comes, the keys go back as well.
-            if (active == opener && !WindowManager::isRunning())
-                m_closedBeforeActive.insert(window, opener);
-            return;
+            // shown): when it comes, the keys go back as well. Or the opener counts as active
+            // while the X focus went to this window (asked for while a modal one was up): the
+            // focus would fall to the root window as this one goes, so the opener asks for it.
+            m_closedBeforeActive.insert(window, opener);
         }
         opener->raise();
         opener->activateWindow();
+        m_keysWith = opener;
     }
 
     // The activation of a window arrived after the window had closed: without a window
@@ -227,6 +238,7 @@ private:
             return;
         opener->raise();
         opener->activateWindow();
+        m_keysWith = opener;
     }
 
     // Follows the focus of the window's QWindow (also set while the window is not active).
@@ -291,6 +303,7 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_openers;
     QHash<QWidget *, QPointer<QWidget>> m_closedBeforeActive; // closed while their activation was on its way
     QPointer<QWidget> m_lastShown;
+    QPointer<QWidget> m_keysWith; // the window that has the keys, or that they were given back to
     bool m_startDone = false; // the first window that takes activation was shown
     QSet<QWindow *> m_watched;
 };

@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
@@ -35,7 +36,10 @@ LearnReportWidget::LearnReportWidget(QWidget *parent)
     ui->setupUi(this);
     ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->tableWidget->horizontalHeader()->hide();
-    ui->tableWidget->setFocusPolicy(Qt::NoFocus);
+    // The records take the keys as well: Tab comes to the list, Up and Down choose a record,
+    // Return or Space show it as a click does.
+    ui->tableWidget->setFocusPolicy(Qt::StrongFocus);
+    ui->tableWidget->installEventFilter(this);
     ui->tableWidget->verticalHeader()->hide();
     ui->tableWidget->setColumnCount(1);
     ui->widget_view->hideTitleBar();
@@ -193,6 +197,26 @@ void LearnReportWidget::showRecords()
 void LearnReportWidget::on_tableWidget_clicked(QModelIndex index)
 {
     receiveCellState(0, QString(), index.row());
+}
+
+bool LearnReportWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->tableWidget) {
+        QTableWidget *table = ui->tableWidget;
+        if (event->type() == QEvent::FocusIn && table->currentRow() < 0 && table->rowCount() > 0)
+            table->setCurrentCell(0, 0);
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const int code = key->key();
+            if ((code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Space)
+                && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                if (!key->isAutoRepeat() && table->currentRow() >= 0)
+                    receiveCellState(0, QString(), table->currentRow());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LearnReportWidget::receiveCellState(int state, QString key, int row)

@@ -61,6 +61,9 @@ public slots:
     // The deletion was confirmed.
     void receiveOK();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void loadHistory(ExamKind kind);
     void showRecords();

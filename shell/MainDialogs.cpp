@@ -25,6 +25,7 @@ MainDialogs::~MainDialogs()
 {
     delete m_message;
     delete m_exit;
+    delete m_restart;
     delete m_catalogue;
     delete m_backup;
     delete m_feedback;
@@ -127,6 +128,25 @@ void MainDialogs::confirmExit(const QString &question)
     centre(m_exit);
     m_exit->setMessage(question);
     m_exit->show();
+}
+
+void MainDialogs::confirmRestart(const QString &question, std::function<void()> go)
+{
+    if (!m_restart) {
+        m_restart = new ChoiceDialog;
+        connect(m_restart, &ChoiceDialog::sendOk, this, [this] {
+            const std::function<void()> confirmed = std::move(m_pendingRestart);
+            m_pendingRestart = nullptr;
+            if (confirmed)
+                confirmed();
+        });
+    }
+    m_pendingRestart = std::move(go);
+    m_restart->setButtonColor(m_skin->skin().color);
+    centre(m_restart);
+    m_restart->setMessage(question);
+    m_restart->show();
+    m_restart->raise();
 }
 
 void MainDialogs::showMessage(const QString &message)

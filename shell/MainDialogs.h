@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <functional>
 #include <QPointer>
 #include <QString>
 
@@ -43,6 +44,9 @@ public:
     void openAbout(const QString &version, Edition edition);
     // Asks the question before the program exits (exitConfirmed on 确定).
     void confirmExit(const QString &question);
+    // Asks the question before the program restarts: go runs on 确定; 取消, the close button
+    // and Esc leave everything as it is. A question still open is asked again for the newer go.
+    void confirmRestart(const QString &question, std::function<void()> go);
     void showMessage(const QString &message);
     void centre(QWidget *dialog) const;
 
@@ -66,5 +70,7 @@ private:
     QPointer<SetExamTime> m_examDate;
     AboutApp *m_about = nullptr;
     ChoiceDialog *m_exit = nullptr;
+    ChoiceDialog *m_restart = nullptr;
+    std::function<void()> m_pendingRestart;
     QPointer<MyMessageBox> m_message;
 };

@@ -171,11 +171,12 @@ void MainWidget::connectFlows()
     m_restart = new RestartController(this);
     connect(m_restart, &RestartController::failed, m_dialogs, &MainDialogs::showMessage);
     m_repair = new RepairController(this);
-    connect(m_repair, &RepairController::restartWanted, m_restart, &RestartController::restart);
+    const auto restart = [this] { askBeforeRestart([this] { m_restart->restart(); }); };
+    connect(m_repair, &RepairController::restartWanted, this, restart);
     connect(m_dialogs, &MainDialogs::repaired, m_repair, &RepairController::repaired);
     connect(m_dialogs, &MainDialogs::bankChosen, this, &MainWidget::receiveCurrentDBPath);
     connect(m_dialogs, &MainDialogs::exitConfirmed, this, &MainWidget::closeMainWidget);
-    connect(m_pages, &ModulePages::restartWanted, m_restart, &RestartController::restart);
+    connect(m_pages, &ModulePages::restartWanted, this, restart);
     const auto runTile = [this](int tile) { run(MainCommands::ofTile(tile)); };
     connect(m_pages, &ModulePages::tilePressed, this, runTile);
     connect(m_home, &HomeOverlay::tilePressed, this, runTile);
@@ -461,9 +462,22 @@ bool MainWidget::restartApplication()
 
 void MainWidget::receiveCurrentDBPath(const QString &dbpath)
 {
-    m_dbFolder = dbpath;
-    m_dialogs->closeCatalogue();
-    m_restart->switchBank(dbpath);
+    // 取消 keeps the subject, the catalogue and the typed answers.
+    askBeforeRestart([this, dbpath] {
+        m_dbFolder = dbpath;
+        m_dialogs->closeCatalogue();
+        m_restart->switchBank(dbpath);
+    });
+}
+
+void MainWidget::askBeforeRestart(std::function<void()> go)
+{
+    QuestionsMainUI *questions = m_pages->madeQuestions();
+    if (!questions || !questions->hasUnrecordedAnswers()) {
+        go();
+        return;
+    }
+    m_dialogs->confirmRestart(QuestionsMainUI::unrecordedAnswersQuestion(), std::move(go));
 }
 
 void MainWidget::showSelectSubjectsDialog()

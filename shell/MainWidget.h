@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "core/Kinds.h"
 #include "core/ModuleSet.h"
@@ -77,7 +78,8 @@ public slots:
     void run(MainCommand command);
     // A skin chosen (SkinDialog): the window, its menus and every page made take it.
     void receiveSkinDialogColor(const QString &skinimage, const QString &color, const QString &hovercolor);
-    // A subject chosen in the catalogue: its bank folder is stored and the program restarts.
+    // A subject chosen in the catalogue: its bank folder is stored and the program restarts
+    // (after the question about typed answers not recorded, when there are any).
     void receiveCurrentDBPath(const QString &dbpath);
     // The exit the user confirmed: the synchronisation first when it is on, then the fade-out.
     void closeMainWidget();
@@ -109,6 +111,9 @@ private:
     void keepOnScreen(const QSize &oldSize);
     void toggleMaximised();
     void closeWidget();
+    // Typed answers of chapter practice not recorded would go with a restart: go runs after the
+    // question (the exit's) is confirmed, or at once when there are none.
+    void askBeforeRestart(std::function<void()> go);
 
     Ui::MainWidget *ui;
 

@@ -9,7 +9,8 @@
 //                               the reason told the user points to 数据修复, the repair is
 //                               offered over the subject catalogue: takeOffer() is true once.
 //   repaired()                  the repair is done: restartWanted() (the program starts again
-//                               on the repaired bank).
+//                               on the repaired bank; the main window asks first when typed
+//                               answers are not recorded).
 // The user's own requests (the menu, the tiles) and the one a synchronisation asks for
 // (SyncFlow) open the dialog directly.
 

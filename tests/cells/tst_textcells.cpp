@@ -207,7 +207,7 @@ private slots:
     }
 
     // Keys out of the answer box: Tab leaves the one-line fill-in box; the multi-line written box
-    // takes Tab as a character and is left with Ctrl+Tab (Ctrl+Shift+Tab goes back).
+    // takes Tab as a character and is left with Ctrl+Tab (Shift+Tab or Ctrl+Shift+Tab goes back).
     void keysLeaveTheAnswerBox_data()
     {
         QTest::addColumn<QString>("kind");
@@ -220,6 +220,8 @@ private slots:
         QTest::newRow("fill-in, Ctrl+Tab") << "blank" << int(Qt::Key_Tab) << ctrl << "next";
         QTest::newRow("written, Tab") << "free" << int(Qt::Key_Tab) << none << "stays";
         QTest::newRow("written, Ctrl+Tab") << "free" << int(Qt::Key_Tab) << ctrl << "next";
+        QTest::newRow("written, Shift+Tab (backtab)") << "free" << int(Qt::Key_Backtab) << shift << "back";
+        QTest::newRow("written, Shift+Tab (tab)") << "free" << int(Qt::Key_Tab) << shift << "back";
         QTest::newRow("written, Ctrl+Shift+Tab (backtab)") << "free" << int(Qt::Key_Backtab) << (ctrl | shift) << "back";
         QTest::newRow("written, Ctrl+Shift+Tab (tab)") << "free" << int(Qt::Key_Tab) << (ctrl | shift) << "back";
     }

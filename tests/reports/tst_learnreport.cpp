@@ -274,6 +274,36 @@ private slots:
         QTRY_VERIFY(text(viewer(page)).isEmpty());
     }
 
+    // The records by keys: Tab brings the focus to the list on its first record, Down moves on,
+    // Return or Space show the current record as a click does.
+    void showRecordByKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void showRecordByKeys()
+    {
+        QFETCH(int, key);
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::ComputerExam);
+        QTRY_VERIFY(!page->isLoading());
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        QTableWidget *list = table(page);
+        QCOMPARE(list->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list->currentRow(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 2);
+        QTest::keyClick(list, Qt::Key(key));
+        QTRY_COMPARE(text(viewer(page)), QStringLiteral("三月的报告"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key(key));
+        QTRY_COMPARE(text(viewer(page)), QStringLiteral("一月的报告"));
+    }
+
     // The delete button asks first; cancel keeps everything; OK deletes the record, removes its
     // row and renumbers the rows below; deleting the shown record empties the viewer, deleting
     // another leaves it.

@@ -83,6 +83,33 @@ private:
         QCOMPARE(confirmations.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("确定要退出程序吗？"));
         confirmations.first()->findChild<QPushButton *>("pushButton_save")->click();
     }
+    // The demo program started, chapter practice opened on its first typed-answer question and
+    // "相对" typed into it, not recorded.
+    static void typeAnAnswer(MainWidget &w, QPointer<TextAnswerCell> *typed)
+    {
+        QCOMPARE(w.initStartUp(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.receiveButtonSlot(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible());
+        bank->receiveButtonSlot(1);
+        QTRY_VERIFY(!bank->chapterList()->isLoading());
+        bank->chapterList()->openRow(0);
+        QTRY_VERIFY(bank->practicePage());
+        QPointer<ChapterPracticePage> page = bank->practicePage();
+        const auto typedCell = [&page]() { return qobject_cast<TextAnswerCell *>(page->cells().value(0)); };
+        for (int i = 0; i < 10 && !typedCell(); ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), 5000);
+            if (!typedCell())
+                page->on_pushButton_down_clicked();
+        }
+        QTRY_VERIFY(typedCell());
+        TextAnswerCell *cell = typedCell();
+        cell->answerBox()->setPlainText(QStringLiteral("相对"));
+        QVERIFY(bank->hasUnrecordedAnswers());
+        *typed = cell;
+    }
     // The window stays open and opaque for longer than a fade-out takes.
     static bool staysOpen(MainWidget &w)
     {
@@ -216,27 +243,11 @@ private slots:
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         ConfigIni(program.path(QStringLiteral("Config.ini"))).setValue(ConfigKeys::QuestionCellCount, QStringLiteral("1"));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.receiveButtonSlot(1);
-        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+        QPointer<TextAnswerCell> cell;
+        typeAnAnswer(w, &cell);
+        QVERIFY(cell);
         auto *bank = w.findChild<QuestionsMainUI *>();
-        QTRY_VERIFY(bank && bank->isVisible());
-        bank->receiveButtonSlot(1);
-        QTRY_VERIFY(!bank->chapterList()->isLoading());
-        bank->chapterList()->openRow(0);
-        QTRY_VERIFY(bank->practicePage());
         QPointer<ChapterPracticePage> page = bank->practicePage();
-        const auto typedCell = [&page]() { return qobject_cast<TextAnswerCell *>(page->cells().value(0)); };
-        for (int i = 0; i < 10 && !typedCell(); ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), 5000);
-            if (!typedCell())
-                page->on_pushButton_down_clicked();
-        }
-        QTRY_VERIFY(typedCell());
-        TextAnswerCell *cell = typedCell();
-        cell->answerBox()->setPlainText(QStringLiteral("相对"));
-        QVERIFY(bank->hasUnrecordedAnswers());
 
         w.receiveButtonSlot(7); // 更多
         QTRY_VERIFY(!bank->isVisible());
@@ -253,6 +264,66 @@ private slots:
         confirmations.first()->findChild<QPushButton *>("pushButton_cancel")->click();
         QVERIFY(staysOpen(w));
         QCOMPARE(cell->answerBox()->toPlainText(), QStringLiteral("相对"));
+    }
+
+    // Every restart with a typed answer not recorded asks the exit's question first: 取消 keeps
+    // the program, the answer and (for a subject chosen) the subject and its catalogue; 确定
+    // restarts as without the answer.
+    void restartAsksAboutTypedAnswers_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<bool>("confirmed");
+        for (const char *caller : {"subject", "repair", "module"}) {
+            for (const bool confirmed : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(caller, confirmed ? "确定" : "取消")))
+                    << QString::fromLatin1(caller) << confirmed;
+        }
+    }
+    void restartAsksAboutTypedAnswers()
+    {
+        QFETCH(QString, caller);
+        QFETCH(bool, confirmed);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        ConfigIni(program.path(QStringLiteral("Config.ini"))).setValue(ConfigKeys::QuestionCellCount, QStringLiteral("1"));
+        const QString folder = program.config("Data/DBPath");
+        MainWidget w;
+        QPointer<TextAnswerCell> cell;
+        typeAnAnswer(w, &cell);
+        QVERIFY(cell);
+        ShellTestTools::FakeLauncher launcher;
+        if (caller == "subject") {
+            w.run(MainCommand::SubjectCatalogue);
+            QCOMPARE(topLevels<SelectSubjectsDialog>().size(), 1);
+            w.receiveCurrentDBPath("data/NEW");
+        } else if (caller == "repair") {
+            w.run(MainCommand::Repair);
+            QCOMPARE(topLevels<DataRecoveryWidget>().size(), 1);
+            emit topLevels<DataRecoveryWidget>().first()->sendDataRecovery();
+        } else {
+            emit w.findChild<QuestionsMainUI *>()->sendMainWidget();
+        }
+        QVERIFY(launcher.starts.isEmpty());
+        QCOMPARE(program.config("Data/DBPath"), folder);
+        const auto questions = topLevels<ChoiceDialog>();
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions.first()->findChild<QLabel *>("label_message")->text(), ChapterPracticePage::leaveQuestionText());
+        questions.first()->findChild<QPushButton *>(confirmed ? "pushButton_save" : "pushButton_cancel")->click();
+        QTRY_VERIFY(topLevels<ChoiceDialog>().isEmpty());
+        if (!confirmed) {
+            QVERIFY(launcher.starts.isEmpty());
+            QCOMPARE(program.config("Data/DBPath"), folder);
+            QCOMPARE(topLevels<SelectSubjectsDialog>().size(), caller == "subject" ? 1 : 0);
+            QVERIFY(staysOpen(w));
+            QCOMPARE(cell->answerBox()->toPlainText(), QStringLiteral("相对"));
+            return;
+        }
+        QCOMPARE(launcher.starts.size(), 1);
+        QCOMPARE(launcher.starts.first().program, QCoreApplication::applicationFilePath());
+        if (caller == "subject") {
+            QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/NEW"));
+            QVERIFY(topLevels<SelectSubjectsDialog>().isEmpty());
+        }
     }
 
     // Exit without synchronisation: unticked box, or a bank without subject code.

@@ -84,7 +84,11 @@ QString describe(const State &s)
         .arg(s.practice)
         .arg(s.sync, s.windows.join(','));
 }
+// When the second of two dialogs opens (tst_Keyboard::keysBackPastAClosedOpener).
+enum class Opened { BeforeItCloses, AsItCloses, NoWindowActive };
 } // namespace
+
+Q_DECLARE_METATYPE(Opened)
 
 class tst_Keyboard : public QObject
 {
@@ -104,6 +108,71 @@ class tst_Keyboard : public QObject
                 s.windows << top->metaObject()->className();
         s.windows.sort();
         return s;
+    }
+
+    // The walks send each key to the window that has the keys, as the display would.
+    static QWidget *keys() { return QApplication::activeWindow(); }
+
+    template <class Key>
+    static void press(Key key)
+    {
+        QWidget *window = keys();
+        QVERIFY(window);
+        WindowKeys::click(window, key);
+    }
+
+    static bool tabTo(QWidget *target)
+    {
+        for (int i = 0; i < 150 && keys() && keys()->focusWidget() != target; ++i)
+            WindowKeys::click(keys(), Qt::Key_Tab);
+        return keys() && keys()->focusWidget() == target && FocusFrame::framedControl(keys()) == target;
+    }
+
+    // From a fresh start, Return on the home screen's first tile opens the question bank. (The
+    // first opening tidies the new bank in a dialog of its own; the keys come back to the main
+    // window after it.)
+    static void openBankByKeys(MainWidget &w, QuestionsMainUI **opened)
+    {
+        QCOMPARE(w.initStartUp(), 0);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+        auto *bank = w.findChild<QuestionsMainUI *>();
+        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        QTRY_COMPARE(keys(), &w);
+        *opened = bank;
+    }
+
+    // From the question bank: 模拟考场, a chapter ticked by Down and Space, 开始考试, and the
+    // paper's description passed by Return; the exam window has the keys then.
+    static void startExamByKeys(MainWidget &w, QuestionsMainUI *bank, QPointer<ComputerExamForm> *started)
+    {
+        QCOMPARE(keys(), &w);
+        QVERIFY(tabTo(bank->navigation()->button(5)));
+        press(Qt::Key_Space);
+        QTRY_COMPARE(bank->currentId(), 5);
+        SimulatedExamWidget *simulated = bank->simulatedPage();
+        QTRY_VERIFY(!simulated->isLoading());
+        auto *tree = simulated->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QVERIFY(tabTo(tree));
+        for (int i = 0; i < 30 && simulated->tickedCount() == 0; ++i) {
+            press(Qt::Key_Down);
+            if (tree->currentItem() && tree->currentItem()->childCount() == 0)
+                press(Qt::Key_Space);
+        }
+        QVERIFY(simulated->tickedCount() > 0);
+        QVERIFY(tabTo(simulated->findChild<QPushButton *>(QStringLiteral("pushButton_startExam"))));
+        press(Qt::Key_Space);
+        QTRY_VERIFY(simulated->lastExamWindow());
+        QPointer<ComputerExamForm> exam = simulated->lastExamWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+        QTRY_VERIFY(exam->paperDialog() && keys() == exam->paperDialog());
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(keys(), exam.data());
+        *started = exam;
     }
 
 private slots:
@@ -413,16 +482,19 @@ private slots:
     }
 
     // A dialog opened from a dialog that closes before it (the score after the hand-in's
-    // question): when it closes too, the keys go back to the window the first came from.
+    // question): when it closes too, the keys go back to the window the first came from. Also
+    // when no window is active as it opens: on an X server without a window manager the first's
+    // deactivation comes before the activation of the window it gave the keys back to.
     void keysBackPastAClosedOpener_data()
     {
-        QTest::addColumn<bool>("asItCloses");
-        QTest::newRow("opened before it closes") << false;
-        QTest::newRow("opened as it closes") << true;
+        QTest::addColumn<Opened>("opened");
+        QTest::newRow("opened before it closes") << Opened::BeforeItCloses;
+        QTest::newRow("opened as it closes") << Opened::AsItCloses;
+        QTest::newRow("opened as it closes, no window active") << Opened::NoWindowActive;
     }
     void keysBackPastAClosedOpener()
     {
-        QFETCH(bool, asItCloses);
+        QFETCH(Opened, opened);
         QWidget opener;
         auto *field = new QLineEdit(&opener);
         field->setGeometry(10, 10, 100, 30);
@@ -438,11 +510,18 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), question.data());
         QPointer<ExamTipDialog> score = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
         score->setContent(QStringLiteral("本次共[8]题"));
-        if (asItCloses) {
+        if (opened == Opened::AsItCloses) {
             // In one turn: the question still counts as the active window when the score shows
             // (on X the activation of the window it came from is still on its way then).
             question->close();
             QApplication::setActiveWindow(question.data());
+            score->show();
+        } else if (opened == Opened::NoWindowActive) {
+            question->close();
+            QTRY_COMPARE(QApplication::activeWindow(), &opener);
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::activeWindow());
             score->show();
         } else {
             score->show();
@@ -887,6 +966,46 @@ private slots:
         QTRY_VERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
     }
 
+    // Leaving an exam with answers by keys: Esc asks first, the question opens with the frame on
+    // 取消 (it loses nothing) and Return there keeps the exam with its keys; Tab to 确定 and
+    // Return leave it, and the main window has the keys again.
+    void examLeaveByKeys()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QuestionsMainUI *bank = nullptr;
+        openBankByKeys(w, &bank);
+        QVERIFY(bank);
+        QPointer<ComputerExamForm> exam;
+        startExamByKeys(w, bank, &exam);
+        QVERIFY(exam);
+        auto *letters = exam->findChild<LetterKeyRouter *>();
+        QTRY_VERIFY(letters->targetCell() && letters->targetCell()->isVisible());
+        press('A');
+        QTRY_VERIFY(exam->answeredCount() > 0);
+        for (const bool leave : {false, true}) {
+            press(Qt::Key_Escape);
+            QTRY_VERIFY(qobject_cast<ExamTipDialog *>(keys()));
+            QPointer<ExamTipDialog> question = qobject_cast<ExamTipDialog *>(keys());
+            QCOMPARE(question->contentText(), ComputerExamForm::quitQuestionText());
+            QTRY_VERIFY(FocusFrame::framedControl(question));
+            QCOMPARE(FocusFrame::framedControl(question)->objectName(), QStringLiteral("btn_cancel"));
+            if (leave) {
+                press(Qt::Key_Tab);
+                QCOMPARE(FocusFrame::framedControl(question)->objectName(), QStringLiteral("btn_confirm"));
+            }
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!question || !question->isVisible());
+            if (!leave) {
+                QTRY_COMPARE(keys(), exam.data());
+                QVERIFY(exam->isVisible());
+            }
+        }
+        QTRY_VERIFY(!exam || !exam->isVisible());
+        QTRY_COMPARE(keys(), &w);
+    }
+
     // A walk with keys alone, each sent to the window that has the keys: from a fresh start
     // into the question bank, the chapter list and chapter practice of a whole chapter, every
     // kind of cell of the demo bank (single and multiple choice, matching, yes/no, fill-in,
@@ -898,29 +1017,9 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
-        const auto keys = [] { return QApplication::activeWindow(); };
-        const auto press = [&keys](auto key) {
-            QWidget *window = keys();
-            QVERIFY(window);
-            WindowKeys::click(window, key);
-        };
-        const auto tabTo = [&keys](QWidget *target) {
-            for (int i = 0; i < 150 && keys() && keys()->focusWidget() != target; ++i)
-                WindowKeys::click(keys(), Qt::Key_Tab);
-            return keys() && keys()->focusWidget() == target && FocusFrame::framedControl(keys()) == target;
-        };
-
-        // Home screen: Return on 题库. (The first opening tidies the new bank in a dialog of its
-        // own; the keys come back to the main window after it.)
-        press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
-        auto *bank = w.findChild<QuestionsMainUI *>();
-        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
-        QTRY_COMPARE(keys(), &w);
+        QuestionsMainUI *bank = nullptr;
+        openBankByKeys(w, &bank);
+        QVERIFY(bank);
 
         // Chapter list and practice.
         QVERIFY(tabTo(bank->navigation()->button(1)));
@@ -1003,33 +1102,14 @@ private slots:
             QVERIFY2(kinds.contains(kind), qPrintable(kind + QStringLiteral(" not met: ") + QStringList(kinds.values()).join(',')));
         QTRY_COMPARE(bank->currentId(), 1);
 
-        // The simulated exam: a chapter ticked, started.
-        QVERIFY(tabTo(bank->navigation()->button(5)));
-        press(Qt::Key_Space);
-        QTRY_COMPARE(bank->currentId(), 5);
-        SimulatedExamWidget *simulated = bank->simulatedPage();
-        QTRY_VERIFY(!simulated->isLoading());
-        auto *tree = simulated->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-        QVERIFY(tabTo(tree));
-        for (int i = 0; i < 30 && simulated->tickedCount() == 0; ++i) {
-            press(Qt::Key_Down);
-            if (tree->currentItem() && tree->currentItem()->childCount() == 0)
-                press(Qt::Key_Space);
-        }
-        QVERIFY(simulated->tickedCount() > 0);
-        QVERIFY(tabTo(simulated->findChild<QPushButton *>(QStringLiteral("pushButton_startExam"))));
-        press(Qt::Key_Space);
-        QTRY_VERIFY(simulated->lastExamWindow());
-        QPointer<ComputerExamForm> exam = simulated->lastExamWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+        // The simulated exam: a chapter ticked, started, the paper's description passed.
+        QPointer<ComputerExamForm> exam;
+        startExamByKeys(w, bank, &exam);
+        QVERIFY(exam);
         QVERIFY2(exam->sectionCount() >= 2, qPrintable(QString::number(exam->sectionCount())));
 
-        // The paper's description, then its parts: letters answer, Right moves on, the
-        // question before each next part is confirmed on its 确定 reached by Tab.
-        QTRY_VERIFY(exam->paperDialog() && keys() == exam->paperDialog());
-        press(Qt::Key_Return);
-        press(Qt::Key_Return);
-        QTRY_COMPARE(keys(), exam.data());
+        // The paper's parts: letters answer, Right moves on, the question before each next part
+        // is confirmed on its 确定 reached by Tab.
         int refusals = 0;
         for (int i = 0; i < 400 && exam->furthestSection() < exam->sectionCount() - 1; ++i) {
             if (auto *next = qobject_cast<ExamTipDialog *>(keys())) {
