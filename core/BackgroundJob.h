@@ -25,43 +25,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/HandedOver.h"
+
 class QThreadPool;
-
-// A function handed to another thread through Qt's thread pool or event queue, which order the
-// hand-over under Qt's own locks, unseen by ThreadSanitizer. The hand-over's own flag, set once
-// the function is in place and read first by the receiving thread, shows the checker that order
-// and nothing else (nothing of any other hand-over). The flag is a member, so the receiver
-// reaches it without reading anything handed over.
-template <class F>
-class HandedOver
-{
-public:
-    explicit HandedOver(F function)
-        : m_function(std::move(function))
-    {
-        m_ready.store(true, std::memory_order_release);
-    }
-    HandedOver(HandedOver &&other)
-        : m_function(std::move(other.m_function))
-    {
-        m_ready.store(true, std::memory_order_release);
-    }
-    HandedOver(const HandedOver &other)
-        : m_function(other.m_function)
-    {
-        m_ready.store(true, std::memory_order_release);
-    }
-    HandedOver &operator=(const HandedOver &) = delete;
-    void operator()()
-    {
-        m_ready.load(std::memory_order_acquire);
-        m_function();
-    }
-
-private:
-    F m_function;
-    std::atomic<bool> m_ready{false};
-};
 
 // What a running job sees of its owner: whether it should stop, and where its error goes.
 class JobControl

@@ -88,6 +88,39 @@ QSqlIndex tableInfo(QSqlQuery &q, const QString &tableName, bool onlyPrimaryKey)
     return index;
 }
 
+// The texts and blobs of the rows read and of the values bound are often shared with copies
+// another thread holds (the bank reader hands its rows to the GUI thread; the writer binds a
+// page's text and hands it back in its result), and that thread may let go of its copy first.
+// Qt counts a shared block's references in its own code, which the race checker does not see
+// (the second pass of tools/run-tsan.sh sees only the block's free there): when Qt drops the
+// last reference on this thread, the checker sees the free without the count that orders it
+// after the other thread's last use, and reports a race that is none. So the result drops the
+// references it holds in its own code, where the checker sees the count: a value about to be
+// replaced or cleared hands its text or blob to a local that goes here (a move and the one
+// atomic decrement Qt would have made).
+void releaseHere(QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString: {
+        const QString last = std::move(*static_cast<QString *>(value.data()));
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray last = std::move(*static_cast<QByteArray *>(value.data()));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void releaseAllHere(QVector<QVariant> &values)
+{
+    for (QVariant &value : values)
+        releaseHere(value);
+    values.clear();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -98,7 +131,10 @@ KSqliteCipherCachedResult::KSqliteCipherCachedResult(const QSqlDriver *driver)
 {
 }
 
-KSqliteCipherCachedResult::~KSqliteCipherCachedResult() = default;
+KSqliteCipherCachedResult::~KSqliteCipherCachedResult()
+{
+    releaseAllHere(m_cache);
+}
 
 void KSqliteCipherCachedResult::init(int columnCount)
 {
@@ -118,7 +154,7 @@ void KSqliteCipherCachedResult::cleanup()
 {
     setAt(QSql::BeforeFirstRow);
     setActive(false);
-    m_cache.clear();
+    releaseAllHere(m_cache);
     m_rowCacheEnd = 0;
     m_colCount = 0;
     m_forwardOnly = false;
@@ -281,6 +317,8 @@ KSQLiteCipherResult::~KSQLiteCipherResult()
     if (const KSQLiteCipherDriver *drv = cipherDriver())
         drv->removeResult(this);
     cleanupStatement();
+    // Qt's copies of the values bound go before the result's own (m_boundTexts, m_boundBlobs).
+    releaseAllHere(boundValues());
 }
 
 const KSQLiteCipherDriver *KSQLiteCipherResult::cipherDriver() const
@@ -305,7 +343,7 @@ void KSQLiteCipherResult::cleanupStatement()
 {
     finalize();
     m_recordInfo.clear();
-    m_firstRow.clear();
+    releaseAllHere(m_firstRow);
     m_skippedStatus = false;
     m_skipRow = false;
     m_done = false;
@@ -353,7 +391,7 @@ bool KSQLiteCipherResult::exec()
     m_skipRow = false;
     m_done = false;
     m_recordInfo.clear();
-    m_firstRow.clear();
+    releaseAllHere(m_firstRow);
     clearValues();
     setLastError(QSqlError());
 
@@ -371,6 +409,10 @@ bool KSQLiteCipherResult::exec()
         return false;
     }
 
+    // The texts and blobs of the last run go now (Qt has let go of its copies, or holds them
+    // still when they are bound again).
+    m_boundTexts.clear();
+    m_boundBlobs.clear();
     const int paramCount = sqlite3_bind_parameter_count(m_stmt);
     if (paramCount != values.count()) {
         setLastError(QSqlError(resultText("Parameter count mismatch"), QString(),
@@ -384,7 +426,8 @@ bool KSQLiteCipherResult::exec()
         } else {
             switch (value.userType()) {
             case QMetaType::QByteArray: {
-                const QByteArray ba = value.toByteArray();
+                const QByteArray ba = *static_cast<const QByteArray *>(value.constData());
+                m_boundBlobs.push_back(ba);
                 res = sqlite3_bind_blob(m_stmt, i + 1, ba.constData(), ba.size(), SQLITE_TRANSIENT);
                 break;
             }
@@ -402,6 +445,8 @@ bool KSQLiteCipherResult::exec()
                 break;
             default: {
                 const QString text = value.toString();
+                if (value.userType() == QMetaType::QString)
+                    m_boundTexts.push_back(text);
                 res = sqlite3_bind_text16(m_stmt, i + 1, text.utf16(),
                                           int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
                 break;
@@ -470,8 +515,10 @@ bool KSQLiteCipherResult::stepRow(QVector<QVariant> &values, int index, bool ini
     if (m_skipRow) {
         // The first row was fetched ahead by exec().
         m_skipRow = false;
-        for (int i = 0; i < m_firstRow.count() && index + i < values.size(); ++i)
+        for (int i = 0; i < m_firstRow.count() && index + i < values.size(); ++i) {
+            releaseHere(values[index + i]);
             values[index + i] = m_firstRow.at(i);
+        }
         return true;
     }
     if (!m_stmt) {
@@ -490,13 +537,14 @@ bool KSQLiteCipherResult::stepRow(QVector<QVariant> &values, int index, bool ini
             setupColumns(false);
         const int count = m_recordInfo.count();
         if (initialFetch) {
-            m_firstRow.clear();
+            releaseAllHere(m_firstRow);
             m_firstRow.resize(count);
         }
         if (index < 0)
             return true;
         for (int i = 0; i < count; ++i) {
             QVariant &slot = values[index + i];
+            releaseHere(slot);
             switch (sqlite3_column_type(m_stmt, i)) {
             case SQLITE_BLOB:
                 slot = QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)),

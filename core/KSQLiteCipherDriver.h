@@ -4,6 +4,8 @@
 // connection's password to the codec as the database key.
 
 #include <mutex>
+#include <vector>
+#include <QByteArray>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -124,4 +126,8 @@ private:
     bool m_done = false;          // the statement has delivered its last row
     QSqlRecord m_recordInfo;
     QVector<QVariant> m_firstRow;
+    // The texts and blobs bound for the last run, held until the next run (see
+    // releaseHere in the .cpp): Qt lets go of its own copies when they are bound anew.
+    std::vector<QString> m_boundTexts;
+    std::vector<QByteArray> m_boundBlobs;
 };

@@ -25,8 +25,28 @@
 #include "exam/ExamWindowFlag.h"
 
 namespace {
-enum Column { Name = 0, Id = 1, State = 2 };
+// The tree shows one column, the names; each row's chapter rides along as its item data.
+constexpr int Name = 0;
+constexpr int ChapterRole = Qt::UserRole;
+
+// The choice as stored in tCate.choose (0 none, 1 chosen, 2 partly; anything else none).
+ChapterChoice::State storedChoice(int choose)
+{
+    switch (choose) {
+    case 1:
+        return ChapterChoice::State::Chosen;
+    case 2:
+        return ChapterChoice::State::PartlyChosen;
+    default:
+        return ChapterChoice::State::NotChosen;
+    }
 }
+
+void keepChapter(QTreeWidgetItem *item, const SimulatedExamWidget::Chapter &chapter)
+{
+    item->setData(Name, ChapterRole, QVariant::fromValue(chapter));
+}
+} // namespace
 
 SimulatedExamWidget::SimulatedExamWidget(QWidget *parent)
     : QWidget(parent)
@@ -193,12 +213,9 @@ void SimulatedExamWidget::loadChapterTree()
     tree->setFocusPolicy(Qt::StrongFocus);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setHeaderHidden(true);
-    tree->setColumnCount(4);
-    // Only the names show; the id and the choice state ride along in hidden columns.
+    tree->setColumnCount(1);
     tree->header()->setStretchLastSection(false);
-    tree->setColumnWidth(0, 350);
-    for (int c = 1; c < 4; ++c)
-        tree->setColumnHidden(c, true);
+    tree->setColumnWidth(Name, 350);
     m_tree = BankReader::instance().chapterTree();
     m_tree
         .onPart(this,
@@ -217,21 +234,24 @@ QTreeWidgetItem *SimulatedExamWidget::newItem(const ChapterRow &record, int leve
     auto *item = new QTreeWidgetItem;
     const QString name = record.name;
     item->setText(Name, name);
-    item->setText(Id, QString::number(record.id));
+    Chapter chapter;
+    chapter.id = record.id;
     if (level == 1)
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     if (level < 3) {
         if (level == 2)
             item->setToolTip(Name, name);
-        item->setText(State, QString::number(record.children)); // the number of sub-chapters
+        // A chapter or section shows no box: one with sub-chapters only folds, one without any
+        // starts unchosen whatever its stored choice.
+        chapter.subChapters = record.children;
+        keepChapter(item, chapter);
         return item;
     }
     item->setToolTip(Name, QStringLiteral("%1 共<font color=\"#00aaff\">%2</font>题").arg(name, QString::number(record.questions)));
-    const int choose = record.choose;
-    const QString state = (choose == 1 || choose == 2) ? QString::number(choose) : QStringLiteral("0");
-    item->setIcon(Name, state == QLatin1String("0") ? m_untickedIcon : m_tickedIcon);
-    item->setText(State, state);
-    if (choose == 1) {
+    chapter.state = storedChoice(record.choose);
+    item->setIcon(Name, chapter.state == ChapterChoice::State::NotChosen ? m_untickedIcon : m_tickedIcon);
+    keepChapter(item, chapter);
+    if (chapter.state == ChapterChoice::State::Chosen) {
         ++m_ticked;
         m_tickedAtLoad << record.id;
     }
@@ -312,12 +332,16 @@ void SimulatedExamWidget::finishLoadingWhenDone()
 
 QTreeWidgetItem *SimulatedExamWidget::chapterItem(int cateId) const
 {
-    const QString id = QString::number(cateId);
     for (QTreeWidgetItemIterator it(ui->treeWidget); *it; ++it) {
-        if ((*it)->text(Id) == id)
+        if ((*it)->data(Name, ChapterRole).isValid() && chapterOf(*it).id == cateId)
             return *it;
     }
     return nullptr;
+}
+
+SimulatedExamWidget::Chapter SimulatedExamWidget::chapterOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(Name, ChapterRole).value<Chapter>() : Chapter();
 }
 
 void SimulatedExamWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
@@ -325,28 +349,36 @@ void SimulatedExamWidget::receiveItemClicked(QTreeWidgetItem *item, int column)
     Q_UNUSED(column)
     if (!item || m_loading)
         return;
-    if (item->childCount() > 0) {
+    Chapter chapter = chapterOf(item);
+    // A row with sub-chapters only folds, even when they could not be read: it has no choice
+    // of its own to store.
+    if (item->childCount() > 0 || chapter.subChapters > 0) {
         item->setExpanded(!item->isExpanded());
         return;
     }
-    const int cateId = item->text(Id).toInt();
-    const QString state = item->text(State);
+    if (!item->data(Name, ChapterRole).isValid())
+        return; // the note of a tree that could not be read whole
     int sign = 0;
-    if (state == QLatin1String("0")) {
+    switch (chapter.state) {
+    case ChapterChoice::State::NotChosen:
+        chapter.state = ChapterChoice::State::Chosen;
         item->setIcon(Name, m_tickedIcon);
-        item->setText(State, QStringLiteral("1"));
         ++m_ticked;
         sign = 1;
-    } else if (state == QLatin1String("1")) {
+        break;
+    case ChapterChoice::State::Chosen:
+        chapter.state = ChapterChoice::State::NotChosen;
         item->setIcon(Name, m_untickedIcon);
-        item->setText(State, QStringLiteral("0"));
         m_ticked = qMax(0, m_ticked - 1);
         sign = -1;
+        break;
+    case ChapterChoice::State::PartlyChosen:
+        break; // stays as it is, and is stored again
     }
+    keepChapter(item, chapter);
     if (sign != 0)
-        countChapter(cateId, sign);
-    // The row's code as it is (a partly chosen chapter stores its 2 again).
-    storeChoice(cateId, static_cast<ChapterChoice::State>(item->text(State).toInt()));
+        countChapter(chapter.id, sign);
+    storeChoice(chapter.id, chapter.state);
 }
 
 void SimulatedExamWidget::countChapter(int cateId, int sign)

@@ -17,6 +17,7 @@
 #include <optional>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -62,6 +63,16 @@ public:
     int total(int row) const { return m_totals.value(row); }
     int tickedCount() const { return m_ticked; }
     QTreeWidgetItem *chapterItem(int cateId) const;
+
+    // What a row of the chapter tree stands for, kept with the row (its item data), never in its
+    // texts.
+    struct Chapter
+    {
+        int id = 0;          // cateId
+        int subChapters = 0; // its sub-chapters in the bank: a row with any only folds
+        ChapterChoice::State state = ChapterChoice::State::NotChosen; // a chapter without any
+    };
+    static Chapter chapterOf(const QTreeWidgetItem *item);
     MyMessageBox *messageBox() const { return m_box; }
     ComputerExamForm *lastExamWindow() const { return m_exam; }
 
@@ -124,3 +135,5 @@ private:
     const QIcon m_tickedIcon{QStringLiteral(":/QuestionCell/images/QuestionCell/checkboxon.png")};
     const QIcon m_untickedIcon{QStringLiteral(":/QuestionCell/images/QuestionCell/checkbox.png")};
 };
+
+Q_DECLARE_METATYPE(SimulatedExamWidget::Chapter)

@@ -7,6 +7,7 @@
 #include "jotpad/PublicData.h"
 #include "jotpad/SqliteClass.h"
 #include "jotpad/StoreNotice.h"
+#include "platform/HandedOver.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,6 +17,8 @@
 #include <QMenu>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <functional>
 
 namespace jotpad {
 
@@ -307,7 +310,9 @@ void NoteBookWidget::storeAfterPause()
     // The row shows the text at once; the write (with its disk syncs) does not hold the window.
     repaint(note);
     ++m_storesRunning;
-    m_storeThread->start([this, copy = *note]() mutable {
+    // Both hand-overs go as HandedOver functions, so the race checker sees the order the pool
+    // and the event queue keep (platform/HandedOver.h).
+    m_storeThread->start(HandedOver<std::function<void()>>([this, copy = *note]() mutable {
         SqliteClass *store = SqliteClass::instance();
         StoreOutcome outcome;
         outcome.key = copy.key;
@@ -316,8 +321,9 @@ void NoteBookWidget::storeAfterPause()
             outcome.error = store->getLastError();
         outcome.order = copy.v5;
         // This widget waits for the thread before it goes (finishStores), so it is there.
-        QMetaObject::invokeMethod(this, [this, outcome] { storeEnded(outcome); }, Qt::QueuedConnection);
-    });
+        QMetaObject::invokeMethod(
+            this, HandedOver<std::function<void()>>([this, outcome] { storeEnded(outcome); }), Qt::QueuedConnection);
+    }));
 }
 
 void NoteBookWidget::storeEnded(const StoreOutcome &outcome)

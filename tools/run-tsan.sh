@@ -29,7 +29,8 @@
 # hand-overs look like races; tests/tsan-qt.supp names the Qt functions where each such report
 # was read and found to be one. Neither pass sees a race inside Qt's own code on memory Qt
 # keeps for itself without the C library (a plain member of a Qt object written out of line).
-#   SD_TSAN_QT_TESTS="a b" the second pass's tests (default: the job owner's and the bank reader's)
+#   SD_TSAN_QT_TESTS="a b" the second pass's tests (default: the job owner's, the bank reader's and
+#                          the bank writer's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -98,7 +99,7 @@ done
 echo "ThreadSanitizer reports: $total in ${#tests[@]} tests x $repeat runs; failed runs: $failures (logs in $logs)"
 
 # The second pass: the threaded tests, once each, with Qt's C-library calls checked.
-read -r -a qtTests <<<"${SD_TSAN_QT_TESTS:-tst_backgroundjob tst_data_reader}"
+read -r -a qtTests <<<"${SD_TSAN_QT_TESTS:-tst_backgroundjob tst_data_reader tst_data_writer}"
 qtTotal=0
 for name in "${qtTests[@]}"; do
   out=$logs/qt.$name

@@ -3,21 +3,29 @@
 #include <QDir>
 #include <QFile>
 
+#include <mutex>
+
 namespace TestSupport {
 
 namespace {
-WarningTrap *g_trap = nullptr;
-}
+// Messages come from any thread (a warning of the bank writer's thread, say) while a test sets
+// its trap or takes it away on its own thread: the lock keeps the trap from going while a
+// message passes through it (recursive: the handler before a trap may be a trap's).
+std::recursive_mutex g_trapLock;
+WarningTrap *g_trap = nullptr; // guarded by g_trapLock
+} // namespace
 
 WarningTrap::WarningTrap(const QStringList &fragments)
     : m_fragments(fragments)
 {
+    std::lock_guard<std::recursive_mutex> lock(g_trapLock);
     g_trap = this;
     m_previous = qInstallMessageHandler(&WarningTrap::handler);
 }
 
 WarningTrap::~WarningTrap()
 {
+    std::lock_guard<std::recursive_mutex> lock(g_trapLock);
     qInstallMessageHandler(m_previous);
     g_trap = nullptr;
 }
@@ -30,6 +38,7 @@ QStringList WarningTrap::caught() const
 
 void WarningTrap::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    std::lock_guard<std::recursive_mutex> guard(g_trapLock);
     WarningTrap *trap = g_trap;
     if (trap && type != QtDebugMsg && type != QtInfoMsg) {
         for (const QString &fragment : trap->m_fragments) {

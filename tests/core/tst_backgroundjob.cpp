@@ -7,6 +7,8 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "core/BackgroundJob.h"
 #include "core/SqliteClass.h"
@@ -173,6 +175,51 @@ private slots:
             expected << i;
         QCOMPARE(*ran, expected);
         QCOMPARE(delivered, expected);
+    }
+
+    // A queued delivery is run on the owner's thread and destroyed where Qt lets go of it
+    // last, which may be the job's thread that posted it, after the owner ran it; Qt orders the
+    // two with a reference count the race checker does not see. What the call wrote is read by
+    // the destruction: HandedOver shows the checker that order itself. Here the threads are
+    // ordered by a relaxed flag, which the checker does not count either, so the race checker's
+    // run of this test reports a race unless HandedOver shows it.
+    void handedOverOrdersItsCallBeforeItsEnd()
+    {
+        class Recorder
+        {
+        public:
+            explicit Recorder(std::atomic<int> *seen)
+                : m_seen(seen)
+            {
+            }
+            Recorder(Recorder &&other) noexcept
+                : m_value(other.m_value)
+                , m_seen(std::exchange(other.m_seen, nullptr))
+            {
+            }
+            ~Recorder()
+            {
+                if (m_seen)
+                    m_seen->store(m_value, std::memory_order_relaxed);
+            }
+            void operator()() { m_value = 42; }
+
+        private:
+            int m_value = 0;
+            std::atomic<int> *m_seen;
+        };
+        std::atomic<int> seen{-1};
+        std::atomic<bool> called{false};
+        auto function = std::make_unique<HandedOver<Recorder>>(Recorder(&seen));
+        std::thread receiver([target = function.get(), &called] {
+            (*target)();
+            called.store(true, std::memory_order_relaxed);
+        });
+        while (!called.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        function.reset(); // on the thread that made it, after the call
+        receiver.join();
+        QCOMPARE(seen.load(), 42);
     }
 };
 

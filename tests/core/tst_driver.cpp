@@ -404,6 +404,57 @@ private slots:
         db.close();
     }
 
+    // Texts and blobs taken from a row, or bound, stay whole however the result moves on: the
+    // next row, a run again (with the values bound before, as none is bound anew), a new
+    // binding, the query's end. The result lets go of its own references as it goes.
+    void valuesOutliveTheirRowAndBinding_data()
+    {
+        QTest::addColumn<bool>("forwardOnly");
+        QTest::newRow("forward only") << true;
+        QTest::newRow("scrollable") << false;
+    }
+    void valuesOutliveTheirRowAndBinding()
+    {
+        QFETCH(bool, forwardOnly);
+        QSqlDatabase db = connect(QStringLiteral("outlive.db"), QStringLiteral("k"));
+        QVERIFY(db.open());
+        QStringList texts;
+        QList<QByteArray> blobs;
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("create table if not exists t (n, a TEXT, b BLOB)")));
+            QVERIFY(q.exec(QStringLiteral("delete from t")));
+            QVERIFY(q.prepare(QStringLiteral("insert into t values (?, ?, ?)")));
+            for (int n = 0; n < 3; ++n) {
+                q.bindValue(0, n);
+                q.bindValue(1, QStringLiteral("第%1行").arg(n));
+                q.bindValue(2, QByteArray(4, char('a' + n)));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            q.setForwardOnly(forwardOnly);
+            QVERIFY(q.prepare(QStringLiteral("select a, b, ? from t where n >= ? order by n")));
+            q.bindValue(0, QStringLiteral("绑定"));
+            q.bindValue(1, 1);
+            for (int run = 0; run < 2; ++run) { // the second run keeps the values bound
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+                while (q.next()) {
+                    texts << q.value(0).toString() << q.value(2).toString();
+                    blobs << q.value(1).toByteArray();
+                }
+            }
+            QCOMPARE(q.boundValue(0).toString(), QStringLiteral("绑定"));
+            q.bindValue(0, QStringLiteral("又一个"));
+            q.bindValue(1, 2);
+            QVERIFY(q.exec());
+            QVERIFY(q.next());
+            texts << q.value(0).toString() << q.value(2).toString();
+            blobs << q.value(1).toByteArray();
+        }
+        QCOMPARE(texts, (QStringList{"第1行", "绑定", "第2行", "绑定", "第1行", "绑定", "第2行", "绑定", "第2行", "又一个"}));
+        QCOMPARE(blobs, (QList<QByteArray>{"bbbb", "cccc", "bbbb", "cccc", "cccc"}));
+        db.close();
+    }
+
     void cleanupTestCase()
     {
         for (const QString &name : QSqlDatabase::connectionNames())

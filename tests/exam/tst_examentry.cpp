@@ -2,6 +2,8 @@
 // code, and the simulated-exam set-up (chapter tree with stored choices, totals, refusals,
 // start) over the demo bank.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -26,6 +28,8 @@
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
 #include "core/BankReader.h"
+
+Q_DECLARE_METATYPE(ChapterChoice::State)
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -389,9 +393,9 @@ private slots:
             if ((*it)->childCount() > 0)
                 QVERIFY((*it)->isExpanded());
         }
-        QCOMPARE(page.chapterItem(leaves.at(0))->text(2), QStringLiteral("1"));
-        QCOMPARE(page.chapterItem(leaves.at(1))->text(2), QStringLiteral("2"));
-        QCOMPARE(page.chapterItem(leaves.at(2))->text(2), QStringLiteral("0"));
+        QCOMPARE(SimulatedExamWidget::chapterOf(page.chapterItem(leaves.at(0))).state, ChapterChoice::State::Chosen);
+        QCOMPARE(SimulatedExamWidget::chapterOf(page.chapterItem(leaves.at(1))).state, ChapterChoice::State::PartlyChosen);
+        QCOMPARE(SimulatedExamWidget::chapterOf(page.chapterItem(leaves.at(2))).state, ChapterChoice::State::NotChosen);
         QCOMPARE(page.tickedCount(), 1);
         // The box of a row shows its choice; the rows share one icon of each kind.
         const auto looksLike = [](QTreeWidgetItem *row, const char *picture) {
@@ -414,7 +418,7 @@ private slots:
         // Ticking a chapter adds its questions; unticking restores; the choice is stored.
         QTreeWidgetItem *third = page.chapterItem(leaves.at(2));
         emit tree->itemClicked(third, 0);
-        QCOMPARE(third->text(2), QStringLiteral("1"));
+        QCOMPARE(SimulatedExamWidget::chapterOf(third).state, ChapterChoice::State::Chosen);
         QVERIFY(looksLike(third, "checkboxon.png"));
         QCOMPARE(ExamWindowFlag::isOpen(), false);
         // Stored by the bank writer, soon after the click.
@@ -424,7 +428,7 @@ private slots:
         QTRY_COMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
         QCOMPARE(page.tickedCount(), 2);
         emit tree->itemClicked(third, 0);
-        QCOMPARE(third->text(2), QStringLiteral("0"));
+        QCOMPARE(SimulatedExamWidget::chapterOf(third).state, ChapterChoice::State::NotChosen);
         QTRY_COMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
         // Quick clicks each count once, in whatever order their counts arrive.
         for (int i = 0; i < 3; ++i)
@@ -434,7 +438,7 @@ private slots:
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
         emit tree->itemClicked(third, 0);
         QTRY_VERIFY(!page.isCounting());
-        QCOMPARE(third->text(2), QStringLiteral("0"));
+        QCOMPARE(SimulatedExamWidget::chapterOf(third).state, ChapterChoice::State::NotChosen);
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
         auto *validator = qobject_cast<const QIntValidator *>(page.countField(row1)->validator());
         QVERIFY(validator);
@@ -442,7 +446,7 @@ private slots:
         // A partly chosen chapter changes nothing but stores 2 again.
         const int before = page.total(row1);
         emit tree->itemClicked(page.chapterItem(leaves.at(1)), 0);
-        QCOMPARE(page.chapterItem(leaves.at(1))->text(2), QStringLiteral("2"));
+        QCOMPARE(SimulatedExamWidget::chapterOf(page.chapterItem(leaves.at(1))).state, ChapterChoice::State::PartlyChosen);
         QCOMPARE(page.total(row1), before);
         // A chapter with sub-chapters only folds.
         QTreeWidgetItem *top = tree->topLevelItem(0);
@@ -530,13 +534,128 @@ private slots:
         tree->setFocus(Qt::TabFocusReason);
         tree->setCurrentItem(leaf);
         WindowKeys::click(&page, Qt::Key_Space);
-        QCOMPARE(leaf->text(2), QStringLiteral("1"));
+        QCOMPARE(SimulatedExamWidget::chapterOf(leaf).state, ChapterChoice::State::Chosen);
         QCOMPARE(page.tickedCount(), 1);
         WindowKeys::click(&page, Qt::Key_Return);
-        QCOMPARE(leaf->text(2), QStringLiteral("0"));
+        QCOMPARE(SimulatedExamWidget::chapterOf(leaf).state, ChapterChoice::State::NotChosen);
         QCOMPARE(page.tickedCount(), 0);
-        QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaf->text(1).toInt()}).toString(),
+        QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {SimulatedExamWidget::chapterOf(leaf).id}).toString(),
                      QStringLiteral("0"));
+    }
+
+    // The user's clicks on the sections of one chapter reach the bank writer as their states
+    // (stored as "0", "1" and "2" as before), and a new page reading the tree again finds every
+    // row under its id with that state. The chapter itself has no choice of its own: whatever
+    // its sections hold, it stays a row that folds, and its stored value is left alone.
+    void simulatedChoicesSurviveReread_data()
+    {
+        using S = ChapterChoice::State;
+        QTest::addColumn<QList<int>>("stored");  // per section, before the page opens
+        QTest::addColumn<QList<int>>("clicked"); // sections clicked, in order
+        QTest::addColumn<QList<S>>("expected");  // per section, afterwards
+        QTest::newRow("none chosen") << QList<int>{0, 0, 0} << QList<int>{} << QList<S>{S::NotChosen, S::NotChosen, S::NotChosen};
+        QTest::newRow("some chosen") << QList<int>{0, 0, 0} << QList<int>{1} << QList<S>{S::NotChosen, S::Chosen, S::NotChosen};
+        QTest::newRow("all chosen") << QList<int>{0, 0, 0} << QList<int>{0, 1, 2} << QList<S>{S::Chosen, S::Chosen, S::Chosen};
+        QTest::newRow("all chosen, one taken back")
+            << QList<int>{0, 0, 0} << QList<int>{0, 1, 2, 1} << QList<S>{S::Chosen, S::NotChosen, S::Chosen};
+        QTest::newRow("stored choices unticked") << QList<int>{1, 1, 0} << QList<int>{0, 1} << QList<S>{S::NotChosen, S::NotChosen, S::NotChosen};
+        QTest::newRow("partly chosen stays") << QList<int>{2, 0, 1} << QList<int>{0, 1} << QList<S>{S::PartlyChosen, S::Chosen, S::Chosen};
+    }
+    void simulatedChoicesSurviveReread()
+    {
+        using S = ChapterChoice::State;
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, clicked);
+        QFETCH(QList<S>, expected);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        // A chapter of the second level with at least as many sections as the case has.
+        const QVariant parentId = ExamFixture::scalar(
+            QStringLiteral("select faId from tCate where faId in (select cateId from tCate where faId in (select cateId "
+                           "from tCate where faId = 0)) group by faId having count(*) >= ? order by faId limit 1"),
+            {stored.size()});
+        QVERIFY(parentId.isValid());
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '7' where cateId = ?"), {parentId}) == 0);
+        QList<int> sections;
+        {
+            SimulatedExamWidget page;
+            page.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
+            QTreeWidgetItem *parent = page.chapterItem(parentId.toInt());
+            QVERIFY(parent);
+            QVERIFY(parent->childCount() >= stored.size());
+            for (int i = 0; i < stored.size(); ++i)
+                sections << SimulatedExamWidget::chapterOf(parent->child(i)).id;
+        }
+        for (int i = 0; i < stored.size(); ++i)
+            QVERIFY(db->execSql(QStringLiteral("update tCate set choose = ? where cateId = ?"), {QString::number(stored.at(i)), sections.at(i)}) == 0);
+
+        SimulatedExamWidget page;
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
+        auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QTreeWidgetItem *parent = page.chapterItem(parentId.toInt());
+        QVERIFY(parent);
+        const int childCount = parent->childCount();
+        for (int i : qAsConst(clicked))
+            emit tree->itemClicked(parent->child(i), 0);
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(SimulatedExamWidget::chapterOf(parent->child(i)).state, expected.at(i));
+        // The chapter only folds and stores nothing of its own.
+        emit tree->itemClicked(parent, 0);
+        QVERIFY(!parent->isExpanded());
+        QCOMPARE(SimulatedExamWidget::chapterOf(parent).state, S::NotChosen);
+        QCOMPARE(SimulatedExamWidget::chapterOf(parent).subChapters, childCount);
+        QTRY_VERIFY(!page.isCounting());
+        QVERIFY(BankFixture::settleWrites());
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {sections.at(i)}).toString(),
+                     QString::number(int(expected.at(i))));
+        QCOMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {parentId}).toString(), QStringLiteral("7"));
+
+        // A new page reads the tree again: the same rows under the same ids, with the states.
+        SimulatedExamWidget again;
+        again.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!again.isLoading(), 20000);
+        QTreeWidgetItem *reread = again.chapterItem(parentId.toInt());
+        QVERIFY(reread);
+        QCOMPARE(reread->childCount(), childCount);
+        QCOMPARE(SimulatedExamWidget::chapterOf(reread).state, S::NotChosen);
+        QCOMPARE(SimulatedExamWidget::chapterOf(reread).subChapters, childCount);
+        for (int i = 0; i < stored.size(); ++i) {
+            QCOMPARE(SimulatedExamWidget::chapterOf(reread->child(i)).id, sections.at(i));
+            QCOMPARE(again.chapterItem(sections.at(i)), reread->child(i));
+            QCOMPARE(SimulatedExamWidget::chapterOf(reread->child(i)).state, expected.at(i));
+        }
+        QCOMPARE(again.tickedCount(), int(std::count(expected.cbegin(), expected.cend(), S::Chosen)));
+    }
+
+    // A chapter whose sections could not be read keeps its fold: a click stores no choice for
+    // it (the tree's walk stops at the first section it cannot count).
+    void simulatedUnreadSectionsStoreNothing()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("alter table tQue rename to tQueGone")) == 0);
+        SimulatedExamWidget page;
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
+        auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QTreeWidgetItem *top = tree->topLevelItem(0);
+        QVERIFY(top && top->childCount() > 0);
+        QTreeWidgetItem *chapter = top->child(0);
+        const SimulatedExamWidget::Chapter read = SimulatedExamWidget::chapterOf(chapter);
+        QCOMPARE(chapter->childCount(), 0); // its sections were not read
+        QVERIFY(read.subChapters > 0);
+        emit tree->itemClicked(chapter, 0);
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(SimulatedExamWidget::chapterOf(chapter).state, ChapterChoice::State::NotChosen);
+        QCOMPARE(page.tickedCount(), 0);
+        QCOMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {read.id}).toString(), QStringLiteral("0"));
     }
 
     // A page closed while a clicked chapter is still being counted is given nothing.
