@@ -29,6 +29,7 @@
 #include "bankhome/SetExamTime.h"
 #include "cells/NoteDialog.h"
 #include "core/Kinds.h"
+#include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
@@ -173,6 +174,12 @@ int main(int argc, char **argv)
     {
         ConfigIni ini(program.path("Config.ini"));
         ini.setValue(ConfigKeys::ApiHost, ShellFixtures::closedHost());
+        // SD_SHOT_SKIN names the skin to take the pictures in (the demo's own when unset).
+        const QString skin = qEnvironmentVariable("SD_SHOT_SKIN");
+        if (const SkinColors *colors = PublicData::getPublicData()->skinTable.value(skin)) {
+            ini.setValue(ConfigKeys::SkinImage, skin);
+            ini.setValue(ConfigKeys::SkinColor, colors->mainColor);
+        }
     }
     QString error;
     if (!BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
@@ -208,7 +215,7 @@ int main(int argc, char **argv)
     }
     main.receiveButtonSlot(0);
     settle(600);
-    const QString colour = QStringLiteral("95,182,2,255");
+    const QString colour = PublicData::getPublicData()->mainColor;
 
     auto top = [&](QWidget *dialog, const QString &name) {
         centre(dialog, &main);
