@@ -31,6 +31,7 @@
 #include "dataservices/SubjectPackage.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)
@@ -38,6 +39,7 @@ DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 DataRecoveryWidget::~DataRecoveryWidget()
@@ -57,8 +59,9 @@ DataRecoveryWidget::~DataRecoveryWidget()
     delete ui;
 }
 
-void DataRecoveryWidget::setSkinColor(QString colour)
+void DataRecoveryWidget::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_skinColor = colour;
     ui->pushButton_startdatarecovery->setStyleSheet(
         DialogStyles::textButtonStyle(colour));

@@ -54,8 +54,7 @@ public:
     explicit PaperPage(ExamKind examKind, QWidget *parent = nullptr);
     ~PaperPage() override;
 
-    void initTabButtons(const QString &colour);
-    void setSkinColor(const QString &colour);
+    void initTabButtons();
     void showPaperList();
     void loadPaperList(int category);
     // Loads the list of every paper (category 0) unless it is already loaded (the secret papers,
@@ -95,6 +94,8 @@ public slots:
     void receiveChooseOK();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     // A new row of the page's own kind, connected to receiveCellState.
     PaperRowCell *createRow();
     YtRadioExamForm *createChoiceForm();

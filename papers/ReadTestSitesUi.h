@@ -40,8 +40,7 @@ public:
     explicit ReadTestSitesUi(QWidget *parent = nullptr);
     ~ReadTestSitesUi() override;
 
-    void initTabButtons(const QString &colour);
-    void setSkinColor(const QString &colour);
+    void initTabButtons();
 
     // What the page shows (for its owner and tests).
     QTreeWidget *tree() const;
@@ -72,12 +71,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void selectTab(int id);
     void showTestSitesTree();
     void initTreeWidget(QTreeWidget *tree);
     void loadTestSitesTree(QTreeWidget *tree);
     void showReading(const QString &text);
-    void colourDelegate();
     void treeRead();
     void treeFailed(const QString &error);
     void buildSlice();

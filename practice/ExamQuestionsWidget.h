@@ -34,7 +34,6 @@ public:
     explicit ExamQuestionsWidget(QWidget *parent = nullptr);
     ~ExamQuestionsWidget() override;
 
-    void setSkinColor(QString colour);
     // Every showing of the page: the first chooses the first chapter, later ones re-read the
     // sections used since.
     int initData();
@@ -67,6 +66,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     // Opens the first chapter of the tree (its second row), when there is one.
     void openFirstChapter();
     // The section list takes the keys: a current section is there to press and the framed

@@ -23,8 +23,7 @@ public:
     explicit VideoMainUi(QWidget *parent = nullptr);
     ~VideoMainUi() override;
 
-    void initTabButtons(QString colour);
-    void setSkinColor(QString colour);
+    void initTabButtons();
 
     int currentId() const { return m_currentId; }
     VideoFilesUi *lessonPage() const { return m_lessonPage; }
@@ -41,6 +40,8 @@ public slots:
     void receiveReturn(ExamKind kind);
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void chooseTab(int id, PushButton *button);
 
     Ui::VideoMainUi *ui;
@@ -49,5 +50,4 @@ private:
     QString m_skinColour;
     VideoFilesUi *m_lessonPage = nullptr;
     VideoHomePageUi *m_homePage = nullptr;
-    bool m_tabsBuilt = false;
 };

@@ -35,6 +35,7 @@
 #include "core/Records.h"
 #include "practice/ChapterPracticePage.h"
 #include "core/SqliteClass.h"
+#include "widgets/Theme.h"
 
 namespace {
 QTextStream out(stdout);
@@ -143,7 +144,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             ExamQuestionsWidget page;
-            page.setSkinColor(kSkin);
+            Theme::current().useColor(kSkin);
             page.resize(1000, 700);
             page.show();
             page.initData();
@@ -167,7 +168,7 @@ int main(int argc, char **argv)
     }
     {
         ExamQuestionsWidget page;
-        page.setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();
@@ -238,7 +239,7 @@ int main(int argc, char **argv)
         QElapsedTimer setUp;
         setUp.start();
         ChapterPracticePage page;
-        page.setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page.resize(1000, 700);
         page.show();
         bool worked = true;
@@ -329,7 +330,7 @@ int main(int argc, char **argv)
                 return 1;
             record->answered = 0;
             QPointer<ChapterPracticePage> page = new ChapterPracticePage;
-            page->setSkinColor(kSkin);
+            Theme::current().useColor(kSkin);
             page->resize(1000, 700);
             page->show();
             page->receiveQuestionConfigSlot(page->pictureName(), page->questionColour(), page->fontSize(), 50, true);

@@ -26,6 +26,7 @@
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
 #include "core/BankReader.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -139,7 +140,7 @@ private slots:
                                                        {code}) == 0);
         ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
-        page.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page.show();
         QCOMPARE(page.isHintShown(), hint);
 
@@ -342,7 +343,7 @@ private slots:
             spoil();
 
         SimulatedExamWidget page;
-        page.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
         if (afterLoad) {
@@ -379,7 +380,7 @@ private slots:
         QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '2' where cateId = ?"), {leaves.at(1)}) == 0);
 
         SimulatedExamWidget page;
-        page.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page.resize(800, 450);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
@@ -497,7 +498,7 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
         SimulatedExamWidget page;
-        page.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page.resize(800, 450);
         page.show();
         QApplication::setActiveWindow(&page);
@@ -573,7 +574,7 @@ private slots:
         QVERIFY(db->execSql(QStringLiteral("create view tCateList as select cateId, cateListId from tCateListAway")) == 0);
         {
             SimulatedExamWidget page;
-            page.setSkinColor(kColour);
+            Theme::current().useColor(kColour);
             page.show();
             QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
             // The types' read needs the same column and is told too: look for the count's box

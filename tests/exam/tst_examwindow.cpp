@@ -43,6 +43,7 @@
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -75,7 +76,7 @@ ComputerExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind k
 {
     auto *window = new ComputerExamForm(nullptr);
     window->show();
-    window->setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     QList<ExamSectionData *> sections;
     for (const SyntheticSection &s : paper)
         sections << ExamFixture::section(s.type, s.title);
@@ -275,7 +276,7 @@ QMap<AnswerRules::CellKind, int> answerEveryQuestion(ComputerExamForm *w, ExamKi
 {
     QMap<AnswerRules::CellKind, int> answered;
     ScrollAreaCellForm viewer;
-    viewer.setConfigStyle(kColour, CellMode::Exam);
+    viewer.setConfigStyle(CellMode::Exam);
     viewer.setExamKind(kind);
     for (int s = 0; s < w->sectionCount(); ++s) {
         ExamSectionData *section = w->section(s);
@@ -383,7 +384,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        w = ComputerExamForm::openWindow(kColour, refusal);
+        w = ComputerExamForm::openWindow(refusal);
         w->resize(1024, 700);
         w->startComputerExam(2, ExamKind::ComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
@@ -1246,7 +1247,7 @@ private slots:
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")) == 0);
 
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         QVERIFY(w);
         QVERIFY(ExamWindowFlag::isOpen());
         const QString argument = opener.section(QLatin1Char(':'), 1);
@@ -1309,7 +1310,7 @@ private slots:
                      qPrintable(w->section(s)->caption));
 
         // A second window is refused while this one is open.
-        QPointer<ComputerExamForm> second = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> second = ComputerExamForm::openWindow(refusal);
         QVERIFY(second.isNull());
         QVERIFY(refusal && refusal->isVisible());
         QCOMPARE(ExamFixture::messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口."));
@@ -1333,7 +1334,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         if (opener == QLatin1String("secret")) {
             w->startSecretPaperExam(987654, ExamKind::SecretPaper);
         } else if (opener == QLatin1String("talk")) {
@@ -1359,7 +1360,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         w->startComputerExam(2, ExamKind::ComputerExam);
         QVERIFY(w->isLoading());
         destroy(w);
@@ -1374,7 +1375,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         w->resize(1024, 700);
         w->startComputerExam(2, ExamKind::ComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);

@@ -29,6 +29,7 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "shell/AboutApp.h"
 #include "shell/SkinDialog.h"
+#include "widgets/Theme.h"
 
 #include <memory>
 
@@ -406,27 +407,27 @@ private slots:
         std::unique_ptr<QWidget> w;
         if (dialog == QLatin1String("NoteDialog")) {
             auto *d = new NoteDialog;
-            d->setColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else if (dialog == QLatin1String("SetExamTime")) {
             auto *d = new SetExamTime;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else if (dialog == QLatin1String("YtRadioExamForm")) {
             auto *d = new YtRadioExamForm;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else if (dialog == QLatin1String("ReturnQuestionsDialog")) {
             auto *d = new ReturnQuestionsDialog;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else if (dialog == QLatin1String("ClearQuestionsRecord")) {
             auto *d = new ClearQuestionsRecord;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else {
             auto *d = new DataRecoveryWidget;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         }
         for (const QString &name : buttons) {

@@ -227,9 +227,9 @@ int main(int argc, char **argv)
     // Every frameless dialog, first without a parent, then with the main window as its parent
     // (a dialog must still be a window of its own then, not drawn inside the main window).
     const std::vector<std::pair<QString, std::function<QWidget *(QWidget *)>>> dialogs{
-        {QStringLiteral("backup"), [&](QWidget *p) { auto *d = new ConfigDialog(p); d->setSkinColor(colour); return d; }},
-        {QStringLiteral("sync"), [&](QWidget *p) { auto *d = new DataSynchronizationDialog(p); d->setSkinColor(colour); return d; }},
-        {QStringLiteral("repair"), [&](QWidget *p) { auto *d = new DataRecoveryWidget(p); d->setSkinColor(colour); return d; }},
+        {QStringLiteral("backup"), [&](QWidget *p) { auto *d = new ConfigDialog(p); return d; }},
+        {QStringLiteral("sync"), [&](QWidget *p) { auto *d = new DataSynchronizationDialog(p); return d; }},
+        {QStringLiteral("repair"), [&](QWidget *p) { auto *d = new DataRecoveryWidget(p); return d; }},
         {QStringLiteral("exit"), [&](QWidget *p) {
              auto *d = new ChoiceDialog(p);
              d->setButtonColor(colour);
@@ -238,7 +238,6 @@ int main(int argc, char **argv)
          }},
         {QStringLiteral("note"), [&](QWidget *p) {
              auto *d = new NoteDialog(p);
-             d->setColor(colour);
              d->setText(QStringLiteral("笔记"));
              return d;
          }},
@@ -296,7 +295,6 @@ int main(int argc, char **argv)
     // The computer-based exam: its entry screens, then the exam window with each of its dialogs.
     {
         ComputerExamWidget talk;
-        talk.setSkinColor(colour);
         talk.openWelcome();
         if (talk.welcomeDialog()) {
             shootScreen(QStringLiteral("talk-welcome"));
@@ -310,7 +308,7 @@ int main(int argc, char **argv)
     }
     {
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> exam = ComputerExamForm::openWindow(colour, refusal);
+        QPointer<ComputerExamForm> exam = ComputerExamForm::openWindow(refusal);
         exam->startComputerExam(1, ExamKind::ComputerExam);
         if (!waitFor([&] { return !exam->isLoading(); }))
             qWarning("the paper did not load");
@@ -344,7 +342,7 @@ int main(int argc, char **argv)
     {
         auto *report = new ViewReport(nullptr);
         report->setTitle(QStringLiteral("考点阅读"));
-        report->setSkinColor(colour);
+        report->readSharedColours();
         QString text;
         for (int i = 1; i <= 60; ++i)
             text += QStringLiteral("第%1段：心主血脉，其华在面，开窍于舌。\n").arg(i);
@@ -359,8 +357,6 @@ int main(int argc, char **argv)
     {
         auto *page = new PaperPage(ExamKind::PredictedPaper, &main);
         page->setGeometry(0, 100, main.width(), main.height() - 100);
-        page->initTabButtons(colour);
-        page->setSkinColor(colour);
         page->show();
         page->raise();
         page->tabButton(1)->click();
