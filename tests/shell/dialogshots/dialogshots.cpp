@@ -29,6 +29,7 @@
 #include "bankhome/SetExamTime.h"
 #include "cells/NoteDialog.h"
 #include "core/Kinds.h"
+#include "core/Records.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
@@ -211,6 +212,16 @@ int main(int argc, char **argv)
         for (int id = 0; id < 12; ++id) {
             bank->receiveButtonSlot(id);
             shootScreen(QStringLiteral("bank-") + QString::fromLatin1(pages[id]), 600);
+        }
+        // Chapter practice on the first section with questions of its own.
+        for (int id = 1; id < 200; ++id) {
+            std::optional<ChapterRow> row;
+            SqliteClass::getSqliteClass()->getCategoryStatistics(row, id);
+            if (row && row->questions > 0 && row->children == 0) {
+                bank->receiveChapterPracticePage(*row, SectionEntry::ChapterList, row->name);
+                shootScreen(QStringLiteral("bank-practice"), 1500);
+                break;
+            }
         }
     }
     main.receiveButtonSlot(0);
