@@ -74,7 +74,7 @@ private slots:
         QVERIFY(m_media.isValid());
         m_lessonTemplate = m_media.filePath("lesson.mp4");
         QVERIFY(VideoFixture::makeScrambledLesson(m_lessonTemplate, 8.0));
-        PublicData::getPublicData()->lightColor = "220,235,220,255";
+        Theme::current().use({Theme::current().name(), Theme::current().color(), QStringLiteral("220,235,220,255")});
         PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
     }
     void cleanupTestCase() { UserNotice::dismissShared(VideoFiles::noticeGroup()); }
