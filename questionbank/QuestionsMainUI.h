@@ -128,7 +128,7 @@ private:
     // The window's focus is nowhere shown or in the page area (not on the navigation bar).
     bool focusInPageArea() const;
     struct PageEntry;
-    // The module's pages by navigation id: how each is made, shown, left and recoloured.
+    // The module's pages by navigation id: how each is made, shown and left.
     static const QVector<PageEntry> &pageTable();
     void createPages();
     // Makes the kept page of the entry when it is not there yet (with the skin colour, once the
