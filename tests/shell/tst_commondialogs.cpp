@@ -296,9 +296,9 @@ private slots:
         UserNotice::resetForTests();
         const QString text = QStringLiteral("试卷列表读取失败，请稍后重试。");
         const QString group = QStringLiteral("tests");
-        const QString skin = PublicData::getPublicData()->mainColor;
-        auto restoreSkin = qScopeGuard([skin] { PublicData::getPublicData()->mainColor = skin; });
-        PublicData::getPublicData()->mainColor = colour;
+        const Skin skin = Theme::current().skin();
+        auto restoreSkin = qScopeGuard([skin] { Theme::current().use(skin); });
+        Theme::current().useColor(colour);
         // Title, text, the one button and its colour, modality, whether the text can be selected.
         auto describe = [&](MyMessageBox *box) {
             auto *ok = box->findChild<QPushButton *>("pushButton_save");

@@ -3,6 +3,7 @@
 // code of the host that made it; the skin controller sets the theme.
 
 #include <QtTest>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <functional>
@@ -19,8 +20,10 @@
 #include "shell/SkinController.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/RoundProgressBar.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 const Skin kBlue{QStringLiteral("blue"), QStringLiteral("95,182,2,255"), QStringLiteral("239,245,233,255")};
@@ -94,6 +97,18 @@ private slots:
         skins.choose(kRed);
         QCOMPARE(Theme::current().color(), kRed.color);
         QCOMPARE(Theme::current().light(), kRed.light);
+    }
+
+    // The message box a group of pages shares takes the skin of the moment it is shown in.
+    void sharedNoticeTakesTheSkinOfTheMoment()
+    {
+        UserNotice::resetForTests();
+        Theme::current().use(kRed);
+        MyMessageBox *box = UserNotice::showShared(QStringLiteral("theme"), QStringLiteral("提示"));
+        QVERIFY(box);
+        auto *ok = box->findChild<QPushButton *>(QStringLiteral("pushButton_save"));
+        QVERIFY(ok->styleSheet().contains(kRed.color));
+        UserNotice::dismissShared(QStringLiteral("theme"));
     }
 
     // Pages of several kinds: style sheets set by the page, and a ring painted in the colour.
