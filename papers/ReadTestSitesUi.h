@@ -40,8 +40,6 @@ public:
     explicit ReadTestSitesUi(QWidget *parent = nullptr);
     ~ReadTestSitesUi() override;
 
-    void initTabButtons();
-
     // What the page shows (for its owner and tests).
     QTreeWidget *tree() const;
     TreeWidgetComboBoxCell *delegate() const { return m_delegate; }
@@ -71,6 +69,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tab buttons, made by the constructor.
+    void initTabButtons();
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     void selectTab(int id);

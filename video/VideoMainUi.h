@@ -23,8 +23,6 @@ public:
     explicit VideoMainUi(QWidget *parent = nullptr);
     ~VideoMainUi() override;
 
-    void initTabButtons();
-
     int currentId() const { return m_currentId; }
     VideoFilesUi *lessonPage() const { return m_lessonPage; }
     VideoHomePageUi *homePage() const { return m_homePage; }
@@ -40,6 +38,8 @@ public slots:
     void receiveReturn(ExamKind kind);
 
 private:
+    // The tab buttons, made by the constructor.
+    void initTabButtons();
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     void chooseTab(int id, PushButton *button);
