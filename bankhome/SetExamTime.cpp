@@ -31,7 +31,6 @@ SetExamTime::~SetExamTime()
 void SetExamTime::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_skinColor = colour;
     ui->pushButton_save->setStyleSheet(
         DialogStyles::textButtonStyle(colour));
 }

@@ -34,5 +34,4 @@ private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     Ui::SetExamTime *ui;
-    QString m_skinColor;
 };

@@ -39,7 +39,6 @@ B1CellForm::~B1CellForm()
 void B1CellForm::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_colour = colour;
     ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
     ui->label_typename->setStyleSheet(CellCommon::typeNameStyle(colour));
 }

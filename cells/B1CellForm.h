@@ -59,7 +59,6 @@ private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     Ui::B1CellForm *ui;
-    QString m_colour = QStringLiteral("85,170,0,255");
     CellMode m_mode = CellMode::Practice;
     AnswerState m_lastState = AnswerState::NotAnswered;
     QStringList m_letters;

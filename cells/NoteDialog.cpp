@@ -28,7 +28,6 @@ NoteDialog::~NoteDialog()
 void NoteDialog::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_colour = colour;
     ui->pushButton_save->setStyleSheet(
         DialogStyles::textButtonStyle(colour));
 }

@@ -40,6 +40,5 @@ private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     Ui::NoteDialog *ui;
-    QString m_colour;
     bool m_loading = false;
 };

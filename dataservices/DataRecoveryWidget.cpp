@@ -62,7 +62,6 @@ DataRecoveryWidget::~DataRecoveryWidget()
 void DataRecoveryWidget::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_skinColor = colour;
     ui->pushButton_startdatarecovery->setStyleSheet(
         DialogStyles::textButtonStyle(colour));
     ui->progressBar->setStyleSheet(QStringLiteral("QProgressBar{ border:none; background-color: rgb(230, 230, 230); "

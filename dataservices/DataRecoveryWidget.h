@@ -102,7 +102,6 @@ private:
     static QString resultText(const QString &step, int result, const QString &error);
 
     Ui::DataRecoveryWidget *ui;
-    QString m_skinColor;
     WebDownload *m_net = nullptr;
     QString m_packageFolder = QStringLiteral("DataRecovery");
     QString m_dataDir;

@@ -38,7 +38,6 @@ QString PaperRowCell::buttonStyle(const QString &colour)
 void PaperRowCell::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_colour = colour;
     ui->pushButton_startquestion->setStyleSheet(buttonStyle(colour));
     ui->widget->setStyleSheet(QLatin1String(kNormalRow));
 }

@@ -47,7 +47,6 @@ private:
     Ui::PaperRowCell *ui;
     int m_id = 0;
     int m_cateId = 0;
-    QString m_colour;
     bool m_selected = false;
     bool m_hover = false;
 };

@@ -71,7 +71,6 @@ void ReadTestSitesCell::receiveCurrentIndexChanged(int index)
 void ReadTestSitesCell::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_colour = colour;
     ui->label->setStyleSheet(QStringLiteral("color: rgb(91, 91, 91);font: 75 12pt \"微软雅黑\";"));
     ui->pushButton_readsite->setStyleSheet(readButtonStyle(colour));
     ui->comboBox_questions->setStyleSheet(CellCommon::comboStyle(colour));

@@ -47,6 +47,5 @@ private:
     int m_id = 0;
     QString m_text;
     QList<int> m_tIds;
-    QString m_colour;
     ViewReport *m_reading = nullptr;
 };

@@ -35,7 +35,6 @@ ClearQuestionsRecord::~ClearQuestionsRecord()
 void ClearQuestionsRecord::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_skinColour = colour;
     const QString buttons = DialogStyles::textButtonStyle(colour)
                             + QStringLiteral("QPushButton:disabled{background-color: rgb(190, 190, 190);}");
     ui->pushButton_save->setStyleSheet(buttons);

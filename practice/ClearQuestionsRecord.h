@@ -49,7 +49,6 @@ private:
     void setBusy(bool busy);
 
     Ui::ClearQuestionsRecord *ui;
-    QString m_skinColour;
     int m_cateId = 0;
     BankRequest<int, ClearProgress> m_clear;
     QString m_error; // the data layer's text of a failed clearing

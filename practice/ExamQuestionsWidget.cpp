@@ -94,7 +94,6 @@ ExamQuestionsWidget::~ExamQuestionsWidget()
 void ExamQuestionsWidget::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_skinColour = colour;
     const QString hover = Theme::current().light();
     ui->listView->setBackColor(hover);
     m_hoverColour = hover;

@@ -91,7 +91,6 @@ private:
     int m_shownChapterId = -1;
     int m_openedRow = 0;
     QString m_hoverColour;
-    QString m_skinColour;
     QString m_chapterName;
     int m_refreshRow = 0;
     DelegateCellModel *m_cellModel = nullptr;

@@ -145,7 +145,6 @@ void QuickBackQuestions::on_tableView_doubleClicked(QModelIndex index)
 void QuickBackQuestions::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_skinColor = colour;
     if (!m_navModel)
         return;
     ui->tableView->setStyleSheet(DialogStyles::tableViewStyle(colour));

@@ -64,7 +64,6 @@ private:
     void clearSections();
 
     Ui::QuickBackQuestions *ui;
-    QString m_skinColor;
     ViewReport *m_report = nullptr;
     QString m_hoverColorText;
     NavModel *m_navModel = nullptr;

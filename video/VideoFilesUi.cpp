@@ -250,7 +250,6 @@ void VideoFilesUi::applySkin()
         QStringLiteral("QPushButton{border:1px solid rgba(132,132,132,255);background-color:transparent;}"
                        "QPushButton:hover{background-color: rgba(%1);}")
             .arg(Theme::current().light()));
-    m_skinColour = colour;
 }
 
 void VideoFilesUi::on_pushButton_batchdownload_clicked()

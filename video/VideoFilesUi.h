@@ -75,7 +75,6 @@ private:
     bool m_playing = false;
     QPointer<VideoTableWidgetCell> m_playingRow;
     bool m_playerClosed = false;
-    QString m_skinColour;
     BankRequest<QVector<LessonCategory>> m_categories;
     BankRequest<QVector<LessonEntry>> m_lessons; // of the category chosen last
 };

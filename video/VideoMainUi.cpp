@@ -111,7 +111,6 @@ void VideoMainUi::receiveReturn(ExamKind kind)
 void VideoMainUi::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_skinColour = colour;
     for (int i = 0; i < m_tabs.size(); ++i)
         m_tabs.at(i)->setState(i == m_currentId ? 2 : 0);
     ui->widget->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(Theme::current().light()));

@@ -47,7 +47,6 @@ private:
     Ui::VideoMainUi *ui;
     QList<PushButton *> m_tabs;
     int m_currentId = -1;
-    QString m_skinColour;
     VideoFilesUi *m_lessonPage = nullptr;
     VideoHomePageUi *m_homePage = nullptr;
 };

@@ -204,7 +204,6 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
 void VideoTableWidgetCell::applySkin()
 {
     const QString colour = Theme::current().color();
-    m_skinColour = colour;
     ui->progressBar->setStyleSheet(
         QStringLiteral("QProgressBar{ border:none; background-color: none; "
                        "border-image:url(:/VideoImages/images/VideoImages/videoprogressbk.png);} "

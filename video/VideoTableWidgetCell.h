@@ -103,7 +103,6 @@ private:
     QMovie *m_iconMovie = nullptr;
     bool m_stoppingMovies = false;
     bool m_nextClickStarts = true;
-    QString m_skinColour;
     LessonState m_storedState = LessonState::NotDownloaded;
     qint64 m_storedTotal = 0; // the counters last stored or tried (StoredLessonCounters)
     qint64 m_storedCurrent = 0;
