@@ -37,16 +37,12 @@ ExamOutlineWidget::ExamOutlineWidget(QWidget *parent)
     palette.setColor(QPalette::HighlightedText, QColor(34, 34, 34));
     ui->treeWidget->setPalette(palette);
     ui->widget_view->hideTitleBar();
+    ui->widget_view->readSharedColours();
 }
 
 ExamOutlineWidget::~ExamOutlineWidget()
 {
     delete ui;
-}
-
-void ExamOutlineWidget::setSkinColor(QString colour)
-{
-    ui->widget_view->setSkinColor(colour);
 }
 
 void ExamOutlineWidget::initData()

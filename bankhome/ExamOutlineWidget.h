@@ -23,7 +23,6 @@ public:
     explicit ExamOutlineWidget(QWidget *parent = nullptr);
     ~ExamOutlineWidget() override;
 
-    void setSkinColor(QString colour);
     // Empties the tree and reads it again from the bank; expansion and selection start afresh
     // when it arrives.
     void initData();

@@ -17,6 +17,7 @@
 #include "core/SqliteClass.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kHistoryKey = QStringLiteral("FindTextTagList");
@@ -67,6 +68,7 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
         if (section == 1)
             fitCountLine();
     });
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 void FindQuestionWidget::fitCountLine()
@@ -157,15 +159,16 @@ ScrollAreaCellForm *FindQuestionWidget::viewer() const
     return ui->widget_cell;
 }
 
-void FindQuestionWidget::setSkinColor(const QString &colour)
+void FindQuestionWidget::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
     ui->btnSearch->setStyleSheet(QStringLiteral("QPushButton{background-color: rgba(%1);border-top-right-radius:5px;"
                                                 "border-bottom-right-radius:5px;}QPushButton:hover{ background-color: "
                                                 "rgba(%2);};")
                                      .arg(colour, PublicData::lightenColor(colour)));
     ui->label->setStyleSheet(QStringLiteral("font: 75 12pt \"微软雅黑\";color: rgba(%1);").arg(colour));
-    ui->widget_cell->setConfigStyle(colour, CellMode::Search);
+    ui->widget_cell->setConfigStyle(CellMode::Search);
 }
 
 void FindQuestionWidget::hideCompleter()

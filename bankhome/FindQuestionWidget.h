@@ -51,7 +51,6 @@ public:
     explicit FindQuestionWidget(QWidget *parent = nullptr);
     ~FindQuestionWidget() override;
 
-    void setSkinColor(const QString &colour);
     void hideCompleter();
     // Empties the page on a page switch: a running search is dropped (not waited for), the rows
     // and the viewer go; the history and the box's text stay.
@@ -94,6 +93,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void resetTable();
     void listUnlisted();
     void fitCountLine();

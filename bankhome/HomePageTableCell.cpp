@@ -9,6 +9,7 @@
 #include "cells/QuestionHtml.h"
 #include "core/PublicData.h"
 #include "widgets/ElidedText.h"
+#include "widgets/Theme.h"
 
 HomePageTableCell::HomePageTableCell(QWidget *parent)
     : QWidget(parent)
@@ -49,6 +50,7 @@ HomePageTableCell::HomePageTableCell(QWidget *parent)
                                           "rgb(115,203, 3);}"));
     row->addWidget(m_learn);
     QMetaObject::connectSlotsByName(this);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 void HomePageTableCell::setData(int row, QString parentName, QString chapterName, QString questionText, QDateTime time)
@@ -81,8 +83,9 @@ bool HomePageTableCell::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void HomePageTableCell::setSkinColor(QString colour)
+void HomePageTableCell::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_learn->setStyleSheet(QStringLiteral("QPushButton{border-image: none;border-radius:5px;background-color: "
                                           "rgba(%1);color: rgb(255, 255, 255);font: 75 12pt "
                                           "\"微软雅黑\";}QPushButton:hover{background-color: rgba(%2);}")

@@ -17,7 +17,6 @@ public:
 
     // The question text is shown as one line (escaped, without line breaks and pictures).
     void setData(int row, QString parentName, QString chapterName, QString questionText, QDateTime time);
-    void setSkinColor(QString colour);
     int row() const { return m_row; }
     // The line of path and question as shown (elided to the row's width).
     QString shownText() const;
@@ -32,6 +31,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void fitText();
 
     QString m_fullText;

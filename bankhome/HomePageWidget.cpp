@@ -19,6 +19,7 @@
 #include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
+#include "widgets/Theme.h"
 
 namespace {
 const int kRowHeight = 60;
@@ -48,6 +49,7 @@ HomePageWidget::HomePageWidget(QWidget *parent)
     showNoCounts();
     applyServiceArea();
     runOneTimeMaintenance();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 HomePageWidget::~HomePageWidget()
@@ -294,8 +296,6 @@ void HomePageWidget::receivetQueLogAnswerHistory(int index, const RecentChapter 
     auto *cell = new HomePageTableCell;
     connect(cell, &HomePageTableCell::sendTableCellData, this, &HomePageWidget::receiveTableCellData);
     cell->setData(index, chapter.parentName, chapter.chapter.name, chapter.lastQuestionText, chapter.chapter.lastAnswer);
-    if (!m_skinColor.isEmpty())
-        cell->setSkinColor(m_skinColor);
     const int row = qMin(index, ui->tableWidget->rowCount());
     ui->tableWidget->insertRow(row);
     ui->tableWidget->setCellWidget(row, 0, cell);
@@ -363,13 +363,10 @@ void HomePageWidget::closePage()
 {
 }
 
-void HomePageWidget::setSkinColor(QString colour)
+void HomePageWidget::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_skinColor = colour;
     ui->pushButton_startlearn->setStyleSheet(DialogStyles::largeButtonStyle(colour));
     ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
-    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
-        if (auto *cell = qobject_cast<HomePageTableCell *>(ui->tableWidget->cellWidget(row, 0)))
-            cell->setSkinColor(colour);
-    }
 }

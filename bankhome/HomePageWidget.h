@@ -38,7 +38,6 @@ public:
     // runs nothing changes. Returns 0.
     int initData();
     void closePage();
-    void setSkinColor(QString colour);
     // Opens the address stored under "ContactUs/<key>" in the browser (http and https only).
     void openContactUrl(const QString &key);
 
@@ -72,6 +71,8 @@ private slots:
     void on_pushButton_licensedPharmacist_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void applyServiceArea();
     // The one-time maintenance, as far as Config.ini "Remove/Type" and the bank say it is due.
     void runOneTimeMaintenance();

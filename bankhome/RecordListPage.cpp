@@ -6,6 +6,7 @@
 #include "cells/RecordList.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/Theme.h"
 
 RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidget *parent)
     : QWidget(parent)
@@ -29,6 +30,7 @@ RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidg
     m_list->setListAsLoaded(true);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(m_list, &RecordList::loadFinished, this, &RecordListPage::finishLoad);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 RecordListPage::~RecordListPage()
@@ -95,8 +97,9 @@ void RecordListPage::finishLoad(int ret)
     ui->widget->show();
 }
 
-void RecordListPage::setSkinColor(QString colour)
+void RecordListPage::applySkin()
 {
+    const QString colour = Theme::current().color();
     ui->tableWidget->setStyleSheet(DialogStyles::tableViewStyle(colour));
-    ui->widget_cell->setConfigStyle(colour, CellMode::Practice);
+    ui->widget_cell->setConfigStyle(CellMode::Practice);
 }

@@ -35,8 +35,6 @@ public:
     void initData();
     // Empties the list (on every page switch); the viewer keeps what it shows.
     void clearData();
-    // The skin's main colour, "r,g,b,a".
-    void setSkinColor(QString colour);
 
     // What the page shows (for the module and tests).
     QTableView *table() const;
@@ -51,6 +49,8 @@ protected:
     RecordListPage(ListKind kind, const QString &emptyMessage, QWidget *parent);
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     // The load ended (0, or -1 after a failure): the list or the message is shown.
     void finishLoad(int ret);
 

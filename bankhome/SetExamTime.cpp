@@ -6,6 +6,7 @@
 
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 SetExamTime::SetExamTime(QWidget *parent)
     : QDialog(parent)
@@ -19,6 +20,7 @@ SetExamTime::SetExamTime(QWidget *parent)
     // The calendar drops down exactly as wide as the editor.
     if (QCalendarWidget *calendar = ui->dateEdit->calendarWidget())
         calendar->setFixedWidth(ui->dateEdit->width());
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 SetExamTime::~SetExamTime()
@@ -26,9 +28,9 @@ SetExamTime::~SetExamTime()
     delete ui;
 }
 
-void SetExamTime::setSkinColor(const QString &colour)
+void SetExamTime::applySkin()
 {
-    m_skinColor = colour;
+    const QString colour = Theme::current().color();
     ui->pushButton_save->setStyleSheet(
         DialogStyles::textButtonStyle(colour));
 }

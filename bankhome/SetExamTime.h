@@ -20,8 +20,6 @@ public:
     explicit SetExamTime(QWidget *parent = nullptr);
     ~SetExamTime() override;
 
-    // Skin colour "r,g,b,a": the confirm button takes it (the hover colour lightened).
-    void setSkinColor(const QString &colour);
     // The date shown (tomorrow until set); an invalid date leaves it as it is.
     void setDate(const QDate &date);
 
@@ -33,6 +31,7 @@ private slots:
     void on_pushButton_exit_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::SetExamTime *ui;
-    QString m_skinColor;
 };

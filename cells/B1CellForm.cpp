@@ -10,6 +10,7 @@
 #include "cells/CellCommon.h"
 #include "cells/QuestionHtml.h"
 #include "core/Records.h"
+#include "widgets/Theme.h"
 
 B1CellForm::B1CellForm(QWidget *parent)
     : QWidget(parent)
@@ -27,6 +28,7 @@ B1CellForm::B1CellForm(QWidget *parent)
     table->verticalHeader()->setStretchLastSection(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 B1CellForm::~B1CellForm()
@@ -34,9 +36,9 @@ B1CellForm::~B1CellForm()
     delete ui;
 }
 
-void B1CellForm::setColor(const QString &colour)
+void B1CellForm::applySkin()
 {
-    m_colour = colour;
+    const QString colour = Theme::current().color();
     ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
     ui->label_typename->setStyleSheet(CellCommon::typeNameStyle(colour));
 }
@@ -101,7 +103,6 @@ void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &number
         connect(row, &B1CellOptionForm::sendAnswerState, this, &B1CellForm::receiveAnswerState);
         connect(row, &B1CellOptionForm::sendChangeError, this, &B1CellForm::receiveChangeError);
         row->setOptions(m_letters, m_showAnswerFlag);
-        row->setColor(m_colour);
         row->setFindText(m_keyword);
         row->setData(examKind, numberText, number, question, mode);
         ui->verticalLayout_questiontile->addWidget(row);

@@ -25,7 +25,6 @@ public:
     explicit B1CellForm(QWidget *parent = nullptr);
     ~B1CellForm() override;
 
-    void setColor(const QString &colour);
     void setFindText(const QString &keyword);
     void setIsChecked(bool on);
     // The fill: the exam kind of the hosting exam window (none outside an exam), the number
@@ -57,8 +56,9 @@ public slots:
     void receiveChangeError(int titletype, int queid, QString quetext);
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::B1CellForm *ui;
-    QString m_colour = QStringLiteral("85,170,0,255");
     CellMode m_mode = CellMode::Practice;
     AnswerState m_lastState = AnswerState::NotAnswered;
     QStringList m_letters;

@@ -7,6 +7,7 @@
 #include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
+#include "widgets/Theme.h"
 
 B1CellOptionForm::B1CellOptionForm(QWidget *parent)
     : QWidget(parent)
@@ -18,6 +19,7 @@ B1CellOptionForm::B1CellOptionForm(QWidget *parent)
     ui->label_prompt->hide();
     ui->label_prompt->setWordWrap(true);
     connect(ui->pushButton_note, &QPushButton::clicked, this, &B1CellOptionForm::receiveNoteButton);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 B1CellOptionForm::~B1CellOptionForm()
@@ -35,8 +37,9 @@ void B1CellOptionForm::setOptions(const QStringList &letters, bool showAnswerFla
             &B1CellOptionForm::receiveIndexChanged, Qt::UniqueConnection);
 }
 
-void B1CellOptionForm::setColor(const QString &colour)
+void B1CellOptionForm::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
     const QString normal = CellCommon::normalButtonStyle(colour);
     for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
@@ -183,7 +186,7 @@ void B1CellOptionForm::on_pushButton_error_clicked()
 
 void B1CellOptionForm::receiveNoteButton(bool)
 {
-    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_colour, m_note);
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &B1CellOptionForm::receiveSaveNote);
 }
 

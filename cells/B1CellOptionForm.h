@@ -30,7 +30,6 @@ public:
 
     // Appends the option letters after the placeholder and keeps the show-answer flag.
     void setOptions(const QStringList &letters, bool showAnswerFlag);
-    void setColor(const QString &colour);
     void setFindText(const QString &keyword);
     // The row's fill (as B1CellForm::setData).
     void setData(std::optional<ExamKind> examKind, const QString &numberText, int number, QuestionData *question,
@@ -64,6 +63,8 @@ private slots:
     void receiveIndexChanged(int index);
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::B1CellOptionForm *ui;
     int m_queId = 0;
     QString m_answer;

@@ -185,10 +185,9 @@ public:
 };
 } // namespace
 
-NoteDialog *openNoteDialog(int queId, const QString &colour, QString &note)
+NoteDialog *openNoteDialog(int queId, QString &note)
 {
     auto *dialog = new NoteDialog(nullptr);
-    dialog->setColor(colour);
     // The stored note is read afresh in the background; the dialog shows the note the cell
     // holds and takes no edit until it arrives. The request goes with the dialog, which goes
     // before the cell that holds note.

@@ -13,7 +13,6 @@ class QWidget;
 
 // An error report on a question, as the error button of a cell asks for it.
 struct QuestionErrorReport {
-    QString skinColour;
     QuestionOrigin origin = QuestionOrigin::Other;
     int questionId = 0;
     QString questionText;

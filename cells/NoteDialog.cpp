@@ -5,6 +5,7 @@
 
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 NoteDialog::NoteDialog(QWidget *parent)
     : QDialog(parent)
@@ -16,6 +17,7 @@ NoteDialog::NoteDialog(QWidget *parent)
     // Typing goes into the note as soon as the dialog is up.
     setFocusProxy(ui->textEdit);
     ui->textEdit->setFocus();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 NoteDialog::~NoteDialog()
@@ -23,9 +25,9 @@ NoteDialog::~NoteDialog()
     delete ui;
 }
 
-void NoteDialog::setColor(const QString &colour)
+void NoteDialog::applySkin()
 {
-    m_colour = colour;
+    const QString colour = Theme::current().color();
     ui->pushButton_save->setStyleSheet(
         DialogStyles::textButtonStyle(colour));
 }

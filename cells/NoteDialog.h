@@ -19,8 +19,6 @@ public:
     explicit NoteDialog(QWidget *parent = nullptr);
     ~NoteDialog() override;
 
-    // Styles the save button in the skin colour (hover: the lightened colour).
-    void setColor(const QString &colour);
     // Puts the note into the text box, as plain text (a note is never read as markup).
     void setText(const QString &text);
     // The text box's current text.
@@ -39,7 +37,8 @@ private slots:
     void on_pushButton_exit_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::NoteDialog *ui;
-    QString m_colour;
     bool m_loading = false;
 };

@@ -13,6 +13,7 @@
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "platform/FocusFrame.h"
+#include "widgets/Theme.h"
 
 namespace {
 const int kLetterKeys = 13; // A to M
@@ -55,6 +56,7 @@ QuestionCellForm::QuestionCellForm(QWidget *parent)
     table->setMouseTracking(true);
 
     connect(ui->pushButton_note, &QPushButton::clicked, this, &QuestionCellForm::receiveNoteButton);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 QuestionCellForm::~QuestionCellForm()
@@ -65,8 +67,9 @@ QuestionCellForm::~QuestionCellForm()
     delete ui;
 }
 
-void QuestionCellForm::setColor(const QString &colour)
+void QuestionCellForm::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
     ui->label_id->setStyleSheet(CellCommon::numberStyle(colour));
     ui->label_typename->setStyleSheet(CellCommon::typeNameStyle(colour));
@@ -353,7 +356,7 @@ void QuestionCellForm::on_pushButton_mark_clicked(bool)
 
 void QuestionCellForm::receiveNoteButton(bool)
 {
-    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_colour, m_note);
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &QuestionCellForm::receiveSaveNote);
 }
 

@@ -5,7 +5,7 @@
 // question's favourite and note, and reports answers and error reports to its host.
 //
 // Host protocol: construct without parent, connect sendState / sendChangeError, add to a
-// layout, setColor, setFindText or setIsChecked, then one fill (setData or setExamData).
+// layout, setFindText or setIsChecked, then one fill (setData or setExamData).
 // Letter keys reach the cell through the page's LetterKeyRouter (pressLetter).
 
 #include <QList>
@@ -36,7 +36,6 @@ public:
     explicit QuestionCellForm(QWidget *parent = nullptr);
     ~QuestionCellForm() override;
 
-    void setColor(const QString &colour);
     void setFindText(const QString &keyword);
     void setIsChecked(bool on);
 
@@ -84,6 +83,8 @@ public slots:
     void on_pushButton_error_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void clearRows();
     void buildRows(const QList<OptionData *> &options, bool examRule);
     void clickAnswer(int row);

@@ -99,9 +99,8 @@ void ScrollAreaCellForm::clearQuestion()
     m_type = 0;
 }
 
-void ScrollAreaCellForm::setConfigStyle(QString colour, CellMode mode)
+void ScrollAreaCellForm::setConfigStyle(CellMode mode)
 {
-    m_skinColor = colour;
     ConfigIni ini;
     m_fontSize = ConfigDefaults::orDefault(ConfigKeys::QuestionFont, settingText(ini.value(ConfigKeys::QuestionFont)));
     m_questionColor = ConfigDefaults::orDefault(ConfigKeys::QuestionColor, settingText(ini.value(ConfigKeys::QuestionColor)));
@@ -157,7 +156,6 @@ template <typename Cell>
 Cell *ScrollAreaCellForm::placeTextCell(Cell *c, int number, MainQuestion *group, CellMode mode)
 {
     ui->verticalLayout_add->addWidget(c);
-    c->setColor(m_skinColor);
     c->setFindText(m_findText);
     c->setData(number, group, mode);
     return c;
@@ -171,8 +169,6 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &nu
     switch (AnswerRules::cellKindForType(m_type)) {
     case AnswerRules::CellKind::Choice: {
         auto *c = new QuestionCellForm(nullptr);
-        if (use == Use::List)
-            c->setColor(m_skinColor);
         connect(c, &QuestionCellForm::sendState, this, &ScrollAreaCellForm::receiveScrollState);
         connect(c, &QuestionCellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
         ui->verticalLayout_add->addWidget(c);
@@ -184,7 +180,6 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &nu
         } else {
             if (m_answerShown)
                 c->showAnswer();
-            c->setColor(m_skinColor);
             c->setExamData(m_examKind, numberText, number, group, question, options);
         }
         return c;
@@ -194,7 +189,6 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &nu
         connect(c, &B1CellForm::sendB1State, this, &ScrollAreaCellForm::receiveScrollState);
         connect(c, &B1CellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
         ui->verticalLayout_add->addWidget(c);
-        c->setColor(m_skinColor);
         if (use == Use::List) {
             c->setFindText(m_findText);
             c->setData(m_examKind, QString::number(number), number, group, mode);
@@ -220,7 +214,6 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &nu
             return placeTextCell(c, number, group, mode);
         // In the exam the cell judges and reports only, as the choice cell does.
         ui->verticalLayout_add->addWidget(c);
-        c->setColor(m_skinColor);
         c->setExamData(numberText, number, group);
         return c;
     }
@@ -267,7 +260,6 @@ void ScrollAreaCellForm::showAnswer()
 void ScrollAreaCellForm::placeExamTextCell(TextAnswerCell *c, const QString &numberText, int number, MainQuestion *group)
 {
     ui->verticalLayout_add->addWidget(c);
-    c->setColor(m_skinColor);
     c->setExamData(m_examKind, numberText, number, group);
 }
 
@@ -307,5 +299,5 @@ void ScrollAreaCellForm::receiveChangeError(int type, int queid, QString queText
     Q_UNUSED(type)
     const QuestionOrigin origin =
         m_examKind == ExamKind::PredictedPaper ? QuestionOrigin::PredictedPaper : QuestionOrigin::Other;
-    m_errorDialog = ErrorReports::open({m_skinColor, origin, queid, queText});
+    m_errorDialog = ErrorReports::open({origin, queid, queText});
 }

@@ -10,9 +10,9 @@
 //
 // Letter keys A to M (a LetterKeyRouter of the viewer) answer the choice question shown.
 //
-// List and review pages: setConfigStyle(colour, CellMode::Practice), then
+// List and review pages: setConfigStyle(CellMode::Practice), then
 // setQuestion(group, row, CellMode::Practice) per picked row; the search page the same with
-// CellMode::Search (after setFindText). The exam window: setConfigStyle(colour, CellMode::Exam),
+// CellMode::Search (after setFindText). The exam window: setConfigStyle(CellMode::Exam),
 // setExamKind(kind), setExamQuestion(...) on every move, getState() after each answer,
 // showAnswer() once the paper is handed in.
 
@@ -40,9 +40,9 @@ public:
 
     // Removes the cell shown, if any.
     void clearQuestion();
-    // Keeps the skin colour for the cells and reads the question colour and font size from
-    // Config.ini; the look of the exam window (Exam) or of the pages (Practice, Search).
-    void setConfigStyle(QString colour, CellMode mode);
+    // Reads the question colour and font size from Config.ini; the look of the exam window
+    // (Exam) or of the pages (Practice, Search).
+    void setConfigStyle(CellMode mode);
     void setFindText(QString text);
     void setExamKind(ExamKind kind);
     // index: 0-based position in the owner's list (the cell is numbered index + 1); the mode
@@ -87,7 +87,6 @@ private:
     Ui::ScrollAreaCellForm *ui;
     QString m_questionColor;
     QString m_fontSize;
-    QString m_skinColor;
     int m_type = 0;
     int m_index = 0;
     bool m_answerShown = false;

@@ -14,6 +14,7 @@
 #include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
+#include "widgets/Theme.h"
 
 TextAnswerCell::TextAnswerCell(Kind kind, QWidget *parent)
     : QWidget(parent)
@@ -47,6 +48,7 @@ void TextAnswerCell::attachForm(const Widgets &widgets)
         if (b)
             FocusFrame::pressOnReturn(b);
     }
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 bool TextAnswerCell::eventFilter(QObject *watched, QEvent *event)
@@ -65,12 +67,15 @@ bool TextAnswerCell::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TextAnswerCell::setColor(const QString &colour)
+void TextAnswerCell::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
     const QString normal = CellCommon::normalButtonStyle(colour);
-    for (QPushButton *b : {m_w.showAnswer, m_w.mark, m_w.note, m_w.error})
-        CellCommon::setOwnStyleSheet(b, normal);
+    for (QPushButton *b : {m_w.showAnswer, m_w.mark, m_w.note, m_w.error}) {
+        if (b)
+            CellCommon::setOwnStyleSheet(b, normal);
+    }
     m_w.id->setStyleSheet(CellCommon::numberStyle(colour));
     if (m_kind == Kind::FreeText)
         m_w.answer->setStyleSheet(QStringLiteral("border:1px solid rgba(%1);").arg(colour));
@@ -213,7 +218,7 @@ void TextAnswerCell::receiveNoteButton(bool)
 {
     if (m_mode == CellMode::Exam)
         return; // as the favourite
-    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_colour, m_note);
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &TextAnswerCell::receiveSaveNote);
 }
 

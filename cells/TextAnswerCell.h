@@ -37,7 +37,6 @@ class TextAnswerCell : public QWidget
 {
     Q_OBJECT
 public:
-    void setColor(const QString &colour);
     void setFindText(const QString &keyword);
     // Search, or practice for any other mode (the exam fills through setExamData).
     void setData(int number, MainQuestion *group, CellMode mode);
@@ -116,6 +115,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from attachForm on).
+    void applySkin();
     void reportTyping();
 
     Kind m_kind;

@@ -8,6 +8,7 @@
 #include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
+#include "widgets/Theme.h"
 
 YNCellForm::YNCellForm(QWidget *parent)
     : QWidget(parent)
@@ -23,6 +24,7 @@ YNCellForm::YNCellForm(QWidget *parent)
     // Return presses the framed button as Space does (as on choice cells).
     for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
         FocusFrame::pressOnReturn(b);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 YNCellForm::~YNCellForm()
@@ -32,8 +34,9 @@ YNCellForm::~YNCellForm()
     delete ui;
 }
 
-void YNCellForm::setColor(const QString &colour)
+void YNCellForm::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
     const QString normal = CellCommon::normalButtonStyle(colour);
     for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
@@ -208,7 +211,7 @@ void YNCellForm::on_pushButton_error_clicked()
 
 void YNCellForm::receiveNoteButton(bool)
 {
-    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_colour, m_note);
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &YNCellForm::receiveSaveNote);
 }
 

@@ -28,7 +28,6 @@ public:
     explicit YNCellForm(QWidget *parent = nullptr);
     ~YNCellForm() override;
 
-    void setColor(const QString &colour);
     void setFindText(const QString &text);
     void setIsChecked(bool on);
     // Practice or search fill (an exam is filled by setExamData; Exam here fills as practice).
@@ -64,6 +63,8 @@ public slots:
     void receiveSaveNote(QString str);
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void answer(const QString &optionName);
     void showAnswerPanel();
 

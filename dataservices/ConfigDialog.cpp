@@ -13,6 +13,7 @@
 #include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)
@@ -24,6 +25,7 @@ ConfigDialog::ConfigDialog(QWidget *parent)
         setStatus(fileTimeText(backupPath(), false));
     else
         setStatus(QStringLiteral("您还未备份数据库"));
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ConfigDialog::~ConfigDialog()
@@ -39,8 +41,9 @@ bool ConfigDialog::isBusy() const
     return m_copy.isPending();
 }
 
-void ConfigDialog::setSkinColor(QString colour)
+void ConfigDialog::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_skinColor = colour;
 }
 

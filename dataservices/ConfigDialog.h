@@ -27,7 +27,6 @@ public:
     explicit ConfigDialog(QWidget *parent = nullptr);
     ~ConfigDialog() override;
 
-    void setSkinColor(QString colour);
     // True while a backup or restore runs.
     bool isBusy() const;
     QString statusText() const;
@@ -51,6 +50,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     enum class Job { Backup, Restore };
     QString backupPath() const;
     static QString fileTimeText(const QString &path, bool created);

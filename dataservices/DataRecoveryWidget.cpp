@@ -31,6 +31,7 @@
 #include "dataservices/SubjectPackage.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)
@@ -38,6 +39,7 @@ DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 DataRecoveryWidget::~DataRecoveryWidget()
@@ -57,9 +59,9 @@ DataRecoveryWidget::~DataRecoveryWidget()
     delete ui;
 }
 
-void DataRecoveryWidget::setSkinColor(QString colour)
+void DataRecoveryWidget::applySkin()
 {
-    m_skinColor = colour;
+    const QString colour = Theme::current().color();
     ui->pushButton_startdatarecovery->setStyleSheet(
         DialogStyles::textButtonStyle(colour));
     ui->progressBar->setStyleSheet(QStringLiteral("QProgressBar{ border:none; background-color: rgb(230, 230, 230); "

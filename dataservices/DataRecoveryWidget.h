@@ -38,7 +38,6 @@ public:
     explicit DataRecoveryWidget(QWidget *parent = nullptr);
     ~DataRecoveryWidget() override;
 
-    void setSkinColor(QString colour);
     void init(bool isstart);
     // Reads the subject (from the bank, or from the backup when the bank did not open), then
     // asks for its package; a failure is told in the status line. 0.
@@ -72,6 +71,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     enum class Waiting { Nothing, Json, Package };
     // A step of the repair runs: the dialog cannot be closed.
     bool isWorking() const
@@ -101,7 +102,6 @@ private:
     static QString resultText(const QString &step, BankFileResult result, const QString &error);
 
     Ui::DataRecoveryWidget *ui;
-    QString m_skinColor;
     WebDownload *m_net = nullptr;
     QString m_packageFolder = QStringLiteral("DataRecovery");
     QString m_dataDir;

@@ -19,6 +19,7 @@
 #include "dataservices/WebRequest.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kStateKey = QStringLiteral("sysDataSynchronization");
@@ -40,6 +41,7 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     ui->pushButton_cancel->hide();
     ui->pushButton_datarecovery->hide();
     m_runningHint = ui->label_tip_2->text();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 DataSynchronizationDialog::~DataSynchronizationDialog()
@@ -58,8 +60,9 @@ DataSynchronizationDialog::~DataSynchronizationDialog()
     delete ui;
 }
 
-void DataSynchronizationDialog::setSkinColor(QString colour)
+void DataSynchronizationDialog::applySkin()
 {
+    const QString colour = Theme::current().color();
     const QString button = DialogStyles::textButtonStyle(colour);
     for (QPushButton *b : {ui->pushButton_startdatasync, ui->pushButton_cancel, ui->pushButton_datarecovery})
         b->setStyleSheet(button);

@@ -38,7 +38,6 @@ public:
     explicit DataSynchronizationDialog(QWidget *parent = nullptr);
     ~DataSynchronizationDialog() override;
 
-    void setSkinColor(QString colour);
     // With true a synchronisation starts at once.
     void setAutoStart(bool autoStart);
     bool isBusy() const { return m_busy; }
@@ -66,6 +65,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     // The parameters every request carries, with the account values read afresh.
     FormQuery accountQuery(const QString &dataKey, const QByteArray &encodedValue) const;
     // Ends a synchronisation that failed: the text shown, the start button ready again.

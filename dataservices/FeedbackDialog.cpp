@@ -15,6 +15,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/UserNotice.h"
+#include "widgets/Theme.h"
 
 namespace {
 // The phone number that stands for "none given".
@@ -44,6 +45,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent)
             qCWarning(lcServices).noquote() << "FeedbackDialog: stored phone not read:" << error.text;
             submitIfAsked();
         });
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 void FeedbackDialog::submitIfAsked()
@@ -59,11 +61,9 @@ FeedbackDialog::~FeedbackDialog()
     delete ui;
 }
 
-FeedbackDialog *FeedbackDialog::openQuestionReport(const QString &colour, QuestionOrigin origin, int queId,
-                                                   const QString &queText)
+FeedbackDialog *FeedbackDialog::openQuestionReport(QuestionOrigin origin, int queId, const QString &queText)
 {
     auto *dialog = new FeedbackDialog(nullptr);
-    dialog->setSkinColor(colour);
     dialog->setFeedbackType(1);
     dialog->setQuestion(origin, queId, queText);
     dialog->show();
@@ -92,8 +92,9 @@ void FeedbackDialog::setQuestion(QuestionOrigin origin, int queId, const QString
     m_queText = queText;
 }
 
-void FeedbackDialog::setSkinColor(const QString &colour)
+void FeedbackDialog::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
     const QString style =
         QStringLiteral("QPushButton{border-image: none;border-radius:5px;font: 10pt \"微软雅黑\";color: rgb(255, 255, 255);"

@@ -29,15 +29,13 @@ public:
     void setFeedbackType(int type);
     // The question an error report is about and where it comes from.
     void setQuestion(QuestionOrigin origin, int queId, const QString &queText);
-    void setSkinColor(const QString &colour);
     // The stored number has been read (and put in the field, when one is stored and nothing
     // was typed before it came).
     bool phoneRead() const { return !m_phoneRead.isPending(); }
 
     // An error report on one question (asked for from a predicted-paper exam or elsewhere), a
     // window of its own in the skin colour, shown.
-    static FeedbackDialog *openQuestionReport(const QString &colour, QuestionOrigin origin, int queId,
-                                              const QString &queText);
+    static FeedbackDialog *openQuestionReport(QuestionOrigin origin, int queId, const QString &queText);
 
 public slots:
     void receiveUserFinish(int ret, QString msg, QString type);
@@ -49,6 +47,8 @@ private slots:
     void on_pushButton_submit_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     // Ticked reasons in check-box order, joined by ",".
     QString tickedReasons() const;
     // Shows text in the message box; with wait the call returns when the user closed it.

@@ -6,6 +6,7 @@
 
 #include "core/PublicData.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/Theme.h"
 
 namespace {
 const char kGreen[] = "95,183,3,255";
@@ -42,6 +43,7 @@ SelectSubjectCell::SelectSubjectCell(QWidget *parent)
     pushButton_save->setStyleSheet(style);
     pushButton_deletesubject->setStyleSheet(style);
     QMetaObject::connectSlotsByName(this);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 SelectSubjectCell::~SelectSubjectCell()
@@ -59,8 +61,9 @@ QString SelectSubjectCell::buttonStyle() const
         .arg(colour, hover);
 }
 
-void SelectSubjectCell::setSkinColor(QString colour)
+void SelectSubjectCell::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_skinColor = colour;
     if (colour.isEmpty())
         return;

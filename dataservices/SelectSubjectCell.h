@@ -17,7 +17,6 @@ public:
     explicit SelectSubjectCell(QWidget *parent = nullptr);
     ~SelectSubjectCell() override;
 
-    void setSkinColor(QString colour);
     void setCellData(int cellid, QString localPath, QString name, QString downlink, int LocalStatus);
     void setLabelText(QString text);
     void setButtonText(QString text);
@@ -45,6 +44,8 @@ private slots:
     void receiveChoiceDialogDeleteSubjectOk();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     QString buttonStyle() const;
 
     QLabel *label_text = nullptr;

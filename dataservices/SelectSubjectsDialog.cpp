@@ -32,6 +32,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 namespace {
 const int kPackageKind = 3;
@@ -106,6 +107,7 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     connect(m_net, &WebDownload::sendDownFileFinish, this, &SelectSubjectsDialog::httpFinished);
     connect(m_net, &WebDownload::sendNetworkError, this, &SelectSubjectsDialog::receiveerror);
     connect(m_net, &WebDownload::sendUpdateDataProgress, this, &SelectSubjectsDialog::updateDataReadProgress);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 SelectSubjectsDialog::~SelectSubjectsDialog()
@@ -123,8 +125,9 @@ SelectSubjectsDialog::~SelectSubjectsDialog()
     delete ui;
 }
 
-void SelectSubjectsDialog::setSkinColor(QString colour)
+void SelectSubjectsDialog::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_skinColor = colour;
     m_retry->setStyleSheet(QStringLiteral("QPushButton{background-color: rgba(%1);border:none;border-radius:5px;"
                                           "color: rgb(255, 255, 255);font: 11pt \"微软雅黑\";}"
@@ -291,7 +294,6 @@ SelectSubjectCell *SelectSubjectsDialog::newRow()
     auto *row = new SelectSubjectCell(nullptr);
     connect(row, &SelectSubjectCell::sendDeleteSubject, this, &SelectSubjectsDialog::receiveDeleteSubject);
     connect(row, &SelectSubjectCell::sendLocalSubject, this, &SelectSubjectsDialog::receiveLocalSubject);
-    row->setSkinColor(m_skinColor);
     return row;
 }
 

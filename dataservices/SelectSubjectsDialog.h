@@ -44,7 +44,6 @@ public:
     explicit SelectSubjectsDialog(QWidget *parent = nullptr);
     ~SelectSubjectsDialog() override;
 
-    void setSkinColor(QString colour);
     // What the dialog loads: the subject catalogue (url unused), or the package at url
     // straight into the data folder (the installation's own package).
     enum class Load { Catalogue, Package };
@@ -86,6 +85,8 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     enum class Pending { None, Catalogue, Package };
 
     void requestCatalogue();

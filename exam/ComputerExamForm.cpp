@@ -25,6 +25,7 @@
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
 #include "exam/ExamWindowFlag.h"
+#include "widgets/Theme.h"
 
 namespace {
 // Config.ini: the calculators tried, ";"-separated entries of a program and its arguments.
@@ -75,6 +76,7 @@ ComputerExamForm::ComputerExamForm(QWidget *parent)
 
     ui->label_question_count->setText(kCountText);
     ExamWindowFlag::setOpen(true);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ComputerExamForm::~ComputerExamForm()
@@ -114,22 +116,22 @@ QString ComputerExamForm::refusalText()
     return QStringLiteral("不能同时打开两个考试窗口.");
 }
 
-ComputerExamForm *ComputerExamForm::openWindow(const QString &colour, QPointer<MyMessageBox> &refusalBox)
+ComputerExamForm *ComputerExamForm::openWindow(QPointer<MyMessageBox> &refusalBox)
 {
     if (ExamWindowFlag::isOpen()) {
-        UserNotice::showIn(refusalBox, {refusalText(), nullptr, colour});
+        UserNotice::showIn(refusalBox, {refusalText(), nullptr, Theme::current().color()});
         return nullptr;
     }
     auto *window = new ComputerExamForm(nullptr);
     window->show();
-    window->setSkinColor(colour);
     return window;
 }
 
-void ComputerExamForm::setSkinColor(QString colour)
+void ComputerExamForm::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
-    ui->widget_cellform->setConfigStyle(colour, CellMode::Exam);
+    ui->widget_cellform->setConfigStyle(CellMode::Exam);
     ui->widget_cellform->setStyleSheet(QStringLiteral("background-color:rgba(255,255,255,255)"));
 }
 
@@ -688,7 +690,6 @@ void ComputerExamForm::score()
     // The report is saved as a learning record on a thread of its own; a failure is told.
     if (!m_report)
         m_report = new ExamReport;
-    m_report->setSkinColor(m_colour);
     m_report->save(m_sections, result, m_kind);
 }
 

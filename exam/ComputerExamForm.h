@@ -12,7 +12,7 @@
 //   TestSite        startTestSiteExam(tagId, kind)       tagPaper
 //   CircledPaper    startPaperExam(paperId, kind)        fixedPaper(Predicted)
 //
-// Opening (every module): ComputerExamForm::openWindow(colour, refusalBox) refuses a second
+// Opening (every module): ComputerExamForm::openWindow(refusalBox) refuses a second
 // window with "不能同时打开两个考试窗口." in the module's own message box and returns null;
 // otherwise it returns a new shown window (no parent, deletes itself on close), on which the
 // module calls the opener of its kind once.
@@ -70,10 +70,9 @@ public:
     // The opening protocol of every module: while an exam window is open, shows the refusal
     // in refusalBox (created on first need, no parent, kept by the module) and returns null;
     // otherwise creates, shows and colours a new window.
-    static ComputerExamForm *openWindow(const QString &colour, QPointer<MyMessageBox> &refusalBox);
+    static ComputerExamForm *openWindow(QPointer<MyMessageBox> &refusalBox);
     static QString refusalText();
 
-    void setSkinColor(QString colour);
 
     // Openers: each is called once, right after construction.
     void startComputerExam(int level, ExamKind kind);
@@ -159,6 +158,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void beginOpening(ExamKind kind);
     // The paper's request: its questions go to the card as they are drawn.
     void loadPaper(BankRequest<int, DrawnQuestions> paper);

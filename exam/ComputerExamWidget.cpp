@@ -10,6 +10,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "exam/ExamWindowFlag.h"
+#include "widgets/Theme.h"
 
 ComputerExamWidget::ComputerExamWidget(QWidget *parent)
     : QWidget(parent)
@@ -26,6 +27,7 @@ ComputerExamWidget::ComputerExamWidget(QWidget *parent)
             qCWarning(lcExam) << error.text;
             takeProductCode(QString());
         });
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 void ComputerExamWidget::takeProductCode(const QString &code)
@@ -56,8 +58,9 @@ bool ComputerExamWidget::isHintShown() const
     return !ui->label_dbtype->isHidden();
 }
 
-void ComputerExamWidget::setSkinColor(QString colour)
+void ComputerExamWidget::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
     ui->btn_machine->setStyleSheet(DialogStyles::largeButtonStyle(colour));
 }
@@ -116,7 +119,7 @@ void ComputerExamWidget::receiveExam(int index)
 {
     if (m_login)
         m_login->close();
-    ComputerExamForm *window = ComputerExamForm::openWindow(m_colour, m_box);
+    ComputerExamForm *window = ComputerExamForm::openWindow(m_box);
     if (!window)
         return;
     m_exam = window;

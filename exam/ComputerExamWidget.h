@@ -29,7 +29,6 @@ public:
     explicit ComputerExamWidget(QWidget *parent = nullptr);
     ~ComputerExamWidget() override;
 
-    void setSkinColor(QString colour);
     // The exam kind of the next openWelcome() only.
     void setVideoComputerExam(ExamKind kind);
     // Shows the check-in screen, unless an exam window is open (then the refusal).
@@ -61,6 +60,8 @@ private slots:
     void on_btn_machine_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void refuse();
     void takeProductCode(const QString &code);
 

@@ -16,6 +16,7 @@
 #include "core/QuestionTypes.h"
 #include "exam/Logging.h"
 #include "cells/ReportComposer.h"
+#include "widgets/Theme.h"
 #include "widgets/UserNotice.h"
 
 namespace {
@@ -130,7 +131,7 @@ void ExamReport::store(const LearningRecord &record)
     // signalled by the report while it stands.
     BankWriter &writer = BankWriter::instance();
     const QPointer<ExamReport> self(this);
-    const QString colour = m_skinColor;
+    const QString colour = Theme::current().color();
     BankRequest<Written> request = writer.saveLearningRecord(record);
     request.then(&writer, [self](const Written &) {
                if (self)

@@ -39,9 +39,6 @@ public:
     explicit ExamReport(QObject *parent = nullptr);
     ~ExamReport() override;
 
-    // The button colour of the failure notice.
-    void setSkinColor(const QString &colour) { m_skinColor = colour; }
-
     // Writes the report of the sections (not kept) and saves it as a learning record of the
     // kind with the score's counts.
     void save(const QList<ExamSectionData *> &sections, const ExamRules::Score &score, ExamKind kind);
@@ -70,7 +67,6 @@ private:
     void ended(int result);
 
     BackgroundJob *m_jobs;
-    QString m_skinColor;
     int m_saving = 0; // saves asked whose end has not come
     bool m_going = false; // in the destructor: the ends are not signalled
 };

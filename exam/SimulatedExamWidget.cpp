@@ -23,6 +23,7 @@
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
 #include "exam/ExamWindowFlag.h"
+#include "widgets/Theme.h"
 
 namespace {
 // The tree shows one column, the names; each row's chapter rides along as its item data.
@@ -57,6 +58,7 @@ SimulatedExamWidget::SimulatedExamWidget(QWidget *parent)
     ui->treeWidget->installEventFilter(this);
     buildTypeTable();
     loadChapterTree();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 SimulatedExamWidget::~SimulatedExamWidget()
@@ -81,8 +83,9 @@ QString SimulatedExamWidget::titleOfType(int queTypeId, const QString &typeName,
     return format.arg(typeName);
 }
 
-void SimulatedExamWidget::setSkinColor(QString colour)
+void SimulatedExamWidget::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
     ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
     ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
@@ -467,7 +470,7 @@ void SimulatedExamWidget::openExam()
         showMessage(ComputerExamForm::refusalText());
         return;
     }
-    ComputerExamForm *window = ComputerExamForm::openWindow(m_colour, m_box);
+    ComputerExamForm *window = ComputerExamForm::openWindow(m_box);
     if (!window)
         return;
     m_exam = window;

@@ -45,7 +45,6 @@ public:
     explicit SimulatedExamWidget(QWidget *parent = nullptr);
     ~SimulatedExamWidget() override;
 
-    void setSkinColor(QString colour);
 
     // Title of a type's row ("单项选择题(A1型题)"; "%1(主观题)" for a type the exam cannot draw).
     static QString titleOfType(int queTypeId, const QString &typeName, bool *subjective = nullptr);
@@ -89,6 +88,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void buildTypeTable();
     void loadChapterTree();
     void fillTypeTable(const ExamTypeTable &types);

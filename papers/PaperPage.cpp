@@ -16,6 +16,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
 #include "widgets/UserNotice.h"
+#include "widgets/Theme.h"
 
 const QVector<PaperPage::Kind> &PaperPage::kinds()
 {
@@ -64,6 +65,8 @@ PaperPage::PaperPage(ExamKind examKind, QWidget *parent)
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
     ui->stackedWidget_paper->setCurrentIndex(0);
     ui->stackedWidget->setCurrentIndex(0);
+    initTabButtons();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 PaperPage::~PaperPage()
@@ -84,8 +87,6 @@ LearnReportWidget *PaperPage::reportPage()
         m_report->setObjectName(QStringLiteral("widget_predictedReport"));
         ui->verticalLayout_report->addWidget(m_report);
         connect(m_report, &LearnReportWidget::sendReturn, this, &PaperPage::receiveReturn);
-        if (!m_colour.isEmpty())
-            m_report->setSkinColor(m_colour);
     }
     return m_report;
 }
@@ -110,23 +111,19 @@ QList<PaperRowCell *> PaperPage::rows() const
     return list;
 }
 
-void PaperPage::initTabButtons(const QString &colour)
+void PaperPage::initTabButtons()
 {
     const QList<PushButton *> buttons{ui->pushButton_home, ui->pushButton_questions, ui->pushButton_report};
-    m_tabs.build(buttons, colour, this, &PaperPage::selectTab);
-    ui->pushButton_home->click();
+    if (m_tabs.build(buttons, this, &PaperPage::selectTab))
+        ui->pushButton_home->click();
 }
 
-void PaperPage::setSkinColor(const QString &colour)
+void PaperPage::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
-    if (m_tabs.applySkin(colour))
-        initTabButtons(colour);
-    ui->widget_tabBar->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
-    if (m_report)
-        m_report->setSkinColor(colour);
-    for (PaperRowCell *row : rows())
-        row->setSkinColor(colour);
+    m_tabs.applySkin();
+    ui->widget_tabBar->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(Theme::current().light()));
 }
 
 void PaperPage::receiveReturn(ExamKind)
@@ -187,7 +184,6 @@ void PaperPage::showPaperListOf(const QString &goods)
     }
     if (!m_choiceForm) {
         m_choiceForm = createChoiceForm();
-        m_choiceForm->setSkinColor(m_colour);
         connect(m_choiceForm, &YtRadioExamForm::sendRadioExam, this, &PaperPage::receiveRadioExam);
     }
     m_choiceForm->move((width() - m_choiceForm->width()) / 2, (height() - m_choiceForm->height()) / 2);
@@ -231,7 +227,6 @@ void PaperPage::showPapers(const QVector<PaperEntry> &papers)
     for (int i = 0; i < m_records.size(); ++i) {
         const PaperEntry &paper = m_records.at(i);
         PaperRowCell *row = createRow();
-        row->setSkinColor(m_colour);
         row->setCellData(i, paper.paperId, paper.name);
         ui->verticalLayout_cell->addWidget(row);
         m_listLoaded = true;
@@ -291,7 +286,7 @@ void PaperPage::receiveChooseOK()
 
 void PaperPage::receiveCellState(int, int cateid)
 {
-    ComputerExamForm *window = ComputerExamForm::openWindow(m_colour, m_refusal);
+    ComputerExamForm *window = ComputerExamForm::openWindow(m_refusal);
     if (!window)
         return;
     m_exam = window;

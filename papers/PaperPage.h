@@ -54,8 +54,6 @@ public:
     explicit PaperPage(ExamKind examKind, QWidget *parent = nullptr);
     ~PaperPage() override;
 
-    void initTabButtons(const QString &colour);
-    void setSkinColor(const QString &colour);
     void showPaperList();
     void loadPaperList(int category);
     // Loads the list of every paper (category 0) unless it is already loaded (the secret papers,
@@ -95,6 +93,10 @@ public slots:
     void receiveChooseOK();
 
 private:
+    // The tab buttons, made by the constructor.
+    void initTabButtons();
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     // A new row of the page's own kind, connected to receiveCellState.
     PaperRowCell *createRow();
     YtRadioExamForm *createChoiceForm();

@@ -4,6 +4,7 @@
 
 #include "core/PublicData.h"
 #include "ui_PaperRowCell.h"
+#include "widgets/Theme.h"
 
 namespace {
 const char *const kNormalRow = "QWidget{border-bottom:1px solid rgba(230,230,230,255);background-color: none;}"
@@ -18,6 +19,7 @@ PaperRowCell::PaperRowCell(QWidget *parent)
 {
     ui->setupUi(this);
     ui->pushButton_startquestion->show();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 PaperRowCell::~PaperRowCell()
@@ -33,9 +35,9 @@ QString PaperRowCell::buttonStyle(const QString &colour)
         .arg(colour, colour, colour);
 }
 
-void PaperRowCell::setSkinColor(const QString &colour)
+void PaperRowCell::applySkin()
 {
-    m_colour = colour;
+    const QString colour = Theme::current().color();
     ui->pushButton_startquestion->setStyleSheet(buttonStyle(colour));
     ui->widget->setStyleSheet(QLatin1String(kNormalRow));
 }

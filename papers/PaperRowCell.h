@@ -16,7 +16,6 @@ public:
     explicit PaperRowCell(QWidget *parent = nullptr);
     ~PaperRowCell() override;
 
-    void setSkinColor(const QString &colour);
     void setCellData(int id, int cateId, const QString &name);
     void setHover(bool hover);
     void toggleSelected() { m_selected = !m_selected; }
@@ -43,10 +42,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::PaperRowCell *ui;
     int m_id = 0;
     int m_cateId = 0;
-    QString m_colour;
     bool m_selected = false;
     bool m_hover = false;
 };

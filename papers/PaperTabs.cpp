@@ -1,29 +1,22 @@
 #include "papers/PaperTabs.h"
 
-void PaperTabs::prepare(const QList<PushButton *> &buttons, const QString &colour)
+void PaperTabs::prepare(const QList<PushButton *> &buttons)
 {
     static const char *const icons[] = {":/QuestionsUI/images/QuestionsUI/homepage",
                                         ":/QuestionsUI/images/QuestionsUI/allquestion",
                                         ":/QuestionsUI/images/QuestionsUI/allreport"};
     for (int i = 0; i < buttons.size() && i < 3; ++i) {
         PushButton *button = buttons.at(i);
-        button->setPicName(QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask"), QLatin1String(icons[i]), colour);
+        button->setPicName(QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask"), QLatin1String(icons[i]));
         button->setIndex(i);
         button->setFocusPolicy(Qt::NoFocus);
     }
 }
 
-bool PaperTabs::applySkin(const QString &colour)
+void PaperTabs::applySkin()
 {
-    if (!m_skinApplied) {
-        m_skinApplied = true;
-        return m_buttons.isEmpty();
-    }
-    for (PushButton *button : qAsConst(m_buttons)) {
-        button->setColor(colour);
+    for (PushButton *button : qAsConst(m_buttons))
         button->setState(button->getIndex() == m_selected ? 2 : 0);
-    }
-    return false;
 }
 
 bool PaperTabs::select(int id)

@@ -12,18 +12,20 @@ class PaperTabs
 {
 public:
     // Pictures, ids and focus of the buttons (in id order); a click on one calls page's select
-    // with the button's id.
+    // with the button's id. Once only: false when the buttons are built already.
     template<typename Page>
-    void build(const QList<PushButton *> &buttons, const QString &colour, Page *page, void (Page::*select)(int))
+    bool build(const QList<PushButton *> &buttons, Page *page, void (Page::*select)(int))
     {
-        prepare(buttons, colour);
+        if (!m_buttons.isEmpty())
+            return false;
+        prepare(buttons);
         for (PushButton *button : buttons)
             QObject::connect(button, &QPushButton::clicked, page, [page, select, button] { (page->*select)(button->getIndex()); });
         m_buttons = buttons;
+        return true;
     }
-    // A skin colour: restyles the buttons; true on the first call while there are no buttons
-    // yet (the page then builds them).
-    bool applySkin(const QString &colour);
+    // Restyles the buttons in the theme's skin.
+    void applySkin();
     // Moves the selected look to tab id; false when it is selected already.
     bool select(int id);
 
@@ -31,9 +33,8 @@ public:
     int selected() const { return m_selected; }
 
 private:
-    static void prepare(const QList<PushButton *> &buttons, const QString &colour);
+    static void prepare(const QList<PushButton *> &buttons);
 
     QList<PushButton *> m_buttons;
     int m_selected = -1;
-    bool m_skinApplied = false;
 };

@@ -6,6 +6,7 @@
 #include "cells/CellCommon.h"
 #include "papers/ReadingWindow.h"
 #include "reports/ViewReport.h"
+#include "widgets/Theme.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ ReadTestSitesCell::ReadTestSitesCell(QWidget *parent)
     , ui(new Ui::ReadTestSitesCell)
 {
     ui->setupUi(this);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ReadTestSitesCell::~ReadTestSitesCell()
@@ -66,9 +68,9 @@ void ReadTestSitesCell::receiveCurrentIndexChanged(int index)
     emit sigReadTestSitesCell(0, m_tIds.at(index - 1));
 }
 
-void ReadTestSitesCell::setSkinColor(const QString &colour)
+void ReadTestSitesCell::applySkin()
 {
-    m_colour = colour;
+    const QString colour = Theme::current().color();
     ui->label->setStyleSheet(QStringLiteral("color: rgb(91, 91, 91);font: 75 12pt \"微软雅黑\";"));
     ui->pushButton_readsite->setStyleSheet(readButtonStyle(colour));
     ui->comboBox_questions->setStyleSheet(CellCommon::comboStyle(colour));
@@ -76,5 +78,5 @@ void ReadTestSitesCell::setSkinColor(const QString &colour)
 
 void ReadTestSitesCell::on_pushButton_readsite_clicked()
 {
-    ReadingWindow::show(m_reading, m_colour, m_text);
+    ReadingWindow::show(m_reading, m_text);
 }

@@ -26,8 +26,6 @@ public:
     // same order). The text is what the reading window shows.
     void setCellData(int id, const QString &name, const QString &text, const QStringList &tagNames,
                      const QList<int> &tIds);
-    // Skin colour "r,g,b,a": the button and the drop-down list take it.
-    void setSkinColor(const QString &colour);
 
     int pointId() const { return m_id; }
     // The reading window, once the button has opened it.
@@ -43,10 +41,11 @@ private slots:
     void on_pushButton_readsite_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::ReadTestSitesCell *ui;
     int m_id = 0;
     QString m_text;
     QList<int> m_tIds;
-    QString m_colour;
     ViewReport *m_reading = nullptr;
 };

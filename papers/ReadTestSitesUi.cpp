@@ -22,16 +22,7 @@
 #include "ui_ReadTestSitesUi.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/PushButton.h"
-
-namespace {
-// "r,g,b,a" as a colour.
-QColor colourOf(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    return QColor(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(),
-                  parts.size() > 3 ? parts.value(3).toInt() : 255);
-}
-} // namespace
+#include "widgets/Theme.h"
 
 ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
     : QWidget(parent)
@@ -50,6 +41,8 @@ ReadTestSitesUi::ReadTestSitesUi(QWidget *parent)
     ui->stackedWidget->setCurrentIndex(0);
     ui->treeWidget->setMouseTracking(true);
     ui->treeWidget->viewport()->installEventFilter(this);
+    initTabButtons();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ReadTestSitesUi::~ReadTestSitesUi()
@@ -99,10 +92,11 @@ QTreeWidget *ReadTestSitesUi::tree() const
     return ui->treeWidget;
 }
 
-void ReadTestSitesUi::initTabButtons(const QString &colour)
+void ReadTestSitesUi::initTabButtons()
 {
     const QList<PushButton *> buttons{ui->pushButton_home, ui->pushButton_questions, ui->pushButton_report};
-    m_tabs.build(buttons, colour, this, &ReadTestSitesUi::selectTab);
+    if (!m_tabs.build(buttons, this, &ReadTestSitesUi::selectTab))
+        return;
     ui->pushButton_home->click();
     ui->pushButton_report->hide();
 }
@@ -120,22 +114,15 @@ QString ReadTestSitesUi::menuStyle() const
         .arg(m_colour);
 }
 
-void ReadTestSitesUi::colourDelegate()
+void ReadTestSitesUi::applySkin()
 {
-    const QColor colour = colourOf(m_colour);
-    m_delegate->setColor(colour);
-    m_delegate->setSkinColor(colour);
-}
-
-void ReadTestSitesUi::setSkinColor(const QString &colour)
-{
+    const QString colour = Theme::current().color();
     m_colour = colour;
-    if (m_tabs.applySkin(colour))
-        initTabButtons(colour);
+    m_tabs.applySkin();
     ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
-    ui->widget_tabBar->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
-    if (m_treeLoaded && m_delegate)
-        colourDelegate();
+    ui->widget_tabBar->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(Theme::current().light()));
+    // The tree's delegate paints in the theme's colour.
+    ui->treeWidget->viewport()->update();
     if (m_menu)
         m_menu->setStyleSheet(menuStyle());
 }
@@ -183,7 +170,6 @@ void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
 {
     m_delegate = new TreeWidgetComboBoxCell(this);
     connect(m_delegate, &TreeWidgetComboBoxCell::sendCheckedButton, this, &ReadTestSitesUi::slotCheckedButton);
-    colourDelegate();
     tree->setItemDelegate(m_delegate);
 
     m_progress = new QTreeWidgetItem(QStringList{QStringLiteral("正在读取考点……")});
@@ -321,7 +307,7 @@ void ReadTestSitesUi::slotCheckedButton(TreeWidgetComboBoxCell::Button button, Q
 
 void ReadTestSitesUi::showReading(const QString &text)
 {
-    ReadingWindow::show(m_reading, m_colour, text);
+    ReadingWindow::show(m_reading, text);
 }
 
 void ReadTestSitesUi::receiveTwoMenuAction(const QString &tagName, int tagId)
@@ -336,7 +322,7 @@ void ReadTestSitesUi::receiveTwoMenuAction(const QString &tagName, int tagId)
 
 void ReadTestSitesUi::slotReadTestSitesCell(int, int tid)
 {
-    ComputerExamForm *window = ComputerExamForm::openWindow(m_colour, m_refusal);
+    ComputerExamForm *window = ComputerExamForm::openWindow(m_refusal);
     if (!window)
         return;
     m_exam = window;

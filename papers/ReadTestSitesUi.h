@@ -40,9 +40,6 @@ public:
     explicit ReadTestSitesUi(QWidget *parent = nullptr);
     ~ReadTestSitesUi() override;
 
-    void initTabButtons(const QString &colour);
-    void setSkinColor(const QString &colour);
-
     // What the page shows (for its owner and tests).
     QTreeWidget *tree() const;
     TreeWidgetComboBoxCell *delegate() const { return m_delegate; }
@@ -72,12 +69,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tab buttons, made by the constructor.
+    void initTabButtons();
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void selectTab(int id);
     void showTestSitesTree();
     void initTreeWidget(QTreeWidget *tree);
     void loadTestSitesTree(QTreeWidget *tree);
     void showReading(const QString &text);
-    void colourDelegate();
     void treeRead();
     void treeFailed(const QString &error);
     void buildSlice();

@@ -4,14 +4,12 @@
 
 namespace ReadingWindow {
 
-void show(ViewReport *&window, const QString &colour, const QString &text)
+void show(ViewReport *&window, const QString &text)
 {
     if (!window) {
         window = new ViewReport(nullptr);
         window->setTitle(QStringLiteral("考点阅读"));
-        window->setSkinColor(colour);
-    } else {
-        window->setComboBoxStyle(colour);
+        window->readSharedColours();
     }
     window->setReportText(text);
     window->show();

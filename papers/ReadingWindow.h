@@ -8,5 +8,5 @@ class ViewReport;
 
 namespace ReadingWindow {
 // Makes the window when window is null (the caller owns it), then shows text in it.
-void show(ViewReport *&window, const QString &colour, const QString &text);
+void show(ViewReport *&window, const QString &text);
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "widgets/Theme.h"
+
 TreeWidgetComboBoxCell::TreeWidgetComboBoxCell(QObject *parent)
     : QStyledItemDelegate(parent)
     , m_styleButton(new QPushButton)
@@ -15,6 +17,7 @@ TreeWidgetComboBoxCell::TreeWidgetComboBoxCell(QObject *parent)
     entry->id = 0;
     entry->text = QStringLiteral("考点阅读");
     m_buttons.append(entry);
+    Theme::follow(this, [this] { m_styleButton->setStyleSheet(buttonStyleSheet()); });
 }
 
 TreeWidgetComboBoxCell::~TreeWidgetComboBoxCell()
@@ -24,24 +27,19 @@ TreeWidgetComboBoxCell::~TreeWidgetComboBoxCell()
     delete m_styleButton;
 }
 
-void TreeWidgetComboBoxCell::setColor(const QColor &colour)
+QColor TreeWidgetComboBoxCell::color() const
 {
-    m_colour = colour;
-}
-
-void TreeWidgetComboBoxCell::setSkinColor(const QColor &colour)
-{
-    m_skinColour = colour;
-    m_styleButton->setStyleSheet(buttonStyleSheet());
+    return Theme::current().mainColor();
 }
 
 QString TreeWidgetComboBoxCell::buttonStyleSheet() const
 {
+    const QColor colour = color();
     const QString c = QStringLiteral("%1,%2,%3,%4")
-                          .arg(m_skinColour.red())
-                          .arg(m_skinColour.green())
-                          .arg(m_skinColour.blue())
-                          .arg(m_skinColour.alpha());
+                          .arg(colour.red())
+                          .arg(colour.green())
+                          .arg(colour.blue())
+                          .arg(colour.alpha());
     return QStringLiteral("QPushButton{border:1px solid rgba(%1);color:rgba(%1);}"
                           "QPushButton:hover{color:rgb(255,255,255);background-color:rgba(%1);}")
         .arg(c);
@@ -115,13 +113,13 @@ void TreeWidgetComboBoxCell::paint(QPainter *painter, const QStyleOptionViewItem
                 } else if (m_mouseState == 1) {
                     button.state |= QStyle::State_Sunken;
                 }
-                painter->fillRect(r1, m_colour);
-                painter->setPen(m_colour);
+                painter->fillRect(r1, color());
+                painter->setPen(color());
                 painter->drawRect(r1);
                 painter->setPen(QColor(255, 255, 255, 255));
                 painter->drawText(r1, Qt::AlignCenter, entry->text);
             } else {
-                painter->setPen(m_colour);
+                painter->setPen(color());
                 painter->drawText(r1, Qt::AlignCenter, entry->text);
                 painter->drawRect(r1);
             }
@@ -129,7 +127,7 @@ void TreeWidgetComboBoxCell::paint(QPainter *painter, const QStyleOptionViewItem
                 QApplication::style()->drawControl(QStyle::CE_PushButtonLabel, &button, painter, m_styleButton);
             if (!record->tIds.isEmpty()) {
                 const QRect r2 = dropDownRect(option.rect);
-                painter->setPen(m_colour);
+                painter->setPen(color());
                 painter->drawText(r2, Qt::AlignCenter, dropDownCaption(painter->fontMetrics(), record->tagLabel, r2.width()));
                 painter->drawRect(r2);
             }

@@ -46,11 +46,10 @@ public:
     explicit TreeWidgetComboBoxCell(QObject *parent = nullptr);
     ~TreeWidgetComboBoxCell() override;
 
-    void setColor(const QColor &colour);
-    void setSkinColor(const QColor &colour);
     void setTextList(const QStringList &list) { m_texts = list; }
+    // The fields in the skin colour of the theme (followed).
     QString buttonStyleSheet() const;
-    QColor color() const { return m_colour; }
+    QColor color() const;
 
     // The two fields of a row whose first-column cell is rect.
     QRect readingRect(const QRect &rect) const;
@@ -79,8 +78,6 @@ private:
     const int m_width = 105;
     const int m_height = 25;
     int m_mouseState = -1;
-    QColor m_colour;
-    QColor m_skinColour;
     QStringList m_texts;
     bool m_cursorSet = false;
 };

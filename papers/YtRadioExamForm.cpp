@@ -3,6 +3,7 @@
 #include "ui_YtRadioExamForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 YtRadioExamForm::YtRadioExamForm(QWidget *parent)
     : QWidget(parent)
@@ -12,6 +13,7 @@ YtRadioExamForm::YtRadioExamForm(QWidget *parent)
     // No window type: the panel is drawn inside its page.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Artwork);
     ui->label_pro->hide();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 YtRadioExamForm::~YtRadioExamForm()
@@ -19,8 +21,9 @@ YtRadioExamForm::~YtRadioExamForm()
     delete ui;
 }
 
-void YtRadioExamForm::setSkinColor(const QString &colour)
+void YtRadioExamForm::applySkin()
 {
+    const QString colour = Theme::current().color();
     const QString style = DialogStyles::textButtonStyle(colour);
     ui->pushButton_ok->setStyleSheet(style);
     ui->pushButton_cancel->setStyleSheet(style);

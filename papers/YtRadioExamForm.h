@@ -17,7 +17,6 @@ public:
     explicit YtRadioExamForm(QWidget *parent = nullptr);
     ~YtRadioExamForm() override;
 
-    void setSkinColor(const QString &colour);
     bool hintShown() const;
 
 signals:
@@ -30,5 +29,7 @@ public slots:
     void on_radioButton_deputySenior_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::YtRadioExamForm *ui;
 };

@@ -5,15 +5,16 @@
 #include <QPainter>
 
 #include "widgets/ElidedText.h"
+#include "widgets/Theme.h"
 
 ButtonCellDelegate::ButtonCellDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
 }
 
-void ButtonCellDelegate::setColor(const QColor &colour)
+QColor ButtonCellDelegate::color() const
 {
-    m_textColor = colour;
+    return Theme::current().mainColor();
 }
 
 void ButtonCellDelegate::setButtonColor(const QColor &colour)
@@ -28,6 +29,7 @@ QRect ButtonCellDelegate::buttonRect(const QRect &row)
 
 void ButtonCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const QColor textColor = color();
     const QRect r = option.rect;
     painter->save();
     if (option.state & QStyle::State_Selected)
@@ -51,13 +53,13 @@ void ButtonCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (index.column() == 0) {
         const QRect button = buttonRect(r);
         if (button.contains(m_lastPos)) {
-            painter->fillRect(button, m_textColor);
-            painter->setPen(QPen(m_textColor, 0));
+            painter->fillRect(button, textColor);
+            painter->setPen(QPen(textColor, 0));
             painter->drawRect(button);
             painter->setPen(QColor(255, 255, 255));
             painter->drawText(button, Qt::AlignCenter, m_caption);
         } else {
-            painter->setPen(QPen(m_textColor, 0));
+            painter->setPen(QPen(textColor, 0));
             painter->drawText(button, Qt::AlignCenter, m_caption);
             painter->drawRect(button);
         }

@@ -13,11 +13,10 @@ class ButtonCellDelegate : public QStyledItemDelegate
 public:
     explicit ButtonCellDelegate(QObject *parent = nullptr);
 
-    // The button's outline, caption and hot fill.
-    void setColor(const QColor &colour);
     // The background of a selected row and the line under each row.
     void setButtonColor(const QColor &colour);
-    QColor color() const { return m_textColor; }
+    // The button's outline, caption and hot fill: the skin colour of the theme.
+    QColor color() const;
     QColor buttonColor() const { return m_buttonColor; }
 
     // The button of a row rectangle.
@@ -35,6 +34,5 @@ private:
     QString m_caption = QStringLiteral("背题入口");
     int m_buttonWidth = 85;
     int m_buttonHeight = 25;
-    QColor m_textColor;
     QColor m_buttonColor;
 };

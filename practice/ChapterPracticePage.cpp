@@ -28,6 +28,7 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "cells/WrittenAnswerCellForm.h"
 #include "cells/YNCellForm.h"
+#include "widgets/Theme.h"
 
 namespace {
 // One slice of a page build: the window gets a turn of its event loop after this much work,
@@ -74,6 +75,7 @@ ChapterPracticePage::ChapterPracticePage(QWidget *parent)
     m_pageSize = count;
     setCaptions();
     receiveQuestionConfigSlot(picture, colour, font, count, showAnswer);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ChapterPracticePage::~ChapterPracticePage()
@@ -139,9 +141,9 @@ QList<QWidget *> ChapterPracticePage::cells() const
     return list;
 }
 
-void ChapterPracticePage::setSkinColor(QString colour)
+void ChapterPracticePage::applySkin()
 {
-    ui->progressBar_count->setColor(colour);
+    const QString colour = Theme::current().color();
     m_skinColour = colour;
     const QString style = buttonStyle(colour);
     ui->pushButton_return->setStyleSheet(style);
@@ -401,7 +403,6 @@ QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QStr
     switch (QuestionTypes::cellOf(type)) {
     case QuestionTypes::Cell::Choice: {
         auto *cell = new QuestionCellForm(ui->scrollAreaWidgetContents);
-        cell->setColor(m_skinColour);
         connect(cell, &QuestionCellForm::sendState, this, &ChapterPracticePage::receiveState);
         connect(cell, &QuestionCellForm::sendChangeError, this, &ChapterPracticePage::receiveChangeError);
         list->addWidget(cell);
@@ -412,7 +413,6 @@ QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QStr
     }
     case QuestionTypes::Cell::Matching: {
         auto *cell = new B1CellForm(ui->scrollAreaWidgetContents);
-        cell->setColor(m_skinColour);
         connect(cell, &B1CellForm::sendB1State, this, &ChapterPracticePage::receiveState);
         connect(cell, &B1CellForm::sendChangeError, this, &ChapterPracticePage::receiveChangeError);
         list->addWidget(cell);
@@ -426,7 +426,6 @@ QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QStr
         // The blank cell has an error-report button of its own; it reports like the others.
         connect(cell, &BLANKCellForm::sendChangeError, this, &ChapterPracticePage::receiveChangeError);
         list->addWidget(cell);
-        cell->setColor(m_skinColour);
         cell->setData(number, question, CellMode::Practice);
         if (m_typedAnswers.contains(cell->questionId()))
             cell->restoreTypedAnswer(m_typedAnswers.take(cell->questionId()));
@@ -437,7 +436,6 @@ QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QStr
         connect(cell, &YNCellForm::sendAnswerState, this, &ChapterPracticePage::receiveState);
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
-        cell->setColor(m_skinColour);
         cell->setData(number, question, CellMode::Practice);
         return cell;
     }
@@ -445,7 +443,6 @@ QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QStr
         auto *cell = new WrittenAnswerCellForm(ui->scrollAreaWidgetContents);
         connect(cell, &WrittenAnswerCellForm::sendAnswerState, this, &ChapterPracticePage::receiveState);
         list->addWidget(cell);
-        cell->setColor(m_skinColour);
         cell->setData(number, question, CellMode::Practice);
         if (m_typedAnswers.contains(cell->questionId()))
             cell->restoreTypedAnswer(m_typedAnswers.take(cell->questionId()));
@@ -502,7 +499,6 @@ void ChapterPracticePage::openSummary(int right, int wrong)
     m_summary = dialog;
     connect(dialog, &ReturnQuestionsDialog::sendReturnQuestions, this, &ChapterPracticePage::receiveReturnQuestion);
     dialog->setSummary(text, m_entry);
-    dialog->setSkinColor(m_skinColour);
     dialog->show();
 }
 
@@ -586,7 +582,7 @@ void ChapterPracticePage::receiveQuestionConfigSlot(QString bkname, QString bkco
 
 void ChapterPracticePage::receiveChangeError(int, int queid, QString queText)
 {
-    m_feedback = ErrorReports::open({m_skinColour, QuestionOrigin::Other, queid, queText});
+    m_feedback = ErrorReports::open({QuestionOrigin::Other, queid, queText});
 }
 
 void ChapterPracticePage::receiveReturnQuestion(PracticeExit exit)

@@ -51,7 +51,6 @@ public:
     explicit ChapterPracticePage(QWidget *parent = nullptr);
     ~ChapterPracticePage() override;
 
-    void setSkinColor(QString colour);
     // Opens the section (from the chapter list or the continue-learning list) at its resume point:
     // the question whose number is the number answered so far.
     void start(const ChapterRow &section, SectionEntry entry, QString categoryName);
@@ -123,6 +122,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void loadPage(int sectionId, int first, int count);
     void receiveLoadFailure(const BankError &error);
     QWidget *buildCell(MainQuestion *question, int number, QString numberText, int type);

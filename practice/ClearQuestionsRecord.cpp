@@ -10,6 +10,7 @@
 #include "practice/Logging.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
     : QDialog(parent)
@@ -20,6 +21,7 @@ ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
     ui->label_message->setWordWrap(true);
     ui->progressBar->hide();
     ui->label_tishi->hide();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ClearQuestionsRecord::~ClearQuestionsRecord()
@@ -30,9 +32,9 @@ ClearQuestionsRecord::~ClearQuestionsRecord()
     delete ui;
 }
 
-void ClearQuestionsRecord::setSkinColor(QString colour)
+void ClearQuestionsRecord::applySkin()
 {
-    m_skinColour = colour;
+    const QString colour = Theme::current().color();
     const QString buttons = DialogStyles::textButtonStyle(colour)
                             + QStringLiteral("QPushButton:disabled{background-color: rgb(190, 190, 190);}");
     ui->pushButton_save->setStyleSheet(buttons);

@@ -23,7 +23,6 @@ public:
     explicit ClearQuestionsRecord(QWidget *parent = nullptr);
     ~ClearQuestionsRecord() override;
 
-    void setSkinColor(QString colour);
     void setCateId(int cateId);
     int cateId() const { return m_cateId; }
     // True from a confirmation until its result has arrived.
@@ -45,10 +44,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void setBusy(bool busy);
 
     Ui::ClearQuestionsRecord *ui;
-    QString m_skinColour;
     int m_cateId = 0;
     BankRequest<int, ClearProgress> m_clear;
     QString m_error; // the data layer's text of a failed clearing

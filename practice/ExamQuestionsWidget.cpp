@@ -19,6 +19,7 @@
 #include "core/PublicData.h"
 #include "practice/QuestionCellDelegate.h"
 #include "core/Records.h"
+#include "widgets/Theme.h"
 
 ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     : QWidget(parent)
@@ -77,6 +78,7 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
                     m_navModel->clickIndex(current);
                 }
             });
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ExamQuestionsWidget::~ExamQuestionsWidget()
@@ -89,17 +91,16 @@ ExamQuestionsWidget::~ExamQuestionsWidget()
     delete m_cellDelegate;
 }
 
-void ExamQuestionsWidget::setSkinColor(QString colour)
+void ExamQuestionsWidget::applySkin()
 {
-    m_skinColour = colour;
-    const QString hover = PublicData::getPublicData()->lightColor;
+    const QString colour = Theme::current().color();
+    const QString hover = Theme::current().light();
     ui->listView->setBackColor(hover);
     m_hoverColour = hover;
     const QColor skin = PracticeColors::fromText(colour);
     const QColor light = PracticeColors::fromText(hover);
     m_navDelegate->setSelectColor(light);
     m_navDelegate->setBackColor(skin);
-    m_cellDelegate->setColor(skin);
     m_cellDelegate->setButtonColor(light);
     ui->listView->viewport()->update();
     ui->listView_cell->viewport()->update();
@@ -222,7 +223,6 @@ void ExamQuestionsWidget::receivedeleteData(const QModelIndex &index)
     m_refreshRow = index.row();
     auto *dialog = new ClearQuestionsRecord;
     connect(dialog, &ClearQuestionsRecord::sendUpdateClear, this, &ExamQuestionsWidget::receiveUpdateClear);
-    dialog->setSkinColor(m_skinColour);
     dialog->setCateId(record->id);
     dialog->setModal(true);
     dialog->show();

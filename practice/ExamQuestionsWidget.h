@@ -34,7 +34,6 @@ public:
     explicit ExamQuestionsWidget(QWidget *parent = nullptr);
     ~ExamQuestionsWidget() override;
 
-    void setSkinColor(QString colour);
     // Every showing of the page: the first chooses the first chapter, later ones re-read the
     // sections used since.
     int initData();
@@ -67,6 +66,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     // Opens the first chapter of the tree (its second row), when there is one.
     void openFirstChapter();
     // The section list takes the keys: a current section is there to press and the framed
@@ -90,7 +91,6 @@ private:
     int m_shownChapterId = -1;
     int m_openedRow = 0;
     QString m_hoverColour;
-    QString m_skinColour;
     QString m_chapterName;
     int m_refreshRow = 0;
     DelegateCellModel *m_cellModel = nullptr;

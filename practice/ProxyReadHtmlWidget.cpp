@@ -13,6 +13,7 @@
 #include "platform/SkillWebHost.h"
 #include "practice/Logging.h"
 #include "widgets/WebLink.h"
+#include "widgets/Theme.h"
 
 namespace {
 QString &folderSetting()
@@ -66,6 +67,7 @@ ProxyReadHtmlWidget::ProxyReadHtmlWidget(QWidget *parent)
     else if (code == QLatin1String("[KQ_S]"))
         m_subjectFolder = QStringLiteral("kouqiangzhiye");
     ui->progressBar->setValue(0);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ProxyReadHtmlWidget::~ProxyReadHtmlWidget()
@@ -129,10 +131,12 @@ int ProxyReadHtmlWidget::progress() const
     return ui->progressBar->value();
 }
 
-void ProxyReadHtmlWidget::setSkinColor(QString colour)
+void ProxyReadHtmlWidget::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
-    ui->pushButton_practiceOne->click();
+    for (int i = 1; m_tab > 0 && i <= 3; ++i)
+        tab(i)->setStyleSheet(tabStyle(i == m_tab, i));
     ui->progressBar->setStyleSheet(
         QStringLiteral("QProgressBar{border:none;background-color: rgb(230, 230, 230);text-align:center; max-height:4px;}"
                        "QProgressBar::chunk {background-color: rgba(%1);}")
@@ -166,8 +170,14 @@ QUrl ProxyReadHtmlWidget::pageAddress(int tab) const
                                      QStringLiteral("/Agents/1125/pc/%1/kq_%2/index.html").arg(m_subjectFolder).arg(tab)));
 }
 
+void ProxyReadHtmlWidget::start()
+{
+    ui->pushButton_practiceOne->click();
+}
+
 void ProxyReadHtmlWidget::openTab(int tab)
 {
+    m_tab = tab;
     for (int i = 1; i <= 3; ++i)
         this->tab(i)->setStyleSheet(tabStyle(i == tab, i));
     loadPage(pageAddress(tab));

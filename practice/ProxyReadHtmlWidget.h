@@ -1,9 +1,9 @@
 #pragma once
 // Page 11 of the question-bank module, skill practice (editions 1125 and 913): three tabs over
 // an embedded web view that shows the three skill-practice pages of the installed subject from
-// the skill-practice web host, with a thin bar that follows the loading. setSkinColor (called
-// once by the host, right after construction) styles the tabs and loads the first page; every
-// tab click loads its page again.
+// the skill-practice web host, with a thin bar that follows the loading. The page is in
+// the theme's skin; start (called once by the host, right after construction) loads the first
+// page; every tab click loads its page again.
 //
 // The web view comes from the studywebview module, loaded when the first page is built so that
 // the web engine is not loaded at the program's start. When the module cannot be loaded the page
@@ -34,7 +34,9 @@ public:
     // The module's file name in that folder.
     static QString moduleFile();
 
-    void setSkinColor(QString colour);
+    // Loads the first tab's page.
+    void start();
+
     // The style of a tab: selected or not, position 1 left, 2 middle, 3 right.
     QString tabStyle(bool selected, int position) const;
 
@@ -56,6 +58,8 @@ public slots:
     void onViewLoadFinished(bool ok);
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     class Host;
 
     void createView();
@@ -64,6 +68,7 @@ private:
 
     Ui::ProxyReadHtmlWidget *ui;
     QString m_colour;
+    int m_tab = 0; // the tab opened last, 0 before the first
     QString m_subjectFolder;
     Host *m_host = nullptr;
     QWidget *m_view = nullptr;

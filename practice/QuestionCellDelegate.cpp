@@ -11,6 +11,7 @@
 #include "core/Records.h"
 #include "widgets/ElidedText.h"
 #include "platform/FocusFrame.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QColor kDarkText(91, 91, 91);
@@ -28,9 +29,9 @@ QuestionCellDelegate::~QuestionCellDelegate()
     restoreCursor();
 }
 
-void QuestionCellDelegate::setColor(const QColor &colour)
+QColor QuestionCellDelegate::ringColor() const
 {
-    m_ringColor = colour;
+    return Theme::current().mainColor();
 }
 
 void QuestionCellDelegate::setButtonColor(const QColor &colour)
@@ -112,10 +113,10 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     for (int i = 0; i < m_buttons.size(); ++i) {
         const QRect button = buttonRect(cell, i);
         if (button.contains(m_lastPos)) {
-            painter->setPen(m_ringColor);
+            painter->setPen(ringColor());
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(button, 5, 5, Qt::RelativeSize);
-            painter->fillRect(button, m_ringColor);
+            painter->fillRect(button, ringColor());
             painter->setPen(QColor(255, 255, 255));
             painter->drawText(button, Qt::AlignCenter, m_buttons.at(i));
         } else {
@@ -139,11 +140,11 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     // Rings: answered and right, each against the total.
     DelegateRoundProgressBar answered;
     answered.setGeometry(ringRect(cell, 0), QString::number(record->answered), QString::number(record->questions));
-    answered.setRingColor(m_ringColor);
+    answered.setRingColor(ringColor());
     answered.draw(painter);
     DelegateRoundProgressBar right_;
     right_.setGeometry(ringRect(cell, 1), QString::number(record->right), QString::number(record->questions));
-    right_.setRingColor(m_ringColor);
+    right_.setRingColor(ringColor());
     right_.draw(painter);
 
     // Line.

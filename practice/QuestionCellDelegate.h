@@ -17,11 +17,10 @@ public:
     explicit QuestionCellDelegate(QObject *parent = nullptr);
     ~QuestionCellDelegate() override;
 
-    // Ring sectors and the button under the mouse.
-    void setColor(const QColor &colour);
     // The line under each cell.
     void setButtonColor(const QColor &colour);
-    QColor ringColor() const { return m_ringColor; }
+    // Ring sectors and the button under the mouse: the skin colour of the theme.
+    QColor ringColor() const;
     QColor lineColor() const { return m_lineColor; }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -58,7 +57,6 @@ private:
     int m_spacing = 6;
     int m_buttonWidth = 60;
     int m_buttonHeight = 17;
-    QColor m_ringColor;
     QColor m_lineColor;
     bool m_cursorSet = false;
     QRect m_hotRect; // the button drawn hot last

@@ -16,6 +16,7 @@
 #include "core/Records.h"
 #include "core/BankReader.h"
 #include "reports/ViewReport.h"
+#include "widgets/Theme.h"
 
 QuickBackQuestions::QuickBackQuestions(QWidget *parent)
     : QWidget(parent)
@@ -28,6 +29,7 @@ QuickBackQuestions::QuickBackQuestions(QWidget *parent)
     ui->tableView->horizontalHeader()->hide();
     // The rows are for reading and opening only.
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 QuickBackQuestions::~QuickBackQuestions()
@@ -64,6 +66,8 @@ int QuickBackQuestions::initData()
             emit readEnded();
     });
     m_navModel->loadTree();
+    // The lists are made now: they take the skin.
+    applySkin();
     return 1;
 }
 
@@ -80,7 +84,6 @@ void QuickBackQuestions::indexTreeWidget(int id, QString name)
         ui->tableView->setModel(m_sectionModel);
         m_buttonDelegate = new ButtonCellDelegate(this);
         m_buttonDelegate->setButtonColor(m_hover);
-        m_buttonDelegate->setColor(m_skin);
         connect(m_buttonDelegate, &ButtonCellDelegate::open, this, &QuickBackQuestions::receiveOpen);
         ui->tableView->setItemDelegate(m_buttonDelegate);
     }
@@ -128,7 +131,7 @@ void QuickBackQuestions::receiveOpen(QModelIndex index)
     if (!m_report)
         m_report = new ViewReport(nullptr);
     m_report->setTitle(name);
-    m_report->setSkinColor(m_skinColor);
+    m_report->readSharedColours();
     m_report->show();
     m_report->raise();
     m_report->loadQuickQuestions(id);
@@ -139,22 +142,20 @@ void QuickBackQuestions::on_tableView_doubleClicked(QModelIndex index)
     receiveOpen(index);
 }
 
-void QuickBackQuestions::setSkinColor(QString colour)
+void QuickBackQuestions::applySkin()
 {
-    m_skinColor = colour;
+    const QString colour = Theme::current().color();
     if (!m_navModel)
         return;
-    PublicData *data = PublicData::getPublicData();
     ui->tableView->setStyleSheet(DialogStyles::tableViewStyle(colour));
-    ui->listView->setBackColor(data->lightColor);
+    ui->listView->setBackColor(Theme::current().light());
     m_skin = PracticeColors::fromText(colour);
-    m_hoverColorText = data->lightColor;
+    m_hoverColorText = Theme::current().light();
     m_hover = PracticeColors::fromText(m_hoverColorText);
     m_navDelegate->setSelectColor(m_hover);
     m_navDelegate->setBackColor(m_skin);
     if (m_sectionModel) {
         m_buttonDelegate->setButtonColor(m_hover);
-        m_buttonDelegate->setColor(m_skin);
     }
     ui->listView->viewport()->update();
     ui->tableView->viewport()->update();

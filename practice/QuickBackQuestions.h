@@ -33,7 +33,6 @@ public:
     // Every showing of the page: 1 when this call built the chapter tree (and listed the
     // first chapter's sections), 0 when the tree existed already.
     int initData();
-    void setSkinColor(QString colour);
 
     NavModel *navModel() const { return m_navModel; }
     QStandardItemModel *sectionModel() const { return m_sectionModel; }
@@ -60,10 +59,11 @@ public slots:
     void on_tableView_doubleClicked(QModelIndex index);
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void clearSections();
 
     Ui::QuickBackQuestions *ui;
-    QString m_skinColor;
     ViewReport *m_report = nullptr;
     QString m_hoverColorText;
     NavModel *m_navModel = nullptr;

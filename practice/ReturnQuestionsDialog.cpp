@@ -6,6 +6,7 @@
 
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/Theme.h"
 
 ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
     : QDialog(parent)
@@ -13,6 +14,7 @@ ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ReturnQuestionsDialog::~ReturnQuestionsDialog()
@@ -28,8 +30,9 @@ void ReturnQuestionsDialog::setSummary(QString text, SectionEntry entry)
         ui->pushButton_next->setText(QStringLiteral("取消"));
 }
 
-void ReturnQuestionsDialog::setSkinColor(QString colour)
+void ReturnQuestionsDialog::applySkin()
 {
+    const QString colour = Theme::current().color();
     const QString style = DialogStyles::textButtonStyle(colour);
     ui->pushButton_next->setStyleSheet(style);
     ui->pushButton_returnquestions->setStyleSheet(style);

@@ -28,7 +28,6 @@ public:
 
     // The entry of the section shown: for the last section, "下一节" becomes "取消".
     void setSummary(QString text, SectionEntry entry);
-    void setSkinColor(QString colour);
     SectionEntry kind() const { return m_entry; }
 
 signals:
@@ -40,6 +39,8 @@ public slots:
     void on_pushButton_exit_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::ReturnQuestionsDialog *ui;
     SectionEntry m_entry = SectionEntry::ChapterList;
 };

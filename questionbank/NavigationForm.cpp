@@ -10,6 +10,7 @@
 #include "platform/FocusFrame.h"
 #include "questionbank/Logging.h"
 #include "widgets/PushButton.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kMaskBase = QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask");
@@ -40,6 +41,7 @@ NavigationForm::NavigationForm(QWidget *parent)
                            static_cast<QPushButton *>(ui->pushButton_computerExam),
                            static_cast<QPushButton *>(ui->pushButton_xuexibaogao)})
         b->setVisible(!shortGoods);
+    connect(&Theme::current(), &Theme::changed, this, &NavigationForm::applySkin);
 }
 
 NavigationForm::~NavigationForm()
@@ -72,17 +74,15 @@ void NavigationForm::initWidth()
     m_slideWidth = width();
 }
 
-void NavigationForm::setColor(QString colour)
+void NavigationForm::initButtons()
 {
-    m_colour = colour;
-}
-
-void NavigationForm::initButtons(const QString &colour)
-{
+    if (m_buttonsReady)
+        return;
+    m_buttonsReady = true;
     const QList<PushButton *> buttons = formButtons();
     for (int i = 0; i < buttons.size(); ++i) {
         PushButton *b = buttons.at(i);
-        b->setPicName(kMaskBase, QString::fromLatin1(kIcons[i]), colour);
+        b->setPicName(kMaskBase, QString::fromLatin1(kIcons[i]));
         b->setIndex(i);
         // Each page of the module is reached by Tab and opened with Space or Return; a bar
         // slid out comes back in when one of its buttons takes the focus.
@@ -92,26 +92,19 @@ void NavigationForm::initButtons(const QString &colour)
         connect(b, &QPushButton::clicked, this, [this, b] { receiveButtonSlot(b); });
         m_buttons << b;
     }
+    // The bar takes the skin with its buttons (and follows it from the constructor on).
+    setStyleSheet(QStringLiteral("QWidget{border:0px;border-image: none;background-color: none;}"));
+    applySkin();
     ui->pushButton_HomePage->click();
 }
 
-void NavigationForm::setSkin(QString prefix, QString picture, QString colour)
+void NavigationForm::applySkin()
 {
-    if (!m_buttonsReady) {
-        m_buttonsReady = true;
-        if (m_buttons.isEmpty())
-            initButtons(colour);
-    } else {
-        for (PushButton *b : qAsConst(m_buttons)) {
-            b->setColor(colour);
-            b->setState(b->getIndex() == m_currentIndex ? 2 : 0);
-        }
-    }
-    setStyleSheet(QStringLiteral("QWidget{border:0px;border-image: none;background-color: none;}"));
+    for (PushButton *b : qAsConst(m_buttons))
+        b->setState(b->getIndex() == m_currentIndex ? 2 : 0);
     ui->widget_left->setStyleSheet(QStringLiteral("QWidget{border-image: none;\tbackground-color:rgba(%1);}")
-                                       .arg(PublicData::getPublicData()->lightColor));
-    m_prefix = prefix;
-    m_picture = picture;
+                                       .arg(Theme::current().light()));
+    m_picture = Theme::current().name();
     styleHoverButton();
 }
 
@@ -120,7 +113,7 @@ void NavigationForm::styleHoverButton()
     // Until a skin names its pictures the arrow keeps the form's own look.
     if (m_picture.isEmpty())
         return;
-    const QString image = QStringLiteral("%1%2%3").arg(m_prefix, m_picture,
+    const QString image = QStringLiteral(":/Skin/images/Skin/%1%2").arg(m_picture,
                                                        m_expanded ? QStringLiteral("_in.png") : QStringLiteral("_out.png"));
     ui->pushButton_hover->setStyleSheet(QStringLiteral("QPushButton{border-image: url(%1); }").arg(image));
 }

@@ -5,7 +5,7 @@
 // it is out only its 12-pixel strip with the expand arrow stays in view. The host places the
 // bar by hand and widens the room beside it from sendHoverIn / sendHoverOut (new x, step).
 //
-// The buttons work from the first setSkin on. Which buttons are shown depends on the edition
+// The buttons work from initButtons on; the bar follows the skin of the theme. Which buttons are shown depends on the edition
 // (the skill-practice button in editions 1125 and 913 only) and the goods type ("S" hides the
 // wrong-answer, simulated-exam, computer-based exam and learning-report buttons).
 
@@ -31,10 +31,8 @@ public:
 
     // The slide distance becomes the bar's current width.
     void initWidth();
-    void setColor(QString colour);
-    // Applies a skin (picture prefix and name, colour); the first call sets the buttons up and
-    // clicks the home-page button.
-    void setSkin(QString prefix, QString picture, QString colour);
+    // Sets the buttons up and clicks the home-page button; once only.
+    void initButtons();
     // Keeps the expand arrow visible when the mouse leaves the bar (true) or hides it (false).
     void keepHoverButton(bool keep);
     void expand();
@@ -71,7 +69,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void initButtons(const QString &colour);
+    // Paints the skin of the theme (from initButtons on, followed from the constructor on).
+    void applySkin();
     void createTimeLines();
     void styleHoverButton();
     QList<PushButton *> formButtons() const;
@@ -84,11 +83,9 @@ private:
     int m_slideWidth = 172;
     int m_frameCount = 3;
     bool m_expanded = false;
-    QString m_prefix;
     QString m_picture;
     bool m_mouseLeft = true;
     bool m_sliding = false;
-    QString m_colour;
     bool m_buttonsReady = false;
     bool m_keepArrow = false;
 };

@@ -34,8 +34,8 @@ QuestionsMainUI::QuestionsMainUI(QWidget *parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_skinPrefix = QStringLiteral(":/Skin/images/Skin/");
     ui->widget_title->hide();
+    ui->widget_right2->setStyleSheet(QStringLiteral("border:0px;border-image: none;background-color: transparent;"));
     // A restored bank replaces the one the pages were read from: the page shown reads again.
     connect(&BankReader::instance(), &BankReader::bankReplaced, this, &QuestionsMainUI::refresh);
 }
@@ -90,8 +90,6 @@ struct QuestionsMainUI::PageEntry {
     void (*opened)(QuestionsMainUI &);
     // Done to the kept page whenever the module changes pages: what it listed goes.
     void (*left)(QuestionsMainUI &);
-    // Gives the kept page a new skin colour.
-    void (*recolour)(QuestionsMainUI &, const QString &colour);
 };
 
 const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
@@ -108,7 +106,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              return m.m_homePage;
          },
          [](const M &m) -> QWidget * { return m.m_homePage; }, [](M &m) { m.m_homePage->initData(); },
-         [](M &m) { m.m_homePage->closePage(); }, [](M &m, const QString &c) { m.m_homePage->setSkinColor(c); }},
+         [](M &m) { m.m_homePage->closePage(); }},
         {1, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_examQuestions) {
@@ -118,8 +116,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              }
              return m.m_examQuestions;
          },
-         [](const M &m) -> QWidget * { return m.m_examQuestions; }, [](M &m) { m.m_examQuestions->initData(); }, nullptr,
-         [](M &m, const QString &c) { m.m_examQuestions->setSkinColor(c); }},
+         [](const M &m) -> QWidget * { return m.m_examQuestions; }, [](M &m) { m.m_examQuestions->initData(); }, nullptr},
         {2, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_errorQuestions)
@@ -127,7 +124,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              return m.m_errorQuestions;
          },
          [](const M &m) -> QWidget * { return m.m_errorQuestions; }, [](M &m) { m.m_errorQuestions->initData(); },
-         [](M &m) { m.m_errorQuestions->clearData(); }, [](M &m, const QString &c) { m.m_errorQuestions->setSkinColor(c); }},
+         [](M &m) { m.m_errorQuestions->clearData(); }},
         {3, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_collection)
@@ -135,7 +132,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              return m.m_collection;
          },
          [](const M &m) -> QWidget * { return m.m_collection; }, [](M &m) { m.m_collection->initData(); },
-         [](M &m) { m.m_collection->clearData(); }, [](M &m, const QString &c) { m.m_collection->setSkinColor(c); }},
+         [](M &m) { m.m_collection->clearData(); }},
         {4, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_userText)
@@ -143,31 +140,28 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              return m.m_userText;
          },
          [](const M &m) -> QWidget * { return m.m_userText; }, [](M &m) { m.m_userText->initData(); },
-         [](M &m) { m.m_userText->clearData(); }, [](M &m, const QString &c) { m.m_userText->setSkinColor(c); }},
+         [](M &m) { m.m_userText->clearData(); }},
         {5, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_simulated)
                  m.m_simulated = new SimulatedExamWidget;
              return m.m_simulated;
          },
-         [](const M &m) -> QWidget * { return m.m_simulated; }, nullptr, nullptr,
-         [](M &m, const QString &c) { m.m_simulated->setSkinColor(c); }},
+         [](const M &m) -> QWidget * { return m.m_simulated; }, nullptr, nullptr},
         {6, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_computerExam)
                  m.m_computerExam = new ComputerExamWidget;
              return m.m_computerExam;
          },
-         [](const M &m) -> QWidget * { return m.m_computerExam; }, nullptr, nullptr,
-         [](M &m, const QString &c) { m.m_computerExam->setSkinColor(c); }},
+         [](const M &m) -> QWidget * { return m.m_computerExam; }, nullptr, nullptr},
         {7, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_find)
                  m.m_find = new FindQuestionWidget;
              return m.m_find;
          },
-         [](const M &m) -> QWidget * { return m.m_find; }, nullptr, [](M &m) { m.m_find->clearData(); },
-         [](M &m, const QString &c) { m.m_find->setSkinColor(c); }},
+         [](const M &m) -> QWidget * { return m.m_find; }, nullptr, [](M &m) { m.m_find->clearData(); }},
         {8, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_newKnow)
@@ -175,7 +169,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              return m.m_newKnow;
          },
          [](const M &m) -> QWidget * { return m.m_newKnow; }, [](M &m) { m.m_newKnow->initData(); },
-         [](M &m) { m.m_newKnow->clearData(); }, [](M &m, const QString &c) { m.m_newKnow->setSkinColor(c); }},
+         [](M &m) { m.m_newKnow->clearData(); }},
         {9, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_quickBack)
@@ -184,11 +178,9 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
          },
          [](const M &m) -> QWidget * { return m.m_quickBack; },
          [](M &m) {
-             // The first showing builds the page's lists, which take the skin colour then.
-             if (m.m_quickBack->initData() == 1)
-                 m.m_quickBack->setSkinColor(m.m_skinColor);
+             m.m_quickBack->initData();
          },
-         nullptr, [](M &m, const QString &c) { m.m_quickBack->setSkinColor(c); }},
+         nullptr},
         {10, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_learnReport)
@@ -204,14 +196,14 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              }
              m.m_learnReport->setType(ExamKind::ComputerExam);
          },
-         nullptr, [](M &m, const QString &c) { m.m_learnReport->setSkinColor(c); }},
+         nullptr},
         {11, false, true,
          [](M &m) -> QWidget * {
              m.m_skill = new ProxyReadHtmlWidget;
-             m.m_skill->setSkinColor(m.m_skinColor);
+             m.m_skill->start();
              return m.m_skill;
          },
-         nullptr, nullptr, nullptr, nullptr},
+         nullptr, nullptr, nullptr},
     };
     return table;
 }
@@ -256,10 +248,7 @@ QWidget *QuestionsMainUI::makePage(const PageEntry &entry)
 {
     if (QWidget *made = entry.page(*this))
         return made;
-    QWidget *page = entry.make(*this);
-    if (!m_skinColor.isEmpty() && entry.recolour)
-        entry.recolour(*this, m_skinColor);
-    return page;
+    return entry.make(*this);
 }
 
 void QuestionsMainUI::createPages()
@@ -283,25 +272,8 @@ void QuestionsMainUI::createNavigation()
     m_navigation->setGeometry(-m_navigation->width(), 0, m_navigation->width(), height() - 2);
     m_navigation->raise();
     m_navigation->initWidth();
-    m_navigation->setColor(m_skinColor);
     m_navigation->expand();
-    m_navigation->clickHomePage();
-}
-
-void QuestionsMainUI::setSkinColor(QString picture, QString colour)
-{
-    m_skinColor = colour;
-    if (m_navigation) {
-        if (!picture.isEmpty())
-            m_navigation->setSkin(m_skinPrefix, picture, colour);
-        else
-            m_navigation->setColor(colour);
-    }
-    ui->widget_right2->setStyleSheet(QStringLiteral("border:0px;border-image: none;background-color: transparent;"));
-    for (const PageEntry &entry : pageTable()) {
-        if (entry.recolour && entry.page(*this))
-            entry.recolour(*this, colour);
-    }
+    m_navigation->initButtons();
 }
 
 void QuestionsMainUI::refresh()
@@ -510,7 +482,6 @@ void QuestionsMainUI::receiveChapterPracticePage(const ChapterRow &data, Section
     m_practice = page;
     connect(page, &ChapterPracticePage::sendQuestionsFormCloseEvent, this, &QuestionsMainUI::receiveSingReturn);
     clearPageArea();
-    page->setSkinColor(m_skinColor);
     showPage(page);
     if (m_carriedFirstRow >= 0) {
         page->keepState({m_carriedAnswers, m_carriedFirstRow});

@@ -7,16 +7,16 @@
 // period, 9 quick recitation, 10 learning report, 11 skill practice), opens chapter practice
 // in place of the page that asked for it and moves on to the next section or back.
 //
-// The main window calls, once: setContactText, initModulePages, setSkinColor (the first skin
-// that names a picture makes the bar usable and opens the home page); later setSkinColor on
-// every skin change, refresh after a synchronisation and hideSearchCompleter on mouse releases.
+// The main window calls, once: setContactText and initModulePages (the bar is made usable and
+// opens the home page); later refresh after a synchronisation and hideSearchCompleter on mouse
+// releases. The pages and the bar follow the skin of the theme (widgets/Theme) by themselves.
 // The module refreshes itself when a restore puts another bank in place.
 //
 // A click of the user opens the module in stages instead, so that no turn of the event loop is
 // long: initFirstPage (the home page and the bar) in place of initModulePages, then, once the
 // module is shown, makeRemainingPages makes the other kept pages one per turn of the event loop.
 // A page asked for before its turn is made when it is shown; initModulePages makes the rest at
-// once. A page made after the first skin takes the skin colour as it is made.
+// once.
 //
 // The practice page and the skill-practice page are never deleted while one of their own
 // signals is being delivered: a page that goes is hidden and taken out of the page area at
@@ -69,7 +69,6 @@ public:
     void makeRemainingPages();
     // True once every kept page is made.
     bool allPagesMade() const;
-    void setSkinColor(QString picture, QString colour);
     // The page shown reads again. Chapter practice shown opens again on its section, at the
     // question it showed, with the answers typed and not recorded back in their cells.
     void refresh();
@@ -129,7 +128,7 @@ private:
     // The window's focus is nowhere shown or in the page area (not on the navigation bar).
     bool focusInPageArea() const;
     struct PageEntry;
-    // The module's pages by navigation id: how each is made, shown, left and recoloured.
+    // The module's pages by navigation id: how each is made, shown and left.
     static const QVector<PageEntry> &pageTable();
     void createPages();
     // Makes the kept page of the entry when it is not there yet (with the skin colour, once the
@@ -145,7 +144,6 @@ private:
     static void retire(QWidget *page);
 
     Ui::QuestionsMainUI *ui;
-    QString m_skinColor;
     NavigationForm *m_navigation = nullptr;
     HomePageWidget *m_homePage = nullptr;
     ExamQuestionsWidget *m_examQuestions = nullptr;
@@ -160,7 +158,6 @@ private:
     LearnReportWidget *m_learnReport = nullptr;
     QuickBackQuestions *m_quickBack = nullptr;
     QPointer<ProxyReadHtmlWidget> m_skill;
-    QString m_skinPrefix;
     SectionEntry m_chapterType = SectionEntry::ChapterList;
     std::optional<ChapterRow> m_keptChapter;
     BankRequest<ChapterRow> m_nextSection; // the section that "下一节" opens

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "core/Records.h"
+#include "widgets/Theme.h"
 
 namespace {
 // Buckets of a period code, without the two "-" ends.
@@ -52,6 +53,7 @@ DrawCurveForm::DrawCurveForm(QWidget *parent)
     ui->setupUi(this);
     // Small enough for the 33 day labels of a month side by side.
     setStyleSheet(QStringLiteral("font: 9pt \"微软雅黑\";"));
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 DrawCurveForm::~DrawCurveForm()
@@ -66,8 +68,9 @@ void DrawCurveForm::setColors(QColor total, QColor right, QColor wrong)
     m_wrong = wrong;
 }
 
-void DrawCurveForm::setSkinColor(QString colour)
+void DrawCurveForm::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_skinColor = colour;
     update();
 }

@@ -36,8 +36,6 @@ public:
     ~DrawCurveForm() override;
 
     void setColors(QColor total, QColor right, QColor wrong);
-    // "r,g,b,a": axes, grid, ticks and labels.
-    void setSkinColor(QString colour);
     // Period code 0 today (per hour), 1 week (per weekday), 2 month (per day), 3 all (per
     // month). Returns "total,right,wrong" and repaints.
     QString setData(int code, const QList<MainQuestion *> &questions);
@@ -60,6 +58,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     Ui::DrawCurveForm *ui;
     QString m_skinColor;
     QColor m_total;

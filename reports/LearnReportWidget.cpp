@@ -15,6 +15,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/UserNotice.h"
+#include "widgets/Theme.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ LearnReportWidget::LearnReportWidget(QWidget *parent)
     // The counts of the record shown take the room there is; they never widen the window.
     ui->label_question->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ui->splitter->setSizes({340, 570});
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 LearnReportWidget::~LearnReportWidget()
@@ -55,10 +57,10 @@ LearnReportWidget::~LearnReportWidget()
     delete ui;
 }
 
-void LearnReportWidget::setSkinColor(QString colour)
+void LearnReportWidget::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_skinColor = colour;
-    ui->widget_view->setComboBoxStyle(colour);
     ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
 }
 
@@ -268,7 +270,7 @@ void LearnReportWidget::showRecord(const QString &dateText, const LearningReport
                                                "未做:<font color=\"#FF0000\">%4</font>")
                                     .arg(total.toHtmlEscaped(), right.toHtmlEscaped(), QString::number(wrong),
                                          notDone.toHtmlEscaped()));
-    ui->widget_view->setSkinColor(m_skinColor);
+    ui->widget_view->readSharedColours();
     ui->widget_view->setReportText(record.report);
 }
 

@@ -35,7 +35,6 @@ public:
     explicit LearnReportWidget(QWidget *parent = nullptr);
     ~LearnReportWidget() override;
 
-    void setSkinColor(QString colour);
     // Shows the buttons of the module's page and lists its history (see the table in the
     // source); a kind without a report page (the test sites) changes nothing.
     void setType(ExamKind kind);
@@ -65,6 +64,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void loadHistory(ExamKind kind);
     void showRecords();
     void showRecord(const QString &dateText, const LearningReport &record);

@@ -16,6 +16,7 @@
 #include "core/SqliteClass.h"
 #include "reports/DrawCurveForm.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/Theme.h"
 
 namespace {
 enum Period { Today = 0, Week = 1, Month = 2, All = 3 };
@@ -91,6 +92,7 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     m_noAnswers->setStyleSheet(QStringLiteral("font: 12pt \"微软雅黑\";color: rgb(122, 122, 122);"));
     ui->verticalLayout_curve->addWidget(m_noAnswers);
     m_noAnswers->hide();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 NewKnowWidget::~NewKnowWidget()
@@ -160,12 +162,12 @@ QPushButton *NewKnowWidget::legendButton(int series) const
     }
 }
 
-void NewKnowWidget::setSkinColor(QString colour)
+void NewKnowWidget::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_colour = colour;
-    ui->widget_curve->setSkinColor(colour);
     ui->tableWidget->setStyleSheet(DialogStyles::tableViewStyle(colour));
-    ui->widget_cell->setConfigStyle(colour, CellMode::Practice);
+    ui->widget_cell->setConfigStyle(CellMode::Practice);
     ui->tabWidget->setStyleSheet(DialogStyles::tabBarStyle(colour));
 }
 

@@ -35,7 +35,6 @@ public:
 
     void initData();
     void clearData();
-    void setSkinColor(QString colour);
 
     // The day the periods are counted from (tests set it; when not set, the current date when
     // the load started).
@@ -65,6 +64,8 @@ public slots:
     void on_pushButton_month_clicked(bool checked = false);
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void choosePeriod(int code);
     void showPeriod(int code);
     void classifyQuestion(int position);

@@ -38,6 +38,7 @@
 #include "widgets/WaitingForm.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/UserNotice.h"
+#include "widgets/Theme.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ ViewReport::ViewReport(QWidget *parent)
     // list in the smallest main window.
     ui->fontComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui->fontComboBox->setMinimumContentsLength(8);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 ViewReport::~ViewReport()
@@ -144,19 +146,23 @@ void ViewReport::setTitle(QString title)
     ui->label_title->setText(title);
 }
 
-void ViewReport::setComboBoxStyle(QString colour)
+void ViewReport::setComboBoxStyle(const QString &colour)
 {
     const QString style = CellCommon::comboStyle(colour); // the look of every drop-down list
     ui->fontComboBox->setStyleSheet(style);
     ui->fontsizecomboBox->setStyleSheet(style);
 }
 
-void ViewReport::setSkinColor(QString colour)
+void ViewReport::applySkin()
 {
+    const QString colour = Theme::current().color();
     m_skinColor = colour;
     setComboBoxStyle(colour);
     ui->widget->setStyleSheet(QStringLiteral("background-color: rgba(%1)").arg(colour));
+}
 
+void ViewReport::readSharedColours()
+{
     const QColor text = colourFromSetting(configText(ConfigKeys::ViewReportFontColor));
     if (text.isValid()) {
         m_textColor = text;

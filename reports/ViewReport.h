@@ -47,10 +47,9 @@ public:
     ~ViewReport() override;
 
     void setTitle(QString title);
-    // Colours the window from the skin colour ("r,g,b,a") and the report colours of Config.ini.
-    void setSkinColor(QString colour);
-    // Only the style of the font and size boxes.
-    void setComboBoxStyle(QString colour);
+    // Takes the text and background colours of Config.ini, which another report window may
+    // have changed (the owner calls it before it shows a report).
+    void readSharedColours();
     // Hides the title row and the summary; the tool row stays (for the pane inside a page).
     void hideTitleBar();
     // Shows a text (rich or plain) 50 ms later; a later call within that time replaces it; ""
@@ -96,6 +95,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
+    // The style of the font and size boxes.
+    void setComboBoxStyle(const QString &colour);
     enum class Cover { Window, TextArea };
     void showWaiting(Cover cover);
     void closeWaiting();

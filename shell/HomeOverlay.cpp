@@ -76,7 +76,6 @@ void HomeOverlay::show(const QString &contactText, const QStringList &menuTexts,
             shown.first()->setFocus(Qt::OtherFocusReason);
     }
     makeAnimations();
-    m_up->setSkinColor(m_color);
     m_showGroup->start();
 }
 
@@ -96,13 +95,6 @@ void HomeOverlay::slideAway(QWidget *page)
         FocusFrame::focusFirstIn(page);
     }
     m_hideGroup->start();
-}
-
-void HomeOverlay::setSkinColor(const QString &color)
-{
-    m_color = color;
-    if (m_up)
-        m_up->setSkinColor(color);
 }
 
 void HomeOverlay::place()

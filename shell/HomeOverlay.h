@@ -38,8 +38,6 @@ public:
     void show(const QString &contactText, const QStringList &menuTexts, bool tellFirstPaint);
     // Slides it away when it is up; the focus goes on to page.
     void slideAway(QWidget *page);
-    // The colour of its upper part, now and whenever it is shown.
-    void setSkinColor(const QString &color);
     // Lays both parts out for the window's size (on a resize).
     void place();
     // Tab (next) or Backtab while it is up: the focus goes round the tiles; false when the window
@@ -74,7 +72,6 @@ private:
     HomePageDownUi *m_down = nullptr;
     QParallelAnimationGroup *m_showGroup = nullptr;
     QParallelAnimationGroup *m_hideGroup = nullptr;
-    QString m_color;
     bool m_hidden = false;
     bool m_covered = false;
 };

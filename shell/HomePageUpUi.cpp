@@ -20,8 +20,19 @@
 #include "platform/FocusFrame.h"
 #include "shell/Logging.h"
 #include "widgets/HoverPictures.h"
+#include "widgets/Theme.h"
 
 namespace {
+// The settings menu in the theme's skin.
+QString menuStyle()
+{
+    return QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
+                          "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;background-color: transparent;"
+                          "padding:5px 25px 5px 20px;margin:2px;}"
+                          "QMenu::item:selected{background-color: rgba(%2);color:rgb(255,255,255);}")
+        .arg(Theme::current().light(), Theme::current().color());
+}
+
 // The background picture: 1504 × 578, grey shapes of low opacity over the skin colour, stretched
 // to the background widget as a border image was. Decoding it is the largest single picture of
 // the first screen, so it is decoded on a thread of its own while the window is made.
@@ -108,6 +119,7 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
         ui->label_proxy_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_proxy_new.png);").arg(logoDir));
         ui->label_kestra_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_kestra_new.png);").arg(logoDir));
     }
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 QList<QWidget *> HomePageUpUi::tiles() const
@@ -213,19 +225,17 @@ void HomePageUpUi::initConfigMenu(int, const QStringList &names)
         connect(action, &QAction::triggered, this, [this, i] { emit sendConfigEntry(i); });
     }
     ui->pushButton_config->setMenu(m_menu);
+    m_menu->setStyleSheet(menuStyle());
 }
 
-void HomePageUpUi::setSkinColor(const QString &colour)
+void HomePageUpUi::applySkin()
 {
+    const QString colour = Theme::current().color();
     // Only the background widget itself: its children keep their own pictures on it. The
     // background picture is painted over the colour by eventFilter.
     ui->widget->setStyleSheet(QStringLiteral("#widget{background-color: rgba(%1);}").arg(colour));
     if (m_menu)
-        m_menu->setStyleSheet(QStringLiteral("QMenu{ background-color: rgba(%1);border-bottom:1px solid white;}"
-                                             "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;background-color: transparent;"
-                                             "padding:5px 25px 5px 20px;margin:2px;}"
-                                             "QMenu::item:selected{background-color: rgba(%2);color:rgb(255,255,255);}")
-                                  .arg(PublicData::getPublicData()->lightColor, colour));
+        m_menu->setStyleSheet(menuStyle());
 }
 
 void HomePageUpUi::setExamTimeText(const QString &text)

@@ -28,7 +28,6 @@ public:
     // The settings menu on the menu button: one action per name, its index as data; choosing
     // one sends sendConfigEntry with its index. The integer is not used.
     void initConfigMenu(int, const QStringList &names);
-    void setSkinColor(const QString &colour);
     void setExamTimeText(const QString &text);
     // The controls that take Tab, in their order (shown or not).
     QList<QWidget *> tiles() const;
@@ -64,6 +63,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     // Sizes the picture buttons and the feedback button to the room the widget has.
     void fitTiles();
     void applyLogos();

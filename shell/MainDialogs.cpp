@@ -46,7 +46,6 @@ Dialog *MainDialogs::replace(QPointer<Dialog> &slot)
     if (slot)
         slot->deleteLater();
     slot = new Dialog;
-    slot->setSkinColor(m_skin->skin().color);
     return slot;
 }
 

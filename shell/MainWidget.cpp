@@ -97,10 +97,8 @@ void MainWidget::readSettings()
     data->dbPath = m_dbFolder;
     m_packageUrl = ini.value(ConfigKeys::DownLoadUrl).toString();
     m_skin = new SkinController(this);
-    const Skin &skin = m_skin->load();
+    m_skin->load();
     m_pages->setContactText(m_contactText);
-    m_pages->setSkin(skin.name, skin.color);
-    m_home->setSkinColor(skin.color);
     m_edition = editionFromStored(ini.value(ConfigKeys::LogoType).toString());
     InstalledEdition::current().setEdition(m_edition);
     if (m_dbFolder.isEmpty())
@@ -153,7 +151,7 @@ void MainWidget::connectStartUp()
         showHomePage();
     });
     connect(startUp, &StartUpController::synchronisationWanted, this,
-            [this] { m_sync->open(ui->checkBox->isChecked(), m_skin->skin().color, true); });
+            [this] { m_sync->open(ui->checkBox->isChecked(), true); });
 }
 
 void MainWidget::connectFlows()
@@ -381,8 +379,6 @@ void MainWidget::applySkin(const Skin &skin)
 {
     m_titleBar->makeButtons();
     m_titleBar->setSkin(skin);
-    m_home->setSkinColor(skin.color);
-    m_pages->setSkin(skin.name, skin.color);
 }
 
 void MainWidget::on_pushButton_skin_clicked()
@@ -442,7 +438,7 @@ void MainWidget::closeEvent(QCloseEvent *event)
 
 void MainWidget::on_pushButton_clicked()
 {
-    m_sync->open(ui->checkBox->isChecked(), m_skin->skin().color);
+    m_sync->open(ui->checkBox->isChecked());
 }
 
 void MainWidget::on_checkBox_clicked()

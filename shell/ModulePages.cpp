@@ -18,32 +18,12 @@ const ModulePages::Button kButtons[ModulePages::kModules] = {
     {7, "button_moreFunctions", QT_TRANSLATE_NOOP("MainWidget", "更多"), QColor(214, 250, 178), 6},
 };
 
-template <class Page>
-void recolour(QWidget *page, const QString &, const QString &color)
-{
-    static_cast<Page *>(page)->setSkinColor(color);
-}
-
-void recolourQuestions(QWidget *page, const QString &name, const QString &color)
-{
-    static_cast<QuestionsMainUI *>(page)->setSkinColor(name, color);
-}
-
-// A paper page; tabs: it has the tab buttons of the predicted and circled papers.
-QWidget *paperPage(ExamKind kind, bool tabs, const QString &color)
-{
-    auto *page = new PaperPage(kind);
-    if (tabs)
-        page->initTabButtons(color);
-    return page;
-}
 } // namespace
 
-// How the page of an id is made (everything but its skin), how it takes a skin and what is done
+// How the page of an id is made (it follows the skin of the theme by itself) and what is done
 // each time it has been shown.
 struct ModulePages::Maker {
     QWidget *(*make)(ModulePages &pages);
-    void (*recolour)(QWidget *page, const QString &name, const QString &color);
     void (*shown)(QWidget *page) = nullptr;
 };
 
@@ -51,14 +31,14 @@ const ModulePages::Maker *ModulePages::maker(int id)
 {
     using P = ModulePages;
     static const Maker makers[kModules - 1] = {
-        {[](P &p) { return p.makeQuestions(false); }, &recolourQuestions},
-        {[](P &p) { return paperPage(ExamKind::PredictedPaper, true, p.m_skinColor); }, &recolour<PaperPage>},
-        {[](P &p) { return paperPage(ExamKind::CircledPaper, true, p.m_skinColor); }, &recolour<PaperPage>},
-        {[](P &p) { return p.makeVideo(); }, &recolour<VideoMainUi>},
-        {[](P &p) { return paperPage(ExamKind::SecretPaper, false, p.m_skinColor); }, &recolour<PaperPage>,
+        {[](P &p) { return p.makeQuestions(false); }},
+        {[](P &) -> QWidget * { return new PaperPage(ExamKind::PredictedPaper); }},
+        {[](P &) -> QWidget * { return new PaperPage(ExamKind::CircledPaper); }},
+        {[](P &p) { return p.makeVideo(); }},
+        {[](P &) -> QWidget * { return new PaperPage(ExamKind::SecretPaper); },
          [](QWidget *page) { static_cast<PaperPage *>(page)->initPaperList(); }},
-        {[](P &) -> QWidget * { return new ReadTestSitesUi; }, &recolour<ReadTestSitesUi>},
-        {[](P &p) { return p.makeMoreFunctions(); }, &recolour<MoreFunctionsPage>},
+        {[](P &) -> QWidget * { return new ReadTestSitesUi; }},
+        {[](P &p) { return p.makeMoreFunctions(); }},
     };
     return hasPage(id) ? &makers[id - 1] : nullptr;
 }
@@ -98,25 +78,13 @@ ModulePages::~ModulePages()
         delete page.data();
 }
 
-void ModulePages::setSkin(const QString &name, const QString &color)
-{
-    m_skinName = name;
-    m_skinColor = color;
-    for (int id = 1; id < kModules; ++id) {
-        if (m_pages[id])
-            maker(id)->recolour(m_pages[id], name, color);
-    }
-}
-
 QWidget *ModulePages::page(int id)
 {
     const Maker *make = maker(id);
     if (!make)
         return nullptr;
-    if (!m_pages[id]) {
+    if (!m_pages[id])
         m_pages[id] = make->make(*this);
-        make->recolour(m_pages[id], m_skinName, m_skinColor);
-    }
     return m_pages[id];
 }
 
@@ -134,10 +102,8 @@ void ModulePages::shown(int id)
 
 QuestionsMainUI *ModulePages::questions(bool staged)
 {
-    if (!m_pages[1]) {
+    if (!m_pages[1])
         m_pages[1] = makeQuestions(staged);
-        recolourQuestions(m_pages[1], m_skinName, m_skinColor);
-    }
     return madeQuestions();
 }
 
@@ -165,7 +131,6 @@ QWidget *ModulePages::makeVideo()
     auto *video = new VideoMainUi;
     // The video page's exam tab runs in the question-bank module, made when first needed.
     connect(video, &VideoMainUi::sendVideoComputerExam, this, [this](ExamKind kind) { questions()->receiveVideoComputerExam(kind); });
-    video->initTabButtons(m_skinColor);
     return video;
 }
 

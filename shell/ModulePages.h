@@ -1,8 +1,8 @@
 #pragma once
 // The main window's modules: the table of its module buttons (navigation ids 0–7: the title
 // bar's buttons and the home screen's module tiles send them as numbers, so an id keeps its
-// number) and their pages. A module page is made and set up the first time it is wanted, in the
-// skin of that moment, and kept afterwards; a new skin reaches every page made. Id 0 is the home
+// number) and their pages. A module page is made and set up the first time it is wanted and
+// kept afterwards; each page follows the skin of the theme (widgets/Theme) by itself. Id 0 is the home
 // screen (the window's own, no page here).
 //
 //   id  button                caption  plate            strip  page
@@ -51,8 +51,6 @@ public:
     ~ModulePages() override;
 
     void setContactText(const QString &text) { m_contactText = text; }
-    // The skin of the pages made from now on, given at once to those made.
-    void setSkin(const QString &name, const QString &color);
 
     // The page of id, made on first use; null for an id without a page.
     QWidget *page(int id);
@@ -80,7 +78,5 @@ private:
 
     QWidget *const m_window;
     QString m_contactText;
-    QString m_skinName;
-    QString m_skinColor;
     QPointer<QWidget> m_pages[kModules];
 };

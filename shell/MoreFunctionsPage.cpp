@@ -102,13 +102,6 @@ void MoreFunctionsPage::setTiles(int examGuideCount)
     ui->verticalLayout_Cell->insertWidget(at, m_grid);
 }
 
-void MoreFunctionsPage::setSkinColor(QString colour)
-{
-    m_colour = colour;
-    if (m_examGuide)
-        m_examGuide->setSkinColor(colour);
-}
-
 void MoreFunctionsPage::showNormalContent()
 {
     if (ui->verticalLayout_Form->indexOf(ui->widget_Normal) < 0)
@@ -148,7 +141,6 @@ void MoreFunctionsPage::receiveCellPress(int type, int id)
             connect(m_examGuide, &ExamOutlineWidget::sendReturnId, this, &MoreFunctionsPage::receiveCellPress);
         }
         ui->verticalLayout_Form->addWidget(m_examGuide);
-        m_examGuide->setSkinColor(m_colour);
         m_examGuide->show();
         m_examGuide->initData();
         return;

@@ -28,8 +28,6 @@ public:
     explicit MoreFunctionsPage(QWidget *parent = nullptr);
     ~MoreFunctionsPage() override;
 
-    void setSkinColor(QString colour);
-    QString skinColor() const { return m_colour; }
 
     // The built-in items of the grid for an edition and a count of exam-guide entries, in grid
     // order (the caller owns them).
@@ -56,5 +54,4 @@ private:
     QPointer<ExamOutlineWidget> m_examGuide;
     NormalAppForm *m_grid = nullptr;
     BankRequest<int> m_guideCount;
-    QString m_colour;
 };

@@ -29,6 +29,7 @@ const Skin &SkinController::load()
     data->skinName = m_skin.name;
     data->mainColor = m_skin.color;
     data->lightColor = m_skin.light;
+    Theme::current().use(m_skin);
     return m_skin;
 }
 
@@ -40,5 +41,6 @@ void SkinController::choose(const Skin &skin)
     data->skinColor = skin.color;
     writeSetting(ConfigKeys::SkinColor, skin.color);
     writeSetting(ConfigKeys::SkinImage, skin.name);
+    Theme::current().use(skin);
     emit skinChanged(skin);
 }

@@ -84,7 +84,7 @@ void prepareApplication(QTranslator &translator)
 void installErrorReportForm()
 {
     ErrorReports::setOpener([](const QuestionErrorReport &r) -> QWidget * {
-        return FeedbackDialog::openQuestionReport(r.skinColour, r.origin, r.questionId, r.questionText);
+        return FeedbackDialog::openQuestionReport(r.origin, r.questionId, r.questionText);
     });
 }
 

@@ -16,7 +16,7 @@ SyncSession::~SyncSession()
     delete m_dialog;
 }
 
-void SyncSession::open(bool autoStart, const QString &color, bool atStart)
+void SyncSession::open(bool autoStart, bool atStart)
 {
     if (m_dialog)
         m_dialog->deleteLater();
@@ -30,7 +30,6 @@ void SyncSession::open(bool autoStart, const QString &color, bool atStart)
     connect(dialog, &DataSynchronizationDialog::sendSynchronizationFailed, this,
             [this, dialog](const QString &message) { failure(dialog, message); });
     dialog->setAutoStart(autoStart);
-    dialog->setSkinColor(color);
     dialog->move(m_window->x() + (m_window->width() - dialog->width()) / 2,
                  m_window->y() + (m_window->height() - dialog->height()) / 2);
     dialog->show();

@@ -21,8 +21,8 @@ public:
     explicit SyncSession(QWidget *window);
     ~SyncSession() override;
 
-    // A new synchronisation dialog in colour; atStart: the synchronisation at start-up.
-    void open(bool autoStart, const QString &color, bool atStart = false);
+    // A new synchronisation dialog; atStart: the synchronisation at start-up.
+    void open(bool autoStart, bool atStart = false);
     // An exit under way: the synchronisation's end decides whether it goes on.
     void setExiting(bool exiting) { m_exiting = exiting; }
     bool isExiting() const { return m_exiting; }

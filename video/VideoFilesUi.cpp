@@ -10,6 +10,7 @@
 #include "video/VideoWidget.h"
 
 #include "ui_VideoFilesUi.h"
+#include "widgets/Theme.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -30,6 +31,7 @@ VideoFilesUi::VideoFilesUi(QWidget *parent)
     m_currentPage = 0;
     ui->checkBox_all->hide();
     ui->pushButton_batchdownload->hide();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 VideoFilesUi::~VideoFilesUi()
@@ -105,7 +107,6 @@ void VideoFilesUi::loadCategory(int categoryIndex)
         m_currentPage = i;
         for (VideoTableWidgetCell *row : qAsConst(m_pages.at(i)->rows)) {
             ui->verticalLayout_cell->addWidget(row);
-            row->setSkinColor(m_skinColour);
             row->show();
         }
         return;
@@ -141,7 +142,6 @@ void VideoFilesUi::showLessons(int categoryIndex, const QVector<LessonEntry> &le
         connect(row, &VideoTableWidgetCell::sendPlayVideo, this,
                 [this, row](int index, int type, const QString &filename) { playOrStop(row, index, type, filename); });
         row->setLessonData(i, lesson);
-        row->setSkinColor(m_skinColour);
         ui->verticalLayout_cell->addWidget(row);
         page->rows.append(row);
     }
@@ -242,16 +242,14 @@ void VideoFilesUi::savePlayPositionAndRelease()
     }
 }
 
-void VideoFilesUi::setSkinColor(const QString &colour)
+void VideoFilesUi::applySkin()
 {
+    const QString colour = Theme::current().color();
     ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::Widget));
     ui->pushButton_batchdownload->setStyleSheet(
         QStringLiteral("QPushButton{border:1px solid rgba(132,132,132,255);background-color:transparent;}"
                        "QPushButton:hover{background-color: rgba(%1);}")
-            .arg(PublicData::getPublicData()->lightColor));
-    m_skinColour = colour;
-    for (VideoTableWidgetCell *row : shownRows())
-        row->setSkinColor(colour);
+            .arg(Theme::current().light()));
 }
 
 void VideoFilesUi::on_pushButton_batchdownload_clicked()

@@ -30,7 +30,6 @@ public:
 
     void initCategoryTree();
     void loadCategory(int categoryIndex);
-    void setSkinColor(const QString &colour);
     void savePlayPositionAndRelease();
 
     // For the section page and the tests.
@@ -56,6 +55,8 @@ private slots:
     void on_checkBox_all_clicked();
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     struct CategoryPage {
         QList<VideoTableWidgetCell *> rows;
         int categoryIndex = 0;
@@ -74,7 +75,6 @@ private:
     bool m_playing = false;
     QPointer<VideoTableWidgetCell> m_playingRow;
     bool m_playerClosed = false;
-    QString m_skinColour;
     BankRequest<QVector<LessonCategory>> m_categories;
     BankRequest<QVector<LessonEntry>> m_lessons; // of the category chosen last
 };

@@ -13,8 +13,3 @@ VideoHomePageUi::~VideoHomePageUi()
 {
     delete ui;
 }
-
-void VideoHomePageUi::setSkinColor(const QString &colour)
-{
-    Q_UNUSED(colour);
-}

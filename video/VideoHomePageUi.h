@@ -15,9 +15,6 @@ public:
     explicit VideoHomePageUi(QWidget *parent = nullptr);
     ~VideoHomePageUi() override;
 
-    // The page keeps its fixed colours.
-    void setSkinColor(const QString &colour);
-
 private:
     Ui::VideoHomePageUi *ui;
 };

@@ -10,6 +10,7 @@
 #include "widgets/PushButton.h"
 
 #include "ui_VideoMainUi.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kPicture = QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask");
@@ -25,6 +26,8 @@ VideoMainUi::VideoMainUi(QWidget *parent)
     // The report page's return button (the page tells which module it lists).
     connect(ui->widget_report, &LearnReportWidget::sendReturn, this, &VideoMainUi::receiveReturn);
     ui->stackedWidget->setCurrentIndex(0);
+    initTabButtons();
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 VideoMainUi::~VideoMainUi()
@@ -45,13 +48,14 @@ bool VideoMainUi::isReportShown() const
     return ui->stackedWidget->currentIndex() == 1;
 }
 
-void VideoMainUi::initTabButtons(QString colour)
+void VideoMainUi::initTabButtons()
 {
+    if (!m_tabs.isEmpty())
+        return;
     PushButton *const buttons[] = {ui->pushButton_home, ui->pushButton_watch, ui->pushButton_practice, ui->pushButton_report};
     for (int id = 0; id < 4; ++id) {
         PushButton *button = buttons[id];
-        button->setPicName(kPicture, QStringLiteral(":/QuestionsUI/images/QuestionsUI/") + QLatin1String(kIcons[id]),
-                           colour);
+        button->setPicName(kPicture, QStringLiteral(":/QuestionsUI/images/QuestionsUI/") + QLatin1String(kIcons[id]));
         button->setIndex(id);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &PushButton::clicked, this, [this, button] { chooseTab(button->getIndex(), button); });
@@ -79,12 +83,10 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
         if (id == 0) {
             if (!m_homePage)
                 m_homePage = new VideoHomePageUi;
-            m_homePage->setSkinColor(m_skinColour);
             page = m_homePage;
         } else {
             if (!m_lessonPage)
                 m_lessonPage = new VideoFilesUi;
-            m_lessonPage->setSkinColor(m_skinColour);
             page = m_lessonPage;
         }
         ui->verticalLayout_Main->addWidget(page);
@@ -106,19 +108,10 @@ void VideoMainUi::receiveReturn(ExamKind kind)
         m_tabs.first()->click();
 }
 
-void VideoMainUi::setSkinColor(QString colour)
+void VideoMainUi::applySkin()
 {
-    m_skinColour = colour;
-    if (m_tabsBuilt) {
-        for (int i = 0; i < m_tabs.size(); ++i) {
-            m_tabs.at(i)->setColor(colour);
-            m_tabs.at(i)->setState(i == m_currentId ? 2 : 0);
-        }
-    } else {
-        m_tabsBuilt = true;
-        if (m_tabs.isEmpty())
-            initTabButtons(colour);
-    }
-    ui->widget->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(PublicData::getPublicData()->lightColor));
-    ui->widget_report->setSkinColor(colour);
+    const QString colour = Theme::current().color();
+    for (int i = 0; i < m_tabs.size(); ++i)
+        m_tabs.at(i)->setState(i == m_currentId ? 2 : 0);
+    ui->widget->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(Theme::current().light()));
 }

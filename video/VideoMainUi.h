@@ -23,9 +23,6 @@ public:
     explicit VideoMainUi(QWidget *parent = nullptr);
     ~VideoMainUi() override;
 
-    void initTabButtons(QString colour);
-    void setSkinColor(QString colour);
-
     int currentId() const { return m_currentId; }
     VideoFilesUi *lessonPage() const { return m_lessonPage; }
     VideoHomePageUi *homePage() const { return m_homePage; }
@@ -41,13 +38,15 @@ public slots:
     void receiveReturn(ExamKind kind);
 
 private:
+    // The tab buttons, made by the constructor.
+    void initTabButtons();
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void chooseTab(int id, PushButton *button);
 
     Ui::VideoMainUi *ui;
     QList<PushButton *> m_tabs;
     int m_currentId = -1;
-    QString m_skinColour;
     VideoFilesUi *m_lessonPage = nullptr;
     VideoHomePageUi *m_homePage = nullptr;
-    bool m_tabsBuilt = false;
 };

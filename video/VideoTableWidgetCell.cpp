@@ -8,6 +8,7 @@
 #include "widgets/UserNotice.h"
 
 #include "ui_VideoTableWidgetCell.h"
+#include "widgets/Theme.h"
 
 #include <QDebug>
 #include <QDir>
@@ -54,6 +55,7 @@ VideoTableWidgetCell::VideoTableWidgetCell(QWidget *parent)
     ui->widget_add->setMinimumHeight(60);
     ui->widget_add->hide();
     ui->widget_row->setStyleSheet(kRowStyle);
+    Theme::follow(this, [this] { applySkin(); });
 }
 
 VideoTableWidgetCell::~VideoTableWidgetCell()
@@ -199,9 +201,9 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
     storeChanges(m_state != LessonState::Partial);
 }
 
-void VideoTableWidgetCell::setSkinColor(const QString &colour)
+void VideoTableWidgetCell::applySkin()
 {
-    m_skinColour = colour;
+    const QString colour = Theme::current().color();
     ui->progressBar->setStyleSheet(
         QStringLiteral("QProgressBar{ border:none; background-color: none; "
                        "border-image:url(:/VideoImages/images/VideoImages/videoprogressbk.png);} "

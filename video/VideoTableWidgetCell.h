@@ -27,7 +27,6 @@ public:
 
     // Takes the record (the row owns it) and shows it; index is the row's place in its category.
     void setLessonData(int index, VideoLessonData *lesson);
-    void setSkinColor(const QString &colour);
     // What a press of the download button does.
     void downloadOrPlay();
     // The stored play position in seconds (0 unless the lesson was played).
@@ -72,6 +71,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // Paints the skin of the theme (followed from the constructor on).
+    void applySkin();
     void startDownload();
     void stopDownload();
     // The button and the indicator back to "下载" after a download ended without the lesson.
@@ -102,7 +103,6 @@ private:
     QMovie *m_iconMovie = nullptr;
     bool m_stoppingMovies = false;
     bool m_nextClickStarts = true;
-    QString m_skinColour;
     LessonState m_storedState = LessonState::NotDownloaded;
     qint64 m_storedTotal = 0; // the counters last stored or tried (StoredLessonCounters)
     qint64 m_storedCurrent = 0;

@@ -1,6 +1,7 @@
 #include "widgets/DialogStyles.h"
 
 #include "core/PublicData.h"
+#include "widgets/Theme.h"
 #include "platform/FocusFrame.h"
 
 namespace {
@@ -39,21 +40,21 @@ QString tabBarStyle(const QString &color)
 
 QString tableWidgetStyle(const QString &)
 {
-    return QString::fromUtf8(kTableWidget).arg(kListTextColor, PublicData::getPublicData()->lightColor);
+    return QString::fromUtf8(kTableWidget).arg(kListTextColor, Theme::current().light());
 }
 
 QString tableViewStyle(const QString &)
 {
-    return QString::fromUtf8(kTableView).arg(kListTextColor, PublicData::getPublicData()->lightColor);
+    return QString::fromUtf8(kTableView).arg(kListTextColor, Theme::current().light());
 }
 
 QString treeStyle(const QString &, Tree tree)
 {
     switch (tree) {
     case Tree::View:
-        return QString::fromUtf8(kTreeView).arg(kListTextColor, PublicData::getPublicData()->lightColor);
+        return QString::fromUtf8(kTreeView).arg(kListTextColor, Theme::current().light());
     case Tree::Widget:
-        return QString::fromUtf8(kTreeWidget).arg(kListTextColor, PublicData::getPublicData()->lightColor);
+        return QString::fromUtf8(kTreeWidget).arg(kListTextColor, Theme::current().light());
     }
     return QString();
 }

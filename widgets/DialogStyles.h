@@ -11,7 +11,7 @@ QString textButtonStyle(const QString &color);
 
 // The lists, trees and tabs of the pages. A colour text gives the tab frame (empty: the list
 // text colour); tables and trees take the list text colour and the skin's light colour
-// (PublicData::lightColor) whatever colour they are given; the progress bar the lightened skin
+// (the theme's) whatever colour they are given; the progress bar the lightened skin
 // colour.
 QString tabBarStyle(const QString &color);
 QString tableWidgetStyle(const QString &color);

@@ -1,8 +1,15 @@
 #include "widgets/PushButton.h"
 
+#include "widgets/Theme.h"
+
 PushButton::PushButton(QWidget *parent)
     : QPushButton(parent)
 {
+    // The selected look is in the skin colour.
+    connect(&Theme::current(), &Theme::changed, this, [this] {
+        if (m_state == 2 && !m_picName.isEmpty())
+            setState(m_state);
+    });
 }
 
 int PushButton::getIndex() const
@@ -15,16 +22,10 @@ void PushButton::setIndex(int index)
     m_index = index;
 }
 
-void PushButton::setColor(const QString &color)
-{
-    m_color = color;
-}
-
-void PushButton::setPicName(const QString &picName, const QString &iconName, const QString &color)
+void PushButton::setPicName(const QString &picName, const QString &iconName)
 {
     m_picName = picName;
     m_iconName = iconName;
-    m_color = color;
     setState(m_state);
 }
 
@@ -35,7 +36,7 @@ void PushButton::setState(int state)
     if (state == 2) {
         sheet = QStringLiteral("QPushButton{background-color:rgba(%1);border-image: url(%2);border:0px;color:rgb(255,255,255);"
                                "font: 75 11pt \"微软雅黑\";border:0px;}")
-                    .arg(m_color, m_picName + QStringLiteral("_normal.png"));
+                    .arg(Theme::current().color(), m_picName + QStringLiteral("_normal.png"));
         iconFile = QStringLiteral("%1_on.png").arg(m_iconName);
     } else if (state == 0) {
         sheet = QStringLiteral("QPushButton{background-color: transparent;border-image: none;border:0px;font: 75 11pt \"微软雅黑\";}"

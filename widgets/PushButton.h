@@ -1,7 +1,7 @@
 #pragma once
-// A push button with a selected and a normal look built from a plate picture, an icon and a
-// skin colour; the tab and navigation buttons of the pages use it as a radio group. Until a
-// look is applied it is an ordinary button styled by its style sheet.
+// A push button with a selected and a normal look built from a plate picture, an icon and the
+// skin colour (the theme's, followed); the tab and navigation buttons of the pages use it as a
+// radio group. Until a look is applied it is an ordinary button styled by its style sheet.
 
 #include <QIcon>
 #include <QPushButton>
@@ -15,11 +15,9 @@ public:
 
     int getIndex() const;
     void setIndex(int index);
-    // Colour of the selected background; shown at the next setState.
-    void setColor(const QString &color);
-    // Plate picture base and icon base (resource paths without ending), colour; re-applies
-    // the current state.
-    void setPicName(const QString &picName, const QString &iconName, const QString &color);
+    // Plate picture base and icon base (resource paths without ending); re-applies the current
+    // state.
+    void setPicName(const QString &picName, const QString &iconName);
     // 2 selected, 0 normal, any other value plain (no icon, no style sheet).
     void setState(int state);
 
@@ -27,7 +25,6 @@ private:
     int m_index = 0;
     QString m_picName;
     int m_state = 0;
-    QString m_color;
     QString m_iconName;
     QIcon m_icon;
 };

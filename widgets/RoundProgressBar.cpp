@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QtMath>
 
-RoundProgressBar::RoundProgressBar(QWidget *parent, const QString &color)
+#include "widgets/Theme.h"
+
+RoundProgressBar::RoundProgressBar(QWidget *parent)
     : QProgressBar(parent)
 {
-    m_color = color.isEmpty() ? QStringLiteral("0,0,0,0") : color;
+    connect(&Theme::current(), &Theme::changed, this, qOverload<>(&QWidget::update));
     setFixedSize(52, 52);
     m_maximum = 100;
     m_valueText = QStringLiteral("90");
@@ -19,11 +21,6 @@ void RoundProgressBar::setValueText(const QString &text)
 {
     m_valueText = text;
     repaint();
-}
-
-void RoundProgressBar::setColor(const QString &color)
-{
-    m_color = color;
 }
 
 void RoundProgressBar::setMaximumValue(float maximum)
@@ -66,11 +63,10 @@ void RoundProgressBar::paintEvent(QPaintEvent *)
 
     // Pie.
     painter.save();
-    const QStringList parts = m_color.split(QLatin1Char(','));
+    // A colour text of fewer than four numbers draws no pie.
+    const QColor color = Theme::current().mainColor();
     const int span = pieSpan();
-    if (parts.size() >= 4 && span != 0) {
-        const QColor color(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(),
-                           parts.at(2).trimmed().toInt(), parts.at(3).trimmed().toInt());
+    if (Theme::current().color().count(QLatin1Char(',')) >= 3 && span != 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QBrush(color, Qt::SolidPattern));
         const QRectF square(m_centre.x() - m_pieRadius, m_centre.y() - m_pieRadius, 2 * m_pieRadius, 2 * m_pieRadius);

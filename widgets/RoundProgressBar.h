@@ -1,6 +1,6 @@
 #pragma once
-// A 52 × 52 progress ring: a pie of value / maximum of the circle with the value text in its
-// centre. The progress bar's own value and range are not used.
+// A 52 × 52 progress ring: a pie of value / maximum of the circle, in the skin colour (the
+// theme's, read when painted), with the value text in its centre. The progress bar's own value and range are not used.
 
 #include <QPointF>
 #include <QProgressBar>
@@ -10,10 +10,9 @@ class RoundProgressBar : public QProgressBar
 {
     Q_OBJECT
 public:
-    explicit RoundProgressBar(QWidget *parent = nullptr, const QString &color = QString());
+    explicit RoundProgressBar(QWidget *parent = nullptr);
 
     void setValueText(const QString &text); // repaints at once
-    void setColor(const QString &color);     // shown at the next repaint
     void setMaximumValue(float maximum);     // shown at the next repaint
 
 protected:
@@ -25,7 +24,6 @@ private:
     int pieSpan() const;
 
     QString m_valueText;
-    QString m_color;
     float m_maximum = 100;
     double m_radius = 0;
     double m_plateRadius = 0;

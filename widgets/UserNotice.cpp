@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <QSet>
 
-#include "core/PublicData.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/Theme.h"
 
 namespace UserNotice {
 namespace {
@@ -87,7 +87,7 @@ MyMessageBox *showShared(const QString &group, const QString &message)
     shared.last = message;
     Notice notice;
     notice.text = message;
-    notice.buttonColour = PublicData::getPublicData()->mainColor;
+    notice.buttonColour = Theme::current().color();
     notice.centred = true;
     return showIn(shared.box, notice);
 }

@@ -39,7 +39,7 @@ MyMessageBox *showOnce(const QString &key, QWidget *parent, const QString &messa
 // `slot` keeps the box (made when empty); the box is hidden, not deleted, when closed: its owner
 // deletes it.
 MyMessageBox *showIn(QPointer<MyMessageBox> &slot, const Notice &notice);
-// The group's box takes the skin colour of the moment (PublicData::mainColor).
+// The group's box takes the skin colour of the moment (the theme's).
 MyMessageBox *showShared(const QString &group, const QString &message);
 // Returns QDialog::Accepted when acknowledged with the button, Rejected when closed otherwise.
 int showAndWait(const Notice &notice);

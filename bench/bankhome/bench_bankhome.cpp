@@ -29,6 +29,7 @@
 #include "core/StudyConstants.h"
 #include "platform/DesktopDefaults.h"
 #include "widgets/StudyResources.h"
+#include "widgets/Theme.h"
 
 namespace {
 QTextStream out(stdout);
@@ -296,7 +297,7 @@ int main(int argc, char **argv)
     for (int i = 0; i <= repeats; ++i) {
         HomePageWidget page;
         page.resize(1000, 620);
-        page.setSkinColor(QStringLiteral("95,182,2,255"));
+        Theme::current().useColor(QStringLiteral("95,182,2,255"));
         page.show();
         QCoreApplication::processEvents();
         PaintWatch watch;

@@ -69,7 +69,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         probe.start();
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kSkin, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         w->resize(1024, 700);
         const QList<ExamSectionData *> input = paper();
         w->startSimulatedExam(input);

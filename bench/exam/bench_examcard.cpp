@@ -22,6 +22,7 @@
 #include "exam/ComputerExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "core/Kinds.h"
+#include "widgets/Theme.h"
 
 namespace {
 QTextStream out(stdout);
@@ -100,7 +101,7 @@ int main(int argc, char **argv)
         QPointer<ComputerExamForm> w = new ComputerExamForm(nullptr);
         w->resize(1024, 700);
         w->show();
-        w->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         QList<ExamSectionData *> sections;
         for (const Section &s : kPaper) {
             auto *section = new ExamSectionData;

@@ -20,6 +20,7 @@
 #include "BenchCommon.h"
 #include "core/SqliteClass.h"
 #include "exam/SimulatedExamWidget.h"
+#include "widgets/Theme.h"
 
 namespace {
 QTextStream out(stdout);
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
         clock.start();
         probe.start();
         auto *page = new SimulatedExamWidget;
-        page->setSkinColor(QStringLiteral("95,182,2,255"));
+        Theme::current().useColor(QStringLiteral("95,182,2,255"));
         page->resize(800, 450);
         page->show();
         while (page->isLoading())

@@ -43,6 +43,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "reports/NewKnowWidget.h"
+#include "widgets/Theme.h"
 
 namespace {
 QTextStream out(stdout);
@@ -139,7 +140,7 @@ int main(int argc, char **argv)
     // 1. One-character search: the page and its floor in turn, round by round.
     {
         FindQuestionWidget page;
-        page.setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();
@@ -365,7 +366,7 @@ int main(int argc, char **argv)
             out << line(QStringLiteral("    its CPU time"), figures(cpus));
         }
         NewKnowWidget page;
-        page.setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();

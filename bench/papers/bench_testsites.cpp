@@ -28,6 +28,7 @@
 #include "core/SqliteClass.h"
 #include "papers/ReadTestSitesUi.h"
 #include "widgets/PushButton.h"
+#include "widgets/Theme.h"
 
 namespace {
 QTextStream out(stdout);
@@ -165,7 +166,7 @@ int main(int argc, char **argv)
         QElapsedTimer made;
         made.start();
         auto *page = new ReadTestSitesUi;
-        page->setSkinColor(QStringLiteral("95,182,2,255"));
+        Theme::current().useColor(QStringLiteral("95,182,2,255"));
         page->resize(1000, 600);
         page->show();
         QCoreApplication::processEvents();

@@ -36,6 +36,7 @@
 #include "practice/ChapterPracticePage.h"
 #include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
+#include "widgets/Theme.h"
 
 namespace {
 QTextStream out(stdout);
@@ -144,7 +145,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             ExamQuestionsWidget page;
-            page.setSkinColor(kSkin);
+            Theme::current().useColor(kSkin);
             page.resize(1000, 700);
             page.show();
             page.initData();
@@ -168,7 +169,7 @@ int main(int argc, char **argv)
     }
     {
         ExamQuestionsWidget page;
-        page.setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();
@@ -238,7 +239,7 @@ int main(int argc, char **argv)
         QElapsedTimer setUp;
         setUp.start();
         ChapterPracticePage page;
-        page.setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page.resize(1000, 700);
         page.show();
         bool worked = true;
@@ -328,7 +329,7 @@ int main(int argc, char **argv)
                 return 1;
             record->answered = 0;
             QPointer<ChapterPracticePage> page = new ChapterPracticePage;
-            page->setSkinColor(kSkin);
+            Theme::current().useColor(kSkin);
             page->resize(1000, 700);
             page->show();
             page->receiveQuestionConfigSlot(page->pictureName(), page->questionColour(), page->fontSize(), 50, true);

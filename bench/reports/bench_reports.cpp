@@ -40,6 +40,7 @@
 #include "reports/ViewReport.h"
 #include "widgets/StudyResources.h"
 #include "core/Kinds.h"
+#include "widgets/Theme.h"
 
 namespace {
 QTextStream out(stdout);
@@ -181,7 +182,7 @@ int main(int argc, char **argv)
     StallProbe probe(&guiObject);
     auto *report = new ViewReport(nullptr);
     report->setTitle(QStringLiteral("第一节 三百组"));
-    report->setSkinColor(QStringLiteral("95,182,2,255"));
+    Theme::current().useColor(QStringLiteral("95,182,2,255"));
     report->resize(1024, 700);
     report->show();
     if (!QTest::qWaitForWindowExposed(report))

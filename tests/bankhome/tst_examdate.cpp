@@ -9,6 +9,7 @@
 
 #include "BankHomeFixture.h"
 #include "bankhome/SetExamTime.h"
+#include "widgets/Theme.h"
 
 class tst_ExamDate : public QObject
 {
@@ -74,7 +75,8 @@ private slots:
                  Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         QVERIFY(dialog->isModal());
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
-        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->styleSheet().contains(QStringLiteral("rgb(85, 170, 0)")));
+        // Made in the theme's skin.
+        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->styleSheet().contains(Theme::current().color()));
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->text(), QStringLiteral("确  定"));
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
         QVERIFY(!BankHomeFixture::screenshot(dialog.data(), QStringLiteral("bankhome-examdate.png")).isEmpty());
@@ -120,7 +122,7 @@ private slots:
     void skinColoursTheConfirmButton()
     {
         QPointer<SetExamTime> dialog = open();
-        dialog->setSkinColor(QStringLiteral("20,100,240,255"));
+        Theme::current().useColor(QStringLiteral("20,100,240,255"));
         const QString style = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->styleSheet();
         QVERIFY(style.contains(QStringLiteral("background-color: rgba(20,100,240,255);")));
         QVERIFY(style.contains(QStringLiteral("QPushButton:hover{background-color: rgba(40,120,240,255);}")));

@@ -15,6 +15,7 @@
 #include "core/BankReader.h"
 #include "core/BackgroundJob.h"
 #include "reports/ViewReport.h"
+#include "widgets/Theme.h"
 
 using BankHomeFixture::Bank;
 
@@ -147,7 +148,7 @@ private slots:
         QVERIFY(addGuide());
         ExamOutlineWidget page;
         page.resize(800, 500);
-        page.setSkinColor(QStringLiteral("95,182,2,255"));
+        Theme::current().useColor(QStringLiteral("95,182,2,255"));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QVERIFY(readOutline(page));

@@ -25,6 +25,7 @@
 #include "core/SqliteClass.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/Theme.h"
 
 using BankHomeFixture::Bank;
 
@@ -200,7 +201,7 @@ private slots:
             QVERIFY(BankHomeFixture::addPractisedChapter(n, base.addSecs(3600 * n)) > 0);
         HomePageWidget page;
         page.resize(849, 600);
-        page.setSkinColor(kGreen);
+        Theme::current().useColor(kGreen);
         page.initData();
         QVERIFY(page.isLoading());
         QVERIFY(loaded(page));
@@ -469,7 +470,7 @@ private slots:
         HomePageWidget page;
         page.initData();
         QVERIFY(loaded(page));
-        page.setSkinColor(QStringLiteral("53,100,200,255"));
+        Theme::current().useColor(QStringLiteral("53,100,200,255"));
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))
                     ->styleSheet()
                     .contains(QStringLiteral("background-color: rgba(73,120,200,255)")));
@@ -486,7 +487,7 @@ private slots:
         QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus='3' where queId in (1, 2, 3)")));
         HomePageWidget page;
         page.resize(849, 560);
-        page.setSkinColor(kGreen);
+        Theme::current().useColor(kGreen);
         page.show();
         page.initData();
         QVERIFY(loaded(page));
@@ -497,7 +498,7 @@ private slots:
         QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userStatus='0'")));
         HomePageWidget start;
         start.resize(849, 560);
-        start.setSkinColor(kGreen);
+        Theme::current().useColor(kGreen);
         start.show();
         start.initData();
         QVERIFY(loaded(start));

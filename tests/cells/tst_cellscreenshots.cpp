@@ -32,6 +32,7 @@
 #include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
 #include "core/QuestionTypes.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -165,7 +166,7 @@ private slots:
         newHost();
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
-        cell->setColor(kSkin);
+        Theme::current().useColor(kSkin);
         cell->setIsChecked(true);
         QuestionData *q = g->questions.first();
         cell->setData(12, g.get(), q, q->options, CellMode::Practice);
@@ -189,7 +190,7 @@ private slots:
         newHost();
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
-        cell->setColor(kSkin);
+        Theme::current().useColor(kSkin);
         QuestionData *q = g->questions.first();
         q->userAnswer = QStringLiteral(" A");
         cell->setExamData(ExamKind::PredictedPaper, QStringLiteral("8"), 8, g.get(), q, q->options);
@@ -205,7 +206,7 @@ private slots:
         newHost();
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
-        cell->setColor(kSkin);
+        Theme::current().useColor(kSkin);
         cell->setFindText(QStringLiteral("藏血"));
         QuestionData *q = g->questions.first();
         cell->setData(1, g.get(), q, q->options, CellMode::Search);
@@ -219,7 +220,7 @@ private slots:
         newHost();
         auto *cell = new B1CellForm;
         m_layout->addWidget(cell);
-        cell->setColor(kSkin);
+        Theme::current().useColor(kSkin);
         cell->setIsChecked(true);
         cell->setData(std::nullopt, QStringLiteral("21"), 21, g.get(), CellMode::Practice);
         QCOMPARE(cell->rows().size(), 3);
@@ -238,7 +239,7 @@ private slots:
         newHost();
         auto *cell = new B1CellForm;
         m_layout->addWidget(cell);
-        cell->setColor(kSkin);
+        Theme::current().useColor(kSkin);
         cell->setData(ExamKind::PredictedPaper, QStringLiteral("31"), 31, g.get(), CellMode::Exam);
         cell->rows().at(0)->answerBox()->setCurrentIndex(1);
         cell->showAnswer();
@@ -253,7 +254,7 @@ private slots:
         auto *cell = new YNCellForm;
         m_layout->addWidget(cell);
         cell->setIsChecked(true);
-        cell->setColor(kSkin);
+        Theme::current().useColor(kSkin);
         cell->setData(6, g.get(), CellMode::Practice);
         cell->on_radioButton_optionB_clicked(true);
         cell->optionButton(1)->setChecked(true);
@@ -284,7 +285,7 @@ private slots:
                                    ? static_cast<TextAnswerCell *>(new BLANKCellForm)
                                    : static_cast<TextAnswerCell *>(new WrittenAnswerCellForm);
         m_layout->addWidget(cell);
-        cell->setColor(kSkin);
+        Theme::current().useColor(kSkin);
         cell->setData(9, g.get(), CellMode::Practice);
         cell->answerBox()->setPlainText(typed);
         cell->on_pushButton_showanswer_clicked();
@@ -296,7 +297,7 @@ private slots:
     void noteDialog()
     {
         auto *dialog = new NoteDialog;
-        dialog->setColor(kSkin);
+        Theme::current().useColor(kSkin);
         dialog->setText(QStringLiteral("<b>剂量</b>：归脾汤中龙眼肉、酸枣仁养心安神。"));
         dialog->show();
         QCoreApplication::processEvents();

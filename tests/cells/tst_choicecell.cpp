@@ -19,6 +19,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "widgets/UserNotice.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -62,7 +63,7 @@ class tst_ChoiceCell : public QObject
         auto *layout = new QVBoxLayout(m_host.get());
         auto *cell = new QuestionCellForm;
         layout->addWidget(cell);
-        cell->setColor(kColour);
+        Theme::current().useColor(kColour);
         if (setFlag)
             cell->setIsChecked(flag);
         cell->setFindText(QStringLiteral("功能"));
@@ -80,7 +81,7 @@ class tst_ChoiceCell : public QObject
         layout->addWidget(cell);
         if (submittedBefore)
             cell->showAnswer();
-        cell->setColor(kColour);
+        Theme::current().useColor(kColour);
         QuestionData *question = group->questions.value(0);
         cell->setExamData(kind, QStringLiteral("7"), 7, group, question, question->options);
         m_host->resize(700, 800);
@@ -324,7 +325,7 @@ private slots:
         auto *layout = new QVBoxLayout(m_host.get());
         auto *cell = new QuestionCellForm;
         layout->addWidget(cell);
-        cell->setColor(kColour);
+        Theme::current().useColor(kColour);
         cell->setIsChecked(flag);
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QuestionData *question = record->questions.first();

@@ -24,6 +24,7 @@
 #include "cells/YNCellForm.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -49,7 +50,7 @@ class tst_LetterKeys : public QObject
         std::unique_ptr<MainQuestion> g(loadGroup(groupId));
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
-        cell->setColor(QStringLiteral("95,182,2,255"));
+        Theme::current().useColor(QStringLiteral("95,182,2,255"));
         cell->setIsChecked(true);
         cell->setData(number, g.get(), g->questions.first(), g->questions.first()->options, CellMode::Practice);
         return cell;
@@ -116,7 +117,7 @@ private slots:
         std::unique_ptr<MainQuestion> g(loadGroup(groups().matching));
         auto *matching = new B1CellForm;
         m_layout->addWidget(matching);
-        matching->setColor(QStringLiteral("95,182,2,255"));
+        Theme::current().useColor(QStringLiteral("95,182,2,255"));
         matching->setData(std::nullopt, QStringLiteral("2"), 2, g.get(), CellMode::Practice);
         QVERIFY(showPage());
         if (QWidget *focused = QApplication::focusWidget())

@@ -17,6 +17,7 @@
 #include "CellFixture.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -42,7 +43,7 @@ class tst_MatchingCell : public QObject
         auto *c = new B1CellForm;
         m_states.reset(new QSignalSpy(c, &B1CellForm::sendB1State));
         layout->addWidget(c);
-        c->setColor(kColour);
+        Theme::current().useColor(kColour);
         c->setIsChecked(flag);
         c->setFindText(keyword);
         c->setData(examKind, QStringLiteral("12"), 12, record.get(), mode);

@@ -23,6 +23,7 @@
 #include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -69,7 +70,7 @@ class tst_NoteDialog : public QObject
             std::unique_ptr<MainQuestion> g(loadGroup(groups().single));
             auto *c = new QuestionCellForm;
             layout->addWidget(c);
-            c->setColor(colour);
+            Theme::current().useColor(colour);
             c->setData(1, g.get(), g->questions.first(), g->questions.first()->options, CellMode::Practice);
             noteOwner = c;
             *queId = 1;
@@ -77,7 +78,7 @@ class tst_NoteDialog : public QObject
             std::unique_ptr<MainQuestion> g(loadGroup(groups().matching));
             auto *c = new B1CellForm;
             layout->addWidget(c);
-            c->setColor(colour);
+            Theme::current().useColor(colour);
             c->setData(std::nullopt, QStringLiteral("1"), 1, g.get(), CellMode::Practice);
             noteOwner = c->rows().at(1);
             *queId = 8;
@@ -85,7 +86,7 @@ class tst_NoteDialog : public QObject
             std::unique_ptr<MainQuestion> g(loadGroup(groups().yesNo));
             auto *c = new YNCellForm;
             layout->addWidget(c);
-            c->setColor(colour);
+            Theme::current().useColor(colour);
             c->setData(1, g.get(), CellMode::Practice);
             noteOwner = c;
             *queId = 10;
@@ -95,7 +96,7 @@ class tst_NoteDialog : public QObject
             TextAnswerCell *c = blank ? static_cast<TextAnswerCell *>(new BLANKCellForm)
                                       : static_cast<TextAnswerCell *>(new WrittenAnswerCellForm);
             layout->addWidget(c);
-            c->setColor(colour);
+            Theme::current().useColor(colour);
             c->setData(1, g.get(), CellMode::Practice);
             noteOwner = c;
             *queId = blank ? 13 : 14;
@@ -128,7 +129,7 @@ private slots:
     {
         QPointer<NoteDialog> dialog = new NoteDialog;
         QSignalSpy saved(dialog.data(), &NoteDialog::sendSaveNote);
-        dialog->setColor(QStringLiteral("95,182,2,255"));
+        Theme::current().useColor(QStringLiteral("95,182,2,255"));
         QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))
                     ->styleSheet()
                     .contains(QStringLiteral("rgba(115,202,2,255)")));

@@ -26,6 +26,7 @@
 #include "widgets/AnswerCell_QLabel.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
+#include "widgets/Theme.h"
 
 #include <QSqlDriver>
 
@@ -68,7 +69,7 @@ class tst_NotSaved : public QObject
             std::unique_ptr<MainQuestion> group(loadGroup(groups().single));
             auto *c = new QuestionCellForm;
             list->layout()->addWidget(c);
-            c->setColor(QStringLiteral("48,118,199,255"));
+            Theme::current().useColor(QStringLiteral("48,118,199,255"));
             c->setIsChecked(true);
             QuestionData *q = group->questions.value(0);
             c->setData(3, group.get(), q, q->options, CellMode::Practice);
@@ -93,7 +94,7 @@ class tst_NotSaved : public QObject
             auto *c = new YNCellForm;
             list->layout()->addWidget(c);
             c->setIsChecked(true);
-            c->setColor(QStringLiteral("255,127,167,255"));
+            Theme::current().useColor(QStringLiteral("255,127,167,255"));
             c->setData(4, group.get(), CellMode::Practice);
             m.cell = c;
             m.queId = 10;
@@ -106,7 +107,7 @@ class tst_NotSaved : public QObject
             std::unique_ptr<MainQuestion> group(loadGroup(groups().blank));
             auto *c = new BLANKCellForm;
             list->layout()->addWidget(c);
-            c->setColor(QStringLiteral("0, 159, 168,255"));
+            Theme::current().useColor(QStringLiteral("0, 159, 168,255"));
             c->setData(5, group.get(), CellMode::Practice);
             m.cell = c;
             m.queId = 13;

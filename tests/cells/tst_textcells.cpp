@@ -18,6 +18,7 @@
 #include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
 #include "platform/FocusFrame.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -38,7 +39,7 @@ class tst_TextCells : public QObject
         TextAnswerCell *c = blank ? static_cast<TextAnswerCell *>(new BLANKCellForm)
                                   : static_cast<TextAnswerCell *>(new WrittenAnswerCellForm);
         layout->addWidget(c);
-        c->setColor(QStringLiteral("0, 159, 168,255"));
+        Theme::current().useColor(QStringLiteral("0, 159, 168,255"));
         c->setFindText(keyword);
         c->setData(5, record.get(), mode);
         m_host->show();

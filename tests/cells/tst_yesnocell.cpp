@@ -14,6 +14,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -32,7 +33,7 @@ class tst_YesNoCell : public QObject
         auto *c = new YNCellForm;
         layout->addWidget(c);
         c->setIsChecked(flag);
-        c->setColor(QStringLiteral("255,127,167,255"));
+        Theme::current().useColor(QStringLiteral("255,127,167,255"));
         c->setFindText(QStringLiteral("开窍"));
         c->setData(4, record.get(), mode);
         m_host->show();

@@ -35,6 +35,7 @@
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/Theme.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -173,7 +174,7 @@ private:
     ConfigDialog *openDialog()
     {
         m_dialog = new ConfigDialog;
-        m_dialog->setSkinColor("91,156,219,255");
+        Theme::current().useColor("91,156,219,255");
         m_dialog->show();
         return m_dialog;
     }

@@ -35,6 +35,7 @@
 #include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataRecoveryWidget.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 using namespace ZipFixtures;
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(writeFile(backup(), m_userBank));
         QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         m_dialog = new DataRecoveryWidget;
-        m_dialog->setSkinColor("91,156,219,255");
+        Theme::current().useColor("91,156,219,255");
         m_dialog->init(false);
         m_dialog->show();
     }

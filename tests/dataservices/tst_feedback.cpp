@@ -26,6 +26,7 @@
 #include "dataservices/LoginBaseClass.h"
 #include "shell/StudyApplication.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/Theme.h"
 
 using ShellTestTools::topLevels;
 
@@ -319,7 +320,7 @@ private slots:
         openBank(subjectBank());
         FeedbackDialog general;
         general.setFeedbackType(0);
-        general.setSkinColor(QStringLiteral("91,155,213,255"));
+        Theme::current().useColor(QStringLiteral("91,155,213,255"));
         QVERIFY(general.findChild<QWidget *>("widget_changeerrorquestion")->isHidden());
         QVERIFY(general.findChild<QTextEdit *>("textEdit")->placeholderText().startsWith(QStringLiteral("我们非常感谢您的支持")));
         QCOMPARE(general.windowTitle(), QStringLiteral("意见反馈"));
@@ -405,7 +406,7 @@ private slots:
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = new FeedbackDialog;
         QTRY_VERIFY(d->phoneRead());
-        d->setSkinColor(QStringLiteral("91,155,213,255"));
+        Theme::current().useColor(QStringLiteral("91,155,213,255"));
         d->setFeedbackType(1);
         d->setQuestion(QuestionOrigin::PredictedPaper, 7, QStringLiteral("第7题"));
         d->show();
@@ -434,7 +435,7 @@ private slots:
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = new FeedbackDialog;
         d->setFeedbackType(0);
-        d->setSkinColor(QStringLiteral("91,155,213,255"));
+        Theme::current().useColor(QStringLiteral("91,155,213,255"));
         d->show();
         // Reasons are not offered for general feedback and are never sent.
         d->findChild<QCheckBox *>("checkBox_answerMismatch")->setChecked(true);
@@ -517,7 +518,7 @@ private slots:
         ScrollAreaCellForm host;
         if (inExam)
             host.setExamKind(examKind);
-        host.setConfigStyle(QStringLiteral("91,155,213,255"), CellMode::Practice);
+        host.setConfigStyle(CellMode::Practice);
         host.setQuestion(group.get(), 0, CellMode::Practice);
         host.show();
         auto *cell = qobject_cast<QuestionCellForm *>(host.cell());

@@ -33,6 +33,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SearchLineEdit.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
@@ -116,7 +117,7 @@ private:
     SelectSubjectsDialog *openCatalogue(int expectedRows = 5)
     {
         m_dialog = new SelectSubjectsDialog;
-        m_dialog->setSkinColor("91,156,219,255");
+        Theme::current().useColor("91,156,219,255");
         m_dialog->show();
         m_dialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
         if (expectedRows >= 0)

@@ -26,6 +26,7 @@
 #include "dataservices/ReadAndWriteAddDataXML.h"
 #include "dataservices/SyncStateJson.h"
 #include "video/LibraryScanner.h"
+#include "widgets/Theme.h"
 
 #include <atomic>
 #include <mutex>
@@ -477,7 +478,7 @@ private slots:
         QPointer<DataSynchronizationDialog> guard(d);
         Results results(*d);
         d->setAutoStart(true);
-        d->setSkinColor(QStringLiteral("91,155,213,255"));
+        Theme::current().useColor(QStringLiteral("91,155,213,255"));
         d->show();
         QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步中..."));
         QTRY_COMPARE_WITH_TIMEOUT(results.types, QList<SyncOutcome>{SyncOutcome::Finished}, 20000);
@@ -587,7 +588,7 @@ private slots:
         };
         const auto synchronise = [&](const QString &picture) {
             auto *d = new DataSynchronizationDialog;
-            d->setSkinColor(QStringLiteral("91,155,213,255"));
+            Theme::current().useColor(QStringLiteral("91,155,213,255"));
             d->show();
             QVERIFY(runOnce(*d));
             QCOMPARE(label(*d), QStringLiteral("数据同步完成."));

@@ -28,6 +28,7 @@
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
 #include "core/BankReader.h"
+#include "widgets/Theme.h"
 
 Q_DECLARE_METATYPE(ChapterChoice::State)
 
@@ -143,7 +144,7 @@ private slots:
                                                        {code}).ok());
         ComputerExamWidget page;
         QVERIFY(waitForProductCode(page));
-        page.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page.show();
         QCOMPARE(page.isHintShown(), hint);
 
@@ -346,7 +347,7 @@ private slots:
             spoil();
 
         SimulatedExamWidget page;
-        page.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
         if (afterLoad) {
@@ -383,7 +384,7 @@ private slots:
         QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '2' where cateId = ?"), {leaves.at(1)}).ok());
 
         SimulatedExamWidget page;
-        page.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page.resize(800, 450);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
@@ -501,7 +502,7 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")).ok());
         SimulatedExamWidget page;
-        page.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page.resize(800, 450);
         page.show();
         QApplication::setActiveWindow(&page);
@@ -692,7 +693,7 @@ private slots:
         QVERIFY(db->execSql(QStringLiteral("create view tCateList as select cateId, cateListId from tCateListAway")).ok());
         {
             SimulatedExamWidget page;
-            page.setSkinColor(kColour);
+            Theme::current().useColor(kColour);
             page.show();
             QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
             // The types' read needs the same column and is told too: look for the count's box

@@ -44,6 +44,7 @@
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kColour = QStringLiteral("41,157,216,255");
@@ -76,7 +77,7 @@ ComputerExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind k
 {
     auto *window = new ComputerExamForm(nullptr);
     window->show();
-    window->setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     QList<ExamSectionData *> sections;
     for (const SyntheticSection &s : paper)
         sections << ExamFixture::section(s.type, s.title);
@@ -276,7 +277,7 @@ QMap<AnswerRules::CellKind, int> answerEveryQuestion(ComputerExamForm *w, ExamKi
 {
     QMap<AnswerRules::CellKind, int> answered;
     ScrollAreaCellForm viewer;
-    viewer.setConfigStyle(kColour, CellMode::Exam);
+    viewer.setConfigStyle(CellMode::Exam);
     viewer.setExamKind(kind);
     for (int s = 0; s < w->sectionCount(); ++s) {
         ExamSectionData *section = w->section(s);
@@ -384,7 +385,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        w = ComputerExamForm::openWindow(kColour, refusal);
+        w = ComputerExamForm::openWindow(refusal);
         w->resize(1024, 700);
         w->startComputerExam(2, ExamKind::ComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
@@ -1247,7 +1248,7 @@ private slots:
         QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")).ok());
 
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         QVERIFY(w);
         QVERIFY(ExamWindowFlag::isOpen());
         const QString argument = opener.section(QLatin1Char(':'), 1);
@@ -1310,7 +1311,7 @@ private slots:
                      qPrintable(w->section(s)->caption));
 
         // A second window is refused while this one is open.
-        QPointer<ComputerExamForm> second = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> second = ComputerExamForm::openWindow(refusal);
         QVERIFY(second.isNull());
         QVERIFY(refusal && refusal->isVisible());
         QCOMPARE(ExamFixture::messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口."));
@@ -1334,7 +1335,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         if (opener == QLatin1String("secret")) {
             w->startSecretPaperExam(987654, ExamKind::SecretPaper);
         } else if (opener == QLatin1String("talk")) {
@@ -1360,7 +1361,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         w->startComputerExam(2, ExamKind::ComputerExam);
         QVERIFY(w->isLoading());
         destroy(w);
@@ -1375,7 +1376,7 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(kColour, refusal);
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         w->resize(1024, 700);
         w->startComputerExam(2, ExamKind::ComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);

@@ -32,6 +32,7 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "reports/DrawCurveForm.h"
 #include "reports/NewKnowWidget.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -93,7 +94,7 @@ private slots:
         m->resize(1100, 680);
         m->show();
         m->initModulePages();
-        m->setSkinColor(QStringLiteral("blue"), kBlue);
+        Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
 
         // Practice: the first three choice questions of the first section.
         m->navigation()->button(1)->click();

@@ -19,6 +19,7 @@
 #include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -59,7 +60,7 @@ class tst_RecordLists : public QObject
     RecordListPage *openPage(int page)
     {
         m_page.reset(makePage(page));
-        m_page->setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         m_page->resize(900, 600);
         m_page->show();
         return m_page.get();

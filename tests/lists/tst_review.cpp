@@ -18,6 +18,7 @@
 #include "core/Records.h"
 #include "reports/DrawCurveForm.h"
 #include "reports/NewKnowWidget.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -66,7 +67,7 @@ class tst_Review : public QObject
     {
         m_page.reset(new NewKnowWidget);
         m_page->setToday(kToday);
-        m_page->setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         m_page->resize(1000, 600);
         m_page->show();
         return m_page.get();
@@ -359,7 +360,7 @@ private slots:
     {
         DrawCurveForm curve;
         curve.setColors(QColor(107, 107, 107), QColor(119, 183, 51), QColor(255, 0, 0));
-        curve.setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         curve.resize(620, 240);
         QList<MainQuestion *> records;
         for (int i = 0; i < 60; ++i)

@@ -34,6 +34,7 @@
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/Theme.h"
 
 using namespace CellFixture;
 
@@ -87,7 +88,7 @@ class tst_SearchPage : public QObject
     {
         m_page.reset(new FindQuestionWidget);
         QSignalSpy historyRead(m_page.get(), &FindQuestionWidget::historyRead);
-        m_page->setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         m_page->resize(1000, 600);
         m_page->show();
         // The stored history comes from the bank reader.

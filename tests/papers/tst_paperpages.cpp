@@ -21,6 +21,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
 #include "exam/ExamWindowFlag.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kColour = QStringLiteral("31,159,249,255");
@@ -67,8 +68,7 @@ PaperPage *makePage(ExamKind which)
 {
     auto *page = new PaperPage(which);
     page->resize(800, 500);
-    page->initTabButtons(kColour);
-    page->setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     page->show();
     if (which == ExamKind::SecretPaper)
         page->initPaperList();
@@ -312,7 +312,7 @@ void TestPaperPages::reportTab()
 void TestPaperPages::rowHover()
 {
     CircledPaperRowCell row;
-    row.setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     const QString normal = row.bodyStyle();
     QEvent enter(QEvent::Enter);
     QEvent leave(QEvent::Leave);

@@ -25,6 +25,7 @@
 #include "papers/ReadTestSitesCell.h"
 #include "papers/PredictedReportCell.h"
 #include "reports/ViewReport.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kColour = QStringLiteral("31,159,249,255");
@@ -109,7 +110,7 @@ void TestSpareComponents::pointRow()
     QCOMPARE(blank->minimumWidth(), 105);
     QCOMPARE(blank->maximumWidth(), 105);
 
-    cell.setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     cell.setCellData(104, QStringLiteral("对立制约"), QStringLiteral("阴阳对立制约的内容"), names, ids);
     cell.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cell));
@@ -135,7 +136,7 @@ void TestSpareComponents::pointRow()
 void TestSpareComponents::pointRowShownAgainOffersOnlyTheNewTags()
 {
     ReadTestSitesCell cell;
-    cell.setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     cell.setCellData(1, QStringLiteral("甲"), QString(), {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}, {1, 2, 3});
     auto *combo = child<QComboBox>(&cell, "comboBox_questions");
     combo->setCurrentIndex(3);
@@ -160,7 +161,7 @@ void TestSpareComponents::pointRowReadingWindow()
     ExamFixture::DemoBank bank; // Config.ini of a program folder of its own
     QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
     auto cell = std::make_unique<ReadTestSitesCell>();
-    cell->setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     cell->setCellData(104, QStringLiteral("对立制约"), QStringLiteral("阴阳对立制约的内容"), {}, {});
     QVERIFY(!cell->readingWindow());
     auto *button = child<QPushButton>(cell.get(), "pushButton_readsite");
@@ -192,7 +193,7 @@ void TestSpareComponents::pointRowSkin()
 {
     ReadTestSitesCell cell;
     cell.setCellData(1, QStringLiteral("甲"), QString(), {QStringLiteral("一")}, {1});
-    cell.setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     QCOMPARE(child<QLabel>(&cell, "label")->styleSheet(), QStringLiteral("color: rgb(91, 91, 91);font: 75 12pt \"微软雅黑\";"));
     const QString button = child<QPushButton>(&cell, "pushButton_readsite")->styleSheet();
     QVERIFY(button.contains(QStringLiteral("border:1px solid rgba(%1)").arg(kColour)));
@@ -201,7 +202,7 @@ void TestSpareComponents::pointRowSkin()
     QCOMPARE(child<QComboBox>(&cell, "comboBox_questions")->styleSheet(), CellCommon::comboStyle(kColour));
     // A new skin replaces the old colour everywhere.
     const QString green = QStringLiteral("85,170,0,255");
-    cell.setSkinColor(green);
+    Theme::current().useColor(green);
     QVERIFY(!child<QPushButton>(&cell, "pushButton_readsite")->styleSheet().contains(kColour));
     QCOMPARE(child<QComboBox>(&cell, "comboBox_questions")->styleSheet(), CellCommon::comboStyle(green));
 }

@@ -22,6 +22,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
 #include "exam/ExamWindowFlag.h"
+#include "widgets/Theme.h"
 
 namespace {
 const QString kColour = QStringLiteral("31,159,249,255");
@@ -67,7 +68,7 @@ ReadTestSitesUi *openPage()
 {
     auto *page = new ReadTestSitesUi;
     page->resize(800, 500);
-    page->setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     page->show();
     page->tabButton(1)->click();
     if (!TestSupport::waitUntil([page] { return !page->isTreeLoading(); }))
@@ -175,7 +176,7 @@ void TestTestSites::tabs()
     ExamFixture::DemoBank bank;
     QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
     QScopedPointer<ReadTestSitesUi> page(new ReadTestSitesUi);
-    page->setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     page->show();
     QCOMPARE(page->selectedTab(), 0);
     QVERIFY(!page->isTreeLoaded());
@@ -332,7 +333,7 @@ void TestTestSites::largeTreeInSlices()
     QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
     QVERIFY(largeTree(6, 5, 5, 20)); // 3,000 points
     QScopedPointer<ReadTestSitesUi> page(new ReadTestSitesUi);
-    page->setSkinColor(kColour);
+    Theme::current().useColor(kColour);
     page->show();
     QSignalSpy shown(page.data(), &ReadTestSitesUi::treeShown);
     page->tabButton(1)->click();
@@ -391,7 +392,7 @@ void TestTestSites::closedWhileLoading()
     QVERIFY(largeTree(4, 5, 5, 20));
     for (int turns : {0, 1, 3, 10}) {
         auto *page = new ReadTestSitesUi;
-        page->setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         page->show();
         page->tabButton(1)->click();
         for (int i = 0; i < turns; ++i)

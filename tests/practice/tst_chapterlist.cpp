@@ -21,6 +21,7 @@
 #include "core/Records.h"
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
+#include "widgets/Theme.h"
 
 using namespace PracticeFixture;
 
@@ -48,7 +49,7 @@ private:
     ExamQuestionsWidget *makePage()
     {
         auto *page = new ExamQuestionsWidget;
-        page->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page->resize(855, 600);
         page->show();
         page->initData();
@@ -68,7 +69,6 @@ private slots:
     void initTestCase()
     {
         ShellFixtures::initShellTest();
-        PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
         QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init() { QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error())); }
@@ -307,9 +307,8 @@ private slots:
 
     void skinColours()
     {
-        PublicData::getPublicData()->lightColor = QStringLiteral("254,242,245,255");
         QScopedPointer<ExamQuestionsWidget> page(makePage());
-        page->setSkinColor(QStringLiteral("255,127,167,255"));
+        Theme::current().use({QStringLiteral("pink"), QStringLiteral("255,127,167,255"), QStringLiteral("254,242,245,255")});
         QCOMPARE(page->cellDelegate()->ringColor(), QColor(255, 127, 167));
         QCOMPARE(page->cellDelegate()->lineColor(), QColor(254, 242, 245));
         QVERIFY(page->findChild<NavView *>(QStringLiteral("listView"))

@@ -15,6 +15,7 @@
 #include "PracticeFixture.h"
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
+#include "widgets/Theme.h"
 
 using namespace PracticeFixture;
 
@@ -51,7 +52,7 @@ private:
     ClearQuestionsRecord *makeDialog(int section)
     {
         auto *dialog = new ClearQuestionsRecord;
-        dialog->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         dialog->setCateId(section);
         dialog->show();
         return dialog;

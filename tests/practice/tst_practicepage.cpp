@@ -44,6 +44,7 @@
 #include "TestSupport.h"
 #include "WindowKeys.h"
 #include "cells/YNCellForm.h"
+#include "widgets/Theme.h"
 
 using namespace PracticeFixture;
 using ShellFixtures::ProgramFolder;
@@ -142,7 +143,7 @@ private:
                                        const QString &name = QStringLiteral("第一章"))
     {
         auto *page = new ChapterPracticePage;
-        page->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page->resize(800, 600);
         page->show();
         page->start(sectionRecord(section), entry, name);
@@ -570,7 +571,7 @@ private slots:
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(outside);
         layout->addWidget(page);
-        page->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         window.resize(800, 600);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -600,7 +601,7 @@ private slots:
         module.resize(1000, 620);
         module.show();
         module.initModulePages();
-        module.setSkinColor(QStringLiteral("blue"), QStringLiteral("95,182,2,255"));
+        Theme::current().use({QStringLiteral("blue"), QStringLiteral("95,182,2,255"), Theme::current().light()});
         NavigationForm *bar = module.navigation();
         QVERIFY(bar);
         bar->button(1)->click();
@@ -657,7 +658,7 @@ private slots:
         module.resize(1000, 620);
         module.show();
         module.initModulePages();
-        module.setSkinColor(QStringLiteral("blue"), QStringLiteral("95,182,2,255"));
+        Theme::current().use({QStringLiteral("blue"), QStringLiteral("95,182,2,255"), Theme::current().light()});
         module.navigation()->button(1)->click();
         module.receiveChapterPracticePage(sectionRecord(SectionMixed), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QPointer<ChapterPracticePage> page = module.practicePage();
@@ -885,7 +886,7 @@ private slots:
             QVERIFY(answer(q, "3", " B"));
         QuestionsMainUI host;
         host.initModulePages();
-        host.setSkinColor(QStringLiteral("blue"), kSkin);
+        Theme::current().use({QStringLiteral("blue"), kSkin, Theme::current().light()});
         host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
         host.resize(900, 600);
         host.show();
@@ -934,7 +935,7 @@ private slots:
         SlowPages::on();
         QuestionsMainUI host;
         host.initModulePages();
-        host.setSkinColor(QStringLiteral("blue"), kSkin);
+        Theme::current().use({QStringLiteral("blue"), kSkin, Theme::current().light()});
         host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
         host.show();
         ExamQuestionsWidget *list = host.chapterList();

@@ -27,6 +27,7 @@
 #include "practice/ChapterPracticePage.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -107,7 +108,7 @@ private slots:
         QuestionsMainUI host;
         host.setContactText(QStringLiteral("客服热线：400-000-0000"));
         host.initModulePages();
-        host.setSkinColor(QStringLiteral("blue"), kSkin);
+        Theme::current().use({QStringLiteral("blue"), kSkin, Theme::current().light()});
         host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
         host.resize(1000, 620);
         host.show();
@@ -162,7 +163,7 @@ private slots:
 
         auto *summary = new ReturnQuestionsDialog; // deletes itself when closed
         summary->setSummary(QStringLiteral("小节最后一页了，您真棒!\n 总题数:6 正确:3 错误:1 未答:2"), SectionEntry::ChapterList);
-        summary->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         summary->show();
         QVERIFY(QTest::qWaitForWindowExposed(summary));
         save(summary, QStringLiteral("summary.png"), 20);
@@ -178,7 +179,7 @@ private slots:
         save(&host, QStringLiteral("practicepage-choice.png"), 40);
 
         auto *clear = new ClearQuestionsRecord;
-        clear->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         clear->setCateId(firstSection);
         clear->show();
         QVERIFY(QTest::qWaitForWindowExposed(clear));

@@ -46,6 +46,7 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "bankhome/UserTextWidget.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -95,7 +96,7 @@ class tst_ModuleHost : public QObject
         m_module->show();
         m_module->setContactText(QStringLiteral("客服热线：400-000-0000\n服务时间：8:30-21:00"));
         m_module->initModulePages();
-        m_module->setSkinColor(QStringLiteral("blue"), kBlue);
+        Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
         return m_module.get();
     }
 
@@ -175,11 +176,8 @@ private slots:
         QCOMPARE(module.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("电话\t时间"));
         module.initModulePages();
         QVERIFY(module.homePage() && module.quickPage() && module.findPage() && module.chapterList());
-        QVERIFY(!module.currentPage()); // no page until the first skin
         QVERIFY(!module.practicePage() && !module.skillPage());
         QCOMPARE(module.findChild<QLabel *>("label_title")->text(), QStringLiteral("口腔执业医师"));
-
-        module.setSkinColor(QStringLiteral("blue"), kBlue);
         QCOMPARE(module.currentId(), 0);
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.homePage()));
         QVERIFY(module.isTitleShown());
@@ -205,7 +203,6 @@ private slots:
         QVERIFY(module.homePage() && module.navigation());
         QVERIFY(!module.chapterList() && !module.quickPage() && !module.collectionPage());
         QVERIFY(!module.allPagesMade());
-        module.setSkinColor(QStringLiteral("blue"), kBlue);
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.homePage()));
         QCOMPARE(module.findChild<QLabel *>("label_title")->text(), QStringLiteral("口腔执业医师"));
         QTRY_COMPARE(module.navigation()->x(), 1);
@@ -501,21 +498,20 @@ private slots:
         m->hideSearchCompleter();
     }
 
-    // A skin with a picture restyles the bar; one without only keeps the colour; an open
-    // practice page keeps the colour it was made with.
+    // A skin restyles the bar and the pages; a colour alone keeps the skin's pictures.
     void skins()
     {
         QuestionsMainUI *m = openModule();
         m->navigation()->button(9)->click();
         QTRY_VERIFY(!m->quickPage()->isLoading()); // its tree and first sections are read
-        m->setSkinColor(QStringLiteral("green"), QStringLiteral("39,153,250,255"));
+        Theme::current().use({QStringLiteral("green"), QStringLiteral("39,153,250,255"), Theme::current().light()});
         QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(39, 153, 250));
         QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
-        m->setSkinColor(QString(), QStringLiteral("255,127,167,255"));
+        Theme::current().useColor(QStringLiteral("255,127,167,255"));
         QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(255, 127, 167));
-        QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
+        QVERIFY(m->navigation()->button(9)->styleSheet().contains("255,127,167,255"));
     }
 
     // A new skin reaches each kept page of the module while another page is shown.
@@ -542,8 +538,7 @@ private slots:
         QVERIFY(!page->isVisible());
         // Lists are drawn in the skin's light colour, the rest in the skin colour.
         const QString light = QStringLiteral("255,200,200,255");
-        PublicData::getPublicData()->lightColor = light;
-        m->setSkinColor(QString(), red);
+        Theme::current().use({Theme::current().name(), red, light});
         if (id == 1)
             QCOMPARE(m->chapterList()->cellDelegate()->ringColor(), QColor(251, 65, 65));
         else if (id == 9)

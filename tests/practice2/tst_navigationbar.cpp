@@ -1,5 +1,5 @@
 // The navigation bar of the question-bank module: which buttons an edition and a goods type
-// show, the buttons' set-up by the first skin, selection and the emitted ids, the arrow's
+// show, the buttons' set-up and their skin, selection and the emitted ids, the arrow's
 // picture, and the slide in and out in three steps.
 
 #include <QtTest>
@@ -9,9 +9,9 @@
 #include "Practice2Fixture.h"
 #include "core/PublicData.h"
 #include "widgets/PushButton.h"
+#include "widgets/Theme.h"
 
 namespace {
-const QString kPrefix = QStringLiteral(":/Skin/images/Skin/");
 const QString kBlue = QStringLiteral("95,182,2,255");
 
 // A bar inside a host of the module's size, placed as the host places it.
@@ -67,7 +67,8 @@ private slots:
         QFETCH(QList<int>, hidden);
         Practice2Fixture::setBankState(edition, goods);
         Host host;
-        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
+        host.bar->initButtons();
         for (int id = 0; id < 12; ++id) {
             QVERIFY(host.bar->button(id));
             QCOMPARE(host.bar->button(id)->isHidden(), hidden.contains(id));
@@ -107,7 +108,9 @@ private slots:
         QCOMPARE(host.bar->currentIndex(), -1);
         QVERIFY(host.bar->button(0)->icon().isNull());
 
-        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
+
+        host.bar->initButtons();
         QCOMPARE(steps(ids, 0), QList<int>{0});
         QCOMPARE(host.bar->currentIndex(), 0);
         QVERIFY(!host.bar->button(0)->icon().isNull());
@@ -115,14 +118,16 @@ private slots:
         QVERIFY(host.bar->button(0)->styleSheet().contains("ButtonMask_normal.png"));
         QVERIFY(host.bar->button(1)->styleSheet().contains("ButtonMask_hover.png"));
         // The second skin does not click again.
-        host.bar->setSkin(kPrefix, QStringLiteral("green"), QStringLiteral("39,153,250,255"));
+        Theme::current().use({QStringLiteral("green"), QStringLiteral("39,153,250,255"), Theme::current().light()});
+        host.bar->initButtons();
         QCOMPARE(ids.size(), 1);
     }
 
     void selection()
     {
         Host host;
-        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
+        host.bar->initButtons();
         QSignalSpy ids(host.bar, &NavigationForm::sendClickedButtonId);
         host.bar->button(7)->click();
         host.bar->button(7)->click(); // the selected button emits again
@@ -134,7 +139,8 @@ private slots:
         QVERIFY(host.bar->button(0)->styleSheet().contains("ButtonMask_hover.png"));
 
         // A new skin recolours every button and keeps the selection.
-        host.bar->setSkin(kPrefix, QStringLiteral("pink"), QStringLiteral("255,127,167,255"));
+        Theme::current().use({QStringLiteral("pink"), QStringLiteral("255,127,167,255"), Theme::current().light()});
+        host.bar->initButtons();
         QVERIFY(host.bar->button(1)->styleSheet().contains("background-color:rgba(255,127,167,255)"));
         QVERIFY(host.bar->button(7)->styleSheet().contains("ButtonMask_hover.png"));
         QCOMPARE(host.bar->currentIndex(), 1);
@@ -180,7 +186,8 @@ private slots:
     void arrow()
     {
         Host host;
-        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
+        host.bar->initButtons();
         QCOMPARE(host.bar->hoverButton()->size(), QSize(12, 90));
         QVERIFY(host.bar->hoverButton()->styleSheet().contains("blue_out.png"));
         QSignalSpy in(host.bar, &NavigationForm::sendHoverIn);
@@ -193,7 +200,9 @@ private slots:
         QCOMPARE(out.size(), 0);
         QCOMPARE(host.bar->x(), 1);
 
-        host.bar->setSkin(kPrefix, QStringLiteral("green"), kBlue);
+        Theme::current().use({QStringLiteral("green"), kBlue, Theme::current().light()});
+
+        host.bar->initButtons();
         QVERIFY(host.bar->hoverButton()->styleSheet().contains("green_in.png"));
         host.bar->hoverButton()->click();
         QVERIFY(host.bar->hoverButton()->styleSheet().contains("green_out.png"));
@@ -209,7 +218,8 @@ private slots:
     void mouse()
     {
         Host host;
-        host.bar->setSkin(kPrefix, QStringLiteral("blue"), kBlue);
+        Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
+        host.bar->initButtons();
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(host.bar, &leave);
         QVERIFY(host.bar->hoverButton()->isHidden());

@@ -90,7 +90,7 @@ class tst_OneQuestionHost : public QObject
     ScrollAreaCellForm *host(CellMode mode = CellMode::Practice)
     {
         m_host.reset(new ScrollAreaCellForm);
-        m_host->setConfigStyle(kColour, mode);
+        m_host->setConfigStyle(mode);
         m_host->resize(700, 600);
         m_host->show();
         return m_host.get();
@@ -421,7 +421,7 @@ private slots:
             settings.insert("QuestionCell/questionfont", font);
         QVERIFY(m_program->writeConfig(settings));
         ScrollAreaCellForm h;
-        h.setConfigStyle(kColour, mode);
+        h.setConfigStyle(mode);
         QCOMPARE(h.findChild<QScrollArea *>("scrollArea")->styleSheet(), style);
         QCOMPARE(h.questionColor(), colour.isEmpty() ? QStringLiteral("255,255,255,255") : colour);
         QCOMPARE(h.fontSize(), font.isEmpty() ? QStringLiteral("12") : font);

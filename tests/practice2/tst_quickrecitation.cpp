@@ -23,6 +23,7 @@
 #include "ShellTestTools.h"
 #include "reports/ViewReport.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -102,7 +103,7 @@ class tst_QuickRecitation : public QObject
         m_page.reset(new QuickBackQuestions);
         m_page->resize(800, 450);
         if (m_page->initData() == 1)
-            m_page->setSkinColor(kBlue);
+            Theme::current().useColor(kBlue);
         m_page->show();
         if (waitForSections(m_page.get()) < 0)
             qWarning("the first chapter's sections were not shown");
@@ -248,17 +249,17 @@ private slots:
     void skins()
     {
         m_page.reset(new QuickBackQuestions);
-        m_page->setSkinColor(QStringLiteral("39,153,250,255"));
+        Theme::current().useColor(QStringLiteral("39,153,250,255"));
         QVERIFY(!m_page->navModel());
         QVERIFY(!m_page->buttonDelegate());
         QCOMPARE(m_page->initData(), 1);
         QCOMPARE(waitForSections(m_page.get()), 0);
-        m_page->setSkinColor(QStringLiteral("39,153,250,255"));
+        Theme::current().useColor(QStringLiteral("39,153,250,255"));
         QCOMPARE(m_page->buttonDelegate()->color(), QColor(39, 153, 250));
         QCOMPARE(m_page->buttonDelegate()->buttonColor(), QColor(239, 245, 233));
         QCOMPARE(m_page->navDelegate()->backColor(), QColor(39, 153, 250));
         QVERIFY(table(m_page.get())->styleSheet() == DialogStyles::tableViewStyle(QStringLiteral("39,153,250,255")));
-        m_page->setSkinColor(QStringLiteral("0, 159, 168,255"));
+        Theme::current().useColor(QStringLiteral("0, 159, 168,255"));
         QCOMPARE(m_page->buttonDelegate()->color(), QColor(0, 159, 168));
     }
 

@@ -18,6 +18,7 @@
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "TestHttpServer.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -130,7 +131,8 @@ private slots:
             ProxyReadHtmlWidget page;
             page.resize(813, 460);
             page.show();
-            page.setSkinColor(m_colour);
+            Theme::current().useColor(m_colour);
+            page.start();
             if (reasonPart.isEmpty()) {
                 QVERIFY(viewOf(page));
                 QVERIFY(page.loadError().isEmpty());
@@ -193,7 +195,8 @@ private slots:
         page.resize(813, 460);
         page.show();
         QSignalSpy finished(viewOf(page), &QWebView::loadFinished);
-        page.setSkinColor(m_colour);
+        Theme::current().useColor(m_colour);
+        page.start();
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().at(0).toBool(), true);
         QCOMPARE(viewOf(page)->title(), QStringLiteral("kq1"));
@@ -219,7 +222,8 @@ private slots:
     void tabStyles()
     {
         ProxyReadHtmlWidget page;
-        page.setSkinColor(QStringLiteral("1,2,3,255"));
+        Theme::current().useColor(QStringLiteral("1,2,3,255"));
+        page.start();
         const QString left = QStringLiteral(
             "QPushButton{width:85px;height:23px;border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid "
             "rgba(1,2,3,255);color:rgb(255,255,255);background-color: rgba(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);"
@@ -297,7 +301,8 @@ private slots:
         page.show();
         QSignalSpy refused(viewOf(page)->page(), SIGNAL(navigationRefused(QUrl)));
         QSignalSpy finished(viewOf(page), &QWebView::loadFinished);
-        page.setSkinColor(m_colour);
+        Theme::current().useColor(m_colour);
+        page.start();
         QVERIFY(finished.wait(10000));
 
         auto clickLink = [&page](const QString &id) {
@@ -355,7 +360,8 @@ private slots:
         ProxyReadHtmlWidget page;
         QSignalSpy refused(viewOf(page)->page(), SIGNAL(navigationRefused(QUrl)));
         QSignalSpy finished(viewOf(page), &QWebView::loadFinished);
-        page.setSkinColor(m_colour);
+        Theme::current().useColor(m_colour);
+        page.start();
         // The engine itself keeps a web page away from local files; other ways out reach the
         // page's check and are refused there.
         if (how == QLatin1String("file"))
@@ -378,7 +384,8 @@ private slots:
             return r;
         });
         ProxyReadHtmlWidget page;
-        page.setSkinColor(m_colour);
+        Theme::current().useColor(m_colour);
+        page.start();
         QVERIFY(waitLoaded(viewOf(page)));
         QSignalSpy finished(viewOf(page), &QWebView::loadFinished);
         page.tab(2)->click();

@@ -29,6 +29,7 @@
 #include "widgets/MyMessageBox.h"
 #include "core/BankReader.h"
 #include "core/Kinds.h"
+#include "widgets/Theme.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -111,7 +112,7 @@ class tst_LearnReport : public QObject
     {
         m_page.reset(new LearnReportWidget);
         m_page->resize(910, 466);
-        m_page->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         m_page->show();
         return m_page.get();
     }

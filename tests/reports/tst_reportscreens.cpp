@@ -27,6 +27,7 @@
 #include "reports/LearnReportWidget.h"
 #include "reports/ViewReport.h"
 #include "core/Kinds.h"
+#include "widgets/Theme.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -78,7 +79,7 @@ private slots:
         QuickBackQuestions page;
         page.resize(1000, 600);
         QCOMPARE(page.initData(), 1);
-        page.setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         page.show();
         // The tree and the first chapter's sections are read in the background.
         while (page.isLoading()) {
@@ -141,7 +142,7 @@ private slots:
         delete section;
         LearnReportWidget history;
         history.resize(1000, 560);
-        history.setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         history.show();
         history.setType(ExamKind::ComputerExam);
         QTRY_VERIFY(!history.isLoading());

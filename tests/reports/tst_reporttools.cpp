@@ -26,6 +26,7 @@
 #include "core/PublicIniData.h"
 #include "reports/ViewReport.h"
 #include "reports/ReportTextCover.h"
+#include "widgets/Theme.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -94,7 +95,8 @@ class tst_ReportTools : public QObject
     ViewReport *shownReport()
     {
         m_report.reset(new ViewReport(nullptr));
-        m_report->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
+        m_report->readSharedColours();
         m_report->move(100, 100);
         m_report->show();
         m_report->setReportText(kReport);
@@ -207,7 +209,7 @@ private slots:
                                [](const QTextCharFormat &f) { return f.foreground().color() == QColor(10, 20, 30); }));
 
         ViewReport later;
-        later.setSkinColor(kSkin);
+        later.readSharedColours();
         later.setReportText(QStringLiteral("另一窗口"));
         QTRY_COMPARE(text(&later), QStringLiteral("另一窗口"));
         QVERIFY(everyCharacter(textEdit(&later)->document(),
@@ -231,7 +233,7 @@ private slots:
         QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
 
         ViewReport later;
-        later.setSkinColor(kSkin);
+        later.readSharedColours();
         QCOMPARE(textEdit(&later)->styleSheet(), QStringLiteral("background-color:rgba(250,240,200,255);"));
     }
 
@@ -247,7 +249,7 @@ private slots:
         QTest::newRow("not a colour: as absent") << "red" << "1,2" << QColor(0, 0, 0) << "unchanged";
     }
 
-    // setSkinColor reads the colours of Config.ini.
+    // readSharedColours reads the colours of Config.ini.
     void colourSettings()
     {
         QFETCH(QString, font);
@@ -257,7 +259,7 @@ private slots:
         QVERIFY(m_bank.program()->writeConfig({{ConfigKeys::ViewReportFontColor, font}, {ConfigKeys::ViewReportBkColor, background}}));
         ViewReport report;
         const QString before = textEdit(&report)->styleSheet();
-        report.setSkinColor(kSkin);
+        report.readSharedColours();
         QCOMPARE(textEdit(&report)->styleSheet(), style == QLatin1String("unchanged") ? before : style);
         report.setReportText(QStringLiteral("文字"));
         QTRY_COMPARE(text(&report), QStringLiteral("文字"));
@@ -340,7 +342,7 @@ private slots:
     void wheel()
     {
         m_report.reset(new ViewReport(nullptr));
-        m_report->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         m_report->show();
         QString longText;
         for (int i = 0; i < 200; ++i)

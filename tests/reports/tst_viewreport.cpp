@@ -42,6 +42,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/WaitingForm.h"
 #include "core/Kinds.h"
+#include "widgets/Theme.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -102,7 +103,8 @@ class tst_ViewReport : public QObject
     {
         m_report.reset(new ViewReport(nullptr));
         m_report->setTitle(title);
-        m_report->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
+        m_report->readSharedColours();
         m_report->show();
         return m_report.get();
     }
@@ -506,7 +508,7 @@ private slots:
         ShellTestTools::LogCatcher log;
         QList<ExamSectionData *> sections = fixtureExam();
         auto report = std::make_unique<ExamReport>();
-        report->setSkinColor(kSkin);
+        Theme::current().useColor(kSkin);
         QSignalSpy saved(report.get(), &ExamReport::saved);
         report->save(sections, examScore(sections), ExamKind::ComputerExam);
         freeExam(sections);

@@ -29,6 +29,7 @@
 #include "practice/ReturnQuestionsDialog.h"
 #include "shell/AboutApp.h"
 #include "shell/SkinDialog.h"
+#include "widgets/Theme.h"
 
 #include <memory>
 
@@ -295,9 +296,9 @@ private slots:
         UserNotice::resetForTests();
         const QString text = QStringLiteral("试卷列表读取失败，请稍后重试。");
         const QString group = QStringLiteral("tests");
-        const QString skin = PublicData::getPublicData()->mainColor;
-        auto restoreSkin = qScopeGuard([skin] { PublicData::getPublicData()->mainColor = skin; });
-        PublicData::getPublicData()->mainColor = colour;
+        const Skin skin = Theme::current().skin();
+        auto restoreSkin = qScopeGuard([skin] { Theme::current().use(skin); });
+        Theme::current().useColor(colour);
         // Title, text, the one button and its colour, modality, whether the text can be selected.
         auto describe = [&](MyMessageBox *box) {
             auto *ok = box->findChild<QPushButton *>("pushButton_save");
@@ -406,27 +407,27 @@ private slots:
         std::unique_ptr<QWidget> w;
         if (dialog == QLatin1String("NoteDialog")) {
             auto *d = new NoteDialog;
-            d->setColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else if (dialog == QLatin1String("SetExamTime")) {
             auto *d = new SetExamTime;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else if (dialog == QLatin1String("YtRadioExamForm")) {
             auto *d = new YtRadioExamForm;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else if (dialog == QLatin1String("ReturnQuestionsDialog")) {
             auto *d = new ReturnQuestionsDialog;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else if (dialog == QLatin1String("ClearQuestionsRecord")) {
             auto *d = new ClearQuestionsRecord;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         } else {
             auto *d = new DataRecoveryWidget;
-            d->setSkinColor(colour);
+            Theme::current().useColor(colour);
             w.reset(d);
         }
         for (const QString &name : buttons) {

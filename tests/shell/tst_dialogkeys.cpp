@@ -30,6 +30,7 @@
 #include "widgets/MyMessageBox.h"
 #include "ShellFixtures.h"
 #include "WindowKeys.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -62,7 +63,7 @@ const QMap<QString, Maker> &makers()
         {"textbook", [] { return new MyTxtBook; }},
         {"note", [] {
              auto *d = new NoteDialog;
-             d->setColor(kColour);
+             Theme::current().useColor(kColour);
              return d;
          }},
         {"html", [] { return new ToHtmlDialog; }},
@@ -82,23 +83,23 @@ const QMap<QString, Maker> &makers()
         {"refusedmove", [] { return new ExamTipDialog(ExamTipDialog::Kind::RefusedMove); }},
         {"backup", [] {
              auto *d = new ConfigDialog;
-             d->setSkinColor(kColour);
+             Theme::current().useColor(kColour);
              return d;
          }},
         {"sync", [] {
              auto *d = new DataSynchronizationDialog;
-             d->setSkinColor(kColour);
+             Theme::current().useColor(kColour);
              QObject::connect(d, &DataSynchronizationDialog::sendDataSychronizationType, d, &QWidget::close);
              return d;
          }},
         {"repair", [] {
              auto *d = new DataRecoveryWidget;
-             d->setSkinColor(kColour);
+             Theme::current().useColor(kColour);
              return d;
          }},
         {"subjects", [] {
              auto *d = new SelectSubjectsDialog;
-             d->setSkinColor(kColour);
+             Theme::current().useColor(kColour);
              return d;
          }},
     };

@@ -44,6 +44,7 @@
 #include "video/VideoWidget.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/Theme.h"
 
 namespace {
 
@@ -53,19 +54,19 @@ std::unique_ptr<QWidget> makeDialog(const QString &name)
 {
     if (name == QLatin1String("backup")) {
         auto dialog = std::make_unique<ConfigDialog>();
-        dialog->setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         return dialog;
     }
     if (name == QLatin1String("synchronisation")) {
         auto dialog = std::make_unique<DataSynchronizationDialog>();
-        dialog->setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         return dialog;
     }
     if (name == QLatin1String("repair")) {
         auto dialog = std::make_unique<DataRecoveryWidget>();
-        dialog->setSkinColor(kColour);
+        Theme::current().useColor(kColour);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         return dialog;
     }
@@ -76,7 +77,7 @@ std::unique_ptr<QWidget> makeDialog(const QString &name)
         return dialog;
     }
     auto dialog = std::make_unique<NoteDialog>();
-    dialog->setColor(kColour);
+    Theme::current().useColor(kColour);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     return dialog;
 }
@@ -374,7 +375,7 @@ private slots:
             widget = new SkinDialog(&host);
         } else {
             auto *form = panel == QLatin1String("title") ? new YtRadioExamForm(&host) : new QtRadioExamForm(&host);
-            form->setSkinColor(kColour);
+            Theme::current().useColor(kColour);
             widget = form;
         }
         widget->move(200, 150);

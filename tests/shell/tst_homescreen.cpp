@@ -29,6 +29,7 @@
 #include "TestHttpServer.h"
 #include "widgets/HoverPictures.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -290,7 +291,7 @@ private slots:
     {
         HomePageUpUi up;
         up.resize(1078, 600);
-        up.setSkinColor(QStringLiteral("38,120,200,255"));
+        Theme::current().useColor(QStringLiteral("38,120,200,255"));
         auto *background = up.findChild<QWidget *>("widget");
         QVERIFY(background);
         up.show();

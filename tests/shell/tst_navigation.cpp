@@ -531,7 +531,6 @@ private slots:
         auto *up = w.findChild<HomePageUpUi *>();
         QVERIFY(up->findChild<QWidget *>("widget")->styleSheet().contains(rgb));
         QVERIFY(up->findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains(rgb));
-        QCOMPARE(more->skinColor(), colour);
         PublicData *data = PublicData::getPublicData();
         QCOMPARE(data->skinColor, colour);
         QCOMPARE(data->lightColor, data->skinTable.value(skin)->lightColor);
@@ -564,7 +563,7 @@ private slots:
             int id;
             const char *page;
         } pages[] = {{1, "QuestionsMainUI"}, {2, "predictedPaperPage"}, {3, "circledPaperPage"}, {4, "VideoMainUi"},
-                     {5, "secretPaperPage"}, {6, "ReadTestSitesUi"}, {7, "MoreFunctionsPage"}};
+                     {5, "secretPaperPage"}, {6, "ReadTestSitesUi"}};
         for (const auto &p : pages) {
             QTest::addRow("%d %s made before", p.id, p.page) << p.id << QString::fromLatin1(p.page) << true;
             QTest::addRow("%d %s made after", p.id, p.page) << p.id << QString::fromLatin1(p.page) << false;
@@ -581,13 +580,8 @@ private slots:
                     return child;
             return nullptr;
         };
-        // True when the page or a widget inside it is styled with the colour (the more-functions
-        // page draws its tiles itself and keeps the colour).
-        const auto styledWith = [](QWidget *root, const QString &colour) {
-            if (auto *more = qobject_cast<MoreFunctionsPage *>(root))
-                return more->skinColor() == colour;
-            return ShellTestTools::styledWith(root, colour);
-        };
+        // True when the page or a widget inside it is styled with the colour.
+        const auto styledWith = [](QWidget *root, const QString &colour) { return ShellTestTools::styledWith(root, colour); };
         const QString red = QStringLiteral("251,65,65,255");
         Started s;
         start(s);
@@ -770,7 +764,6 @@ private slots:
         QWidget host;
         auto *page = new MoreFunctionsPage(&host);
         QSignalSpy counted(page, &MoreFunctionsPage::guideCountRead);
-        page->setSkinColor("53,53,53,255");
         host.show();
         QTRY_COMPARE(counted.count(), 1);
         QSignalSpy presses(page, &MoreFunctionsPage::sendCellPress);

@@ -9,6 +9,7 @@
 #include "widgets/NavigateButton.h"
 #include "widgets/PushButton.h"
 #include "ShellFixtures.h"
+#include "widgets/Theme.h"
 
 namespace {
 QColor pixel(QWidget &w, int x, int y)
@@ -61,8 +62,9 @@ private slots:
         QFETCH(QString, iconSuffix);
         picture("icon_on.png", 16, 16, Qt::red);
         picture("icon_off.png", 16, 16, Qt::blue);
+        Theme::current().useColor(color);
         PushButton button;
-        button.setPicName(m_dir.filePath("mask"), m_dir.filePath("icon"), color);
+        button.setPicName(m_dir.filePath("mask"), m_dir.filePath("icon"));
         button.setState(state);
         if (fragments.isEmpty())
             QCOMPARE(button.styleSheet(), QString());
@@ -78,18 +80,18 @@ private slots:
 
     void pushButtonKeepsStateAcrossPictures()
     {
+        Theme::current().useColor("9,9,9,255");
         PushButton button;
         // Never set: setPicName shows the normal look.
-        button.setPicName("base", "icon", "9,9,9,255");
+        button.setPicName("base", "icon");
         QVERIFY(button.styleSheet().contains("base_hover.png"));
         button.setState(2);
-        // A colour change shows at the next setState only.
-        button.setColor("7,7,7,255");
         QVERIFY(button.styleSheet().contains("rgba(9,9,9,255)"));
-        button.setState(2);
+        // A change of skin shows at once on the selected look.
+        Theme::current().useColor("7,7,7,255");
         QVERIFY(button.styleSheet().contains("rgba(7,7,7,255)"));
         // setPicName re-applies the stored state (2).
-        button.setPicName("other", "icon", "7,7,7,255");
+        button.setPicName("other", "icon");
         QVERIFY(button.styleSheet().contains("other_normal.png"));
         button.setIndex(5);
         QCOMPARE(button.getIndex(), 5);
@@ -195,9 +197,9 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, rightHalf);
         QFETCH(bool, leftHalf);
-        RoundProgressBar bar(nullptr, QString());
+        RoundProgressBar bar(nullptr);
         QCOMPARE(bar.size(), QSize(52, 52));
-        bar.setColor(color);
+        Theme::current().useColor(color);
         bar.setMaximumValue(maximum);
         bar.setValueText(value);
         // The ring between the inner disc (12.74) and the pie (18.2) around (25, 25).
@@ -208,7 +210,8 @@ private slots:
     void roundBarDefaults()
     {
         RoundProgressBar bar;
-        // Default colour "0,0,0,0": the pie is invisible but the ring is painted.
+        // A skin colour "0,0,0,0": the pie is invisible but the ring is painted.
+        Theme::current().useColor("0,0,0,0");
         const QImage image = bar.grab().toImage();
         QVERIFY(image.pixelColor(25 + 15, 25).red() > 200);
         QVERIFY(image.pixelColor(25, 25).red() > 180);

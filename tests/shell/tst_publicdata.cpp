@@ -23,6 +23,7 @@
 #include "widgets/ElidedText.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -140,7 +141,7 @@ private slots:
     void styleSheets()
     {
         PublicData *d = PublicData::getPublicData();
-        d->lightColor = QStringLiteral("239,245,233,255");
+        Theme::current().use({Theme::current().name(), Theme::current().color(), QStringLiteral("239,245,233,255")});
         // The list styles ignore the colour passed; only the light colour changes them.
         QCOMPARE(DialogStyles::tableWidgetStyle("1,2,3,4"), DialogStyles::tableWidgetStyle("200,100,50,255"));
         QVERIFY(DialogStyles::tableWidgetStyle(QString()).contains("rgba(239,245,233,255)"));
@@ -161,7 +162,7 @@ private slots:
     void styleSheetsParse()
     {
         PublicData *d = PublicData::getPublicData();
-        d->lightColor = QStringLiteral("239,245,233,255");
+        Theme::current().use({Theme::current().name(), Theme::current().color(), QStringLiteral("239,245,233,255")});
         d->skinColor = QStringLiteral("95,182,2,255");
         TestSupport::WarningTrap trap({QStringLiteral("Could not parse")});
         QTreeView view;

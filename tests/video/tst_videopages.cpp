@@ -26,6 +26,7 @@
 #include "video/VideoWidget.h"
 #include "video/playback/MediaPlayback.h"
 #include "widgets/PushButton.h"
+#include "widgets/Theme.h"
 
 namespace {
 // Waits until the lesson list has read what it asked for (its categories and a category's
@@ -73,7 +74,7 @@ private slots:
         QVERIFY(m_media.isValid());
         m_lessonTemplate = m_media.filePath("lesson.mp4");
         QVERIFY(VideoFixture::makeScrambledLesson(m_lessonTemplate, 8.0));
-        PublicData::getPublicData()->lightColor = "220,235,220,255";
+        Theme::current().use({Theme::current().name(), Theme::current().color(), QStringLiteral("220,235,220,255")});
         PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
     }
     void cleanupTestCase() { UserNotice::dismissShared(VideoFiles::noticeGroup()); }
@@ -94,8 +95,7 @@ private slots:
     {
         VideoMainUi page;
         QSignalSpy talk(&page, &VideoMainUi::sendVideoComputerExam);
-        page.initTabButtons("0,120,0,255");
-        page.setSkinColor("0,120,0,255");
+        Theme::current().useColor("0,120,0,255");
         page.resize(900, 560);
         page.show();
         QStringList titles;
@@ -139,7 +139,7 @@ private slots:
         page.tabButton(2)->click();
         page.tabButton(1)->click();
         QCOMPARE(page.currentId(), 1);
-        page.setSkinColor("200,60,60,255");
+        Theme::current().useColor("200,60,60,255");
         QStringList sheets;
         for (QWidget *w : page.findChildren<QWidget *>("widget"))
             sheets << w->styleSheet();
@@ -154,7 +154,7 @@ private slots:
     {
         VideoFilesUi page;
         QVERIFY(lessonsShown(page));
-        page.setSkinColor("0,120,0,255");
+        Theme::current().useColor("0,120,0,255");
         const QList<VideoTableWidgetCell *> first = page.shownRows();
         QCOMPARE(first.size(), 2);
         QCOMPARE(first.at(0)->lesson()->fileName, QStringLiteral("第一讲.mp4"));

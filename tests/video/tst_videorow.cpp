@@ -16,6 +16,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "video/VideoTableWidgetCell.h"
+#include "widgets/Theme.h"
 
 using VideoFixture::content;
 using VideoFixture::filesIn;
@@ -101,7 +102,7 @@ private slots:
         m_server->route("*", "/v/1.mp4", slow);
         VideoTableWidgetCell row;
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
-        row.setSkinColor("0,170,0,255");
+        Theme::current().useColor("0,170,0,255");
         QCOMPARE(row.statusText(), QStringLiteral("您还未下载该视频"));
         QVERIFY(!showsDownloadedMark(row));
         QVERIFY(showsDownloadState(row));

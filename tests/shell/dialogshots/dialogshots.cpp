@@ -29,6 +29,8 @@
 #include "bankhome/SetExamTime.h"
 #include "cells/NoteDialog.h"
 #include "core/Kinds.h"
+#include "core/Records.h"
+#include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
@@ -173,6 +175,12 @@ int main(int argc, char **argv)
     {
         ConfigIni ini(program.path("Config.ini"));
         ini.setValue(ConfigKeys::ApiHost, ShellFixtures::closedHost());
+        // SD_SHOT_SKIN names the skin to take the pictures in (the demo's own when unset).
+        const QString skin = qEnvironmentVariable("SD_SHOT_SKIN");
+        if (const SkinColors *colors = PublicData::getPublicData()->skinTable.value(skin)) {
+            ini.setValue(ConfigKeys::SkinImage, skin);
+            ini.setValue(ConfigKeys::SkinColor, colors->mainColor);
+        }
     }
     QString error;
     if (!BankBuilder::buildFromDescription(source + "/tools/demo/zyys.bank", program.path("data/ZYYS"),
@@ -205,10 +213,20 @@ int main(int argc, char **argv)
             bank->receiveButtonSlot(id);
             shootScreen(QStringLiteral("bank-") + QString::fromLatin1(pages[id]), 600);
         }
+        // Chapter practice on the first section with questions of its own.
+        for (int id = 1; id < 200; ++id) {
+            std::optional<ChapterRow> row;
+            SqliteClass::getSqliteClass()->getCategoryStatistics(row, id);
+            if (row && row->questions > 0 && row->children == 0) {
+                bank->receiveChapterPracticePage(*row, SectionEntry::ChapterList, row->name);
+                shootScreen(QStringLiteral("bank-practice"), 1500);
+                break;
+            }
+        }
     }
     main.receiveButtonSlot(0);
     settle(600);
-    const QString colour = QStringLiteral("95,182,2,255");
+    const QString colour = PublicData::getPublicData()->mainColor;
 
     auto top = [&](QWidget *dialog, const QString &name) {
         centre(dialog, &main);
@@ -220,9 +238,9 @@ int main(int argc, char **argv)
     // Every frameless dialog, first without a parent, then with the main window as its parent
     // (a dialog must still be a window of its own then, not drawn inside the main window).
     const std::vector<std::pair<QString, std::function<QWidget *(QWidget *)>>> dialogs{
-        {QStringLiteral("backup"), [&](QWidget *p) { auto *d = new ConfigDialog(p); d->setSkinColor(colour); return d; }},
-        {QStringLiteral("sync"), [&](QWidget *p) { auto *d = new DataSynchronizationDialog(p); d->setSkinColor(colour); return d; }},
-        {QStringLiteral("repair"), [&](QWidget *p) { auto *d = new DataRecoveryWidget(p); d->setSkinColor(colour); return d; }},
+        {QStringLiteral("backup"), [&](QWidget *p) { auto *d = new ConfigDialog(p); return d; }},
+        {QStringLiteral("sync"), [&](QWidget *p) { auto *d = new DataSynchronizationDialog(p); return d; }},
+        {QStringLiteral("repair"), [&](QWidget *p) { auto *d = new DataRecoveryWidget(p); return d; }},
         {QStringLiteral("exit"), [&](QWidget *p) {
              auto *d = new ChoiceDialog(p);
              d->setButtonColor(colour);
@@ -231,7 +249,6 @@ int main(int argc, char **argv)
          }},
         {QStringLiteral("note"), [&](QWidget *p) {
              auto *d = new NoteDialog(p);
-             d->setColor(colour);
              d->setText(QStringLiteral("笔记"));
              return d;
          }},
@@ -289,7 +306,6 @@ int main(int argc, char **argv)
     // The computer-based exam: its entry screens, then the exam window with each of its dialogs.
     {
         ComputerExamWidget talk;
-        talk.setSkinColor(colour);
         talk.openWelcome();
         if (talk.welcomeDialog()) {
             shootScreen(QStringLiteral("talk-welcome"));
@@ -303,7 +319,7 @@ int main(int argc, char **argv)
     }
     {
         QPointer<MyMessageBox> refusal;
-        QPointer<ComputerExamForm> exam = ComputerExamForm::openWindow(colour, refusal);
+        QPointer<ComputerExamForm> exam = ComputerExamForm::openWindow(refusal);
         exam->startComputerExam(1, ExamKind::ComputerExam);
         if (!waitFor([&] { return !exam->isLoading(); }))
             qWarning("the paper did not load");
@@ -337,7 +353,7 @@ int main(int argc, char **argv)
     {
         auto *report = new ViewReport(nullptr);
         report->setTitle(QStringLiteral("考点阅读"));
-        report->setSkinColor(colour);
+        report->readSharedColours();
         QString text;
         for (int i = 1; i <= 60; ++i)
             text += QStringLiteral("第%1段：心主血脉，其华在面，开窍于舌。\n").arg(i);
@@ -355,8 +371,6 @@ int main(int argc, char **argv)
     {
         auto *page = new PaperPage(ExamKind::PredictedPaper, &main);
         page->setGeometry(0, 100, main.width(), main.height() - 100);
-        page->initTabButtons(colour);
-        page->setSkinColor(colour);
         page->show();
         page->raise();
         page->tabButton(1)->click();
