@@ -13,6 +13,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "core/BankFolder.h"
+#include "core/BankKey.h"
 #include "core/KSQLiteCipherDriver.h"
 #include "core/Logging.h"
 #include "core/PublicIniData.h"
@@ -97,9 +98,18 @@ int SqliteClass::openFile(const QString &path, const QString &key)
     const bool present = existed && before.size() > 0;
 
     m_db.setDatabaseName(path);
-    m_db.setPassword(key);
+    // A bank there is opened with its key derived here (a third of the cipher's time for it);
+    // where that key does not read it, with the passphrase as before.
+    const QString rawKey = present ? BankKey::rawKeyFor(path, key) : QString();
+    m_db.setPassword(rawKey.isEmpty() ? key : rawKey);
     if (!m_db.open())
         return present ? -2 : -1;
+    if (!rawKey.isEmpty() && !checkKey()) {
+        m_db.close();
+        m_db.setPassword(key);
+        if (!m_db.open())
+            return -2;
+    }
     makeCommitsDurable();
 
     if (!present) {
