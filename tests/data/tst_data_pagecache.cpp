@@ -50,11 +50,11 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("expected");
-        QTest::newRow("absent: 64 MiB") << QString() << 64 * 1024;
+        QTest::newRow("absent: 128 MiB") << QString() << 128 * 1024;
         QTest::newRow("8") << QStringLiteral("8") << 8 * 1024;
         QTest::newRow("0") << QStringLiteral("0") << 0;
-        QTest::newRow("not a number: default") << QStringLiteral("viel") << 64 * 1024;
-        QTest::newRow("negative: default") << QStringLiteral("-5") << 64 * 1024;
+        QTest::newRow("not a number: default") << QStringLiteral("viel") << 128 * 1024;
+        QTest::newRow("negative: default") << QStringLiteral("-5") << 128 * 1024;
     }
 
     void limitSetting()
