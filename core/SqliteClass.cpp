@@ -232,8 +232,11 @@ int SqliteClass::openNow(const QString &folderOrPath, const QString &key, BankAt
     switch (result) {
     case 2:
         // The user's own bank gets the indexes its statements need (once; read-write only).
-        if (at == BankAt::Folder)
+        // The page cache is sized again to the file they have grown.
+        if (at == BankAt::Folder) {
             ensureIndexes();
+            sizePageCache(folderOrPath + QStringLiteral("/DarezedAD.db"));
+        }
         break;
     case 1:
         qCWarning(lcCore) << "create sql sucess";
