@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
 """Runs the benchmarks whose figures the README states, one after the other in one sitting, and
 prints their output with the machine's load before and after each: the start-up (studydesk and
-Jotpad against the plain windows), the scale benchmark, the data layer against its C-API floor
-(--quick) and the search and review lists.
+Jotpad against the plain windows), the scale benchmark, the first opening of every module of the
+real window on the scale benchmark's three banks, the data layer against its C-API floor (--quick)
+and the search and review lists.
 
     python3 bench/side_by_side.py BUILD_DIR [--before OTHER_BUILD_DIR] [--rounds N] [--only NAMES]
 
 BUILD_DIR is a release build with the benchmarks (cmake -S . -B build -G Ninja
 -DCMAKE_BUILD_TYPE=Release -DSD_BUILD_BENCH=ON; cmake --build build --target startup_minimal
-startup_studydesk startup_jotpad demo_bank bench_scale bench_data bench_lists). With --before, a
+startup_studydesk startup_jotpad startup_modules demo_bank bench_scale bench_data bench_lists). With --before, a
 build of an earlier state of the code runs too, in turn with it: the start-up programs in the
 same rounds, the other benchmarks after, before, before, after. --only takes a comma-separated
-subset of startup, scale, data, lists. The start-up needs a display (Xvfb :99 & DISPLAY=:99);
-the banks are kept in a temporary folder for the run."""
+subset of startup, scale, window, data, lists. The start-up and the window need a display (Xvfb :99 &
+DISPLAY=:99); the banks are kept in a temporary folder for the run."""
 import os, subprocess, sys, tempfile
 
 args = sys.argv[1:]
@@ -29,7 +30,7 @@ def option(name, default=None):
 
 before = option('--before')
 rounds = option('--rounds', '12')
-only = option('--only', 'startup,scale,data,lists').split(',')
+only = option('--only', 'startup,scale,window,data,lists').split(',')
 build = os.path.abspath(args[0])
 builds = [('after', build)] + ([('before', os.path.abspath(before))] if before else [])
 here = os.path.dirname(os.path.abspath(__file__))
@@ -66,4 +67,16 @@ with tempfile.TemporaryDirectory(prefix='sd-figures-') as folder:
                 env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
                 run('%s, %s, turn %d' % (name, label, turn + 1),
                     [os.path.join(tree, 'bench', exe), '--bank', os.path.join(folder, name)] + extra, env)
+    if 'window' in only:
+        # The real window on the scale benchmark's banks (built here if the scale benchmark did
+        # not run): every module's first opening (modules.py, three starts each), the builds in turn.
+        for size in (1750, 17500, 175000):
+            bank = os.path.join(folder, 'scale', str(size), 'bank', 'DarezedAD.db')
+            if not os.path.exists(bank):
+                run('building the bank of %d questions' % size,
+                    [os.path.join(build, 'bench', 'scale', 'bench_scale'), '--bank', os.path.join(folder, 'scale'),
+                     '--sizes', str(size), '--repeats', '1'], dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+            for label, tree in builds:
+                run('window on %d questions, %s' % (size, label),
+                    [sys.executable, os.path.join(here, 'startup', 'modules.py'), tree, '3', '--bank', bank])
     print('=== end (%s)' % load())

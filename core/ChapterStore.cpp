@@ -425,15 +425,41 @@ BankResult<QVector<RecentChapter>> ChapterStore::recentChapters()
 
 BankResult<QList<int>> ChapterStore::questionTypeIds()
 {
+    // The types the groups use, read from the groups a slice at a time in table order; the
+    // bank's lock is let go between slices, so a read of the GUI thread never waits for a scan
+    // of every group (tens of ms in a bank of 100,000 groups). The known ones in type order.
+    const int kSlice = 4096;
+    QSet<int> used;
+    for (qint64 after = std::numeric_limits<qint64>::min();;) {
+        SqlLock lock(&m_bank);
+        QSqlQuery q(m_bank.database());
+        q.setForwardOnly(true);
+        if (const BankResult<> r = m_bank.runQuery(
+                q, QStringLiteral("select rowid, queTypeId from tCateList where rowid > ? order by rowid limit %1").arg(kSlice),
+                {after});
+            !r)
+            return r.bankError();
+        int rows = 0;
+        while (q.next()) {
+            after = q.value(0).toLongLong();
+            if (!q.value(1).isNull())
+                used.insert(q.value(1).toInt());
+            ++rows;
+        }
+        if (rows < kSlice)
+            break;
+    }
     QList<int> found;
     {
         SqlLock lock(&m_bank);
         QSqlQuery q(m_bank.database());
-        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select DISTINCT (a.queTypeId),b.queTypeName from tCateList a,tQueType b where "
-                                        "a.queTypeId = b.queTypeId ORDER BY a.queTypeId ")); !r)
+        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select DISTINCT queTypeId, queTypeName from tQueType ORDER BY queTypeId"));
+            !r)
             return r.bankError();
-        while (q.next())
-            found << q.value(0).toInt();
+        while (q.next()) {
+            if (!q.value(0).isNull() && used.contains(q.value(0).toInt()))
+                found << q.value(0).toInt();
+        }
     }
     // The first 3 or 4 found moves to the end (only that one).
     for (int i = 0; i < found.size(); ++i) {

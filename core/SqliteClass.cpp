@@ -14,6 +14,7 @@
 
 #include "core/BankFiles.h"
 #include "core/BankFolder.h"
+#include "core/BankKey.h"
 #include "core/KSQLiteCipherDriver.h"
 #include "core/Logging.h"
 #include "core/PublicIniData.h"
@@ -92,9 +93,18 @@ SqliteClass::OpenState SqliteClass::openFile(const QString &path, const QString 
     const bool present = existed && before.size() > 0;
 
     m_db.setDatabaseName(path);
-    m_db.setPassword(key);
+    // A bank there is opened with its key derived here (a third of the cipher's time for it);
+    // where that key does not read it, with the passphrase as before.
+    const QString rawKey = present ? BankKey::rawKeyFor(path, key) : QString();
+    m_db.setPassword(rawKey.isEmpty() ? key : rawKey);
     if (!m_db.open())
         return present ? OpenState::FileFailed : OpenState::NoFile;
+    if (!rawKey.isEmpty() && !checkKey()) {
+        m_db.close();
+        m_db.setPassword(key);
+        if (!m_db.open())
+            return OpenState::FileFailed;
+    }
     makeCommitsDurable();
 
     if (!present) {
@@ -211,8 +221,11 @@ SqliteClass::OpenResult SqliteClass::openNow(const QString &folderOrPath, const 
     switch (result.state) {
     case OpenState::Opened:
         // The user's own bank gets the indexes its statements need (once; read-write only).
-        if (at == BankAt::Folder)
+        // The page cache is sized again to the file they have grown.
+        if (at == BankAt::Folder) {
             ensureIndexes();
+            sizePageCache(folderOrPath + QStringLiteral("/DarezedAD.db"));
+        }
         break;
     case OpenState::Created:
         qCWarning(lcCore) << "create sql sucess";

@@ -3,7 +3,9 @@
 // SQLCipher decrypts every page it reads into SQLite's page cache. With the default cache
 // (2,000 KiB) a bank of tens of thousands of questions does not fit, so every scan (search,
 // chapter tree, journal) reads and decrypts the whole bank again. The cache is therefore sized
-// to the bank; SQLite fills it only as pages are read, so a small bank costs little.
+// to the bank; SQLite fills it only as pages are read, so a small bank costs little. Its limit
+// (128 MB unless set) holds a bank of 175,000 questions (83 MB): above the limit the chapter tree,
+// whose chapters' questions lie all over the file, reads and decrypts most pages again.
 #include "core/SqliteClass.h"
 
 #include <QDebug>
@@ -16,7 +18,7 @@
 
 namespace {
 const char kLimitSetting[] = "Data/PageCacheLimitMB";
-const int kDefaultLimitMB = 64;
+const int kDefaultLimitMB = 128;
 const int kSqliteDefaultKiB = 2000;
 } // namespace
 

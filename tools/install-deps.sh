@@ -14,7 +14,7 @@ PACKAGES=(
   libxcb1-dev
   fonts-wqy-microhei xvfb xauth
   nginx-light
-  openssl
+  openssl libssl-dev
 )
 
 missing=()

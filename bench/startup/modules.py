@@ -3,17 +3,24 @@
 and prints, per module, the longest stretch of the GUI thread after its first opening in the
 process, with its CPU time: median and largest over the starts.
 
-    python3 bench/startup/modules.py BUILD_DIR [STARTS] [--all-modules]
+    python3 bench/startup/modules.py BUILD_DIR [STARTS] [--all-modules] [--bank FILE]
 
 BUILD_DIR is a release build with the benchmarks (cmake --build build --target startup_modules
 demo_bank). Needs a display (Xvfb :99 & DISPLAY=:99). The program folder is used once before the
 timed starts, as an installed one has been (the one-time maintenance of the bank and the settings
 written at the first start are done then). --all-modules sets the edition that shows every module
-(Logo/Type 99999: the video and secret-paper modules too)."""
+(Logo/Type 99999: the video and secret-paper modules too). --bank FILE puts that bank file in the
+place of the demo bank (the scale benchmark's synthetic banks: bench/scale/README.md)."""
 import os, shutil, statistics, subprocess, sys, tempfile
 
-build = os.path.abspath(sys.argv[1])
-args = [a for a in sys.argv[2:] if not a.startswith('--')]
+argv = sys.argv[1:]
+bank = None
+if '--bank' in argv:
+    at = argv.index('--bank')
+    bank = os.path.abspath(argv[at + 1])
+    del argv[at:at + 2]
+build = os.path.abspath(argv[0])
+args = [a for a in argv[1:] if not a.startswith('--')]
 starts = int(args[0]) if args else 5
 all_modules = '--all-modules' in sys.argv
 app = os.path.join(build, 'app')
@@ -21,6 +28,12 @@ app = os.path.join(build, 'app')
 folder = tempfile.mkdtemp(prefix='sd-modules-')
 try:
     shutil.copytree(os.path.join(app, 'data'), os.path.join(folder, 'data'))
+    if bank:
+        banks = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(folder, 'data')) for f in files
+                 if f == 'DarezedAD.db']
+        if len(banks) != 1:
+            sys.exit('the demo program folder holds %d banks, not one' % len(banks))
+        shutil.copy(bank, banks[0])
     for name in ('Config.ini', 'kestra.ico', 'libstudywebview.so', 'libstudymediaengine.so'):
         if os.path.exists(os.path.join(app, name)):
             shutil.copy(os.path.join(app, name), folder)

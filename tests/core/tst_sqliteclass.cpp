@@ -97,6 +97,9 @@ private slots:
         row("held by another program", "held", kKey, folder, SqliteClass::OpenState::WrongKey, false, "题库正被其他程序使用，请关闭该程序后再试.", true);
         row("unopenable file", "directory", kKey, folder, SqliteClass::OpenState::FileFailed, false, "打开[", true);
         row("unopenable, no file", "nofolder", kKey, folder, SqliteClass::OpenState::NoFile, false, "打开[", true);
+        // The data layer derives the key with the cipher's default settings, as the cipher
+        // itself does with the passphrase: a bank made with other settings stays unread.
+        row("other key derivation", "rounds", kKey, folder, SqliteClass::OpenState::WrongKey, false, kMayBeDamaged, true);
         row("file: right key", "good", kKey, file, SqliteClass::OpenState::Opened, true, "", false);
         row("file: missing", "missing", kKey, file, SqliteClass::OpenState::Created, true, "缺少[", false);
     }
@@ -139,6 +142,12 @@ private slots:
                     QVERIFY(f.resize(f.size() - 1024));
                 }
             }
+        } else if (setup == QLatin1String("rounds")) {
+            QDir().mkpath(folder);
+            const QString target = folder + QStringLiteral("/DarezedAD.db");
+            if (!QFileInfo::exists(target))
+                QVERIFY(runSqlcipher(target, kKey, "PRAGMA kdf_iter = 4000;\ncreate table tQueType (queTypeId INTEGER, "
+                                                   "queTypeName TEXT, memo TEXT, a INTEGER, b INTEGER, c INTEGER);"));
         } else if (setup == QLatin1String("directory")) {
             // A directory where the bank file should be: not openable, but "present".
             QDir().mkpath(folder + QStringLiteral("/DarezedAD.db"));

@@ -243,19 +243,28 @@ private slots:
     void questionTypeIds_data()
     {
         QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<int>("before"); // groups of type 7 made before those of "types"
         QTest::addColumn<QList<int>>("order");
-        QTest::newRow("3 and 4: only 3 moves") << QList<int>{1, 2, 3, 4, 6, 7} << QList<int>{1, 2, 4, 6, 7, 3};
-        QTest::newRow("4 moves") << QList<int>{1, 2, 4, 6} << QList<int>{1, 2, 6, 4};
-        QTest::newRow("nothing moves") << QList<int>{1, 2, 6} << QList<int>{1, 2, 6};
-        QTest::newRow("unknown type left out") << QList<int>{99, 1} << QList<int>{1};
+        QTest::newRow("3 and 4: only 3 moves") << QList<int>{1, 2, 3, 4, 6, 7} << 0 << QList<int>{1, 2, 4, 6, 7, 3};
+        QTest::newRow("4 moves") << QList<int>{1, 2, 4, 6} << 0 << QList<int>{1, 2, 6, 4};
+        QTest::newRow("nothing moves") << QList<int>{1, 2, 6} << 0 << QList<int>{1, 2, 6};
+        QTest::newRow("unknown type left out") << QList<int>{99, 1} << 0 << QList<int>{1};
+        // The groups are read a slice at a time: types found only in later slices count too.
+        QTest::newRow("types after many groups") << QList<int>{3, 1} << 9000 << QList<int>{1, 7, 3};
     }
 
     void questionTypeIds()
     {
         QFETCH(QList<int>, types);
+        QFETCH(int, before);
         QFETCH(QList<int>, order);
         QVERIFY(exec(QStringLiteral("delete from tCateList")));
-        int id = 1;
+        if (before > 0)
+            QVERIFY(exec(QStringLiteral("insert into tCateList (cateListId, cateId, queTypeId, publicQueText, ord) "
+                                        "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                                        "select i, 3, 7, '', i from n"),
+                         {before}));
+        int id = before + 1;
         for (int type : types) {
             QVERIFY(exec(QStringLiteral("insert into tCateList (cateListId, cateId, queTypeId, publicQueText, ord) values (?, 3, ?, '', ?)"),
                          {id, type, id}));

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "BankBuilder.h"
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "core/PublicIniData.h"
@@ -50,11 +51,11 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("expected");
-        QTest::newRow("absent: 64 MiB") << QString() << 64 * 1024;
+        QTest::newRow("absent: 128 MiB") << QString() << 128 * 1024;
         QTest::newRow("8") << QStringLiteral("8") << 8 * 1024;
         QTest::newRow("0") << QStringLiteral("0") << 0;
-        QTest::newRow("not a number: default") << QStringLiteral("viel") << 64 * 1024;
-        QTest::newRow("negative: default") << QStringLiteral("-5") << 64 * 1024;
+        QTest::newRow("not a number: default") << QStringLiteral("viel") << 128 * 1024;
+        QTest::newRow("negative: default") << QStringLiteral("-5") << 128 * 1024;
     }
 
     void limitSetting()
@@ -101,6 +102,32 @@ private slots:
         QCOMPARE(expected > 2000, bankSized);
         // The bank reads the same through the larger cache.
         QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from tQue")).toInt(), 14);
+        db->closeDatabase();
+    }
+
+    // The first open of a bank adds the data layer's indexes: the cache is sized to the file
+    // with them.
+    void firstOpenSizesTheCacheWithTheIndexes()
+    {
+        writeLimit(QString());
+        const QString folder = m_dir.filePath(QStringLiteral("fresh"));
+        BankBuilder::SyntheticSize size;
+        size.questions = 12000;
+        size.options = 4 * size.questions;
+        size.chapters = 150;
+        size.journalRows = 0;
+        QString error;
+        QVERIFY2(BankBuilder::buildSynthetic(size, folder, SqliteClass::bankKey(), &error), qPrintable(error));
+        const QString file = folder + QStringLiteral("/DarezedAD.db");
+        const qint64 built = QFileInfo(file).size();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        db->closeDatabase();
+        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        const qint64 indexed = QFileInfo(file).size();
+        QVERIFY2(SqliteClass::pageCacheKiBFor(indexed, SqliteClass::pageCacheLimitKiB())
+                     > SqliteClass::pageCacheKiBFor(built, SqliteClass::pageCacheLimitKiB()),
+                 "the indexes do not grow the bank enough for the test");
+        QCOMPARE(db->pageCacheKiB(), SqliteClass::pageCacheKiBFor(indexed, SqliteClass::pageCacheLimitKiB()));
         db->closeDatabase();
     }
 
