@@ -122,7 +122,7 @@ private slots:
         const qint64 built = QFileInfo(file).size();
         SqliteClass *db = SqliteClass::getSqliteClass();
         db->closeDatabase();
-        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder), 2);
+        QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
         const qint64 indexed = QFileInfo(file).size();
         QVERIFY2(SqliteClass::pageCacheKiBFor(indexed, SqliteClass::pageCacheLimitKiB())
                      > SqliteClass::pageCacheKiBFor(built, SqliteClass::pageCacheLimitKiB()),

@@ -577,8 +577,8 @@ private slots:
                            "from tCate where faId = 0)) group by faId having count(*) >= ? order by faId limit 1"),
             {stored.size()});
         QVERIFY(parentId.isValid());
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '7' where cateId = ?"), {parentId}) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")).ok());
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '7' where cateId = ?"), {parentId}).ok());
         QList<int> sections;
         {
             SimulatedExamWidget page;
@@ -591,7 +591,7 @@ private slots:
                 sections << SimulatedExamWidget::chapterOf(parent->child(i)).id;
         }
         for (int i = 0; i < stored.size(); ++i)
-            QVERIFY(db->execSql(QStringLiteral("update tCate set choose = ? where cateId = ?"), {QString::number(stored.at(i)), sections.at(i)}) == 0);
+            QVERIFY(db->execSql(QStringLiteral("update tCate set choose = ? where cateId = ?"), {QString::number(stored.at(i)), sections.at(i)}).ok());
 
         SimulatedExamWidget page;
         page.show();
@@ -640,8 +640,8 @@ private slots:
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")) == 0);
-        QVERIFY(db->execSql(QStringLiteral("alter table tQue rename to tQueGone")) == 0);
+        QVERIFY(db->execSql(QStringLiteral("update tCate set choose = '0'")).ok());
+        QVERIFY(db->execSql(QStringLiteral("alter table tQue rename to tQueGone")).ok());
         SimulatedExamWidget page;
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);

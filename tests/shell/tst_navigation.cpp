@@ -512,7 +512,6 @@ private slots:
         start(s, {{"QuestionCell/SkinImage", "pink"}});
         MainWidget &w = *s.window;
         w.receiveButtonSlot(7);
-        auto *more = w.findChild<MoreFunctionsPage *>();
 
         // The chooser drops from the skin button, inside the window.
         QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");

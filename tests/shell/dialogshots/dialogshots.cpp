@@ -32,6 +32,7 @@
 #include "core/Records.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -215,8 +216,8 @@ int main(int argc, char **argv)
         }
         // Chapter practice on the first section with questions of its own.
         for (int id = 1; id < 200; ++id) {
-            std::optional<ChapterRow> row;
-            SqliteClass::getSqliteClass()->getCategoryStatistics(row, id);
+            const BankResult<std::optional<ChapterRow>> read = SqliteClass::getSqliteClass()->chapters().statistics(id);
+            const std::optional<ChapterRow> row = read ? *read : std::nullopt;
             if (row && row->questions > 0 && row->children == 0) {
                 bank->receiveChapterPracticePage(*row, SectionEntry::ChapterList, row->name);
                 shootScreen(QStringLiteral("bank-practice"), 1500);
