@@ -7,11 +7,12 @@
 #include <QPushButton>
 #include <QProgressBar>
 
+#include "BankFixture.h"
 #include "DataFixture.h"
+#include "EventWait.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "VideoFixture.h"
-#include "video/VideoLessonData.h"
 #include "video/VideoLessonData.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
@@ -88,6 +89,11 @@ private slots:
     }
     void cleanup()
     {
+        // A row stores its lesson when it goes, through the writer: that write ends, and what it
+        // told is gone, before this case's bank closes, so nothing of it reaches the next case.
+        QVERIFY(BankFixture::settleWrites());
+        TestSupport::drainEvents();
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
         const QStringList caught = m_doubleEnds->caught();
         m_doubleEnds.reset();
         delete m_folder;
