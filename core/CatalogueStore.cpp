@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "core/Logging.h"
+#include "core/PaperStore.h"
 #include "core/SqliteClass.h"
 #include "core/SqliteClass_p.h"
 
@@ -33,27 +34,25 @@ CatalogueStore SqliteClass::catalogue()
 
 BankResult<QVector<PaperEntry>> CatalogueStore::papers(int faId, int hType, PaperBank bank)
 {
-    // The table of the bank's papers, and the papers' kind within it under a title category.
-    QString table;
+    // The table of the bank's papers (the chapters of its question tables), and the papers'
+    // kind within it under a title category, as stored.
     int proType = 0;
     switch (bank) {
     case PaperBank::Predicted:
-        table = QStringLiteral("ytCate");
         proType = 4;
         break;
     case PaperBank::Circled:
-        table = QStringLiteral("ytCate");
         proType = 9;
         break;
     case PaperBank::Secret:
-        table = QStringLiteral("mjCate");
         break;
-    }
-    if (table.isEmpty()) {
+    default: {
         const BankError error{QStringLiteral("getPaperCategories:%1").arg(int(bank))};
         qCWarning(lcCore) << error.text;
         return error;
     }
+    }
+    const QString table = PaperStore::tablePrefix(questionTablesOf(bank)) + QStringLiteral("Cate");
     QString statement;
     QVariantList values;
     if (hType == 0) {
