@@ -119,6 +119,9 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
         ui->label_proxy_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_proxy_new.png);").arg(logoDir));
         ui->label_kestra_new->setStyleSheet(QStringLiteral("border-image: url(%1/label_kestra_new.png);").arg(logoDir));
     }
+    // The tiles and logos left hidden (the fillers where the bank has enough modules) decode
+    // their pictures when they are shown, not when the home screen is polished.
+    HoverPictures::deferWhileHidden(this);
     Theme::follow(this, [this] { applySkin(); });
 }
 

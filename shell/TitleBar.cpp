@@ -23,6 +23,15 @@ QString menuStyle(const QString &light, const QString &color)
         .arg(light, color);
 }
 
+// The bar in the skin's colour, with its background picture once the pictures are loaded.
+QString barStyle(const QString &color, bool picture)
+{
+    return QStringLiteral("#widget_user,#widget_2{border-image:none;}#widget_title{%1border:0px;%2}"
+                          "QToopTip{border-image:none;color:rgba(255,255,255,255);}")
+        .arg(color.isEmpty() ? QString() : QStringLiteral("background-color: rgba(%1);").arg(color),
+             picture ? QStringLiteral("border-image: url(:/images/NavigationLabel/OneNavigation_BK_Normal.png);") : QString());
+}
+
 QString caption(const ModulePages::Button &button)
 {
     return QCoreApplication::translate("MainWidget", button.text);
@@ -56,6 +65,10 @@ TitleBar::TitleBar(QWidget *window, QWidget *bar)
     sync->setStyleSheet(QStringLiteral("QPushButton{%1}QToolTip{color: rgb(34, 34, 34);background-color: rgb(255, 255, 255);"
                                        "border: 1px solid rgb(200, 200, 200);font: 10pt \"微软雅黑\";}")
                             .arg(sync->styleSheet()));
+    // The bar's background picture (1078 × 100) comes with loadPictures(): the home screen covers
+    // the bar at start, and the form's sheet would have every button of the bar decode it when
+    // polished. Until then the bar has its skin colour (setSkin).
+    m_bar->setStyleSheet(barStyle(QString(), false));
 }
 
 TitleBar::~TitleBar()
@@ -111,6 +124,7 @@ void TitleBar::loadPictures()
                            QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
         buttonOf(id)->setSelected(id == m_selected);
     }
+    m_bar->setStyleSheet(barStyle(m_color, true));
 }
 
 void TitleBar::select(int id)
@@ -134,11 +148,8 @@ void TitleBar::hideModules(Modules absent)
 
 void TitleBar::setSkin(const Skin &skin)
 {
-    m_bar->setStyleSheet(
-        QStringLiteral("#widget_user,#widget_2{border-image:none;}#widget_title{background-color: rgba(%1);"
-                       "border-image: url(:/images/NavigationLabel/OneNavigation_BK_Normal.png);border:0px;}"
-                       "QToopTip{border-image:none;color:rgba(255,255,255,255);}")
-            .arg(skin.color));
+    m_color = skin.color;
+    m_bar->setStyleSheet(barStyle(m_color, m_picturesLoaded));
     m_window->findChild<QWidget *>(QStringLiteral("widget_user"))->setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
     if (m_menu)
         m_menu->setStyleSheet(menuStyle(skin.light, skin.color));

@@ -28,8 +28,8 @@ public:
 
     // The settings menu and the module buttons with captions and plates (once).
     void makeButtons();
-    // The module buttons' animation strips (once: after the first paint, or when the bar is
-    // first needed).
+    // The module buttons' animation strips and the bar's background picture (once: after the
+    // first paint, or when the bar is first needed).
     void loadPictures();
     bool picturesLoaded() const { return m_picturesLoaded; }
     void select(int id);
@@ -48,6 +48,7 @@ private:
     QWidget *const m_bar;
     QList<NavigateButton *> m_buttons; // the module buttons shown
     QMenu *m_menu = nullptr;
+    QString m_color; // the skin's colour of the bar
     int m_selected = -1;
     bool m_made = false;
     bool m_picturesLoaded = false;

@@ -24,7 +24,10 @@ bool isPointerSelector(const QString &selector)
     return false;
 }
 
-// Gives a button its whole style sheet back the first time the pointer or the focus comes.
+// Gives a button its whole style sheet back the first time the pointer or a key comes. The focus
+// alone does not change the look (no rule for the pointer matches then), so a button given the
+// focus at start keeps its deferred sheet until a key is pressed on it: the shortcut check comes
+// first, before the key press makes it look pressed.
 class Restorer : public QObject
 {
 public:
@@ -42,8 +45,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (type == QEvent::Enter || type == QEvent::HoverEnter || type == QEvent::FocusIn
-            || type == QEvent::MouseButtonPress) {
+        if (type == QEvent::Enter || type == QEvent::HoverEnter || type == QEvent::MouseButtonPress
+            || type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
             auto *button = static_cast<QWidget *>(watched);
             button->removeEventFilter(this);
             const auto it = m_sheets.find(button);
@@ -51,6 +54,39 @@ protected:
                 // Only while the deferred sheet is still the button's own.
                 if (button->styleSheet() == withoutPointerRules(it.value()))
                     button->setStyleSheet(it.value());
+                m_sheets.erase(it);
+            }
+        }
+        return false;
+    }
+
+private:
+    QHash<QObject *, QString> m_sheets;
+};
+
+// Gives a hidden widget its style sheet back when it is shown (before it is polished again and
+// painted).
+class ShowRestorer : public QObject
+{
+public:
+    using QObject::QObject;
+    void add(QWidget *widget, const QString &whole)
+    {
+        m_sheets.insert(widget, whole);
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent) {
+            auto *widget = static_cast<QWidget *>(watched);
+            widget->removeEventFilter(this);
+            const auto it = m_sheets.find(widget);
+            if (it != m_sheets.end()) {
+                // Only while no other sheet was set meanwhile.
+                if (widget->styleSheet().isEmpty())
+                    widget->setStyleSheet(it.value());
                 m_sheets.erase(it);
             }
         }
@@ -111,6 +147,25 @@ int deferTo(QWidget *root)
             restorer = new Restorer(root);
         button->setStyleSheet(deferred);
         restorer->add(button, whole);
+        ++changed;
+    }
+    return changed;
+}
+
+int deferWhileHidden(QWidget *root)
+{
+    if (!root)
+        return 0;
+    ShowRestorer *restorer = nullptr;
+    int changed = 0;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        const QString whole = widget->styleSheet();
+        if (!widget->isHidden() || !whole.contains(QLatin1String("url(")))
+            continue;
+        if (!restorer)
+            restorer = new ShowRestorer(root);
+        widget->setStyleSheet(QString());
+        restorer->add(widget, whole);
         ++changed;
     }
     return changed;

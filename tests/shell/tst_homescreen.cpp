@@ -286,6 +286,63 @@ private slots:
         QCOMPARE(whole.grab().toImage().convertToFormat(before.format()), before);
     }
 
+    // A tile given the focus at start keeps its deferred sheet (the focus alone changes nothing
+    // drawn); the first key on it brings the whole sheet back before the key works.
+    void upperPressedPictureOnFirstKey()
+    {
+        ModuleSet::current().set(Module::QuestionBank, true);
+        WindowHost host;
+        auto *up = new HomePageUpUi(&host);
+        host.resize(1078, 600);
+        up->resize(1078, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *tile = up->findChild<QPushButton *>("pushButton_questionBank");
+        host.activateWindow();
+        tile->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(tile->hasFocus());
+        QVERIFY(!tile->styleSheet().contains(":hover"));
+
+        QSignalSpy clicked(up, &HomePageUpUi::sendButtonClickId);
+        QTest::keyPress(tile, Qt::Key_Space);
+        QVERIFY(tile->styleSheet().contains("QPushButton:hover{border-image: url(:/MainHomePage/images/MainHomePage/tiku_hover.png);}"));
+        QVERIFY(tile->isDown());
+        QTest::keyRelease(tile, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.first().first().toInt(), 1);
+    }
+
+    // The tiles left hidden (here the fillers: every module is there) name no picture until they
+    // are shown; shown, a tile has its whole sheet and looks as a tile with that sheet does.
+    void hiddenTilePicturesWhenShown()
+    {
+        for (Module module : {Module::QuestionBank, Module::PredictedPapers, Module::Video, Module::SecretPapers,
+                              Module::TestSites, Module::CircledPapers})
+            ModuleSet::current().set(module, true);
+        WindowHost host;
+        auto *up = new HomePageUpUi(&host);
+        host.resize(1078, 600);
+        up->resize(1078, 600);
+        auto *backup = up->findChild<QPushButton *>("pushButton_beifen");
+        QVERIFY(backup->isHidden());
+        QVERIFY(backup->styleSheet().isEmpty());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(backup->styleSheet().isEmpty());
+
+        backup->show();
+        QVERIFY(backup->styleSheet().contains("beifeng_normal.png"));
+        QVERIFY(!backup->styleSheet().contains(":hover")); // the pointer's pictures still wait for it
+        QTRY_VERIFY(backup->isVisible());
+        const QImage shown = backup->grab().toImage();
+        QPushButton whole;
+        whole.setStyleSheet(backup->styleSheet());
+        whole.setFixedSize(backup->size());
+        whole.setText(backup->text());
+        whole.setFont(backup->font());
+        QCOMPARE(whole.grab().toImage().convertToFormat(shown.format()), shown);
+    }
+
     // The background picture is painted over the skin colour as the border image was.
     void upperBackgroundAsBorderImage()
     {

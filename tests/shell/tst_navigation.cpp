@@ -526,6 +526,8 @@ private slots:
         chooser->findChild<QPushButton *>(skinPresetName(button))->click();
         const QString rgb = QStringLiteral("rgba(%1)").arg(colour);
         QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains("background-color: " + rgb));
+        // The bar came into view with the module: its background picture is there, also after the skin changed.
+        QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains("OneNavigation_BK_Normal.png"));
         QVERIFY(w.findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains("background-color: " + rgb));
         auto *up = w.findChild<HomePageUpUi *>();
         QVERIFY(up->findChild<QWidget *>("widget")->styleSheet().contains(rgb));
