@@ -216,6 +216,22 @@ void failsThenSucceeds(const FailureCase &c)
         c.onSuccess(succeeded);
 }
 
+FailureCase closedOrDropped(bool closed, const QStringList &tables, const QString &statement,
+                            BankFixture::TemplateBank &bank)
+{
+    QStringList drops;
+    for (const QString &table : tables)
+        drops << QStringLiteral("drop table %1").arg(table);
+    FailureCase c;
+    c.breakBank = bankStep(closed ? QStringLiteral("close") : drops.join(QLatin1Char('|')));
+    c.mendBank = freshCopy(bank);
+    // The statement that failed, then what the driver said of it (nothing of a closed bank).
+    c.startsWith = statement;
+    if (!closed)
+        c.holds << QStringLiteral(":no such table");
+    return c;
+}
+
 std::function<void()> bankStep(const QString &how)
 {
     return [how] {

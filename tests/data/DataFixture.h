@@ -96,6 +96,12 @@ void addBreakRows(const QVector<BreakRow> &rows);
 // Reports through QTest; the test ends with it.
 void failsThenSucceeds(const FailureCase &c);
 
+// The case of a row of addClosedAndDroppedRows: the bank closed, or the tables dropped; the
+// failure starts with the statement and, of a dropped table, holds the driver's words; a fresh
+// copy of the bank mends it.
+FailureCase closedOrDropped(bool closed, const QStringList &tables, const QString &statement,
+                            BankFixture::TemplateBank &bank);
+
 // A step on the open bank: "close" closes it, anything else is statements (split at '|') that
 // must each succeed.
 std::function<void()> bankStep(const QString &how);

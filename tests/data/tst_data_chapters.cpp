@@ -460,17 +460,9 @@ private slots:
             {"knowledgeTags", [&](ChapterStore s) { return outcome(s.knowledgeTags(1)); }},
         };
         QVERIFY(calls.contains(call));
-        QStringList drops;
-        for (const char *table : {"tCate", "tCateList", "tQue", "tQueOpt", "tQueType", "examOutline", "kTags"})
-            drops << QStringLiteral("drop table %1").arg(QLatin1String(table));
-        DataFixture::FailureCase c;
+        const QStringList tables{"tCate", "tCateList", "tQue", "tQueOpt", "tQueType", "examOutline", "kTags"};
+        DataFixture::FailureCase c = DataFixture::closedOrDropped(closed, tables, statement, m_bank);
         c.call = [&] { return calls.value(call)(db->chapters()); };
-        c.breakBank = DataFixture::bankStep(closed ? QStringLiteral("close") : drops.join(QLatin1Char('|')));
-        c.mendBank = DataFixture::freshCopy(m_bank);
-        // The statement that failed, then what the driver said of it (nothing of a closed bank).
-        c.startsWith = statement;
-        if (!closed)
-            c.holds << QStringLiteral(":no such table");
         DataFixture::failsThenSucceeds(c);
     }
 

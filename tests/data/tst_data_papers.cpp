@@ -559,18 +559,10 @@ private slots:
              }},
         };
         QVERIFY(calls.contains(call));
-        QStringList drops;
-        for (const char *table : {"ytCate", "ytCateList", "mjCateList", "kTree", "kTags", "kTagsQue", "tQue", "tCateList",
-                                  "vCate", "vCateList"})
-            drops << QStringLiteral("drop table %1").arg(QLatin1String(table));
-        DataFixture::FailureCase c;
+        const QStringList tables{"ytCate", "ytCateList", "mjCateList", "kTree", "kTags", "kTagsQue", "tQue",
+                                 "tCateList", "vCate", "vCateList"};
+        DataFixture::FailureCase c = DataFixture::closedOrDropped(closed, tables, statement, m_bank);
         c.call = [&] { return calls.value(call)(db->catalogue()); };
-        c.breakBank = DataFixture::bankStep(closed ? QStringLiteral("close") : drops.join(QLatin1Char('|')));
-        c.mendBank = DataFixture::freshCopy(m_bank);
-        // The statement that failed, then what the driver said of it (nothing of a closed bank).
-        c.startsWith = statement;
-        if (!closed)
-            c.holds << QStringLiteral(":no such table");
         DataFixture::failsThenSucceeds(c);
     }
 };
