@@ -66,6 +66,18 @@ std::optional<QString> lastText(QSqlQuery &q)
     return text;
 }
 
+// Stores a read's value in field: true; or false with the read's failure in failure.
+template <class T, class Field>
+bool stored(const BankResult<T> &read, Field &field, BankError &failure)
+{
+    if (!read) {
+        failure = read.bankError();
+        return false;
+    }
+    field = *read;
+    return true;
+}
+
 } // namespace
 
 ChapterStore SqliteClass::chapters()
@@ -143,27 +155,24 @@ BankResult<ChapterRow> ChapterStore::nextSection(int cateId)
     }
     ChapterRow row;
     row.id = next;
-    const BankResult<int> questions = countCategoryQuestions(next);
-    if (!questions)
-        return questions.bankError();
-    row.questions = *questions;
-    const BankResult<int> right = countCategoryRightQuestions(next);
-    if (!right)
-        return right.bankError();
-    row.right = *right;
-    const BankResult<int> done = countCategoryDoneQuestions(next);
-    if (!done)
-        return done.bankError();
-    row.answered = *done;
-    const BankResult<QDateTime> lastAnswer = lastAnswerTime(next);
-    if (!lastAnswer)
-        return lastAnswer.bankError();
-    row.lastAnswer = *lastAnswer;
+    if (const BankResult<> counted = readCounts(row); !counted)
+        return counted.bankError();
     const BankResult<std::optional<QString>> name = chapterName(next);
     if (!name)
         return name.bankError();
     row.name = name->value_or(QString());
     return row;
+}
+
+BankResult<> ChapterStore::readCounts(ChapterRow &row)
+{
+    BankError failure;
+    if (stored(countCategoryQuestions(row.id), row.questions, failure)
+        && stored(countCategoryRightQuestions(row.id), row.right, failure)
+        && stored(countCategoryDoneQuestions(row.id), row.answered, failure)
+        && stored(lastAnswerTime(row.id), row.lastAnswer, failure))
+        return BankResult<>::success();
+    return failure;
 }
 
 BankResult<QVector<ChapterRow>> ChapterStore::childrenWithCounts(int faId)
