@@ -57,15 +57,6 @@ ChapterRow chapterWithCounts(const QSqlQuery &q)
     return row;
 }
 
-// The last row's text of a query run by the caller: none when it gave no row.
-std::optional<QString> lastText(QSqlQuery &q)
-{
-    std::optional<QString> text;
-    while (q.next())
-        text = q.value(0).toString();
-    return text;
-}
-
 // Stores a read's value in field: true; or false with the read's failure in failure.
 template <class T, class Field>
 bool stored(const BankResult<T> &read, Field &field, BankError &failure)
@@ -94,22 +85,26 @@ BankResult<int> ChapterStore::scalarInt(const QString &statement, const QVariant
     return q.next() ? q.value(0).toInt() : noRow;
 }
 
-BankResult<std::optional<QString>> ChapterStore::chapterName(int cateId)
+BankResult<std::optional<QString>> ChapterStore::lastText(const QString &statement, const QVariantList &values)
 {
     SqlLock lock(&m_bank);
     QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateName from tCate where cateId =?"), {cateId}); !r)
+    if (const BankResult<> r = m_bank.runQuery(q, statement, values); !r)
         return r.bankError();
-    return lastText(q);
+    std::optional<QString> text;
+    while (q.next())
+        text = q.value(0).toString();
+    return text;
+}
+
+BankResult<std::optional<QString>> ChapterStore::chapterName(int cateId)
+{
+    return lastText(QStringLiteral("select cateName from tCate where cateId =?"), {cateId});
 }
 
 BankResult<std::optional<QString>> ChapterStore::questionText(int queId)
 {
-    SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select queText from tQue where queId =?"), {queId}); !r)
-        return r.bankError();
-    return lastText(q);
+    return lastText(QStringLiteral("select queText from tQue where queId =?"), {queId});
 }
 
 BankResult<int> ChapterStore::parentOf(int cateId)
