@@ -150,26 +150,30 @@ QVariant scalar(const QString &statement, const QVariantList &values)
     return q.value(0);
 }
 
-void addClosedAndDroppedRows(const QVector<CallRow> &calls)
+namespace {
+// Columns (callColumn, namedColumn, closed) and two rows a call: "<call>, <firstTag>" with
+// closed = firstClosed, then "<call>, <secondTag>" with the other.
+void addTwoRowsEach(const char *callColumn, const char *namedColumn, const QVector<CallRow> &calls,
+                    const char *firstTag, bool firstClosed, const char *secondTag)
 {
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>(callColumn);
+    QTest::addColumn<QString>(namedColumn);
     QTest::addColumn<bool>("closed");
     for (const CallRow &c : calls) {
-        QTest::addRow("%s, closed bank", c.call) << c.call << c.named << true;
-        QTest::addRow("%s, tables dropped", c.call) << c.call << c.named << false;
+        QTest::addRow("%s, %s", c.call, firstTag) << c.call << c.named << firstClosed;
+        QTest::addRow("%s, %s", c.call, secondTag) << c.call << c.named << !firstClosed;
     }
+}
+} // namespace
+
+void addClosedAndDroppedRows(const QVector<CallRow> &calls)
+{
+    addTwoRowsEach("call", "statement", calls, "closed bank", true, "tables dropped");
 }
 
 void addGoneAndClosedRows(const QVector<CallRow> &methods)
 {
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QString>("table");
-    QTest::addColumn<bool>("closed");
-    for (const CallRow &m : methods) {
-        QTest::addRow("%s, table gone", m.call) << m.call << m.named << false;
-        QTest::addRow("%s, bank closed", m.call) << m.call << m.named << true;
-    }
+    addTwoRowsEach("method", "table", methods, "table gone", false, "bank closed");
 }
 
 void addBreakRows(const QVector<BreakRow> &rows)
