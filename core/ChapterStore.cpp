@@ -57,13 +57,16 @@ ChapterRow chapterWithCounts(const QSqlQuery &q)
     return row;
 }
 
-// The last row's text of a query run by the caller: none when it gave no row.
-std::optional<QString> lastText(QSqlQuery &q)
+// Stores a read's value in field: true; or false with the read's failure in failure.
+template <class T, class Field>
+bool stored(const BankResult<T> &read, Field &field, BankError &failure)
 {
-    std::optional<QString> text;
-    while (q.next())
-        text = q.value(0).toString();
-    return text;
+    if (!read) {
+        failure = read.bankError();
+        return false;
+    }
+    field = *read;
+    return true;
 }
 
 } // namespace
@@ -82,22 +85,26 @@ BankResult<int> ChapterStore::scalarInt(const QString &statement, const QVariant
     return q.next() ? q.value(0).toInt() : noRow;
 }
 
-BankResult<std::optional<QString>> ChapterStore::chapterName(int cateId)
+BankResult<std::optional<QString>> ChapterStore::lastText(const QString &statement, const QVariantList &values)
 {
     SqlLock lock(&m_bank);
     QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateName from tCate where cateId =?"), {cateId}); !r)
+    if (const BankResult<> r = m_bank.runQuery(q, statement, values); !r)
         return r.bankError();
-    return lastText(q);
+    std::optional<QString> text;
+    while (q.next())
+        text = q.value(0).toString();
+    return text;
+}
+
+BankResult<std::optional<QString>> ChapterStore::chapterName(int cateId)
+{
+    return lastText(QStringLiteral("select cateName from tCate where cateId =?"), {cateId});
 }
 
 BankResult<std::optional<QString>> ChapterStore::questionText(int queId)
 {
-    SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select queText from tQue where queId =?"), {queId}); !r)
-        return r.bankError();
-    return lastText(q);
+    return lastText(QStringLiteral("select queText from tQue where queId =?"), {queId});
 }
 
 BankResult<int> ChapterStore::parentOf(int cateId)
@@ -143,27 +150,24 @@ BankResult<ChapterRow> ChapterStore::nextSection(int cateId)
     }
     ChapterRow row;
     row.id = next;
-    const BankResult<int> questions = countCategoryQuestions(next);
-    if (!questions)
-        return questions.bankError();
-    row.questions = *questions;
-    const BankResult<int> right = countCategoryRightQuestions(next);
-    if (!right)
-        return right.bankError();
-    row.right = *right;
-    const BankResult<int> done = countCategoryDoneQuestions(next);
-    if (!done)
-        return done.bankError();
-    row.answered = *done;
-    const BankResult<QDateTime> lastAnswer = lastAnswerTime(next);
-    if (!lastAnswer)
-        return lastAnswer.bankError();
-    row.lastAnswer = *lastAnswer;
+    if (const BankResult<> counted = readCounts(row); !counted)
+        return counted.bankError();
     const BankResult<std::optional<QString>> name = chapterName(next);
     if (!name)
         return name.bankError();
     row.name = name->value_or(QString());
     return row;
+}
+
+BankResult<> ChapterStore::readCounts(ChapterRow &row)
+{
+    BankError failure;
+    if (stored(countCategoryQuestions(row.id), row.questions, failure)
+        && stored(countCategoryRightQuestions(row.id), row.right, failure)
+        && stored(countCategoryDoneQuestions(row.id), row.answered, failure)
+        && stored(lastAnswerTime(row.id), row.lastAnswer, failure))
+        return BankResult<>::success();
+    return failure;
 }
 
 BankResult<QVector<ChapterRow>> ChapterStore::childrenWithCounts(int faId)

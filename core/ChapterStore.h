@@ -88,8 +88,13 @@ public:
 private:
     // The first column of the first row, or noRow when there is none.
     BankResult<int> scalarInt(const QString &statement, const QVariantList &values, int noRow);
+    // The first column of the last row, or none when there is no row.
+    BankResult<std::optional<QString>> lastText(const QString &statement, const QVariantList &values);
     // The chapter's parent (0 when the chapter has no row).
     BankResult<int> parentOf(int cateId);
+    // Fills the row's counts and last answer from the chapter's reads (row.id), in this order:
+    // questions, right, answered, last answer; the first failure stops them.
+    BankResult<> readCounts(ChapterRow &row);
     // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids (looked at
     // once after the statements were last cleared, i.e. per open); the caller holds the lock.
     bool rowIdKeys();

@@ -62,7 +62,6 @@ BankResult<QList<MainQuestion *>> PaperStore::loadExamGroup(QuestionTables table
 {
     const QString bank = tablePrefix(tables);
     QList<MainQuestion *> records;
-    QList<QuestionData *> questions;
     {
         SqlLock lock(&m_bank);
         QSqlQuery q(m_bank.database());
@@ -81,12 +80,18 @@ BankResult<QList<MainQuestion *>> PaperStore::loadExamGroup(QuestionTables table
             record->queTypeId = header.queTypeId;
             record->publicQueText = header.publicQueText;
             record->typeInfo = m_bank.typeInfoLocked(header.queTypeId);
-            auto *question = paperQuestion(q, groupId);
-            record->questions.append(question);
+            record->questions.append(paperQuestion(q, groupId));
             records.append(record);
-            questions.append(question);
         }
     }
+    return withOptions(records, tables);
+}
+
+BankResult<QList<MainQuestion *>> PaperStore::withOptions(const QList<MainQuestion *> &records, QuestionTables tables)
+{
+    QList<QuestionData *> questions;
+    for (const MainQuestion *record : records)
+        questions.append(record->questions);
     const BankResult<> options = m_bank.questions().loadOptionsOf(questions, tables);
     if (!options) {
         qDeleteAll(records);
@@ -160,7 +165,6 @@ BankResult<QList<MainQuestion *>> PaperStore::drawSingleQuestions(const QString 
                                                                   QuestionTables tables, int queTypeId, bool withGroup)
 {
     // Columns: queId, queText, answer, prompt, then (withGroup) cateId, cateListId, stem.
-    QList<QuestionData *> questions;
     QList<MainQuestion *> drawn;
     {
         SqlLock lock(&m_bank);
@@ -186,15 +190,9 @@ BankResult<QList<MainQuestion *>> PaperStore::drawSingleQuestions(const QString 
             question->userStatus = AnswerState::NotAnswered;
             record->questions.append(question);
             drawn.append(record);
-            questions.append(question);
         }
     }
-    const BankResult<> options = m_bank.questions().loadOptionsOf(questions, tables);
-    if (!options) {
-        qDeleteAll(drawn);
-        return options.bankError();
-    }
-    return drawn;
+    return withOptions(drawn, tables);
 }
 
 BankResult<int> PaperStore::selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
@@ -304,7 +302,6 @@ BankResult<int> PaperStore::selectTagQuestions(int tagId, int queTypeId, DataDel
         "? and a.tId= b.tId  and b.queId = d.queId and c.cateListId = d.cateListId  and b.queTypeId = ? order by b.rowid");
     qCDebug(lcCore) << "sql:" << statement << tagId << queTypeId;
     QList<MainQuestion *> records;
-    QList<QuestionData *> questions;
     {
         SqlLock lock(&m_bank);
         QSqlQuery q(m_bank.database());
@@ -319,18 +316,14 @@ BankResult<int> PaperStore::selectTagQuestions(int tagId, int queTypeId, DataDel
             record->typeInfo = m_bank.typeInfoLocked(queTypeId);
             record->cateListId = q.value(12).toInt();
             record->publicQueText = q.value(13).toString();
-            auto *question = paperQuestion(q, record->cateListId);
-            record->questions.append(question);
+            record->questions.append(paperQuestion(q, record->cateListId));
             records.append(record);
-            questions.append(question);
         }
     }
-    const BankResult<> options = m_bank.questions().loadOptionsOf(questions, QuestionTables::Main);
-    if (!options) {
-        qDeleteAll(records);
-        return options.bankError();
-    }
-    const int drawn = records.size();
-    delivery.deliverComputerExamQuestions(queTypeId, records);
-    return drawn;
+    const BankResult<QList<MainQuestion *>> drawn = withOptions(records, QuestionTables::Main);
+    if (!drawn)
+        return drawn.bankError();
+    const int count = drawn->size();
+    delivery.deliverComputerExamQuestions(queTypeId, *drawn);
+    return count;
 }

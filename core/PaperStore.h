@@ -67,5 +67,9 @@ private:
     BankResult<QList<MainQuestion *>> drawSingleQuestions(const QString &statement, const QVariantList &values,
                                                           QuestionTables tables, int queTypeId, bool withGroup);
 
+    // Loads the options of the records' questions: the records, or the failure with the
+    // records freed.
+    BankResult<QList<MainQuestion *>> withOptions(const QList<MainQuestion *> &records, QuestionTables tables);
+
     SqliteClass &m_bank;
 };

@@ -131,6 +131,8 @@ inline QString text(sqlite3_stmt *s, int i)
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
 }
 
+// The floor of QuestionStore::loadOptionsOf: a copy of its batching on purpose, so that the
+// floor does the same work (the same statements, the same records) without the data layer.
 void rawOptions(Raw &raw, const QList<QuestionData *> &questions)
 {
     QHash<int, QList<QuestionData *>> byId;
@@ -219,7 +221,8 @@ const char *kCounts = "(select count(a.queId) from tCateList b, tQue a where "
                       "and a.userStatus != '0' and a.IsDel != '1')";
 
 // The children's counts as the data layer reads them from a bank whose queId and cateId are
-// the row ids (the synthetic bank's): one pass grouped by chapter.
+// the row ids (the synthetic bank's): one pass grouped by chapter. A copy of the data layer's
+// statement on purpose: the floor runs the same statement.
 const char *kGroupedChildCounts =
     "select c.cateId, c.cateName, c.choose, count(a.queId), "
     "count(distinct case when +a.userStatus = '3' then a.queId end), "

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QtTest>
 #include <QVariant>
 
 #include "BankBuilder.h"
@@ -147,6 +148,109 @@ QVariant scalar(const QString &statement, const QVariantList &values)
     if (!db->runQuery(q, statement, values) || !q.next())
         return QVariant();
     return q.value(0);
+}
+
+namespace {
+// Columns (callColumn, namedColumn, closed) and two rows a call: "<call>, <firstTag>" with
+// closed = firstClosed, then "<call>, <secondTag>" with the other.
+void addTwoRowsEach(const char *callColumn, const char *namedColumn, const QVector<CallRow> &calls,
+                    const char *firstTag, bool firstClosed, const char *secondTag)
+{
+    QTest::addColumn<QString>(callColumn);
+    QTest::addColumn<QString>(namedColumn);
+    QTest::addColumn<bool>("closed");
+    for (const CallRow &c : calls) {
+        QTest::addRow("%s, %s", c.call, firstTag) << c.call << c.named << firstClosed;
+        QTest::addRow("%s, %s", c.call, secondTag) << c.call << c.named << !firstClosed;
+    }
+}
+} // namespace
+
+void addClosedAndDroppedRows(const QVector<CallRow> &calls)
+{
+    addTwoRowsEach("call", "statement", calls, "closed bank", true, "tables dropped");
+}
+
+void addGoneAndClosedRows(const QVector<CallRow> &methods)
+{
+    addTwoRowsEach("method", "table", methods, "table gone", false, "bank closed");
+}
+
+void addBreakRows(const QVector<BreakRow> &rows)
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("breakIt");
+    QTest::addColumn<QString>("failed");
+    for (const BreakRow &row : rows)
+        QTest::addRow("%s, %s", row.call, QByteArray(row.breakIt).left(40).constData()) << row.call << row.breakIt << row.failed;
+}
+
+void failsThenSucceeds(const FailureCase &c)
+{
+    QVERIFY(c.call);
+    if (c.breakBank) {
+        c.breakBank();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const Came failed = c.call();
+    QVERIFY(!failed.ok);
+    QVERIFY2(failed.error.startsWith(c.startsWith), qPrintable(failed.error));
+    for (const QString &text : c.holds)
+        QVERIFY2(failed.error.contains(text), qPrintable(failed.error));
+    if (c.coded)
+        QVERIFY2(failed.code != 0, qPrintable(failed.error));
+    if (c.onFailure) {
+        c.onFailure(failed);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // The next call on a sound bank succeeds and says nothing of the failure before it.
+    if (c.mendBank) {
+        c.mendBank();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const Came succeeded = c.call();
+    QVERIFY2(succeeded.ok, qPrintable(succeeded.error));
+    QCOMPARE(succeeded.error, QString());
+    QCOMPARE(succeeded.code, 0);
+    if (c.onSuccess)
+        c.onSuccess(succeeded);
+}
+
+FailureCase closedOrDropped(bool closed, const QStringList &tables, const QString &statement,
+                            BankFixture::TemplateBank &bank)
+{
+    QStringList drops;
+    for (const QString &table : tables)
+        drops << QStringLiteral("drop table %1").arg(table);
+    FailureCase c;
+    c.breakBank = bankStep(closed ? QStringLiteral("close") : drops.join(QLatin1Char('|')));
+    c.mendBank = freshCopy(bank);
+    // The statement that failed, then what the driver said of it (nothing of a closed bank).
+    c.startsWith = statement;
+    if (!closed)
+        c.holds << QStringLiteral(":no such table");
+    return c;
+}
+
+std::function<void()> bankStep(const QString &how)
+{
+    return [how] {
+        if (how == QLatin1String("close")) {
+            SqliteClass::getSqliteClass()->closeDatabase();
+            return;
+        }
+        for (const QString &statement : how.split(QLatin1Char('|')))
+            QVERIFY2(exec(statement), qPrintable(statement));
+    };
+}
+
+std::function<void()> freshCopy(BankFixture::TemplateBank &bank)
+{
+    return [&bank] { QVERIFY2(bank.openCopy(), qPrintable(bank.error())); };
 }
 
 } // namespace DataFixture

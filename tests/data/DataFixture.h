@@ -29,7 +29,11 @@
 #include "BankFixture.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
+
+#include <functional>
 
 namespace DataFixture {
 
@@ -40,5 +44,68 @@ bool buildTemplate(const QString &folder, QString *error = nullptr);
 bool exec(const QString &statement, const QVariantList &values = {});
 // First column of the first row of a query on the open bank (invalid QVariant when none).
 QVariant scalar(const QString &statement, const QVariantList &values = {});
+
+// What one call came to, whatever its value: whether it succeeded, its failure's text and code.
+struct Came {
+    bool ok = false;
+    QString error;
+    int code = 0;
+};
+template <class Result>
+Came cameOf(const Result &result)
+{
+    return {result.ok(), result.error(), result.code()};
+}
+
+// One row of an "every call hands its failure on as its result" table: the call is made on a
+// broken bank and must fail, then made again on the mended bank and must succeed cleanly.
+struct FailureCase {
+    std::function<Came()> call;           // made twice
+    std::function<void()> breakBank;      // before the first call (none: nothing to break)
+    std::function<void()> mendBank;       // before the second call
+    QString startsWith;                   // the failure's text starts so (the statement that failed)
+    QStringList holds;                    // and holds each of these
+    bool coded = false;                   // and carries a code other than 0
+    std::function<void(const Came &)> onFailure; // further checks of the failure, if any
+    std::function<void(const Came &)> onSuccess; // further checks of the success, if any
+};
+
+// The rows of such tables. Each call (with what its failure must name) fails twice: on a
+// closed bank and on a broken one.
+struct CallRow {
+    const char *call;
+    const char *named; // the statement its failure starts with, or the table its failure names
+};
+// Columns call, statement (what the failure starts with), closed (else the tables are
+// dropped); rows "<call>, closed bank" and "<call>, tables dropped".
+void addClosedAndDroppedRows(const QVector<CallRow> &calls);
+// Columns method, table (the table its statements read, renamed away), closed (the bank closed
+// instead); rows "<method>, table gone" and "<method>, bank closed".
+void addGoneAndClosedRows(const QVector<CallRow> &methods);
+// Rows that each break the bank their own way: columns call, breakIt (statements run first,
+// split at '|', or "close"), failed (the start of the failure's text); rows "<call>, <breakIt>"
+// (its first 40 characters).
+struct BreakRow {
+    const char *call;
+    const char *breakIt;
+    const char *failed;
+};
+void addBreakRows(const QVector<BreakRow> &rows);
+
+// Runs the case: the failure as the row says, then a success with no text and code 0.
+// Reports through QTest; the test ends with it.
+void failsThenSucceeds(const FailureCase &c);
+
+// The case of a row of addClosedAndDroppedRows: the bank closed, or the tables dropped; the
+// failure starts with the statement and, of a dropped table, holds the driver's words; a fresh
+// copy of the bank mends it.
+FailureCase closedOrDropped(bool closed, const QStringList &tables, const QString &statement,
+                            BankFixture::TemplateBank &bank);
+
+// A step on the open bank: "close" closes it, anything else is statements (split at '|') that
+// must each succeed.
+std::function<void()> bankStep(const QString &how);
+// Opens a fresh copy of the template bank.
+std::function<void()> freshCopy(BankFixture::TemplateBank &bank);
 
 } // namespace DataFixture

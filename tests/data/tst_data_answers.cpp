@@ -498,14 +498,7 @@ private slots:
     // success without any failure left over.
     void storesHandOnTheirFailure_data()
     {
-        QTest::addColumn<QString>("call");
-        QTest::addColumn<QString>("breakIt"); // statements run first (split at '|'), or "close"
-        QTest::addColumn<QString>("failed");  // the start of the failure's text
-        const struct {
-            const char *call;
-            const char *breakIt;
-            const char *failed;
-        } rows[] = {
+        DataFixture::addBreakRows({
             {"saveAnswer", "drop table tQueLog", "insert into tQueLog (queId, type, userStatus, userAnswer, userTime)  values(?, ?, ?, ?, ?):"},
             {"saveAnswer", "close", "BEGIN:"},
             {"saveNote", "drop table tQueLog", "insert into tQueLog (queId, type, userNote, userTime)  values(?, ?, ?, ?):"},
@@ -529,9 +522,7 @@ private slots:
                                 "create trigger refuse before update on sysConfig begin select raise(abort, 'refused'); end|"
                                 "insert into sysConfig values ('sysDataSynchronization', '[{\"id\": 9, \"tableName\": \"tQueLog\"}]', '')",
              "update sysConfig set value=? where key = ?:"},
-        };
-        for (const auto &row : rows)
-            QTest::addRow("%s, %s", row.call, QByteArray(row.breakIt).left(40).constData()) << row.call << row.breakIt << row.failed;
+        });
     }
 
     void storesHandOnTheirFailure()
@@ -567,24 +558,17 @@ private slots:
         };
         QVERIFY(calls.contains(call));
         setSyncState(QStringLiteral("[{\"id\": 9, \"tableName\": \"tQueLog\"}]"));
-        if (breakIt == QLatin1String("close")) {
-            db->closeDatabase();
-        } else {
-            for (const QString &statement : breakIt.split(QLatin1Char('|')))
-                QVERIFY(exec(statement));
-        }
-        const BankResult<> result = calls.value(call)();
-        QVERIFY(!result);
-        QVERIFY2(result.error().startsWith(failed), qPrintable(result.error()));
-        QVERIFY(result.code() != 0);
-
+        DataFixture::FailureCase c;
+        c.call = [&] { return DataFixture::cameOf(calls.value(call)()); };
+        c.breakBank = DataFixture::bankStep(breakIt);
         // The same call on a sound bank: a success, nothing of the failure left.
-        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
-        setSyncState(QStringLiteral("[{\"id\": 9, \"tableName\": \"tQueLog\"}]"));
-        const BankResult<> again = calls.value(call)();
-        QVERIFY2(again, qPrintable(again.error()));
-        QCOMPARE(again.error(), QString());
-        QCOMPARE(again.code(), 0);
+        c.mendBank = [&] {
+            DataFixture::freshCopy(m_bank)();
+            setSyncState(QStringLiteral("[{\"id\": 9, \"tableName\": \"tQueLog\"}]"));
+        };
+        c.startsWith = failed;
+        c.coded = true;
+        DataFixture::failsThenSucceeds(c);
     }
 };
 

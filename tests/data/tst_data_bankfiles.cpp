@@ -13,24 +13,20 @@
 #include "core/SqliteClass.h"
 
 namespace {
-// What one step came to, whatever its result type.
-struct Came {
-    bool ok = false;
-    QString error;
-    BankFileResult kind = BankFileResult::Failed;
-};
+using DataFixture::Came;
 
+// What one step came to, whatever its result type; its code is the kind of its end.
 Came of(const BankResult<> &r)
 {
-    return {r.ok(), r.error(), r.ok() ? BankFileResult::Done : BankFileResult::Failed};
+    return {r.ok(), r.error(), int(r.ok() ? BankFileResult::Done : BankFileResult::Failed)};
 }
 Came of(const BankResult<QString> &r)
 {
-    return {r.ok(), r.error(), r.ok() ? BankFileResult::Done : BankFileResult::Failed};
+    return {r.ok(), r.error(), int(r.ok() ? BankFileResult::Done : BankFileResult::Failed)};
 }
 Came of(const BankFileOutcome &o)
 {
-    return {o.ok(), o.error, o.result};
+    return {o.ok(), o.error, int(o.result)};
 }
 
 // A keyed connection of the test's own on the bank file at path (null when it does not open).
@@ -95,7 +91,7 @@ class tst_DataBankFiles : public QObject
             sqlite3_close(connection);
             return of(outcome);
         }
-        return {false, QStringLiteral("no such step"), BankFileResult::Failed};
+        return {false, QStringLiteral("no such step"), int(BankFileResult::Failed)};
     }
 
 private slots:
@@ -153,15 +149,13 @@ private slots:
                             : m_bank.folder())
             : words;
 
-        const Came bad = run(step, true);
-        QVERIFY(!bad.ok);
-        QCOMPARE(int(bad.kind), kind);
-        QVERIFY2(bad.error.startsWith(expected), qPrintable(bad.error));
-
-        const Came good = run(step, false);
-        QVERIFY2(good.ok, qPrintable(good.error));
-        QCOMPARE(int(good.kind), int(BankFileResult::Done));
-        QCOMPARE(good.error, QString());
+        bool bad = true;
+        DataFixture::FailureCase c;
+        c.call = [&] { return run(step, bad); };
+        c.mendBank = [&] { bad = false; }; // then the step on the bank: Done (code 0), no words
+        c.startsWith = expected;
+        c.onFailure = [&](const Came &came) { QCOMPARE(came.code, kind); };
+        DataFixture::failsThenSucceeds(c);
     }
 
     // A copy hands on the state of the bank it copied; the value a setting holds is the

@@ -369,13 +369,7 @@ private slots:
     // whose tables are gone; the same call on a sound bank afterwards is a plain success.
     void failuresAreResults_data()
     {
-        QTest::addColumn<QString>("call");
-        QTest::addColumn<QString>("statement"); // what the failure's text starts with
-        QTest::addColumn<bool>("closed");       // else the tables are dropped
-        const struct {
-            const char *call;
-            const char *statement;
-        } calls[] = {
+        DataFixture::addClosedAndDroppedRows({
             {"chapterName", "select cateName from tCate where cateId =?:"},
             {"questionText", "select queText from tQue where queId =?:"},
             {"lastSiblingId", "select faId from tCate where cateId =? ORDER BY ord :"},
@@ -419,11 +413,7 @@ private slots:
             {"examOutlineEntries", "select * FROM examOutline WHERE id LIKE ?:"},
             {"examOutlineContent", "select  content FROM examOutline WHERE id LIKE ?:"},
             {"knowledgeTags", "select tId,tagName from kTags where treeId=?:"},
-        };
-        for (const auto &c : calls) {
-            QTest::addRow("%s, closed bank", c.call) << c.call << c.statement << true;
-            QTest::addRow("%s, tables dropped", c.call) << c.call << c.statement << false;
-        }
+        });
     }
 
     void failuresAreResults()
@@ -431,9 +421,8 @@ private slots:
         QFETCH(QString, call);
         QFETCH(QString, statement);
         QFETCH(bool, closed);
-        using Outcome = QPair<bool, QString>; // ok, error()
-        const auto outcome = [](const auto &result) { return Outcome(result.ok(), result.error()); };
-        const QHash<QString, std::function<Outcome(ChapterStore)>> calls{
+        const auto outcome = [](const auto &result) { return DataFixture::cameOf(result); };
+        const QHash<QString, std::function<DataFixture::Came(ChapterStore)>> calls{
             {"chapterName", [&](ChapterStore s) { return outcome(s.chapterName(3)); }},
             {"questionText", [&](ChapterStore s) { return outcome(s.questionText(1)); }},
             {"lastSiblingId", [&](ChapterStore s) { return outcome(s.lastSiblingId(3)); }},
@@ -471,24 +460,10 @@ private slots:
             {"knowledgeTags", [&](ChapterStore s) { return outcome(s.knowledgeTags(1)); }},
         };
         QVERIFY(calls.contains(call));
-        if (closed) {
-            db->closeDatabase();
-        } else {
-            for (const char *table : {"tCate", "tCateList", "tQue", "tQueOpt", "tQueType", "examOutline", "kTags"})
-                QVERIFY(exec(QStringLiteral("drop table %1").arg(QLatin1String(table))));
-        }
-        const Outcome failed = calls.value(call)(db->chapters());
-        QVERIFY(!failed.first);
-        // The statement that failed, then what the driver said of it (nothing of a closed bank).
-        QVERIFY2(failed.second.startsWith(statement), qPrintable(failed.second));
-        if (!closed)
-            QVERIFY2(failed.second.contains(QStringLiteral(":no such table")), qPrintable(failed.second));
-
-        // The next call on a sound bank succeeds and says nothing of the failure before it.
-        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
-        const Outcome succeeded = calls.value(call)(db->chapters());
-        QVERIFY2(succeeded.first, qPrintable(succeeded.second));
-        QCOMPARE(succeeded.second, QString());
+        const QStringList tables{"tCate", "tCateList", "tQue", "tQueOpt", "tQueType", "examOutline", "kTags"};
+        DataFixture::FailureCase c = DataFixture::closedOrDropped(closed, tables, statement, m_bank);
+        c.call = [&] { return calls.value(call)(db->chapters()); };
+        DataFixture::failsThenSucceeds(c);
     }
 
     void indexesMadeOnOpen()

@@ -431,10 +431,7 @@ private slots:
     // trace of it.
     void failuresAreResults_data()
     {
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("table"); // the table its statement reads, renamed away
-        QTest::addColumn<bool>("closed");   // the bank closed instead
-        const QList<QPair<QString, QString>> methods{
+        DataFixture::addGoneAndClosedRows({
             {"loadCategoryPage", "tCateList"},   {"loadQuickQuestions", "tCateList"},
             {"loadGroupQuestionsOfList", "tQue"}, {"loadWrongQuestions", "tQue"},
             {"loadDoneQuestions", "tQue"},        {"loadFavouriteQuestions", "tQue"},
@@ -442,11 +439,7 @@ private slots:
             {"loadOptions", "tQueOpt"},           {"loadOptionsOf", "tQueOpt"},
             {"getAnswerState", "tQue"},           {"searchQuestions", "tQueType"},
             {"searchQuestionsInBatches", "tQueType"}, {"reloadOptions", "tQueOpt"},
-        };
-        for (const auto &m : methods) {
-            QTest::addRow("%s, table gone", qPrintable(m.first)) << m.first << m.second << false;
-            QTest::addRow("%s, bank closed", qPrintable(m.first)) << m.first << m.second << true;
-        }
+        });
     }
 
     void failuresAreResults()
@@ -454,26 +447,16 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, table);
         QFETCH(bool, closed);
-        if (closed)
-            db->closeDatabase();
-        else
-            QVERIFY(exec(QStringLiteral("alter table %1 rename to gone").arg(table)));
-        {
+        DataFixture::FailureCase c;
+        c.call = [&] {
             DeliveryLog delivery;
-            const BankResult<> failed = callQuestionStore(method, delivery);
-            QVERIFY(!failed);
-            QVERIFY2(failed.error().contains(table), qPrintable(failed.error()));
-            QVERIFY(failed.error().contains(QLatin1Char(':')));
-        }
-        if (closed)
-            QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
-        else
-            QVERIFY(exec(QStringLiteral("alter table gone rename to %1").arg(table)));
-        DeliveryLog delivery;
-        const BankResult<> next = callQuestionStore(method, delivery);
-        QVERIFY2(next, qPrintable(next.error()));
-        QVERIFY(next.error().isEmpty());
-        QCOMPARE(next.code(), 0);
+            return DataFixture::cameOf(callQuestionStore(method, delivery));
+        };
+        c.breakBank = DataFixture::bankStep(closed ? QStringLiteral("close") : QStringLiteral("alter table %1 rename to gone").arg(table));
+        c.mendBank = closed ? DataFixture::freshCopy(m_bank)
+                            : DataFixture::bankStep(QStringLiteral("alter table gone rename to %1").arg(table));
+        c.holds << table << QStringLiteral(":");
+        DataFixture::failsThenSucceeds(c);
     }
 
     // A load whose request was dropped ends with the cancelled failure and hands nothing over.

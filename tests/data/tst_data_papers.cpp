@@ -268,10 +268,7 @@ private slots:
     // trace of it.
     void failuresAreResults_data()
     {
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("table"); // a table its statements read, renamed away
-        QTest::addColumn<bool>("closed");   // the bank closed instead
-        const QList<QPair<QString, QString>> methods{
+        DataFixture::addGoneAndClosedRows({
             {"selectRandomGroups", "tCateList"},
             {"selectRandomGroups video", "vtCateList"},
             {"selectRandomQuestions", "tCateList"},
@@ -282,11 +279,7 @@ private slots:
             {"selectPaperQuestions secret", "mjCateList"},
             {"selectTagQuestions groups", "kTagsQue"},
             {"selectTagQuestions questions", "kTagsQue"},
-        };
-        for (const auto &m : methods) {
-            QTest::addRow("%s, table gone", qPrintable(m.first)) << m.first << m.second << false;
-            QTest::addRow("%s, bank closed", qPrintable(m.first)) << m.first << m.second << true;
-        }
+        });
     }
 
     void failuresAreResults()
@@ -294,32 +287,30 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, table);
         QFETCH(bool, closed);
-        if (closed)
-            db->closeDatabase();
-        else
-            QVERIFY(exec(QStringLiteral("alter table %1 rename to gone").arg(table)));
-        {
+        int drawn = 0; // ids handed over by the last draw
+        int value = 0; // what the last draw came to
+        DataFixture::FailureCase c;
+        c.call = [&] {
             DeliveryLog delivery;
-            const BankResult<int> failed = callPaperStore(method, delivery);
-            QVERIFY(!failed);
-            QVERIFY2(failed.error().contains(table), qPrintable(failed.error()));
-            // Nothing drawn (the chosen chapters' one list for the type comes, empty).
-            int drawn = 0;
+            const BankResult<int> result = callPaperStore(method, delivery);
+            drawn = 0;
             for (const Emission &e : takeEmissions(delivery))
                 drawn += e.ids.size();
-            QCOMPARE(drawn, 0);
-        }
-        if (closed)
-            init();
-        else
-            QVERIFY(exec(QStringLiteral("alter table gone rename to %1").arg(table)));
-        DeliveryLog delivery;
-        const BankResult<int> next = callPaperStore(method, delivery);
-        QVERIFY2(next, qPrintable(next.error()));
-        QVERIFY(next.error().isEmpty());
-        QCOMPARE(next.code(), 0);
-        QVERIFY(*next > 0);
-        takeEmissions(delivery);
+            value = result ? *result : 0;
+            return DataFixture::cameOf(result);
+        };
+        c.breakBank = DataFixture::bankStep(closed ? QStringLiteral("close") : QStringLiteral("alter table %1 rename to gone").arg(table));
+        c.mendBank = [&] {
+            if (closed)
+                init();
+            else
+                DataFixture::bankStep(QStringLiteral("alter table gone rename to %1").arg(table))();
+        };
+        c.holds << table;
+        // Nothing drawn (the chosen chapters' one list for the type comes, empty).
+        c.onFailure = [&](const DataFixture::Came &) { QCOMPARE(drawn, 0); };
+        c.onSuccess = [&](const DataFixture::Came &) { QVERIFY(value > 0); };
+        DataFixture::failsThenSucceeds(c);
     }
 
     // A draw of groups whose request was dropped ends with the cancelled failure and hands
@@ -528,13 +519,7 @@ private slots:
     // the same call on a sound bank afterwards is a plain success.
     void catalogueFailuresAreResults_data()
     {
-        QTest::addColumn<QString>("call");
-        QTest::addColumn<QString>("statement"); // what the failure's text starts with
-        QTest::addColumn<bool>("closed");       // else the tables are dropped
-        const struct {
-            const char *call;
-            const char *statement;
-        } calls[] = {
+        DataFixture::addClosedAndDroppedRows({
             {"papers", "select cateId,cateName  from ytCate where faId = ? order by ord :"},
             {"knowledgeNodes", "select treeId,faId,name,con,descript from kTree where faId = ? :"},
             {"knowledgeTree", "select treeId,faId,name,con,descript from kTree order by rowid:"},
@@ -548,11 +533,7 @@ private slots:
             {"lessons", "select * from vCateList where cateId = ? order by ord :"},
             {"setVideoChosen", "update vCateList set choose = ? where cateListId = ?:"},
             {"saveVideoProgress", "update vCateList set VideoSize = ? ,PlaybackProgress = ?,LocalVideoPath = ?  where cateListId = ?:"},
-        };
-        for (const auto &c : calls) {
-            QTest::addRow("%s, closed bank", c.call) << c.call << c.statement << true;
-            QTest::addRow("%s, tables dropped", c.call) << c.call << c.statement << false;
-        }
+        });
     }
 
     void catalogueFailuresAreResults()
@@ -560,9 +541,8 @@ private slots:
         QFETCH(QString, call);
         QFETCH(QString, statement);
         QFETCH(bool, closed);
-        using Outcome = QPair<bool, QString>; // ok, error()
-        const auto outcome = [](const auto &result) { return Outcome(result.ok(), result.error()); };
-        const QHash<QString, std::function<Outcome(CatalogueStore)>> calls{
+        const auto outcome = [](const auto &result) { return DataFixture::cameOf(result); };
+        const QHash<QString, std::function<DataFixture::Came(CatalogueStore)>> calls{
             {"papers", [&](CatalogueStore s) { return outcome(s.papers(0, 0, PaperBank::Predicted)); }},
             {"knowledgeNodes", [&](CatalogueStore s) { return outcome(s.knowledgeNodes(1)); }},
             {"knowledgeTree", [&](CatalogueStore s) { return outcome(s.knowledgeTree()); }},
@@ -579,25 +559,11 @@ private slots:
              }},
         };
         QVERIFY(calls.contains(call));
-        if (closed) {
-            db->closeDatabase();
-        } else {
-            for (const char *table : {"ytCate", "ytCateList", "mjCateList", "kTree", "kTags", "kTagsQue", "tQue", "tCateList",
-                                      "vCate", "vCateList"})
-                QVERIFY(exec(QStringLiteral("drop table %1").arg(QLatin1String(table))));
-        }
-        const Outcome failed = calls.value(call)(db->catalogue());
-        QVERIFY(!failed.first);
-        // The statement that failed, then what the driver said of it (nothing of a closed bank).
-        QVERIFY2(failed.second.startsWith(statement), qPrintable(failed.second));
-        if (!closed)
-            QVERIFY2(failed.second.contains(QStringLiteral(":no such table")), qPrintable(failed.second));
-
-        // The next call on a sound bank succeeds and says nothing of the failure before it.
-        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
-        const Outcome succeeded = calls.value(call)(db->catalogue());
-        QVERIFY2(succeeded.first, qPrintable(succeeded.second));
-        QCOMPARE(succeeded.second, QString());
+        const QStringList tables{"ytCate", "ytCateList", "mjCateList", "kTree", "kTags", "kTagsQue", "tQue",
+                                 "tCateList", "vCate", "vCateList"};
+        DataFixture::FailureCase c = DataFixture::closedOrDropped(closed, tables, statement, m_bank);
+        c.call = [&] { return calls.value(call)(db->catalogue()); };
+        DataFixture::failsThenSucceeds(c);
     }
 };
 

@@ -253,14 +253,7 @@ private slots:
     // failure left over.
     void storesHandOnTheirFailure_data()
     {
-        QTest::addColumn<QString>("call");
-        QTest::addColumn<QString>("breakIt"); // a statement run first, or "close"
-        QTest::addColumn<QString>("failed");  // the start of the failure's text
-        const struct {
-            const char *call;
-            const char *breakIt;
-            const char *failed;
-        } rows[] = {
+        DataFixture::addBreakRows({
             {"sysConfig", "drop table sysConfig", "select value,memo from sysConfig  where key=?:"},
             {"sysConfig", "close", "select value,memo from sysConfig  where key=?:"},
             {"updateSysConfig", "drop table sysConfig", "update sysConfig set value=? where key = ?:"},
@@ -275,9 +268,7 @@ private slots:
             {"questionStateCounts", "close", "select userStatus, count(*) from tQue where IsDel != '1' group by userStatus:"},
             {"isMaintained", "drop table sysConfig", "select value,memo from sysConfig  where key=?:"},
             {"runMaintenance", "close", "BEGIN:"},
-        };
-        for (const auto &row : rows)
-            QTest::addRow("%s, %s", row.call, row.breakIt) << row.call << row.breakIt << row.failed;
+        });
     }
 
     void storesHandOnTheirFailure()
@@ -307,21 +298,14 @@ private slots:
              }},
         };
         QVERIFY(calls.contains(call));
-        if (breakIt == QLatin1String("close"))
-            db->closeDatabase();
-        else
-            QVERIFY(exec(breakIt));
-        const BankResult<> result = calls.value(call)();
-        QVERIFY(!result);
-        QVERIFY2(result.error().startsWith(failed), qPrintable(result.error()));
-        QVERIFY(result.code() != 0);
-
+        DataFixture::FailureCase c;
+        c.call = [&] { return DataFixture::cameOf(calls.value(call)()); };
+        c.breakBank = DataFixture::bankStep(breakIt);
         // The same call on a sound bank: a success, nothing of the failure left.
-        QVERIFY2(m_bank.openCopy(), qPrintable(m_bank.error()));
-        const BankResult<> again = calls.value(call)();
-        QVERIFY2(again, qPrintable(again.error()));
-        QCOMPARE(again.error(), QString());
-        QCOMPARE(again.code(), 0);
+        c.mendBank = DataFixture::freshCopy(m_bank);
+        c.startsWith = failed;
+        c.coded = true;
+        DataFixture::failsThenSucceeds(c);
     }
 };
 
