@@ -292,36 +292,22 @@ void ChapterCountTally::addGroup(const QVariant &cateListId, int cateId)
         m_moreGroups[key.text].insert(key.value, cateId);
 }
 
-void ChapterCountTally::chaptersOf(const Key &group, QVector<int> &into) const
-{
-    into.clear();
-    const auto first = m_group[group.text].constFind(group.value);
-    if (first == m_group[group.text].constEnd())
-        return;
-    into.append(*first);
-    if (!m_moreGroups[group.text].isEmpty()) {
-        for (auto it = m_moreGroups[group.text].constFind(group.value);
-             it != m_moreGroups[group.text].constEnd() && it.key() == group.value; ++it)
-            into.append(*it);
-    }
-}
-
 void ChapterCountTally::addQuestion(const QVariant &queId, const QVariant &cateListId, bool kept, bool right,
                                     bool answered, const QVariant &userTime)
 {
     if (cateListId.isNull())
         return;
-    QVector<int> chapters;
-    chaptersOf(keyOf(cateListId), chapters);
-    if (chapters.isEmpty())
-        return;
+    const Key group = keyOf(cateListId);
+    const auto first = m_group[group.text].constFind(group.value);
+    if (first == m_group[group.text].constEnd())
+        return; // a question of no group counts nowhere
     const bool hasId = !queId.isNull();
     const Key id = hasId ? keyOf(queId) : Key();
     if (hasId && kept && right)
         m_right.push_back(id);
     if (hasId && kept && answered)
         m_answered.push_back(id);
-    for (int chapter : chapters) {
+    const auto count = [&](int chapter) {
         Counts &counts = m_counts[chapter];
         if (kept && hasId)
             ++counts.questions;
@@ -330,6 +316,12 @@ void ChapterCountTally::addQuestion(const QVariant &queId, const QVariant &cateL
             counts.lastAnswer = userTime;
         if (hasId)
             m_ids.push_back({id, chapter});
+    };
+    count(*first);
+    const QMultiHash<qint64, int> &more = m_moreGroups[group.text];
+    if (!more.isEmpty()) {
+        for (auto it = more.constFind(group.value); it != more.constEnd() && it.key() == group.value; ++it)
+            count(*it);
     }
 }
 
@@ -401,11 +393,12 @@ BankResult<QHash<int, ChapterRow>> ChapterStore::allChapterCounts(const std::fun
         !r)
         return r.bankError();
     if (const BankResult<> r = sliced(
-            QStringLiteral("select rowid, queId, cateListId, IsDel != '1', userStatus = '3', userStatus != '0', "
-                           "userTime from tQue where rowid > ? order by rowid limit ?"),
+            QStringLiteral("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
+                           "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid "
+                           "limit ?"),
             [&](const QSqlQuery &q) {
-                tally.addQuestion(q.value(1), q.value(2), q.value(3).toInt() == 1, q.value(4).toInt() == 1,
-                                  q.value(5).toInt() == 1, q.value(6));
+                const int flags = q.value(3).toInt(); // kept, right, answered
+                tally.addQuestion(q.value(1), q.value(2), flags & 1, flags & 2, flags & 4, q.value(4));
             });
         !r)
         return r.bankError();

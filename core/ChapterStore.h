@@ -48,12 +48,10 @@ private:
         bool operator==(const Key &o) const { return text == o.text && value == o.value; }
     };
     Key keyOf(const QVariant &id);
-    // The chapters of a group id (more than one when groups of several chapters share the id).
-    void chaptersOf(const Key &group, QVector<int> &into) const;
 
     QHash<QString, qint64> m_texts;            // text ids seen, numbered
     QHash<qint64, int> m_group[2];             // group id -> its first chapter (integer, text)
-    QMultiHash<qint64, int> m_moreGroups[2];   // further chapters of a repeated group id
+    QMultiHash<qint64, int> m_moreGroups[2];   // further chapters of a group id that repeats
     struct Counts {
         int questions = 0;
         QVariant lastAnswer; // the largest time as the bank orders values
